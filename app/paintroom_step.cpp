@@ -83,7 +83,6 @@ void SceneRefreshAndToolDrawing() {
     const float root[4] = {f.clientRect[0], f.clientRect[1], f.clientRect[2], f.clientRect[3]};
     ui::SetInterfaceRootRect(root);
     scene::RefreshPaintModel();
-    if (paint::CurrentPen) paint::PenShapeFrame();
 
     // The work viewport counts y from the top of the client area; the
     // renderer's clip rectangle counts it from the bottom.
@@ -256,7 +255,8 @@ void InputSnapshot() {
 void PaintColour() {
     PaintRoomState& s = PaintRoom();
     if (!(paint::CurrentPen != nullptr)) return;
-    if (s.strokeActive && !paint::PenAllowsColorChange()) return;
+    // No pen shape changes its colour within a stroke.
+    if (s.strokeActive) return;
     int random = 0;
     float d1 = 0, d2 = 0, radius = 0;
     switch (s.colorMode) {
@@ -289,9 +289,6 @@ void HintsAndPanelParts() {
         const char* toolKey = paint::GetActiveTool()->GetWorkHintKey();
         if (NonEmpty(toolKey))
             ui::SetHintRootText(toolKey);
-        if ((paint::StrokeMode == 9 || !paint::GetActiveTool()->KeepsSpecialPen()) && paint::PenShapeResetRequested() &&
-            (paint::CurrentPen != nullptr))
-            paint::ResetPenShape();
         paint::SetPenPanelParts(false);
     } else {
         paint::SetPenPanelParts(true);

@@ -21,6 +21,7 @@
 #include "comms/core/services.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/pens/colour_ops.h"
 #include "paint/pens/pen_libraries.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/pens/swatches.h"
@@ -114,8 +115,8 @@ bool ApplyClipboardColor(const std::string& text) {
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
     float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
                      1.0f};
-    std::memcpy(ui::opt::GeneralPen.Color, rgba, sizeof rgba);
-    paint::SetPrimaryColor(rgba);
+    // The pen's first colour, and the colour picker's first swatch.
+    paint::SetPenColor(0, rgba[0], rgba[1], rgba[2], rgba[3]);
     return true;
 }
 

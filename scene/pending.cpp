@@ -14,30 +14,15 @@
 
 namespace scene {
 
-// Will add another file's scene content to a scene.
-void MergeSceneInto(PaintScene&, PaintScene&) {}
-
-// Will give the paint object's world matrix.
-void PaintObjectMatrix(comms::cMat4*) {}
-// Will give the global selection box.
-void SelectionBox(comms::cBounds*) {}
 
 
 
 
-// Will write a texture into the current layer.
-void PaintScene::ImportTextureToLayer(int, bool) {}
-
-// Will ask the object that answers the pick in place of the model.
-bool ObjectPick(void*, SurfacePick&) { return false; }
 
 
-// Will measure the surface cavity of a texel.
-float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
 
-void CopyLayerChannel(PaintScene&, int, int, int, int, int, float) {}
 
-// Will import a huge mesh into the paint model.
-bool ImportHugeMesh(PaintScene&, const char*) { return false; }
+
+
 
 }  // namespace scene

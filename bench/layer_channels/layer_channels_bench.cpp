@@ -52,7 +52,7 @@ PaintScene& Store() {
 void CopyChannels(benchmark::State& state) {
     PaintScene& s = Store();
     for (auto _ : state) {
-        s.CopyChannels(0, 0, 1, 6, 3, 1.0f);
+        s.CopyLayerChannel(0, 0, 1, 6, 3, 1.0f);
         state.PauseTiming();
         scene::ClearUndoStore();
         state.ResumeTiming();

@@ -119,7 +119,7 @@ void RunCopyChannelsDialog() {
     const scene::OneLayerInfo* from = s.Layers[positions[r.SrcLayer]];
     const scene::OneLayerInfo* to = s.Layers[positions[r.DstLayer]];
     if (!from || !to) return;
-    s.CopyChannels(from->LayerID, r.SrcChannel, to->LayerID, r.DstChannel, r.CopyMethod, r.ModFactor);
+    s.CopyLayerChannel(from->LayerID, r.SrcChannel, to->LayerID, r.DstChannel, r.CopyMethod, r.ModFactor);
 }
 
 }  // namespace paint

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "paint/pens/dab_terms.h"
+#include "paint/pens/general_pen.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "voxel/settings/tool_settings.h"
 
@@ -281,6 +282,25 @@ cVec3 LargestSweptNormal(Swept kind, const cVec3& p) {
 }  // namespace
 
 cVec3 SweptTipNormal(const cVec3& p) { return LargestSweptNormal(Swept::Normal, p); }
+cVec3 PenPushVectorOnSegments(const cVec3& p) { return LargestSweptNormal(Swept::Normal, p); }
+
+cVec3 PenPushVectorAtPoints(const cVec3& p) {
+    const Terms t = Terms::Read();
+    float best = 0;
+    cVec3 result(0, 0, 0);
+    TipHit h;
+    for (const BrushDab& d : DabList.Dabs) {
+        if (!TipFootprint(d, p, h)) continue;
+        float w = TipWeight(t, d, h);
+        if (t.depthVariation) w *= d.DepthByPressure;
+        const float L = d.DepthAmp * w;
+        if (L > best) {
+            best = L;
+            result = d.Normal * L;
+        }
+    }
+    return result;
+}
 cVec3 SweptColumnNormal(const cVec3& p) { return LargestSweptNormal(Swept::Column, p); }
 
 cVec3 SweptTipVector(const cVec3& p, const cVec3& start) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "paint/pens/pen_shape.h"
 #include "ui/options/option_values.h"
 
 namespace paint {
@@ -44,5 +45,9 @@ bool GetPenParam(const char* name, float* out) {
 void SetPenParam(const char* name, float value) {
     if (float* v = Value(name)) *v = value;
 }
+
+// The current pen's distance to the outline of its picture; a pen without
+// an outline lies far inside everywhere.
+float PenShapeValue2D(float x, float y) { return CurrentPen ? CurrentPen->EdgeDistance(x, y) : 1000.0f; }
 
 }  // namespace paint

@@ -20,11 +20,13 @@ void SetPenParam(const char* name, float value);
 extern float CurvatureRingRadius;
 
 // The pen's push vector at a point: the pen axis times the strongest pen
-// influence over the stroke's segments, or over its points.
+// influence over the dab list's segments (as SweptTipNormal), or over its
+// dabs one by one; (0, 0, 0) where none reaches (paint/pens/dab_queries.cpp).
 comms::cVec3 PenPushVectorOnSegments(const comms::cVec3& p);
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3& p);
-// The pen's 2-D shape at plane coordinates (units of the radius): positive
-// inside, in radius units.
+// The pen's 2-D shape at plane coordinates (units of the radius): the
+// current pen's EdgeDistance, positive inside, in radius units (1000 without
+// a pen).
 float PenShapeValue2D(float x, float y);
 
 }  // namespace paint

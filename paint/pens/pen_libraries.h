@@ -18,13 +18,11 @@ int MaterialMaskMode();
 bool HasCurrentMaterialOrMask();
 // Non-zero while a material is current.
 int MaterialLibraryFolder();
-// Makes a colour (r, g, b, a) the pen's primary paint colour in the colour
-// libraries. Absent: only the frame's own copy holds it.
-void SetPrimaryColor(const float rgba[4]);
 // Draws the model with the preview of the material or mask being adjusted
 // (during the adjustment and 1500 ms after); true when it drew.
 bool DrawAdjustPreview();
-// One of the pen's three material slots is active. Absent: false.
+// One of the pen's three material slots (depth, colour, specular) of a
+// current material is switched on.
 bool PenMaterialSlotActive();
 // The material overlay's step of the frame, and its selector back to
 // "PAINT_MTL" (paint/pens/material_overlay.cpp).
@@ -63,13 +61,15 @@ int CurrentMaterialIndex();
 int MaterialPreview(int index);
 void SetCurrentMaterial(int index);
 // The material pattern's placement (a 4 x 4 matrix in memory order) and its
-// mapping type. Absent: the identity and 0; nothing kept.
+// mapping type (0 through the camera, 1 cube projection). A placement that
+// is the identity (a preset that never held one), not finite or degenerate
+// keeps the current one (paint/pens/pen_pictures.cpp).
 void GetPatternTransform(float m[16]);
 void SetPatternTransform(const float m[16]);
 int PatternMappingType();
-// The pen's two pattern transforms (0 the material's, 1 the second): back to
-// scale 1 without rotation or offset, and a scale (-1 mirrors). Absent:
-// nothing.
+// The pen's two pattern transforms (0 the material's, 1 the mask's): back to
+// one tile centred on the view, and a scale about the tile centre (-1
+// mirrors).
 void ResetPenPatternTransform(int which);
 void ScalePenPatternTransform(int which, float sx, float sy);
 void SetPatternMappingType(int type);
@@ -83,7 +83,7 @@ void ClearCurrentMask();
 // Releases and deletes material index and takes it out of the material
 // list. Absent: nothing.
 void RemoveMaterial(int index);
-// The current material's opacity 0..1. Absent: nothing.
+// The current material's opacity 0..1: the overlay's opacity.
 void SetCurrentMaterialOpacity(float opacity);
 // Deletes item index of the library of that kind (its files too). Absent:
 // nothing.
@@ -134,10 +134,12 @@ bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4])
 
 // The libraries' side of the overlay painters' answers: a mask item, or a
 // material whose four channel pictures (null entries allowed) are given,
-// that takes over the pictures (each with a file of its own) and joins its
-// list with a preview, the lists being rewritten; false, the caller keeping
-// the pictures, when there is no library. The current item's preview made
-// again after its picture was stored. Absent: false; nothing.
+// that takes over the pictures (each written to a file of its own), deletes
+// them (the new item is released and loads its files when it becomes
+// current) and joins its list with a preview, the material files being
+// rewritten; false, the caller keeping the pictures, when no picture has a
+// file name. The current item's preview made again after its picture was
+// stored (paint/pens/pen_styles.cpp).
 bool AddMaskItem(PatternImage* picture);
 bool AddMaterialItem(PatternImage* const pictures[4]);
 void RefreshCurrentMaskPreview();

@@ -180,24 +180,11 @@ bool PenJitter(float* amount, bool* followsPressure);
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
 // Saves the pen library settings (paint/pens/pen_library.h).
 void SavePenSettings();
-// Not built yet (paint/pending.cpp), with the answers meanwhile:
-// The current pen shape's per-frame hook: nothing.
-void PenShapeFrame();
-// The current pen shape allows colour changes during a stroke: false.
-bool PenAllowsColorChange();
-// A pen shape reset is requested: false. The reset (the current shape
-// leaves, the pending list is freed, the request cleared and the first shape
-// of the list enters): nothing.
-bool PenShapeResetRequested();
-void ResetPenShape();
 // The pen's four live channel switches (0 depth, 1 colour, 2 opacity, 3
 // specular), which the paint operations read as ui::opt::EnableChannels;
 // true.
 bool GetPenChannels(bool out[4]);
 void SetPenChannels(const bool channels[4]);
-// The current pen's profile mode (its radial profile kind); not built yet
-// (paint/pending.cpp): 0, the plain profile.
-int PenProfileMode();
 
 // The pen and strip libraries (paint/pens/pen_library.h), as the presets and the
 // library commands read and change them. The current items are CurrentPen
@@ -235,9 +222,6 @@ void EraseStrip(int index);
 int PictureFilePreview(const char* file, bool strip);
 // The library's own selection of a pen: marks it and makes its preview.
 void MarkPenInLibrary(int index);
-// Frees the edit buffer of the current pen. Not built yet
-// (paint/pending.cpp): nothing.
-void FreePenEditBuffer();
 // Curve pens: whether a pen is one, its editing mark, and the rebuild of its
 // picture after an edit.
 bool IsCurvePen(BasicPenShape* shape);
@@ -258,13 +242,5 @@ float FocalShift();
 void ApplyFocalShift(float& r);
 void ApplyFocalShiftXY(float& x, float& y);
 
-// The six parameters of a parametric pen shape (null for shapes without
-// them), its name, and the rebuild of its preview (its second preview with
-// second) after a change. Not built yet (paint/pending.cpp): null, "",
-// nothing, false.
-float* PenShapeParameters(BasicPenShape* shape);
-std::string PenShapeName(BasicPenShape* shape);
-void RebuildPenShapePreview(BasicPenShape* shape, bool second);
-bool PenShapeHasSecondPreview(BasicPenShape* shape);
 
 }  // namespace paint

@@ -15,6 +15,7 @@
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "ui/commands/command_files.h"
 #include "ui/options/file_dialogs.h"
@@ -344,8 +345,11 @@ void SyncPenPictures() {
     for (int c = 0; c < 4; ++c) {
         PenMaterial.InUse[c] = CurrentPenStyle && CurrentPenStyle->PictureInUse[c] != 0;
         PenMaterial.Pictures[c] = CurrentPenStyle ? CurrentPenStyle->Pictures[c] : nullptr;
+        // The grey that means no depth: the picture's zero level.
+        PenMaterial.Reference[c] = PenMaterial.Pictures[c] ? PenMaterial.Pictures[c]->LowLevel[1] : 0.0f;
     }
     PenMask.Picture = CurrentMask && HasPixels(CurrentMask->Picture) ? CurrentMask->Picture : nullptr;
+    PenMask.Reference = PenMask.Picture ? PenMask.Picture->LowLevel[1] : 0.0f;
 }
 
 // --- the services the interface and the frame step call ---
@@ -441,6 +445,62 @@ bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4])
             }
     }
     return false;
+}
+
+// --- items made by the overlay painters ---
+
+bool AddMaskItem(PatternImage* picture) {
+    if (!picture || !picture->c_str()[0]) return false;
+    auto* mask = new MaskItem;
+    mask->FileName.Set(picture->c_str());
+    mask->PreviewTexture = LoadItemPreview(mask->FileName.c_str(), 1);
+    // The picture is on disk under its own name: the item stays released and
+    // loads it when it becomes current.
+    delete picture;
+    if (MaskList.Count() == 0) MaskList.Add(nullptr);
+    MaskList.Add(mask);
+    return true;
+}
+
+bool AddMaterialItem(PatternImage* const pictures[4]) {
+    bool named = false;
+    for (int c = 0; c < 4; ++c) named = named || (pictures[c] && pictures[c]->c_str()[0]);
+    if (!named) return false;
+    auto* style = new OnePenStyle;
+    // The colour adjustments live in the colour picture while the material
+    // is active.
+    if (CurrentPenStyle) {
+        const PatternImage* colour = CurrentPenStyle->Pictures[1];
+        const float* a = CurrentPenStyle->ColorAdjustments;
+        const float live[6] = {colour ? colour->HueShift : a[0], colour ? colour->Saturation : a[1],
+                               colour ? colour->Value : a[2], colour ? colour->Brightness : a[3],
+                               colour ? colour->Contrast : a[4], colour ? colour->Gamma : a[5]};
+        for (int k = 0; k < 6; ++k) style->ColorAdjustments[k] = live[k];
+    }
+    for (int c = 0; c < 4; ++c)
+        if (pictures[c]) style->ChannelFiles[c].Set(pictures[c]->c_str());
+    // Every picture is on disk under its own name; one picture may fill two
+    // slots and is deleted once.
+    for (int c = 0; c < 4; ++c) {
+        bool seen = false;
+        for (int d = 0; d < c; ++d) seen = seen || pictures[d] == pictures[c];
+        if (!seen) delete pictures[c];
+    }
+    RefreshPenStylePreview(*style);
+    if (MaterialList.Count() == 0) MaterialList.Add(new OnePenStyle);
+    MaterialList.Add(style);
+    ui::SaveMaterialFolder();
+    return true;
+}
+
+void RefreshCurrentMaskPreview() {
+    if (!CurrentMask) return;
+    if (CurrentMask->PreviewTexture != -1) comms::RenderSystem::DeleteTexture(CurrentMask->PreviewTexture);
+    CurrentMask->PreviewTexture = LoadItemPreview(CurrentMask->FileName.c_str(), 1);
+}
+
+void RefreshCurrentMaterialPreview() {
+    if (CurrentPenStyle) RefreshPenStylePreview(*CurrentPenStyle);
 }
 
 }  // namespace paint

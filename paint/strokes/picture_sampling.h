@@ -34,8 +34,8 @@ void ProjectToPatternUV(PatternSlot slot, const comms::cVec3& world, const comms
 // Projects a world point through the slot's pattern matrix (cube projection
 // with a normal while CubeMapping is on).
 void ProjectPointToPattern(PatternSlot slot, const comms::cVec3& world, const comms::cVec3* normal, float uv[2]);
-// A texture pixel position through the texture transform and the slot's
-// pattern matrix. Not built yet: (0, 0).
+// A texture pixel position through the texture view to the window and then
+// the slot's pattern matrix (paint/pens/pen_pictures.cpp).
 void TexturePixelToPattern(PatternSlot slot, float x, float y, float uv[2]);
 // A material channel picture at the coordinates (four floats 0..255): the
 // default outside the unit tile when the material keeps to one tile
@@ -56,10 +56,14 @@ struct PenPictureRead {
 };
 // The picture of the pen's mask receiver and of its material receiver,
 // projected through their patterns (along the direction when one is given);
-// false while the receiver's picture is not active.
+// false while the receiver's picture is not active. The mask gives its
+// reference level as the first base level and 0 as the second; the material
+// reads its depth picture (its switch on) with the picture's zero level.
+// The inversion is the pens' InvMask (paint/pens/pen_pictures.cpp).
 bool ReadPenMaskPicture(const comms::cVec3& world, const comms::cVec3* direction, PenPictureRead& out);
 bool ReadPenMaterialPicture(const comms::cVec3& world, const comms::cVec3* direction, PenPictureRead& out);
-// The paint settings take the mask picture's first base level (else the second).
+// The paint settings take the mask picture's first base level (else the second):
+// while masks extrude to both sides.
 bool PenMaskUsesFirstBaseLevel();
 // The pen inverts its mask.
 bool PenMaskInverted();

@@ -273,11 +273,9 @@ bool ViewCaptureStale();
 bool ViewCaptureInTextureSpace();
 void ClearViewCapture();
 // The captured triangles of the view (clone): refreshed every frame, read at
-// a window point (in texture space with the flag), freed; the look-up counter
-// is reset before each pass.
+// a window point (in texture space with the flag), freed.
 void UpdateTriangleCapture();
 bool LookupTriangleCapture(float x, float y, CapturedTexel& out, bool textureSpace);
 void DestroyTriangleCapture();
-void ResetTriangleCaptureCounter();
 
 }  // namespace paint

@@ -170,8 +170,9 @@ bool BasicTool::DrawsSceneNow() {
 }
 
 void BasicTool::GetObjectTransform(comms::cMat4* out) {
+    // The paint model keeps its placement in its positions: its world
+    // matrix is the identity.
     out->SetIdentity();
-    scene::PaintObjectMatrix(out);
 }
 
 bool BasicTool::SnapsCursorToSurface() { return true; }
@@ -221,8 +222,8 @@ int BasicTool::SelectModeByName(const char* text) {
 void BasicTool::RunCommand(int) {}
 
 void BasicTool::GetSelectionBox(comms::cBounds* out) {
+    // The paint model keeps no selection box of its own: the box stays empty.
     out->SetEmpty();
-    scene::SelectionBox(out);
     const scene::PaintScene& s = scene::AppScene;
     const float scale = s.DisplayScale;
     for (comms::cVec3* corner : {&out->min, &out->max})

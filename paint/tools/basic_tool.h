@@ -265,8 +265,5 @@ bool ToolAllowsStrokeMode(BasicTool& tool, int entry);
 // the first allowed of 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15; `selected`
 // when none is.
 int AllowedStrokeMode(BasicTool& tool, int selected);
-// Selects the tool's secondary option v. Not built yet (paint/pending.cpp):
-// nothing.
-void SelectToolSecondaryOption(BasicTool& tool, int v);
 
 }  // namespace paint

@@ -344,7 +344,6 @@ void CloneTool::ProcessInput() {
             TheSmoothModificator().Apply();
         } else if (down && Stroke.Pick && !app::IsUiCapturingInput()) {
             g_throughAllLayers = ThroughAllLayers;
-            ResetTriangleCaptureCounter();
             if (SymmetricCopy())
                 RunModificator(CloneVertexOp, true, false);
             else

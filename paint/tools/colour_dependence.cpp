@@ -79,7 +79,8 @@ void ApplyColorDependence(float& weight, TexelTarget& sample) {
         case 14:
         case 15:
             if (sample.Grid) {
-                const float c = scene::GridCavity(sample.Grid, sample.PixelX, sample.PixelY);
+                // The cavity is the surface's curvature there: positive in hollows.
+                const float c = sample.Grid->CurvatureAt(sample.PixelX, sample.PixelY);
                 const float s = CavityScale;
                 w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s * s / 3.0f);
             }

@@ -101,9 +101,6 @@ private:
     void MakeTiles();
 };
 
-// The preview's cursor stays hidden this frame. Not built yet
-// (paint/pending.cpp): nothing.
-void HidePreviewCursor();
 
 // True when the two transforms map the six probe points (+-50 on each axis)
 // to the same places (none more than 1e-6 apart).

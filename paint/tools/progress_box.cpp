@@ -8,9 +8,13 @@
 
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "platform/win32/window.h"
 #include "ui/kit/rich_text.h"
+#include "ui/kit/skin_draw.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/localized_text.h"
 
@@ -80,6 +84,17 @@ ProgressBoxLayout LayoutProgressBox(int done, int total, bool hasCaption, float 
         l.bar[3] = 12;
     }
     return l;
+}
+
+void DrawProgressBox(const ProgressBoxLayout& l, const char* caption) {
+    if (!comms::cRender::GetRenderer()) return;
+    // The themed panel in the interface colour, the caption in the text
+    // colour, the bar.
+    static const float kWhole[4] = {0, 0, 1, 1};
+    ui::DrawSkinElement(l.box, ui::kSkinStandardButton, kWhole, ui::opt::InterfaceColor1, -1, 1, 1);
+    if (caption && *caption) ui::DrawText12(l.captionX, l.captionY, caption, ui::opt::FontColor1);
+    if (l.hasBar) ui::FillRect(l.bar[0], l.bar[1], l.bar[2], l.bar[3], l.barColour);
+    comms::RenderSystem::FlushAll();
 }
 
 std::string ProgressTitle(int done, int total) {

@@ -28,8 +28,8 @@ ProgressBoxLayout LayoutProgressBox(int done, int total, bool hasCaption, float 
 std::string ProgressTitle(int done, int total);
 
 // Draws the box into the 2D view of the window: a themed panel in the theme's
-// panel colour, the caption in the theme's text colour, the bar. Not built
-// yet (paint/pending.cpp): nothing drawn.
+// panel colour, the caption in the theme's text colour, the bar; nothing
+// without a renderer.
 void DrawProgressBox(const ProgressBoxLayout& layout, const char* caption);
 
 // Returns at once between redraws; never blocks and never fails. Presents

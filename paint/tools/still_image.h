@@ -122,9 +122,6 @@ void PictureNumericEntry(int kind, const char* text);
 void WritePictureRecords(BinStream& stream);
 void ReadPictureRecords(BinStream& stream);
 
-// Hands a loaded picture (a renderer texture) to the picture tools as the
-// pending picture they place next. Absent (paint/pending.cpp): nothing.
-void SetPendingPicture(int texture);
 
 scene::BasicUndoMaker* NewStillImgUndo();
 

@@ -34,12 +34,6 @@ void DrawPaintModel();
 // The low-poly view of the paint model (AppScene.DrawLowPoly), told whether
 // the View menu's display choice is 1.
 void DrawPaintModelAlternative(bool choiceIsOne);
-// The paint object's 4x4 world matrix into out. Not built yet: out stays
-// (the callers start from the identity).
-void PaintObjectMatrix(comms::cMat4* out);
-// The global selection box (model units) into out. Not built yet: out stays
-// (the callers start from an empty box).
-void SelectionBox(comms::cBounds* out);
 
 // A four-channel texture usable as a render target, with linear or point
 // sampling; -1 when the device could not make it.

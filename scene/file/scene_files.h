@@ -79,9 +79,6 @@ void NoteSceneLoadLoss(const std::string& what);
 // After an interactive open or merge: when the last load lost something,
 // the "FileIsBroken" box lists what was not loaded. True when it was shown.
 bool ShowSceneLoadLosses();
-// Adds the content of source (a scene loaded from another file) to target.
-// Absent: nothing is added.
-void MergeSceneInto(PaintScene& target, PaintScene& source);
 // Writes the preview picture "<path>.jpg", then the scene and every tool's
 // chunks into a temporary file that replaces `path` once complete. False when
 // the write failed (the failure also reaches the file-write error); the old
@@ -104,9 +101,6 @@ bool ImportModel(int kind, const char* path);
 // The current camera fitted to a box of world space inside the work area, as
 // an imported model is framed; nothing for an empty box.
 void FrameWorldBox(const comms::cBounds& box);
-// A model too large for the usual import into the paint model's faces,
-// their detail taken from it. Absent (scene/pending.cpp): false.
-bool ImportHugeMesh(PaintScene& scene, const char* path);
 // Set when the user cancelled the last model import's options question
 // (cleared by ImportModel).
 extern bool ImportCancelled;

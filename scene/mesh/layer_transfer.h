@@ -19,9 +19,5 @@ void ImportSpecularImage(PaintScene& scene, comms::cImage& image, bool currentTa
 // The faces' second texture coordinates are sampled in place of the first
 // ("UV_SOURCE").
 extern bool UVSource;
-// Copies channel srcChannel of layer srcLayer into channel dstChannel of
-// layer dstLayer over every face (mode 0 replaces; factor scales).
-void CopyLayerChannel(PaintScene& scene, int srcLayer, int srcChannel, int dstLayer, int dstChannel, int mode,
-                      float factor);
 
 }  // namespace scene

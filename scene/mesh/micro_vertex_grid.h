@@ -558,8 +558,5 @@ void ReleaseTexture(int handle);
 // The render target shows the store's textures at the store's size, and the
 // store the scene's current layer.
 void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene);
-// The surface cavity at texel (x, y) of a grid (positive in hollows). Not
-// built yet (scene/pending.cpp): 0.
-float GridCavity(const MicroVertexGrid* grid, int x, int y);
 
 }  // namespace scene

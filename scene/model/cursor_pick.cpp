@@ -563,4 +563,8 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     return record;
 }
 
+bool ObjectPick(void* object, SurfacePick& record) {
+    return object && static_cast<PickOverride*>(object)->AnswerPick(record);
+}
+
 }  // namespace scene

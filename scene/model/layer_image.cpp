@@ -245,6 +245,18 @@ void PaintScene::ImportSpecularMap(int texture, bool currentTargetOnly) {
     ImportSpecularImage(*this, image, currentTargetOnly);
 }
 
+void PaintScene::ImportTextureToLayer(int texture, bool restrict) {
+    const char* name = hooks::GetTextureName(texture);
+    comms::cImage image;
+    if (!name || !*name || !comms::io_hooks::LoadImageRGBA(image, name)) {
+        comms::LogMessage("Layer texture: cannot read \"%s\"", name ? name : "");
+        return;
+    }
+    // Read as the colour texture of a render target is: rows bottom first.
+    image.FlipVertical();
+    WriteImageToCurrentLayer(image, restrict);
+}
+
 void PaintScene::WriteImageToCurrentLayer(comms::cImage& image, bool restrict) {
     if (restrict) {
         LoadImageIntoLayer(image);

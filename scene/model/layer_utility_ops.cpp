@@ -57,7 +57,7 @@ void RefreshFaces(PaintScene& s, const DynArray<int>& faces) {
 
 }  // namespace
 
-void PaintScene::CopyChannels(int src, int srcChannel, int dst, int dstChannel, int method, float factor) {
+void PaintScene::CopyLayerChannel(int src, int srcChannel, int dst, int dstChannel, int method, float factor) {
     paint::FreeFaceBufferCache();
     paint::SaveLayerListXml(*this, LayerListXml);
     paint::SetCurrentLayer(*this, dst);

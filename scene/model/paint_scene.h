@@ -236,7 +236,7 @@ public:
     // faces and in the texel stores; replace and move clear the destination
     // channel first, move clears the source after. The destination becomes
     // the current layer.
-    void CopyChannels(int srcLayerId, int srcChannel, int dstLayerId, int dstChannel, int method, float factor);
+    void CopyLayerChannel(int srcLayerId, int srcChannel, int dstLayerId, int dstChannel, int method, float factor);
     // Limits the depth of the layer (-1: every layer, on faces every layer
     // but layer 0) to [minDepth, maxDepth], frozen parts keeping their share.
     void ClampLayerDepth(float minDepth, float maxDepth, int layerId);
@@ -987,6 +987,10 @@ public:
     // Recomposites the dirty faces and rebuilds their patches and their
     // neighbours', so that normals and corners agree across the edges.
     void RefreshDirtyFacePatches();
+    // The picture of a loaded texture (read again by its file name, rows
+    // reversed as a colour texture's) into the current layer: with restrict
+    // on the current render target's faces only, else on every render
+    // target. A picture that cannot be read changes nothing (a log line).
     void ImportTextureToLayer(int texture, bool restrict);
     // The per-face micro-vertex build and its finishing pass (callbacks of
     // the micro-vertex imports).

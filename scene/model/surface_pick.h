@@ -26,9 +26,17 @@ struct SurfacePick {
     SurfacePick() : Point(0.0f, 0.0f, 0.0f) {}
 };
 
-// The pick query of the object that answers the pick instead of the model
-// (SurfacePick::Object); true when the object refuses the pick. Not built yet:
-// no such object exists, the answer is false.
+// An object that answers the pointer pick in place of the model: set as
+// SurfacePick::Object, it is asked with the record holding the pointer point
+// (x, y, 0); it answers true when it refuses the pick (the record then holds
+// no hit), false when the pick stands.
+class PickOverride {
+public:
+    virtual ~PickOverride() = default;
+    virtual bool AnswerPick(SurfacePick& record) = 0;
+};
+// The pick query of SurfacePick::Object (a PickOverride); false without one
+// (scene/model/cursor_pick.cpp).
 bool ObjectPick(void* object, SurfacePick& record);
 
 }  // namespace scene

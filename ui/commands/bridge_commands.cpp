@@ -4,6 +4,7 @@
 
 #include "app/meshcodecs.h"
 #include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "io/exchange/export_state.h"
 #include "io/exchange/model_import.h"
 #include "retopo/mesh/tool_modes.h"
@@ -102,7 +103,12 @@ bool ImportHugeMesh() {
     if (!RunFileDialogRemembered(dialog, folder)) return false;
     SetRememberedFolder(kOpenObjFolderKey, folder);
     const char* path = dialog.GetFileName();
-    return path && *path && scene::ImportHugeMesh(scene::AppScene, path);
+    // The huge mesh shares the painted model's UV layout: its shape becomes
+    // the current layer's displacement.
+    if (path && *path && scene::AppScene.MorphFromMeshFile(path)) return true;
+    comms::LogMessage("The huge mesh %s could not be read.", path ? path : "");
+    ShowModalDialog("UNABLE_IMPORT_HUGE_MESH", "IMPORT_HUGE_MESH", DialogButtonsOk, 0);
+    return false;
 }
 
 }  // namespace ui

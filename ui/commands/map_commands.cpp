@@ -350,7 +350,7 @@ bool ImportLayerChannelFromImage(ImageChannel channel) {
                 if (scene::OneLayerInfo* info = scene.GetLayerById(layer)) info->Name.Set(PathFileStem(path).c_str());
                 SetLayerColorOp(layer, 27);
                 io::ImportImageIntoLayer(scene, layer, path.c_str());
-                scene::CopyLayerChannel(scene, layer, 4, layer, 5, 0, 1.0f);
+                scene.CopyLayerChannel(layer, 4, layer, 5, 0, 1.0f);
                 break;
             }
             case ImageChannel::kEmissive:

@@ -735,8 +735,6 @@ bool DrawPaintPreviewPane() {
         grid.BuildTileTextures();
     }
     grid.Draw(0, 0);
-    const bool over = px >= rect[0] && px < rect[0] + rect[2] && py >= rect[1] && py < rect[1] + rect[3];
-    if (!over) paint::HidePreviewCursor();
     return false;
 }
 

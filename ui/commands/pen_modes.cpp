@@ -108,8 +108,9 @@ void EnsurePenModeAvailable() {
 bool SelectToolSubMode(int v) {
     if (!paint::AnyToolActive()) return false;
     paint::BasicTool* tool = paint::GetActiveTool();
+    // Items from 1024 up are the entries of the tool's command list.
     if (v >= 1024)
-        paint::SelectToolSecondaryOption(*tool, v - 1024);
+        tool->RunCommand(v - 1024);
     else
         tool->SetMode(v);
     return false;

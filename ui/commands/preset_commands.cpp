@@ -386,7 +386,6 @@ bool ChoosePen(int index) {
         return true;
     }
     paint::DeactivateAllPenShapes();
-    paint::FreePenEditBuffer();
     paint::MarkPenInLibrary(index);
     paint::CurrentPen = pen;
     paint::CurrentPenIndex = index;

@@ -93,10 +93,6 @@ int ModeEntryKind(int tool, bool second, int entry) {
     return own && own[0] ? 3 : 1;
 }
 
-float PenShapeSliders[6] = {0, 0, 0, 0, 0, 0};
-uint32_t PenShapeSliderTime = 0;
-bool NoSecondPenPreviews = false;
-
 uint32_t PenShapeNameHash(const char* name) {
     if (!name) return 0;
     const size_t n = std::strlen(name);
@@ -113,29 +109,6 @@ uint32_t PenShapeNameHash(const char* name) {
         }
     }
     return hash;
-}
-
-void SyncPenShapeSliders(paint::BasicPenShape* shape) {
-    float* params = paint::PenShapeParameters(shape);
-    if (!params) return;
-    static uintptr_t seen = 0;
-    const std::string name = paint::PenShapeName(shape);
-    const uintptr_t identity = reinterpret_cast<uintptr_t>(shape) + PenShapeNameHash(name.c_str());
-    if (identity != seen) {
-        seen = identity;
-        std::copy(params, params + 6, PenShapeSliders);
-        return;
-    }
-    bool changed = false;
-    for (int k = 0; k < 6; ++k)
-        if (PenShapeSliders[k] != params[k]) {
-            params[k] = PenShapeSliders[k];
-            changed = true;
-        }
-    if (!changed) return;
-    PenShapeSliderTime = app::Ticks();
-    paint::RebuildPenShapePreview(shape, false);
-    if (!NoSecondPenPreviews && paint::PenShapeHasSecondPreview(shape)) paint::RebuildPenShapePreview(shape, true);
 }
 
 }  // namespace ui

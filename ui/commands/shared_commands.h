@@ -53,15 +53,5 @@ namespace ui {
 // (code(i + 1) + 37) is added, and while four characters are left from i,
 // the four bytes at i (as a little-endian 32-bit word) are XORed in.
 uint32_t PenShapeNameHash(const char* name);
-// The six live sliders of the pen shape's parameters.
-extern float PenShapeSliders[6];
-// The time the sliders last changed a shape (ms).
-extern uint32_t PenShapeSliderTime;
-// Second previews of the pen shapes are not made.
-extern bool NoSecondPenPreviews;
-// A new shape (its address plus its name's hash) loads its parameters into
-// the sliders; otherwise slider values that differ are written into the
-// shape, and a change rebuilds its previews.
-void SyncPenShapeSliders(paint::BasicPenShape* shape);
 
 }  // namespace ui

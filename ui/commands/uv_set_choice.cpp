@@ -9,6 +9,7 @@
 #include "ClassEngine/xmlnode.h"
 #include "comms/core/image.h"
 #include "paint/layers/layers.h"
+#include "paint/tools/curve_tools.h"
 #include "paint/tools/still_image.h"
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
@@ -128,7 +129,8 @@ bool OpenImageAsNewLayer(const char* path) {
 
 bool OpenImageAsPendingTexture(const char* path) {
     const int texture = LoadTextureFile(path, false, false);
-    if (texture != -1) paint::SetPendingPicture(texture);
+    // The picture the picture tools lay along their curves next.
+    if (texture != -1) paint::PictColorTexture = texture;
     return true;
 }
 

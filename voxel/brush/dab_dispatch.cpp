@@ -6,6 +6,7 @@
 
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
@@ -43,7 +44,9 @@ void PublishPenFrame(VolumeObject& volume, const comms::cVec3& direction) {
     float falloff = 0;
     paint::GetPenParam("GeneralPen::Falloff", &falloff);
     BrushDab.penFalloff = falloff;
-    BrushDab.penProfileMode = paint::PenProfileMode();
+    // The pen's place in the library is its profile kind: 0 to 5 the radial
+    // profiles, the picture and curve pens after them.
+    BrushDab.penProfileMode = paint::CurrentPenIndex;
 }
 
 // The shape values both capsule dabs and the segment dab publish.

@@ -9,6 +9,7 @@
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"
 #include "comms/core/threads.h"
+#include "paint/pens/colour_ops.h"
 #include "paint/pens/pen_libraries.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/file/undo_store.h"
@@ -60,7 +61,7 @@ void TakeVolumeColour(const VolumeObject* v) {
     float rgba[4];
     paint::UnpackColor(v->color, rgba);
     for (float& c : rgba) c /= 255.0f;
-    paint::SetPrimaryColor(rgba);
+    paint::SetPenColor(0, rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 uint32_t DeleteVolumeThread(void* job) {

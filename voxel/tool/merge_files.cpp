@@ -212,7 +212,7 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
     auto temporary = std::make_unique<scene::PaintScene>();
     // What a damaged file still held is merged too, and its losses told.
     scene::LoadSceneFile(*temporary, path.c_str());
-    if (scene::LastSceneLoad().opened) scene::MergeSceneInto(scene::AppScene, *temporary);
+    if (scene::LastSceneLoad().opened) scene::AppScene.MergeFrom(*temporary);
     scene::ShowSceneLoadLosses();
 }
 

@@ -32,6 +32,12 @@
 #include "scene/model/paint_scene.h"
 #include "paint/pens/pen_library.h"
 #include "paint/pens/pen_styles.h"
+#include "paint/strokes/pattern_transform.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/layer_info.h"
+#include "voxel/core/brush_callbacks.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/paint/program_folder.h"
 #include "tests/support/user_data_folder.h"
@@ -356,6 +362,150 @@ TEST_F(Styles, ModelLibraryRendersEachPreviewOnce) {
     ASSERT_EQ(objects.Items.Count(), 1);
     EXPECT_EQ(fs::last_write_time(preview), made);  // not rendered again
     objects.ClearItems();
+}
+
+// A mask library whose one mask is black on its left half and white on its
+// right half, made current; the mask pattern lays one tile over 8 x 8 window
+// pixels (u = x / 8, v = y / 8). Painting goes texel by texel through the
+// real pen operation, and the voxel brushes read the same mask.
+class MaskedPaint : public Styles {
+protected:
+    void SetUp() override {
+        Styles::SetUp();
+        fs::create_directories(Program("textures/masks"));
+        comms::cImage image;
+        image.Create(comms::cImage::Rgba8, 8, 8, 1, 1);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t c = x < 4 ? 0xFF000000u : 0xFFFFFFFFu;
+                std::memcpy(image.data + 4 * (y * 8 + x), &c, 4);
+            }
+        ASSERT_TRUE(comms::cIO::SaveImage("textures/masks/half.tga", image));
+        MasksLibrary().ScanFolders();
+        MasksLibrary().Load(0);
+        ASSERT_EQ(MaskList.Count(), 2);
+        SelectMask(1);
+        ASSERT_NE(PenMask.Picture, nullptr);
+        saved = MaskPattern.ScreenToPattern;
+        MaskPattern.ScreenToPattern = comms::cMat4::Identity;
+        MaskPattern.ScreenToPattern.m[0] = MaskPattern.ScreenToPattern.m[5] = 1.0f / 8;
+        MaskPattern.TileWidth = MaskPattern.TileHeight = 8;
+        InvMask = CubeMapping = false;
+        ResetStrokeState();
+        CurrentPen = nullptr;
+        Stroke.ViewDir = comms::cVec3(0, 0, -1);
+        Stroke.CullBackfaces = true;
+        for (bool& on : ui::opt::EnableChannels) on = true;
+        ui::opt::GeneralPen.DeepDegree = 0.5f;
+        ui::opt::GeneralPen.PenRadius = 5;
+        ui::opt::ExtrudeMaskBothSides = false;
+        layer.LayerID = 1;
+    }
+    void TearDown() override {
+        MaskPattern.ScreenToPattern = saved;
+        InvMask = CubeMapping = false;
+        Styles::TearDown();
+    }
+    // The depth one standard pen texel at column x of row 1 takes.
+    float PaintedDepth(int x) {
+        scene::GridTexel tile{};
+        scene::TileLayerTexel current{}, start{};
+        TexelTarget t;
+        t.Tile = &tile;
+        t.Current = &current;
+        t.Start = &start;
+        t.Normal = comms::cVec3(0, 0, 1);
+        t.Layer = &layer;
+        t.PixelX = x;
+        t.PixelY = 1;
+        StdPenPixel(1, &t, 1, 1);
+        return current.Depth;
+    }
+    comms::cMat4 saved;
+    scene::OneLayerInfo layer;
+};
+
+TEST_F(MaskedPaint, AMaskedStrokePaintsOnlyWhereTheMaskAllows) {
+    EXPECT_EQ(PaintedDepth(1), 0.0f);  // under the black half
+    EXPECT_GT(PaintedDepth(6), 0.0f);  // under the white half
+    // The voxel brushes weigh by the same mask, laid by cube projection along
+    // +z: (u, v) = (-x, -y) through the placement.
+    CubeMapping = true;
+    const comms::cVec3 up(0, 0, 1);
+    EXPECT_NEAR(voxel::PenPatternFactorWorld(comms::cVec3(-1.5f, -1.5f, 0), &up, false), 0.0f, 1e-4f);
+    EXPECT_NEAR(voxel::PenPatternFactorWorld(comms::cVec3(-6.5f, -1.5f, 0), &up, false), 1.0f, 1e-4f);
+    InvMask = true;
+    EXPECT_NEAR(voxel::PenPatternFactorWorld(comms::cVec3(-1.5f, -1.5f, 0), &up, false), 1.0f, 1e-4f);
+    // Without a mask every point paints.
+    ClearCurrentMask();
+    EXPECT_EQ(PenMask.Picture, nullptr);
+    EXPECT_NEAR(voxel::PenPatternFactorWorld(comms::cVec3(-1.5f, -1.5f, 0), &up, false), 1.0f, 1e-4f);
+}
+
+TEST_F(MaskedPaint, APatternTransformMovesThePattern) {
+    ASSERT_EQ(PaintedDepth(1), 0.0f);
+    // Half a tile to the right: the texel now lies under the white half.
+    MaskPattern.Move(4, 0);
+    EXPECT_GT(PaintedDepth(1), 0.0f);
+    // The panel's mirror button flips the tile left to right about its
+    // centre: black again; twice, white again.
+    ScalePenPatternTransform(1, -1, 1);
+    EXPECT_EQ(PaintedDepth(1), 0.0f);
+    ScalePenPatternTransform(1, -1, 1);
+    EXPECT_GT(PaintedDepth(1), 0.0f);
+    // The material's placement goes into a preset and back; a preset that
+    // never held one (the identity) or a degenerate one keeps the placement.
+    float kept[16], back[16];
+    MaterialPattern.ScreenToPattern = MaskPattern.ScreenToPattern;
+    GetPatternTransform(kept);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float flat[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const float* refused : {identity, flat}) {
+        SetPatternTransform(refused);
+        GetPatternTransform(back);
+        EXPECT_EQ(std::memcmp(kept, back, sizeof kept), 0);
+    }
+    float moved[16];
+    std::memcpy(moved, kept, sizeof moved);
+    moved[12] += 0.25f;
+    SetPatternTransform(moved);
+    GetPatternTransform(back);
+    EXPECT_EQ(back[12], moved[12]);
+    SetPatternMappingType(1);
+    EXPECT_TRUE(CubeMapping);
+    EXPECT_EQ(PatternMappingType(), 1);
+}
+
+TEST_F(MaskedPaint, ATwoSidedMaskIsZeroAtItsPicturesOwnLevel) {
+    // An even grey mask: its zero level is its own grey, so a two-sided mask
+    // lays no depth anywhere; one-sided it lets the grey's share through.
+    Picture("textures/masks/grey.tga", 8, 8, 0xFF646464u);
+    MasksLibrary().ScanFolders();
+    MasksLibrary().Load(0);
+    ASSERT_EQ(MaskList.Count(), 3);
+    for (int i = 1; i < MaskList.Count(); ++i)
+        if (Slashed(MaskList[i]->FileName.c_str()).find("grey") != std::string::npos) SelectMask(i);
+    ASSERT_NE(PenMask.Picture, nullptr);
+    EXPECT_GT(PaintedDepth(1), 0.0f);
+    ui::opt::ExtrudeMaskBothSides = true;
+    EXPECT_NEAR(PaintedDepth(1), 0.0f, 1e-5f);
+}
+
+TEST_F(MaskedPaint, ADuplicatedMaskJoinsTheLibrary) {
+    auto* copy = new PatternImage;
+    CurrentMask->Picture->SaveAsNumberedCopy(*copy);
+    ASSERT_TRUE(AddMaskItem(copy));  // takes the picture over
+    ASSERT_EQ(MaskList.Count(), 3);
+    EXPECT_EQ(Slashed(MaskList[2]->FileName.c_str()), "textures/masks/half_001.tga");
+    EXPECT_TRUE(fs::exists(Program("textures/masks/half_001.tga")));
+    EXPECT_NE(MaskList[2]->PreviewTexture, -1);
+    EXPECT_EQ(MaskList[2]->Picture, nullptr);  // loads when it becomes current
+    SelectMask(2);
+    ASSERT_NE(PenMask.Picture, nullptr);
+    EXPECT_EQ(PaintedDepth(1), 0.0f);  // the copy masks as the original did
+    auto* nameless = new PatternImage;
+    EXPECT_FALSE(AddMaskItem(nameless));
+    delete nameless;
 }
 
 }  // namespace

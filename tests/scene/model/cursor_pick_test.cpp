@@ -380,13 +380,27 @@ TEST_F(CursorPick, JitterWithinTheBrushsScreenRadius) {
 }
 
 TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
-    int object = 0;
+    struct Override : scene::PickOverride {
+        bool refuses = false;
+        int calls = 0;
+        cVec3 asked{0, 0, 0};
+        bool AnswerPick(SurfacePick& r) override {
+            ++calls;
+            asked = r.Point;
+            return refuses;
+        }
+    } object;
     s.PenHit.Object = &object;
-    SurfacePick p = Pick(25, 35);
-    EXPECT_EQ(p.Hit, 1);  // no pick query: answers false
-    EXPECT_EQ(p.Face, -1);
-    EXPECT_EQ(p.Point, cVec3(25, 35, 0));
-    EXPECT_EQ(scene::PickNormal, cVec3(0, 0, 1));
+    for (bool refuses : {false, true}) {
+        object.refuses = refuses;
+        SurfacePick p = Pick(25, 35);
+        EXPECT_EQ(p.Hit, refuses ? 0 : 1);
+        EXPECT_EQ(p.Face, -1);
+        EXPECT_EQ(p.Point, cVec3(25, 35, 0));
+        EXPECT_EQ(object.asked, cVec3(25, 35, 0));  // asked with the pointer point
+        EXPECT_EQ(scene::PickNormal, cVec3(0, 0, 1));
+    }
+    EXPECT_EQ(object.calls, 2);
     EXPECT_EQ(tool.cursorCalls, 0);
 }
 

@@ -179,7 +179,7 @@ TEST_F(LayerUtilitiesTest, CopyingChannelsByMethod) {
     s.Faces[0].MicroVertices[8].Freeze = 1.0f;
     Samples(0)[3].Colour = 0xFF800000u;
     // Replace: layer 0's red into layer 1's blue.
-    s.CopyChannels(0, 0, 1, 2, 0, 1.0f);
+    s.CopyLayerChannel(0, 0, 1, 2, 0, 1.0f);
     EXPECT_EQ(Texels(1)[0].Color & 0xFF, 0xC0u);
     EXPECT_EQ(Texels(1)[8].Color & 0xFF, 0x40u);  // frozen: untouched
     EXPECT_EQ(Samples(1)[3].Colour & 0xFF, 0x80u);
@@ -187,13 +187,13 @@ TEST_F(LayerUtilitiesTest, CopyingChannelsByMethod) {
     UndoAll();
     EXPECT_EQ(Texels(1)[0].Color & 0xFF, 0x40u);
     // Move clears the source channel after; the frozen record keeps it.
-    s.CopyChannels(0, 0, 1, 2, 1, 1.0f);
+    s.CopyLayerChannel(0, 0, 1, 2, 1, 1.0f);
     EXPECT_EQ(Texels(1)[0].Color & 0xFF, 0xC0u);
     EXPECT_EQ((Texels(0)[0].Color >> 16) & 0xFF, 0u);
     EXPECT_EQ((Texels(0)[8].Color >> 16) & 0xFF, 0xC0u);
     UndoAll();
     // Blend: the weighted mean without the clear (equal weights: the mean).
-    s.CopyChannels(0, 0, 1, 2, 2, 1.0f);
+    s.CopyLayerChannel(0, 0, 1, 2, 2, 1.0f);
     EXPECT_EQ(Texels(1)[0].Color & 0xFF, 0x80u);
 }
 

@@ -156,6 +156,36 @@ TEST_F(DragCopy_, DragAndTubeMoves) {
     EXPECT_FLOAT_EQ(DragValueTube(0, 0, 5), 30000.0f / 65535.0f);
 }
 
+TEST_F(DragCopy_, DragPushesAlongThePenOverTheStroke) {
+    VolumeObject* v = NewVolume();
+    FillCells(*v, -2, 1, -2, 1, -2, 1, [](int32_t x, int32_t, int32_t) { return uint16_t(30000 + 1000 * x); });
+    DragCopy.source = v;
+    DragCopy.penDepth = 1;
+    DragCopy.rA = 3;
+    // Two dabs pressing along +x, the second one a lattice step above the
+    // point: the point lies on the first dab and on the segment's end.
+    paint::DabList.Clear();
+    for (float z : {0.0f, 1.0f}) {
+        paint::BrushDab d;
+        d.Center.Set(2, 0, z);
+        d.Radius = 4;
+        d.Normal.Set(1, 0, 0);
+        d.TipX.Set(0, 1, 0);
+        d.TipY.Set(0, 0, 1);
+        d.DepthAmp = 1;
+        paint::DabList.AddDab(d);
+    }
+    // Over the dabs one by one the push is a third of the depth times rA; over
+    // the segment the whole of it. The push sign turns the push round.
+    EXPECT_NEAR(DragValuePoints(2, 0, 0), (30000.0f + 1000 * (2 + 0.99f)) / 65535.0f, 1e-4f);
+    EXPECT_NEAR(DragValueSegments(2, 0, 0), (30000.0f + 1000 * 5) / 65535.0f, 1e-4f);
+    DragCopy.pushSign = false;
+    EXPECT_NEAR(DragValueSegments(2, 0, 0), (30000.0f + 1000 * (2 - 3)) / 65535.0f, 1e-4f);
+    // Beyond the dabs nothing pushes: the point's own value.
+    EXPECT_NEAR(DragValuePoints(12, 0, 0), (30000.0f + 1000 * 12) / 65535.0f, 1e-4f);
+    paint::DabList.Clear();
+}
+
 TEST_F(DragCopy_, CopyOnlySurfaceFoldsDeepProbes) {
     VolumeObject* v = NewVolume();
     FillCells(*v, -2, 1, -2, 1, -2, 1, [](int32_t, int32_t, int32_t) { return uint16_t(65535); });
