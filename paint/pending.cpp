@@ -36,20 +36,4 @@ namespace paint {
 // Will tell that the key that lets the brush cursor show is held.
 bool IsNavigationKeyPressed() { return false; }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 }  // namespace paint

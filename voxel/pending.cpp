@@ -99,7 +99,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.
 void TwoPointOpCopy(const comms::cMat4&) {}
@@ -108,7 +107,6 @@ void PointOpCopy(const comms::cMat4&) {}
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
-
 
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
