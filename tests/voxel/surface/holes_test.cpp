@@ -223,7 +223,7 @@ TEST(SurfaceHoles, FairingMovesOnlyFreeVertices) {
     // A square rim in z = 0 and one free vertex above it.
     const Case cases[] = {
         {0, 0.0f, cVec3(0.5f, 0.7f, 1), cVec3(1, 1, 0)},   // the mean of its neighbours
-        {0, 0.01f, cVec3(0.5f, 0.7f, 1), cVec3(1, 1, 0)},  // six passes, a flat rim: it stays
+        {0, 0.01f, cVec3(0.5f, 0.7f, 1), cVec3(1, 1, 0)},  // five passes (0.01f is just under 1/100), a flat rim: it stays
         {1, 0.0f, cVec3(1, 1, 1), cVec3(1, 1, 1.0f / 3)},  // the mean of its triangles' centroids
         {2, 0.5f, cVec3(0.5f, 0.7f, 1), cVec3(0.5f, 0.7f, 1)},
     };
