@@ -159,9 +159,6 @@ void VoxelSculptTool::ClearPoseSelection() {}
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
 
-// Will remove a layer's colour entries and freeze by a layer's opacity.
-bool DeleteLayerOnVolumes(int, bool) { return false; }
-void FreezeVolumesByLayerOpacity(int, bool) {}
 
 // Will answer the spline replay's surface queries.
 bool ViewDirectionBrushActive() { return false; }
@@ -196,8 +193,6 @@ bool WholeSurfaceAffected() { return false; }
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
 
-// Will bring a cell mesh's colour layers in line with the paint layers.
-void CellMesh::SyncColorLayers() {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
@@ -228,8 +223,5 @@ void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
-// Will park a volume in the volume cache and bring it back.
-bool MoveVolumeToCache(VolumeObject*) { return false; }
-bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel

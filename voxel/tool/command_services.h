@@ -31,9 +31,5 @@ void MergeBoxIntoVolume(VolumeObject* volume, int nx, int ny, int nz, const comm
                         bool mergeSwitch);
 // Opens the merge mode's file dialog. Absent: nothing.
 void OpenMergeDialog();
-// Parks the volume's data in a file under "Cache/" (".volume"), and brings
-// it back. Absent: false, nothing moved.
-bool MoveVolumeToCache(VolumeObject* volume);
-bool RestoreVolumeFromCache(VolumeObject* volume);
 
 }  // namespace voxel
