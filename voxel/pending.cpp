@@ -162,8 +162,6 @@ bool PenTextureOptionOn() { return false; }
 
 // Will answer the spline replay's surface queries.
 bool ViewDirectionBrushActive() { return false; }
-void RefreshVoxelAfterStroke() {}
-bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return false; }
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
@@ -190,8 +188,6 @@ int VoxelToolSubMode() { return 0; }
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }
 
-// Will smooth the surface freeze under the pen.
-void VoxelSculptTool::SmoothFreezeDab() {}
 
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}

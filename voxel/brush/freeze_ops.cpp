@@ -272,6 +272,9 @@ void SmoothFreezeAt(VolumeObject* target, const cVec3& point, float radius, floa
 }
 
 void VoxelSculptTool::BlurFreeze(float amount) { SmoothFreezeAll(amount); }
+void VoxelSculptTool::SmoothFreezeDab(const cVec3& point, float radius, float strength) {
+    SmoothFreezeSymmetric(point, radius, strength);
+}
 void VoxelSculptTool::GrowFreeze(bool shrink) { GrowShrinkFreezeAll(shrink); }
 
 }  // namespace voxel

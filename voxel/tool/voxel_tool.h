@@ -292,8 +292,10 @@ class VoxelSculptTool : public paint::BasicTool {
     void FreezeSurfaceFromLayer(int layer, bool invert);
     // Hidden vertices become free, all others hidden.
     void InvertHiddenSurfaceVertices(bool backup);
-    // Smooths the surface freeze under the pen at the cursor point.
-    void SmoothFreezeDab();
+    // Blurs the surface freeze around a world point (radius in world units,
+    // strength the blur amount) in every shown volume, once per enabled
+    // mirror copy.
+    void SmoothFreezeDab(const comms::cVec3& point, float radius, float strength);
     // Blurs (1) or sharpens (-0.5) the surface freeze of the shown volumes.
     void BlurFreeze(float amount);
     // Grows or shrinks the frozen surface of the shown volumes by one vertex.
