@@ -152,12 +152,9 @@ bool SceneLoading() { return false; }
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
 void VoxelSculptTool::CloseMergeMesh() {}
-void VoxelSculptTool::ClearPoseSelection() {}
 
 // ---- brush dabs
 
-// Will tell whether a pen-texture setting is on; none is yet.
-bool PenTextureOptionOn() { return false; }
 
 
 // Will answer the spline replay's surface queries.
@@ -211,10 +208,6 @@ void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
 void TextToolFrame(float) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
-comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
-                            int) {
-    return start;
-}
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 
 // Will open the merge mode's file dialog.

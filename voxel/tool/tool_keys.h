@@ -82,10 +82,6 @@ bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder);
 
 // ---- services not built yet
 
-// The transpose selection of the volume from start to end (world) seen from
-// the camera; the centre of the selected region (world).
-comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, const comms::cVec3& end,
-                            const comms::cVec3& camera, int subMode, int modifiers);
 // The bas-relief along an axis (volume space).
 void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
 // The current volume filled from the sketch planes

@@ -536,6 +536,9 @@ class VoxelSculptTool : public paint::BasicTool {
     void ClearCurrentRef();
     void FillCurrentRef();
     void ResetSketch();
+    // "ClearSelection" and Ctrl+D in mode 16: the pose selection of the
+    // current volume (with ThroughAllVolumes of every shown volume) is
+    // emptied; the cells that showed it are backed up for one undo step.
     void ClearPoseSelection();
     void InvertPoseSelection();
     void StorePoseSelection();
