@@ -176,9 +176,6 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 
 
-// Will run the merged surface mesh's local operation at a point: until then
-// nothing changes.
-void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
@@ -193,8 +190,6 @@ void RequestFullSurfaceRefresh() {}
 // and 54 and the surface cache's smoothing: until then none changes the
 // volume.
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
-void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
-void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }

@@ -177,8 +177,8 @@ struct CellMesh {
     // Brings the colour layers in line with the paint layer list: the result
     // entry first (made grey when missing), one entry per key (a later one
     // laid over the first by its alpha), every entry fitted to the vertex
-    // count, the layer entries in list order (keys the list lacks last,
-    // never made), then recomposites. Nothing without layers or vertices.
+    // count, the layer entries in list order (keys the list lacks last),
+    // then recomposites. Nothing without layers or vertices.
     void SyncColorLayers();
     // Composites the layer entries, bottom to top in the paint layer list's
     // order, into the result entry: colours, specular (amount, tint) and
