@@ -155,16 +155,13 @@ void VoxelSculptTool::CloseMergeMesh() {}
 
 // ---- brush dabs
 
-
-
-// Will answer the spline replay's surface queries.
+// Will tell the spline replay that the voxel tool works along the view.
 bool ViewDirectionBrushActive() { return false; }
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
-
 
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.
@@ -175,20 +172,13 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 
-
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }
 
-
-// Will make the surface renderer rebuild every volume's surface next frame.
-void RequestFullSurfaceRefresh() {}
-
-// Will run the volume's view-direction dab, the surface brush of modes 53
-// and 54 and the surface cache's smoothing: until then none changes the
-// volume.
+// Will run the volume's view-direction dab: until then it changes nothing.
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 // Will place things on the tool's placement surface: until then it gives no
 // point.

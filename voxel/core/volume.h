@@ -1119,8 +1119,5 @@ extern std::atomic<uint8_t> VisibleCellListLock;
 
 // A voxel volume exists (the volume list is not empty).
 bool VoxelVolumeExists();
-// Makes the surface renderer rebuild every volume's surface in the next
-// frame. Absent: nothing.
-void RequestFullSurfaceRefresh();
 
 }  // namespace voxel
