@@ -193,7 +193,6 @@ void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
 void TextToolFrame(float) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
-void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
