@@ -172,8 +172,6 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 
-// Will give the current mode's sub-mode; no mode has one yet.
-int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }

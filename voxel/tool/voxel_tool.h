@@ -31,7 +31,8 @@ class VoxTreeBranch;
 
 // The voxel tool's current mode word.
 int VoxelToolMode();
-// The sub-mode of the current mode (its option list's choice).
+// The sub-mode of the current mode (its option list's choice): "ExtrudeDir"
+// in modes 50 and 51 (mode 52 its own copy), "TRN_MODE" in mode 16, else 0.
 int VoxelToolSubMode();
 // The current tool state treats the whole surface of a gathered cell as
 // affected.

@@ -176,6 +176,7 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
     VolumeObject* v = b->volume;
     CurrentVolume = v;
     CurrentVoxMode = 25;
+    const VoxelGizmoFrame keptGizmo = GizmoFrame;
     GizmoFrame.pivot.Set(0, 0, 0);
     GizmoFrame.axisZ.Set(0, 40, 0);
     auto solidAt = [&](cVec3 world) {
@@ -196,6 +197,7 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
     GetVoxelTool().OnKeyDown(13);
     EXPECT_EQ(empty->volume->cells.NodesInUse(), 0);
     CurrentVoxMode = 0;
+    GizmoFrame = keptGizmo;
 }
 
 TEST_F(VolumeBooleans, AdditiveFillSaturates) {
