@@ -189,8 +189,6 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
 // Will build the text mesh: until then nothing changes.
 void TextToolFrame(float) {}
-// Will run the commands of the release and key hooks that act on volumes:
-// until then they change nothing.
 
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
