@@ -183,6 +183,8 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
         v->WorldToVolume(world);
         return Solid(v, world);
     };
+    const double before = Enclosed(v);
+    const int cellsBefore = v->cells.NodesInUse();
     GetVoxelTool().OnKeyDown(13);
     struct Case {
         cVec3 at;
@@ -191,6 +193,9 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
     for (const Case& c : cases) EXPECT_EQ(solidAt(c.at), c.solid) << c.at.y;
     scene::UndoStep();
     EXPECT_TRUE(solidAt(cVec3(0, -6, 0)));
+    // Nothing of the filled lattice stays beside the ball that came back.
+    EXPECT_EQ(v->cells.NodesInUse(), cellsBefore);
+    EXPECT_NEAR(Enclosed(v), before, before * 0.01);
 
     VoxTreeBranch* empty = VoxLayerTree.AddChildVolume(cMat4::Identity, "Empty");
     CurrentVolume = empty->volume;
