@@ -48,6 +48,7 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/volume_cache.h"
 #include "voxel/tool/voxel_tool.h"
 
 using namespace AngelScript;
@@ -502,10 +503,10 @@ bool SelectNextVolume(bool visibleOnly) {
 }
 bool IsInCache() { return voxel::CurrentVolume && voxel::CurrentVolume->inCache; }
 void ToCache() {
-    if (voxel::CurrentVolume && !voxel::CurrentVolume->inCache) voxel::MoveVolumeToCache(voxel::CurrentVolume);
+    if (voxel::CurrentVolume && !voxel::CurrentVolume->inCache) voxel::CacheVolume(voxel::CurrentVolume);
 }
 void FromCache() {
-    if (voxel::CurrentVolume && voxel::CurrentVolume->inCache) voxel::RestoreVolumeFromCache(voxel::CurrentVolume);
+    if (voxel::CurrentVolume && voxel::CurrentVolume->inCache) voxel::RestoreVolumeKeepingEdits(voxel::CurrentVolume);
 }
 void RenameCurVolume(string& name) {
     if (!voxel::CurrentVolume) return;

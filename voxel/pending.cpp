@@ -78,27 +78,15 @@ void MarkToolParamWidgets() {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::ClearPoseSelection() {}
-
 // ---- brush dabs
 
-// Will tell whether a pen-texture setting is on; none is yet.
-bool PenTextureOptionOn() { return false; }
-
-// Will remove a layer's colour entries and freeze by a layer's opacity.
-bool DeleteLayerOnVolumes(int, bool) { return false; }
-void FreezeVolumesByLayerOpacity(int, bool) {}
-
-// Will answer the spline replay's surface queries.
+// Will tell the spline replay that the voxel tool works along the view.
 bool ViewDirectionBrushActive() { return false; }
-void RefreshVoxelAfterStroke() {}
-bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return false; }
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
-
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.
 void TwoPointOpCopy(const comms::cMat4&) {}
@@ -107,30 +95,12 @@ void PointOpCopy(const comms::cMat4&) {}
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
-
-// Will run the merged surface mesh's local operation at a point: until then
-// nothing changes.
-void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
-// Will give the current mode's sub-mode; no mode has one yet.
-int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }
 
-// Will smooth the surface freeze under the pen.
-void VoxelSculptTool::SmoothFreezeDab() {}
-
-// Will bring a cell mesh's colour layers in line with the paint layers.
-void CellMesh::SyncColorLayers() {}
-// Will make the surface renderer rebuild every volume's surface next frame.
-void RequestFullSurfaceRefresh() {}
-
-// Will run the volume's view-direction dab, the surface brush of modes 53
-// and 54 and the surface cache's smoothing: until then none changes the
-// volume.
+// Will run the volume's view-direction dab: until then it changes nothing.
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
-void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
-void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
@@ -138,16 +108,5 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
-// Will run the commands of the release and key hooks that act on volumes:
-// until then they change nothing.
-comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
-                            int) {
-    return start;
-}
-void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-
-// Will park a volume in the volume cache and bring it back.
-bool MoveVolumeToCache(VolumeObject*) { return false; }
-bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel

@@ -376,7 +376,7 @@ void FreezeTool::ProcessInput() {
         RunModificatorMirrored(FreezeVertexOp, true, false);
         return;
     }
-    if (ShowsVoxels()) voxel::GetVoxelTool().SmoothFreezeDab();
+    if (ShowsVoxels()) voxel::GetVoxelTool().SmoothFreezeDab(Stroke.CurPoint, Stroke.Radius, PenPressure);
     RunModificatorMirrored(SmoothFreezeVertexOp, true, false);
 }
 

@@ -354,7 +354,6 @@ bool ResetPaletteSelection() {
 }
 
 bool GridChanged() {
-    if (voxel::CurrentVolume) voxel::RequestFullSurfaceRefresh();
     return false;
 }
 

@@ -249,11 +249,7 @@ float ReferenceSurfaceDistance(float x, float y, float z);
 // function.
 float PlainCapsuleField(float x, float y, float z);
 float PenTextureField(float x, float y, float z);
-float PenTextureFieldAlt(float x, float y, float z);
 float PenTextureSampledField(float x, float y, float z);
-float PenTextureSampledFieldAlt(float x, float y, float z);
 float AltSegmentField(float x, float y, float z);
-// Whether either of the two pen-texture settings is on.
-bool PenTextureOptionOn();
 
 }  // namespace voxel

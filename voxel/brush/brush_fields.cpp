@@ -138,9 +138,7 @@ float CarveFieldBounded(float x, float y, float z) {
 // their texture enters through the brush patterns of the carve terms.
 float PlainCapsuleField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
 float PenTextureField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
-float PenTextureFieldAlt(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
 float PenTextureSampledField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
-float PenTextureSampledFieldAlt(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
 // The alternative segment dab: the plain segment/cone shape.
 float AltSegmentField(float x, float y, float z) { return SegmentField(x, y, z); }
 

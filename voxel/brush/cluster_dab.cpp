@@ -2,7 +2,9 @@
 // and the freeze smoothing of the merged surface mesh.
 #include "voxel/brush/cluster_dab.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
@@ -11,6 +13,7 @@
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/settings/tables.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -165,6 +168,57 @@ void VolumeObject::MarkCellsSymmetric(const float point[3], float radius, bool m
         const float q[3] = {p.x, p.y, p.z};
         MarkCellsInSphere(q, radius, mark);
     }
+}
+
+void MergedSurfaceMesh::OperateAtPoint(const cVec3& point, float radius, float strength, VolumeObject* owner) {
+    // The pose selection's weights near the point drift towards the mean of
+    // their triangle neighbours, the more the nearer the point.
+    const int n = vertices.Count();
+    if (n == 0 || !(radius > 0) || !std::isfinite(point.x + point.y + point.z)) return;
+    const float k = std::fmin(std::fmax(strength, 0.0f), 1.0f);
+    if (k <= 0) return;
+    std::vector<float> sum(size_t(n), 0.0f), count(size_t(n), 0.0f);
+    for (int t = 0; t + 2 < corners.Count(); t += 3) {
+        const int c[3] = {corners[t], corners[t + 1], corners[t + 2]};
+        if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] >= n || c[1] >= n || c[2] >= n) continue;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                if (a == b) continue;
+                sum[size_t(c[a])] += float(vertices[c[b]].freeze);
+                count[size_t(c[a])] += 1;
+            }
+    }
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        if (count[size_t(i)] == 0) continue;
+        const float d = (vertices[i].v.pos - point).Length();
+        if (!(d < radius)) continue;
+        const float w = k * (1 - d / radius);
+        const float mean = sum[size_t(i)] / count[size_t(i)];
+        const float now = float(vertices[i].freeze);
+        const int32_t next = int32_t(std::lround(now + (mean - now) * w));
+        if (next == vertices[i].freeze) continue;
+        vertices[i].freeze = std::min(std::max(next, 0), 65536);
+        changed = true;
+    }
+    if (!changed) return;
+    VolumeObject* v = owner ? owner : volume;
+    for (int e = 0; e < backMap.Count(); ++e) {
+        const MergedBackMapEntry& b = backMap[e];
+        if (!b.cell || !b.cell->mesh || b.vertex < 0 || b.vertex >= b.cell->mesh->vertices.Count()) continue;
+        if (b.merged < 0 || b.merged >= n) continue;
+        CellVertex& cv = b.cell->mesh->vertices[b.vertex];
+        cVec3 normal(cv.normal[0], cv.normal[1], cv.normal[2]);
+        normal.Normalize();
+        normal *= 1 + float(vertices[b.merged].freeze) / 65536.0f;
+        cv.normal[0] = normal.x, cv.normal[1] = normal.y, cv.normal[2] = normal.z;
+    }
+    if (!v) return;
+    UniHash<UniKey3, VoxelCell*>::Iterator it;
+    cells.Begin(it);
+    while (auto* node = cells.NextNode(it))
+        v->MarkCellChanged(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), true, false);
+    PoseSelectionChanged = true;
 }
 
 void MergedSurfaceMesh::OperateAtSymmetricPoints(const cVec3& point, float radius, float strength,

@@ -115,13 +115,7 @@ void VolumeObject::ApplyPenCapsuleDab(PenCapsuleDabRecord dab) {
         ApplyDabGpu(CarveFieldBounded, c.p0, box, dab.type, false, false, false, 1))
         return;
     DabFunction f = PlainCapsuleField;
-    if (dab.usePen) {
-        const bool option = PenTextureOptionOn();
-        if (dab.sampling)
-            f = option ? PenTextureSampledFieldAlt : PenTextureSampledField;
-        else
-            f = option ? PenTextureFieldAlt : PenTextureField;
-    }
+    if (dab.usePen) f = dab.sampling ? PenTextureSampledField : PenTextureField;
     ApplyDabCpu(f, c.p0, box, dab.type, false, true, dab.sampling != 0);
     BrushDab.fromBackup = 0;
 }

@@ -271,7 +271,20 @@ void SmoothFreezeAt(VolumeObject* target, const cVec3& point, float radius, floa
     });
 }
 
+void VolumeObject::SurfaceModeBrush(const cVec3& point, float radius, float degree) {
+    // The smoothing stroke of the freeze (53) and hide (54) brushes blurs the
+    // marks under the pen at every symmetry copy; in mode 54 the marks stay
+    // 0 or 1.
+    cVec3 world = point;
+    VolumeToWorld(world);
+    SmoothFreezeAt(this, world, radius, degree);
+    changedMark = 1;
+}
+
 void VoxelSculptTool::BlurFreeze(float amount) { SmoothFreezeAll(amount); }
+void VoxelSculptTool::SmoothFreezeDab(const cVec3& point, float radius, float strength) {
+    SmoothFreezeSymmetric(point, radius, strength);
+}
 void VoxelSculptTool::GrowFreeze(bool shrink) { GrowShrinkFreezeAll(shrink); }
 
 }  // namespace voxel

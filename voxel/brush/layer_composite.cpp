@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "paint/layers/blend_modes.h"
@@ -255,6 +256,99 @@ bool IsPlainLayer(const scene::OneLayerInfo& L) {
 }  // namespace
 
 void CellMesh::CompositeLayers() { CompositeMesh(*this, -1); }
+
+namespace {
+
+// Exchanges two entries of a layer array; the entries hold only pointers to
+// their blocks, so moving their bytes moves them.
+void SwapEntries(CellMeshLayer& a, CellMeshLayer& b) {
+    if (&a == &b) return;
+    alignas(CellMeshLayer) unsigned char t[sizeof(CellMeshLayer)];
+    std::memcpy(t, static_cast<void*>(&a), sizeof(CellMeshLayer));
+    std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(CellMeshLayer));
+    std::memcpy(static_cast<void*>(&b), t, sizeof(CellMeshLayer));
+}
+
+// The 1-based position of the layer in the paint layer list, without making
+// a missing layer (this may run inside a parallel pass); past every listed
+// layer when the list has none of the key.
+int ListPosition(const scene::PaintScene& s, int32_t key) {
+    if (key >= 0 && key < s.LayerIndex.NValues) {
+        const int p = s.LayerIndex[key];
+        if (p >= 1 && p <= s.Layers.NValues && s.Layers[p - 1] && s.Layers[p - 1]->LayerID == key) return p;
+    }
+    for (int i = 0; i < s.Layers.NValues; ++i)
+        if (s.Layers[i] && s.Layers[i]->LayerID == key) return i + 1;
+    return s.Layers.NValues + 1;
+}
+
+// Lays entry `from` over entry `into` of the same layer, vertex by vertex,
+// by its alpha; a specular value of `from` that is set wins.
+void MergeEntryInto(CellMeshLayer& into, const CellMeshLayer& from, int n) {
+    for (int j = 0; j < n && j < into.Colors.Count(); ++j) {
+        const uint32_t top = j < from.Colors.Count() ? from.Colors[j] : 0u;
+        const float a = float(top >> 24) / 255.0f;
+        if (a <= 0) continue;
+        float f[4], t[4];
+        paint::UnpackColor(into.Colors[j], f);
+        paint::UnpackColor(top, t);
+        for (int i = 0; i < 3; ++i) f[i] = f[i] * (1 - a) + t[i] * a;
+        f[3] = std::min(255.0f, f[3] + t[3] * (1 - f[3] / 255.0f));
+        into.Colors[j] = paint::PackColor(f);
+    }
+    if (from.Specular.Count() > 0) {
+        if (into.Specular.Count() == 0) into.Specular.AddValues(0u, n);
+        for (int j = 0; j < n && j < from.Specular.Count() && j < into.Specular.Count(); ++j)
+            if (from.Specular[j]) into.Specular[j] = from.Specular[j];
+    }
+}
+
+}  // namespace
+
+void CellMesh::SyncColorLayers() {
+    const int n = VertexCount();
+    if (layers.Count() == 0 || n == 0) return;
+    // The result entry leads; a mesh that lost it gets a grey one.
+    int result = -1;
+    for (int i = 0; i < layers.Count() && result < 0; ++i)
+        if (layers[i].Key == -1) result = i;
+    if (result < 0) {
+        CellMeshLayer e{};
+        e.Key = -1;
+        const int at = layers.AddValues(e, 1);
+        layers[at].Colors.AddValues(kLayerGrey, n);
+        for (int i = at; i > 0; --i) SwapEntries(layers[i], layers[i - 1]);
+    } else if (result > 0) {
+        for (int i = result; i > 0; --i) SwapEntries(layers[i], layers[i - 1]);
+    }
+    // One entry per key: a later entry of a key is laid over the first.
+    for (int i = 1; i < layers.Count(); ++i) {
+        CellMeshLayer::FitToVertexCount(*this, layers[i]);
+        for (int j = layers.Count() - 1; j > i; --j) {
+            if (layers[j].Key != layers[i].Key) continue;
+            MergeEntryInto(layers[i], layers[j], n);
+            layers[j].FreeArrays();
+            layers.RemoveAt(j);
+        }
+    }
+    for (int j = layers.Count() - 1; j >= 1; --j)
+        if (layers[j].Key == -1) {
+            layers[j].FreeArrays();
+            layers.RemoveAt(j);
+        }
+    CellMeshLayer::FitToVertexCount(*this, layers[0]);
+    // The layer entries in the order of the paint layer list (stable, so
+    // keys the list lacks keep their order at the end).
+    const scene::PaintScene& s = scene::AppScene;
+    SmallList<int> pos;
+    for (int i = 0; i < layers.Count(); ++i) pos.Add(i == 0 ? 0 : ListPosition(s, layers[i].Key));
+    for (int i = 2; i < layers.Count(); ++i)
+        for (int j = i; j > 1 && pos[j - 1] > pos[j]; --j) {
+            SwapEntries(layers[j - 1], layers[j]);
+            std::swap(pos[j - 1], pos[j]);
+        }
+    CompositeLayers();
+}
 
 void ApplyLayerBlendToVolumes(int layerId) {
     const scene::OneLayerInfo* L = scene::AppScene.GetLayerById(layerId);

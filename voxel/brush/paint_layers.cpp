@@ -1,12 +1,14 @@
 // The voxel side of the paint layer commands: the colour layers of the cell
 // meshes follow what the paint model does to its layers.
 #include <algorithm>
+#include <cmath>
 
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/volume_layers.h"
@@ -54,6 +56,20 @@ void ForEachPaintedCell(int32_t key, bool regularSurfaceOnly, F&& f) {
 }
 
 uint8_t Alpha(uint32_t c) { return uint8_t(c >> 24); }
+
+// The volumes keep paint layers of their own only while they are shown in
+// the paint room with the beta tools on.
+bool VolumesCarryLayers() { return ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools; }
+
+// A freeze weight stored the way the surface-mode masks store it: the
+// normal's length follows the weight.
+void StoreFreeze(CellVertex& v, int amount) {
+    v.SetMaskValue(amount);
+    const float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+    const float want = 1.0f + float(v.freeze) / 65535.0f;
+    if (len > 0)
+        for (float& c : v.normal) c *= want / len;
+}
 uint32_t WithAlpha(uint32_t c, uint32_t a) { return (c & 0x00FFFFFFu) | (std::min(a, 255u) << 24); }
 
 }  // namespace
@@ -187,6 +203,60 @@ void FlattenLayersOnVolumes() {
             if (key != 0 && key != -1) mesh.RemoveLayer(key);
         }
     });
+}
+
+bool DeleteLayerOnVolumes(int layerId, bool withUndo) {
+    bool changed = false;
+    ForEachPaintedCell(layerId, false, [&](VolumeObject& volume, CellMesh& mesh, const CellKey& k) {
+        // The result entry stays whatever its key.
+        for (int i = mesh.layers.Count() - 1; i >= 1; --i) {
+            if (mesh.layers[i].Key != layerId) continue;
+            mesh.layers[i].FreeArrays();
+            mesh.layers.RemoveAt(i);
+            changed = true;
+        }
+        mesh.SyncColorLayers();
+        volume.MarkCellChanged(k.x, k.y, k.z, true, false);
+    });
+    if (changed && withUndo) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    return changed;
+}
+
+void FreezeVolumesByLayerOpacity(int layerId, bool inverse) {
+    if (!VolumesCarryLayers()) return;
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        VolumeObject* volume = VolumeList[i];
+        if (!volume) continue;
+        DynArray<CellKey> keys;
+        ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            if (cell->mesh && cell->mesh->VertexCount() > 0) keys.Add(CellKey{x, y, z});
+        });
+        for (const CellKey& k : keys) {
+            VoxelCell* cell = volume->GetCell(k.x, k.y, k.z, false, false);
+            CellMesh* mesh = cell ? cell->mesh : nullptr;
+            if (!mesh || mesh->VertexCount() == 0) continue;
+            const CellMeshLayer* entry = mesh->FindLayer(layerId);
+            bool changed = false;
+            for (int j = 0; j < mesh->VertexCount(); ++j) {
+                int amount = inverse ? 65535 : 0;
+                if (entry) {
+                    const uint32_t c = j < entry->Colors.Count() ? entry->Colors[j] : 0u;
+                    amount = c >= 0xFF000000u ? 65535 : int((c >> 24) << 8);
+                    if (inverse) amount = 65535 - amount;
+                }
+                CellVertex& v = mesh->vertices[j];
+                if (int(v.freeze) == amount) continue;
+                if (!changed) {
+                    // Back the cell up before its first change; the mesh
+                    // pointer stays the same.
+                    volume->GetCell(k.x, k.y, k.z, false, true);
+                    changed = true;
+                }
+                StoreFreeze(v, amount);
+            }
+            if (changed) volume->MarkCellChanged(k.x, k.y, k.z, true, false);
+        }
+    }
 }
 
 void RecompositeVolumesForLayer(int layerId) {

@@ -1,5 +1,7 @@
 #include "voxel/brush/tool_ops.h"
 
+#include <algorithm>
+
 #include "app/inputquery.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -50,6 +52,21 @@ cVec3 RunSurfaceRegionOp(VolumeObject* volume, cVec3& result, const cVec3& point
     ApplyDabToCurrentVolume(&PoseSelectionPass);
     result = s.result;
     return result;
+}
+
+cVec3 TransposeAlong(VolumeObject& volume, const cVec3& start, const cVec3& end, const cVec3& camera, int subMode,
+                     int modifiers) {
+    // The selection is full at the start point and fades towards the end,
+    // across the view from the camera.
+    cVec3 view = (start + end) * 0.5f - camera;
+    if (!(view.Length() > 0)) view = cVec3(0, 0, 1);
+    view.Normalize();
+    cVec3 centre = start;
+    RunSurfaceRegionOp(&volume, centre, end, start, view, &volume.mergedMesh, nullptr, subMode,
+                       std::clamp(modifiers, 0, 3));
+    if (PoseStroke.passes == 0) return start;
+    volume.VolumeToWorld(centre);
+    return centre;
 }
 
 void RunTwoPointOp(VolumeObject* volume, const cVec3& pointA, const cVec3& pointB, float size, void* extra,

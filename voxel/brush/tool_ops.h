@@ -48,6 +48,14 @@ comms::cVec3 RunSurfaceRegionOp(VolumeObject* volume, comms::cVec3& result, cons
                                 const comms::cVec3& pointB, const comms::cVec3& direction, MergedSurfaceMesh* mesh,
                                 comms::cMat4* frame, int shape, int mode);
 
+// The transpose selection of mode 16 on the volume from start to end
+// (world), seen from the camera position: RunSurfaceRegionOp with the
+// volume's merged mesh, the selection shape subMode ("TRN_MODE") and the
+// modifiers (Ctrl + 2 x Shift) as the value mode. The selection's weighted
+// centre (world); the start point when no pass ran.
+comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, const comms::cVec3& end,
+                            const comms::cVec3& camera, int subMode, int modifiers);
+
 // ---- the two-point operation
 
 struct TwoPointOpParams {

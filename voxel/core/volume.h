@@ -687,7 +687,9 @@ public:
     // Every sample near material becomes the mean of its six neighbours,
     // iterations times; the changed cells are backed up and marked.
     void SmoothWholeVolume(int iterations);
-    // The surface brush of the surface modes 53 and 54 at a point.
+    // The smoothing step of the surface modes 53 (freeze) and 54 (hide) at a
+    // point (volume space): the vertex marks within the radius are blurred
+    // by the degree at every symmetry copy.
     void SurfaceModeBrush(const comms::cVec3& point, float radius, float degree);
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
@@ -1119,8 +1121,5 @@ extern std::atomic<uint8_t> VisibleCellListLock;
 
 // A voxel volume exists (the volume list is not empty).
 bool VoxelVolumeExists();
-// Makes the surface renderer rebuild every volume's surface in the next
-// frame. Absent: nothing.
-void RequestFullSurfaceRefresh();
 
 }  // namespace voxel

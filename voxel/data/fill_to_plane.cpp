@@ -74,6 +74,9 @@ void VolumeObject::FillToPlane(const cVec3& point, const cVec3& normal, float, b
     std::vector<CellKey> keys;
     ForEachVolumeCell(*this, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
     for (const CellKey& k : keys) BackupCell(k.x, k.y, k.z);
+    // The step carries every cell: its undo empties the re-based lattice
+    // before the old cells come back.
+    allBackedUp = 1;
     changedMark = 1;
     WriteVoxelUndoStep(nullptr, nullptr, 1, nullptr);
 

@@ -16,6 +16,7 @@
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/settings/tool_settings.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -403,6 +404,45 @@ void InvertVertexMarks(VolumeObject& v) {
 }
 
 void VoxelSculptTool::InvertPoseSelection() { InvertPoseSelectionOf(PoseSelectionTargets()); }
+
+namespace {
+
+void ClearPoseSelectionOf(VolumeObject& v) {
+    // The weights live in the normals' lengths: back to unit length, the
+    // cells that showed a selection backed up first.
+    DynArray<CellKey> keys;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        if (!c->mesh) return;
+        const PtrDynArray<CellVertex>& vs = c->mesh->vertices;
+        for (int i = 0; i < vs.Count(); ++i)
+            if (std::fabs(NormalLength(vs[i]) - 1.0f) > 1e-4f) {
+                keys.Add(CellKey{x, y, z});
+                return;
+            }
+    });
+    for (const CellKey& k : keys) {
+        VoxelCell* c = v.GetCell(k.x, k.y, k.z, false, true);
+        if (!c || !c->mesh) continue;
+        PtrDynArray<CellVertex>& vs = c->mesh->vertices;
+        for (int i = 0; i < vs.Count(); ++i) ScaleNormal(vs[i], 1.0f);
+        v.MarkCellChanged(k.x, k.y, k.z, true, false);
+    }
+    v.mergedMesh.Clear();
+}
+
+}  // namespace
+
+void VoxelSculptTool::ClearPoseSelection() {
+    std::vector<VolumeObject*> volumes;
+    if (CurrentVolume) volumes.push_back(CurrentVolume);
+    if (ThroughAllVolumes)
+        for (const VolumeInstance& e : VisibleInstances)
+            if (e.volume && std::find(volumes.begin(), volumes.end(), e.volume) == volumes.end())
+                volumes.push_back(e.volume);
+    for (VolumeObject* v : volumes) ClearPoseSelectionOf(*v);
+    if (!volumes.empty()) WriteStep();
+    ++VoxelChangeCounter;
+}
 
 bool HandleVisibilityKey(int key, bool ctrl, bool shift) {
     if (!ctrl) return false;

@@ -423,4 +423,11 @@ void RestoreVolumeColorsByPosition(const ColoursByPosition& table, VolumeObject&
     });
 }
 
+void SmoothSurfaceCache(VolumeObject* volume, const comms::cVec3& point, float radius, float strength) {
+    // In the transpose mode the surface the smoothing works on is the pose
+    // selection held by the volume's merged mesh.
+    if (!volume) return;
+    volume->mergedMesh.OperateAtPoint(point, radius, strength, volume);
+}
+
 }  // namespace voxel

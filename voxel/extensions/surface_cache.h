@@ -86,8 +86,9 @@ public:
 // Deletes a volume's cache; null is ignored.
 void DeleteSurfaceCache(SurfaceCache* cache);
 
-// Smooths the volume's surface cache around a point (volume space) with the
-// radius and strength. Absent: nothing.
+// The smoothing step of the transpose mode: the volume's pose selection is
+// smoothed around a point (volume space) with the radius and strength
+// (MergedSurfaceMesh::OperateAtPoint).
 void SmoothSurfaceCache(VolumeObject* volume, const comms::cVec3& point, float radius, float strength);
 
 // A cache part as scene files keep it: the 16-bit triangle vertex indices,

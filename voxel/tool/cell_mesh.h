@@ -174,8 +174,11 @@ struct CellMesh {
     void AppendDefaultVertexValues();
     // Removes every entry of the key; the others keep their order.
     void RemoveLayer(int32_t key);
-    // Brings the colour layers in line with the paint layer list and
-    // recomposites the result entry.
+    // Brings the colour layers in line with the paint layer list: the result
+    // entry first (made grey when missing), one entry per key (a later one
+    // laid over the first by its alpha), every entry fitted to the vertex
+    // count, the layer entries in list order (keys the list lacks last),
+    // then recomposites. Nothing without layers or vertices.
     void SyncColorLayers();
     // Composites the layer entries, bottom to top in the paint layer list's
     // order, into the result entry: colours, specular (amount, tint) and

@@ -32,9 +32,5 @@ void MergeBoxIntoVolume(VolumeObject* volume, int nx, int ny, int nz, const comm
 // Opens the merge mode's file dialog (OpenMeshForMerge, which takes the
 // tool's path member instead when a script set one).
 void OpenMergeDialog();
-// Parks the volume's data in a file under "Cache/" (".volume"), and brings
-// it back. Absent: false, nothing moved.
-bool MoveVolumeToCache(VolumeObject* volume);
-bool RestoreVolumeFromCache(VolumeObject* volume);
 
 }  // namespace voxel

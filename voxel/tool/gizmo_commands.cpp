@@ -1,3 +1,4 @@
+#include "voxel/brush/tool_ops.h"
 #include "voxel/tool/gizmo_commands.h"
 
 #include <cmath>

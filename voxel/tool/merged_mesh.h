@@ -84,8 +84,11 @@ public:
     // their backup copies when backup is set), freeze values from the
     // normals' lengths.
     void GatherMaskCells(VolumeObject& owner, const CellMask& mask, bool backup);
-    // The merged mesh's local operation at a point (volume space) with a
-    // radius and a strength.
+    // Smooths the pose selection held in the merged vertices' freeze values
+    // (0 .. 65536) around a point (volume space): each vertex within the
+    // radius moves towards the mean of its triangle neighbours by strength
+    // (0..1) x (1 - distance / radius); the cell-mesh normals show the new
+    // weights and the gathered cells are marked changed.
     void OperateAtPoint(const comms::cVec3& point, float radius, float strength, VolumeObject* owner);
     // OperateAtPoint at every symmetry copy of the point.
     void OperateAtSymmetricPoints(const comms::cVec3& point, float radius, float strength, VolumeObject* owner);

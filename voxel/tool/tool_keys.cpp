@@ -13,6 +13,7 @@
 #include "app/dialogutil.h"
 #include "app/inputbox.h"
 #include "app/inputquery.h"
+#include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
@@ -173,6 +174,26 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
 }
 
 }  // namespace
+
+// Mode 25's Enter: the surface above the plane through the gizmo's pivot,
+// facing along its axis, becomes a solid down to that plane.
+void ApplyBasRelief(VolumeObject& v) {
+    if (v.inCache || v.proxy) {
+        comms::LogMessage("Bas-relief: %s is a cached proxy; restore it from the cache first\n", v.name.c_str());
+        return;
+    }
+    bool meshed = false;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        meshed = meshed || (c->mesh && c->mesh->indices.Count() > 0);
+    });
+    if (!meshed) {
+        comms::LogMessage("Bas-relief: %s has no surface to fill\n", v.name.c_str());
+        return;
+    }
+    cVec3 point = GizmoFrame.pivot;
+    v.WorldToVolume(point);
+    v.FillToPlane(point, GizmoAxisInVolume(v), BareliefCoef, ExtrudeFreeEdges);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -356,7 +377,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     }
     VolumeObject* v = CurrentVolume;
     if (key == kEnter && !alt && v) {
-        if (mode == 25) ApplyBasRelief(*v, GizmoAxisInVolume(*v), BareliefCoef, ExtrudeFreeEdges);
+        if (mode == 25) ApplyBasRelief(*v);
         if (mode == 26) v->ApplyDirectionCut(GizmoAxisInVolume(*v));
         if (mode == 32) BuildVolumeFromSketch(SketchPreSmoothSteps, SketchBevel ? SketchSoftness + 1 : 0.0f);
     }

@@ -82,12 +82,11 @@ bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder);
 
 // ---- services not built yet
 
-// The transpose selection of the volume from start to end (world) seen from
-// the camera; the centre of the selected region (world).
-comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, const comms::cVec3& end,
-                            const comms::cVec3& camera, int subMode, int modifiers);
-// The bas-relief along an axis (volume space).
-void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
+// Mode 25's Enter on the volume: FillToPlane with the plane through the
+// gizmo's pivot, its normal the gizmo's axis (both in volume space),
+// "BareliefCoef" and "ExtrudeFreeEdges" as the keep-all switch. A cached
+// proxy or a volume without surface is left as it was, with a log line.
+void ApplyBasRelief(VolumeObject& volume);
 // The current volume filled from the sketch planes
 // (VolumeObject::BuildFromSketches); nothing without a current volume.
 void BuildVolumeFromSketch(int preSmoothSteps, float softness);

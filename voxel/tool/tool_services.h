@@ -15,11 +15,17 @@ class TextMenu;
 
 namespace voxel {
 
-// Surface queries of the spline replay. Absent: the voxel tool is not
-// current with a view-direction brush; no refresh; no voxel surface near the
-// point (false, sum untouched).
+// Surface queries of the spline replay. The voxel tool current with a
+// view-direction brush: absent, false.
 bool ViewDirectionBrushActive();
+// After a 3D replay the current volume (when there is one) is marked
+// changed, so that the next frame refreshes it.
 void RefreshVoxelAfterStroke();
+// Adds to *sum, for every volume, the world-space sum of its surface
+// normals near the point: a vertex at distance d < radius adds its outward
+// normal x (radius - d) / radius, every other vertex of a cell the ball
+// meets 0.0001 of it. False (sum untouched) when no volume has a vertex
+// there.
 bool VoxelSurfaceNormalSum(const comms::cVec3& position, float radius, comms::cVec3* sum);
 
 class VolumeObject;

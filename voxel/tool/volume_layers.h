@@ -43,12 +43,16 @@ void ApplyLayerMaskOnVolumes(int layerId);
 void MergeLayerDownOnVolumes(int layerId);
 // Flattens every colour layer into the base layer.
 void FlattenLayersOnVolumes();
-// Removes the layer's colour entries (the cells backed up and the voxel undo
-// step written with withUndo); true when a volume changed. Not built yet
-// (voxel/pending.cpp): false.
+// Removes the layer's colour entries from every cell mesh (the cells backed
+// up first) and brings the meshes in line with the layer list; with
+// withUndo a changed volume writes the voxel undo step. True when a volume
+// changed.
 bool DeleteLayerOnVolumes(int layerId, bool withUndo);
-// Sets the vertices' freeze weights from the layer's opacity (inverted with
-// inverse). Not built yet: nothing.
+// While the volumes carry paint layers (voxels shown in the paint room with
+// the beta tools on): every cell-mesh vertex's freeze weight from the
+// layer's alpha there (alpha x 256, 65535 when opaque; 65535 minus that
+// with inverse), 0 (65535 with inverse) where a mesh has no entry of the
+// layer; the changed cells are backed up and refreshed.
 void FreezeVolumesByLayerOpacity(int layerId, bool inverse);
 
 // ---- the voxel paint stroke

@@ -16,6 +16,9 @@
 #include "comms/io/polymesh.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/brush/surface_brushes.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/voxel_dabs.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -42,6 +45,18 @@ ClothRecord ClothState;
 PlacementMesh MergeObject;
 
 int VoxelToolMode() { return CurrentVoxMode; }
+
+int VoxelToolSubMode() {
+    const int mode = CurrentVoxExtension && CurrentVoxExtension->EmulatedMode() != -1
+                         ? CurrentVoxExtension->EmulatedMode()
+                         : CurrentVoxMode;
+    // The extrude family's direction choice (6 "InitialVertexNormal" works
+    // along the saved normals); mode 52 keeps its own.
+    if (mode == 50 || mode == 51) return ExtrudeDir;
+    if (mode == 52) return ExtrudeDirMode52;
+    if (mode == 16) return TRN_MODE;
+    return 0;
+}
 
 bool IsCloneTargetVolume(const VolumeObject* volume) {
     for (int i = 0; i < CloneTargetVolumes.Count(); ++i)

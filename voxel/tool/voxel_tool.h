@@ -31,7 +31,8 @@ class VoxTreeBranch;
 
 // The voxel tool's current mode word.
 int VoxelToolMode();
-// The sub-mode of the current mode (its option list's choice).
+// The sub-mode of the current mode (its option list's choice): "ExtrudeDir"
+// in modes 50 and 51 (mode 52 its own copy), "TRN_MODE" in mode 16, else 0.
 int VoxelToolSubMode();
 // The current tool state treats the whole surface of a gathered cell as
 // affected.
@@ -292,8 +293,10 @@ class VoxelSculptTool : public paint::BasicTool {
     void FreezeSurfaceFromLayer(int layer, bool invert);
     // Hidden vertices become free, all others hidden.
     void InvertHiddenSurfaceVertices(bool backup);
-    // Smooths the surface freeze under the pen at the cursor point.
-    void SmoothFreezeDab();
+    // Blurs the surface freeze around a world point (radius in world units,
+    // strength the blur amount) in every shown volume, once per enabled
+    // mirror copy.
+    void SmoothFreezeDab(const comms::cVec3& point, float radius, float strength);
     // Blurs (1) or sharpens (-0.5) the surface freeze of the shown volumes.
     void BlurFreeze(float amount);
     // Grows or shrinks the frozen surface of the shown volumes by one vertex.
@@ -534,6 +537,9 @@ class VoxelSculptTool : public paint::BasicTool {
     void ClearCurrentRef();
     void FillCurrentRef();
     void ResetSketch();
+    // "ClearSelection" and Ctrl+D in mode 16: the pose selection of the
+    // current volume (with ThroughAllVolumes of every shown volume) is
+    // emptied; the cells that showed it are backed up for one undo step.
     void ClearPoseSelection();
     void InvertPoseSelection();
     void StorePoseSelection();

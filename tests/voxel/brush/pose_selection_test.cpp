@@ -15,6 +15,8 @@
 #include "voxel/brush/pose_file.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
+#include "voxel/extensions/surface_cache.h"
+#include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
 
 namespace voxel {
@@ -195,6 +197,44 @@ TEST_F(PoseSelection, SymmetryCopySelectsTheMirroredSurface) {
     int unselected = 0;
     ForEachVertex(*v, [&](const CellVertex& cv) { unselected += NormalLength(cv) < 1.99f; });
     EXPECT_EQ(unselected, 0);
+}
+
+// The transpose mode's own road: the pick from start to end selects the
+// picked ball and gives its centre (world) for the gizmo, Shift smoothing
+// blends a selection edge near the pen only, and Ctrl+D's clear leaves no
+// weight in the normals and an empty merged mesh.
+TEST_F(PoseSelection, TransposePickSmoothAndClear) {
+    VolumeObject* v = TwoBalls();
+    v->SetTransform(cMat4::Translation(cVec3(100, 0, 0)));
+    CurrentVolume = v;
+    const cVec3 pivot = TransposeAlong(*v, cVec3(84, 9, 0), cVec3(84, 12, 0), cVec3(84, 0, 200), 4, 0);
+    EXPECT_NEAR(pivot.x, 84, 0.5f);
+    EXPECT_NEAR(pivot.y, 0, 0.5f);
+    ASSERT_GT(v->mergedMesh.vertices.Count(), 100);
+
+    // Only the half with x > -16 stays selected: an edge across the ball.
+    for (MergedVertex& m : v->mergedMesh.vertices) m.freeze = m.v.pos.x > -16 ? 65536 : 0;
+    const cVec3 pen(-16, 9, 0);
+    SmoothSurfaceCache(v, pen, 4, 1);
+    int blended = 0;
+    for (const MergedVertex& m : v->mergedMesh.vertices) {
+        const bool near = (m.v.pos - pen).Length() < 4;
+        if (m.freeze > 0 && m.freeze < 65536) {
+            ++blended;
+            EXPECT_TRUE(near);
+        }
+    }
+    EXPECT_GT(blended, 0);
+    bool shown = false;
+    ForEachVertex(*v, [&](const CellVertex& cv) {
+        const float l = NormalLength(cv);
+        shown = shown || (l > 1.01f && l < 1.99f);
+    });
+    EXPECT_TRUE(shown);
+
+    GetVoxelTool().ClearPoseSelection();
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
+    ForEachVertex(*v, [&](const CellVertex& cv) { EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f); });
 }
 
 }  // namespace

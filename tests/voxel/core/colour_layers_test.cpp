@@ -5,12 +5,15 @@
 #include <set>
 
 #include "paint/layers/blend_modes.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/volume_layers.h"
@@ -266,6 +269,78 @@ TEST_F(ColourLayers, PaintCellVerticesWritesTheLayerAndRecomposites) {
     EXPECT_EQ(Result(m, 0), 0xFF808080u);
     EXPECT_NE(volume->FindCell(0, 0, 0)->backup, nullptr);
     EXPECT_EQ(volume->FindCell(5, 5, 5), nullptr);
+}
+
+// The layer panel's delete and freeze commands carry over into the cell
+// meshes: a deleted layer's entry leaves every mesh, which then composites
+// the layers left; a layer's opacity becomes the vertices' freeze only while
+// the volumes carry paint layers.
+TEST_F(ColourLayers, DeleteAndFreezeByOpacityReachTheVolumes) {
+    CellMesh& m = Mesh(2);
+    SetColours(m, 0, 0xFF102030u);
+    SetColours(m, 2, 0xFFA0B0C0u);
+    m.FindLayer(2)->Colors[1] = 0x80A0B0C0u;
+    m.CompositeLayers();
+    EXPECT_EQ(Result(m, 0), 0xFFA0B0C0u);
+
+    struct Case {
+        bool carry;
+        bool inverse;
+        uint16_t freeze[2];
+    } cases[] = {
+        {false, false, {0, 0}},
+        {true, false, {65535, 0x8000}},
+        {true, true, {0, 65535 - 0x8000}},
+    };
+    const bool keptRoom = ui::ShowVoxelsInPaintRoom, keptBeta = ui::opt::ShowBetaTools;
+    for (const Case& c : cases) {
+        for (CellVertex* v : {&m.vertices[0], &m.vertices[1]}) v->freeze = 0, v->normal[2] = 1;
+        ui::ShowVoxelsInPaintRoom = c.carry, ui::opt::ShowBetaTools = c.carry;
+        paint::FreezeByLayerOpacity(scene::AppScene, 2, c.inverse);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(m.vertices[i].freeze, c.freeze[i]) << c.carry << c.inverse << i;
+            EXPECT_NEAR(m.vertices[i].normal[2], 1 + c.freeze[i] / 65535.0f, 1e-3f);
+        }
+    }
+    ui::ShowVoxelsInPaintRoom = keptRoom, ui::opt::ShowBetaTools = keptBeta;
+
+    paint::DeleteLayer(scene::AppScene, 2, false);
+    EXPECT_EQ(m.FindLayer(2), nullptr);
+    EXPECT_EQ(Result(m, 0), 0xFF102030u);
+    EXPECT_EQ(Result(m, 1), 0xFF102030u);
+    EXPECT_NE(volume->FindCell(0, 0, 0)->backup, nullptr);
+}
+
+// Bringing a mesh in line with the layer list: the result entry first, one
+// entry per key (a later one laid over the first), the entries in list order
+// and fitted to the vertex count, a key the list lacks last.
+TEST_F(ColourLayers, SyncOrdersMergesAndRecomposites) {
+    CellMesh& m = Mesh(3);
+    auto add = [&](int32_t key, uint32_t colour, int count) {
+        CellMeshLayer e{};
+        e.Key = key;
+        const int i = m.layers.AddValues(e, 1);
+        m.layers[i].Colors.AddValues(colour, count);
+    };
+    add(2, 0xFF0000FFu, 3);
+    add(9, 0xFFFFFFFFu, 3);  // no such layer
+    add(0, 0xFF808080u, 2);  // one value short
+    add(1, 0x00000000u, 3);
+    add(2, 0x80FF0000u, 3);  // a second entry of layer 2
+    m.SyncColorLayers();
+    const int32_t order[] = {-1, 0, 1, 2, 9};
+    ASSERT_EQ(m.layers.Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.layers[i].Key, order[i]) << i;
+        EXPECT_EQ(m.layers[i].Colors.Count(), 3) << i;
+    }
+    EXPECT_EQ(m.layers[1].Colors[2], kLayerGrey);  // padded with its default
+    float c[4];
+    paint::UnpackColor(m.layers[3].Colors[0], c);
+    EXPECT_NEAR(c[0], 127, 1);  // blue: 255 x (1 - 128/255)
+    EXPECT_NEAR(c[2], 128, 1);  // red: 255 x 128/255
+    EXPECT_EQ(m.layers[3].Colors[0] >> 24, 255u);
+    EXPECT_NE(Result(m, 0), kLayerGrey);  // recomposited
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/tool/tool_services.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 namespace {
@@ -165,6 +166,43 @@ TEST_F(VolumeBooleans, SplitUndoesInOneStep) {
     ASSERT_TRUE(back->volume);
     EXPECT_TRUE(Solid(back->volume, cVec3(8, 0, 0)));
     EXPECT_TRUE(Solid(back->volume, cVec3(-8, 0, 0)));
+}
+
+// Mode 25's Enter: the ball's half above the gizmo's plane becomes a solid
+// standing on that plane, and one undo brings the ball back. A volume
+// without a surface is left alone.
+TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 12, "Relief");
+    VolumeObject* v = b->volume;
+    CurrentVolume = v;
+    CurrentVoxMode = 25;
+    const VoxelGizmoFrame keptGizmo = GizmoFrame;
+    GizmoFrame.pivot.Set(0, 0, 0);
+    GizmoFrame.axisZ.Set(0, 40, 0);
+    auto solidAt = [&](cVec3 world) {
+        v->WorldToVolume(world);
+        return Solid(v, world);
+    };
+    const double before = Enclosed(v);
+    const int cellsBefore = v->cells.NodesInUse();
+    GetVoxelTool().OnKeyDown(13);
+    struct Case {
+        cVec3 at;
+        bool solid;
+    } cases[] = {{{0, 6, 0}, true}, {{0, -6, 0}, false}, {{0, 14, 0}, false}, {{6, 2, 0}, true}};
+    for (const Case& c : cases) EXPECT_EQ(solidAt(c.at), c.solid) << c.at.y;
+    scene::UndoStep();
+    EXPECT_TRUE(solidAt(cVec3(0, -6, 0)));
+    // Nothing of the filled lattice stays beside the ball that came back.
+    EXPECT_EQ(v->cells.NodesInUse(), cellsBefore);
+    EXPECT_NEAR(Enclosed(v), before, before * 0.01);
+
+    VoxTreeBranch* empty = VoxLayerTree.AddChildVolume(cMat4::Identity, "Empty");
+    CurrentVolume = empty->volume;
+    GetVoxelTool().OnKeyDown(13);
+    EXPECT_EQ(empty->volume->cells.NodesInUse(), 0);
+    CurrentVoxMode = 0;
+    GizmoFrame = keptGizmo;
 }
 
 TEST_F(VolumeBooleans, AdditiveFillSaturates) {
