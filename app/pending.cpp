@@ -9,7 +9,5 @@ namespace app {
 void HousekeepingRequests() {}
 // Will step the room change watch.
 void RoomChangeWatch() {}
-// Will bring the main window to the front of the desktop.
-void BringMainWindowToFront() {}
 
 }  // namespace app

@@ -15,8 +15,6 @@ void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
 
 
-// Will count the triangles of the voxel volumes' cell meshes.
-int CountVolumeTriangles() { return 0; }
 
 // Will bake the view and send it to the external image editor.
 void ExportProjectionToEditor(scene::PaintScene&, float) {}

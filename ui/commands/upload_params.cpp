@@ -3,7 +3,16 @@
 
 #include <cstring>
 
+#include "app/dialogutil.h"
+#include "comms/core/log.h"
+#include "comms/render/batches.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/commands/widget_callbacks.h"
 #include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/options/texture_files.h"
+#include "ui/options/option_values.h"
 
 namespace ui {
 
@@ -30,6 +39,30 @@ const char* UploadText(const char* name) {
                        : std::strcmp(name, "BrandingText") == 0 ? &p.BrandingText
                                                                 : nullptr;
     return text && text->c_str() ? text->c_str() : "";
+}
+
+bool PickRegion(const char* picturePath, float pictureWidth, float pictureHeight) {
+    const int texture = picturePath && *picturePath ? LoadTextureFile(picturePath, true, false) : -1;
+    if (texture < 0) {
+        comms::LogMessage("Upload region: the picture \"%s\" cannot be shown", picturePath ? picturePath : "");
+        return false;
+    }
+    auto* picture = new DrawTexRect;
+    picture->Width = pictureWidth;
+    picture->Height = pictureHeight;
+    picture->State |= kStateVisible | kStateEnabled;
+    picture->Textures[0] = texture;
+    picture->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &app::EditUploadRegion));
+    const int pressed = ShowModalDialog(" ", "", DialogButtonsOkCancel, 0, &UploadParams(), picture);
+    // The dialog hands the picture back.
+    delete picture;
+    comms::RenderSystem::DeleteTexture(texture);
+    return pressed == 1;
+}
+
+const char* UploadEndpoint() {
+    const char* address = opt::UploadEndpointSetting().c_str();
+    return address ? address : "";
 }
 
 }  // namespace ui

@@ -366,11 +366,34 @@ bool PressHotKey(BaseWidget* root, int code, bool shift, bool ctrl, bool alt, bo
             --*p;
             return false;
         }
+        SetHotKeyRoutingTarget(w);
         w->SendEvent(kEventLeftDown);
         w->SendEvent(kEventLeftUp);
         return true;
     };
     return root && Walk(root, Combination{code, shift, ctrl, alt}, visit);
+}
+
+namespace {
+BaseWidget* g_routingTarget = nullptr;
+}  // namespace
+
+void SetHotKeyRoutingTarget(BaseWidget* widget) {
+    static const bool watched = WatchWidgetPointer(&g_routingTarget);
+    (void)watched;
+    g_routingTarget = widget;
+}
+
+BaseWidget* HotKeyRoutingTarget() { return g_routingTarget; }
+
+bool SendKeyToHotKeyTarget(int virtualKey) {
+    BaseWidget* target = g_routingTarget;
+    if (!target) return false;
+    InputState& in = Input();
+    in.CurrentKey = virtualKey;
+    target->SendEvent(kEventKeyDown);
+    in.CurrentKey = 0;
+    return true;
 }
 
 bool RouteHotKey(int code) {
