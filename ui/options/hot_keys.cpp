@@ -379,9 +379,9 @@ BaseWidget* g_routingTarget = nullptr;
 }  // namespace
 
 void SetHotKeyRoutingTarget(BaseWidget* widget) {
-    static const bool watched = WatchWidgetPointer(&g_routingTarget);
-    (void)watched;
     g_routingTarget = widget;
+    // A watch ends when it fires, so each new target is watched anew.
+    if (widget) WatchWidgetPointer(&g_routingTarget);
 }
 
 BaseWidget* HotKeyRoutingTarget() { return g_routingTarget; }
