@@ -2,6 +2,8 @@
 #include "ui/commands/upload_params.h"
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "app/dialogutil.h"
 #include "comms/core/log.h"
@@ -12,7 +14,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/options/texture_files.h"
-#include "ui/options/option_values.h"
+#include "ui/options/user_folders.h"
 
 namespace ui {
 
@@ -60,9 +62,19 @@ bool PickRegion(const char* picturePath, float pictureWidth, float pictureHeight
     return pressed == 1;
 }
 
+// The address the upload pages post to is a setting of the user's: the first
+// line of "UploadEndpoint.txt" in the user data folder, blanks trimmed; ""
+// while there is none.
 const char* UploadEndpoint() {
-    const char* address = opt::UploadEndpointSetting().c_str();
-    return address ? address : "";
+    static std::string address;
+    address.clear();
+    std::ifstream in(GetUserDataPath("UploadEndpoint.txt"));
+    if (in && std::getline(in, address)) {
+        const size_t first = address.find_first_not_of(" \t\r\n");
+        const size_t last = address.find_last_not_of(" \t\r\n");
+        address = first == std::string::npos ? std::string() : address.substr(first, last - first + 1);
+    }
+    return address.c_str();
 }
 
 }  // namespace ui

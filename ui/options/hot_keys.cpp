@@ -386,9 +386,27 @@ void SetHotKeyRoutingTarget(BaseWidget* widget) {
 
 BaseWidget* HotKeyRoutingTarget() { return g_routingTarget; }
 
+namespace {
+// Whether the widget is still in one of the live trees (compared by address,
+// never read before it is found).
+bool InLiveTree(const BaseWidget* root, const BaseWidget* widget) {
+    if (!root || root->Dead) return false;
+    if (root == widget) return true;
+    for (const BaseWidget* c : root->Children)
+        if (InLiveTree(c, widget)) return true;
+    return false;
+}
+}  // namespace
+
 bool SendKeyToHotKeyTarget(int virtualKey) {
     BaseWidget* target = g_routingTarget;
     if (!target) return false;
+    bool live = false;
+    for (const BaseWidget* root : TopLevelWidgets()) live = live || InLiveTree(root, target);
+    if (!live) {
+        g_routingTarget = nullptr;
+        return false;
+    }
     InputState& in = Input();
     in.CurrentKey = virtualKey;
     target->SendEvent(kEventKeyDown);

@@ -94,11 +94,6 @@ _str& EditorPath() {
     return *s;
 }
 
-_str& UploadEndpointSetting() {
-    static _str* s = new _str("");
-    return *s;
-}
-
 std::string DefaultEditorPath() {
     for (const char* name : {"gimp", "krita", "pinta", "mypaint", "kolourpaint"}) {
         std::string path = win32::FindProgram(name);
@@ -162,7 +157,6 @@ void AppOptions::RegisterMainMembers() {
     Plain<_bool>(&PickFromCentralPoint, "PickFromCentralPoint", M);
     Plain<_bool>(&comms::cMeshIO::m_SwapYZ, "SwapYZ", M);  // the mesh codec registry's own flag
     Object(&EditorPath(), "EditorPath", M);
-    Object(&UploadEndpointSetting(), "UploadEndpoint", M);
     Plain<_int>(&MeshViewQuality, "MeshViewQuality", M, EnumeratorRegistry::GetOrCreate("MESH_VIEW_QUALITY"));
     Plain<_TextureID>(&EnvMap, "EnvMap", M);
     Index(&NMAP_EXPORT_TYPE, "NMAP_EXPORT_TYPE", "NMAPEXPORT_ENUM", M);

@@ -82,9 +82,6 @@ _str& EditorPath();
 // editor installed on the PATH ("gimp", "krita", "pinta", "mypaint",
 // "kolourpaint"), as a full path; "" when there is none.
 std::string DefaultEditorPath();
-// The address the screenshot, turntable and model upload pages post to (the
-// option "UploadEndpoint"); empty until the user sets one.
-_str& UploadEndpointSetting();
 extern int MeshViewQuality;
 extern int EnvMap;
 extern int NMAP_EXPORT_TYPE;
