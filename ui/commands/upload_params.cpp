@@ -2,7 +2,6 @@
 #include "ui/commands/upload_params.h"
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/dialogutil.h"
@@ -14,7 +13,8 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/options/texture_files.h"
-#include "ui/options/user_folders.h"
+#include "comms/core/cio.h"
+#include "comms/core/namedbuffer.h"
 
 namespace ui {
 
@@ -63,15 +63,17 @@ bool PickRegion(const char* picturePath, float pictureWidth, float pictureHeight
 }
 
 // The address the upload pages post to is a setting of the user's: the first
-// line of "UploadEndpoint.txt" in the user data folder, blanks trimmed; ""
-// while there is none.
+// line of "UploadEndpoint.txt" (the user's copy first, as every file of the
+// program folder), blanks trimmed; "" while there is none.
 const char* UploadEndpoint() {
     static std::string address;
     address.clear();
-    std::ifstream in(GetUserDataPath("UploadEndpoint.txt"));
-    if (in && std::getline(in, address)) {
-        const size_t first = address.find_first_not_of(" \t\r\n");
-        const size_t last = address.find_last_not_of(" \t\r\n");
+    comms::NamedBuffer file;
+    if (comms::cIO::LoadFile("UploadEndpoint.txt", &file, false) && file.Size() > 0) {
+        address.assign(file.Data(), size_t(file.Size()));
+        address = address.substr(0, address.find_first_of("\r\n"));
+        const size_t first = address.find_first_not_of(" \t");
+        const size_t last = address.find_last_not_of(" \t");
         address = first == std::string::npos ? std::string() : address.substr(first, last - first + 1);
     }
     return address.c_str();
