@@ -143,23 +143,6 @@ float WrapRange(float a, float lo, float hi, int* cycles) {
     return lo;
 }
 
-void TransformAnim(void* anim, const float* matrix16) {
-    if (auto fn = Get().transformAnim) fn(anim, matrix16);
-}
-
-void* CreateCamera() {
-    if (auto fn = Get().createCamera) return fn();
-    return nullptr;
-}
-
-void DeleteCamera(void* camera) {
-    if (auto fn = Get().deleteCamera) fn(camera);
-}
-
-void CopyCamera(void* dst, const void* src) {
-    if (auto fn = Get().copyCamera) fn(dst, src);
-}
-
 bool DecodeBsp(void* bsp, void* namedBuffer) {
     if (auto fn = Get().decodeBsp) return fn(bsp, namedBuffer);
     return false;

@@ -74,13 +74,8 @@ struct Table {
     int (*loadTextureWithSampler)(const char* fileName, int sampler) = nullptr;
     // a wrapped into [lo, hi); cycles (when not null) gets the whole periods removed.
     float (*wrapRange)(float a, float lo, float hi, int* cycles) = nullptr;
-    // Records of the media codecs and the mesh library, seen by the engine core
-    // as opaque pointers: the animation transform by a 4x4 row-major matrix,
-    // camera records, and the BSP record's decoding from an in-memory file.
-    void (*transformAnim)(void* anim, const float* matrix16) = nullptr;
-    void* (*createCamera)() = nullptr;
-    void (*deleteCamera)(void* camera) = nullptr;
-    void (*copyCamera)(void* dst, const void* src) = nullptr;
+    // The BSP record of the mesh library, seen by the engine core as an opaque
+    // pointer: its decoding from an in-memory file.
     bool (*decodeBsp)(void* bsp, void* namedBuffer) = nullptr;
     void (*clearBsp)(void* bsp) = nullptr;
     // Hands every triangle of a decoded BSP record to `add` (nine floats: the
@@ -198,12 +193,8 @@ void ReloadTexturesNamed(const char* fileName);
 int LoadTextureWithSampler(const char* fileName, int sampler);
 // With an empty slot: lo, and 0 cycles.
 float WrapRange(float a, float lo, float hi, int* cycles);
-// Opaque-record forwarders: with an empty slot nothing happens, creation gives
-// null and decoding false.
-void TransformAnim(void* anim, const float* matrix16);
-void* CreateCamera();
-void DeleteCamera(void* camera);
-void CopyCamera(void* dst, const void* src);
+// BSP record forwarders: with an empty slot nothing happens and decoding
+// answers false.
 bool DecodeBsp(void* bsp, void* namedBuffer);
 void ClearBsp(void* bsp);
 void BspTriangles(const void* bsp, void (*add)(void* context, const float* corners), void* context);

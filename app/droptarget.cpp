@@ -214,6 +214,11 @@ void OpenDroppedFile(const char* path) {
     RequestOpenAt(path, pos[0], pos[1]);
 }
 
+void BringMainWindowToFront() {
+    if (!win32::SetForegroundWindow(comms::GetMainWindow()))
+        hooks::Log("The main window could not be brought to the front");
+}
+
 std::string DownloadProgressCaption(int bytes) {
     const uint32_t now = TickCount();
     if (!g_progressClockSet) {

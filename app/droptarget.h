@@ -53,7 +53,7 @@ void ShowNonPictureWarning();
 void ResetDropState();
 
 // Brings the main window to the front (a drop lands while another program is
-// in front). Not built yet (app/pending.cpp): nothing happens.
+// in front).
 void BringMainWindowToFront();
 
 }  // namespace app

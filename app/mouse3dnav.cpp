@@ -14,6 +14,7 @@
 #include "paint/pens/pen_libraries.h"
 #include "platform/ole/ole.h"
 #include "ui/options/app_options.h"
+#include "ui/options/hot_keys.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"

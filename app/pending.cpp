@@ -7,7 +7,5 @@ namespace app {
 
 // Will run the other per-frame requests of the housekeeping.
 void HousekeepingRequests() {}
-// Will bring the main window to the front of the desktop.
-void BringMainWindowToFront() {}
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstring>
 #include <string>
 
 #include "ClassEngine/hooks.h"
@@ -35,6 +36,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/options/texture_files.h"
 #include "ui/options/user_folders.h"
 #include "ui/options/option_values.h"
@@ -130,6 +132,44 @@ void DeleteIndexBuffer(int handle) {
     if (Renderer()) comms::cRender::DeleteIndexBuffer(handle);
 }
 
+// Level-0 size of a renderer texture; false without a renderer or for an
+// unknown handle.
+bool TextureSizeSlot(int texture, int* width, int* height, int* depth) {
+    if (!Renderer() || texture < 0) return false;
+    const int w = comms::cRender::GetTextureWidth(texture);
+    if (w <= 0) return false;
+    if (width) *width = w;
+    if (height) *height = comms::cRender::GetTextureHeight(texture);
+    if (depth) *depth = comms::cRender::GetTextureDepth(texture);
+    return true;
+}
+// A texture file written again on disk (the texture import) is loaded again
+// by every texture made from it.
+void ReloadTexturesNamedSlot(const char* fileName) {
+    if (Renderer() && fileName && *fileName) comms::cRender::ReloadTexturesByName(fileName);
+}
+int LoadTextureWithSamplerSlot(const char* fileName, int sampler) {
+    if (!Renderer() || !fileName || !*fileName) return -1;
+    return comms::RenderSystem::LoadTextureWithSampler(fileName, sampler);
+}
+
+// The two application options that shader loading reads at every call.
+bool ShaderOptionSlot(const char* name) {
+    if (!name) return false;
+    if (std::strcmp(name, "DebugShadersMode") == 0) return ui::opt::DebugShadersMode;
+    if (std::strcmp(name, "LowShadersQuality") == 0) return ui::opt::LowShadersQuality;
+    return false;
+}
+// The shader debug dialog: the compiler's log shown as it stands, the
+// buttons by their language keys.
+int ShaderDialogSlot(const char* text, const char* caption, const char* const* buttons, int buttonCount,
+                     int style) {
+    const std::string shown = std::string("#") + (text ? text : "");
+    const std::string title = std::string("#") + (caption ? caption : "");
+    return ui::ShowModalDialogKeys(shown.c_str(), title.c_str(), buttons, buttonCount, 0, nullptr, nullptr, nullptr,
+                                   style);
+}
+
 bool UseMulticoreForSaving() { return ui::opt::UseMulticoreForSaving; }
 
 comms::cTheme* FormTheme() { return comms::StandardTheme; }
@@ -203,6 +243,9 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.createIndexBuffer = CreateIndexBuffer;
     t.deleteVertexBuffer = DeleteVertexBuffer;
     t.deleteIndexBuffer = DeleteIndexBuffer;
+    t.textureSize = TextureSizeSlot;
+    t.reloadTexturesNamed = ReloadTexturesNamedSlot;
+    t.loadTextureWithSampler = LoadTextureWithSamplerSlot;
 
     // The BSP files the engine loads are trees of the scene's mesh code.
     t.decodeBsp = scene::DecodeBspRecord;
@@ -223,7 +266,10 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
 
     // Shaders asked for after the start-up warm-up are logged for the next
     // warm-up list.
-    comms::render_hooks::Get().logShaderRequest = ui::RecordShaderRequest;
+    comms::render_hooks::Table& r = comms::render_hooks::Get();
+    r.logShaderRequest = ui::RecordShaderRequest;
+    r.getShaderOption = ShaderOptionSlot;
+    r.showModalDialog = ShaderDialogSlot;
 
     comms::widget_hooks::Table& w = comms::widget_hooks::Get();
     // Engine forms take the standard theme once it exists.

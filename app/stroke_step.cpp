@@ -36,6 +36,7 @@
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "voxel/data/voxel_frame.h"
+#include "voxel/settings/pick_params.h"
 
 namespace app {
 
@@ -399,7 +400,7 @@ void StrokeEndAndLabels() {
     }
     const char* name = nullptr;
     uint32_t argb = 0;
-    if (ui::PendingNamedPoint(&name, &argb) && name) {
+    if (voxel::PendingNamedPoint(&name, &argb) && name) {
         const FrameState& f = Frame();
         ui::DrawText12(f.pointer[0], f.pointer[1] - 16.0f, name, argb);
         RestoreDefaultRenderState();

@@ -15,7 +15,5 @@ void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
 
 
-// Will count the triangles of the voxel volumes' cell meshes.
-int CountVolumeTriangles() { return 0; }
 
 }  // namespace io

@@ -20,12 +20,5 @@ void PrepareMeshForReduction(comms::PolyMesh&, int, int) {}
 
 
 
-// Will keep UV layouts in the store slots of the UV tool.
-void StoreUVSlot(UV_map_Tool&, int) {}
-void RestoreUVSlot(UV_map_Tool&, int) {}
-// Will be the retopology editor's option of continuing drawn strokes.
-bool ContinueStrokesAllowed() { return true; }
-// Will be shown on the retopology tool's panel.
-bool QuadsOnly = false;
 
 }  // namespace retopo

@@ -25,6 +25,21 @@ void cAnimData::ComputeFrameBounds() {
         for (const JointPose& pose : frames[f]) frameBounds[f].Extend(pose.position);
 }
 
+void cAnimData::Transform(const cMat4& m) {
+    if (frames.count != frameBounds.count) return;
+    cQuat turn = m.GetRotationQuat();
+    const float len = std::sqrt(turn.Dot(turn));
+    turn = len > 0 ? cQuat(turn.x / len, turn.y / len, turn.z / len, turn.w / len) : cQuat(0, 0, 0, 1);
+    for (int f = 0; f < frames.count; ++f) {
+        for (JointPose& pose : frames[f]) {
+            const cVec4 p = m.TransformPoint(pose.position);
+            pose.position = cVec3(p.x, p.y, p.z);
+            pose.rotation = cQuat::Multiply(pose.rotation, turn);
+        }
+        frameBounds[f].Transform(m);
+    }
+}
+
 void cAnimData::Copy(const cAnimData& other) {
     joints.Copy(other.joints);
     frames.Copy(other.frames);

@@ -45,6 +45,10 @@ public:
     void Copy(const cAnimData& other);
     // frameBounds becomes one box per frame around its poses' positions.
     void ComputeFrameBounds();
+    // Moves the whole animation by m (row vectors, m's translation in its
+    // fourth row): every pose's position and rotation, then every frame's
+    // box. A record whose box list does not match its frames is left alone.
+    void Transform(const cMat4& m);
 };
 
 // ---- Model ---------------------------------------------------------------------

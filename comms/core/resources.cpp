@@ -1,7 +1,7 @@
 // Resource tables of animations, cameras and models, reloaded from disk on
 // request.
 
-#include "ClassEngine/hooks.h"
+#include "comms/core/camera.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/model.h"
@@ -39,23 +39,19 @@ bool cIO::ReloadAnim(int index) {
     entry.record->Copy(loaded);
     entry.loadedRate = loaded.frameRate;
     if (entry.rateOverride > 0) entry.record->frameRate = entry.rateOverride;
-    if (!entry.transform.ApproxEqual(cMat4::Identity, 1e-6f)) hooks::TransformAnim(entry.record, entry.transform.m);
+    if (!entry.transform.ApproxEqual(cMat4::Identity, 1e-6f)) entry.record->Transform(entry.transform);
     return true;
 }
 
 bool cIO::ReloadCamera(int index) {
     if (index < 0 || index >= gCameras.count) return false;
     CameraResource& entry = gCameras[index];
-    // Camera records belong to the media codec library, reached through hooks.
-    void* loaded = hooks::CreateCamera();
-    if (!loaded) return false;
-    const bool ok = LoadCamera(entry.file.c_str(), *static_cast<cCamera*>(loaded));
-    if (ok) {
-        if (!entry.record) entry.record = static_cast<cCamera*>(hooks::CreateCamera());
-        hooks::CopyCamera(entry.record, loaded);
-    }
-    hooks::DeleteCamera(loaded);
-    return ok;
+    cCamera loaded;
+    if (!LoadCamera(entry.file.c_str(), loaded)) return false;
+    if (!entry.record) entry.record = new cCamera;
+    entry.record->frameRate = loaded.frameRate;
+    entry.record->clips = loaded.clips;
+    return true;
 }
 
 bool cIO::ReloadModel(int index) {

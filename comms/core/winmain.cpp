@@ -232,6 +232,10 @@ LRESULT cWinMain_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 bool cWinMain_IsInactive() { return W().inactive != 0; }
 bool cWinMain_IsPaused() { return W().inactive != 0; }
 
+// Drawing waits while the window is inactive (minimised, moved or sized, or
+// a message box is open): the same flag that stops continuous rendering.
+bool IsDrawingSuspended() { return cWinMain_IsPaused(); }
+
 void cWinMain_SetInactive(bool inactive) {
     WinState& s = W();
     if (s.inactive && !inactive) cTimer::Acquire();  // the time away restarts the frame clock

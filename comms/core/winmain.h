@@ -64,8 +64,8 @@ void ReleaseMouse();
 void ClientToBottomUp(int x, int y, float out[2]);
 void ScreenToBottomUp(int x, int y, float out[2]);
 void SetWindowTitle(const char* text);
-// The window layer's drawing is suspended (nothing may be drawn). Not built
-// yet (comms/core/pending.cpp): never.
+// The window layer's drawing is suspended (nothing may be drawn): while the
+// window is inactive (cWinMain_IsPaused).
 bool IsDrawingSuspended();
 
 // Forgets the window and every flag (for a second window in one process, and

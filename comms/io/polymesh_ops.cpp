@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
@@ -118,6 +121,113 @@ void PolyMesh::ComputeNormals() {
         }
     });
     for (cVec3& v : normals) v.NormalizeOr(cVec3::AxisZ);
+}
+
+// The cage is the mesh whose one Catmull-Clark step puts every vertex where
+// the mesh has it now: with S the vertex rule of that step (a vertex of
+// valence k with m faces moves to ((k - 3) P + 2 R + F) / k, R the mean of
+// its edge midpoints and F the mean of its face centres), the new positions
+// P minimise |S P - X|^2 (conjugate gradients on the normal equations, from
+// X). Vertices on a border, and those no polygon uses, keep their place.
+void PolyMesh::FitCoarseCage() {
+    const int n = positions.count;
+    if (n == 0) return;
+    struct Weight {
+        int column;
+        float value;
+    };
+    std::vector<std::vector<int>> neighbours(static_cast<size_t>(n)), faces(static_cast<size_t>(n));
+    std::vector<std::vector<int>> faceCorners;
+    std::map<std::pair<int, int>, int> edgeUses;
+    {
+        SkipLog log{*this, "FitCoarseCage"};
+        ForEachValidPolygon(*this, log, [&](int h) {
+            const int count = polygons[h].a;
+            if (count < 3) return;
+            std::vector<int> corners;
+            for (int k = 1; k <= count; ++k) corners.push_back(polygons[h + k].a);
+            const int f = int(faceCorners.size());
+            for (int k = 0; k < count; ++k) {
+                const int a = corners[size_t(k)], b = corners[size_t((k + 1) % count)];
+                if (a == b) continue;
+                ++edgeUses[{std::min(a, b), std::max(a, b)}];
+                for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+                    std::vector<int>& list = neighbours[size_t(from)];
+                    if (std::find(list.begin(), list.end(), to) == list.end()) list.push_back(to);
+                }
+                std::vector<int>& fl = faces[size_t(a)];
+                if (fl.empty() || fl.back() != f) fl.push_back(f);
+            }
+            faceCorners.push_back(std::move(corners));
+        });
+    }
+    std::vector<bool> fixed(size_t(n), false);
+    for (const auto& [edge, uses] : edgeUses)
+        if (uses != 2) fixed[size_t(edge.first)] = fixed[size_t(edge.second)] = true;
+    // The rows of S.
+    std::vector<std::vector<Weight>> rows(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v) {
+        const std::vector<int>& nb = neighbours[size_t(v)];
+        const std::vector<int>& fs = faces[size_t(v)];
+        std::vector<Weight>& row = rows[size_t(v)];
+        if (fixed[size_t(v)] || nb.size() < 3 || fs.empty()) {
+            row.push_back({v, 1.0f});
+            continue;
+        }
+        const float k = float(nb.size()), m = float(fs.size());
+        std::map<int, float> w;
+        w[v] += (k - 3) / k + 1.0f / k;  // the own share of the edge midpoints
+        for (int u : nb) w[u] += 1.0f / (k * k);
+        for (int f : fs) {
+            const std::vector<int>& c = faceCorners[size_t(f)];
+            for (int u : c) w[u] += 1.0f / (k * m * float(c.size()));
+        }
+        for (const auto& [column, value] : w) row.push_back({column, value});
+    }
+    auto apply = [&](const std::vector<cVec3>& in, std::vector<cVec3>& out) {
+        for (int v = 0; v < n; ++v) {
+            cVec3 sum = cVec3::Zero;
+            for (const Weight& e : rows[size_t(v)]) sum += in[size_t(e.column)] * e.value;
+            out[size_t(v)] = sum;
+        }
+    };
+    auto applyTransposed = [&](const std::vector<cVec3>& in, std::vector<cVec3>& out) {
+        std::fill(out.begin(), out.end(), cVec3::Zero);
+        for (int v = 0; v < n; ++v)
+            for (const Weight& e : rows[size_t(v)]) out[size_t(e.column)] += in[size_t(v)] * e.value;
+    };
+    auto dot = [](const std::vector<cVec3>& a, const std::vector<cVec3>& b) {
+        double d = 0;
+        for (size_t i = 0; i < a.size(); ++i) d += double(a[i].Dot(b[i]));
+        return d;
+    };
+    std::vector<cVec3> x(positions.items, positions.items + n), target = x;
+    std::vector<cVec3> sx(static_cast<size_t>(n)), r(static_cast<size_t>(n)), p(static_cast<size_t>(n)), sp(static_cast<size_t>(n)), q(static_cast<size_t>(n));
+    // r = S^T (X - S x), the residual of the normal equations.
+    apply(x, sx);
+    for (int v = 0; v < n; ++v) sx[size_t(v)] = target[size_t(v)] - sx[size_t(v)];
+    applyTransposed(sx, r);
+    p = r;
+    double rr = dot(r, r);
+    const double start = rr;
+    for (int iteration = 0; iteration < 4 * n + 50 && rr > start * 1e-14 && rr > 1e-30; ++iteration) {
+        apply(p, sp);
+        applyTransposed(sp, q);
+        const double pq = dot(p, q);
+        if (!(pq > 0)) break;
+        const float alpha = float(rr / pq);
+        for (int v = 0; v < n; ++v) {
+            x[size_t(v)] += p[size_t(v)] * alpha;
+            r[size_t(v)] -= q[size_t(v)] * alpha;
+        }
+        const double next = dot(r, r);
+        const float beta = float(next / rr);
+        rr = next;
+        for (int v = 0; v < n; ++v) p[size_t(v)] = r[size_t(v)] + p[size_t(v)] * beta;
+    }
+    for (int v = 0; v < n; ++v)
+        if (std::isfinite(x[size_t(v)].x) && std::isfinite(x[size_t(v)].y) && std::isfinite(x[size_t(v)].z))
+            positions[v] = x[size_t(v)];
 }
 
 void PolyMesh::RemoveUnusedVertices() {

@@ -25,8 +25,8 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
 // meshes; built, and freed. Absent: no tree.
 void BuildSurfaceBoxes();
 void FreeSurfaceBoxes();
-// The triangles of every voxel volume's cell meshes (index count / 3).
-// Absent: 0.
+// The triangles of every voxel volume's cell meshes (index count / 3),
+// each volume counted once however many instances show it.
 int CountVolumeTriangles();
 // Rebuilds the paint model's mesh arrays from its face corner table (sizes
 // from the largest indices, adjacency refilled, normals renormalised); the

@@ -1,6 +1,9 @@
 #include "io/exchange/vertex_positions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include <memory>
 
 #include "ClassEngine/bitarray.h"
@@ -10,6 +13,8 @@
 #include "comms/io/polymesh.h"
 #include "io/exchange/model_import.h"
 #include "scene/mesh/micro_vertex_grid.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/vox_tree.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
@@ -95,6 +100,18 @@ void ImportVertexPositions(scene::PaintScene& s, const char* path) {
         rebuilt = true;
         grid->Build(s, r, false);
     }
+}
+
+int CountVolumeTriangles() {
+    // Instances share volumes; each volume counts once.
+    static voxel::InstanceList instances;
+    instances.NValues = 0;
+    voxel::VoxLayerTree.CollectInstances(instances, false, false);
+    std::unordered_set<const voxel::VolumeObject*> seen;
+    int64_t total = 0;
+    for (const voxel::VolumeInstance& e : instances)
+        if (e.volume && seen.insert(e.volume).second) total += e.volume->TriangleCount();
+    return int(std::min<int64_t>(total, INT32_MAX));
 }
 
 }  // namespace io

@@ -768,6 +768,14 @@ bool IsIconic(HWND w) {
     return w->minimized;
 }
 
+bool SetForegroundWindow(HWND w) {
+    if (!Known(w) || !w->sdl) return false;
+    if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w->sdl);
+    SDL_RaiseWindow(w->sdl);
+    Refresh(w);
+    return true;
+}
+
 bool IsZoomed(HWND w) {
     if (!Known(w)) return false;
     Refresh(w);

@@ -122,6 +122,9 @@ bool ShowWindow(HWND window, int showCmd);
 bool UpdateWindow(HWND window);
 bool IsWindowVisible(HWND window);
 bool IsIconic(HWND window);
+// Restores a minimised window and raises it above the desktop's other
+// windows with the keyboard focus; false for a headless or unknown window.
+bool SetForegroundWindow(HWND window);
 bool IsZoomed(HWND window);
 bool GetWindowPlacement(HWND window, WindowPlacement* placement);
 // The restored rectangle is kept inside the usable area of the monitor

@@ -21,6 +21,8 @@
 
 namespace retopo {
 
+bool QuadsOnly = false;
+
 namespace {
 
 constexpr int kVkF1 = 0x70;

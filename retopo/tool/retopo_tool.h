@@ -16,13 +16,7 @@ UV_map_Tool* GetRetopoTool();
 // The program-wide gizmo of a reference mesh: whether one exists, whether a
 // handle of it is in use, and its deletion. Absent: none.
 
-// The UV layout kept in a store slot, and put back. Absent: nothing.
-void StoreUVSlot(UV_map_Tool& tool, int slot);
-void RestoreUVSlot(UV_map_Tool& tool, int slot);
 
-// Drawn strokes may be picked up at their ends to be continued. Absent:
-// true.
-bool ContinueStrokesAllowed();
 // The merge option "MergeCoarsedMesh": exported meshes are fitted so that
 // their limit surface is the drawn one. Absent: off.
 bool MergeCoarsedMeshOn();

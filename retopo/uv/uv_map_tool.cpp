@@ -10,6 +10,7 @@
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
+#include "paint/tools/store_files.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
@@ -122,7 +123,6 @@ void UV_map_Tool::PickUpStrokeEnd(const comms::cVec3& point) {
     ClassArray<scene::OneDrawnStroke>& list = set.StrokeList;
     const int count = list.Count();
     for (int i = 0; i < count && i < list.Count(); ++i) {
-        if (!ContinueStrokesAllowed()) break;
         scene::OneDrawnStroke* s = list[i];
         if (!s || s->Points.Count() == 0) continue;
         bool atStart;
@@ -239,8 +239,10 @@ void UV_map_Tool::ApplyUVCommand() { Mesh.ApplyUVSetsToScene(1, 0, 0); }
 Enumerator* UV_map_Tool::GetCommandList() { return UVCommandList(*this, false); }
 void UV_map_Tool::RunCommand(int i) { RunUVCommandCode(*this, UVCommandCode(i, false)); }
 
-void UV_map_Tool::StoreUVCommand() { StoreUVSlot(*this, CurrentStoreSlot); }
-void UV_map_Tool::RestoreUVCommand() { RestoreUVSlot(*this, CurrentStoreSlot); }
+// "STORE_UV" and "RESTORE_UV": the layout goes to and comes from a "UV" store
+// file (GetStoreKind), chosen in the store folder's dialogs.
+void UV_map_Tool::StoreUVCommand() { paint::StoreToolData(this); }
+void UV_map_Tool::RestoreUVCommand() { paint::RestoreToolData(this); }
 
 // ---------------------------------------------------------------------------
 // The tool in use

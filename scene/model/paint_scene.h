@@ -358,8 +358,7 @@ public:
     // listed in the texture-space cell wins; hidden faces of shown
     // sub-objects count while the active tool works on hidden faces. Without
     // a face under the pointer the hit is cleared, unless the view keeps the
-    // last face. The pen mode's own pick then applies; out gets a copy of
-    // PenHit. Answers whether a face was hit.
+    // last face. Out gets a copy of PenHit. Answers whether a face was hit.
     bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
     // Places the pen at a point of the 2D texture view (as ui::UVToScreen
     // gives it; the texture coordinate itself while no view is shown) on the

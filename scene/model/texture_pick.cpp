@@ -143,7 +143,6 @@ bool PaintScene::PickTexture(float x, float y, const float view[4], SurfacePick&
         const MRenderTarget* rt = RenderTargets[target];
         rec.Point = comms::cVec3(u * float(rt ? rt->rtSizeX : 0), v * float(rt ? rt->rtSizeY : 0), 0.0f);
     }
-    ui::ApplyPenModePick(rec);
     out = rec;
     return hit;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -34,6 +35,11 @@
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"
 #include "ui/commands/widget_callbacks.h"
+#include "ui/options/option_values.h"
+#include "tests/support/modal_answers.h"
+#include "comms/render/render.h"
+#include "comms/core/geometry.h"
+#include "comms/core/image.h"
 
 namespace {
 
@@ -215,6 +221,67 @@ TEST_F(EngineHooks, MeshCodecsReadTheExportSwitches) {
     for (int i = 0; i < 6; ++i) EXPECT_STREQ(comms::cMeshIO::GetCodecName(i), names[i]);
     EXPECT_NE(dynamic_cast<comms::cMeshFbx*>(comms::cMeshIO::FindCodec("x.FBX")), nullptr);
     EXPECT_NE(dynamic_cast<comms::FCMeshCodec*>(comms::cMeshIO::FindCodec("x.Dae")), nullptr);
+}
+
+// A renderer on which the shader "broken" does not compile and whose
+// textures are 64 x 32.
+struct ShaderRenderer : render_testing::RecordingRenderer {
+    std::vector<std::string> reloaded;
+    int GetShader(const char* name, int format, const char* defines) override {
+        if (name && std::string(name) == "broken") {
+            requests.push_back("broken|");
+            return -1;
+        }
+        return RecordingRenderer::GetShader(name, format, defines);
+    }
+    int GetTexture(const char* fileName) override {
+        textureLoads.push_back(fileName ? fileName : "");
+        return AddTexture(64, 32);
+    }
+    void ReloadTexturesByName(const char* fileName) override { reloaded.push_back(fileName ? fileName : ""); }
+};
+
+TEST_F(EngineHooks, ShadersAndTexturesOfTheEngineReachTheProgram) {
+    ShaderRenderer renderer;
+    const bool low = ui::opt::LowShadersQuality, debug = ui::opt::DebugShadersMode;
+    // The low-quality option reaches every shader load.
+    ui::opt::LowShadersQuality = true;
+    comms::RenderSystem::LoadShader("plain", 0, nullptr);
+    ASSERT_FALSE(renderer.requests.empty());
+    EXPECT_EQ(renderer.requests[0], "Low/plain|");
+    renderer.Clear();
+    ui::opt::LowShadersQuality = false;
+    comms::RenderSystem::LoadShader("plain", 0, nullptr);
+    EXPECT_EQ(renderer.requests, (std::vector<std::string>{"plain|"}));
+
+    // In the shader debug mode a failed compile asks Retry or Skip in the
+    // program's dialog, showing the shader's name; Skip goes on to the
+    // variants.
+    ui::opt::DebugShadersMode = true;
+    {
+        testing_support::ModalAnswers answers({1, 2});
+        renderer.Clear();
+        comms::RenderSystem::LoadShader("broken", 0, nullptr);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_NE(answers.asked[0].find("shader: broken"), std::string::npos) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find("Unable to compile shader"), std::string::npos) << answers.asked[0];
+        ASSERT_EQ(answers.buttons[0].size(), 2u);
+        EXPECT_EQ(std::count(renderer.requests.begin(), renderer.requests.end(), "broken|"), 3);
+    }
+    ui::opt::DebugShadersMode = debug;
+    ui::opt::LowShadersQuality = low;
+
+    // Texture sizes, loads with a sampler and reloads by name.
+    const int t = hooks::LoadTextureWithSampler("Textures\\sky.dds", -1);
+    ASSERT_GE(t, 0);
+    int w = 0, h = 0, d = 0;
+    ASSERT_TRUE(hooks::TextureSize(t, &w, &h, &d));
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 32);
+    EXPECT_FALSE(hooks::TextureSize(9999, &w, &h, &d));
+    EXPECT_EQ(comms::GetTextureKind(t), comms::cImage::GetKind(32, 1));
+    hooks::ReloadTexturesNamed("Textures\\sky.dds");
+    EXPECT_EQ(renderer.reloaded, (std::vector<std::string>{"Textures\\sky.dds"}));
 }
 
 }  // namespace

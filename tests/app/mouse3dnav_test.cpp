@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/options/hot_keys.h"
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -73,6 +75,10 @@ double Now() { return g_now; }
 class Mouse3DNav : public ::testing::Test {
 protected:
     void SetUp() override {
+        // No widget of an earlier test takes the tweak key, and no frame of
+        // an earlier test's renderer is open: these run without a renderer.
+        ui::SetHotKeyRoutingTarget(nullptr);
+        comms::cRender::SetInFrame(false);
         g_now = 10.0;
         comms::SetTimeSource(Now);
         app::Reset3DMouseState();

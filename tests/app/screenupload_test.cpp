@@ -12,6 +12,8 @@
 #include "comms/core/cio.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/fake_programs.h"
+#include "tests/support/modal_answers.h"
+#include "ui/commands/upload_params.h"
 #include "ui/kit/localized_text.h"
 
 namespace {
@@ -96,9 +98,28 @@ TEST_F(UploadFiles, NoRequestTouchesNothingCancelKeepsCapture) {
     app::UploadScreenshot();
     EXPECT_FALSE(Exists("Temp/screen.jpg"));
     app::RequestScreenshotUpload();
-    app::UploadScreenshot();  // the picker is cancelled (it is not built yet)
+    {
+        // The region picker shows the capture with the upload texts; Cancel.
+        testing_support::ModalAnswers answers({2});
+        app::UploadScreenshot();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], " |");
+    }
     EXPECT_TRUE(Exists("Temp/screen.jpg"));
     EXPECT_FALSE(Exists("Temp/upload.html"));
+    // Ok with the user's upload address set: the page is written for it.
+    {
+        testing_support::FakeDesktopOpener opener(root);
+        std::ofstream(user + "/UploadEndpoint.txt") << "  https://example.org/up/\n";
+        EXPECT_STREQ(ui::UploadEndpoint(), "https://example.org/up/");
+        testing_support::ModalAnswers answers({1});
+        app::RequestScreenshotUpload();
+        app::UploadScreenshot();
+        EXPECT_EQ(answers.asked.size(), 1u);
+        EXPECT_TRUE(Exists("Temp/upload.html"));
+        std::filesystem::remove(user + "/UploadEndpoint.txt");
+        std::filesystem::remove(user + "/Temp/upload.html");
+    }
     comms::cImage back;
     ASSERT_TRUE(comms::cIO::LoadImage("Temp/screen.jpg", back));
     EXPECT_EQ(back.width, 64);

@@ -3,6 +3,7 @@
 // the default colour swatches.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,37 @@ Canvas TablePart(int height, float topValue, float bottomValue, bool roundTop, b
     return c;
 }
 
+// The sky object of the panorama background: a unit sphere seen from inside
+// (faces wound towards the centre), 32 columns by 16 rows, whose texture
+// coordinates are the equirectangular layout of "textures/skybox.dds" (u
+// round the vertical axis, v from the top).
+std::string SkyObject() {
+    constexpr int kColumns = 32, kRows = 16;
+    constexpr double kPi = 3.14159265358979323846;
+    std::string obj = "# Sky object of the panorama background\n";
+    char line[96];
+    for (int i = 0; i <= kRows; ++i)
+        for (int j = 0; j <= kColumns; ++j) {
+            const double theta = kPi * i / kRows, phi = 2 * kPi * j / kColumns;
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", std::sin(theta) * std::cos(phi), std::cos(theta),
+                          std::sin(theta) * std::sin(phi));
+            obj += line;
+        }
+    for (int i = 0; i <= kRows; ++i)
+        for (int j = 0; j <= kColumns; ++j) {
+            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", double(j) / kColumns, double(i) / kRows);
+            obj += line;
+        }
+    auto at = [](int i, int j) { return i * (kColumns + 1) + j + 1; };
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kColumns; ++j) {
+            const int a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+            std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, d, d);
+            obj += line;
+        }
+    return obj;
+}
+
 }  // namespace
 
 bool MakePictures(const std::string& root) {
@@ -152,6 +184,8 @@ bool MakePictures(const std::string& root) {
     save("textures/stdimage.dds", Backdrop(), cImage::Rgb8);
     save("textures/skybox.dds", Sky(1024, 512, 1.0f), cImage::Rgb8);
     save("textures/sky.dds", Sky(256, 128, 1.1f), cImage::Rgb8);
+    const std::string sky = SkyObject();
+    ok = SaveBytes(root, "textures/sky_object.obj", std::vector<unsigned char>(sky.begin(), sky.end())) && ok;
     save("textures/White_d.dds", Flat(8, 8, Grey(1.0f)), cImage::Rgb8);
     save("textures/Blue_n.dds", Flat(8, 8, Rgba{128.0f / 255, 128.0f / 255, 1.0f, 1}), cImage::Rgb8);
     save("textures/DiffuseWarp.dds", DiffuseWarp(), cImage::Rgb8);

@@ -14,4 +14,15 @@ void RenderBackground(const float rect[4], float yShift);
 // render mesh. False while there is no render mesh to draw.
 bool EnsureSkyObject(bool rebuild);
 
+// The background and reference image commands of the view menu: 257-259
+// background mode 0-2, 260-261 pick the gradient top or bottom colour,
+// 262-263 choose the background or panorama picture, 300-302 the X, Y, Z
+// reference picture, 303 their placement editor. Other codes do nothing.
+void BackgroundCommand(int code);
+// The dropped picture (Input().DroppedFile) becomes the background picture
+// and the background shows it. A file that does not load as a picture leaves
+// the background as it was and tells so; true either way (the drop was
+// handled).
+bool SetDroppedImageAsBackground();
+
 }  // namespace ui

@@ -26,8 +26,6 @@ void WarnInvisibleLayer();
 // or voxel volumes exist while they are shown in the paint room with the
 // beta tools on; the layer lists then show layer 0 too (ui/commands/widget_state.cpp).
 bool AnyUVSetMarked();
-// Rescales the voxel tool's merge settings to the scene scale.
-void RescaleMergeSettings();
 // Not built yet:
 // Makes the layer current and shows its settings in the layer panel.
 // Absent: the panel is not refreshed.

@@ -101,6 +101,5 @@ bool StoreDraggedItemAsModel(int panel);
 bool UnpackPenPackage(const char* path, int library);
 bool CreateMaterialFromDroppedFile(int slot);
 bool DropFileOnMasks();
-bool SetDroppedImageAsBackground();
 
 }  // namespace ui

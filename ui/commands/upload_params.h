@@ -15,4 +15,11 @@ class ScrUploadParams : public BaseClass {
 
 ScrUploadParams& UploadParams();
 
+// The upload region picker: the picture at picturePath shown at the given
+// size with the region's corners to drag (app::EditUploadRegion), and the
+// three upload texts to edit, in the modal dialog. True when the first
+// button closed it; false on cancel or when the picture cannot be shown
+// (logged).
+bool PickRegion(const char* picturePath, float pictureWidth, float pictureHeight);
+
 }  // namespace ui

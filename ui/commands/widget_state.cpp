@@ -2,6 +2,8 @@
 // computations the commands share.
 #include "ui/commands/widget_state.h"
 
+#include "ui/menus/menu_commands.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -247,8 +249,13 @@ bool PickModeButton(int which) {
         PickKind = 2;
     }
     if (which == 3) PickKind = 3;
+    // The voxel pick reads the countdown: 2 a layer pick waits, 3 the
+    // ghosting of the picked volume toggles.
+    if (which >= 2) room.pickCountdown = PickKind;
     return false;
 }
+
+bool StartPick(int mode) { return PickModeButton(mode); }
 
 namespace {
 

@@ -178,7 +178,9 @@ void SetPointerShape(const std::vector<BaseWidget*>& list, int x, int y) {
         if (!LeftDown()) in.DragMode = 0;
         return;
     }
-    in.CursorShape = -1;
+    // Over the bare view the room's pen cursor shows.
+    in.PointerOverView = list.empty();
+    in.CursorShape = in.PointerOverView ? EngineCursorOf(in.ViewCursorKind) : -1;
     const float fx = float(x), fy = float(y);
     for (const BaseWidget* w : list) {
         if (w->Cursor == -1) continue;
@@ -320,6 +322,14 @@ void ClearViewPress() { Input().ViewPress = false; }
 
 int CurrentCursorShape() { return Input().CursorShape; }
 
+void SetCursorKind(int kind) {
+    InputState& in = Input();
+    if (in.ViewCursorKind == kind) return;
+    in.ViewCursorKind = kind;
+    // The new kind shows at once, not at the next pointer move.
+    if (in.DragMode == 0 && in.PointerOverView) in.CursorShape = EngineCursorOf(kind);
+}
+
 bool CurrentKeyState(int* key, bool* ctrl, bool* alt, bool* shift) {
     *key = Input().CurrentKey;
     *ctrl = app::IsKeyPressed(0x11);
@@ -378,7 +388,6 @@ bool HandleWidgetInput(int number, uint32_t param) {
         if (!popupOpen && TextureEditorTakesKey(int(param))) return true;
         if (!popupOpen && (HotKeysTakeKey(int(param)) || TakeEditingKey(int(param)))) return true;
     }
-    if (number == kEventLeftUp && ClaimsLeftButtonUps()) return true;
     if (number >= kEventMouseMove && number <= kEventMiddleDouble) return RoutePointer(number);
     if (number == kEventWheel) {
         in.WheelStep = int(int16_t(uint16_t(param >> 16)));

@@ -43,6 +43,9 @@ struct InputState {
     std::string Hint;
     bool TooltipMode = false;
     int CursorShape = -1;
+    // The kind the paint room chose for the bare 3D view (-1 none).
+    int ViewCursorKind = -1;
+    bool PointerOverView = false;  // no widget under the pointer at the last hit test
     int DragMode = 0;
     std::string DroppedFile;
     bool FileDropped = false;
@@ -100,6 +103,9 @@ bool LeftHeldInView();
 // The pointer kind of a drag mode, which is also the edge-bit set of a frame
 // resize (1 left, 2 right, 4 bottom): -1, 2, 2, 2, 3, 4, 5, 3; -1 outside.
 int DragModeCursorKind(int mode);
+// The cursor kind of the 3D view itself, chosen by the room every frame: it
+// shapes the pointer wherever no widget lies under it (-2 hides it).
+void SetCursorKind(int kind);
 // Sets the drag mode that forces a pointer shape while the left button is
 // down (0 none).
 void SetDragMode(int mode);

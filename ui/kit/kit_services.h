@@ -33,7 +33,5 @@ void AddHintOccluder(const float rect[4]);
 // Shows a text as a centred hint at the top of the viewport for a time.
 // Absent: nothing shown.
 void ShowTimedHint(const char* text, int milliseconds);
-// The application claims the left-button-ups. Absent: it does not.
-bool ClaimsLeftButtonUps();
 
 }  // namespace ui

@@ -83,11 +83,6 @@ int ShowModalDialogKeys(const char* textKey, const char* captionKey, const char*
 int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* record, BaseWidget* extraWidget,
                         void (*buttonCallback)(int), float contentHeight);
 
-// The upload region picker: the picture at picturePath shown at the given
-// size with the region's corners to drag, and the upload texts to edit;
-// false on cancel or when the picture cannot be shown.
-bool PickRegion(const char* picturePath, float pictureWidth, float pictureHeight);
-
 // Presents the frame in progress (when one is), and begins a new one (when
 // there is a renderer): around a dialog's own loop.
 void EndRenderedFrame();

@@ -12,6 +12,7 @@
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"
+#include "ui/commands/background.h"
 #include "ui/commands/file_commands.h"
 #include "ui/menus/file_menu.h"
 #include "ui/kit/input_routing.h"
@@ -65,6 +66,8 @@ bool WithPendingVoxelFile(const char* path, F run) {
 }
 
 }  // namespace
+
+const char* FileToOpen() { return Input().DroppedFile.c_str(); }
 
 bool UseDroppedPictureAsReference() {
     const int axis = paint::GetCurrentPicture(false);

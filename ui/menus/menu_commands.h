@@ -44,7 +44,7 @@ bool ShowPickerPanel();
 // Opens the palette panel. Absent: nothing.
 bool ShowPaletteCommand();
 // Starts picking from the view: 0 a colour, 2 a layer, 3 the ghosting
-// switch. Absent: nothing.
+// switch (ui/commands/widget_state.cpp).
 bool StartPick(int mode);
 // The "Shaders" panel, created by the Windows menu once (null before and
 // after it dies).

@@ -91,17 +91,8 @@ int TextureViewShownSet(int fallback);
 // in texels. Both off at start.
 extern bool TextureViewKeepsLastFace;
 extern bool TextureViewReportsTexels;
-// While a pen mode that keeps its own surface pick is current, that pick
-// replaces pick. Absent: nothing.
-void ApplyPenModePick(scene::SurfacePick& pick);
-// Sends a key press to the current hot-key routing target; false when there
-// is none. Absent: false.
-bool SendKeyToHotKeyTarget(int virtualKey);
 // The current room number. Absent: 0.
 int CurrentRoom();
-// Hands the cursor kind to the widget kit's cursor widget. Absent: the kind
-// is only kept by the frame step.
-void SetCursorKind(int kind);
 // The frame's pen adjustment: the held step button and the waiting wheel
 // delta (ui/commands/pen_modes.cpp).
 void HeldKeyPenAdjust();
@@ -112,9 +103,6 @@ bool RadiusLockOn();
 void HideAndRemoveWidget(const char* name);
 // Shows or hides the "CONDITIONS" widget when it exists. Absent: nothing.
 void ShowConditions(bool visible);
-// The named point waiting to be placed ("Point#" and a number) and its ARGB
-// colour; false when none waits. Absent: false.
-bool PendingNamedPoint(const char** name, uint32_t* argb);
 // The 2D texture view drew the overlay in this frame; clearing that flag.
 // Absent: false, nothing.
 bool TextureViewDrewOverlay();
@@ -140,7 +128,9 @@ void MarkTopBarToolWidgets();
 void RebuildTopMenu();
 // Rebuilds the File menu, which lists the recent files. Absent: nothing.
 void BuildFileMenu();
-// The path the file-open dispatcher is opening; empty when none. Absent: "".
+// The path of the file being opened by name: the file dropped on the
+// window whose choices are being served (ui/menus/drop_choices.cpp); empty
+// when none.
 const char* FileToOpen();
 // The options panel and the pen panel; null while they do not exist (the
 // panel builders that make them are not built yet).

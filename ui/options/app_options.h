@@ -171,13 +171,12 @@ inline constexpr uint32_t kHeadersFontMarker = 0x01FEDC01;
 // Puts the options back to their built-in values and applies the shipped
 // dark theme.
 void RestoreDefaultOptions();
+// Reads an options preset file through the preferences form with every page
+// selected; true when the file was read.
+bool LoadOptionsForm(const char* path);
 
 // Not built yet (ui/pending.cpp):
 // Applies the preset chosen for the start. Absent: nothing.
 void ApplyStartupPreset();
-// Reads an options preset file through the preferences form with every page
-// selected; true when the file was read. Absent: the file is read by the
-// options record's own element names.
-bool LoadOptionsForm(const char* path);
 
 }  // namespace ui

@@ -366,11 +366,52 @@ bool PressHotKey(BaseWidget* root, int code, bool shift, bool ctrl, bool alt, bo
             --*p;
             return false;
         }
+        SetHotKeyRoutingTarget(w);
         w->SendEvent(kEventLeftDown);
         w->SendEvent(kEventLeftUp);
         return true;
     };
     return root && Walk(root, Combination{code, shift, ctrl, alt}, visit);
+}
+
+namespace {
+BaseWidget* g_routingTarget = nullptr;
+}  // namespace
+
+void SetHotKeyRoutingTarget(BaseWidget* widget) {
+    g_routingTarget = widget;
+    // A watch ends when it fires, so each new target is watched anew.
+    if (widget) WatchWidgetPointer(&g_routingTarget);
+}
+
+BaseWidget* HotKeyRoutingTarget() { return g_routingTarget; }
+
+namespace {
+// Whether the widget is still in one of the live trees (compared by address,
+// never read before it is found).
+bool InLiveTree(const BaseWidget* root, const BaseWidget* widget) {
+    if (!root || root->Dead) return false;
+    if (root == widget) return true;
+    for (const BaseWidget* c : root->Children)
+        if (InLiveTree(c, widget)) return true;
+    return false;
+}
+}  // namespace
+
+bool SendKeyToHotKeyTarget(int virtualKey) {
+    BaseWidget* target = g_routingTarget;
+    if (!target) return false;
+    bool live = false;
+    for (const BaseWidget* root : TopLevelWidgets()) live = live || InLiveTree(root, target);
+    if (!live) {
+        g_routingTarget = nullptr;
+        return false;
+    }
+    InputState& in = Input();
+    in.CurrentKey = virtualKey;
+    target->SendEvent(kEventKeyDown);
+    in.CurrentKey = 0;
+    return true;
 }
 
 bool RouteHotKey(int code) {

@@ -100,6 +100,13 @@ bool PressHotKey(BaseWidget* root, int code, bool shift, bool ctrl, bool alt, bo
 // Runs the command of the key with the current modifiers; true when a widget
 // was pressed.
 bool RouteHotKey(int code);
+// The widget the hot-key routing pressed last (null when none, or once it is
+// gone). The 3D mouse's tweak key reaches it as a key press: the kit's
+// current key code is the given code while the widget takes the key-down,
+// and 0 after; false when there is no target.
+BaseWidget* HotKeyRoutingTarget();
+void SetHotKeyRoutingTarget(BaseWidget* widget);
+bool SendKeyToHotKeyTarget(int virtualKey);
 
 // The editing keys that hold whatever the hot-key list binds: Ctrl+Z undoes,
 // Ctrl+Y redoes, Ctrl+S saves the scene. True when the key (a virtual-key

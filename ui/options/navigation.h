@@ -65,11 +65,6 @@ void ShowNavigationSettings();
 // scheme (its events emptied first, the SPACE events of action 23 dropped
 // after).
 void LoadNavigationScheme(const char* name);
-// The background and reference image commands: 257-259 background mode
-// 0-2, 260-261 pick the gradient top or bottom colour, 262-263 choose the
-// background or panorama picture, 300-302 the X, Y, Z reference picture,
-// 303 their placement editor. Absent: nothing.
-void BackgroundCommand(int code);
 // The dropped picture (Input().DroppedFile) becomes the reference image of
 // the axis the camera looks along, and the placement editor opens; true.
 bool UseDroppedPictureAsReference();

@@ -18,6 +18,16 @@ constexpr const char* kDarkTheme = "OptionsPresets/DefaultDark.Options.xml";
 
 }  // namespace
 
+bool LoadOptionsForm(const char* path) {
+    // Every page of the preferences form is selected while the file is read,
+    // so the preset sets all the options it names.
+    const int mask = OptionsSectionMask();
+    SetOptionsSectionMask(-1);
+    const bool read = Options().LoadXmlFile(path);
+    SetOptionsSectionMask(mask);
+    return read;
+}
+
 bool LoadOptionsPreset(const char* path) {
     using namespace opt;
     HeadersFontColor1 = kHeadersFontMarker;

@@ -8,6 +8,7 @@
 #include "ClassEngine/hooks.h"
 #include "app/inputquery.h"
 #include "app/overlaydraw.h"
+#include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/text_draw.h"
 #include "comms/core/math.h"
@@ -96,13 +97,52 @@ void RectParams::RegisterMembers() {
     EndRegisterMembers();
 }
 
+// ---- PickAcceptor
+
+namespace {
+paint::PendingPointPick g_acceptorPick;
+
+void DeliverPickToAcceptor(paint::PendingPointPick* pick) {
+    PickAcceptor* acceptor = CurrentPickAcceptor;
+    CurrentPickAcceptor = nullptr;
+    if (!acceptor) return;
+    acceptor->Picked = comms::cVec3(pick->point[0], pick->point[1], pick->point[2]);
+    acceptor->AcceptPick();
+}
+}  // namespace
+
+PickAcceptor::~PickAcceptor() {
+    if (CurrentPickAcceptor != this) return;
+    CurrentPickAcceptor = nullptr;
+    if (paint::GetPendingPointPick() == &g_acceptorPick) paint::SetPendingPointPick(nullptr);
+}
+
+void AwaitPickFor(PickAcceptor* acceptor) {
+    CurrentPickAcceptor = acceptor;
+    if (!acceptor) {
+        if (paint::GetPendingPointPick() == &g_acceptorPick) paint::SetPendingPointPick(nullptr);
+        return;
+    }
+    g_acceptorPick = paint::PendingPointPick{};
+    g_acceptorPick.onDone = DeliverPickToAcceptor;
+    paint::SetPendingPointPick(&g_acceptorPick);
+}
+
+bool PendingNamedPoint(const char** name, uint32_t* argb) {
+    const PickAcceptor* acceptor = CurrentPickAcceptor;
+    if (!acceptor || paint::GetPendingPointPick() != &g_acceptorPick) return false;
+    if (name) *name = acceptor->Caption.c_str();
+    if (argb) *argb = acceptor->Color;
+    return true;
+}
+
 // ---- PickPtParams2
 
 void PickPtParams2::Pick() {
     const int k = Index < 0 ? 0 : Index;
     Color = kPickPointColours[k < 7 ? k : 6];
     Caption = "Point#" + std::to_string(k + 1);
-    CurrentPickAcceptor = this;
+    AwaitPickFor(this);
 }
 
 void PickPtParams2::AcceptPick() {

@@ -50,10 +50,17 @@ public:
     std::string Caption;
     uint32_t Color = 0;  // ARGB
     comms::cVec3 Picked{0, 0, 0};
+    ~PickAcceptor() override;
     virtual void AcceptPick() {}
 };
 // The acceptor the point picking serves next, null when none.
 extern PickAcceptor* CurrentPickAcceptor;
+// Makes the acceptor the one the next left press in the view serves: the
+// press's surface point becomes its picked point and AcceptPick runs.
+void AwaitPickFor(PickAcceptor* acceptor);
+// The named point waiting to be placed (its caption, "Point#" and a number)
+// and its ARGB colour; false when none waits.
+bool PendingNamedPoint(const char** name, uint32_t* argb);
 
 // One base point record of the picked plane: its caption, its slot and its
 // position.

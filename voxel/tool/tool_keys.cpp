@@ -265,14 +265,6 @@ void MergeOnEnter() {
     const float axisScale = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const bool usableScale = axisScale > 0 && std::isfinite(axisScale);
     float& scale = SceneScale();
-    // A scripted merge rescales the merge settings as if the scene took the
-    // merge's scale.
-    if (unattended && MergeScaleAsked == 0 && scale == 1.0f && usableScale) {
-        const float kept = scale;
-        scale = axisScale;
-        ui::RescaleMergeSettings();
-        scale = kept;
-    }
     AppliedByEnter = true;
     MergeKeepsMesh = MergeWithoutVoxelizing;
     if (MergeToSeparateInstances) {

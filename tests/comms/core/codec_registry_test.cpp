@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "comms/core/camera.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
@@ -77,6 +78,11 @@ struct StubAnim : cIO::AnimCodec {
     bool Decode(NamedBuffer& source, comms::cAnimData& target) override {
         if (!IsOk(source)) return false;
         target.frameRate = 30;
+        // One frame, one joint at (1, 0, 0).
+        target.frames.SetCount(1);
+        comms::JointPose pose{comms::cVec3(1, 0, 0), comms::cQuat(0, 0, 0, 1), comms::cVec3(1, 1, 1)};
+        target.frames[0].Add(pose);
+        target.ComputeFrameBounds();
         return true;
     }
     bool Encode(const comms::cAnimData&, NamedBuffer&) override { return kEncodes; }
@@ -85,7 +91,13 @@ struct StubAnim : cIO::AnimCodec {
 template <bool kEncodes>
 struct StubCamera : cIO::CameraCodec {
     bool CanEncode() override { return kEncodes; }
-    bool Decode(NamedBuffer&, comms::cCamera&) override { return false; }
+    bool Decode(NamedBuffer& source, comms::cCamera& target) override {
+        if (!IsOk(source)) return false;
+        target.frameRate = 25;
+        target.clips.SetCount(1);
+        target.clips[0].name = "take";
+        return true;
+    }
     bool Encode(const comms::cCamera&, NamedBuffer&) override { return kEncodes; }
 };
 
@@ -248,6 +260,8 @@ TEST_F(Media, ReloadSummaries) {
     anims[1].file = "a.cAnim";
     anims[1].rateOverride = 24;
     anims[2].file = "missing.cAnim";
+    // An entry's transform moves the reloaded poses and their boxes.
+    anims[0].transform = comms::cMat4::Translation(comms::cVec3(0, 5, 0));
     Put("prog/s.obj", "ok");
     Put("prog/k.obj", "oka");
     models.SetCount(4);
@@ -275,6 +289,29 @@ TEST_F(Media, ReloadSummaries) {
     EXPECT_EQ(anims[1].record->frameRate, 24);
     EXPECT_EQ(anims[1].loadedRate, 30);
     EXPECT_EQ(anims[2].record, nullptr);
+    ASSERT_EQ(anims[0].record->frames.count, 1);
+    EXPECT_EQ(anims[0].record->frames[0][0].position.y, 5.0f);
+    EXPECT_EQ(anims[0].record->frameBounds[0].min.y, 5.0f);
+    EXPECT_EQ(anims[1].record->frames[0][0].position.y, 0.0f);  // identity: unchanged
+
+    // A camera entry gets its record on the first good load, refilled in place after.
+    Put("prog/c.cCamera", "ok");
+    auto& cameras = cIO::GetCameraResources();
+    cameras.SetCount(2);
+    cameras[0].file = "c.cCamera";
+    cameras[1].file = "missing.cCamera";
+    EXPECT_TRUE(cIO::ReloadCamera(0));
+    EXPECT_FALSE(cIO::ReloadCamera(1));
+    ASSERT_NE(cameras[0].record, nullptr);
+    comms::cCamera* camera = cameras[0].record;
+    EXPECT_EQ(camera->frameRate, 25);
+    ASSERT_EQ(camera->clips.count, 1);
+    EXPECT_STREQ(camera->clips[0].name.c_str(), "take");
+    EXPECT_TRUE(cIO::ReloadCamera(0));
+    EXPECT_EQ(cameras[0].record, camera);
+    EXPECT_EQ(cameras[1].record, nullptr);
+    delete camera;
+    cameras.Free();
     EXPECT_EQ(models[3].record, nullptr);
     EXPECT_EQ(gBuffers, 4);  // two models with buffers; the proxy has none
     comms::cModel* kept = models[0].record;

@@ -16,6 +16,9 @@
 #include "ui/menus/interface.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/kit/input_routing.h"
+#include "ui/menus/file_menu.h"
+#include "tests/support/modal_answers.h"
 
 namespace {
 
@@ -154,6 +157,45 @@ TEST_F(Background, PictureModeAndItsFallBacks) {
         EXPECT_FLOAT_EQ(e.v, e.y == 100 ? 0.5f : 1.0f);
         EXPECT_FLOAT_EQ(e.u, e.x == 0 ? 0.0f : 1.0f);
     }
+}
+
+TEST_F(Background, TheViewMenuAndADroppedPictureChooseTheBackground) {
+    ui::opt::UseBackgrImage = 0;
+    for (int code : {258, 259, 257}) {
+        ui::BackgroundCommand(code);
+        EXPECT_EQ(ui::opt::UseBackgrImage, code - 257) << code;
+    }
+    ui::BackgroundCommand(264);  // not one of the background codes
+    EXPECT_EQ(ui::opt::UseBackgrImage, 0);
+
+    // "SetAsBackground" for a picture dropped on the view: it is loaded as a
+    // texture and drawn as the background.
+    const char* path = "/pictures/wall.png";
+    ui::Input().DroppedFile = path;
+    EXPECT_TRUE(ui::RunDroppedFileChoice(307, path));
+    ASSERT_FALSE(renderer.textureLoads.empty());
+    EXPECT_EQ(renderer.textureLoads.back(), path);
+    EXPECT_EQ(ui::opt::UseBackgrImage, 1);
+    EXPECT_EQ(ui::opt::BackgrImage, int(renderer.textures.size()) - 1);
+    const float rect[4] = {0, 0, 400, 200};
+    ui::RenderBackground(rect, 0);
+    int shader = -1;
+    EXPECT_EQ(Corners(&shader).size(), 6u);
+    EXPECT_EQ(renderer.ShaderKey(shader), "hud_smooth|#define SCREEN_SPACE");
+
+    // A file that does not load as a picture says so and keeps the background.
+    ui::opt::UseBackgrImage = 0;
+    const int kept = ui::opt::BackgrImage;
+    renderer.failTextureLoads = 1;
+    {
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::RunDroppedFileChoice(307, path));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind("NON_PICTURE_WARNING|", 0), 0u) << answers.asked[0];
+    }
+    EXPECT_EQ(ui::opt::UseBackgrImage, 0);
+    EXPECT_EQ(ui::opt::BackgrImage, kept);
+    ui::Input().DroppedFile.clear();
 }
 
 TEST_F(Background, ViewportStepSetsTheScreenAndWorkRectangles) {

@@ -2,6 +2,8 @@
 // computations.
 #include <gtest/gtest.h>
 
+#include "ui/menus/menu_commands.h"
+
 #include "ui/options/option_values.h"
 #include "ui/commands/widget_state.h"
 #include "ui/kit/widget_tree.h"
@@ -134,10 +136,14 @@ TEST(WidgetState, PickButtonsRaiseRequests) {
     PickModeButton(2);
     EXPECT_TRUE(room.pickRequest[app::kPickLayer]);
     EXPECT_EQ(PickKind, 2);
-    PickModeButton(3);
+    EXPECT_EQ(room.pickCountdown, 2);  // the voxel pick's countdown
+    // The Windows menu's "Toggle_ghosting" runs the same command.
+    StartPick(3);
     EXPECT_EQ(PickKind, 3);
+    EXPECT_EQ(room.pickCountdown, 3);
     for (bool& r : room.pickRequest) r = false;
     PickKind = 0;
+    room.pickCountdown = 0;
 }
 
 TEST(WidgetState, EmptySceneMarksNoUVSet) {

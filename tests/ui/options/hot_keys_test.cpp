@@ -125,6 +125,30 @@ TEST_F(HotKeys, StackingCyclesAndRanksPickTheNewest) {
     EXPECT_FALSE(ui::RouteHotKey('J'));  // no key
 }
 
+int g_keySeen = -1;
+bool RecordKey(BaseWidget*) {
+    g_keySeen = ui::Input().CurrentKey;
+    return true;
+}
+
+TEST_F(HotKeys, TheRoutedWidgetTakesTheTweakKeyOfThe3DMouse) {
+    EXPECT_FALSE(ui::SendKeyToHotKeyTarget(192));  // nothing routed yet
+    BaseWidget* w = Command("T1");
+    w->SetCallback(ui::kEventKeyDown, ui::NewCallback(w, &RecordKey, w));
+    ui::AddHotKey("T1", 'K', false, false, false, false, false, false);
+    Apply();
+    ASSERT_TRUE(ui::RouteHotKey('K'));
+    EXPECT_EQ(ui::HotKeyRoutingTarget(), w);
+    g_keySeen = -1;
+    EXPECT_TRUE(ui::SendKeyToHotKeyTarget(192));
+    EXPECT_EQ(g_keySeen, 192);
+    EXPECT_EQ(ui::Input().CurrentKey, 0);
+    // A widget that is gone is no target.
+    w->MarkDead();
+    EXPECT_EQ(ui::HotKeyRoutingTarget(), nullptr);
+    EXPECT_FALSE(ui::SendKeyToHotKeyTarget(192));
+}
+
 TEST_F(HotKeys, EditingKeysReachClosedMenuItemsThroughTheRouting) {
     auto* menu = new ui::TextMenu(3, 0, "EDIT");
     ui::InterfaceRoot()->AddChild(menu);

@@ -9,6 +9,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/members.h"
+#include "paint/tools/tool_registry.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/settings/outline.h"
 #include "voxel/settings/pick_params.h"
@@ -123,6 +124,36 @@ TEST(PickRecords, SlotsCaptionsAndColours) {
     CurrentPickAcceptor = nullptr;
     PickPtParams2 p;
     EXPECT_EQ(Rows(p).size(), 8u);
+}
+
+TEST(PickRecords, ANamedPointWaitsForTheNextPressInTheView) {
+    const char* name = nullptr;
+    uint32_t argb = 0;
+    EXPECT_FALSE(PendingNamedPoint(&name, &argb));
+    PickPtParams2 p;
+    p.Index = 1;
+    p.Pick();
+    // The frame step labels the waiting point at the pointer.
+    ASSERT_TRUE(PendingNamedPoint(&name, &argb));
+    EXPECT_STREQ(name, "Point#2");
+    EXPECT_EQ(argb, 0xFF00FF00u);
+    // The next left press in the view places it.
+    const float at[3] = {1, 2, 3};
+    EXPECT_TRUE(paint::TakePendingPointPick(at));
+    EXPECT_EQ(p.Point.x, 1.0f);
+    EXPECT_EQ(p.Point.y, 2.0f);
+    EXPECT_EQ(p.Point.z, 3.0f);
+    EXPECT_FALSE(PendingNamedPoint(&name, &argb));
+    EXPECT_EQ(CurrentPickAcceptor, nullptr);
+    EXPECT_FALSE(paint::TakePendingPointPick(at));  // one press only
+    // A record that goes away while it waits leaves nothing waiting.
+    {
+        PickPtParams2 q;
+        q.Pick();
+        EXPECT_NE(paint::GetPendingPointPick(), nullptr);
+    }
+    EXPECT_EQ(paint::GetPendingPointPick(), nullptr);
+    EXPECT_EQ(CurrentPickAcceptor, nullptr);
 }
 
 TEST(PickRecords, CaptureFillsTheSlotOutsideTheDialogAndEscStops) {
