@@ -86,6 +86,12 @@ bool TakeImportedList(PaintScene& s, comms::PolyMesh& mesh, ExportMeshState& st)
     return true;
 }
 
+// Two corner records of the model that name one position.
+bool SamePosition(const PaintScene& s, int a, int b) {
+    if (a < 0 || b < 0 || a >= s.Corners.NValues || b >= s.Corners.NValues) return false;
+    return s.Corners[a].VertexIndex == s.Corners[b].VertexIndex;
+}
+
 }  // namespace
 
 ExportMeshState BuildExportMesh(PaintScene& s, comms::PolyMesh& mesh, int mode, const ExportOpt& o) {
@@ -228,7 +234,7 @@ void FinishExportMesh(PaintScene& s, comms::PolyMesh& mesh, ExportMeshState& st,
     // 13. Polygons.
     if (!st.importedList) {
         const UniHash<int, int>& table = WorkingTable(s, st.lowPoly);
-        DynArray<int> entries;
+        DynArray<int> entries, kept;
         for (int f = 0; f < st.faces; ++f) {
             entries.NValues = 0;
             ForEachEntry(table, f, [&](int, int c) { entries.Add(c); });
@@ -246,8 +252,20 @@ void FinishExportMesh(PaintScene& s, comms::PolyMesh& mesh, ExportMeshState& st,
                 set = face.TextureSet < 0 ? 0 : face.TextureSet;
                 object = face.SubObject;
             }
-            mesh.AddHeader(n, comms::MakeMaterialWord(material, set), object);
-            for (int k = 0; k < n; ++k) {
+            // A corner that names the position of the corner before it (a
+            // pole quad of a welded sphere) is left out: the face is written
+            // as the polygon it is drawn as, which the model readers keep,
+            // where they drop a polygon that names one position twice.
+            kept.NValues = 0;
+            for (int k = 0; k < n; ++k)
+                if (kept.NValues == 0 || !SamePosition(s, entries[kept[kept.NValues - 1]], entries[k])) kept.Add(k);
+            while (kept.NValues > 1 && SamePosition(s, entries[kept[kept.NValues - 1]], entries[kept[0]])) --kept.NValues;
+            if (kept.NValues < 3) {  // nothing of a polygon is left: the face as it is
+                kept.NValues = 0;
+                for (int k = 0; k < n; ++k) kept.Add(k);
+            }
+            mesh.AddHeader(kept.NValues, comms::MakeMaterialWord(material, set), object);
+            for (int k : kept) {
                 const int c = entries[k];
                 const bool valid = c >= 0 && c < s.Corners.NValues;
                 mesh.AddCorner(valid ? int(s.Corners[c].VertexIndex) : 0, c, valid ? int(s.Corners[c].NormalIndex) : -1);

@@ -3,6 +3,8 @@
 // it is given, the export mesh, and the subdivided OBJ writer.
 
 #include <clocale>
+#include <cmath>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,15 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appmain.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
+#include "io/exchange/import_settings.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
+#include "scene/file/undo_store.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/layer_transfer.h"
+#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/support/modal_answers.h"
@@ -571,6 +577,98 @@ TEST_F(ExportTest, ObjSharedEdgesSeamsAndLocale) {
         EXPECT_EQ(ReadAll(Path("de.obj")).find(','), std::string::npos);
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// ---- a welded sphere out to a file and back
+
+// A UV sphere of `bands` bands and `columns` columns whose poles have one
+// vertex per column at the same place: the import's welding makes every pole
+// quad name its pole twice.
+std::string SplitPoleSphereObj(int bands, int columns) {
+    std::string text;
+    auto vertex = [&](float x, float y, float z) {
+        text += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+    };
+    for (int j = 0; j < columns; ++j) vertex(0, 1, 0);
+    for (int i = 1; i < bands; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const float t = 3.14159265f * float(i) / float(bands), a = 6.2831853f * float(j) / float(columns);
+            vertex(std::sin(t) * std::cos(a), std::cos(t), std::sin(t) * std::sin(a));
+        }
+    for (int j = 0; j < columns; ++j) vertex(0, -1, 0);
+    for (int i = 0; i <= bands; ++i)
+        for (int j = 0; j <= columns; ++j)
+            text += "vt " + std::to_string(float(j) / float(columns)) + " " + std::to_string(float(i) / float(bands)) + "\n";
+    auto v = [&](int ring, int j) { return ring * columns + j % columns + 1; };
+    auto t = [&](int ring, int j) { return ring * (columns + 1) + j + 1; };
+    for (int i = 0; i < bands; ++i)
+        for (int j = 0; j < columns; ++j) {
+            text += "f";
+            for (const auto& [ring, col] : {std::pair{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}})
+                text += " " + std::to_string(v(ring, col)) + "/" + std::to_string(t(ring, col));
+            text += "\n";
+        }
+    return text;
+}
+
+// The faces, the triangles among them, and the edges (between two vertices)
+// that only one face uses.
+struct Closure {
+    int faces = 0, triangles = 0, boundaryEdges = 0;
+};
+
+Closure ClosureOf(const PaintScene& s) {
+    Closure c;
+    c.faces = s.Faces.NValues;
+    std::map<std::pair<uint32_t, uint32_t>, int> uses;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        std::vector<uint32_t> loop;
+        scene::ForEachLoopEntry(s, f, [&](int corner) { loop.push_back(s.Corners[corner].VertexIndex); });
+        if (loop.size() == 4) ++c.triangles;
+        for (size_t k = 0; k + 1 < loop.size(); ++k)
+            if (loop[k] != loop[k + 1]) ++uses[std::minmax(loop[k], loop[k + 1])];
+    }
+    for (const auto& [edge, count] : uses) c.boundaryEdges += count == 1;
+    return c;
+}
+
+// The welded sphere keeps its pole faces through the export and the import
+// of the written file, at either resolution.
+TEST_F(ExportTest, AWeldedSphereKeepsItsPolesThroughItsOwnFile) {
+    constexpr int kBands = 6, kColumns = 8, kFaces = kBands * kColumns;
+    app::SetUserDataFolderForTesting(dir.c_str());
+    PaintScene& s = scene::AppScene;
+    const std::string sphere = Path("sphere.obj");
+    std::ofstream(sphere, std::ios::binary) << SplitPoleSphereObj(kBands, kColumns);
+    for (int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution);
+        io::DPSettings& settings = io::ImportSettings();
+        settings.WeldVertices = true;
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, sphere.c_str()));
+        }
+        settings.WeldVertices = false;
+        const Closure opened = ClosureOf(s);
+        ASSERT_EQ(opened.faces, kFaces);
+        ASSERT_EQ(opened.boundaryEdges, 0);
+
+        io::ExportOptions().ExportResolution = resolution;
+        io::SaveExportOptions();
+        const std::string written = Path("written.obj");
+        ASSERT_TRUE(io::RunModelExport(s, written.c_str(), 3));
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, written.c_str()));
+        }
+        const Closure reopened = ClosureOf(s);
+        EXPECT_EQ(reopened.faces, kFaces);
+        EXPECT_EQ(reopened.triangles, 2 * kColumns);  // the poles, without the repeat
+        EXPECT_EQ(reopened.boundaryEdges, 0);
+    }
+    s.Clear(true);
+    scene::FreeUndoMakers();
+    app::SetUserDataFolderForTesting("");
 }
 
 }  // namespace
