@@ -276,6 +276,7 @@ protected:
         voxel::VolumeList.Add(volume);
         voxel::VolumeInstance e;
         e.volume = volume;
+        e.transform = e.inverse = comms::cMat4::Identity;
         voxel::VisibleInstances.Add(e);
         voxel::VoxelCell* cell = volume->GetCell(0, 0, 0, true);
         cell->EnsureMesh();
@@ -310,7 +311,7 @@ TEST_F(VoxelScreenBakeTest, TheVolumeIsSeenOverTheFacesAndGivesItsLayerColours) 
         bool beta;
         int x, y;
         bool volumeSeen;
-    } cases[] = {{true, 10, 10, true}, {true, 4, 20, true}, {true, 26, 10, false}, {false, 10, 10, false}};
+    } cases[] = {{true, 14, 18, true}, {true, 4, 20, true}, {true, 26, 10, false}, {false, 14, 18, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.beta << " " << c.x << "," << c.y);
         ui::opt::ShowBetaTools = c.beta;
