@@ -17,6 +17,9 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace scene {
 
@@ -44,10 +47,18 @@ void RastP::OnPixel(int column, int row, float z, float w1, float w2) {
     const size_t i = size_t(windowHeight - 1 - y) * size_t(windowWidth) + size_t(x);
     if (depth[i] + 0.00001f < z) return;
     depth[i] = z;
+    PixelRef& r = refs[i];
+    if (cellMesh) {
+        if (!volumeSamples) return;
+        auto weight = [](float w) { return uint16_t(std::clamp(w, 0.0f, 1.0f) * 16384.0f); };
+        r.what = kPixelVolume;
+        r.where = uint32_t(volumeSamples->size());
+        volumeSamples->push_back(VolumePixelSample{cellMesh, firstIndex, weight(w1), weight(w2)});
+        return;
+    }
     const float w0 = 1.0f - w1 - w2;
     const float u = uv[0][0] + (uv[1][0] - uv[0][0]) * w1 + (uv[2][0] - uv[0][0]) * w2;
     const float v = uv[0][1] + (uv[1][1] - uv[0][1]) * w1 + (uv[2][1] - uv[0][1]) * w2;
-    PixelRef& r = refs[i];
     r.where = PackBakeUV(u, v);
     if (grid && renderTarget >= 0) {
         float ab[2];
@@ -252,6 +263,121 @@ void BakePatchFace(PaintScene& s, int f, RastP& r) {
         }
 }
 
+// The cell meshes of the shown volumes, after all faces: each cell whose
+// projected box meets the screen, each triangle that lies partly in the
+// window and runs counter-clockwise on the screen (cell meshes wind their
+// triangles so seen from outside).
+void BakeVolumes(RastP& r) {
+    const int sw = r.projector.screenWidth, sh = r.projector.screenHeight;
+    const float ww = float(r.windowWidth), wh = float(r.windowHeight);
+    for (int e = 0; e < voxel::VisibleInstances.Count(); ++e) {
+        const voxel::VolumeInstance& entry = voxel::VisibleInstances[e];
+        if (!entry.volume) continue;
+        voxel::ForEachVolumeCell(*entry.volume, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+            const voxel::CellMesh* mesh = cell->mesh;
+            if (!mesh) return;
+            const voxel::VolumeBox& b = mesh->bounds;
+            if (b.min[0] > b.max[0] || b.min[1] > b.max[1]) return;
+            float lo[2] = {10000.0f, 10000.0f}, hi[2] = {-10000.0f, -10000.0f};
+            for (int k = 0; k < 8; ++k) {
+                cVec3 p(k & 1 ? b.max[0] : b.min[0], k & 2 ? b.max[1] : b.min[1], k & 4 ? b.max[2] : b.min[2]);
+                entry.InstanceToWorld(p);
+                const cVec3 q = r.projector.Project(p);
+                lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
+                hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
+            }
+            // A NaN corner leaves the box inverted, as an empty one.
+            if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1])) return;
+            if (hi[0] < 0.0f || hi[1] < 0.0f || lo[0] > float(sw) || lo[1] > float(sh)) return;
+            r.cellMesh = mesh;
+            const int vertexCount = mesh->vertices.Count();
+            const int n = mesh->indices.Count() - mesh->indices.Count() % 3;
+            for (int t = 0; t < n; t += 3) {
+                cVec3 p[3];
+                bool valid = true;
+                for (int k = 0; k < 3 && valid; ++k) {
+                    const int v = mesh->indices[t + k];
+                    if (v >= vertexCount) {
+                        valid = false;
+                        break;
+                    }
+                    const float* q = mesh->vertices[v].position;
+                    cVec3 world(q[0], q[1], q[2]);
+                    entry.InstanceToWorld(world);
+                    p[k] = r.projector.Project(world);
+                }
+                if (!valid) continue;
+                if ((p[0].x < 0 && p[1].x < 0 && p[2].x < 0) || (p[0].x > ww && p[1].x > ww && p[2].x > ww) ||
+                    (p[0].y < 0 && p[1].y < 0 && p[2].y < 0) || (p[0].y > wh && p[1].y > wh && p[2].y > wh))
+                    continue;
+                const float turn = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+                if (!(turn > 0.0f)) continue;
+                r.firstIndex = uint32_t(t);
+                r.RasterizeTriangle(p[0], p[1], p[2]);
+            }
+            r.cellMesh = nullptr;
+        });
+    }
+}
+
+// The corner weights of a voxel sample and its triangle's three vertex
+// indices; false when the sample no longer fits its mesh.
+bool SampleCorners(const VolumePixelSample& s, int corner[3], float weight[3]) {
+    if (!s.mesh) return false;
+    const voxel::CellMesh& m = *s.mesh;
+    if (s.firstIndex > uint32_t(m.indices.Count()) || uint32_t(m.indices.Count()) - s.firstIndex < 3) return false;
+    for (int k = 0; k < 3; ++k) {
+        corner[k] = m.indices[int(s.firstIndex) + k];
+        if (corner[k] >= m.vertices.Count()) return false;
+    }
+    weight[1] = float(s.weight1) / 16384.0f;
+    weight[2] = float(s.weight2) / 16384.0f;
+    weight[0] = 1.0f - weight[1] - weight[2];
+    return true;
+}
+
+const VolumePixelSample* SampleOf(const ScreenBake& bake, const PixelRef& ref) {
+    return ref.where < bake.volumeSamples.size() ? &bake.volumeSamples[ref.where] : nullptr;
+}
+
+// A layer's colour on a voxel triangle: the corners' colours weighted by
+// their alpha, interpolated. Layer 0 without an entry is the grey base; any
+// other layer without one shows nothing.
+uint32_t VolumeLayerColour(const VolumePixelSample& s, int layerId) {
+    int corner[3];
+    float weight[3];
+    if (!SampleCorners(s, corner, weight)) return 0;
+    const voxel::CellMeshLayer* entry = nullptr;
+    for (int l = 0; l < s.mesh->layers.Count() && !entry; ++l)
+        if (s.mesh->layers[l].Key == layerId) entry = &s.mesh->layers[l];
+    if (!entry) return layerId == 0 ? voxel::kLayerGrey : 0u;
+    float sum[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        float c[4];
+        paint::UnpackColor(corner[k] < entry->Colors.Count() ? entry->Colors[corner[k]] : entry->DefaultColour(), c);
+        for (int i = 0; i < 3; ++i) sum[i] += c[i] * c[3] * weight[k];
+        sum[3] += c[3] * weight[k];
+    }
+    if (sum[3] > 0.0f)
+        for (int i = 0; i < 3; ++i) sum[i] /= sum[3];
+    paint::ClampColor255(sum);
+    return paint::PackColor(sum);
+}
+
+// The outward normal on a voxel triangle (cell meshes keep inward ones).
+bool VolumeNormal(const VolumePixelSample& s, cVec3& normal) {
+    int corner[3];
+    float weight[3];
+    if (!SampleCorners(s, corner, weight)) return false;
+    normal = cVec3(0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+        const float* n = s.mesh->vertices[corner[k]].normal;
+        normal -= cVec3(n[0], n[1], n[2]) * weight[k];
+    }
+    normal.Normalize();
+    return true;
+}
+
 ScreenProjector CurrentProjector(int screenWidth, int screenHeight) {
     const paint::ScreenProjection pr = paint::CurrentScreenProjection();
     ScreenProjector p;
@@ -272,6 +398,7 @@ void PaintScene::BakeScreen(ScreenBake& bake, int x, int y, int width, int heigh
     delete[] bake.depth;
     bake.refs = nullptr;
     bake.depth = nullptr;
+    bake.volumeSamples.clear();
     width = std::max(0, width);
     height = std::max(0, height);
     const size_t n = size_t(width) * size_t(height);
@@ -316,6 +443,12 @@ void PaintScene::BakeScreen(ScreenBake& bake, int x, int y, int width, int heigh
             BakePatchFace(*this, f, r);
         }
     }
+    bake.volumeSamples.clear();
+    if (ui::opt::ShowBetaTools) {
+        r.grid = nullptr;
+        r.volumeSamples = &bake.volumeSamples;
+        BakeVolumes(r);
+    }
 }
 
 uint32_t* PaintScene::BakeLayerImage(const ScreenBake& bake, int layerId) {
@@ -324,7 +457,11 @@ uint32_t* PaintScene::BakeLayerImage(const ScreenBake& bake, int layerId) {
     if (!bake.refs) return image;
     for (size_t i = 0; i < n; ++i) {
         const PixelRef& ref = bake.refs[i];
-        if (ref.what == kPixelNothing || ref.what == kPixelVolume) continue;
+        if (ref.what == kPixelNothing) continue;
+        if (ref.what == kPixelVolume) {
+            if (const VolumePixelSample* sample = SampleOf(bake, ref)) image[i] = VolumeLayerColour(*sample, layerId);
+            continue;
+        }
         float u, v;
         UnpackBakeUV(ref.where, u, v);
         if (ref.what & 0x80000000u) {
@@ -362,10 +499,15 @@ uint32_t* PaintScene::BakeLightmap(const ScreenBake& bake, uint32_t** specularOu
 
     for (size_t i = 0; i < n; ++i) {
         const PixelRef& ref = bake.refs[i];
-        if (ref.what == kPixelNothing || ref.what == kPixelVolume) continue;
+        if (ref.what == kPixelNothing) continue;
         cVec3 normal;
         float gloss = 1.0f;
-        if (ref.what & 0x80000000u) {
+        bool volume = false;
+        if (ref.what == kPixelVolume) {
+            const VolumePixelSample* sample = SampleOf(bake, ref);
+            if (!sample || !VolumeNormal(*sample, normal)) continue;
+            volume = true;
+        } else if (ref.what & 0x80000000u) {
             normal = cVec3((float(ref.what & 0xFF) - 128.0f) / 127.0f, (float((ref.what >> 8) & 0xFF) - 128.0f) / 127.0f,
                            (float((ref.what >> 16) & 0xFF) - 128.0f) / 127.0f);
         } else if (ref.what < uint32_t(Faces.NValues) && HasPatch(Faces[int(ref.what)])) {
@@ -380,7 +522,8 @@ uint32_t* PaintScene::BakeLightmap(const ScreenBake& bake, uint32_t** specularOu
         uint32_t diffuse = 0, shine = 0;
         ShadeTwoLights(normal, gloss, diffuse, shine);
         light[i] = diffuse;
-        if (specular) specular[i] = shine;
+        // The voxel surfaces have no specular image.
+        if (specular) specular[i] = volume ? 0u : shine;
     }
     return light;
 }

@@ -15,6 +15,10 @@
 #include "comms/core/math.h"
 #include "scene/mesh/raster_op.h"
 
+namespace voxel {
+struct CellMesh;
+}
+
 namespace scene {
 
 class MicroVertexGrid;
@@ -39,8 +43,9 @@ inline void UnpackBakeUV(uint32_t packed, float& u, float& v) {
 // What one pixel saw: `what` is ~0 (nothing), a face index (a face with a
 // texel patch; `where` its packed patch UV), or, with the top bit set, the
 // normal there packed as a colour (bytes 0-2 n * 127 + 128) with 128 + the
-// render target in byte 3 (`where` the packed UV in the target's texture).
-// 0x7FFFFFFF is kept for voxel samples.
+// render target in byte 3 (`where` the packed UV in the target's texture),
+// or 0x7FFFFFFF: a triangle of a voxel cell mesh (`where` the index of its
+// VolumePixelSample).
 struct PixelRef {
     uint32_t what;
     uint32_t where;
@@ -49,6 +54,16 @@ static_assert(sizeof(PixelRef) == 8);
 constexpr uint32_t kPixelNothing = 0xFFFFFFFFu;
 constexpr uint32_t kPixelVolume = 0x7FFFFFFFu;
 
+// A pixel that saw a voxel triangle: the cell mesh, the triangle's first
+// position in its index list, and the weights of its second and third corner
+// times 16384 (truncated); the first corner has the rest.
+struct VolumePixelSample {
+    const voxel::CellMesh* mesh;
+    uint32_t firstIndex;
+    uint16_t weight1;
+    uint16_t weight2;
+};
+
 // One bake. The depth buffer is handed on with TakeDepthBuffer (the
 // projection exchange keeps it until the edited images come back); what is
 // not taken is freed with the record.
@@ -56,6 +71,9 @@ struct ScreenBake {
     comms::cMat4 view = comms::cMat4::Identity;
     float* depth = nullptr;
     PixelRef* refs = nullptr;
+    // The voxel samples; they point into the cell meshes, which the image
+    // makers expect unchanged since the bake.
+    std::vector<VolumePixelSample> volumeSamples;
     int width = 0;
     int height = 0;
 
@@ -96,6 +114,11 @@ public:
     ScreenProjector projector;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
     MicroVertexGrid* grid = nullptr;  // set while a face of a texel store is drawn
+    // Set while voxel triangles are drawn: their mesh, the triangle's first
+    // index, and the list their pixels go to.
+    const voxel::CellMesh* cellMesh = nullptr;
+    uint32_t firstIndex = 0;
+    std::vector<VolumePixelSample>* volumeSamples = nullptr;
     int renderTarget = -1;
     int face = -1;
     // The corners of the triangle being drawn.

@@ -1,9 +1,11 @@
 // An edited screen image of the screen bake back into a paint layer: every
 // texel-store micro-vertex and patch point of the visible, paintable faces
+// (and with "ShowBetaTools" every cell-mesh vertex of the shown volumes)
 // is projected into the image; where its depth agrees with the bake's, it
 // faces the eye and its pixel changed, the image colour is blended in.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
@@ -15,6 +17,9 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/model/screen_bake.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace scene {
 
@@ -220,6 +225,57 @@ void WritePatchFace(PaintScene& s, WriteBack& wb, int f, int layerId) {
     s.RemoveFaceLayerBlock(f, layerId);
 }
 
+// The cell-mesh vertices of the shown volumes. A cell is backed up for undo
+// and marked changed before its first change; its vertices take the image
+// by the same rule as the micro-vertices, never replaced outright.
+void WriteVolumes(WriteBack& wb, int layerId) {
+    for (int e = 0; e < voxel::VisibleInstances.Count(); ++e) {
+        const voxel::VolumeInstance& entry = voxel::VisibleInstances[e];
+        voxel::VolumeObject* volume = entry.volume;
+        if (!volume) continue;
+        // The cells first: the backups below change the table's cells.
+        struct Cell {
+            int32_t x, y, z;
+        };
+        std::vector<Cell> cells;
+        voxel::ForEachVolumeCell(*volume, [&](voxel::VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            if (cell->mesh && cell->mesh->vertices.Count() > 0) cells.push_back({x, y, z});
+        });
+        for (const Cell& c : cells) {
+            voxel::VoxelCell* cell = volume->FindCell(c.x, c.y, c.z);
+            if (!cell || !cell->mesh) continue;
+            voxel::CellMeshLayer* entryOfLayer = nullptr;
+            bool touched = false;
+            for (int j = 0; j < cell->mesh->vertices.Count(); ++j) {
+                const voxel::CellVertex& v = cell->mesh->vertices[j];
+                cVec3 world(v.position[0], v.position[1], v.position[2]);
+                entry.InstanceToWorld(world);
+                cVec3 normal(-v.normal[0], -v.normal[1], -v.normal[2]);
+                entry.InstanceDirToWorld(normal);
+                WriteBack::Hit h;
+                if (!wb.Map(world, normal, float(v.freeze) / 65535.0f, wb.width, wb.height, h)) continue;
+                if (!touched) {
+                    touched = true;
+                    cell = volume->GetCell(c.x, c.y, c.z, false, true);
+                    if (!cell || !cell->mesh) break;
+                    volume->MarkCellChanged(c.x, c.y, c.z, true, false);
+                    volume->DropSurfaceCache();
+                    volume->changedMark = 1;
+                    entryOfLayer = cell->mesh->GetLayer(layerId);
+                    if (!entryOfLayer) break;
+                }
+                if (j >= entryOfLayer->Colors.Count()) continue;
+                uint32_t& colour = entryOfLayer->Colors[j];
+                float old[4], rgb[3];
+                paint::UnpackColor(colour, old);
+                const float coverage = BlendOver(old, old[3] / 255.0f, h.colour, h.weight, rgb);
+                colour = paint::PackColor(rgb[0], rgb[1], rgb[2], coverage * 255.0f);
+            }
+            if (touched && cell && cell->mesh) cell->mesh->SyncColorLayers();
+        }
+    }
+}
+
 }  // namespace
 
 void PaintScene::ProjectImageToLayer(int layerId, int width, int height, const comms::cMat4& view, const float* depth,
@@ -252,6 +308,7 @@ void PaintScene::ProjectImageToLayer(int layerId, int width, int height, const c
             WritePatchFace(*this, wb, f, layerId);
         }
     }
+    if (ui::opt::ShowBetaTools) WriteVolumes(wb, layerId);
 }
 
 }  // namespace scene

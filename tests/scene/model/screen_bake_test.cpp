@@ -2,13 +2,15 @@
 // grid of unit quads (z = 0, facing the eye at depth 10): surface references
 // and their packed UVs, depth order, the layer image and the lightmap, and
 // the write-back's depth window, facing, freeze and change test on patch
-// points and texel-store micro-vertices; the depth buffer's plane fill.
+// points, texel-store micro-vertices and voxel cell-mesh vertices; the depth
+// buffer's plane fill.
 
 #include "scene/model/screen_bake.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "paint/layers/layers.h"
@@ -18,6 +20,9 @@
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/texel_face_fixture.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 
@@ -251,6 +256,140 @@ TEST_F(ScreenBakeTest, TexelStoreMicroVerticesSkipTheLastColumnAndTopRow) {
     t.ProjectImageToLayer(id, kSide, kSide, view.viewProjection, depth.data(), after.data(), nullptr);
     EXPECT_EQ(colour(8, 8), 0x40123456u);
     t.Clear(false);
+}
+
+// A shown volume over the grid: one cell mesh of the vertices (i / 4, j / 4,
+// 0), i and j in 0..8 (screen 4 i, 4 j, at the faces' depth), stored normals
+// pointing into the solid (-z), triangles counter-clockwise seen from the
+// eye, and from 1.25 on in x the other way round (seen from behind).
+class VoxelScreenBakeTest : public ScreenBakeTest {
+protected:
+    voxel::VolumeObject* volume = nullptr;
+    voxel::CellMesh* mesh = nullptr;
+    bool savedBeta = false;
+    static int At(int i, int j) { return j * 9 + i; }
+    void SetUp() override {
+        ScreenBakeTest::SetUp();
+        savedBeta = ui::opt::ShowBetaTools;
+        ui::opt::ShowBetaTools = true;
+        volume = new voxel::VolumeObject();
+        voxel::VolumeList.Add(volume);
+        voxel::VolumeInstance e;
+        e.volume = volume;
+        e.transform = e.inverse = comms::cMat4::Identity;
+        voxel::VisibleInstances.Add(e);
+        voxel::VoxelCell* cell = volume->GetCell(0, 0, 0, true);
+        cell->EnsureMesh();
+        mesh = cell->mesh;
+        for (int j = 0; j <= 8; ++j)
+            for (int i = 0; i <= 8; ++i)
+                mesh->vertices.Add(voxel::CellVertex{{float(i) / 4, float(j) / 4, 0}, {0, 0, -1}, 0xFFFF, 0});
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                int q[4] = {At(i, j), At(i + 1, j), At(i + 1, j + 1), At(i, j + 1)};
+                if (i >= 5) std::swap(q[1], q[3]);
+                for (int k : {q[0], q[1], q[2], q[0], q[2], q[3]}) mesh->indices.Add(uint16_t(k));
+            }
+        cell->UpdateMeshBounds(mesh->vertices);
+    }
+    void TearDown() override {
+        voxel::VisibleInstances.RemoveRange(0, voxel::VisibleInstances.Count());
+        voxel::VolumeList.ResetMembers(&voxel::VolumeList);
+        ui::opt::ShowBetaTools = savedBeta;
+        ScreenBakeTest::TearDown();
+    }
+    static size_t Pixel(int x, int y) { return size_t(kScreen - 1 - y) * kScreen + size_t(x); }
+};
+
+TEST_F(VoxelScreenBakeTest, TheVolumeIsSeenOverTheFacesAndGivesItsLayerColours) {
+    voxel::CellMeshLayer* painted = mesh->GetLayer(layer);
+    ASSERT_NE(painted, nullptr);
+    for (int k = 0; k < painted->Colors.Count(); ++k) painted->Colors[k] = 0xFF336699u;
+    // A corner of half coverage: its colour counts by its alpha.
+    painted->Colors[At(2, 2)] = 0x80FF0000u;
+    const struct {
+        bool beta;
+        int x, y;
+        bool volumeSeen;
+    } cases[] = {{true, 14, 18, true}, {true, 4, 20, true}, {true, 26, 10, false}, {false, 14, 18, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.beta << " " << c.x << "," << c.y);
+        ui::opt::ShowBetaTools = c.beta;
+        ScreenBake bake;
+        s.BakeScreen(bake, 0, 0, kScreen, kScreen, kScreen, kScreen);
+        const PixelRef& r = bake.refs[Pixel(c.x, c.y)];
+        if (!c.volumeSeen) {
+            EXPECT_LT(r.what, 4u) << "the face beneath, or seen through a back-facing triangle";
+            continue;
+        }
+        ASSERT_EQ(r.what, scene::kPixelVolume) << "equally near and drawn after the faces";
+        ASSERT_LT(r.where, bake.volumeSamples.size());
+        const scene::VolumePixelSample& v = bake.volumeSamples[r.where];
+        EXPECT_EQ(v.mesh, mesh);
+        EXPECT_EQ(v.firstIndex % 3, 0u);
+        EXPECT_LE(int(v.weight1) + int(v.weight2), 16384);
+        uint32_t* image = s.BakeLayerImage(bake, layer);
+        uint32_t* other = s.BakeLayerImage(bake, layer + 100);
+        uint32_t* spec = nullptr;
+        uint32_t* light = s.BakeLightmap(bake, &spec);
+        EXPECT_EQ(image[Pixel(c.x, c.y)], 0xFF336699u);
+        EXPECT_EQ(other[Pixel(c.x, c.y)], 0u) << "a layer the cell does not hold";
+        EXPECT_EQ(light[Pixel(c.x, c.y)], light[Pixel(24, 24)]) << "the same facing as the face";
+        EXPECT_GT(light[Pixel(c.x, c.y)] & 0xFF, 64u);
+        EXPECT_EQ(spec[Pixel(c.x, c.y)], 0u);
+        // Right on the half-covered corner (screen 8, 8): its own colour
+        // weighs by its alpha, the fully covered ones pull the rest.
+        const uint32_t near = image[Pixel(8, 8)];
+        EXPECT_GT((near >> 16) & 0xFF, 0x33u);
+        EXPECT_GE(near >> 24, 0x80u);
+        EXPECT_LT(near >> 24, 0xFFu);
+        delete[] image;
+        delete[] other;
+        delete[] light;
+        delete[] spec;
+    }
+}
+
+TEST_F(VoxelScreenBakeTest, AnEditedImageChangesTheVertexColoursOnlyWhereTheEditIs) {
+    mesh->vertices[At(4, 3)].freeze = 65535;
+    // The exported image, and the edit: pixel columns and rows (from the
+    // bottom) 8..23 green.
+    std::vector<uint32_t> before(kScreen * kScreen, 0u), after = before;
+    for (int y = 8; y < 24; ++y)
+        for (int x = 8; x < 24; ++x) after[Pixel(x, y)] = 0xFF00FF00u;
+    std::vector<float> depth(kScreen * kScreen, 10.0f);
+    auto colour = [&](int i, int j) {
+        const voxel::CellMeshLayer* e = mesh->FindLayer(layer);
+        return e ? e->Colors[At(i, j)] : 0u;
+    };
+    ui::opt::ShowBetaTools = false;
+    s.ProjectImageToLayer(layer, kScreen, kScreen, view.viewProjection, depth.data(), after.data(), before.data());
+    EXPECT_EQ(mesh->FindLayer(layer), nullptr) << "the volumes are left alone without the beta tools";
+    ui::opt::ShowBetaTools = true;
+    s.ProjectImageToLayer(layer, kScreen, kScreen, view.viewProjection, depth.data(), before.data(), before.data());
+    EXPECT_EQ(mesh->FindLayer(layer), nullptr) << "an unchanged image writes nothing";
+    EXPECT_EQ(volume->FindCell(0, 0, 0)->backup, nullptr);
+
+    s.ProjectImageToLayer(layer, kScreen, kScreen, view.viewProjection, depth.data(), after.data(), before.data());
+    // Vertex (i, j) lands on pixel column 4 i - 1 and row 4 j.
+    const struct {
+        int i, j;
+        uint32_t colour;
+    } cases[] = {{4, 4, 0xFF00FF00u}, {3, 5, 0xFF00FF00u}, {5, 3, 0xFF00FF00u}, {4, 3, 0u}, {1, 1, 0u},
+                 {7, 4, 0u},          {4, 7, 0u},          {2, 4, 0u}};
+    for (const auto& c : cases) EXPECT_EQ(colour(c.i, c.j), c.colour) << c.i << "," << c.j;
+    voxel::VoxelCell* cell = volume->FindCell(0, 0, 0);
+    EXPECT_NE(cell->backup, nullptr) << "kept for undo before the change";
+    EXPECT_NE(cell->flags & voxel::kCellChanged, 0);
+    EXPECT_EQ(volume->changedMark, 1);
+    EXPECT_EQ(mesh->layers[0].Key, -1) << "the layers in line with the list, the result first";
+    EXPECT_EQ(mesh->layers[0].Colors[At(4, 4)] & 0x00FFFFFFu, 0x00FF00u) << "recomposited";
+
+    // A depth 7.5 away: half weight over what is there.
+    std::fill(depth.begin(), depth.end(), 17.5f);
+    for (uint32_t& p : after) p = p ? 0xFFFF0000u : 0u;
+    s.ProjectImageToLayer(layer, kScreen, kScreen, view.viewProjection, depth.data(), after.data(), before.data());
+    EXPECT_EQ(colour(4, 4), 0xFF808000u);
 }
 
 TEST(SampleDepthBuffer, FillsAMissingCornerFromThePlane) {
