@@ -15,6 +15,7 @@
 #include "paint/tools/layer_files.h"
 #include "platform/win32/diskfile.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/screen_bake.h"
 #include "ui/commands/uv_set_choice.h"
@@ -55,6 +56,17 @@ bool ContainsNoCase(const char* text, const char* part) {
 // The faces that the texture-space images cover: those of the chosen set
 // while the images are limited to it.
 bool FilterFaces(const PaintScene& s) { return s.ActiveTextureSet >= 0 && paint::UseSecondUVPair; }
+
+// The layers' ids, names and modes in their order: what a take-back can
+// change besides the pixels.
+std::string LayerListSignature(const PaintScene& s) {
+    std::string out;
+    for (int i = 0; i < s.Layers.NValues; ++i) {
+        const OneLayerInfo* l = s.Layers.Values[i];
+        out += std::to_string(l->LayerID) + ':' + std::to_string(l->ColorOp) + ':' + l->Name.c_str() + '\n';
+    }
+    return out;
+}
 
 // The document's pixels of every layer, the references of the connector:
 // taken after the bleeding, so that a file saved back unchanged changes
@@ -176,6 +188,8 @@ void LayersConnector::OnFileChanged() {
     }
     const bool filter = FilterFaces(s);
     bool wireframe = false;
+    const std::string listBefore = LayerListSignature(s);
+    bool changed = false;
     for (int i = 0; i < doc.layers.NValues; ++i) {
         psd_Layer& psd = *doc.layers.Values[i];
         const std::string name = psd.name.c_str();
@@ -195,6 +209,7 @@ void LayersConnector::OnFileChanged() {
         }
         uint32_t* pixels = doc.GetLayerARGB(i, W, H);
         if (!pixels) continue;
+        if (!record->image || !paint::PixelsMatch(pixels, record->image, W * H)) changed = true;
         if (specular)
             s.ImportLayerSpecularImage(record->layerId, filter, pixels, record->image);
         else
@@ -211,6 +226,9 @@ void LayersConnector::OnFileChanged() {
     // The current-layer exchange never deletes: its file holds one layer of
     // many, with or without its wireframe.
     if (!wireframe && id != kEditCurrentLayerId) paint::SyncLayersToPsdOrder(s, doc.layers);
+    // Nothing of this goes through an undo step, so the scene would otherwise
+    // close without asking and lose the edit.
+    if (changed || LayerListSignature(s) != listBefore) scene::MarkSceneModified();
 }
 
 LayersZConnector::~LayersZConnector() { delete[] depthBuffer; }
@@ -278,6 +296,7 @@ void LayersZConnector::OnFileChanged() {
     comms::cMat4 view;
     for (int i = 0; i < 16; ++i) view.m[i] = viewMatrix[i];
     const size_t count = size_t(width) * size_t(height);
+    bool changed = false;
     for (int i = 0; i < doc.layers.NValues; ++i) {
         psd_Layer& psd = *doc.layers.Values[i];
         const std::string name = psd.name.c_str();
@@ -298,6 +317,7 @@ void LayersZConnector::OnFileChanged() {
         OneLayerInfo* layer = s.GetLayerById(record->layerId);
         if (!record->image || !paint::PixelsMatch(pixels, record->image, int(count))) {
             s.ProjectImageToLayer(record->layerId, width, height, view, depthBuffer, pixels, record->image);
+            changed = true;
             layer = s.GetLayerById(record->layerId);
             layer->ColorOp = ContainsNoCase(name.c_str(), "normalmap") ? 26 : psd.blendMode;
         }
@@ -306,6 +326,7 @@ void LayersZConnector::OnFileChanged() {
     }
     paint::SyncLayersToPsdOrder(s, doc.layers);
     s.CompositeAllFaces(1, 0.0f, 0.0f);
+    if (changed) scene::MarkSceneModified();  // no undo step: see LayersConnector
 }
 
 std::string LayerSetBase(const char* fileName) {

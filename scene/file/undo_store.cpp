@@ -305,6 +305,7 @@ void FreeUndoMakers() {
 
 bool IsSceneModified() { return UndoStore().modified != 0; }
 void ClearSceneModified() { UndoStore().modified = 0; }
+void MarkSceneModified() { UndoStore().modified = 1; }
 
 std::string DescribeUndoHistory() {
     const UndoStoreState& s = UndoStore();

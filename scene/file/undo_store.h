@@ -99,6 +99,9 @@ void FreeUndoMakers();
 
 bool IsSceneModified();
 void ClearSceneModified();
+// For changes that take no undo step (a layer taken back from an external
+// editor): the scene still counts as unsaved.
+void MarkSceneModified();
 
 // "(%d) " with the cursor, then the first four bytes of the step files from
 // cursor - 1 down to 1, each followed by a blank; stops once past 50 characters.

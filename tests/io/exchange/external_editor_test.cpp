@@ -21,6 +21,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/mesh/micro_vertex_grid.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/temp_files.h"
@@ -196,6 +197,7 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     const int skin = s.Layers.Values[s.Layers.NValues - 2]->LayerID;
     const std::string before = Order();
     ASSERT_TRUE(io::ExportLayersToEditor(s, false));
+    scene::ClearSceneModified();
     // Renames by surrounding blanks and stops or by case find their layers.
     Edit(io::kLayersExchangeFile, [](io::psd_Document& d) {
         for (int i = 0; i < d.layers.NValues; ++i) {
@@ -206,6 +208,7 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     });
     EXPECT_EQ(Order(), before);
     EXPECT_EQ(s.Layers.Values[s.Layers.NValues - 2]->LayerID, skin);
+    EXPECT_FALSE(scene::IsSceneModified()) << "the renames changed nothing";
 
     // A reorder reorders the paint layers; a normal-map name gets its mode.
     const int count = s.Layers.NValues;
@@ -219,6 +222,7 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     EXPECT_STREQ(s.Layers.Values[n - 1]->Name.c_str(), "Skin normalmap");
     EXPECT_EQ(s.Layers.Values[n - 1]->ColorOp, 26);
     EXPECT_EQ(n, count) << "the renamed layer replaced the old one";
+    EXPECT_TRUE(scene::IsSceneModified()) << "a take-back records no undo step, so it marks the scene";
 
     // Grey layers carry no colour and are passed over, not imported as zero.
     Edit(io::kLayersExchangeFile, [](io::psd_Document& d) {
@@ -243,6 +247,7 @@ TEST_F(LayerExchange, AFileCutShortChangesNothing) {
     ASSERT_TRUE(io::ExportLayersToEditor(s, false));
     const std::string path = ui::GetUserDataPath(io::kLayersExchangeFile);
     const std::string whole = testing_support::ReadFile(path);
+    scene::ClearSceneModified();
     // Caught while the editor writes: the layers it has not written yet stay.
     for (size_t keep : {size_t(60), size_t(200), whole.size() / 2, whole.size() - 60}) {
         testing_support::PutFile(fs::path(path).parent_path().string(), "Layers.psd", whole.substr(0, keep));
@@ -250,6 +255,7 @@ TEST_F(LayerExchange, AFileCutShortChangesNothing) {
         Watch(400);
         EXPECT_EQ(Order(), before) << keep;
     }
+    EXPECT_FALSE(scene::IsSceneModified());
 }
 
 TEST_F(LayerExchange, TheCurrentLayerExchangeDeletesNothing) {
@@ -353,10 +359,12 @@ TEST_F(ProjectionExchange, AnEditComesBackOnlyWhereItWasMade) {
     const auto untouched = Points(skin);
     const std::string order = Order();
 
-    // Saved back as it was: nothing is painted.
+    // Saved back as it was: nothing is painted, and the scene is as saved.
+    scene::ClearSceneModified();
     Edit(io::kProjectionExchangeFile, [](io::psd_Document&) {});
     EXPECT_EQ(Points(skin), untouched);
     EXPECT_EQ(Order(), order);
+    EXPECT_FALSE(scene::IsSceneModified());
 
     // Green over pixels 4..11 of columns and rows of the Skin layer.
     Edit(io::kProjectionExchangeFile, [](io::psd_Document& d) {
@@ -372,6 +380,8 @@ TEST_F(ProjectionExchange, AnEditComesBackOnlyWhereItWasMade) {
         }
     });
     EXPECT_EQ(Order(), order) << "the layers keep their place";
+    // No undo step records the edit: the scene must still ask to be saved.
+    EXPECT_TRUE(scene::IsSceneModified());
     const auto painted = Points(skin);
     int inside = 0;
     for (int f = 0; f < 4; ++f)
