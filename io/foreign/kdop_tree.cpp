@@ -46,6 +46,8 @@ struct alignas(16) BuildLeaf {
     int32_t index() const { return std::bit_cast<int32_t>(v[7]); }
 };
 
+constexpr int kPartitionBlock = 64;
+
 // Moves the leaf of rank nth (by bv[slot]) of a[begin, end) to position
 // nth, smaller ones before it and larger ones after it.
 void NthElement(BuildLeaf* a, int begin, int end, int nth, int slot) {
@@ -58,6 +60,42 @@ void NthElement(BuildLeaf* a, int begin, int end, int nth, int slot) {
         if (m < lo) std::swap(m, lo);
         const float pivot = m;
         int i = begin - 1, j = end;
+        // Large ranges first pair their stoppers block by block without a
+        // branch per leaf: the k-th leaf from the left that is not below the
+        // pivot trades places with the k-th from the right that is not above
+        // it, the very swaps the scans below make, for as long as both come
+        // from the part no swap has touched. The scans then go on from the
+        // last pair.
+        if (end - begin > 2 * kPartitionBlock) {
+            int left[kPartitionBlock], right[kPartitionBlock];
+            int nl = 0, nr = 0, tl = 0, tr = 0;
+            int lo = begin, hi = end - 1;  // the untouched part [lo, hi]
+            for (;;) {
+                while (tl == nl && hi - lo + 1 >= kPartitionBlock) {
+                    tl = nl = 0;
+                    for (int p = 0; p < kPartitionBlock; ++p) {
+                        left[nl] = lo + p;
+                        nl += !(key(lo + p) < pivot);
+                    }
+                    lo += kPartitionBlock;
+                }
+                while (tr == nr && hi - lo + 1 >= kPartitionBlock) {
+                    tr = nr = 0;
+                    for (int p = 0; p < kPartitionBlock; ++p) {
+                        right[nr] = hi - p;
+                        nr += !(pivot < key(hi - p));
+                    }
+                    hi -= kPartitionBlock;
+                }
+                const int pairs = std::min(nl - tl, nr - tr);
+                if (pairs == 0) break;
+                for (int q = 0; q < pairs; ++q) std::swap(a[left[tl + q]], a[right[tr + q]]);
+                tl += pairs;
+                tr += pairs;
+                i = left[tl - 1];
+                j = right[tr - 1];
+            }
+        }
         for (;;) {
             do ++i;
             while (key(i) < pivot);
