@@ -464,46 +464,6 @@ void KdopTree::LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst) {
     boxSubtrees_.clear();
     pointSubtrees_.clear();
     if (breadthFirst.empty()) return;
-    // Room for the nodes and one gap per group at most.
-    size_t room = breadthFirst.size() + 1;
-    for (const SearchNode& node : breadthFirst) room += node.childCount ? 1 : 0;
-    auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
-    search_.reset(out);
-    std::vector<int32_t> placedAt(breadthFirst.size(), -1);
-    constexpr size_t kPerLine = 64 / sizeof(SearchNode);
-    size_t used = 0;
-    out[used++] = breadthFirst[0];
-    placedAt[0] = 0;
-    struct Placed {
-        int32_t from, to;
-    };
-    std::vector<Placed> stack;
-    stack.push_back({0, 0});
-    while (!stack.empty()) {
-        const Placed at = stack.back();
-        stack.pop_back();
-        const SearchNode& node = breadthFirst[size_t(at.from)];
-        const size_t count = node.childCount;
-        if (count == 0) continue;
-        // A group that fits in a line starts where it does not cross one.
-        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
-            out[used] = SearchNode{};
-            used = (used / kPerLine + 1) * kPerLine;
-        }
-        const int32_t first = int32_t(used);
-        out[size_t(at.to)].firstOrIndex = first;
-        for (size_t k = 0; k < count; ++k) {
-            placedAt[size_t(node.firstOrIndex) + k] = int32_t(used);
-            out[used++] = breadthFirst[size_t(node.firstOrIndex) + k];
-        }
-        // The first child's group comes next, its siblings' after its subtree.
-        for (size_t k = count; k-- > 0;)
-            stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
-    }
-    BuildFastNodes(breadthFirst, placedAt);
-}
-
-void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt) {
     // Leaves under each node; children come after their branch.
     const size_t total = breadthFirst.size();
     std::vector<int32_t> leaves(total, 0);
@@ -518,35 +478,28 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         leaves[i] = int32_t(std::min<int64_t>(sum, 0x7FFFFFFF));
     }
     auto isBucket = [&](size_t i) { return breadthFirst[i].childCount > 0 && leaves[i] <= kBucketLeaves; };
-    // Room for every bucket at once (a bucket's subtree holds no other), and
-    // for the nodes above the buckets with one gap per group at most.
-    size_t room = 1;
-    {
-        std::vector<uint8_t> inside(total, 0);
-        size_t count = 0;
-        for (size_t i = 0; i < total; ++i) {
-            const SearchNode& node = breadthFirst[i];
-            const bool bucket = isBucket(i);
-            if (inside[i]) {
-                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
-                continue;
-            }
-            room += 1;
-            if (bucket) {
-                ++count;
-                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
-            } else if (node.childCount) {
-                room += 1;
-            }
-        }
-        pointBuckets_.reserve(count);
-        pointSubtrees_.reserve(count);
+    // Room for the nodes and one gap per group at most; in the fast form
+    // for the root and the children of the branches above the buckets (a
+    // node lies inside a bucket exactly when its parent holds no more leaves
+    // than one), with one gap per such branch.
+    size_t room = total + 1, fastRoom = 2, bucketCount = isBucket(0) ? 1 : 0;
+    for (size_t i = 0; i < total; ++i) {
+        const SearchNode& node = breadthFirst[i];
+        if (node.childCount == 0) continue;
+        room += 1;
+        if (leaves[i] <= kBucketLeaves) continue;
+        fastRoom += size_t(node.childCount) + 1;
+        for (int k = 0; k < node.childCount; ++k) bucketCount += isBucket(size_t(node.firstOrIndex) + size_t(k));
     }
+    pointBuckets_.reserve(bucketCount);
+    pointSubtrees_.reserve(bucketCount);
+
     // The leaves of a subtree in the order of its children; unused slots are
-    // never nearer than anything (their distance is infinite).
+    // never nearer than anything (their distance is infinite). placed is the
+    // subtree's root in search_.
     std::vector<size_t> walk;
     std::vector<const SearchNode*> found;
-    auto makeBucket = [&](size_t at, SearchNode& out) {
+    auto makeBucket = [&](size_t at, SearchNode& out, int32_t placed) {
         found.clear();
         walk.assign(1, at);
         while (!walk.empty()) {
@@ -587,7 +540,7 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
             out.childCount = kPointBucket;
             out.firstOrIndex = int32_t(pointBuckets_.size());
             pointBuckets_.push_back(b);
-            pointSubtrees_.push_back(placedAt[at]);
+            pointSubtrees_.push_back(placed);
             return;
         }
         BoxBucket b;
@@ -601,40 +554,61 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         out.childCount = kBoxBucket;
         out.firstOrIndex = int32_t(boxBuckets_.size());
         boxBuckets_.push_back(b);
-        boxSubtrees_.push_back(placedAt[at]);
+        boxSubtrees_.push_back(placed);
     };
 
+    // One depth-first walk lays out both forms: the root first, then each
+    // branch's children side by side, the first child's group next and its
+    // siblings' after its subtree; a group that fits in a cache line starts
+    // where it does not cross one. The fast form stops at the buckets.
     auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
-    fast_.reset(out);
+    search_.reset(out);
+    auto* fast = static_cast<SearchNode*>(::operator new(fastRoom * sizeof(SearchNode), std::align_val_t(64)));
+    fast_.reset(fast);
     constexpr size_t kPerLine = 64 / sizeof(SearchNode);
-    size_t used = 0;
+    auto startGroup = [](SearchNode* array, size_t& used, size_t count) {
+        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
+            array[used] = SearchNode{};
+            used = (used / kPerLine + 1) * kPerLine;
+        }
+        return int32_t(used);
+    };
+    size_t used = 0, fastUsed = 0;
     out[used++] = breadthFirst[0];
-    if (isBucket(0)) makeBucket(0, out[0]);
+    fast[fastUsed++] = breadthFirst[0];
+    const bool rootBucket = isBucket(0);
+    if (rootBucket) makeBucket(0, fast[0], 0);
     struct Placed {
-        int32_t from, to;
+        int32_t from, to, fastTo;  // fastTo -1 at and below a bucket
     };
     std::vector<Placed> stack;
-    stack.push_back({0, 0});
+    stack.push_back({0, 0, rootBucket ? -1 : 0});
     while (!stack.empty()) {
         const Placed at = stack.back();
         stack.pop_back();
         const SearchNode& node = breadthFirst[size_t(at.from)];
         const size_t count = node.childCount;
-        if (count == 0 || isBucket(size_t(at.from))) continue;
-        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
-            out[used] = SearchNode{};
-            used = (used / kPerLine + 1) * kPerLine;
-        }
-        const int32_t first = int32_t(used);
+        if (count == 0) continue;
+        const int32_t children = node.firstOrIndex;
+        const int32_t first = startGroup(out, used, count);
         out[size_t(at.to)].firstOrIndex = first;
-        for (size_t k = 0; k < count; ++k) {
-            const size_t child = size_t(node.firstOrIndex) + k;
-            out[used] = breadthFirst[child];
-            if (isBucket(child)) makeBucket(child, out[used]);
-            ++used;
+        for (size_t k = 0; k < count; ++k) out[used++] = breadthFirst[size_t(children) + k];
+        int32_t fastFirst = -1;
+        if (at.fastTo >= 0) {
+            fastFirst = startGroup(fast, fastUsed, count);
+            fast[size_t(at.fastTo)].firstOrIndex = fastFirst;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t child = size_t(children) + k;
+                fast[fastUsed] = breadthFirst[child];
+                if (isBucket(child)) makeBucket(child, fast[fastUsed], first + int32_t(k));
+                ++fastUsed;
+            }
         }
-        for (size_t k = count; k-- > 0;)
-            stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
+        for (size_t k = count; k-- > 0;) {
+            const size_t child = size_t(children) + k;
+            const int32_t fastTo = fastFirst >= 0 && !isBucket(child) ? fastFirst + int32_t(k) : -1;
+            stack.push_back({int32_t(child), first + int32_t(k), fastTo});
+        }
     }
 }
 
