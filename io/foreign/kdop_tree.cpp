@@ -288,6 +288,8 @@ void KdopTree::Balance() {
         return int(std::clamp<int64_t>(m, 0, n));
     };
 
+    constexpr int kLinkAhead = 8;
+
     // Top down, each branch needs only its x, y and z extents to choose the
     // axis it splits along; its whole volume follows bottom up. The searched
     // nodes are laid out as the branches are numbered, level by level.
@@ -313,6 +315,15 @@ void KdopTree::Balance() {
             const int64_t c = j - i;
             const int begin = firstLeaf(int(depth), c);
             const int end = std::max(begin, firstLeaf(int(depth), c + 1));
+            // The leaves a branch a few ahead on this level links to are
+            // scattered over the nodes: ask for them while this one is built.
+            if (j + kLinkAhead < stopJ) {
+                const int aheadBegin = firstLeaf(int(depth), c + kLinkAhead);
+                const int aheadEnd = firstLeaf(int(depth), c + kLinkAhead + 1);
+                if (aheadEnd - aheadBegin <= 2 * t)
+                    for (int l = aheadBegin; l < aheadEnd; ++l)
+                        _mm_prefetch(reinterpret_cast<const char*>(leafNode(l)), _MM_HINT_T0);
+            }
             // min(a, b) as (b < a ? b : a) and max as (a < b ? b : a), the
             // same choices std::min and std::max make.
             __m128 lo = _mm_set1_ps(kBig), hi = _mm_set1_ps(-kBig);
