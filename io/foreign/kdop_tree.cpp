@@ -46,6 +46,8 @@ struct alignas(16) BuildLeaf {
     int32_t index() const { return std::bit_cast<int32_t>(v[7]); }
 };
 
+constexpr int kPartitionBlock = 64;
+
 // Moves the leaf of rank nth (by bv[slot]) of a[begin, end) to position
 // nth, smaller ones before it and larger ones after it.
 void NthElement(BuildLeaf* a, int begin, int end, int nth, int slot) {
@@ -58,6 +60,42 @@ void NthElement(BuildLeaf* a, int begin, int end, int nth, int slot) {
         if (m < lo) std::swap(m, lo);
         const float pivot = m;
         int i = begin - 1, j = end;
+        // Large ranges first pair their stoppers block by block without a
+        // branch per leaf: the k-th leaf from the left that is not below the
+        // pivot trades places with the k-th from the right that is not above
+        // it, the very swaps the scans below make, for as long as both come
+        // from the part no swap has touched. The scans then go on from the
+        // last pair.
+        if (end - begin > 2 * kPartitionBlock) {
+            int left[kPartitionBlock], right[kPartitionBlock];
+            int nl = 0, nr = 0, tl = 0, tr = 0;
+            int lo = begin, hi = end - 1;  // the untouched part [lo, hi]
+            for (;;) {
+                while (tl == nl && hi - lo + 1 >= kPartitionBlock) {
+                    tl = nl = 0;
+                    for (int p = 0; p < kPartitionBlock; ++p) {
+                        left[nl] = lo + p;
+                        nl += !(key(lo + p) < pivot);
+                    }
+                    lo += kPartitionBlock;
+                }
+                while (tr == nr && hi - lo + 1 >= kPartitionBlock) {
+                    tr = nr = 0;
+                    for (int p = 0; p < kPartitionBlock; ++p) {
+                        right[nr] = hi - p;
+                        nr += !(pivot < key(hi - p));
+                    }
+                    hi -= kPartitionBlock;
+                }
+                const int pairs = std::min(nl - tl, nr - tr);
+                if (pairs == 0) break;
+                for (int q = 0; q < pairs; ++q) std::swap(a[left[tl + q]], a[right[tr + q]]);
+                tl += pairs;
+                tr += pairs;
+                i = left[tl - 1];
+                j = right[tr - 1];
+            }
+        }
         for (;;) {
             do ++i;
             while (key(i) < pivot);
@@ -250,6 +288,8 @@ void KdopTree::Balance() {
         return int(std::clamp<int64_t>(m, 0, n));
     };
 
+    constexpr int kLinkAhead = 8;
+
     // Top down, each branch needs only its x, y and z extents to choose the
     // axis it splits along; its whole volume follows bottom up. The searched
     // nodes are laid out as the branches are numbered, level by level.
@@ -275,6 +315,15 @@ void KdopTree::Balance() {
             const int64_t c = j - i;
             const int begin = firstLeaf(int(depth), c);
             const int end = std::max(begin, firstLeaf(int(depth), c + 1));
+            // The leaves a branch a few ahead on this level links to are
+            // scattered over the nodes: ask for them while this one is built.
+            if (j + kLinkAhead < stopJ) {
+                const int aheadBegin = firstLeaf(int(depth), c + kLinkAhead);
+                const int aheadEnd = firstLeaf(int(depth), c + kLinkAhead + 1);
+                if (aheadEnd - aheadBegin <= 2 * t)
+                    for (int l = aheadBegin; l < aheadEnd; ++l)
+                        _mm_prefetch(reinterpret_cast<const char*>(leafNode(l)), _MM_HINT_T0);
+            }
             // min(a, b) as (b < a ? b : a) and max as (a < b ? b : a), the
             // same choices std::min and std::max make.
             __m128 lo = _mm_set1_ps(kBig), hi = _mm_set1_ps(-kBig);
@@ -426,46 +475,6 @@ void KdopTree::LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst) {
     boxSubtrees_.clear();
     pointSubtrees_.clear();
     if (breadthFirst.empty()) return;
-    // Room for the nodes and one gap per group at most.
-    size_t room = breadthFirst.size() + 1;
-    for (const SearchNode& node : breadthFirst) room += node.childCount ? 1 : 0;
-    auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
-    search_.reset(out);
-    std::vector<int32_t> placedAt(breadthFirst.size(), -1);
-    constexpr size_t kPerLine = 64 / sizeof(SearchNode);
-    size_t used = 0;
-    out[used++] = breadthFirst[0];
-    placedAt[0] = 0;
-    struct Placed {
-        int32_t from, to;
-    };
-    std::vector<Placed> stack;
-    stack.push_back({0, 0});
-    while (!stack.empty()) {
-        const Placed at = stack.back();
-        stack.pop_back();
-        const SearchNode& node = breadthFirst[size_t(at.from)];
-        const size_t count = node.childCount;
-        if (count == 0) continue;
-        // A group that fits in a line starts where it does not cross one.
-        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
-            out[used] = SearchNode{};
-            used = (used / kPerLine + 1) * kPerLine;
-        }
-        const int32_t first = int32_t(used);
-        out[size_t(at.to)].firstOrIndex = first;
-        for (size_t k = 0; k < count; ++k) {
-            placedAt[size_t(node.firstOrIndex) + k] = int32_t(used);
-            out[used++] = breadthFirst[size_t(node.firstOrIndex) + k];
-        }
-        // The first child's group comes next, its siblings' after its subtree.
-        for (size_t k = count; k-- > 0;)
-            stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
-    }
-    BuildFastNodes(breadthFirst, placedAt);
-}
-
-void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt) {
     // Leaves under each node; children come after their branch.
     const size_t total = breadthFirst.size();
     std::vector<int32_t> leaves(total, 0);
@@ -480,35 +489,28 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         leaves[i] = int32_t(std::min<int64_t>(sum, 0x7FFFFFFF));
     }
     auto isBucket = [&](size_t i) { return breadthFirst[i].childCount > 0 && leaves[i] <= kBucketLeaves; };
-    // Room for every bucket at once (a bucket's subtree holds no other), and
-    // for the nodes above the buckets with one gap per group at most.
-    size_t room = 1;
-    {
-        std::vector<uint8_t> inside(total, 0);
-        size_t count = 0;
-        for (size_t i = 0; i < total; ++i) {
-            const SearchNode& node = breadthFirst[i];
-            const bool bucket = isBucket(i);
-            if (inside[i]) {
-                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
-                continue;
-            }
-            room += 1;
-            if (bucket) {
-                ++count;
-                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
-            } else if (node.childCount) {
-                room += 1;
-            }
-        }
-        pointBuckets_.reserve(count);
-        pointSubtrees_.reserve(count);
+    // Room for the nodes and one gap per group at most; in the fast form
+    // for the root and the children of the branches above the buckets (a
+    // node lies inside a bucket exactly when its parent holds no more leaves
+    // than one), with one gap per such branch.
+    size_t room = total + 1, fastRoom = 2, bucketCount = isBucket(0) ? 1 : 0;
+    for (size_t i = 0; i < total; ++i) {
+        const SearchNode& node = breadthFirst[i];
+        if (node.childCount == 0) continue;
+        room += 1;
+        if (leaves[i] <= kBucketLeaves) continue;
+        fastRoom += size_t(node.childCount) + 1;
+        for (int k = 0; k < node.childCount; ++k) bucketCount += isBucket(size_t(node.firstOrIndex) + size_t(k));
     }
+    pointBuckets_.reserve(bucketCount);
+    pointSubtrees_.reserve(bucketCount);
+
     // The leaves of a subtree in the order of its children; unused slots are
-    // never nearer than anything (their distance is infinite).
+    // never nearer than anything (their distance is infinite). placed is the
+    // subtree's root in search_.
     std::vector<size_t> walk;
     std::vector<const SearchNode*> found;
-    auto makeBucket = [&](size_t at, SearchNode& out) {
+    auto makeBucket = [&](size_t at, SearchNode& out, int32_t placed) {
         found.clear();
         walk.assign(1, at);
         while (!walk.empty()) {
@@ -549,7 +551,7 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
             out.childCount = kPointBucket;
             out.firstOrIndex = int32_t(pointBuckets_.size());
             pointBuckets_.push_back(b);
-            pointSubtrees_.push_back(placedAt[at]);
+            pointSubtrees_.push_back(placed);
             return;
         }
         BoxBucket b;
@@ -563,40 +565,61 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         out.childCount = kBoxBucket;
         out.firstOrIndex = int32_t(boxBuckets_.size());
         boxBuckets_.push_back(b);
-        boxSubtrees_.push_back(placedAt[at]);
+        boxSubtrees_.push_back(placed);
     };
 
+    // One depth-first walk lays out both forms: the root first, then each
+    // branch's children side by side, the first child's group next and its
+    // siblings' after its subtree; a group that fits in a cache line starts
+    // where it does not cross one. The fast form stops at the buckets.
     auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
-    fast_.reset(out);
+    search_.reset(out);
+    auto* fast = static_cast<SearchNode*>(::operator new(fastRoom * sizeof(SearchNode), std::align_val_t(64)));
+    fast_.reset(fast);
     constexpr size_t kPerLine = 64 / sizeof(SearchNode);
-    size_t used = 0;
+    auto startGroup = [](SearchNode* array, size_t& used, size_t count) {
+        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
+            array[used] = SearchNode{};
+            used = (used / kPerLine + 1) * kPerLine;
+        }
+        return int32_t(used);
+    };
+    size_t used = 0, fastUsed = 0;
     out[used++] = breadthFirst[0];
-    if (isBucket(0)) makeBucket(0, out[0]);
+    fast[fastUsed++] = breadthFirst[0];
+    const bool rootBucket = isBucket(0);
+    if (rootBucket) makeBucket(0, fast[0], 0);
     struct Placed {
-        int32_t from, to;
+        int32_t from, to, fastTo;  // fastTo -1 at and below a bucket
     };
     std::vector<Placed> stack;
-    stack.push_back({0, 0});
+    stack.push_back({0, 0, rootBucket ? -1 : 0});
     while (!stack.empty()) {
         const Placed at = stack.back();
         stack.pop_back();
         const SearchNode& node = breadthFirst[size_t(at.from)];
         const size_t count = node.childCount;
-        if (count == 0 || isBucket(size_t(at.from))) continue;
-        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
-            out[used] = SearchNode{};
-            used = (used / kPerLine + 1) * kPerLine;
-        }
-        const int32_t first = int32_t(used);
+        if (count == 0) continue;
+        const int32_t children = node.firstOrIndex;
+        const int32_t first = startGroup(out, used, count);
         out[size_t(at.to)].firstOrIndex = first;
-        for (size_t k = 0; k < count; ++k) {
-            const size_t child = size_t(node.firstOrIndex) + k;
-            out[used] = breadthFirst[child];
-            if (isBucket(child)) makeBucket(child, out[used]);
-            ++used;
+        for (size_t k = 0; k < count; ++k) out[used++] = breadthFirst[size_t(children) + k];
+        int32_t fastFirst = -1;
+        if (at.fastTo >= 0) {
+            fastFirst = startGroup(fast, fastUsed, count);
+            fast[size_t(at.fastTo)].firstOrIndex = fastFirst;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t child = size_t(children) + k;
+                fast[fastUsed] = breadthFirst[child];
+                if (isBucket(child)) makeBucket(child, fast[fastUsed], first + int32_t(k));
+                ++fastUsed;
+            }
         }
-        for (size_t k = count; k-- > 0;)
-            stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
+        for (size_t k = count; k-- > 0;) {
+            const size_t child = size_t(children) + k;
+            const int32_t fastTo = fastFirst >= 0 && !isBucket(child) ? fastFirst + int32_t(k) : -1;
+            stack.push_back({int32_t(child), first + int32_t(k), fastTo});
+        }
     }
 }
 

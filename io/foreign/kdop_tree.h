@@ -99,7 +99,6 @@ private:
     void SetSkipLinks(Node* node, Node* left, Node* right);
     void BuildSearchNodes();
     void LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst);
-    void BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt);
     int SearchFrom(const SearchNode* nodes, int32_t start, const float point[3], KdopNearest& best,
                    KdopNearestCallback callback, void* userData) const;
     void ScanBoxes(int32_t bucket, const float point[3], KdopNearest& best) const;

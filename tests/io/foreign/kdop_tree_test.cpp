@@ -244,6 +244,55 @@ TEST(KdopTree, EveryBranchVolumeIsTheUnionOfItsLeavesAlongEveryDirection) {
             }
 }
 
+// The upper bounds along a branch's main axis of the leaves under a node.
+void UpperBounds(const KdopTree::Node* node, int axis, std::vector<float>& out) {
+    if (node->childCount == 0) {
+        out.push_back(node->bv[2 * axis + 1]);
+        return;
+    }
+    for (int i = 0; i < node->childCount; ++i) UpperBounds(node->children[i], axis, out);
+}
+
+// Every branch splits its leaves at the median of their upper bounds along
+// its main axis: no leaf of a child lies above any leaf of a later child.
+// Many leaves share their bounds, and the ranges are large enough for the
+// split's block-wise pairing.
+TEST(KdopTree, BranchesSplitTheirLeavesInOrderAlongTheirMainAxis) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-20, 20);
+    for (int treeType : {2, 5}) {
+        SCOPED_TRACE(treeType);
+        const int n = 6000;
+        auto tree = KdopTree::Create(n, 0, treeType, 6);
+        ASSERT_TRUE(tree);
+        for (int i = 0; i < n; ++i) {
+            const float p[3] = {float(cell(rng)) * 0.25f, float(cell(rng)) * 0.5f, float(cell(rng))};
+            tree->Insert(i, p, 1);
+        }
+        tree->Balance();
+        std::vector<const KdopTree::Node*> todo{tree->Root()};
+        int leaves = 0;
+        while (!todo.empty()) {
+            const KdopTree::Node* node = todo.back();
+            todo.pop_back();
+            if (node->childCount == 0) {
+                ++leaves;
+                continue;
+            }
+            float below = -FLT_MAX;
+            for (int i = 0; i < node->childCount; ++i) {
+                std::vector<float> bounds;
+                UpperBounds(node->children[i], node->mainAxis, bounds);
+                const auto [low, high] = std::minmax_element(bounds.begin(), bounds.end());
+                ASSERT_GE(*low, below) << "child " << i;
+                below = *high;
+                todo.push_back(node->children[i]);
+            }
+        }
+        EXPECT_EQ(leaves, n);
+    }
+}
+
 TEST(KdopTree, StartingRecordLimitsTheSearchAndCallbacksDecide) {
     auto tree = KdopTree::Create(3, 0, 2, 6);
     const float pts[3][3] = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
