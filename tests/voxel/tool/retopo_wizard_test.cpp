@@ -38,6 +38,8 @@ protected:
     bool hints = false;
     void SetUp() override {
         VoxelScene::SetUp();
+        // The paint scene that the imports and merges fill starts empty.
+        scene::AppScene.Clear(false);
         folder = testing_support::MakeTempDir("quil_autopo_");
         AfterRetopologyChoice = -1;
         PenDepthLimit = true;
@@ -54,6 +56,7 @@ protected:
         PenDepthLimit = false;
         paint::GeneralPen::SceneScale = 1.0f;
         ui::opt::ShowHints = hints;
+        scene::AppScene.Clear(false);
         VoxelScene::TearDown();
     }
     // A closed box of side 10 centred at the origin.
