@@ -467,6 +467,9 @@ protected:
         WriteFile(user + "/Temp/resettheme6.dat", "done");
     }
     void TearDown() override {
+        // The interface the rebuilds made (its dock space among it) goes.
+        ui::ResetWidgetTargets();
+        ui::ClearTopLevelWidgets();
         ui::SetOptionsLoadedForTesting(false);
         scene::AppScene.Clear(true);
         app::ResetFrameStateForTesting();

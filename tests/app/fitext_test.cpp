@@ -10,6 +10,7 @@
 #include "app/attspace.h"
 #include "app/fitext.h"
 #include "app/hooktoken.h"
+#include "scene/file/undo_store.h"
 
 using comms::cVec3;
 
@@ -105,6 +106,8 @@ TEST(FitExtRecord, AnswersAndDefaults) {
     EXPECT_FALSE(fit.SaveSceneChunk(nullptr));
     fit.ExactFit();
     fit.FrameStep();
+    // The fit wrote an undo step, which marks the scene modified.
+    scene::ClearSceneModified();
 }
 
 std::vector<std::string> MemberNames(FitExt& fit) {

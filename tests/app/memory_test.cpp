@@ -13,6 +13,7 @@
 #include "ui/kit/localized_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_hooks.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ protected:
         app::SetUserDataFolderForTesting(dir_.c_str());
         ui::SetOptionsLoadedForTesting(true);
         app::SetMainThread();
+        // An unmodified scene: the offer saves the options and asks nothing.
+        scene::ClearSceneModified();
     }
     void TearDown() override {
         app::SetMallocForTesting(nullptr);

@@ -7,6 +7,7 @@
 
 #include "app/meshcodecs.h"
 #include "app/objbrowser.h"
+#include "comms/io/meshio.h"
 #include "tests/app/app_fixture.h"
 
 using namespace app;
@@ -102,12 +103,16 @@ TEST(MeshExtensionLists, ReadersAndWriters) {
     EXPECT_STREQ(writers, "Models|*.obj;*.stl");
     // The registry's own lists: the built-in codecs read and write, named as
     // they are registered.
+    // Once the program has started in this process (an earlier test of the
+    // run), its start-up has added the FBX codec after the LWO one and the
+    // COLLADA one at the end; the registry then names those too.
+    const bool started = comms::cMeshIO::FindCodec("x.fbx") != nullptr;
     char readable[512] = "Models|";
     AppendReadableMeshExtensions(readable, sizeof(readable), "*.", ";");
-    EXPECT_STREQ(readable, "Models|*.Obj;*.Lwo;*.Stl;*.Ply");
+    EXPECT_STREQ(readable, started ? "Models|*.Obj;*.Lwo;*.Fbx;*.Stl;*.Ply;*.dae" : "Models|*.Obj;*.Lwo;*.Stl;*.Ply");
     char writable[512] = "";
     AppendWritableMeshExtensions(writable, sizeof(writable), "", ",");
-    EXPECT_STREQ(writable, "Obj,Lwo,Stl,Ply");
+    EXPECT_STREQ(writable, started ? "Obj,Lwo,Fbx,Stl,Ply,dae" : "Obj,Lwo,Stl,Ply");
 }
 
 TEST(MeshExtensionLists, NoReaderLeavesTheBufferAsItWas) {

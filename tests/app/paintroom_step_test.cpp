@@ -18,6 +18,8 @@
 #include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
 #include "ui/kit/input_routing.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 
@@ -45,7 +47,16 @@ protected:
         app::Frame().clientRect[2] = float(kWidth), app::Frame().clientRect[3] = float(kHeight);
         app::SetPaintRoomRandomSource([] { return g_random; });
         PointerOverModel(true);
+        // The paint room is the current one, whichever room the tabs an
+        // earlier test built chose.
+        room = ui::CurrentRoom();
+        ui::SetCurrentRoomIndex(0);
     }
+    void TearDown() override {
+        ui::SetCurrentRoomIndex(room);
+        FrameWorld::TearDown();
+    }
+    int room = 0;
 
     // The pointer over face 9 (the point 1.5, 2.5) or beside the model.
     static void PointerOverModel(bool over) {

@@ -8,6 +8,7 @@
 #include "app/paintroom_state.h"
 #include "comms/core/input.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/cloth.h"
@@ -70,12 +71,17 @@ bool EditInProgress() { return VoxelToolOperation || SurfaceJob.running.load() !
 }  // namespace
 
 void SetVolumeRenderState() {
-    static int depthState = -1, blendState = -1;
-    if (depthState < 0) depthState = comms::cRender::CreateDepthState(true, true, comms::CmpLessEqual);
-    if (blendState < 0)
-        blendState = comms::cRender::CreateBlendState(comms::BlendOne, comms::BlendZero, comms::BlendAdd, 0xF);
-    comms::cRender::SetDepthState(depthState);
-    comms::cRender::SetBlendState(blendState);
+    // The two states belong to the renderer that made them: a renderer made
+    // again (a new window, a switch of renderer) makes its own.
+    struct States {
+        int depth = -1, blend = -1;
+    };
+    static comms::cRender::RendererCached<States> cache;
+    States& s = cache.Current();
+    if (s.depth < 0) s.depth = comms::cRender::CreateDepthState(true, true, comms::CmpLessEqual);
+    if (s.blend < 0) s.blend = comms::cRender::CreateBlendState(comms::BlendOne, comms::BlendZero, comms::BlendAdd, 0xF);
+    comms::cRender::SetDepthState(s.depth);
+    comms::cRender::SetBlendState(s.blend);
     comms::cRender::SetCullMode(comms::CullBack);
 }
 

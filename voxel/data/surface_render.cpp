@@ -9,6 +9,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/colour_dependence.h"
@@ -228,6 +229,30 @@ int LoadSurfaceShader(int& handle, const char* name) {
 SurfaceTarget DepthPassTarget;
 SurfaceTarget ShadowMap;
 
+namespace {
+
+// The shaders, states and targets of the surface passes belong to the
+// renderer that made them: under a renderer made again (a new window, a
+// switch of renderer) they are made anew. The old targets are forgotten, not
+// deleted, for their handles mean nothing to the new renderer.
+struct SurfacePassHandles {
+    int depthShaders[2] = {-1, -1};
+    int shadowShader = -1;
+    int alwaysDepth = -1;
+};
+SurfacePassHandles& PassHandles() {
+    static comms::cRender::RendererCached<SurfacePassHandles> cache;
+    if (!cache.IsCurrent()) {
+        DepthPassTarget = SurfaceTarget();
+        ShadowMap = SurfaceTarget();
+        DepthPassTexture = -1;
+        ShadowMapTexture = -1;
+    }
+    return cache.Current();
+}
+
+}  // namespace
+
 bool FitShadowLight(const comms::cVec3& centre, const comms::cVec3& L, const DynArray<comms::cVec3>& points,
                     comms::cMat4& out) {
     comms::cVec3 S = comms::cVec3::Cross(L, comms::cVec3(0, 1, 0));
@@ -259,6 +284,7 @@ bool FitShadowLight(const comms::cVec3& centre, const comms::cVec3& L, const Dyn
 void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
     if (SkipSurfaceRendering) return;
     const bool renderer = R::GetRenderer() != nullptr;
+    SurfacePassHandles& handles = PassHandles();
     if (renderer && ViewModeShadersReload) {
         ViewModeShadersReload = false;
         ViewModeShaderParams[0].Load("mcubes_relief");
@@ -326,7 +352,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         Unit(right * ViewLightDirection.x + up * ViewLightDirection.y + forward * ViewLightDirection.z);
 
     // The depth pre-pass.
-    static int depthShaders[2] = {-1, -1};
+    int* const depthShaders = handles.depthShaders;
     if (renderer && depthPass) {
         int w = 640, h = 480;
         ViewportSize(w, h);
@@ -341,7 +367,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         if (clipped) {
             const comms::cRect r = ClipToViewport(RedrawRect);
             SetScissorRect(r);
-            static int always = -1;
+            int& always = handles.alwaysDepth;
             if (always == -1) always = R::CreateDepthState(true, true, comms::CmpAlways);
             R::SetDepthState(always);
             const float rect[4] = {r.x, r.y, r.x + r.width, r.y + r.height};
@@ -362,7 +388,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
     }
 
     // The shadow map.
-    static int shadowShader = -1;
+    int& shadowShader = handles.shadowShader;
     if (renderer && (SurfaceShaderFlags & 1) && SurfaceShaderFlags != 7) {
         const comms::cVec3 centre = drawnMin.x <= drawnMax.x ? (drawnMin + drawnMax) * 0.5f : comms::cVec3(0, 0, 0);
         static DynArray<comms::cVec3> corners;

@@ -12,6 +12,7 @@
 #include "paint/strokes/frame_stroke.h"
 #include "paint/tools/stroke_helpers.h"
 #include "paint/strokes/stroke_state.h"
+#include "voxel/tool/surface_notice.h"
 #include "paint/tools/tool_presets.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/localized_text.h"
@@ -211,8 +212,13 @@ bool UsesStrokePlane() {
 // ---------------------------------------------------------------------------
 // The switch of modes
 
-void ShowSurfaceToolsNotice() {
+bool& SurfaceToolsNoticeShown() {
     static bool shown = false;
+    return shown;
+}
+
+void ShowSurfaceToolsNotice() {
+    bool& shown = SurfaceToolsNoticeShown();
     if (shown || ui::opt::DontShowSurfaceHint || !ui::opt::ShowHints) return;
     shown = true;
     ShowSurfHintClass record;

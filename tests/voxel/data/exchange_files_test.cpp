@@ -270,6 +270,9 @@ TEST_F(VolumeDiagnostics, MemoryReportCountsCellsByKindAndSizesTheirMeshes) {
 
 TEST_F(VolumeDiagnostics, SlicesAreTakenAroundThePickHeight) {
     comms::InstallMediaCodecs();
+    // The codec tables may have been built before in this process, without
+    // the picture codecs: the ones installed now join them.
+    comms::cIO::RegisterBuiltinCodecs();
     VolumeObject* v = NewVolume();
     // Cells from lattice y 0 to 24 whose samples grow with the height.
     for (int cy = 0; cy < 3; ++cy)

@@ -43,7 +43,8 @@ protected:
         z.VisibleSizeX = z.VisibleSizeY = kSize;
     }
     void TearDown() override {
-        for (int i = 0; i < 3; ++i) paint::SImg()[i].TextureID = -1, paint::SImg()[i].Visible = false;
+        // The painted picture goes with the slot, as the panel's clear does.
+        for (int i = 0; i < 3; ++i) paint::SImg()[i].TextureID = -1, paint::ClearPicture(i);
         VoxelScene::TearDown();
     }
     static bool Inside(VolumeObject& v, float x, float y, float z) {

@@ -8,6 +8,7 @@
 
 #include "comms/io/polymesh.h"
 #include "platform/win32/keyboard.h"
+#include "scene/draw/scene_overlay.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/handle_view.h"
 #include "voxel/primitives/handle_kinds.h"
@@ -91,7 +92,21 @@ TEST(RayTests, SphereTriangleAndMeshAnswerTheDistanceOrTheLargestFloat) {
     EXPECT_NEAR(RayHitMesh(ray, mesh, cMat4::Identity), 48, 1e-4f);
 }
 
-class Handles : public testing::HandleView {};
+// The grid step is the one the last drawn frame left; each test starts as if
+// no grid had been drawn and gives the step back afterwards.
+class Handles : public testing::HandleView {
+protected:
+    void SetUp() override {
+        HandleView::SetUp();
+        savedGridStep = scene::CurrentGridStep;
+        scene::CurrentGridStep = 0;
+    }
+    void TearDown() override {
+        scene::CurrentGridStep = savedGridStep;
+        HandleView::TearDown();
+    }
+    float savedGridStep = 0;
+};
 
 TEST_F(Handles, TheDragProjectionFollowsTheConstraint) {
     ObjectBasedPrim h;

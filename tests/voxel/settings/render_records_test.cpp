@@ -14,6 +14,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
+#include "ui/menus/interface.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/tool/tool_services.h"
@@ -41,6 +42,10 @@ struct ViewOfSize {
         camera.params.viewport[2] = w;
         camera.params.viewport[3] = h;
         comms::cRender::SetCurrentCamera(&camera);
+        // The viewport step of a frame: the work area an earlier view left
+        // gives way to this one.
+        float work[4];
+        ui::SetupVPTM(work);
     }
     ~ViewOfSize() { comms::cRender::SetCurrentCamera(nullptr); }
 };

@@ -16,6 +16,7 @@
 #include "ui/options/option_values.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/param_records.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "voxel/tool/retopo_wizard.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
@@ -38,6 +39,11 @@ protected:
     bool hints = false;
     void SetUp() override {
         VoxelScene::SetUp();
+        // The paint scene that the imports and merges fill starts empty, and
+        // so does the retopology mesh, as the tools' reset of a new scene
+        // leaves it.
+        scene::AppScene.Clear(false);
+        retopo::GlobalRetopoTool().ResetState();
         folder = testing_support::MakeTempDir("quil_autopo_");
         AfterRetopologyChoice = -1;
         PenDepthLimit = true;
@@ -54,6 +60,8 @@ protected:
         PenDepthLimit = false;
         paint::GeneralPen::SceneScale = 1.0f;
         ui::opt::ShowHints = hints;
+        scene::AppScene.Clear(false);
+        retopo::GlobalRetopoTool().ResetState();
         VoxelScene::TearDown();
     }
     // A closed box of side 10 centred at the origin.

@@ -27,6 +27,7 @@
 #include "voxel/brush/cloth.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/surface_notice.h"
 #include "voxel/tool/tool_services.h"
 
 namespace voxel {
@@ -535,6 +536,12 @@ TEST_F(VoxelTool, LeavingAForcingExtensionRestoresTheSmoothing) {
 
 TEST_F(VoxelTool, SurfaceToolsNoticeShowsOncePerRunAndNotWithoutHints) {
     CurrentVolume = NewVolume();  // in voxel mode
+    // The run starts here: a notice an earlier test of this process saw
+    // does not count, and the option is the default.
+    const bool shownBefore = SurfaceToolsNoticeShown();
+    const bool dontShow = ui::opt::DontShowSurfaceHint;
+    SurfaceToolsNoticeShown() = false;
+    ui::opt::DontShowSurfaceHint = false;
     const bool hints = ui::opt::ShowHints;
     ui::opt::ShowHints = false;
     Tool().SelectMode(41, true);  // an unanswered dialog would fail the test
@@ -551,6 +558,8 @@ TEST_F(VoxelTool, SurfaceToolsNoticeShowsOncePerRunAndNotWithoutHints) {
         EXPECT_NE(ok.asked[0].find("SURF_TOOLS_HINT"), std::string::npos);
     }
     ui::opt::ShowHints = hints;
+    ui::opt::DontShowSurfaceHint = dontShow;
+    SurfaceToolsNoticeShown() = shownBefore;
 }
 
 TEST_F(VoxelTool, PresetKeys) {

@@ -427,6 +427,8 @@ TEST_F(VoxelFrame, PrimitiveModeHoldsTheCurrentEntryAndRunsItsPlacer) {
     VolumeObject* v = NewVolume();
     AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
+    // The list holds this entry only, whatever lists an earlier build left.
+    PrimitiveList.ResetMembers(&PrimitiveList);
     auto* entry = new CountingPrim();
     PrimitiveList.Add(entry);
     CurrentPrimitiveIndex = 0;
