@@ -64,7 +64,7 @@ void AddQuad(comms::PolyMesh& mesh, int a, int b, int c, int d) {
 }  // namespace
 
 void ExtrudeCoverage(const std::vector<float>& values, int width, int height, comms::PolyMesh& mesh, float depth,
-                     const std::vector<float>& layers) {
+                     const std::vector<float>& layers, std::vector<float>* outline) {
     if (width <= 0 || height <= 0 || values.size() < size_t(width) * size_t(height)) return;
     // Grid corners run from -1 to width + 1 and -1 to height + 1; a corner,
     // and the edges to its right and below it, share its slot.
@@ -178,6 +178,10 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
                     const int from = tri[e], to = tri[(e + 1) % 3];
                     if (!isCrossing[from] || !isCrossing[to]) continue;
                     const int u = id[from], w = id[to];
+                    if (outline) {
+                        const cVec3 pu = mesh.positions[front[size_t(u)]], pw = mesh.positions[front[size_t(w)]];
+                        outline->insert(outline->end(), {pu.x, pu.z, pw.x, pw.z});
+                    }
                     for (int q = 0; q <= extra; ++q) AddQuad(mesh, layer(w, q), layer(u, q), layer(u, q + 1), layer(w, q + 1));
                 }
             }

@@ -26,9 +26,10 @@ void ExtrudeTextMesh(const comms::cImage& image, comms::PolyMesh& mesh, float de
 // inside above 127), front at y = -depth/2 and back at +depth/2, x and z the
 // picture's column and row; every wall passes through the layers at the
 // given fractions of the depth (rising, strictly between 0 and 1). Neither
-// normalised nor given object entries.
+// normalised nor given object entries. With outline, each wall's outline
+// segment is appended to it as four floats (x, z of its two ends).
 void ExtrudeCoverage(const std::vector<float>& values, int width, int height, comms::PolyMesh& mesh, float depth,
-                     const std::vector<float>& layers);
+                     const std::vector<float>& layers, std::vector<float>* outline = nullptr);
 
 // The relief of a picture's green channel (smoothed 3 x 3, pushed clear of
 // the middle grey): per column strip one front and one back cap polygon

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "app/inputquery.h"
 #include "comms/render/batches.h"
@@ -140,45 +145,101 @@ void TextureEditorTextureToScreen(float u, float v, float* x, float* y) {
 
 // ---- wireframe
 
-int CollectUVWireframe(const scene::PaintScene& s, int mode, int renderTarget, const TextureViewTransform& t,
-                       float viewWidth, float viewHeight, const WireLineSink& sink) {
-    if (mode != 1 && mode != 2) return 0;
+namespace {
+
+struct WireLine {
+    float x0, y0, x1, y1;
+    uint32_t colour;
+};
+
+// The wireframe of faces [begin, end) handed to emit in face and corner
+// order.
+template <class Emit>
+void CollectWireRange(const scene::PaintScene& s, int mode, int renderTarget, const TextureViewTransform& t,
+                      float viewWidth, float viewHeight, int begin, int end, Emit&& emit) {
     const UniHash<int, int>& table = mode == 1 ? s.PolygonCorners : s.FaceCorners;
-    const int last = mode == 1 ? s.CountPolygons() : s.Faces.NValues;
     auto inside = [&](float x, float y) { return x > 0 && x < viewWidth && y > 0 && y < viewHeight; };
     // The transform folded into two scales and an origin: v' = 1 - v.
     const float sx = t.texWidth / t.zoom, sy = t.texHeight / t.zoom, half = t.viewWidth / 2;
     const float x0 = half + (-0.5f - t.panU) * sx, y0 = half + (0.5f - t.panV) * sy;
-    int lines = 0;
-    for (int f = 0; f < last; ++f) {
+    const scene::FaceCorner* corners = s.Corners.Values;
+    const int cornerCount = s.Corners.NValues;
+    for (int f = begin; f < end; ++f) {
         int face = f;
         if (mode == 1 && f < s.FaceIndexUnmap.NValues && s.FaceIndexUnmap[f] >= 0) face = s.FaceIndexUnmap[f];
         // An unmapped number is taken as a face only when the scene has one.
         if (face < 0 || face >= s.Faces.NValues) continue;
         const scene::FacePatch& patch = s.Faces[face];
         if (!patch.Visible || patch.RenderTarget != renderTarget) continue;
-        const bool ownFace = face == f;
+        const uint32_t seams = face == f ? patch.SeamMask : 0;
         UniHash<int, int>::Iterator it;
         table.BeginKey(f, it);
         float px = 0, py = 0;
-        bool havePrevious = false;
+        bool havePrevious = false, previousInside = false;
         int j = 0;
         while (const int* c = table.NextValue(it)) {
-            if (*c < 0 || *c >= s.Corners.NValues) {
+            if (*c < 0 || *c >= cornerCount) {
                 havePrevious = false;
                 continue;
             }
-            const scene::FaceCorner& corner = s.Corners[*c];
+            const scene::FaceCorner& corner = corners[*c];
             const float x = x0 + corner.U * sx, y = y0 - corner.V * sy;
-            if (havePrevious && (inside(px, py) || inside(x, y))) {
-                const bool marked = ownFace && (patch.SeamMask >> (j % 4) & 1);
-                sink(px, py, x, y, marked ? kMarkedWireColour : kWireColour);
-                ++lines;
+            const bool in = inside(x, y);
+            if (havePrevious) {
+                if (previousInside || in) emit(px, py, x, y, (seams >> (j % 4) & 1) ? kMarkedWireColour : kWireColour);
+                ++j;
             }
-            if (havePrevious) ++j;
-            px = x, py = y;
+            px = x, py = y, previousInside = in;
             havePrevious = true;
         }
+    }
+}
+
+}  // namespace
+
+int CollectUVWireframe(const scene::PaintScene& s, int mode, int renderTarget, const TextureViewTransform& t,
+                       float viewWidth, float viewHeight, const WireLineSink& sink) {
+    if (mode != 1 && mode != 2) return 0;
+    const int last = mode == 1 ? s.CountPolygons() : s.Faces.NValues;
+    int lines = 0;
+    // Small layouts in one go; large ones in blocks of faces collected by
+    // the worker threads, a batch ahead of the sink, which this thread
+    // feeds in face order.
+    constexpr int kBlock = 8192;
+    if (last <= 4 * kBlock) {
+        CollectWireRange(s, mode, renderTarget, t, viewWidth, viewHeight, 0, last,
+                         [&](float a, float b, float c, float d, uint32_t colour) {
+                             sink(a, b, c, d, colour);
+                             ++lines;
+                         });
+        return lines;
+    }
+    const int blocks = (last + kBlock - 1) / kBlock;
+    const int batch = std::max(4, 2 * int(std::thread::hardware_concurrency()));
+    std::vector<std::vector<WireLine>> ready(static_cast<size_t>(batch)), next(static_cast<size_t>(batch));
+    auto collect = [&](std::vector<std::vector<WireLine>>& into, int first) {
+        const int count = std::min(batch, blocks - first);
+        tbb::parallel_for(0, count, [&](int i) {
+            std::vector<WireLine>& out = into[size_t(i)];
+            out.clear();
+            const int b = first + i;
+            CollectWireRange(s, mode, renderTarget, t, viewWidth, viewHeight, b * kBlock,
+                             std::min(last, (b + 1) * kBlock),
+                             [&out](float a, float bb, float c, float d, uint32_t colour) {
+                                 out.push_back(WireLine{a, bb, c, d, colour});
+                             });
+        });
+        for (int i = count; i < batch; ++i) into[size_t(i)].clear();
+    };
+    collect(ready, 0);
+    for (int first = 0; first < blocks; first += batch) {
+        tbb::task_group ahead;
+        if (first + batch < blocks) ahead.run([&, from = first + batch] { collect(next, from); });
+        for (const std::vector<WireLine>& block : ready)
+            for (const WireLine& l : block) sink(l.x0, l.y0, l.x1, l.y1, l.colour);
+        for (const std::vector<WireLine>& block : ready) lines += int(block.size());
+        ahead.wait();
+        std::swap(ready, next);
     }
     return lines;
 }

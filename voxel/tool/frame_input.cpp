@@ -23,6 +23,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/curve_frame.h"
+#include "voxel/tool/merge_files.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/core/retopo_ties.h"
@@ -276,13 +277,13 @@ void VoxelSculptTool::ProcessInput() {
     }
 
     RunSizeEstimates();
-    // The logo mode turns an image into the merge object and goes on to
-    // merging, whatever the answer; the flag keeps the command from running
-    // again inside itself.
+    // The logo mode turns a picture's relief into the merge object and goes
+    // on to merging, whatever the answer; the flag keeps the step from
+    // running again inside itself (the dialog runs frames).
     static bool logoReady = true;
     if (mode == 27 && logoReady) {
         logoReady = false;
-        ui::ImportImageAsMesh();
+        OpenLogoForMerge(*this);
         SelectMode(31, true);
         logoReady = true;
     }

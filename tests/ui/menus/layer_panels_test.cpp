@@ -579,6 +579,66 @@ TEST(TextureEditorView, TheWireframeJoinsListedPointsAndSkipsBadNumbers) {
     EXPECT_EQ(ui::CollectUVWireframe(s, 2, 0, t, 100, 100, [](float, float, float, float, uint32_t) {}), 0);
 }
 
+// A layout of many faces comes in face order and corner order all the
+// same, every line where its corners put it, seams marked, hidden faces and
+// those half out of the view as for a small one.
+TEST(TextureEditorView, ALargeLayoutKeepsFaceAndCornerOrder) {
+    constexpr int kSide = 200;  // 40,000 quads
+    PaintScene s;
+    for (int y = 0; y <= kSide; ++y)
+        for (int x = 0; x <= kSide; ++x) {
+            scene::FaceCorner c{};
+            c.U = float(x) / kSide;
+            c.V = float(y) / kSide;
+            s.AddCorner(c);
+        }
+    for (int f = 0; f < kSide * kSide; ++f) s.Faces.Add(scene::FacePatch{});
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int f = y * kSide + x, a = y * (kSide + 1) + x;
+            for (int k : {a, a + 1, a + kSide + 2, a + kSide + 1, a}) s.FaceCorners.Add(f, k);
+            s.Faces[f].SeamMask = uint8_t(f % 16);
+            s.Faces[f].Visible = f % 7 != 3;
+        }
+    ui::TextureViewTransform t;
+    t.viewWidth = 400;
+    t.texWidth = t.texHeight = 400;
+    t.panU = 0.25f;  // the left quarter of the layout lies left of the view
+    struct Line {
+        float x0, y0, x1, y1;
+        uint32_t colour;
+    };
+    std::vector<Line> got;
+    const int lines = ui::CollectUVWireframe(s, 2, 0, t, 400, 400, [&](float a, float b, float c, float d, uint32_t k) {
+        got.push_back(Line{a, b, c, d, k});
+    });
+    std::vector<Line> expected;
+    auto inside = [](float x, float y) { return x > 0 && x < 400 && y > 0 && y < 400; };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int f = y * kSide + x;
+            if (f % 7 == 3) continue;
+            const int du[5] = {0, 1, 1, 0, 0}, dv[5] = {0, 0, 1, 1, 0};
+            for (int e = 0; e < 4; ++e) {
+                float ax, ay, bx, by;
+                t.TextureToView(float(x + du[e]) / kSide, 1 - float(y + dv[e]) / kSide, &ax, &ay);
+                t.TextureToView(float(x + du[e + 1]) / kSide, 1 - float(y + dv[e + 1]) / kSide, &bx, &by);
+                if (!inside(ax, ay) && !inside(bx, by)) continue;
+                expected.push_back(Line{ax, ay, bx, by, (f % 16 >> e & 1) ? ui::kMarkedWireColour : ui::kWireColour});
+            }
+        }
+    ASSERT_EQ(lines, int(got.size()));
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_GT(got.size(), 100000u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_NEAR(got[i].x0, expected[i].x0, 1e-2f) << i;
+        ASSERT_NEAR(got[i].y0, expected[i].y0, 1e-2f) << i;
+        ASSERT_NEAR(got[i].x1, expected[i].x1, 1e-2f) << i;
+        ASSERT_NEAR(got[i].y1, expected[i].y1, 1e-2f) << i;
+        ASSERT_EQ(got[i].colour, expected[i].colour) << i;
+    }
+}
+
 TEST_F(LayerPanels, ThePickersAskOnlyWhenThereIsAChoice) {
     auto add = [](auto& list, const char* name) {
         auto* e = new std::remove_pointer_t<std::remove_reference_t<decltype(list.Values[0])>>;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -90,6 +91,60 @@ TEST_F(ImageRelief, WithoutStencilAFullBoxColouredFromTopToBottom) {
     EXPECT_TRUE(top);
     EXPECT_TRUE(bottom);
     EXPECT_GT(mesh->objects.count, 0);
+}
+
+TEST_F(ImageRelief, TheTaperLeansTheWallsFromTheMidPlaneToBothFaces) {
+    // A white 8 x 8 square cut out of a clear 16 x 16 stencil, 8 thick (8
+    // layers, one per pixel of height). On the straight middle of the left
+    // wall the outline at height y lies tan(angle) x |y| further in than on
+    // the mid plane; the faces' triangles keep their winding.
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 16, 16, 1, 1);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = image.data + (y * 16 + x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x >= 4 && x < 12 && y >= 4 && y < 12 ? 255 : 0;
+        }
+    const std::string stencil = dir + "/square.png";
+    ASSERT_TRUE(ui::SaveImageFile(image, stencil.c_str()));
+    const float degrees = float(std::atan(0.25) * 180 / M_PI);
+    for (const float angle : {0.0f, degrees, -degrees}) {
+        const std::unique_ptr<comms::PolyMesh> mesh(voxel::BuildImageReliefMesh(
+            "", "", "", "", stencil.c_str(), stencil.c_str(), 8, 0, angle, 0.5f));
+        ASSERT_NE(mesh, nullptr);
+        const float slope = std::tan(angle * float(M_PI) / 180);
+        std::map<int, float> leftmost;  // by height in 1/1000
+        for (int i = 0; i < mesh->positions.count; ++i) {
+            const comms::cVec3& p = mesh->positions[i];
+            if (std::fabs(p.z) > 1) continue;
+            const int key = int(std::lround(p.y * 1000));
+            const auto at = leftmost.find(key);
+            if (at == leftmost.end() || p.x < at->second) leftmost[key] = p.x;
+        }
+        ASSERT_EQ(leftmost.size(), 9u) << angle;
+        ASSERT_EQ(leftmost.count(0), 1u);
+        for (const auto& [key, x] : leftmost)
+            EXPECT_NEAR(x - leftmost[0], slope * std::fabs(float(key) / 1000), 1e-3f) << angle << " at " << key;
+        for (const float face : {-4.0f, 4.0f}) {
+            int positive = 0, negative = 0;
+            for (int i = 0; i < mesh->polygons.count; i += mesh->polygons[i].a + 1) {
+                const int n = mesh->polygons[i].a;
+                if (n != 3) continue;
+                comms::cVec3 c[3];
+                bool onFace = true;
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = mesh->positions[mesh->polygons[i + 1 + k].a];
+                    onFace = onFace && std::fabs(c[k].y - face) < 1e-4f;
+                }
+                if (!onFace) continue;
+                const float area = (c[1].x - c[0].x) * (c[2].z - c[0].z) - (c[2].x - c[0].x) * (c[1].z - c[0].z);
+                (area > 0 ? positive : negative) += std::fabs(area) > 1e-9f;
+            }
+            EXPECT_GT(positive + negative, 0) << angle;
+            EXPECT_EQ(std::min(positive, negative), 0) << angle << " face " << face;
+        }
+    }
 }
 
 }  // namespace
