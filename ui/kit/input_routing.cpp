@@ -276,7 +276,17 @@ bool ScreenshotKeysHeld() {
     return (!ctrl || app::IsKeyPressed(0x11)) && (!alt || app::IsKeyPressed(0x12)) && (!shift || app::IsKeyPressed(0x10));
 }
 
+static bool RouteKeyEvent(int number, uint32_t param);
+
 bool RouteKey(int number, uint32_t param) {
+    const bool taken = RouteKeyEvent(number, param);
+    // A released key is no longer the key being handled: a dialog built
+    // later must not take it for the Escape that opened it.
+    if (number == kEventKeyUp && Input().CurrentKey == int(param)) Input().CurrentKey = 0;
+    return taken;
+}
+
+static bool RouteKeyEvent(int number, uint32_t param) {
     InputState& in = Input();
     in.CurrentKey = int(param);
     if (number == kEventKeyDown) {

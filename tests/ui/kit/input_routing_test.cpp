@@ -436,6 +436,18 @@ TEST_F(DialogInput, AnsweredByClickEnterAndEscape) {
     ui::GlobalProcessWidgets();
 }
 
+TEST_F(DialogInput, EscapeReleasedBeforeTheDialogStillClosesIt) {
+    // An Escape pressed and released earlier (closing a menu) leaves the
+    // next dialog's Escape working.
+    Send(ui::kEventKeyDown, 27);
+    Send(ui::kEventKeyUp, 27);
+    g_turn = [] {
+        if (!Send(ui::kEventKeyDown, 27)) ClickButton(1);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 2);
+    ui::GlobalProcessWidgets();
+}
+
 TEST_F(DialogInput, QuitEndsTheDialog) {
     g_turn = [] { app::Flags().quitRequest = true; };
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 0);
