@@ -81,8 +81,9 @@ void SplitIntoDeviceBatches(const DynArray<CellKey>& cells, DynArray<int>& start
 // path is not there (the caller then polygonises the batch on the CPU).
 bool PolygoniseBatchOnDevice(VolumeObject& volume, const CellKey* cells, int count);
 
-// A voxel stroke in progress leaves the octree bounds for later (no tool
-// or extension asks for live bounds). Absent: false.
+// A stroke of the active voxel tool leaves the octree bounds for later,
+// unless the stroke is an airbrush stroke (it picks the surface it keeps
+// changing and needs live bounds); the stroke's undo step stores them.
 bool BoundsDeferredByStroke();
 
 // One drawn copy of a volume: the instance, its depth for the drawing order

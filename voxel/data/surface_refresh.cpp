@@ -15,6 +15,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/basic_tool.h"
+#include "paint/pens/brush_modes.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
@@ -31,6 +32,10 @@
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
+
+bool BoundsDeferredByStroke() {
+    return paint::PenDown && paint::GetActiveTool() == &GetVoxelTool() && !paint::VoxelModeIsAirbrush();
+}
 
 uint8_t FullRedraw = 0;
 uint8_t IncrementalFrame = 0;

@@ -273,7 +273,8 @@ void VoxelSculptTool::DrawFrame() {
         app::DrawDebugMarker(first.x, first.y, first.z, 4.0f, 0xFFFFFFFFu);
         app::DrawDebugMarker(second.x, second.y, second.z, 6.0f, 0xFFFF0000u);
     }
-    DrawPendingMeshPreview();
+    // The merge object's preview is drawn by DrawToolOverlays, inside the
+    // volume step's colour pass.
 }
 
 void VoxelSculptTool::DrawToolOverlays() {

@@ -53,8 +53,6 @@ void AddPlacementToRedrawRect(const comms::cMat4& placed, const comms::cMat4& pr
 // ---- services not built yet
 // A fit object being edited draws itself; true when it took the frame.
 bool DrawEditedFitObject();
-// Draws the preview of the voxel tool's pending mesh, when there is one.
-void DrawPendingMeshPreview();
 // A change of the placed model waits, and its carrying out on the current
 // volume.
 bool ModelChangePending();

@@ -1,5 +1,6 @@
 #include "voxel/tool/ruler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/localized_text.h"
 #include "voxel/tool/tool_keys.h"
+#include "voxel/brush/volume_pick.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
@@ -278,5 +280,22 @@ void RunSizeEstimates() {
 }
 
 void VoxelSculptTool::AutoScale() { AutoScaleRequested = true; }
+
+void TraceSurfacePath(const float from[2], const float to[2], DynArray<cVec3>& out) {
+    // The screen segment walked at the ruler's point spacing: each step
+    // picks the volumes under its pixel, so the path follows the surface
+    // and leaves out the stretches over empty space.
+    const float dx = to[0] - from[0], dy = to[1] - from[1];
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(length)) return;
+    const int steps = std::min(4096, std::max(1, int(std::ceil(length / kPointSpacingPixels))));
+    for (int i = 0; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
+        const comms::cSeg ray = ui::GetPickRay(from[0] + dx * t, from[1] + dy * t);
+        if (ray.IsDegenerate()) return;
+        cVec3 p = ray.start;
+        if (PickVolumeSurfaces(p, ray.dir, true, 1e30f, nullptr, false, nullptr)) out.Add(p);
+    }
+}
 
 }  // namespace voxel

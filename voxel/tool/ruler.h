@@ -92,10 +92,9 @@ void RunSizeEstimates();
 // The bit-pattern square root of the estimate.
 float FastSqrtFromBits(float x);
 
-// ---- not built yet
-
-// The path across the model between two screen points (view pixels): its
-// traced runs' points (world), appended.
+// The path across the shown volumes between two screen points (window
+// pixels, y down): the surface points under the segment, one per ruler
+// spacing, appended (world); stretches over empty space give none.
 void TraceSurfacePath(const float from[2], const float to[2], DynArray<comms::cVec3>& out);
 
 }  // namespace voxel

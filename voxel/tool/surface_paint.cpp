@@ -35,6 +35,15 @@
 
 namespace voxel {
 
+void RevertVoxelPreview() {
+    // The preview dab's cells still hold their backups (no undo step is
+    // written between two preview dabs): put them back and mesh them again.
+    VolumeObject* v = CurrentVolume;
+    if (!v || (v->backedUpCount == 0 && v->backedUpCells.Count() == 0)) return;
+    v->RevertEdit();
+    v->RefreshSurface();
+}
+
 namespace {
 
 using comms::cVec3;

@@ -17,6 +17,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/tool/frame_input.h"
@@ -505,6 +506,25 @@ void VoxelSculptTool::OnActivate() {
     LoadCustomSurfaceShaders();
     FreeVoxelTempBuffers();
     EnsureDockedPanels();
+}
+
+namespace {
+void MarkNamedWidgets(ui::BaseWidget* w, const std::string& name) {
+    if (!w || w->Dead) return;
+    if (w->Name == name || w->Name == name + "_SINGLE") {
+        w->MarkDead();
+        return;
+    }
+    for (ui::BaseWidget* c : w->Children) MarkNamedWidgets(c, name);
+}
+}  // namespace
+
+void MarkToolParamWidgets() {
+    for (int room = 0; room <= 5; ++room) {
+        const std::string name = "TOOL_PARAM" + std::to_string(room);
+        MarkNamedWidgets(ui::DockRoot(), name);
+        MarkNamedWidgets(ui::MainWindowWidget(), name);
+    }
 }
 
 void VoxelSculptTool::OnDeactivate() {

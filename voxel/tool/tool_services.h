@@ -218,7 +218,8 @@ void RemoveToolManipulators();
 // Absent: none.
 bool ManipulatorUnderPointer();
 // Marks the tool-parameter widgets "TOOL_PARAM%d" and "TOOL_PARAM%d_SINGLE"
-// (0..5) for rebuilding. Absent: nothing.
+// (0..5) for rebuilding: the panels and their dock windows go, and the next
+// tool-parameter panel is built anew.
 void MarkToolParamWidgets();
 // A scene file is being loaded to be merged: the tool's release of work
 // keeps the volumes and the layer tree.
@@ -260,8 +261,8 @@ void SetVoxelStrokeAccumulator(float value);
 // run of a surface operation (its frame step with 1, 1, 0.25, 0). Absent:
 // nothing.
 void UpdateBrushPathForSurfaceRun();
-// Reverts the preview stroke of the active voxel object and re-polygonises
-// its changed cells. Absent: nothing.
+// Reverts the preview stroke of the current volume (its backed-up cells) and
+// re-polygonises the cells it changed; nothing without backed-up cells.
 void RevertVoxelPreview();
 
 // The voxel room's file commands of the File menu: the volume scene, the

@@ -6,6 +6,12 @@
 #include "scene/model/ray_tests.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/brush/volume_pick.h"
+#include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/widgets/viewer.h"
+#include "ui/options/draw2d.h"
+#include "ui/menus/interface.h"
+#include "voxel/tool/ruler.h"
 
 namespace voxel::testing {
 namespace {
@@ -135,6 +141,47 @@ TEST_F(VolumePick, SingleVolumePickCountsHitsBehindAndClearsOnAMiss) {
     EXPECT_NEAR(std::fabs(n.z), 1, 1e-5f);
     EXPECT_NEAR(volume->planeMax, -n.Dot(p), 1e-4f);
     EXPECT_NEAR(volume->planeMin, -n.Dot(p), 1e-4f);
+}
+
+}  // namespace
+}  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// The ruler's traced path: the surface points under a screen segment, none
+// over empty space.
+TEST_F(VolumePick, TheRulersPathFollowsTheSurfaceUnderTheSegment) {
+    scene::PickBothSides = true;
+    comms::RenderSystem::ResetForNewRenderer();
+    comms::cViewer camera;
+    const float viewport[4] = {0, 0, 400, 200};
+    camera.SetLookAt(cVec3(4, 4, 30), cVec3(4, 4, 4), 67.5f, viewport, 0.1f, 2000);
+    comms::cRender::SetCurrentCamera(&camera);
+    float work[4];
+    ASSERT_TRUE(ui::SetupVPTM(work));
+
+    DynArray<cVec3> points;
+    const float centre[2] = {200, 100}, right[2] = {390, 100};
+    TraceSurfacePath(centre, right, points);
+    ASSERT_GT(points.Count(), 2);
+    EXPECT_NEAR(points[0].x, 4, 0.05f);
+    EXPECT_NEAR(points[0].y, 4, 0.05f);
+    for (int i = 0; i < points.Count(); ++i) {
+        EXPECT_NEAR(points[i].z, 4, 1e-3f) << i;
+        EXPECT_LE(points[i].x, 8.001f) << i;
+        if (i > 0) EXPECT_GT(points[i].x, points[i - 1].x) << i;
+    }
+    // The part of the segment past the square's edge gives no point.
+    EXPECT_LT(points.Count(), 64);
+
+    points.Free();
+    const float offA[2] = {380, 20}, offB[2] = {390, 180};
+    TraceSurfacePath(offA, offB, points);
+    EXPECT_EQ(points.Count(), 0);
+
+    comms::cRender::SetCurrentCamera(nullptr);
+    comms::RenderSystem::ResetForNewRenderer();
 }
 
 }  // namespace

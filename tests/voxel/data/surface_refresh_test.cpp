@@ -7,6 +7,10 @@
 #include "voxel/core/surface_dab.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/core/volume.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/tool_registry.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 namespace {
@@ -156,6 +160,71 @@ TEST_F(SurfaceRefresh, MeshEditedCellKeepsItsMeshAndGetsNewBounds) {
     EXPECT_EQ(cell->mesh->vertices.Count(), count);
     EXPECT_EQ(cell->mesh->vertices[0].position[0], 1000.0f);
     EXPECT_EQ(cell->mesh->bounds.max[0], 1000.0f);
+}
+
+// A stroke of the voxel tool leaves the octree as it was (its undo step
+// stores the bounds); an airbrush stroke, a lifted pen or another tool get
+// the new bounds at once.
+TEST_F(SurfaceRefresh, AVoxelStrokeLeavesTheOctreeBoundsForItsUndoStep) {
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+    paint::ActivateToolByName(paint::kVoxelToolName);
+    const bool savedPen = paint::PenDown;
+    struct Case {
+        const char* what;
+        bool penDown;
+        int mode;
+        bool voxelTool;
+        bool deferred;
+    } cases[] = {
+        {"a sculpt stroke", true, 2, true, true},
+        {"an airbrush stroke", true, 0, true, false},
+        {"the pen lifted", false, 2, true, false},
+        {"another tool", true, 2, false, false},
+    };
+    Ball(2);
+    volume->RefreshSurface(false);
+    int x = 0, y = 0, z = 0;
+    VoxelCell* cell = nullptr;
+    ForEachVolumeCell(*volume, [&](VoxelCell* c, int cx, int cy, int cz) {
+        if (!cell && c->mesh && c->mesh->vertices.Count() > 0) cell = c, x = cx, y = cy, z = cz;
+    });
+    ASSERT_NE(cell, nullptr);
+    float edge = 1000;
+    for (const Case& c : cases) {
+        if (!c.voxelTool) paint::ResetToolRegistryForTests();
+        CurrentVoxMode = c.mode;
+        paint::PenDown = c.penDown;
+        edge += 1;
+        cell->mesh->vertices[0].position[0] = edge;
+        volume->MarkCellChanged(x, y, z, true, false);
+        volume->RefreshSurface(false);
+        const VolumeBox* node = volume->octree.levels[0]->nodes.Get(KeyOf(x, y, z));
+        ASSERT_NE(node, nullptr) << c.what;
+        EXPECT_EQ(node->max[0] != edge, c.deferred) << c.what;
+    }
+    paint::PenDown = savedPen;
+    paint::ResetToolRegistryForTests();
+}
+
+// The pen tool's preview stroke is taken back on the current volume too:
+// the cells it changed get their backed-up samples and new meshes.
+TEST_F(SurfaceRefresh, APreviewStrokeIsTakenBackOnTheCurrentVolume) {
+    Ball(2);
+    volume->RefreshSurface(false);
+    VoxelCell* cell = volume->GetCell(0, 0, 0, false, true);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->samples, nullptr);
+    const uint16_t before = cell->samples[364];
+    cell->samples[364] = uint16_t(before ^ 0x8000);
+    paint::RevertPreviewStroke();
+    EXPECT_EQ(cell->samples[364], before);
+    EXPECT_EQ(cell->backup, nullptr);
+    EXPECT_GT(LastRefreshStats.polygonisedCells, 0);
+    // Nothing backed up: nothing to take back, no refresh.
+    LastRefreshStats.polygonisedCells = -1;
+    paint::RevertPreviewStroke();
+    EXPECT_EQ(LastRefreshStats.polygonisedCells, -1);
 }
 
 TEST(DeviceBatches, AtMost3584CellsSpanningAtMost31) {

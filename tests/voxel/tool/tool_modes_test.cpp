@@ -811,3 +811,39 @@ TEST_F(VoxelTool, TheToolsPanelEntryOfASurfaceModeSelectsIt) {
 
 }  // namespace
 }  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// Leaving the voxel tool takes its tool-parameter panels down, docked or
+// alone in their window, so the next tool's panel is built anew; other
+// panels stay.
+TEST_F(VoxelTool, LeavingTheToolTakesItsParameterPanelsDown) {
+    auto* root = new ui::BaseWidget;
+    ui::AddTopLevelWidget(root);
+    ui::BaseWidget*& main = ui::MainWindowWidget();
+    ui::BaseWidget* savedMain = main;
+    main = root;
+    auto add = [](ui::BaseWidget* parent, const char* name) {
+        auto* w = new ui::BaseWidget;
+        w->Name = name;
+        parent->AddChild(w);
+        return w;
+    };
+    ui::BaseWidget* dock = add(root, "TOOL_PARAM2");
+    ui::BaseWidget* inDock = add(dock, "TOOL_PARAM2");
+    ui::BaseWidget* alone = add(root, "TOOL_PARAM5_SINGLE");
+    ui::BaseWidget* layers = add(root, "Layers");
+    ui::BaseWidget* otherRoom = add(root, "TOOL_PARAM6");
+    Tool().OnDeactivate();
+    EXPECT_TRUE(dock->Dead);
+    EXPECT_TRUE(inDock->Dead);
+    EXPECT_TRUE(alone->Dead);
+    EXPECT_FALSE(layers->Dead);
+    EXPECT_FALSE(otherRoom->Dead);
+    main = savedMain;
+    root->MarkDead();
+}
+
+}  // namespace
+}  // namespace voxel
