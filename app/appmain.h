@@ -271,15 +271,10 @@ constexpr uint32_t kAutosaveTextColour = 0x80FF0000u;
 constexpr int kDropEvent = 0x12340009;
 void AutosaveStep();
 void EndOfStep();
-// The pending per-frame requests of the step's housekeeping: the bridge's
-// import file and the morph render (app/housekeeping.cpp), then the others.
+// The pending per-frame requests of the step's housekeeping
+// (app/housekeeping.cpp): the morph render, the smoothing degree kept within
+// [0, 1] and the bridge's import file.
 void Housekeeping();
-// Not built yet (app/pending.cpp):
-// The other requests of the housekeeping (curve parameter
-// keys, voxel state query, smoothing clamp, model upload countdown, camera
-// transition, area-mode pointer test, popup list, pen-shape switch, dock
-// layout keys). Nothing happens.
-void HousekeepingRequests();
 // The room change watch (tangent-frame cache) and the external edit watch
 // after the dock check.
 void AfterDockCheck();

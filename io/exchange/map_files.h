@@ -4,7 +4,6 @@
 // model's current texture set (ActiveTextureSet, one set at a time) and
 // current material choice, asks its own questions (answered as before while
 // ExportLaterItemFlag is set) and reports its own errors and progress.
-// Those not built yet are answered in io/pending.cpp: nothing written or read.
 
 namespace scene {
 class PaintScene;

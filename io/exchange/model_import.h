@@ -1,6 +1,5 @@
 #pragma once
-// What the paint model asks of the model import and export (their Parts are
-// not built yet: io/pending.cpp gives the absent answers).
+// What the paint model asks of the model import and export.
 
 #include "comms/core/math.h"
 
@@ -20,11 +19,18 @@ bool DisplacedPointAt(scene::PaintScene& scene, int face, float s, float t, comm
 // and the remembered copy of its first entry; false while no import dialog
 // is open (io/exchange/import_settings.cpp).
 bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
-// The global box tree of the surface: a box around every visible face of
-// the application's scene and every triangle of the shown volumes' cell
-// meshes; built, and freed. Absent: no tree.
+// The global box tree of the surface (io/exchange/surface_boxes.cpp): a box
+// around every visible face of the application's scene (world units) and
+// every triangle of the shown volumes' cell meshes; built (again), and
+// freed. Read-only between the two, so parallel searches may share it.
 void BuildSurfaceBoxes();
 void FreeSurfaceBoxes();
+// The nearest surface point through the tree, with the answers of
+// PaintScene::FindClosestSurfacePoint (faces count only while no volume
+// holds cells): false while no tree is built; else point becomes the nearest
+// point found and distance its world distance, scene::kRayMiss when nothing
+// lies within 100000.
+bool NearestPointInSurfaceBoxes(comms::cVec3& point, float& distance);
 // The triangles of every voxel volume's cell meshes (index count / 3),
 // each volume counted once however many instances show it.
 int CountVolumeTriangles();

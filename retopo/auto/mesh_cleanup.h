@@ -1,6 +1,6 @@
 #pragma once
 // The automatic retopology's mesh routines that other rooms run on a
-// polygon mesh in place (those not built yet: retopo/pending.cpp).
+// polygon mesh in place.
 
 namespace comms {
 class PolyMesh;
@@ -16,9 +16,6 @@ namespace retopo {
 // around a new vertex at the loop's mean.
 void CleanUpMeshFirstPass(comms::PolyMesh& mesh, int maxPolygons);
 void CleanUpMeshSecondPass(comms::PolyMesh& mesh, int maxLoop);
-// Prepares a polygon mesh for reduction (the voxel room's placement mesh).
-// Absent: the mesh is left as it is.
-void PrepareMeshForReduction(comms::PolyMesh& mesh, int mode, int limit);
 // The edge-loop friendly automatic quad retopology of the current volume
 // (retopo/auto/edge_loop_retopology.cpp): the intermediate face count in
 // thousands, the wanted polygon count, the modulation of the marked dense

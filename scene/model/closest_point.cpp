@@ -1,6 +1,7 @@
-// The nearest surface point to a point, by exhaustive search: the cell meshes
-// of the shown volumes when any of them holds cells, else the visible faces
-// of the paint model.
+// The nearest surface point to a point, by exhaustive search (or through the
+// surface's box tree while one is built): the cell meshes of the shown
+// volumes when any of them holds cells, else the visible faces of the paint
+// model.
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,9 @@ bool AnyVolumeHoldsCells(const voxel::InstanceList& list) {
 }  // namespace
 
 float PaintScene::FindClosestSurfacePoint(cVec3& point) const {
+    // While the snapping passes hold the surface's box tree, it answers.
+    float treeDistance = kRayMiss;
+    if (this == &AppScene && io::NearestPointInSurfaceBoxes(point, treeDistance)) return treeDistance;
     const cVec3 world = point;
     cVec3 result = point;
     const float scale = DisplayScale;

@@ -42,8 +42,9 @@ extern bool PickBothSides;
 // direction: on true point is replaced by the hit. size has no effect. The
 // stroke normal that the voxel pick writes keeps its value.
 bool RayCastVoxelSurface(comms::cVec3& point, const comms::cVec3& direction, float size);
-// Build and free the global box tree of the surface that the retopology's
-// parallel snapping searches in place of PaintScene::FindClosestSurfacePoint.
+// Build and free the global box tree of the surface (io/exchange/
+// surface_boxes.cpp) that PaintScene::FindClosestSurfacePoint searches while
+// it is built: the retopology's parallel snapping passes hold it.
 void BuildSurfaceBoxTree();
 void FreeSurfaceBoxTree();
 // Clears the cached flags of the cells of the vertices displaced during the

@@ -29,6 +29,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
+#include "paint/strokes/modificators.h"
 #include "paint/tools/length_units.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
@@ -376,6 +377,16 @@ TEST(FrameStep, PenGraceTwoFramesThenFull) {
     EXPECT_EQ(Frame().pressure, 1);
     app::g_winTab = saved;
     app::ResetFrameStateForTesting();
+}
+
+TEST(FrameStep, HousekeepingKeepsTheSmoothingDegreeWithinZeroAndOne) {
+    const float saved = paint::SmoothDegree;
+    for (auto [given, kept] : {std::pair{1.5f, 1.0f}, {-0.25f, 0.0f}, {0.4f, 0.4f}}) {
+        paint::SmoothDegree = given;
+        app::Housekeeping();
+        EXPECT_FLOAT_EQ(paint::SmoothDegree, kept);
+    }
+    paint::SmoothDegree = saved;
 }
 
 TEST(FrameStep, PointerTrailKeeps32NewestFirst) {

@@ -7,7 +7,7 @@
 
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
-#include "retopo/auto/mesh_cleanup.h"
+#include "retopo/auto/quad_mesher.h"
 #include "scene/mesh/subd_weights.h"
 #include "script/script_engine.h"
 #include "voxel/brush/cloth.h"
@@ -90,7 +90,8 @@ void ReducePlacementMesh() {
     comms::PolyMesh* mesh = MergeObject.mesh;
     if (!mesh) return;
     MergeObject.mesh = nullptr;
-    retopo::PrepareMeshForReduction(*mesh, 1, 1000000);
+    // The holes closed with fans, so that the mesh encloses matter.
+    retopo::CloseMeshHoles(*mesh, true, 1000000);
     SetPlacementMesh(mesh, true);
 }
 

@@ -13,6 +13,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/auto/mesh_cleanup.h"
+#include "retopo/auto/quad_mesher.h"
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"
 #include "ui/kit/modal_dialog.h"
@@ -43,7 +44,7 @@ bool AutoRetopoFromFile(const char* path) {
     scene::AppScene.Clear(false);
     std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(path));
     if (!mesh) return false;
-    retopo::PrepareMeshForReduction(*mesh, 1, 10000000);
+    retopo::CloseMeshHoles(*mesh, true, 10000000);
     QuadranParams2& params = EdgeLoopQuadParams();
     if (ui::ShowModalDialog(" ", "EgeLoopQuadParams", ui::DialogButtonsOkCancel, 0, &params) != 1) return false;
     float areas[3] = {0, 0, 0};

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,48 @@ TEST_F(RayCast, ClosestSurfacePointsOfTheVisibleFaces) {
     p = cVec3(3, 1, 10);
     EXPECT_NEAR(s.FindClosestSurfacePoint(p), 1.0f, 1e-4f);
     EXPECT_NEAR(p.x, 2.0f, 1e-4f);
+}
+
+// The snapping passes' box tree gives the exhaustive search's answers, and
+// after it is freed the exhaustive search answers again.
+TEST(SurfaceBoxTree, AnswersAsTheExhaustiveSearch) {
+    scene::PaintScene& a = scene::AppScene;
+    const float savedScale = a.DisplayScale;
+    a.Clear(false);
+    a.DisplayScale = 2.0f;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const float z = float((x * 7 + y * 3) % 5) * 0.5f;
+            const int v[4] = {a.AddVertex(float(x), float(y), z), a.AddVertex(x + 1.0f, float(y), z + 0.25f),
+                              a.AddVertex(x + 1.0f, y + 1.0f, z), a.AddVertex(float(x), y + 1.0f, z - 0.25f)};
+            const int f = AddFace(a, {v[0], v[1], v[2], v[3]});
+            if ((x + y) % 4 == 0) a.Faces[f].Visible = 0;
+        }
+    std::vector<cVec3> queries;
+    for (int i = 0; i < 60; ++i)
+        queries.push_back(cVec3(float(i % 7) * 2.1f - 1.0f, float(i % 11) * 1.3f - 1.0f, float(i % 5) * 1.7f - 3.0f));
+    std::vector<cVec3> points = queries;
+    std::vector<float> distances;
+    for (cVec3& p : points) distances.push_back(a.FindClosestSurfacePoint(p));
+    scene::BuildSurfaceBoxTree();
+    for (size_t i = 0; i < queries.size(); ++i) {
+        cVec3 p = queries[i];
+        EXPECT_NEAR(a.FindClosestSurfacePoint(p), distances[i], 1e-4f) << i;
+        EXPECT_NEAR(p.Distance(points[i]), 0.0f, 1e-4f) << i;
+    }
+    // Changes after the build are not seen until the tree is built again.
+    for (int f = 0; f < a.Faces.NValues; ++f) a.Faces[f].Visible = 0;
+    cVec3 p = queries[0];
+    EXPECT_NEAR(a.FindClosestSurfacePoint(p), distances[0], 1e-4f);
+    scene::BuildSurfaceBoxTree();
+    p = queries[0];
+    EXPECT_EQ(a.FindClosestSurfacePoint(p), scene::kRayMiss);
+    EXPECT_EQ(p, queries[0]);
+    scene::FreeSurfaceBoxTree();
+    a.Faces[0].Visible = 1;
+    EXPECT_NE(a.FindClosestSurfacePoint(p), scene::kRayMiss);
+    a.Clear(false);
+    a.DisplayScale = savedScale;
 }
 
 }  // namespace

@@ -440,6 +440,21 @@ TEST_F(Placing, SubdivisionCopiesAndSplits) {
     EXPECT_EQ(SubdividePolyMesh(nullptr, 1, true), nullptr);
 }
 
+TEST_F(Placing, ReductionClosesTheOpenBorderWithAFan) {
+    auto* m = new comms::PolyMesh();
+    Grid(*m, 2, 2);  // one open border of eight vertices
+    AddObject(*m, "Object");
+    SetPlacementMesh(m, true);
+    ReducePlacementMesh();
+    comms::PolyMesh* r = MergeObject.mesh;
+    ASSERT_NE(r, nullptr);
+    // Eight triangles around one new vertex at the border's mean.
+    ASSERT_EQ(r->positions.count, 10);
+    EXPECT_FLOAT_EQ(r->positions[9].x, 1.0f);
+    EXPECT_FLOAT_EQ(r->positions[9].y, 1.0f);
+    EXPECT_EQ(r->polygons.count, 4 * 5 + 8 * 4);
+}
+
 // ---- quad export
 
 TEST(QuadExport, MirroredQuadsReverseAndMaterialsShare) {
