@@ -15,6 +15,7 @@
 #include "voxel/tool/area_dab.h"
 #include "voxel/primitives/primitives.h"
 #include "scene/file/undo_store.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "voxel/data/cursor_point.h"
@@ -337,10 +338,18 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
     AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
     CurrentVoxMode = 27;
-    // The relief question is cancelled: the tool still goes on to merging.
-    testing_support::ModalAnswers answers({2});
+    // The picture dialog is cancelled: the tool still goes on to merging,
+    // having asked for one picture and nothing else.
+    testing_support::ModalAnswers answers({});
+    testing_support::ScriptedDialogs dialogs;
+    int asked = 0;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++asked;
+        return win32::FileDialogAnswer{};
+    };
     Frame(false);
-    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(CurrentVoxMode, 31);
 }
 
