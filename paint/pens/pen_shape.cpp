@@ -5,6 +5,7 @@
 #include "ClassEngine/slider_range.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
+#include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
 
 namespace paint {
@@ -12,6 +13,10 @@ namespace paint {
 float PenRotation = 0.0f;
 bool SharpShapeForAll = false;
 bool FadeOnEdge = false;
+
+// A navigation binding is held down with its action under way (a camera
+// drag or a pen-parameter tweak): the brush ring shows while it lasts.
+bool IsNavigationKeyPressed() { return ui::NavActionIndex() != -1; }
 
 BasicPenShape* CurrentPen = nullptr;
 BasicPenShape* CurrentStrip = nullptr;

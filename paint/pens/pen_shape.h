@@ -34,7 +34,8 @@ extern float PenRotation;        // radians; the pen's in-plane rotation
 extern bool SharpShapeForAll;    // dense dab spacing for every pen
 extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared by every pen reset
 
-// The key that lets the brush cursor show is held. Not built yet: no.
+// A navigation binding's action is under way (ui/options/navigation.h):
+// the key that lets the brush cursor show is held.
 bool IsNavigationKeyPressed();
 
 class BasicPenShape : public BaseClass {
