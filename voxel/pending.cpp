@@ -15,24 +15,24 @@ namespace voxel {
 
 // ---- the voxel tool's frame
 
-// Will let a fit object under edit draw itself (what puts one under edit is
-// not written down: the fit tool's own frame step draws its markers).
+// Will let a fit object under edit draw itself and take the frame (the fit
+// extension draws its markers in its own frame step and takes no frame).
 bool DrawEditedFitObject() { return false; }
-// Will carry out a change of the placed model (nothing says what asks for
-// one or what it changes).
+// Will carry out a change of the placed model on the current volume (nothing
+// raises one yet: a model picked in a browser or a dock is loaded at once).
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
 
 // ---- the layer tree and the surface mode
 
-// Will refresh the current branch in the layer tree in the axial mode.
-void RefreshBranchInBrowser(VoxTreeBranch*) {}
-// Will clean a volume up by size after a repair import.
+// Will clean a volume up by size after a repair import; what the threshold
+// and the limit measure is not settled.
 void VolumeObject::SizeCleanUp(float, int) {}
-// Will refresh the paint tool's surface state after entering surface mode.
+// Will refresh the paint room tool's surface state after entering surface
+// mode (tools of kinds 14 and 15; no tool reports a kind yet).
 void RefreshPaintToolSurfaceState() {}
 // Will tell which volumes go back to voxels by the long conversion, and open
-// its progress.
+// its progress; until then every volume goes back at once.
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 

@@ -20,6 +20,7 @@
 #include "scene/model/surface_pick.h"
 #include "ui/menus/file_menu.h"
 #include "ui/options/option_values.h"
+#include "voxel/brush/tool_input.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/curve_frame.h"
@@ -238,8 +239,9 @@ void VoxelSculptTool::ProcessInput() {
     const bool hit = pick && pick->Hit;
     cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
     if (mode == 14) RunRulerFrame(CurrentVoxSubMode, hit, hitPoint, left);
+    // The axial mode shows the current layer in step with its volume.
     if (mode == 24)
-        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) RefreshBranchInBrowser(branch);
+        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) RefreshBranchesFromVolumes(branch);
     if (mode == 23) RebuildInstanceCopies(&volume);
 
     // The frame's dabs.

@@ -48,9 +48,6 @@ void ApplyAxialCopies();
 // Rebuilds the instance copies of the volume (the wrap mode's frame): the
 // live wrap preview of the tool's WrapParams.
 void RebuildInstanceCopies(VolumeObject* volume);
-// Refreshes the branch in the tool's browser (the axial mode's frame).
-// Absent: nothing.
-void RefreshBranchInBrowser(VoxTreeBranch* branch);
 // The sketch reference pictures (voxel/extensions/sketch_references.cpp):
 // shown or not; their transient state (sketch walls, open strokes, painted
 // pixels of planes without a picture) dropped; whether any of the three

@@ -408,6 +408,37 @@ TEST_F(VoxelFrame, HiddenCurrentVolumeMovesOnWhileTheButtonIsUp) {
     EXPECT_EQ(CurrentVolume, a);
 }
 
+TEST_F(VoxelFrame, TheAxialModeKeepsTheCurrentLayerInStepWithItsVolume) {
+    VolumeObject* v = NewVolume();
+    VolumeObject* child = NewVolume();
+    VolumeObject* other = NewVolume();
+    v->SetTransform(comms::cMat4::TranslationXYZ(1, 2, 3));
+    child->SetTransform(comms::cMat4::TranslationXYZ(4, 0, 0));
+    other->SetTransform(comms::cMat4::TranslationXYZ(7, 0, 0));
+    VoxTreeBranch* layer = AddBranch(&VoxLayerTree, v);
+    VoxTreeBranch* below = AddBranch(layer, child);
+    VoxTreeBranch* instance = AddBranch(layer, v, true);
+    VoxTreeBranch* beside = AddBranch(&VoxLayerTree, other);
+    for (VoxTreeBranch* b : {layer, below, beside}) b->SetBranchTransform(comms::cMat4::Identity);
+    instance->SetBranchTransform(comms::cMat4::TranslationXYZ(9, 0, 0));
+    CurrentVolume = v;
+
+    // Another mode leaves the layers as they are.
+    CurrentVoxMode = 14;
+    Frame(false);
+    EXPECT_EQ(layer->transform.m[12], 0);
+
+    CurrentVoxMode = 24;
+    Frame(false);
+    EXPECT_EQ(layer->transform.m[12], 1);
+    EXPECT_EQ(layer->transform.m[14], 3);
+    EXPECT_EQ(below->transform.m[12], 4);
+    // An instance keeps its own placement; layers outside the current one
+    // are not touched.
+    EXPECT_EQ(instance->transform.m[12], 9);
+    EXPECT_EQ(beside->transform.m[12], 0);
+}
+
 TEST_F(VoxelFrame, CarriedDabLeadsTheNextFrameWhileHeld) {
     VolumeObject* v = NewVolume();
     AddBranch(&VoxLayerTree, v);
