@@ -109,9 +109,6 @@ bool Finite(const cVec3& p0, const cVec3& p1, float r0, float r1) {
     return std::isfinite(p0.x + p0.y + p0.z + p1.x + p1.y + p1.z + r0 + r1);
 }
 
-// A dab reaching further than this many cells on an axis is refused.
-constexpr int32_t kMaxTransferCells = 256;
-
 }  // namespace
 
 void VolumeObject::CapsuleDab(const cVec3& p0, const cVec3& p1, float r0, float r1) {
@@ -130,64 +127,11 @@ void VolumeObject::CapsuleDab(const cVec3& p0, const cVec3& p1, float r0, float 
     }
 }
 
-void VolumeObject::TransferAlongSegment(VolumeObject& to, const cVec3& p0, const cVec3& p1, float r0, float r1) {
-    if (&to == this || !Finite(p0, p1, r0, r1) || !(std::fmax(r0, r1) > 0)) return;
-    const DabBox box = PublishCapsule(*this, p0, p1, r0, r1);
-    const float e = float(cellEdge > 0 ? cellEdge : 8), w = CapsuleDabValues.falloff;
-    int32_t lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = int32_t(std::floor((box.min[a] - w) / e));
-        hi[a] = int32_t(std::floor((box.max[a] + w) / e));
-        if (hi[a] - lo[a] > kMaxTransferCells) return;
-    }
-    const int32_t edge = int32_t(e);
-    for (int32_t z = lo[2]; z <= hi[2]; ++z)
-        for (int32_t y = lo[1]; y <= hi[1]; ++y)
-            for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-                VoxelCell* source = FindCell(x, y, z);
-                if (!source || (!source->samples && source->uniform == 0)) continue;
-                // The weights of the cell's lattice points first: a cell the
-                // capsule does not reach stays as it is.
-                uint16_t weight[kSamplesPerCell];
-                bool reached = false;
-                for (int k = 0, i = 0; k < 9; ++k)
-                    for (int j = 0; j < 9; ++j)
-                        for (int l = 0; l < 9; ++l, ++i) {
-                            float f = CapsuleDabPlainField(float(x * edge + l), float(y * edge + j),
-                                                           float(z * edge + k));
-                            f = f < 0 ? 0 : f > 1 ? 1 : f;
-                            weight[i] = uint16_t(f * 65535);
-                            reached |= weight[i] != 0;
-                        }
-                if (!reached) continue;
-                source = GetCell(x, y, z, false, true);
-                VoxelCell* target = to.GetCell(x, y, z, true, true);
-                if (!source || !target) continue;
-                source->EnsureSamples(kAllocateSamples | kFillSamples, false);
-                target->EnsureSamples(kAllocateSamples | kFillSamples, false);
-                bool changed = false;
-                for (int i = 0; i < kSamplesPerCell; ++i) {
-                    const uint16_t s = source->samples[i], m = weight[i];
-                    const uint16_t moved = s < m ? s : m;
-                    if (moved == 0) continue;
-                    if (target->samples[i] < moved) target->samples[i] = moved;
-                    const uint16_t left = uint16_t(65535 - m);
-                    if (s > left) source->samples[i] = left;
-                    changed = true;
-                }
-                source->CompactIfUniform(true, false);
-                target->CompactIfUniform(true, false);
-                if (!changed) continue;
-                MarkCellChanged(x, y, z, true, false);
-                to.MarkCellChanged(x, y, z, true, false);
-            }
-}
-
 void TwoPointVolumeOpCopy(const cMat4& copy) {
     const TwoPointVolumeOpInput& s = TwoPointVolumeOpStore;
     if (!s.from || !s.to) return;
     const cVec3 p0 = WorldPointInCopy(copy, *s.from, s.p0), p1 = WorldPointInCopy(copy, *s.from, s.p1);
-    s.from->TransferAlongSegment(*s.to, p0, p1, s.r0, s.r1);
+    s.from->TransferCapsule(s.to, p0, p1, s.r0, s.r1);
 }
 
 void HiddenSpaceTransferAllCopies(VolumeObject& volume, bool forward, const cVec3& p0, const cVec3& p1, float r0,

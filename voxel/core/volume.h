@@ -720,11 +720,6 @@ public:
     // plain capsule united, or with CapsuleDabSubtract what the other shown
     // volumes hold inside it taken away.
     void CapsuleDab(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
-    // Moves the matter inside the capsule between two points (volume space)
-    // into the other volume, which shares this one's lattice: there each
-    // sample becomes at least what was moved, here at most 65535 minus the
-    // capsule's weight. Both volumes' cells are backed up and marked.
-    void TransferAlongSegment(VolumeObject& to, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
     // MarkCellsInSphere at every symmetry copy of the point (world space;
     // the radius in volume units).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);
