@@ -12,8 +12,8 @@ class PaintScene;
 namespace io {
 
 // The displaced surface point (vertex units) of a face with a texel patch at
-// patch parameter (s, t); false when there is none. Absent: false, the
-// caller keeps the triangle point.
+// patch parameter (s, t); false when there is none (no micro-vertices), the
+// caller then keeping the triangle point (io/exchange/map_export.cpp).
 bool DisplacedPointAt(scene::PaintScene& scene, int face, float s, float t, comms::cVec3& out);
 // The model import dialog's list of texture-set size records (a ClassArray)
 // and the remembered copy of its first entry; false while no import dialog
@@ -36,34 +36,39 @@ bool NearestPointInSurfaceBoxes(comms::cVec3& point, float& distance);
 int CountVolumeTriangles();
 // Rebuilds the paint model's mesh arrays from its face corner table (sizes
 // from the largest indices, adjacency refilled, normals renormalised); the
-// two flags as the import passes them. Absent: the arrays stay as they are.
+// two flags as the import passes them (the second keeps the tangent
+// generator's raw lengths, the first is not used). True.
 bool RebuildFromFaceMap(scene::PaintScene& scene, int flagA, int flagB);
 // Appends a record to the import options' list of texture sets, named
 // uvSetName, with the texture sizes of the record at copyFrom (built in
 // import_settings.cpp).
 void AppendImportUVSetRecord(const char* uvSetName, int copyFrom);
 // A normal map file into the scene's normal layer; dontAsk skips the
-// question, restrict keeps to the current texture set. Absent: nothing read.
+// question, restrict keeps to the current texture set; nothing is read when
+// the question is cancelled or the file is no picture
+// (io/exchange/normal_map_import.cpp).
 void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict);
 // A displacement map file: values times scale (absolute: taken as they are,
-// else relative to mid grey). Absent: nothing read.
+// else relative to mid grey), through scene::ImportDisplacementMap.
 void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute);
 
 // Writes the paint model as an OBJ file, each face subdivided (level 2: 4
 // faces per face, 1: 16, 0: 64); the last value as the File menu passes it.
-// Absent: false, nothing written.
+// False, nothing written, without a path or for a level out of 0..3
+// (io/exchange/obj_writer.cpp).
 bool ExportPaintObjectObj(scene::PaintScene& scene, const char* path, int level, int flags);
 // The model export to a writable mesh format (mode 0 the model, 1 its UV
-// layout, 2 the model for another application). Absent: false.
+// layout, 2 the model for another application; io/exchange/model_export.cpp);
+// false without a path.
 bool RunModelExport(scene::PaintScene& scene, const char* path, int mode);
 // Reads a Ptex file and imports one of its channels (0 colour, 1 specular,
 // 2 displacement, 3 absolute position, 4 vector displacement) into the
-// model. Absent: false, nothing read.
+// model (io/foreign/ptex_maps.cpp); false when the file was not imported.
 bool ImportPtexChannelFile(scene::PaintScene& scene, const char* path, int channel);
 
 // The export options record: read from and written back to "Export.xml",
 // and one member set by its name, to a number or to the name of a value of
-// its list. Absent: nothing read, written or set.
+// its list (io/exchange/export_options.cpp); an unknown member sets nothing.
 void LoadExportOptions();
 void SaveExportOptions();
 void SetExportOption(const char* member, int value);

@@ -1,8 +1,7 @@
 #pragma once
 // The paint layers: the layer list of the paint model, each face's blocks of
 // layer data, and compositing. Layers are named by their LayerID; position 0
-// of the list is the bottom layer. Functions marked absent are not built yet
-// (paint/pending.cpp).
+// of the list is the bottom layer.
 
 #include <atomic>
 #include <cstdint>
@@ -168,8 +167,8 @@ void BakeFaceLayerBlending(scene::PaintScene& scene, int face, int layerId);
 // the current layer to their mean colour.
 void FillFaceTexelsFromNeighbours(scene::PaintScene& scene, int face);
 
-// ---- Layer stack files of the current export texture set. Absent
-// (paint/pending.cpp): false, nothing written.
+// ---- Layer stack files of the current export texture set (layer_files.cpp);
+// each false when no file was written.
 // Every layer's depth into one EXR file; every specular layer into one PSD.
 bool ExportLayersToExr(scene::PaintScene& scene, const char* path);
 bool ExportSpecLayersToPsd(scene::PaintScene& scene, const char* path);

@@ -1,6 +1,6 @@
 #pragma once
 // What the input queries, the frame step and the panels read of the pen's
-// item libraries. Services not built yet are answered in paint/pending.cpp.
+// item libraries (paint/pens/pen_styles.cpp, paint/pens/library_services.cpp).
 
 #include <cstdint>
 #include <string>
@@ -31,13 +31,13 @@ void ResetMaterialMaskMode();
 
 // The material list and its folder: the current material folder (with its
 // trailing separator; empty when none), the number of materials (material 0
-// is the fixed first one), writing material i as XML to a file. Absent: no
-// folder, no materials, nothing written.
+// is the fixed first one), writing material i as XML to a file (false when
+// there is no such material or the file was not written).
 const char* CurrentMaterialFolder();
 int MaterialCount();
 bool SaveMaterialXml(int index, const char* path);
 // The four texture paths that a material description file names; false when
-// it is no material description. Absent: false.
+// it is no material description or names no texture.
 bool MaterialTexturePaths(const char* file, std::string paths[4]);
 
 // One texel of a material clip: packed colour, height (pen radii), specular
@@ -50,13 +50,14 @@ struct MaterialClipTexel {
 };
 static_assert(sizeof(MaterialClipTexel) == 16);
 // Saves a side x side material clip as a ".mclp" file at path and appends a
-// pattern pen made from it to the pen list. Absent: false, nothing written.
+// pattern pen made from it to the pen list; false, no pen added, when the clip
+// could not be made or saved.
 bool AddMaterialClipPen(const char* path, int side, const MaterialClipTexel* texels);
 
 // The current material: its index in the material list (-1 without one), a
 // material's preview texture (-1 none), and the switch to another material
 // (the current one is deactivated, the new one becomes current and is
-// activated). Absent: no material, nothing switched.
+// activated; an index out of the list switches nothing).
 int CurrentMaterialIndex();
 int MaterialPreview(int index);
 void SetCurrentMaterial(int index);
@@ -81,12 +82,11 @@ int MaskTexture(int index);
 void SelectMask(int index);
 void ClearCurrentMask();
 // Releases and deletes material index and takes it out of the material
-// list. Absent: nothing.
+// list (the fixed first material stays).
 void RemoveMaterial(int index);
 // The current material's opacity 0..1: the overlay's opacity.
 void SetCurrentMaterialOpacity(float opacity);
-// Deletes item index of the library of that kind (its files too). Absent:
-// nothing.
+// Deletes item index of the library of that kind (its files too).
 void DeleteLibraryItem(int kind, int index);
 
 // The item libraries by kind.
@@ -94,8 +94,7 @@ constexpr int kPenLibrary = 0, kStripLibrary = 1, kMaterialLibrary = 2, kMaskLib
 constexpr int kModelStampLibrary = 4, kSplineModelLibrary = 5, kRetopoModelLibrary = 6;
 // The item libraries by kind: 0 pens, 1 strips, 2 materials, 3 masks, 4 model
 // stamps, 5 spline models, 6 retopology models. Folder 0 is "default" (the
-// base folder), folders 1 onward its sub-folders. Absent: no folders, no
-// items; the operations change nothing.
+// base folder), folders 1 onward its sub-folders.
 // The path of the current sub-folder.
 std::string LibraryCurrentFolder(int kind);
 // Makes the sub-folder of that name current (a trailing backslash matches
@@ -121,15 +120,15 @@ std::string ModelItemPath(int kind, int index);
 void SetModelItemPath(int kind, int index, const char* path);
 void CountModelLibraryChange();
 int ModelLibraryChangeCount();
-// The preview texture of a model item (-1 none). Absent: -1.
+// The preview texture of a model item (-1 none).
 int ModelItemPreview(int kind, int index);
 // Which of material index's three pictures (colour, depth, specular) it
-// names. Absent: false, the flags stay.
+// names; false, the flags untouched, when there is no such material.
 bool MaterialPictures(int index, bool present[3]);
 class PatternImage;
 // The four picture slots (null entries allowed) of the loaded material that
 // holds the picture; false when no loaded material holds it (a mask's
-// picture, for one). Absent: false.
+// picture, for one).
 bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4]);
 
 // The libraries' side of the overlay painters' answers: a mask item, or a

@@ -2,8 +2,7 @@
 // What the frame step's stroke stretch hands to and asks of the stroke
 // engine: the pen values of the frame, the dab at the cursor hit, the stroke
 // hit, the smooth-stroke records, the segment clicks and the area operation
-// mode. Those not built yet are answered in paint/pending.cpp, each with the
-// answer written beside it.
+// mode.
 
 #include "paint/strokes/stroke_state.h"
 
@@ -75,7 +74,6 @@ void StrokePreview(const float point[3], float radius, const bool switches[4]);
 void PickColor();
 bool PickDepth(float* depth);
 void PickLayer();
-// Not built yet:
 // The length of the stroke under way: the path of its dab centres from its
 // first dab on the model (display units); the radius limit of stroke mode 8.
 // False outside a stroke.

@@ -55,8 +55,7 @@ void ApplyDabPassUV(PointOperation op, Rect rect, float areaParam, bool snapshot
 void ApplyDabTexelPass(TexelOperation op, Rect rect, float areaParam, bool snapshotFaces);
 void ApplyDabTexelPassUV(TexelOperation op, Rect rect, float areaParam, bool snapshotFaces);
 
-// ---- the shape buffers of the screen shape. Not built yet
-// (paint/pending.cpp): nothing is built, the masks read the shape directly.
+// ---- the shape buffers of the screen shape (paint/pens/view_depth.cpp).
 // Frees the outline field and the depth buffer.
 void FreeShapeBuffers();
 // The outline field of a lasso, contour or spline shape from its outline.

@@ -219,7 +219,8 @@ void ResetStrokeState();
 int DabFaceCount();
 int DabFace(int i);  // -1 outside the list
 
-// ---- Not built yet (paint/pending.cpp); each says what it answers meanwhile.
+// ---- The stroke flush, the pen pattern, the segment start and the mirror
+// passes.
 // The stroke flush before an undo or a redo: a stroke that painted in this
 // frame or the two before ends now (EndStroke), so that its changes become
 // a "MESH" step before the step is undone. Without one nothing is pushed:
@@ -250,9 +251,9 @@ int SymmetryPassOrder(int flags, int mode, int out[7]);
 void MirrorPoint(comms::cVec3& p, float sx, float sy, float sz);
 
 // ---- Screen captures of the current view for the smudge and clone tools.
-// The smudge tool's region capture is a PixStorage (paint/strokes/pix_storage.cpp);
-// the texture-space capture and the clone tool's triangle capture are not
-// built yet (paint/pending.cpp): never in texture space, no triangles.
+// The smudge tool's region capture is a PixStorage (paint/strokes/pix_storage.cpp),
+// in texture space while the 2D texture view is the paint receiver; the clone
+// tool's triangle capture is a TriStorage (paint/strokes/tri_storage.cpp).
 // One captured texel: height, best distance, colour in stored order (blue,
 // green, red), specular 0..255 and opacity 0..1.
 struct CapturedTexel {

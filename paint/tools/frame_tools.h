@@ -3,7 +3,7 @@
 // line ask of the tool framework beyond the registry itself: the active
 // tool's answers that take more than one of its hooks, the tool switch by
 // name, the panels the switch fills and the framework's shared input
-// handling. Those not built yet are answered in paint/pending.cpp.
+// handling.
 
 #include <string>
 

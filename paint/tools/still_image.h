@@ -47,7 +47,8 @@ public:
 
 // The steps of the picture placement that the tool runs: the press, the
 // per-frame step and the reset; the three picture slots' release; the
-// placement's edit flag. Absent: no press taken, nothing done, not editing.
+// placement's edit flag, on while a handle of the placement is dragged. The
+// press always answers false.
 bool StillImagePress();
 void StillImageFrameStep();
 void StillImageReset();
@@ -76,12 +77,12 @@ StillImageTool& GetStillImageTool();
 // The three reference pictures: 0 the X plane, 1 the Y plane, 2 the Z plane,
 // each in its standard placement at the start.
 StillImage* SImg();
-// The reference-picture panel is open and the pictures are shown. Absent
-// (paint/pending.cpp): never.
+// The reference-picture panel is open and the pictures are shown (off at
+// start; set by the panel and the sketch references).
 extern bool ReferencePicturesShown;
 // The outline of the area where green x alpha / 255 exceeds 127, as closed
-// loops (LastPoint set on each loop's last point), in picture pixels.
-// Absent (paint/pending.cpp): no outline.
+// loops (LastPoint set on each loop's last point), in picture pixels
+// (paint/tools/picture_outlines.cpp).
 void TraceOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out);
 
 // The reference plane (0 X, 1 Y, 2 Z) whose normal lies most along the

@@ -29,8 +29,8 @@ uint32_t RandomBrightColour();
 uint32_t BrightColourOf(float x, float y, float z);
 
 // The curve tool's current curve points: their number and the direction
-// vector of point i (false when it has none). Not built yet
-// (paint/pending.cpp): no points.
+// vector of point i (false when it has none); no points while the active
+// tool is no curve tool (paint/tools/curve_edit.cpp).
 int CurvePointCount();
 bool CurvePointDirection(int i, float out[3]);
 // A copy of the current stroke curve points (StrokePointList, one record of

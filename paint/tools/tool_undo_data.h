@@ -17,14 +17,13 @@ struct CurveArrays {
 };
 
 // The registry id of the active tool when it is the curve tool, else -1.
-// Not built yet: -1.
 int ActiveCurveToolId();
 // Copies the curve of the curve tool with that registry id; false when no
-// such tool exists. Not built yet: false.
+// such tool exists.
 bool GetCurveArrays(int toolId, CurveArrays& out);
 // Clears that tool's curve, takes the arrays (points beyond them at the
 // tool's default point) and rebuilds the curve's derived data; false when no
-// such tool exists. Not built yet: false.
+// such tool exists.
 bool SetCurveArrays(int toolId, const CurveArrays& in);
 
 // The sculpt tool's selection value of every vertex (*count values), or

@@ -177,7 +177,7 @@ std::string QuadHandOffFile();
 // non-manifold edges, then closes every hole of fewer than maxLoop vertices,
 // with a fan around its centroid or with quads and one last polygon.
 void CloseMeshHoles(comms::PolyMesh& mesh, bool fan, int maxLoop);
-// The holes of the retopology mesh closed by faces. Absent: nothing.
+// The holes of the retopology mesh closed by faces (ClusteredMesh::CloseHoles).
 void CloseMeshHoles(ClusteredMesh& mesh);
 // Boundary table of the hole filling: from -> to, each pair once.
 using BoundaryTable = UniHash<int32_t, int32_t>;

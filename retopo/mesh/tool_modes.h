@@ -12,24 +12,26 @@ namespace retopo {
 int RetopoToolMode();
 // The retopology tool works in its polygon-building mode
 // (TopToolAddPolygones): validation then keeps more of the corners that
-// continue a shared side. Absent: false.
+// continue a shared side (retopo/tool/retopo_room_tool.cpp).
 bool RetopoAddsPolygons();
 int UvToolMode();
 // Draws the retopology mesh over the render view (its draw step's scene
 // drawing held off meanwhile); nothing while there is no retopology mesh.
 void DrawRetopoMeshOverlay();
 
-// The retopology mesh holds no element and no pending state. Absent: true.
+// The retopology mesh holds no element and no pending state: no face, used
+// vertex, loose point or stroke, no import or selection transform under way.
 bool RetopoMeshIsEmpty();
 // The File menu's commands of the retopology mesh: a mesh file read into it,
 // it written out, and the projected quads of the voxel surface written out.
-// Absent: nothing read or written.
+// Each asks for its file and answers false (retopo/tool/retopo_placement.cpp,
+// retopo_exports.cpp, projected_quads.cpp).
 bool ImportRetopoMesh();
 bool ExportRetopoMesh();
 bool ExportProjectedQuads();
 // The retopology mesh converted into a model (the current export scale,
 // textures relative to the file's folder) and written with the codec of the
-// path's extension. Absent: false, nothing written.
+// path's extension; false without a path or when nothing was written.
 bool SaveRetopoMeshFile(const char* path);
 
 // An undo step of the retopology or UV mesh (retopo/mesh/retopo_undo.cpp):
@@ -41,7 +43,7 @@ void PushRetopoUndo(int kind);
 // started.
 bool ImportMeshFileToRetopo(const char* path);
 // Selects the faces of the retopology tool's current group (after an undo
-// step; the old selection goes unless Shift is held). Absent: nothing.
+// step; the old selection goes unless Shift is held).
 void SelectCurrentGroupFaces();
 // The placement of the retopology mesh's selected faces under the gizmo;
 // axes, when given, sets the gizmo's axes from its first three rows.
@@ -50,18 +52,19 @@ void BeginSelectionPlacement(const comms::cMat4* axes);
 // placement or snapping; the caller pushes the undo step.
 bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 // The retopology tool's mesh import without its hint and question (its
-// quiet flag raised meanwhile), confirmed at once as by Enter. Absent:
-// nothing imported.
+// quiet flag raised meanwhile), confirmed at once as by Enter.
 void QuietRetopoMeshImport();
 
 // Sets the retopology tool's mode word (12: the guide strokes of the
-// automatic retopology). Absent: nothing.
+// automatic retopology); the tool panel is rebuilt when the mode changes
+// while the tool is active.
 void SetRetopoToolMode(int mode);
 // Sets the retopology tool's option of the merge into the paint model and
-// gives the old value. Absent: 0, nothing set.
+// gives the old value (0 the shown faces, 1 the selected faces only).
 int SetRetopoMergeOption(int value);
 // The retopology mesh merged into the paint model by the after-retopology
-// choice (2 its own variant, else through a model file). Absent: nothing.
+// choice (2 its own variant, else through a model file;
+// retopo/tool/retopo_merges.cpp).
 void MergeRetopoMeshIntoPaint(int choice);
 
 }  // namespace retopo

@@ -466,7 +466,7 @@ UV_map_Tool& GlobalUVMapTool();
 UV_map_Tool* GetUVMapTool();
 // Forgets the remembered tool (tests).
 void ForgetRememberedUVTool();
-// The global retopology tool. Absent: the global UV tool.
+// The global retopology tool (retopo/tool/retopo_room_tool.cpp).
 UV_map_Tool* GetRetopoTool();
 // Enters the global UV tool into the tool registry as "uv_mapper_tool".
 void RegisterUVMapTool();

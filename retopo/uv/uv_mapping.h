@@ -16,13 +16,13 @@ class PaintScene;
 namespace retopo {
 
 // Unwraps every texture set of the scene for a texture aspect
-// (height / width); smooth: the unwrap is to be subdivided afterwards.
-// Absent: the UVs stay.
+// (height / width); smooth: the unwrap is to be subdivided afterwards
+// (retopo/uv/uv_auto_layout.cpp).
 void UnwrapPaintSceneUVs(scene::PaintScene& scene, bool smooth, float aspect);
-// Re-lays the UV clusters of the scene that overlap. Absent: nothing moves.
+// Re-lays the UV clusters of the scene that overlap (retopo/uv/uv_repack.cpp).
 void RepackOverlappingUVClusters(scene::PaintScene& scene);
 
-// The retopology tool's mesh; null when it has none. Absent: null.
+// The retopology tool's mesh (retopo/tool/retopo_room_tool.cpp).
 ClusteredMesh* RetopoMesh();
 
 // The UV tool's mesh while it follows the scene (the tool's MeshFromScene);

@@ -18,7 +18,7 @@ bool AdoptCustomChecker(int texture);
 
 // The commands under the UV-set list of the UV room: a new UV set of the
 // paint model, the deletion of the unused ones, the renaming of the current
-// one. Absent: nothing.
+// one (retopo/uv/uv_set_commands.cpp).
 void AddNewUVSetCommand();
 void DeleteUnusedUVSetsCommand();
 void RenameCurrentUVSetCommand();

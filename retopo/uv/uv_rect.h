@@ -7,7 +7,7 @@ namespace retopo {
 extern float RememberedUVRect[4];
 
 // While the rectangle dialog is open: true, with bounds {ua, ub, va, vb}
-// (the typed u and v bounds) that the UV preview draws. Absent: false.
+// (the typed u and v bounds) that the UV preview draws; false otherwise.
 bool UVRectPromptShown(float bounds[4]);
 
 }  // namespace retopo

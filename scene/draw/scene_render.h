@@ -1,7 +1,7 @@
 #pragma once
 // Scene rendering services that the paint model's upkeep calls: the upload
-// of changed texel tiles and the normals of the texels (not built yet: scene/pending.cpp gives their absent
-// answers), and the render textures of the render targets and texel stores.
+// of changed texel tiles and the normals of the texels, and the render
+// textures of the render targets and texel stores.
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/geometry.h"

@@ -162,7 +162,7 @@ bool ApplySubObjectChange(OneSubObject& subObject, const char* member, bool alt)
 
 // Deletes every face of the application's scene whose material (kind 0) or
 // sub-object (kind 1) is index, then refreshes the lists that show the
-// scene's elements. Not built yet: nothing is deleted.
+// scene's elements (scene/file/face_deletion.cpp).
 void DeleteElementFaces(int kind, int index);
 
 }  // namespace scene

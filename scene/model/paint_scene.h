@@ -691,11 +691,12 @@ public:
     // The position (and, where asked, the shading normal, neither
     // normalised) of a face's patch at (u, v) in 0..1, bilinear between the
     // four nearest micro-vertices; returns position. Needs the four points:
-    // nothing is written when one is missing. Not built yet: nothing written.
+    // nothing is written when one is missing.
     comms::cVec3* SamplePatchPosition(comms::cVec3* position, int face, float u, float v, comms::cVec3* normal);
     // Bilinear sample of a face's patch at face parameters (s, t) in 0..1:
     // position, normal, packed colour and alpha byte; any output may be null.
-    // Not built yet: nothing written.
+    // Where the patch lacks one of the four points: the origin, the normal
+    // (0, 0, 1), grey 0xFF808080 and alpha 0.
     void SampleFacePatch(int face, float s, float t, comms::cVec3* position, comms::cVec3* normal, uint32_t* colour,
                          uint8_t* alpha);
     // One layer's paint on a face's micro-vertices at face parameters

@@ -89,8 +89,8 @@ TEST(NavigationKinds, TheTweakKindsOfTheActionInProgress) {
     }
 }
 
-// The navigation system is not built yet: no action is in progress; a drag of
-// the current camera and Alt count as navigating.
+// No navigation action was started, so none is in progress; a drag of the
+// current camera and Alt count as navigating.
 TEST_F(InputQuery, CameraDragsAndAltNavigate) {
     EXPECT_FALSE(app::IsTweakingPenParams());
     EXPECT_FALSE(app::IsNavigatingView());
@@ -113,7 +113,7 @@ TEST_F(InputQuery, CameraDragsAndAltNavigate) {
     devices.Press(18, false);
     Frame(0.01);
     EXPECT_FALSE(app::IsUiCapturingInput());
-    // The material and mask libraries are not built yet: no adjustment.
+    // No material or mask is current and the button is up: no adjustment.
     EXPECT_FALSE(app::IsAdjustingMaterialOrMask());
 }
 

@@ -69,8 +69,8 @@ double Now() { return g_now; }
 // The 3D mouse steers the real current camera (an orbiting viewer, 800
 // pixels wide) and changes the general pen's values in the options; the
 // options it reads are the real ones. Each test starts from their values at
-// start-up. The hot-key target, the navigation plug-ins and the overlay
-// drawing are not built yet; what the tweak display shows is read from its
+// start-up. No navigation plug-in is loaded and no renderer runs, so the
+// overlay draws nothing; what the tweak display shows is read from its
 // record.
 class Mouse3DNav : public ::testing::Test {
 protected:
@@ -336,7 +336,7 @@ TEST(Mouse3DStart, NoDriverOrGuardFileMeansNoDevice) {
     ASSERT_EQ(keys->GetCount(), 3);
     EXPECT_STREQ(keys->GetName(0), "None");
     EXPECT_STREQ(keys->GetName(2), "Key 2");
-    app::Process3DMouse();  // only the plug-ins (not built yet)
+    app::Process3DMouse();  // only the plug-ins are polled (none is loaded)
 }
 
 }  // namespace

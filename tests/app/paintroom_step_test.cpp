@@ -196,7 +196,7 @@ TEST_F(PaintRoomStep, RadiusDepthLinkKeepsTheProduct) {
 }
 
 // The tool switch: the tool left, then the tool entered (the pen settings
-// kept per tool are not built yet).
+// kept per tool are stored for the one and applied for the other).
 TEST_F(PaintRoomStep, ToolSwitchOrder) {
     FrameTool air(1.0f);
     paint::RegisterTool(&air, "Airbrush");

@@ -611,7 +611,7 @@ TEST_F(StrokeStepTest, PanelShapeChangesRebuildTheirPanel) {
     ui::OptionsPanel = &panel;
     Step();  // takes the answers
     EXPECT_FALSE(Called("Panels.penPanel"));
-    // The menu shape also rebuilds the top menu (not built yet) before the pen panel.
+    // The menu shape also rebuilds the top menu (no tool hook, nothing logged) before the pen panel.
     const std::vector<std::vector<std::string>> rebuilt = {
         {"Panels.penPanel"}, {"Panels.penPanel"}, {"optionsPanel"}};
     for (int k = 0; k < 3; ++k) {

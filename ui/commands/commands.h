@@ -1,6 +1,5 @@
 #pragma once
-// Command callbacks that the scene and the frame step call. Those not built
-// yet are answered in ui/pending.cpp, each as written beside it.
+// Command callbacks that the scene and the frame step call.
 
 #include <cstdint>
 
@@ -26,17 +25,16 @@ void WarnInvisibleLayer();
 // or voxel volumes exist while they are shown in the paint room with the
 // beta tools on; the layer lists then show layer 0 too (ui/commands/widget_state.cpp).
 bool AnyUVSetMarked();
-// Not built yet:
-// Makes the layer current and shows its settings in the layer panel.
-// Absent: the panel is not refreshed.
+// Makes the layer current and shows its settings in the layer panel
+// (ui/commands/layer_commands.cpp).
 void SelectLayer(int layerId);
 // The 3D grid snap of a picked point, applied while the grid is shown and
 // snapping: x and z within a third of a step of "GridStep3D" move onto it,
 // then the point drops vertically onto the paint model.
 void SnapPoint3D(comms::cVec3& point);
 void SnapPointToGrid(comms::cVec3& point);
-// The navigation step of the frame (navigation devices and camera moves).
-// Absent: nothing.
+// The navigation step of the frame: the drag of the navigation handle the
+// left button holds (ui/options/navigation_handles.cpp).
 void ProcessNavy();
 
 // The scene file commands (scene_commands.cpp). Save writes the scene under

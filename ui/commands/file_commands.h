@@ -2,8 +2,7 @@
 // File commands that the File menu binds beside its own handlers: the
 // incremental scene save, the hand-back of the model to the application that
 // sent it, extension packages, the program's data folders and the imports
-// and exports of other rooms. Those not built yet are answered in
-// ui/pending.cpp, each as written beside it. Main thread only.
+// and exports of other rooms. Main thread only.
 
 #include <string>
 #include <vector>
@@ -19,11 +18,13 @@ bool SaveSceneIncremental();
 std::string NextIncrementalSceneName(const std::string& name);
 
 // Sends the paint model, the voxel scene or the retopology mesh to the
-// application at that index of the list. Absent: nothing sent.
+// application at that index of the list (ui/commands/bridge_commands.cpp);
+// false for an index out of the list or a cancelled file choice.
 bool ExportToApp(int application);
 bool ExportVoxelsToApp(int application);
 bool ExportRetopoToApp(int application);
-// Writes the model back to the path the bridge waits on. Absent: nothing.
+// Writes the model back to the path the bridge waits on; false when no
+// application waits for one.
 bool BringModelBackToApp();
 bool BringRetopoMeshBackToApp();
 bool BringVoxelsBackToApp();
@@ -46,7 +47,8 @@ bool OpenProgramFolder(int folder);
 // The folder OpenProgramFolder opens for a code; empty for none.
 std::string ProgramFolderPath(int folder);
 
-// Imports of the File menu owned by other commands. Absent: nothing.
+// The huge-mesh import (ui/commands/bridge_commands.cpp) and the game item
+// export (ui/commands/game_item_export.cpp) of the File menu.
 bool ImportHugeMesh();
 bool ExportGameItem();
 // "ImportPositions": the vertex positions of a chosen model file of the same
@@ -86,8 +88,8 @@ bool ReplaceSceneGeometry(const char* path);
 
 // The dropped file (Input().DroppedFile) as a new layer, as pens (0) or
 // strips (1), as a material, as a mask (false, the drop not taken, for a
-// file that is no picture), or as the viewport background. The layer, the
-// material and the background are not built yet (ui/pending.cpp): nothing.
+// file that is no picture), or as the viewport background
+// (SetDroppedImageAsBackground, ui/commands/background.h).
 bool AddLayerWithDroppedImage();
 bool DropFileOnPens(int library);
 // The widget dragged onto model panel p (a retopology group or a volume

@@ -110,8 +110,8 @@ struct TextureEditorCursorSpace {
 };
 // Whether the pointer is in the texture editor (then the 3D pen cursor is not
 // drawn), the editor's cursor space, and an editor point mapped to the
-// screen. Absent (ui/pending.cpp): never in the editor; the default space;
-// the point's own x and y.
+// screen (ui/menus/texture_editor.cpp): the pointer relative to the editor's
+// origin at the editor's zoom, the point moved by that origin.
 bool TextureEditorActive();
 TextureEditorCursorSpace TextureEditorCursor();
 void TextureEditorToScreen(const float in[3], float out[2]);

@@ -1,8 +1,7 @@
 #pragma once
 // What the widget kit asks of the other parts of the interface: the class
 // panel builder, the scrollers and splitters, the stored scroller positions,
-// the hint and the claims on the left button. ui/pending.cpp gives the
-// answers of those not built yet.
+// the hint and the claims on the left button.
 
 #include <cstdint>
 
@@ -23,15 +22,16 @@ void StoreScrollerPosition(BaseWidget* scroller);
 // Only the main window widget is laid out and drawn this frame: the pointer
 // pressed the view and lies over it (ui/kit/hints.cpp).
 bool MainWindowOnly();
-// Extra drawing passes a splitter drag asked for, and their reset. Absent:
-// none.
+// Extra drawing passes a splitter drag asked for, and their reset
+// (ui/kit/docking.cpp).
 int SplitterExtraPasses();
 void ResetSplitterExtraPasses();
 // Adds a rectangle (x, y, width, height) the tooltip keeps clear of this
 // frame (ui/kit/hints.h).
 void AddHintOccluder(const float rect[4]);
-// Shows a text as a centred hint at the top of the viewport for a time.
-// Absent: nothing shown.
+// Shows a text as a centred hint at the top of the viewport for a time, in
+// the main panel's "MessageBox" frame; nothing without that frame
+// (ui/commands/hot_key_prompt.cpp).
 void ShowTimedHint(const char* text, int milliseconds);
 
 }  // namespace ui

@@ -1,9 +1,7 @@
 #pragma once
 // The interface as the frame step builds and reads it: the build (and
 // rebuild) of the whole interface, its main dock space, the work viewport and
-// work area it lays out, the interface option of the options dialog and the
-// drop onto the widgets under a point. Those not built yet are answered in
-// ui/pending.cpp, each as written beside it.
+// work area it lays out and the interface option of the options dialog.
 
 namespace ui {
 
@@ -18,9 +16,8 @@ void BuildInterface();
 // without a camera (the viewport stays).
 bool SetupVPTM(float workViewport[4]);
 
-// Not built yet:
-// The main dock space of the interface exists. Absent: false (the frame
-// step ends after the first-frame set-up).
+// The main dock space of the interface exists (ui/kit/docking.cpp); while it
+// does not, the frame step ends after the first-frame set-up.
 bool HasMainDockSpace();
 // The interface option that the options dialog may change: the compact
 // layout switch (ui/menus/main_interface.cpp).

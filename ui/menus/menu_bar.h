@@ -1,8 +1,7 @@
 #pragma once
 // The menu bar: BuildMenuBar (ui/menus/main_interface.h) runs the menu builders in
 // a fixed order; each adds one title with its drop-down at MenuBarX and
-// advances it. The builders not built yet are answered in ui/pending.cpp
-// (they add nothing).
+// advances it.
 
 namespace ui {
 

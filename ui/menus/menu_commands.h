@@ -1,7 +1,6 @@
 #pragma once
 // The command bodies that the items of the menu bar bind (on the command
-// object, GetPenInterface). Those not built yet are answered in
-// ui/pending.cpp, each as written beside it. Main thread only.
+// object, GetPenInterface). Main thread only.
 
 namespace ui {
 
@@ -26,8 +25,8 @@ bool SetViewMode(int code);
 bool ToggleFullscreen();
 // Asks for a redraw of the voxel surfaces when a current volume exists.
 bool RequestVoxelRedraw();
-// The subdivision settings of the paint model's objects in a dialog.
-// Absent: nothing.
+// The subdivision settings of the paint model's texture sets in a dialog
+// (ui/commands/subpatch_dialog.cpp).
 bool AdjustSubpatching();
 
 // ---- Freeze and Hide menus
@@ -35,13 +34,13 @@ bool AdjustSubpatching();
 bool ActivateFreezeOrCutTool(int which);
 
 // ---- Commands menu
-// The options dialog. Absent: nothing.
+// The options dialog (ui/options/options_dialog.cpp). True.
 bool ShowOptions();
 
 // ---- Windows menu
-// Creates the colour picker panel when missing and opens it. Absent: nothing.
+// Creates the colour picker panel when missing and opens it. False.
 bool ShowPickerPanel();
-// Opens the palette panel. Absent: nothing.
+// Opens the palette panel. False.
 bool ShowPaletteCommand();
 // Starts picking from the view: 0 a colour, 2 a layer, 3 the ghosting
 // switch (ui/commands/widget_state.cpp).
@@ -63,8 +62,8 @@ bool HelpCommand(int code);
 const char* HelpAddress(int code);
 // Switches the interface language and asks for a rebuild. True.
 bool SelectLanguageCommand(int index);
-// Prepares the model upload package for the model-sharing site. Absent:
-// nothing.
+// Prepares the model upload package for the model-sharing site: the frame
+// step builds it three frames later (ui/commands/upload_package.h). False.
 bool UploadModelToSharingSite();
 // "MigrationMaster": asks for the earlier installation and what to take
 // from it, then copies (ui/commands/migration.h).
@@ -73,7 +72,8 @@ bool MigrateUserData();
 bool RequestScreenshotUploadCommand();
 
 // ---- Scripts menu
-// A new script from a template of "Scripts/Templates/". Absent: nothing.
+// A new script from a template of "Scripts/Templates/"
+// (ui/commands/script_templates.cpp).
 bool NewScriptFromTemplate();
 
 }  // namespace ui

@@ -175,8 +175,9 @@ void RestoreDefaultOptions();
 // selected; true when the file was read.
 bool LoadOptionsForm(const char* path);
 
-// Not built yet (ui/pending.cpp):
-// Applies the preset chosen for the start. Absent: nothing.
+// Applies the preset chosen for the start, without its material, tool and
+// mode (ui/options/preset_apply.cpp); a preset never captured only clamps the
+// pen values just read.
 void ApplyStartupPreset();
 
 }  // namespace ui

@@ -71,15 +71,15 @@ bool UseDroppedPictureAsReference();
 
 // ---- the application's hot keys (the bindings of the options and scripts)
 // The hot keys offered a key-down; true when one took it (the slot
-// hotKeysTakeKey). Absent: no hot keys, not taken.
+// hotKeysTakeKey; ui/options/hot_keys.cpp).
 bool HotKeysTakeKey(int key);
 // The hot keys offered a button press nobody took (code 1 left, 2 right, 4
-// middle, 0 pointer move); true when one took it. Absent: not taken.
+// middle, 0 pointer move, which none takes); true when one took it.
 bool HotKeysTakeButton(int buttonCode);
 // The hot key of a command (text key without "$"): key code and the Ctrl,
-// Alt and Shift it needs; false when it has none. Absent: none.
+// Alt and Shift it needs; false when it has none.
 bool CommandHotKey(const char* command, int* key, bool* ctrl, bool* alt, bool* shift);
-// Empties the hot-key list (the option "HotKeys"). Absent: nothing.
+// Empties the hot-key list (the option "HotKeys").
 void ClearHotKeys();
 // Empties the event list of the navigation bindings.
 void ClearNavigationEvents();

@@ -1,11 +1,10 @@
 #pragma once
-// What the frame step asks of the voxel room. What is not built yet
-// voxel/pending.cpp answers.
+// What the frame step asks of the voxel room.
 
 namespace voxel {
 
-// The voxel pick ran in this frame and found no surface: false. Clearing the
-// miss flag: nothing.
+// The voxel pick ran in this frame and found no surface (the cursor's miss
+// flag, voxel/data/cursor_point.cpp), and clearing that flag.
 bool VoxelPickMissed();
 void ClearVoxelPickMiss();
 // A modal dialog with a live preview is open (a layer adjustment with

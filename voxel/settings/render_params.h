@@ -132,8 +132,8 @@ void PlaceRenderFrame(const float viewport[4], float out[4]);
 int32_t RenderStateSignature(bool quick);
 
 // ---------------------------------------------------------------------------
-// The render of the voxel surfaces in the render room. Not built yet:
-// voxel/pending.cpp gives the absent answers.
+// The render of the voxel surfaces in the render room
+// (voxel/data/progressive_render.cpp, voxel/data/frame_step.cpp).
 
 // The render room's frame widget, kept at the render frame inside the view,
 // and its companion; null when the render panel has not made them.
@@ -145,19 +145,17 @@ extern bool CastShadows;
 // spline replay clear it while they draw the surfaces themselves. On at start.
 extern bool VoxelSurfacePass;
 // Renders the current view with the program's render parameters (a frame
-// sequence with RenderFramesSeq). Absent: nothing rendered.
+// sequence with RenderFramesSeq).
 void RenderCurrentView();
-// Prepares the voxel render at the start of a render-room frame. Absent:
-// nothing.
+// Prepares the voxel render at the start of a render-room frame: the voxel
+// surfaces brought up to date when a current volume exists.
 void PrepareVoxelRender();
 // Restarts the progressive render (with fullReset also its accumulation).
-// Absent: nothing.
 void RestartProgressiveRender(bool fullReset);
 // One step of the progressive render of the view with the render settings.
-// Absent: nothing drawn.
 void ProgressiveRenderStep(bool surfaces, bool lights, bool display);
 // Draws the shown volumes lit along the light with its shadow, and the
-// retopology mesh over them when asked. Absent: nothing drawn.
+// retopology mesh over them when asked; nothing without a current volume.
 void DrawVolumesWithShadows(const float light[3], bool castShadows, bool retopoMesh);
 
 }  // namespace voxel

@@ -111,7 +111,8 @@ extern comms::cVec3 AreaDabWorldPoint, AreaDabWorldDirection;
 // while an area shape is drawn and the outline has a shape. Nothing without
 // an area or when the point lies behind the camera.
 void ApplyAreaDabCopy(VolumeObject& volume, const comms::cMat4& copy);
-// ---- services not built yet
+// ---- the merge object from a volume (voxel/data/voxel_export.cpp,
+// voxel/tool/merge_files.cpp)
 // The volume's surface as a new polygon mesh (volume space).
 comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume);
 // The mesh becomes the tool's merge object placed at the centre.

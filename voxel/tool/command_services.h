@@ -23,10 +23,10 @@ extern int PrimitiveShapeIndex;
 extern bool MergeFromCommand;
 
 // Merges the sphere primitive (radius, detail radius + 1) into the volume
-// with the transform, the merge switch off. Absent: nothing.
+// with the transform, the merge switch off (voxel/primitives/shape_merges.cpp).
 void MergeSphereIntoVolume(VolumeObject* volume, float radius, const comms::cMat4& transform);
 // Merges the box primitive of nx x ny x nz segments into the volume with
-// the transform and the merge switch. Absent: nothing.
+// the transform and the merge switch; nothing without a volume.
 void MergeBoxIntoVolume(VolumeObject* volume, int nx, int ny, int nz, const comms::cMat4& transform,
                         bool mergeSwitch);
 // Opens the merge mode's file dialog (OpenMeshForMerge, which takes the

@@ -26,7 +26,7 @@ int VoxelHullLayers(const VolumeObject& volume, float thickness);
 void MakeSurfaceHull(VolumeObject& volume, float thickness);
 
 // ---- services of the volume core and the surface engine these commands
-// run. Not built yet (voxel/pending.cpp): each changes nothing.
+// run (voxel/data/volume_reshape.cpp, voxel/extensions/surface_cache.cpp).
 
 // Moves the surface by distance (volume units) along its normals; merge
 // mode 0 adds the offset shell, 1 keeps only the shell; emptyFirst clears

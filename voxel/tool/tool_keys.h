@@ -80,7 +80,7 @@ void MergeSkinWithSymmetry(VolumeObject* volume, comms::PolyMesh* object, const 
 // place. False when the text could not be written.
 bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder);
 
-// ---- services not built yet
+// ---- the keys' volume services
 
 // Mode 25's Enter on the volume: FillToPlane with the plane through the
 // gizmo's pivot, its normal the gizmo's axis (both in volume space),

@@ -1,7 +1,8 @@
 #pragma once
 #include "comms/core/math.h"
 // Services of the voxel tool that its mode switch, activation and release of
-// work call on. Not built yet: voxel/pending.cpp gives the absent answers.
+// work call on. Those not built yet, marked "absent" with the answer they
+// give meanwhile, are answered in voxel/pending.cpp.
 
 #include "scene/mesh/surface_frames.h"
 
@@ -43,7 +44,8 @@ void FinishWrap(VolumeObject* volume);
 void ApplyWrap(VolumeObject* volume);
 // How many times the wrap mode was entered.
 extern int WrapUseCount;
-// Applies the axial copies to the current volume. Absent: nothing.
+// Applies the axial copies to the current volume (voxel/data/volume_reshape.cpp);
+// nothing without a current volume.
 void ApplyAxialCopies();
 // Rebuilds the instance copies of the volume (the wrap mode's frame): the
 // live wrap preview of the tool's WrapParams.
@@ -59,7 +61,9 @@ bool AnySketchReference();
 // program folder; merges it into the current volume with the merge
 // transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
 // Shift's variant), the tool's merge settings and, while MergeKeepsMesh is
-// set, without voxelising. Absent: none, none, false, nothing.
+// set, without voxelising (voxel/tool/merge_files.cpp,
+// voxel/data/mesh_merges.cpp); the merge does nothing without a current
+// volume or a merge object.
 bool MergeObjectLoaded();
 bool MergeObjectHasPoints();
 bool LoadMergeObject(const char* path);
@@ -91,14 +95,14 @@ void ShowSplinesPanel();
 // header does.
 void ToggleShortcutPanel(int index);
 // Fills a container with the voxel tool's list of surface shaders (the
-// "Shaders" panel's refill). Absent: nothing.
+// "Shaders" panel's refill; voxel/tool/shader_grid.cpp).
 void FillShaderList(ui::BaseWidget* container);
 // The panel of the volume layer tree that the "VoxTree" item pops up (null
-// while there is none). Absent: null.
+// while there is none; voxel/tool/layer_panel.cpp).
 ui::BaseWidget*& VoxTreePanel();
 // The turntable render panel: for an upload (840 x 585), for a video site (0
 // YouTube, 1 Vimeo), or with the settings of "TurnRender.xml" writing still
-// images. Absent: nothing.
+// images (voxel/settings/turntable.cpp).
 void UploadTurntable();
 void UploadTurntableToVideoSite(int site);
 void RenderTurntableScreenshots();
@@ -112,24 +116,25 @@ void ResetGizmo();
 // placement halved, one undo step of the parents and the redo side dropped.
 // An empty volume or one parked in the cache is left alone.
 void DoubleResolution(VolumeObject* volume);
-// Opens the resample command for the branch's volume. Absent: nothing.
+// Opens the resample command for the branch's volume (voxel/data/resample.cpp).
 void OpenResample(VoxTreeBranch* branch);
-// The mirrored copy of a branch with its cells (the symmetric clone).
-// Absent: nothing.
+// The mirrored copy of a branch with its cells (the symmetric clone, its
+// subtree included; voxel/tool/param_commands.h).
 void CloneSymmetric(VoxTreeBranch* branch);
 // Resamples the source volume's samples into the target volume's lattice
 // (both placed by their own transforms), taking the larger value where the
 // target holds matter already; the target's surface is refreshed
 // (voxel/data/resample.cpp).
 void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
-// Makes the volume symmetric about the symmetry settings. Absent: nothing.
+// Makes the volume symmetric about the symmetry settings
+// (VolumeObject::MakeSymmetric).
 void MakeVolumeSymmetric(VolumeObject* volume);
 // Moves the cells of the volume's hidden space into the target volume, which
 // stands where the volume stands; the hidden space is left empty
 // (voxel/data/layer_visibility.cpp).
 void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
-// Writes the colours of the volume's surface cache back into its surface.
-// Absent: nothing.
+// Writes the colours of the volume's surface cache back into its surface;
+// nothing for a volume without one (voxel/extensions/surface_cache.cpp).
 void RestoreSurfaceCacheColours(VolumeObject* volume);
 // While the paint room's current tool is of kind 14 or 15, brings its
 // surface state up to date with the voxel surfaces. Absent: nothing.
@@ -138,8 +143,8 @@ void RefreshPaintToolSurfaceState();
 // conversion, and its progress pop-up for the branch. Absent: no; nothing.
 bool NeedsLongConversion(VolumeObject* volume);
 void OpenConversionProgress(VoxTreeBranch* branch);
-// The volume's surface exported into a polygon mesh by the export kind.
-// Absent: the mesh stays as it is.
+// The volume's surface exported into a polygon mesh (the export kind is not
+// used; voxel/data/voxel_export.cpp).
 void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& mesh);
 
 // ---- services the layer menu calls
@@ -148,7 +153,8 @@ void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& me
 void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // A layer command with a parameter dialog ("CreateSurfaceShell",
 // "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",
-// "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch. Absent: nothing.
+// "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch
+// (voxel/tool/param_commands.cpp).
 void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
 // "Decompose": every connected piece of the current surface-mode volume in
 // a new layer of its own (voxel/tool/surface_parts.h); a cached volume shows
@@ -158,11 +164,11 @@ void DecomposeSurface();
 // hull_fill.cpp), one undo step; nothing for a surface-mode volume.
 void CloseInnerTunnels(VolumeObject* volume);
 // Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
-// paint model). Absent: nothing.
+// paint model; voxel/tool/quadrangulate_command.cpp).
 void QuadrangulateBranch(VoxTreeBranch* branch, int kind);
 // Combines the children's volumes into the branch; merges every visible
-// volume (or the subtree) into it; merges the branch into another. Absent:
-// nothing (false).
+// volume (or the subtree) into it; merges the branch into another
+// (voxel/data/volume_booleans.cpp). A cached volume is left alone.
 void CombineChildren(VoxTreeBranch* branch);
 void MergeIntoBranch(VoxTreeBranch* branch, bool subtreeOnly);
 bool MergeBranchInto(VoxTreeBranch* branch, VoxTreeBranch* target);
@@ -178,7 +184,7 @@ public:
 
 // ---- services the voxel menu calls
 // Measures the current branch and the visible instances and shows the
-// volume statistics. Absent: nothing shown.
+// volume statistics in a message (voxel/extensions/volume_stats.cpp).
 void ShowVolumeStatistics();
 // A surface command of the volume core on a surface-mode volume
 // ("CleanSurface", "LegacyFix", "DeleteHidden", "CleanupMemory";
@@ -192,27 +198,27 @@ void RemoveSurfaceSelfIntersections();
 // cut through others go, the colliding sheets are fused, inner shells go;
 // every changed cell is backed up for undo.
 void RemoveSurfaceSelfIntersections(VolumeObject& volume);
-// Empties every cell of the volume, each backed up for undo. Absent:
-// nothing.
+// Empties every cell of the volume, each backed up for undo
+// (voxel/core/whole_volume.cpp).
 void EmptyVolumeCells(VolumeObject* volume);
-// Deletes the cache files that no volume uses. Absent: nothing.
+// Deletes the cache files that no volume uses, after asking
+// (voxel/tool/small_commands.cpp).
 void ClearAllCache();
 // The items the registered menu extensions give for the menu "Voxels" (with
-// the branch of a layer menu, else null). Absent: none.
+// the branch of a layer menu, else null).
 void AddVoxelMenuExtensions(ui::TextMenu* menu, VoxTreeBranch* branch);
-// The clear command and the smooth-all command of the voxel menu. Absent:
-// nothing.
+// The clear command and the smooth-all command of the voxel menu, on the
+// current volume (voxel/core/whole_volume.cpp).
 void ClearCurrentVolume();
 void SmoothAllVolumes();
 // Loads the custom surface shaders; frees the host-side staging buffers of
-// the GPU path. Absent: nothing.
+// the GPU path.
 void LoadCustomSurfaceShaders();
 void FreeGpuStaging();
-// Removes the tool's three manipulator widgets from the viewport. Absent:
-// nothing.
+// Removes the tool's three manipulator widgets from the viewport
+// (voxel/primitives/transform_gizmos.cpp).
 void RemoveToolManipulators();
 // One of the tool's manipulator widgets reports the pointer over it.
-// Absent: none.
 bool ManipulatorUnderPointer();
 // Marks the tool-parameter widgets "TOOL_PARAM%d" and "TOOL_PARAM%d_SINGLE"
 // (0..5) for rebuilding: the panels and their dock windows go, and the next
@@ -222,13 +228,11 @@ void MarkToolParamWidgets();
 // keeps the volumes and the layer tree.
 bool SceneLoading();
 // Drops the merge object and its preview; rebuilds the primitive lists.
-// Absent: nothing.
 void DeleteMergeObject();
 void RebuildPrimitiveLists();
 // Empties the ruler's point list (voxel/tool/ruler.cpp).
 void ClearRulerPoints();
-// The "SURF_TOOLS_HINT" notice, once per run unless hints are off. Absent:
-// not shown.
+// The "SURF_TOOLS_HINT" notice, once per run unless hints are off.
 void ShowSurfaceToolsNotice();
 
 // The voxel surface painter: applies the texel operation to the voxel
@@ -255,8 +259,7 @@ void SmoothColorsOnVisibleVolumes();
 float VoxelStrokeAccumulator();
 void SetVoxelStrokeAccumulator(float value);
 // Brings the brush path object up to date for an unmirrored direct-points
-// run of a surface operation (its frame step with 1, 1, 0.25, 0). Absent:
-// nothing.
+// run of a surface operation (its frame step with 1, 1, 0.25, 0).
 void UpdateBrushPathForSurfaceRun();
 // Reverts the preview stroke of the current volume (its backed-up cells) and
 // re-polygonises the cells it changed; nothing without backed-up cells.
@@ -264,8 +267,8 @@ void RevertVoxelPreview();
 
 // The voxel room's file commands of the File menu: the volume scene, the
 // current object, dense quads, a pattern for merging, a curve profile and the
-// current volume's raw voxels written out, and raw voxels read in. Absent:
-// nothing written or read.
+// current volume's raw voxels written out, and raw voxels read in
+// (voxel/data/voxel_export.cpp, spline_profile.cpp, raw_voxels.cpp).
 bool ExportVoxelScene();
 bool ExportVoxelObject();
 bool ExportDenseQuads();
@@ -273,8 +276,8 @@ bool ExportPatternForMerge();
 bool ExportCurveProfile();
 bool ExportRawVoxelObject();
 // The voxel surface written as a model file (the codec of the path's
-// extension); `selectedOnly` as the export dialog's first switch. Absent:
-// false, nothing written.
+// extension); `selectedOnly` as the export dialog's first switch (the
+// current volume only).
 bool ExportVoxelMesh(const char* path, bool selectedOnly);
 // Appends the surfaces of every voxel volume, in the voxel scene's placement,
 // to the mesh as polygons (notStl: the target is not an STL file).
@@ -296,7 +299,8 @@ void SetMergeOption(const char* name, int value);
 // file loaded into the merge mode (fitted to the view, or as it is).
 void ResetMergeTransforms();
 bool MergeMeshFile(const char* path, bool fitted);
-// A spline profile made from a model file. Absent: nothing done.
+// A spline profile made from a model file; false without a path or when the
+// file does not read (voxel/data/spline_profile.cpp).
 bool ImportSplineProfileFile(const char* path);
 
 }  // namespace voxel

@@ -10,8 +10,9 @@
 namespace {
 
 // The modificators hand their dab to the surface operation runner and the
-// smoothing of the pens, neither built yet (paint/pending.cpp): what shows is
-// the choice of the per-point mode and the stroke state around the run.
+// smoothing of the pens, which find no faces in these tests' empty scene:
+// what shows is the choice of the per-point mode and the stroke state around
+// the run.
 class Modificators : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -258,7 +258,7 @@ TEST_F(StrokeStateTest, MirrorCopiesOfEveryCombination) {
     for (int h = 1; h < 8; ++h) {
         const cVec3 m(h & 1 ? -1 : 3, h & 2 ? -2 : 4, h & 4 ? -3 : 5);
         ExpectNear(Stroke.CopyCur[h], m);
-        EXPECT_EQ(Stroke.CopyFace[h], 12) << h;  // the cast along the normal is not built yet
+        EXPECT_EQ(Stroke.CopyFace[h], 12) << h;  // the cast along the normal finds no face: the pick's face stays
     }
     ExpectNear(Stroke.CopyNormal[1], cVec3(0, 1, 0));
     ExpectNear(Stroke.CopyNormal[2], cVec3(0, -1, 0));
@@ -286,7 +286,7 @@ TEST_F(StrokeStateTest, EndStrokeEmptiesThePendingLayerListAndKeepsThePath) {
     Dab(cVec3(0, 0, 0), 1);
     Dab(cVec3(5, 0, 0), 1);
     scene.LayerListXml.Set("5\n<Layers/>");
-    paint::EndStroke();  // the surface undo step is not built yet
+    paint::EndStroke();  // also pushes the surface undo step (nothing changed)
     EXPECT_STREQ(scene.LayerListXml.c_str(), "");
     EXPECT_EQ(Stroke.Pick, &scene.PenHit);
     ExpectNear(Stroke.CurPoint, cVec3(5, 0, 0));
@@ -303,7 +303,7 @@ TEST_F(StrokeStateTest, LinePreviewRestoresThePath) {
     paint::DrawLinePreview(20, 20, 0, 0);  // no fixed point yet
     paint::DrawLinePreview(20, 20, 0, 1);
     paint::StrokeMode = paint::kStrokeCurves;
-    paint::DrawLinePreview(20, 20, 0, 1);  // drawn over the 2D texture view (not built yet)
+    paint::DrawLinePreview(20, 20, 0, 1);  // drawn over the 2D texture view (not on screen here)
     ExpectNear(Stroke.PrevPoint, prev);
     ExpectNear(Stroke.CurPoint, cur);
     ExpectNear(Stroke.RefPoint, ref);

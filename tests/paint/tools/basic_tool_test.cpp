@@ -346,7 +346,7 @@ TEST_F(ToolBase, ObjectTransformAndSelectionBox) {
     const float oldScale = s.DisplayScale;
     s.ModelShift = comms::cVec3(1, 0, 0);
     s.DisplayScale = 3.0f;
-    // No selection (the selection box is not built yet): the box stays empty
+    // No selection (the paint model keeps no selection box): the box stays empty
     // through the shift and scale.
     comms::cBounds box;
     tool.GetSelectionBox(&box);

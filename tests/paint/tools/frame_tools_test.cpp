@@ -88,7 +88,7 @@ TEST_F(ToolHooks, PenPanelPartsFollowTheToolOrAreAllEnabled) {
     tool.active = true;
     EXPECT_EQ(parts(false), (std::vector<std::string>{"0+", "1-", "3+", "4-", "5+"}));
     EXPECT_EQ(parts(true), (std::vector<std::string>{"0+", "1+", "3+", "4+", "5+"}));
-    paint::SetPenPanelParts(false);  // handed to the pen panel (not built yet)
+    paint::SetPenPanelParts(false);  // handed to the pen panel (none exists here)
 }
 
 TEST_F(ToolHooks, HintsAndStatusComeFromTheActiveTool) {

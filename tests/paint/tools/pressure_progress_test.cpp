@@ -328,7 +328,7 @@ TEST_F(StrokeHelpersTest, BrightColoursArePackedBlueFirst) {
 
 TEST_F(StrokeHelpersTest, CurveDirectionsAverageAndStrokeLinesAreMapped) {
     float out[3] = {9, 9, 9};
-    paint::CurveDirectionAverage(out);  // no curve points (the curve tool is not built yet)
+    paint::CurveDirectionAverage(out);  // no curve points (the active tool is no curve tool)
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_EQ(out[2], 0.0f);
 

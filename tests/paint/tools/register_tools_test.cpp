@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(RegisterTools, RunsThePhasesAroundTheRegistration) {
-    paint::RegisterAllTools();  // the TIFF codec is not built yet: none registered
+    paint::RegisterAllTools();  // also registers the TIFF codec
     EXPECT_EQ(g_phases, (std::vector<std::string>{"phase 0", "phase 2"}));
     EXPECT_EQ(paint::GetActiveTool(), paint::GetDefaultTool());
 }

@@ -24,9 +24,8 @@
 
 namespace {
 
-// A voxel extension with reflected members (the extensions' name strings
-// are not built yet: an extension is named by its class, and no extension
-// list takes presets).
+// A voxel extension with reflected members, named "TestExtension" while it
+// has no name string; it is not in the extension list.
 class TestExtension : public voxel::VoxelExtension {
     QUIL_REFLECTED(TestExtension)
 public:

@@ -179,7 +179,7 @@ TEST_F(Registry, ActivationFillsTheOptionsPanelOnlyWhenItExists) {
         void BuildPenPanel() override { Note("penPanel"); }
     } sculpt(14.0f);
     paint::RegisterTool(&sculpt, "SculptTool");
-    sculpt.roomIndex = 1;  // the room switch is asked for (not built yet)
+    sculpt.roomIndex = 1;  // the room switch is asked for (ui::SwitchRoom)
     paint::ActivateToolByName("SculptTool");
     EXPECT_EQ(Log(), (std::vector<std::string>{"SculptTool.enter"}));
 

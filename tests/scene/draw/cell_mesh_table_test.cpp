@@ -13,8 +13,8 @@
 namespace scene {
 namespace {
 
-// The mesh builder of the scene renderer is not built yet: the fixture puts
-// the meshes a builder would make into the table itself (one per render
+// The fixture leaves the scene renderer's mesh builder out: it puts the
+// meshes the builder would make into the table itself (one per render
 // target of a cell) and counts them, and a registered tool records the
 // meshes-changed notification.
 struct CellMeshFixture : ::testing::Test {

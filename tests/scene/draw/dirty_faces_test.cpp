@@ -276,7 +276,7 @@ TEST_F(DirtyFacesTest, TexelStoreTargetsOnlyUploadTheirTiles) {
     rt->Grid = new MicroVertexGrid;
     AddQuad(1, 1);
     FileFacesInCells();
-    // The store uploads its own changed tiles (not built yet); the faces are
+    // The store uploads its own changed tiles (UploadChangedTiles); the faces are
     // neither drawn nor their cells invalidated.
     scene.UpdateDirtyFaces(false, -1);
     EXPECT_TRUE(Invalidated().empty());

@@ -40,7 +40,7 @@ public:
 // The exit runs against the real undo store, option files and modal dialog:
 // a user data folder of its own, the options marked as read (so that they
 // are written), and the dialog answered in place of a person. The save
-// command and the tools' and pens' exit steps are not built yet.
+// command and the tools' and pens' exit steps are the program's own.
 struct ExitFixture : ::testing::Test {
     static inline std::vector<std::string> log;
 
@@ -156,9 +156,9 @@ TEST_F(ExitFixture, EveryToolPreparesForTheExitOncePastTheRefusals) {
     EXPECT_EQ(second.exits, b + 1);
 }
 
-// The answers of the save question on a modified scene. The save command is
-// not built yet and answers false, so "Save" refuses the exit and keeps the
-// history.
+// The answers of the save question on a modified scene. The scene has no
+// name and no file name is chosen for it, so the save command answers false:
+// "Save" refuses the exit and keeps the history.
 TEST_F(ExitFixture, Answers) {
     struct Case {
         int press;

@@ -83,7 +83,7 @@ TEST_F(ImportSizes, EmptyOrAbsentListGivesZero) {
     Add(1, 2, 3, 4);
     EXPECT_EQ(scene::SyncImportTextureSizes(nullptr, &remembered), 0);
     EXPECT_EQ(scene::SyncImportTextureSizes(&list, nullptr), 0);
-    // No import dialog is open (the dialog is not built yet).
+    // No import dialog is open (no import runs here).
     EXPECT_EQ(scene::SyncImportTextureSizes(), 0);
     EXPECT_EQ(remembered.TEXTURE_SIZE_X, 2048);
 }

@@ -179,7 +179,8 @@ TEST(FaceIndexMapTest, SubdividedModelUnmapsWhatTheMapBuilderGives) {
     for (int f = 0; f < 4; ++f) test::AddFace(s, {0, 0, 0});
     s.SubdivisionWeights.Add(SubdivisionWeight{0, 0, 1.0f});
 
-    // The map builder is not built yet: the maps stay as they are.
+    // The model holds no polygons, so the map builder fills nothing: the maps
+    // stay as they are.
     s.RefreshFaceIndexMaps();
     EXPECT_EQ(s.FaceIndexMap.Count(), 0);
     EXPECT_EQ(s.FaceIndexUnmap.Count(), 0);

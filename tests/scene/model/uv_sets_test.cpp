@@ -313,7 +313,7 @@ TEST_F(UVScene, PenTexelDensity) {
     scene::UpdatePenTexelDensity(&elsewhere, 1);
     EXPECT_EQ(scene::PenTexelSize, 0.0f);
     EXPECT_EQ(scene::PenPatternLod, 0.0f);
-    // No faces under the dab (the stroke engine's list is not built yet).
+    // No faces under the dab (the stroke engine's dab list is empty).
     scene::UpdatePenTexelDensity();
     EXPECT_EQ(scene::PenTexelSize, 0.0f);
     // A hit in the texture view.

@@ -277,7 +277,7 @@ TEST_F(InputRouting, HintTextAndPointerShape) {
     BaseWidget* shortHint = Make(nullptr, "Plain", 200, 0, 100, 100);
     shortHint->Hint = "ab";
     MoveTo(10, 10);
-    // A command widget without a hot key (the bindings are not built yet)
+    // A command widget without a hot key (none is bound in this test)
     // offers to define one.
     EXPECT_EQ(ui::Input().Hint, "Saves the scene\nDEF_HOTKEY");
     EXPECT_TRUE(ui::Input().TooltipMode);
