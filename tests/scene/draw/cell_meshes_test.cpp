@@ -328,7 +328,7 @@ TEST_F(CurvedPair, TheSharedEdgePointRecordsItsBulge) {
     float t = -1;
     cVec3 n(0, 0, 0);
     scene.FindEdgeBulge(1, 2, &t, &n);
-    if (t < 0) GTEST_SKIP() << "the edge sampler (FindEdgeBulge) is not built yet";
+    ASSERT_GE(t, 0.0f) << "the curved edge has a bulge";
     CellDrawEntry* m = Build(0);
     ASSERT_TRUE(m);
     // Two centres, six corners and one edge point, shared.
