@@ -423,16 +423,17 @@ void SurfaceEditMesh::RemoveInnerShells(const UniHash<VertexId, int32_t>& vertex
     RemoveDoomedFaces(*this, doomed);
 }
 
-void SurfaceEditMesh::RepairSelfIntersections(bool joinLoops, bool backupCells) {
+int SurfaceEditMesh::RepairSelfIntersections(bool joinLoops, bool backupCells) {
     RepairTables& t = Tables();
     t.Reset();
     CellMask backedUp;
-    if (!RemoveBrokenFaces(*this, backupCells, backedUp, t.doomed)) return;
-    if (!FindLinkedIntersections(*this, t)) return;
+    if (!RemoveBrokenFaces(*this, backupCells, backedUp, t.doomed)) return 0;
+    if (!FindLinkedIntersections(*this, t)) return 0;
     if (backupCells) ClassifyShells(t.shells, t.vertexShells, t.innerShells);
 
     const NewFaceRule rule{0u, true, true, true};
-    for (int cycle = 0; cycle < kRepairCycles; ++cycle) {
+    int cycle = 0;
+    while (cycle < kRepairCycles) {
         bool work = false;
         const int allowed = joinLoops && cycle == 0 ? 2 : 0;
         t.doomed.NValues = 0;
@@ -467,8 +468,10 @@ void SurfaceEditMesh::RepairSelfIntersections(bool joinLoops, bool backupCells) 
         vertexCells.GrowIfLoaded();
         edgeFaces.GrowIfLoaded();
         if (AddTriangles(*this, t.newFaces, 0.0f, rule) > 0) work = true;
+        ++cycle;
         if (!work) break;
     }
+    return cycle;
 }
 
 }  // namespace voxel

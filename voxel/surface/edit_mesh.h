@@ -268,7 +268,10 @@ public:
     // the holes again; with joinLoops two holes linked by an intersection
     // become one loop (the colliding sheets fuse), with backupCells every
     // cell is backed up for undo before it changes and inner shells go.
-    void RepairSelfIntersections(bool joinLoops, bool backupCells);
+    // The number of remove-and-fill cycles it ran, at most four: a cycle
+    // that does no work is the last; 0 when it stopped before them (nothing
+    // cut through anything, or a face without a cell mesh).
+    int RepairSelfIntersections(bool joinLoops, bool backupCells);
     // Floods the faces into shells through shared vertices, not across
     // faces whose three corners lie in the zone where faces cut through
     // others; every vertex is entered under the first shell that reaches it.

@@ -1,8 +1,11 @@
 // Collision repair of the working mesh: broken and folded faces, two boxes
-// pushed into each other and fused or kept apart, a pinned rim, and the
-// weighted ear clipping of the filling.
+// pushed into each other and fused or kept apart, a filling refused cycle
+// after cycle, a pinned rim, and the weighted ear clipping of the filling.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <vector>
 
 #include "hand_mesh.h"
 #include "tests/voxel/box_surface.h"
@@ -138,6 +141,66 @@ TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifoldWithoutCuts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true, 2}, BoxCase{false, 4}));
+
+TEST(CollisionRepair, AFillThatKeepsBeingRefusedStopsAfterFourCycles) {
+    // A thin ring whose section is a triangle, 24 sections round, and a box
+    // pushed through its outer ridge, kept apart. A hole the cut leaves in
+    // the ring runs through the three corners of one section, and its
+    // cheapest ear is a chord across that section, an edge the ring has
+    // already: the triple is refused and its corners are marked, the next
+    // cycle takes the faces around them away and meets the same kind of
+    // hole one section further on. Closing it takes more cycles than the
+    // repair runs.
+    HandMesh h;
+    CellMesh &ring = h.NewCell(), &box = h.NewCell();
+    const std::vector<std::vector<VertexId>> sections = h.Grid(24, 3, ring, ring, 24, true);
+    const VertexId firstBoxVertex = h.volume.vertexIdPool.lastIssued + 1;
+    for (size_t i = 0; i < sections.size(); ++i)
+        for (const VertexId id : sections[i]) {
+            // Inwards, towards the centre line of the ring (radius 4).
+            SurfaceVertex& r = SurfaceVertexTable::At(id);
+            const float u = 6.2831853f * float(i) / float(sections.size());
+            cVec3 inwards = cVec3(4.0f * std::cos(u), 4.0f * std::sin(u), 0) - r.position;
+            inwards.Normalize();
+            r.normal = inwards;
+        }
+    Box(h, box, cVec3(5.0f, -0.2f, -0.4f), cVec3(6.0f, 0.8f, 0.6f), 3);
+    h.Finish();
+    ASSERT_GT(CuttingFaces(h.mesh), 0);
+    h.mesh.BuildFaceTree();
+    EXPECT_EQ(h.mesh.RepairSelfIntersections(false, false), 4);
+
+    // The last cycle's refusals are still marked on faces that are left: a
+    // fifth cycle would have had work, so the limit stopped the repair and
+    // left the hole open.
+    int marked = 0;
+    for (const FaceRef& f : h.mesh.faces)
+        for (const VertexId id : FaceCorners(f)) marked += SurfaceVertexTable::At(id).Has(kStateNeedsRepair);
+    EXPECT_GT(marked, 0);
+
+    // What is left is consistent: no directed edge twice, no face cutting
+    // another, the face list and the cell meshes agree; the box is closed
+    // again, and the open edges left on the ring chain into closed rims
+    // (as many open edges leave each vertex as end there).
+    ExpectConsistent(h, false);
+    EXPECT_EQ(h.mesh.faces.Count(), LiveTriangles(h));
+    EXPECT_EQ(CuttingFaces(h.mesh), 0);
+    EXPECT_EQ(ConnectedPieces(h.mesh), 2);
+    std::map<VertexId, int> leaving;
+    int open = 0;
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    h.mesh.edgeFaces.Begin(it);
+    while (const auto* n = h.mesh.edgeFaces.NextNode(it)) {
+        const VertexId a = VertexId(n->key.k1), b = VertexId(n->key.k2);
+        if (h.mesh.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1))) continue;
+        ++open;
+        EXPECT_LT(a, firstBoxVertex) << "open edge on the box";
+        ++leaving[a];
+        --leaving[b];
+    }
+    EXPECT_GT(open, 0);
+    for (const auto& [id, balance] : leaving) EXPECT_EQ(balance, 0) << id;
+}
 
 TEST(CollisionRepair, APinnedRimIsNotClosedAsALoop) {
     HandMesh h;
