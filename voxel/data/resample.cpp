@@ -99,72 +99,14 @@ void ResampleSurface(VolumeObject& v, const cMat4& m) {
     RebuildCellsWithinEdit(v);
 }
 
-void ResampleSamples(VolumeObject& v, const cMat4& m) {
-    cMat4 inverse;
-    if (!cMat4::Invert(m, inverse)) {
-        hooks::Log("Resample: the matrix cannot be inverted; the volume is left as it was");
-        return;
-    }
-    // The old samples, read from a copy while the cells are rewritten.
-    auto old = std::make_unique<VolumeObject>();
-    v.CopyCellsTo(old.get(), false);
+// The cells of the target lattice that the source's matter reaches through
+// toTarget (a point of the source's lattice into the target's), each once,
+// with a margin of one cell for the density ramp.
+template <typename ToTarget>
+std::vector<CellKey> CellsReached(VolumeObject& source, const ToTarget& toTarget) {
     CellMask wanted;
     std::vector<CellKey> cells;
-    ForEachVolumeCell(*old, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-        if (!cell->samples && cell->uniform == 0) return;
-        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-        for (int k = 0; k < 8; ++k) {
-            const cVec3 p = PointThroughMatrix(m, cVec3(float((x + (k & 1)) * kCellEdge), float((y + ((k >> 1) & 1)) * kCellEdge),
-                                                        float((z + (k >> 2)) * kCellEdge)));
-            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-        }
-        for (int cz = CellOf(lo[2]) - 1; cz <= CellOf(hi[2]) + 1; ++cz)
-            for (int cy = CellOf(lo[1]) - 1; cy <= CellOf(hi[1]) + 1; ++cy)
-                for (int cx = CellOf(lo[0]) - 1; cx <= CellOf(hi[0]) + 1; ++cx)
-                    if (!wanted.Test(cx, cy, cz)) {
-                        wanted.Set(cx, cy, cz, true);
-                        cells.push_back({cx, cy, cz});
-                    }
-    });
-    v.ClearAllCells();
-    SampleCache cache;
-    for (const CellKey& k : cells) {
-        VoxelCell* cell = v.GetCell(k.x, k.y, k.z, true, true, false);
-        if (!cell) continue;
-        cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
-        if (!cell->samples) continue;
-        int n = 0;
-        for (int kz = 0; kz < kSamplesPerEdge; ++kz)
-            for (int jy = 0; jy < kSamplesPerEdge; ++jy)
-                for (int ix = 0; ix < kSamplesPerEdge; ++ix, ++n) {
-                    const cVec3 p = PointThroughMatrix(
-                        inverse, cVec3(float(k.x * kCellEdge + ix), float(k.y * kCellEdge + jy), float(k.z * kCellEdge + kz)));
-                    const float s = old->SampleTrilinearCached(p.x, p.y, p.z, false, cache);
-                    cell->samples[n] = uint16_t(std::clamp(s + 0.5f, 0.0f, 65535.0f));
-                }
-        cell->CompactIfUniform(true, false);
-        v.MarkCellChanged(k.x, k.y, k.z, false, false);
-    }
-    v.changedMark = 1;
-}
-
-}  // namespace
-
-void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
-    if (!source || !target || source == target) return;
-    WaitForSurfaceJob();
-    if (source->surfaceMode && source->surfaceEditPending)
-        hooks::Log("Resample: %s is in surface mode; its samples may lag behind its surface", source->name.c_str());
-    const auto toTarget = [&](cVec3 p) {
-        source->VolumeToWorld(p);
-        target->WorldToVolume(p);
-        return p;
-    };
-    // The target cells that the source's matter reaches, with a margin of
-    // one cell for the density ramp.
-    CellMask wanted;
-    std::vector<CellKey> cells;
-    ForEachVolumeCell(*source, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+    ForEachVolumeCell(source, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         if (!cell->samples && cell->uniform == 0) return;
         float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
         for (int k = 0; k < 8; ++k) {
@@ -172,6 +114,7 @@ void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
                                            float((z + (k >> 2)) * kCellEdge)));
             for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
         }
+        // A cell blown up beyond any sculpt (or not finite) reaches nothing.
         if (!(hi[0] - lo[0] < 1e6f && hi[1] - lo[1] < 1e6f && hi[2] - lo[2] < 1e6f)) return;
         for (int cz = CellOf(lo[2]) - 1; cz <= CellOf(hi[2]) + 1; ++cz)
             for (int cy = CellOf(lo[1]) - 1; cy <= CellOf(hi[1]) + 1; ++cy)
@@ -181,9 +124,19 @@ void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
                         cells.push_back({cx, cy, cz});
                     }
     });
+    return cells;
+}
+
+// Every lattice point of the cells sampled from the source through toSource
+// (a point of the target's lattice into the source's): the sample replaces
+// the target's, or with keepMore only raises it. The cells are backed up and
+// marked changed.
+template <typename ToSource>
+void SampleCellsFrom(VolumeObject& source, VolumeObject& target, const std::vector<CellKey>& cells,
+                     const ToSource& toSource, bool keepMore) {
     SampleCache cache;
     for (const CellKey& k : cells) {
-        VoxelCell* cell = target->GetCell(k.x, k.y, k.z, true, true, false);
+        VoxelCell* cell = target.GetCell(k.x, k.y, k.z, true, true, false);
         if (!cell) continue;
         cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
         if (!cell->samples) continue;
@@ -191,16 +144,49 @@ void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
         for (int kz = 0; kz < kSamplesPerEdge; ++kz)
             for (int jy = 0; jy < kSamplesPerEdge; ++jy)
                 for (int ix = 0; ix < kSamplesPerEdge; ++ix, ++n) {
-                    cVec3 p(float(k.x * kCellEdge + ix), float(k.y * kCellEdge + jy), float(k.z * kCellEdge + kz));
-                    target->VolumeToWorld(p);
-                    source->WorldToVolume(p);
-                    const float s = source->SampleTrilinearCached(p.x, p.y, p.z, false, cache);
-                    cell->samples[n] = std::max(cell->samples[n], uint16_t(std::clamp(s + 0.5f, 0.0f, 65535.0f)));
+                    const cVec3 p = toSource(
+                        cVec3(float(k.x * kCellEdge + ix), float(k.y * kCellEdge + jy), float(k.z * kCellEdge + kz)));
+                    const float s = source.SampleTrilinearCached(p.x, p.y, p.z, false, cache);
+                    const uint16_t value = uint16_t(std::clamp(s + 0.5f, 0.0f, 65535.0f));
+                    cell->samples[n] = keepMore ? std::max(cell->samples[n], value) : value;
                 }
         cell->CompactIfUniform(true, false);
-        target->MarkCellChanged(k.x, k.y, k.z, false, false);
+        target.MarkCellChanged(k.x, k.y, k.z, false, false);
     }
-    target->changedMark = 1;
+    target.changedMark = 1;
+}
+
+void ResampleSamples(VolumeObject& v, const cMat4& m) {
+    cMat4 inverse;
+    if (!cMat4::Invert(m, inverse)) {
+        hooks::Log("Resample: the matrix cannot be inverted; the volume is left as it was");
+        return;
+    }
+    // The old samples, read from a copy while the cells are rewritten.
+    auto old = std::make_unique<VolumeObject>();
+    v.CopyCellsTo(old.get(), false);
+    const std::vector<CellKey> cells = CellsReached(*old, [&](const cVec3& p) { return PointThroughMatrix(m, p); });
+    v.ClearAllCells();
+    SampleCellsFrom(*old, v, cells, [&](const cVec3& p) { return PointThroughMatrix(inverse, p); }, false);
+}
+
+}  // namespace
+
+void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
+    if (!source || !target || source == target) return;
+    WaitForSurfaceJob();
+    if (source->surfaceMode && source->surfaceEditPending)
+        hooks::Log("Resample: %s is in surface mode; its samples may lag behind its surface", source->name.c_str());
+    const std::vector<CellKey> cells = CellsReached(*source, [&](cVec3 p) {
+        source->VolumeToWorld(p);
+        target->WorldToVolume(p);
+        return p;
+    });
+    SampleCellsFrom(*source, *target, cells, [&](cVec3 p) {
+        target->VolumeToWorld(p);
+        source->WorldToVolume(p);
+        return p;
+    }, true);
     target->RefreshSurface(false);
 }
 
