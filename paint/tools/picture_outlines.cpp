@@ -1,7 +1,8 @@
 #include "paint/tools/picture_outlines.h"
 
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "comms/core/image.h"
@@ -45,33 +46,54 @@ struct Vertex { float x, y; };
 // Marching squares over a grid of grey values read through value(x, y) for
 // cells with top-left corners x0..x1, y0..y1; shared edge vertices, links
 // from a segment's second vertex to its first, chained into polylines.
+// Cells are walked row by row holding the grey values and the edge vertices
+// of the two corner rows at hand, so each corner is read once.
 template <class Value, class Inside>
 void TraceChains(int x0, int x1, int y0, int y1, Value value, Inside inside, bool markFollowed,
                  std::vector<Vertex>& vertices, std::vector<std::vector<int>>& chains) {
-    std::unordered_map<int64_t, int> edgeVertex;
     std::vector<int> next;
     std::vector<int> order;
-    const int64_t span = int64_t(x1 - x0) + 3;
-    auto corner = [&](int cx, int cy) { return (int64_t(cy) - y0 + 1) * span + (int64_t(cx) - x0 + 1); };
-    auto vertexOn = [&](int ax, int ay, int bx, int by) {
-        int64_t ka = corner(ax, ay), kb = corner(bx, by);
-        if (ka > kb) std::swap(ka, kb);
-        const int64_t key = ka * 2 + (kb - ka == 1 ? 0 : 1);
-        auto [it, made] = edgeVertex.try_emplace(key, int(vertices.size()));
-        if (made) {
-            const float fa = value(ax, ay) - 127.5f, fb = value(bx, by) - 127.5f;
-            const float d = fa - fb;
-            vertices.push_back({(fa * bx - fb * ax) / d, (fa * by - fb * ay) / d});
-            next.push_back(-1);
+    // Corners x0 .. x1 + 1 of the rows y (top) and y + 1 (bottom): grey,
+    // inside flag, vertex on the edge to the right (-1 none yet), and for the
+    // top row the vertex on the edge down to the bottom row.
+    const size_t n = size_t(int64_t(x1) - x0 + 2);
+    std::vector<float> topGrey(n), bottomGrey(n);
+    std::vector<uint8_t> topIn(n), bottomIn(n);
+    std::vector<int> topRight(n, -1), bottomRight(n, -1), down(n, -1);
+    auto readRow = [&](int y, std::vector<float>& grey, std::vector<uint8_t>& in) {
+        for (size_t i = 0; i < n; ++i) {
+            grey[i] = value(x0 + int(i), y);
+            in[i] = inside(grey[i]) ? 1 : 0;
         }
-        return it->second;
     };
-    for (int y = y0; y <= y1; ++y)
+    if (y0 <= y1) readRow(y0, topGrey, topIn);
+    for (int y = y0; y <= y1; ++y) {
+        readRow(y + 1, bottomGrey, bottomIn);
+        std::fill(bottomRight.begin(), bottomRight.end(), -1);
+        std::fill(down.begin(), down.end(), -1);
+        // The vertex of the edge from corner a to corner b, both in the top
+        // (row y) or bottom (row y + 1) row, made on first use.
+        auto vertexOn = [&](int ax, int ay, int bx, int by) {
+            int* slot;
+            if (ay == by)
+                slot = &(ay == y ? topRight : bottomRight)[size_t(std::min(ax, bx) - x0)];
+            else
+                slot = &down[size_t(ax - x0)];
+            if (*slot < 0) {
+                *slot = int(vertices.size());
+                const float fa = (ay == y ? topGrey : bottomGrey)[size_t(ax - x0)] - 127.5f,
+                            fb = (by == y ? topGrey : bottomGrey)[size_t(bx - x0)] - 127.5f;
+                const float d = fa - fb;
+                vertices.push_back({(fa * bx - fb * ax) / d, (fa * by - fb * ay) / d});
+                next.push_back(-1);
+            }
+            return *slot;
+        };
         for (int x = x0; x <= x1; ++x) {
+            const size_t i = size_t(x - x0);
+            const int c = topIn[i] | topIn[i + 1] << 1 | bottomIn[i] << 2 | bottomIn[i + 1] << 3;
+            if (!kSegments[c].count) continue;
             const int cx[4] = {x, x + 1, x, x + 1}, cy[4] = {y, y, y + 1, y + 1};
-            int c = 0;
-            for (int k = 0; k < 4; ++k)
-                if (inside(value(cx[k], cy[k]))) c |= 1 << k;
             for (int s = 0; s < kSegments[c].count; ++s) {
                 const Segment& g = kSegments[c].s[s];
                 const int first = vertexOn(cx[g.a0], cy[g.a0], cx[g.a1], cy[g.a1]);
@@ -80,6 +102,10 @@ void TraceChains(int x0, int x1, int y0, int y1, Value value, Inside inside, boo
                 next[second] = first;
             }
         }
+        std::swap(topGrey, bottomGrey);
+        std::swap(topIn, bottomIn);
+        std::swap(topRight, bottomRight);
+    }
     std::vector<char> followed(next.size(), 0);
     for (int a : order) {
         if (int(chains.size()) >= kMaxChains) break;
