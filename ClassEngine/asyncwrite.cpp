@@ -305,6 +305,8 @@ bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
     auto hook = hooks::Get().moveFileOnto;
     int code = 2;
     bool ok = hook ? hook(source, target) : diskfile::MoveOnto(source, target, &code, sync);
+    // The program's own move leaves the folder's new entry to the system.
+    if (ok && hook && sync) diskfile::SyncParentFolder(target);
     if (!ok) {
         // The old target stays; the temporary file would only pile up.
         diskfile::RemoveSource(source);

@@ -212,6 +212,10 @@ bool MoveOnto(const char* source, const char* target, int* failureCode, bool syn
     return true;
 }
 
+void SyncParentFolder(const char* path) {
+    if (path) SyncFolder(ParentOf(DiskPath(path, true)));
+}
+
 bool RemoveSource(const char* source) {
     if (!source) return false;
     if (Remove(source)) return true;

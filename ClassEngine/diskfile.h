@@ -45,6 +45,9 @@ void MakeParentFolders(const std::string& diskPath);
 // write-folder mapping; the write-folder copy of the source is moved when it exists.
 // Without `syncFolder` the folder's new entry is not forced to the disk.
 bool MoveOnto(const char* source, const char* target, int* failureCode = nullptr, bool syncFolder = true);
+// Forces the entry of `path` (through the write-folder mapping) in its folder
+// to the disk, as MoveOnto does after its move.
+void SyncParentFolder(const char* path);
 // Removes `source` as MoveOnto finds it: the write-folder copy first, else the
 // path itself.
 bool RemoveSource(const char* source);

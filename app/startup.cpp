@@ -33,6 +33,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
 #include "scene/mesh/bsp_tree.h"
+#include "ui/commands/command_files.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -172,6 +173,11 @@ int ShaderDialogSlot(const char* text, const char* caption, const char* const* b
 
 bool UseMulticoreForSaving() { return ui::opt::UseMulticoreForSaving; }
 
+// The program keeps no translations of text ids: a panel shows its members'
+// own names, and no missing id is reported in the hint.
+const char* TranslateTextIdSlot(const char* id) { return id; }
+bool ReportMissingTextIdsSlot() { return false; }
+
 comms::cTheme* FormTheme() { return comms::StandardTheme; }
 // The settings commands that reach the renderer (nothing without one).
 void ReloadTextures() {
@@ -234,6 +240,9 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.mapToWriteFolder = MapToWriteFolder;
     t.getUserDataPath = UserDataPathSlot;
     t.useMulticoreForSaving = UseMulticoreForSaving;
+    t.moveFileOnto = ui::MoveFileReplacing;
+    t.translateTextId = TranslateTextIdSlot;
+    t.reportMissingTextIds = ReportMissingTextIdsSlot;
 
     t.bmpEncode = BmpEncodeSlot;
     t.bmpDecode = BmpDecodeSlot;

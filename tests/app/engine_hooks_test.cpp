@@ -34,6 +34,7 @@
 #include "io/exchange/export_state.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"
+#include "ui/commands/command_files.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/options/option_values.h"
 #include "tests/support/modal_answers.h"
@@ -95,6 +96,35 @@ TEST_F(EngineHooks, AFailedOptionsWriteShowsTheFileWriteBox) {
     EXPECT_EQ(boxes[0].text, text);
     EXPECT_NE(text.find("Options.xml"), std::string::npos) << text;
     EXPECT_EQ(boxes[0].kind, 2);
+}
+
+// The engine's buffered writers finish through the program's move, and the
+// text ids stay as they are.
+TEST_F(EngineHooks, FinishedFilesMoveThroughTheProgramsMoveAndTextIdsStay) {
+    ASSERT_EQ(hooks::Get().moveFileOnto, &ui::MoveFileReplacing);
+    const std::string source = dir + "/scene.qx.tmp", target = dir + "/scene.qx";
+    auto write = [](const std::string& path, const char* text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(target, "old");
+    write(source, "new");
+    FileWriteError().Take(nullptr);
+    EXPECT_TRUE(MoveFileOntoTarget(source.c_str(), target.c_str()));
+    EXPECT_EQ(testing_support::ReadFile(target), "new");
+    struct stat st;
+    EXPECT_NE(stat(source.c_str(), &st), 0);
+    // Nothing to move: the target stays and the failure names it.
+    EXPECT_FALSE(MoveFileOntoTarget(source.c_str(), target.c_str()));
+    EXPECT_EQ(testing_support::ReadFile(target), "new");
+    std::string name;
+    EXPECT_EQ(FileWriteError().Take(&name), 2);
+    EXPECT_EQ(name, target);
+
+    EXPECT_STREQ(hooks::TranslateTextId("@ID::Pen::Radius"), "@ID::Pen::Radius");
+    EXPECT_FALSE(hooks::ReportMissingTextIds());
 }
 
 bool g_called = false;

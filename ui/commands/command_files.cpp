@@ -131,7 +131,11 @@ void SaveMaterialFolder() {
 bool MoveFileReplacing(const char* source, const char* target) {
     if (!source || !target) return false;
     const comms::cStr given = comms::cIO::FullPath(source);
-    const comms::cStr to = comms::cIO::FullPath(target);
+    // The target is taken through the write folder like the source: a file
+    // of the program folder is replaced by its write-folder copy, which is
+    // the one the readers find first.
+    comms::cStr to = comms::cIO::FullPath(target);
+    if (comms::cIO::MapToWriteFolder(to)) comms::cIO::CreateFolders(to.text);
     comms::cStr user = given;
     const bool hasUserCopy = comms::cIO::MapToWriteFolder(user) && Exists(user);
     const comms::cStr& from = hasUserCopy ? user : given;
