@@ -198,6 +198,10 @@ bool StillImagePress() {
     return false;
 }
 
+bool StillImageHandlesHavePointer() {
+    return ReferencePicturesShown && Gizmo && Gizmo->IsAnyHandleHovered();
+}
+
 void ApplyGizmoToPictures(StillImage& p, const cVec3& centre, float sizeX, float sizeY) {
     if (!StillImage::TransformAll) {
         p.VisibleSizeX = sizeX, p.VisibleSizeY = sizeY, p.Center = centre;

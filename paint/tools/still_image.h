@@ -53,6 +53,10 @@ bool StillImagePress();
 void StillImageFrameStep();
 void StillImageReset();
 void ReleaseStillImageSlot(int slot);
+// Whether the placement's handles hold the pointer: the pictures are shown
+// and one of the gizmo's handles is under the pointer. While they do, the
+// bindings of the left button alone wait.
+bool StillImageHandlesHavePointer();
 extern bool StillImageEditing;
 
 constexpr uint32_t kStillImageChunkTag = uint32_t('S') << 24 | uint32_t('T') << 16 | uint32_t('I') << 8 | 'L';
@@ -67,6 +71,7 @@ class StillImageTool : public ActiveBasicTool {
     void ResetState() override;
     uint32_t GetSceneChunkTag() override { return kStillImageChunkTag; }
     bool VetoesVoxelView() override { return StillImageEditing; }
+    bool IsPointerOverHandle() override { return StillImageHandlesHavePointer(); }
     void DrawOverlay() override;
     void WriteSceneChunk(BinStream* stream) override;
     void ReadSceneChunk(BinStream* stream) override;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "paint/tools/still_image.h"
 #include "tests/voxel/handle_view.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
@@ -104,6 +105,41 @@ TEST_F(CylinderSheet, ZeroRadiiAndLengthsKeepEveryValueFinite) {
     EXPECT_EQ(p.Pos1, cVec3(0, 0, 0));
     EXPECT_EQ(p.Radius1, 0);
     EXPECT_EQ(p.Radius2, 0);
+}
+
+// The reference pictures' gizmo is a sheet placer: while the pictures show
+// and a handle is under the pointer, the picture tool says its handles hold
+// the pointer, so the left button's own bindings wait.
+TEST_F(CylinderSheet, TheReferencePictureHandlesHoldThePointerOnlyWhileShownAndHovered) {
+    paint::StillImage& z = paint::SImg()[2];
+    paint::SetStandardPlacement(2);
+    z.Visible = true;
+    z.TextureID = 1;  // a picture is loaded
+    z.Center = cVec3(0, 0, 0);
+    z.VisibleSizeX = z.VisibleSizeY = 20;
+    paint::StillImageTool& tool = paint::GetStillImageTool();
+    struct Case {
+        const char* what;
+        bool shown;
+        cVec3 pointer;
+        bool holds;
+    } cases[] = {
+        {"over a corner", true, cVec3(12.5f, 12.5f, 0), true},
+        {"beside the picture", true, cVec3(-27, -14, 0), false},
+        {"pictures hidden", false, cVec3(12.5f, 12.5f, 0), false},
+    };
+    for (const Case& c : cases) {
+        paint::ReferencePicturesShown = c.shown;
+        PointerOver(c.pointer);
+        // The handles take their size on screen in the first frame.
+        paint::StillImageFrameStep();
+        paint::StillImageFrameStep();
+        EXPECT_EQ(tool.IsPointerOverHandle(), c.holds) << c.what;
+    }
+    paint::ReferencePicturesShown = false;
+    z.Visible = false;
+    z.TextureID = -1;
+    paint::SetStandardPlacement(2);
 }
 
 TEST_F(CylinderSheet, TheSheetOutlinesItsRectangleAndItsHandlesResizeIt) {
