@@ -555,10 +555,7 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
 
     ui::SnapPoint3D(rec.Point);
 
-    if (app::IsTweakingPenParams()) {
-        SurfacePick stored;
-        if (ui::TweakStartPick(stored)) rec = stored;
-    }
+    ui::ApplyPenModePick(rec);
     record = rec;
     return record;
 }

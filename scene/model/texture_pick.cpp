@@ -11,6 +11,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/menus/panels.h"
+#include "ui/options/navigation.h"
 
 namespace scene {
 
@@ -143,6 +144,7 @@ bool PaintScene::PickTexture(float x, float y, const float view[4], SurfacePick&
         const MRenderTarget* rt = RenderTargets[target];
         rec.Point = comms::cVec3(u * float(rt ? rt->rtSizeX : 0), v * float(rt ? rt->rtSizeY : 0), 0.0f);
     }
+    ui::ApplyPenModePick(rec);
     out = rec;
     return hit;
 }

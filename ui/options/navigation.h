@@ -25,6 +25,10 @@ int NavEventKind(int index);
 // The pick record stored when the pen-parameter tweak in progress began;
 // false when there is none.
 bool TweakStartPick(scene::SurfacePick& out);
+// While a pen-parameter tweak is under way (navigation actions 16 to 22),
+// the pick stored when it began replaces `pick`: the pen stays where the
+// tweak started. Otherwise nothing.
+void ApplyPenModePick(scene::SurfacePick& pick);
 // A camera transition runs or ended within the last 500 ms.
 bool CameraTransitionRecent();
 // Loads the navigation-device plug-ins; polls them once per frame.

@@ -593,6 +593,12 @@ bool TweakStartPick(scene::SurfacePick& out) {
     return true;
 }
 
+void ApplyPenModePick(scene::SurfacePick& pick) {
+    if (!app::IsTweakingPenParams()) return;
+    scene::SurfacePick stored;
+    if (TweakStartPick(stored)) pick = stored;
+}
+
 bool CameraTransitionRecent() {
     const uint32_t now = uint32_t(comms::GetTime() * 1000.0);
     return NaviScheme().activeEvent != -1 || now - E().lastTime < 500;

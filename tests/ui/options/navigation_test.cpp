@@ -373,6 +373,39 @@ TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
     comms::cRender::SetCurrentCamera(nullptr);
 }
 
+// While a pen-parameter tweak runs, every pick (the view's and the texture
+// view's) answers where the tweak began; after the release the picks are
+// their own again.
+TEST_F(NaviEngine, APenTweakKeepsThePickWhereItBegan) {
+    comms::cFreeViewer camera;
+    camera.UpdateCamera();
+    comms::cRender::SetCurrentCamera(&camera);
+    paint::ScreenProjection projection;
+    projection.width = projection.height = 200;
+    paint::SetScreenProjectionOverride(&projection);
+    const scene::SurfacePick savedHit = scene::AppScene.PenHit;
+    scene::AppScene.PenHit.Hit = 1;
+    scene::AppScene.PenHit.Face = 7;
+    scene::AppScene.PenHit.Point = comms::cVec3(1, 2, 3);
+    Add("SHIFT+RMB", ui::kNaviTweakPenParams);
+    g_in.x = 500;
+    ASSERT_TRUE(Press({16, 2}, 2));
+    scene::SurfacePick pick;
+    pick.Hit = 1;
+    pick.Face = 9;
+    ui::ApplyPenModePick(pick);
+    EXPECT_EQ(pick.Face, 7);
+    EXPECT_EQ(pick.Point, comms::cVec3(1, 2, 3));
+    g_in.held.clear();
+    ui::ProcessNavigationEvents(0);
+    pick.Face = 9;
+    ui::ApplyPenModePick(pick);
+    EXPECT_EQ(pick.Face, 9);
+    scene::AppScene.PenHit = savedHit;
+    paint::SetScreenProjectionOverride(nullptr);
+    comms::cRender::SetCurrentCamera(nullptr);
+}
+
 // A press in the texture editor steers its view: the camera stays.
 TEST_F(NaviEngine, APressInTheTextureEditorPansOrZoomsItsView) {
     comms::cFreeViewer camera;
