@@ -201,7 +201,9 @@ void LayersConnector::OnFileChanged() {
         // would erase the layer.
         if (psd.channelBuffers.size() < 3) continue;
         LayerData* record = MatchLayerData(layers, name.c_str());
-        if (record && !s.GetLayerById(record->layerId)) record = nullptr;  // deleted since
+        // A layer deleted since the export comes back under the file's name
+        // (asking for it by id would bring it back as a fresh "Layer N").
+        if (record && paint::LayerPosition(s, record->layerId) < 0) record = nullptr;
         if (!record) {
             const int id = paint::FindOrAddLayerByName(s, false, name.c_str());
             record = new LayerData(name.c_str(), id, nullptr);
@@ -303,7 +305,9 @@ void LayersZConnector::OnFileChanged() {
         if (name == "Lightmap" || name == "Specmap") continue;
         if (psd.channelBuffers.size() < 3) continue;
         LayerData* record = MatchLayerData(layers, name.c_str());
-        if (record && !s.GetLayerById(record->layerId)) record = nullptr;  // deleted since
+        // A layer deleted since the export comes back under the file's name
+        // (asking for it by id would bring it back as a fresh "Layer N").
+        if (record && paint::LayerPosition(s, record->layerId) < 0) record = nullptr;
         if (!record) {
             // Kept, so that the next save finds the layer it made.
             const int id = paint::AddLayer(s, false, -1, -1);

@@ -242,6 +242,17 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     EXPECT_EQ(Order(), now);
 }
 
+// A layer deleted in the program after the export, and saved by the editor,
+// comes back under the name the file gives it.
+TEST_F(LayerExchange, ALayerDeletedSinceTheExportComesBackUnderItsName) {
+    ASSERT_TRUE(io::ExportLayersToEditor(s, false));
+    const std::string before = Order();
+    paint::DeleteLayer(s, s.Layers.Values[s.Layers.NValues - 1]->LayerID, false);  // "Dirt"
+    ASSERT_EQ(Order().find("Dirt"), std::string::npos);
+    Edit(io::kLayersExchangeFile, [](io::psd_Document&) {});
+    EXPECT_EQ(Order(), before);
+}
+
 TEST_F(LayerExchange, AFileCutShortChangesNothing) {
     const std::string before = Order();
     ASSERT_TRUE(io::ExportLayersToEditor(s, false));
