@@ -28,6 +28,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/volume.h"
+#include "voxel/data/surface_frame.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {
@@ -361,6 +362,8 @@ bool ResetPaletteSelection() {
 }
 
 bool GridChanged() {
+    // The volumes are drawn whole in the next frame, under the new grid.
+    if (voxel::CurrentVolume) voxel::RequestFullSurfaceRefresh();
     return false;
 }
 

@@ -464,8 +464,7 @@ void SetShaderAsDefault(const char* folder) {
     Instances(VoxLayerTree, false, list);
     for (int i = 0; i < list.Count(); ++i)
         if (list[i].volume) list[i].volume->shaderParams.Load(nullptr);
-    BumpRedraw();
-    FullRedraw = 1;
+    RequestFullSurfaceRefresh();
 }
 
 bool IsPlainFolderName(const std::string& name) {

@@ -19,6 +19,9 @@ struct CellKey;
 
 // Set when the view or the drawing state changed: every block is drawn.
 extern uint8_t FullRedraw;
+// The volumes' full-refresh request: the next frame redraws every volume's
+// surface whole.
+void RequestFullSurfaceRefresh();
 // Draw into IncrementalTarget and only where RedrawRect is.
 extern uint8_t IncrementalFrame;
 // A switch that the still renderer turns off while it runs; on at start.

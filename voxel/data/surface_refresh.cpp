@@ -38,6 +38,11 @@ bool BoundsDeferredByStroke() {
 }
 
 uint8_t FullRedraw = 0;
+
+void RequestFullSurfaceRefresh() {
+    ++VoxelChangeCounter;
+    FullRedraw = 1;
+}
 uint8_t IncrementalFrame = 0;
 bool IncrementalDrawingAllowed = true;
 bool IncrementalRender = true;

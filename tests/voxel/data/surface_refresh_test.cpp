@@ -10,6 +10,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/commands/widget_state.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -93,6 +94,23 @@ TEST_F(SurfaceRefresh, MovingThenResting_FullUntil300msThenIncremental) {
     FullFrame(FakeNow + 16);
     EXPECT_FALSE(IncrementalFrame);
     CastShadows = false;
+}
+
+// A grid chosen in the view menu makes the next frame draw the volumes
+// whole; without a current volume it asks nothing.
+TEST_F(SurfaceRefresh, AChangedGridForcesOneFullFrame) {
+    const uint32_t t0 = FakeNow;
+    MoveView(1);
+    FullFrame(t0);
+    FullFrame(t0 + 450);
+    ASSERT_FALSE(FullFrame(t0 + 500));
+    ui::GridChanged();
+    EXPECT_TRUE(FullFrame(t0 + 516));
+    EXPECT_FALSE(FullFrame(t0 + 532));
+    CurrentVolume = nullptr;
+    ui::GridChanged();
+    CurrentVolume = volume;
+    EXPECT_FALSE(FullFrame(t0 + 548));
 }
 
 TEST_F(SurfaceRefresh, PolygonisesChangedCellsAndBuildsStampedBlocks) {
