@@ -364,6 +364,21 @@ bool ButtonManager::PickColor(BaseClass* owner, BaseClass* handler, void* addres
     return true;
 }
 
+bool ButtonManager::ShowTextFontName(BaseClass* owner, BaseClass* handler, void* address) {
+    TextWidget* w = CurrentText();
+    if (!w || !MemberOk(owner, handler, address)) return false;
+    w->Text = comms::GetTextFontName().text;
+    return false;
+}
+
+// The chosen font replaces the engine's text font and marks it changed, so
+// the text picture is drawn anew in the next frame.
+bool ButtonManager::ChooseTextFont(BaseClass* owner, BaseClass* handler, void* address) {
+    if (!MemberOk(owner, handler, address)) return false;
+    if (comms::ChooseTextFont()) Notify(owner, handler, address, nullptr);
+    return true;
+}
+
 bool ButtonManager::InvokeMethod(BaseClass* owner, BaseClass* handler, void* address) {
     if (!MemberOk(owner, handler, address) || !handler->IsMethod()) return false;
     handler->Invoke(address, nullptr);

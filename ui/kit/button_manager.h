@@ -65,6 +65,9 @@ public:
     bool ClearTexture(BaseClass* owner, BaseClass* handler, void* address);
     bool ShowColor(BaseClass* owner, BaseClass* handler, void* address);
     bool PickColor(BaseClass* owner, BaseClass* handler, void* address);
+    // ---- the text font
+    bool ShowTextFontName(BaseClass* owner, BaseClass* handler, void* address);
+    bool ChooseTextFont(BaseClass* owner, BaseClass* handler, void* address);
     // ---- methods, toggles
     bool InvokeMethod(BaseClass* owner, BaseClass* handler, void* address);
     bool HighlightWhenHovered();

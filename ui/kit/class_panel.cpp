@@ -580,7 +580,15 @@ void BuildValue(Row& r) {
         float fx, fy, fw;
         AddLabel(r, 0.5f, fx, fy, fw, !r.stacked);
         FrameWidget* f = AddFrame(r, fx, fy, fw, kRow);
+        f->FrameTexture = PanelTextureHandle(kInputField) == -1 ? -258 : -13;
+        f->OwnColour = f->OwnColour2 = true;
+        f->Colour = opt::EditAreaColor1;
+        f->TextColour = opt::FontColor1;
+        f->FontSize = 12;
         Name(r, f);
+        // The engine's text font by name; a click opens the font chooser.
+        Bind(f, kEventPaint, &ButtonManager::ShowTextFontName, r.owner, r.handler, r.address);
+        Bind(f, kEventLeftDown, &ButtonManager::ChooseTextFont, r.owner, r.handler, r.address);
         q.h = fy - q.y + kRow;
         return;
     }

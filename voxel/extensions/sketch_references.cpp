@@ -6,6 +6,7 @@
 #include "comms/render/mesh.h"
 #include "paint/pens/reference_painters.h"
 #include "paint/tools/still_image.h"
+#include "retopo/mesh/undo_groups.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -14,10 +15,11 @@ namespace voxel {
 namespace {
 
 // Every byte of the painter's picture set to value, the whole picture
-// marked changed and sent to its texture (and its sketch wall rebuilt).
-void FillReference(paint::RefPainter& r, uint8_t value) {
+// marked changed and sent to its texture (and its sketch wall rebuilt), as
+// one undo step; false when the painter has no picture (no step).
+bool FillReference(paint::RefPainter& r, uint8_t value) {
     r.BeginStroke();
-    if (!r.Pixels || r.Width <= 0 || r.Height <= 0) return;
+    if (!r.Pixels || r.Width <= 0 || r.Height <= 0) return false;
     const int w = r.Width, h = r.Height;
     r.ResetDirtyRects();
     for (int y : {0, h / 2 - 1, h / 2, h - 1})
@@ -27,9 +29,10 @@ void FillReference(paint::RefPainter& r, uint8_t value) {
     std::memset(r.Pixels, value, size_t(w) * size_t(h) * 4);
     r.UploadTexture();
     r.Finish();
-    // No stroke stays open.
-    delete[] r.Backup;
-    r.Backup = nullptr;
+    // The picture as it was goes to the undo store; no stroke stays open.
+    const bool step = r.Backup != nullptr;
+    r.PushUndo();
+    return step;
 }
 
 paint::RefPainter& CurrentReference() { return paint::GetRefPainter(paint::GetCurrentPicture(false)); }
@@ -73,13 +76,18 @@ void VoxelSculptTool::ClearCurrentRef() { FillReference(CurrentReference(), 0); 
 void VoxelSculptTool::FillCurrentRef() { FillReference(CurrentReference(), 255); }
 
 void VoxelSculptTool::ResetSketch() {
-    for (int slot = 0; slot < 3; ++slot) FillReference(paint::GetRefPainter(slot), 255);
-    paint::StillImageReset();
+    int steps = 0;
+    for (int slot = 0; slot < 3; ++slot) steps += FillReference(paint::GetRefPainter(slot), 255) ? 1 : 0;
+    paint::StillImageReset();  // the placement's undo step
+    ++steps;
     for (int slot = 0; slot < 3; ++slot) {
         paint::StillImage& p = paint::SImg()[slot];
         p.SizeX = p.SizeY = 256.0f;
         p.VisibleSizeX = p.VisibleSizeY = 256.0f;
     }
+    // One undo takes the whole reset back: the fills that had a picture and
+    // the placement.
+    retopo::PushUndoMarker(steps);
 }
 
 }  // namespace voxel

@@ -606,6 +606,10 @@ void VoxelSculptTool::RegisterMembers() {
     Command("SAVE_CURVE", &VoxelSculptTool::SaveCurves);
     Command("LOAD_CURVE", &VoxelSculptTool::LoadCurves);
     {
+        // The text tool's font and text: both tools show and use the same.
+        BaseClass* font = GetTypeHandler<paint::_WinFont>();
+        marks(true);
+        RegisterMember(this, font, &paint::TextFont, "TextFont", nullptr, GetClassName(), 0, mask);
         marks(true);
         ::RegisterMember<_str>(this, &TypeTextThere, "TypeTextThere", nullptr, mask);
     }

@@ -7,7 +7,10 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+#include "comms/core/services.h"
+#include "paint/tools/curve_tools.h"
 #include "paint/tools/length_units.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/interface_font.h"
 #include "tests/support/temp_files.h"
@@ -388,6 +391,52 @@ TEST(ClassPanelFile, AFileMemberHasItsClearButtonHintLineAndPopup) {
     ASSERT_TRUE(clear);
     clear->SendEvent(ui::kEventLeftDown);
     EXPECT_STREQ(path.c_str(), "");
+    delete container;
+}
+
+// The text font's field names the engine's font; a click opens the font
+// chooser, and the chosen font replaces it and is marked changed.
+TEST(ClassPanelFont, TheFontFieldShowsTheTextFontAndAClickChoosesAnother) {
+    testing_support::InterfaceFont font{8};
+    testing_support::ScriptedDialogs dialogs;
+    auto* container = new BaseWidget;
+    ui::PanelRect rect{0, 0, 400, 0};
+    ui::BuildClassPanel(container, rect, "TextFont", nullptr, GetTypeHandler<paint::_WinFont>(), &paint::TextFont,
+                        nullptr, nullptr);
+    BaseWidget* field = container->FindChild("$_WinFont::TextFont", false);
+    ASSERT_TRUE(field);
+    const std::string before = comms::GetTextFontName().text;
+    const int height = comms::GetTextFontHeight();
+    auto shown = [&] {
+        field->SendEvent(ui::kEventPaint);
+        return static_cast<ui::TextWidget*>(field)->Text;
+    };
+    EXPECT_EQ(shown(), before);
+    comms::TakeFontChanged();
+    win32::FontDialogRequest asked;
+    dialogs.font = [&](const win32::FontDialogRequest& request, win32::FontDialogRequest* out) {
+        asked = request;
+        out->face = "DejaVu Sans";
+        out->size = 20;
+        return true;
+    };
+    field->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(asked.face, before);
+    EXPECT_EQ(asked.size, height);
+    EXPECT_EQ(shown(), "DejaVu Sans");
+    EXPECT_TRUE(comms::TakeFontChanged());
+    // Cancelled: the font stays.
+    dialogs.font = [](const win32::FontDialogRequest&, win32::FontDialogRequest*) { return false; };
+    field->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(shown(), "DejaVu Sans");
+    EXPECT_FALSE(comms::TakeFontChanged());
+    dialogs.font = [&](const win32::FontDialogRequest&, win32::FontDialogRequest* out) {
+        out->face = before;
+        out->size = height;
+        return true;
+    };
+    field->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(comms::GetTextFontName().text, before);
     delete container;
 }
 
