@@ -332,16 +332,29 @@ TEST_F(NaviEngine, PatternBindingsMoveOnlyTheEditedPattern) {
 
 // The pen tweaks keep their values within range however far the pointer
 // goes, and leave the pen alone where the pen has no size on screen.
-TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
+// A camera and a 200 x 200 screen for the pen tweaks; the pen's hit is put
+// back afterwards.
+struct TweakView {
+    TweakView() {
+        camera.UpdateCamera();
+        comms::cRender::SetCurrentCamera(&camera);
+        projection.width = projection.height = 200;
+        paint::SetScreenProjectionOverride(&projection);
+    }
+    ~TweakView() {
+        scene::AppScene.PenHit = savedHit;
+        paint::SetScreenProjectionOverride(nullptr);
+        comms::cRender::SetCurrentCamera(nullptr);
+    }
     comms::cFreeViewer camera;
-    camera.UpdateCamera();
-    comms::cRender::SetCurrentCamera(&camera);
     paint::ScreenProjection projection;
-    projection.width = projection.height = 200;
-    paint::SetScreenProjectionOverride(&projection);
+    const scene::SurfacePick savedHit = scene::AppScene.PenHit;
+};
+
+TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
+    TweakView view;
     float savedRadius = 1;
     paint::GetPenParam("GeneralPen::PenRadius", &savedRadius);
-    const scene::SurfacePick savedHit = scene::AppScene.PenHit;
     const struct {
         int action;
         float moveX;
@@ -368,22 +381,13 @@ TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
         EXPECT_NEAR(radius, c.radius, c.radius * 1e-4f) << c.action << " " << c.moveX;
     }
     paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
-    scene::AppScene.PenHit = savedHit;
-    paint::SetScreenProjectionOverride(nullptr);
-    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 // While a pen-parameter tweak runs, every pick (the view's and the texture
 // view's) answers where the tweak began; after the release the picks are
 // their own again.
 TEST_F(NaviEngine, APenTweakKeepsThePickWhereItBegan) {
-    comms::cFreeViewer camera;
-    camera.UpdateCamera();
-    comms::cRender::SetCurrentCamera(&camera);
-    paint::ScreenProjection projection;
-    projection.width = projection.height = 200;
-    paint::SetScreenProjectionOverride(&projection);
-    const scene::SurfacePick savedHit = scene::AppScene.PenHit;
+    TweakView view;
     scene::AppScene.PenHit.Hit = 1;
     scene::AppScene.PenHit.Face = 7;
     scene::AppScene.PenHit.Point = comms::cVec3(1, 2, 3);
@@ -401,9 +405,6 @@ TEST_F(NaviEngine, APenTweakKeepsThePickWhereItBegan) {
     pick.Face = 9;
     ui::ApplyPenModePick(pick);
     EXPECT_EQ(pick.Face, 9);
-    scene::AppScene.PenHit = savedHit;
-    paint::SetScreenProjectionOverride(nullptr);
-    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 // A press in the texture editor steers its view: the camera stays.

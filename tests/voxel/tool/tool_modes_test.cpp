@@ -843,6 +843,7 @@ TEST_F(VoxelTool, LeavingTheToolTakesItsParameterPanelsDown) {
     EXPECT_FALSE(otherRoom->Dead);
     main = savedMain;
     root->MarkDead();
+    ui::DestroyDeadWidgets();
 }
 
 }  // namespace
