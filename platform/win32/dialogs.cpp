@@ -311,21 +311,43 @@ FileDialogAnswer RealFileDialog(const FileDialogRequest& request) {
     return answer;
 }
 
-// zenity's font chooser; no other helper offers one.
+}  // namespace
+
+std::string FontChoiceFace(const std::string& family, const std::string& style) {
+    if (family.empty()) return {};
+    if (style.empty() || style == "Regular") return family;
+    return family + ":style=" + style;
+}
+
+namespace {
+
+// yad's font chooser (zenity has none). It answers "Family|Style|Size"; the
+// face keeps a style other than the regular one in fontconfig's form
+// ("DejaVu Serif:style=Bold"), which the chooser is given back as words.
 bool RealFontDialog(const FontDialogRequest& request, FontDialogRequest* out) {
-    std::string helper = DialogHelper();
-    if (helper.empty() || !IsZenity(helper)) return false;
+    if (!SDL_getenv("DISPLAY")) return false;
+    const std::string helper = FindProgram("yad");
+    if (helper.empty()) {
+        SDL_Log("No font chooser: the program \"yad\" is not installed");
+        return false;
+    }
+    std::string initial = request.face;
+    const size_t styled = initial.find(":style=");
+    if (styled != std::string::npos) initial.replace(styled, 7, " ");
+    initial += " " + std::to_string(request.size);
     std::string text;
     int code = -1;
-    std::string initial = request.face + " " + std::to_string(request.size);
-    if (!RunAndCapture({helper, "--font-selection", "--font=" + initial}, &text, &code) || code != 0) return false;
+    if (!RunAndCapture({helper, "--font", "--separate-output", "--title=Font", "--fontname=" + initial}, &text,
+                       &code) ||
+        code != 0)
+        return false;
     TrimLineEnd(&text);
-    // "Family Name Size": the last word is the size.
-    size_t sp = text.rfind(' ');
-    if (sp == std::string::npos) return false;
-    int size = std::atoi(text.c_str() + sp + 1);
-    if (size <= 0) return false;
-    out->face = text.substr(0, sp);
+    const size_t a = text.find('|'), b = text.rfind('|');
+    if (a == std::string::npos || b == a) return false;
+    const int size = std::atoi(text.c_str() + b + 1);
+    const std::string face = FontChoiceFace(text.substr(0, a), text.substr(a + 1, b - a - 1));
+    if (size <= 0 || face.empty()) return false;
+    out->face = face;
     out->size = size;
     return true;
 }

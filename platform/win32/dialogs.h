@@ -92,6 +92,9 @@ struct FontDialogRequest {
 
 // True when the user chose a font; out receives the face and size.
 bool ShowFontDialog(const FontDialogRequest& request, FontDialogRequest* out);
+// The face of a chosen family and style: the family alone for the regular
+// style, else fontconfig's "Family:style=Style".
+std::string FontChoiceFace(const std::string& family, const std::string& style);
 
 // The dialogs that the calls above go to. Each answers as its call documents,
 // except Message, which answers kMessageBoxClosed for a box closed without a

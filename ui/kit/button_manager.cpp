@@ -367,7 +367,11 @@ bool ButtonManager::PickColor(BaseClass* owner, BaseClass* handler, void* addres
 bool ButtonManager::ShowTextFontName(BaseClass* owner, BaseClass* handler, void* address) {
     TextWidget* w = CurrentText();
     if (!w || !MemberOk(owner, handler, address)) return false;
-    w->Text = comms::GetTextFontName().text;
+    // A styled face reads as words: "DejaVu Serif:style=Bold" as "DejaVu Serif Bold".
+    std::string face = comms::GetTextFontName().text;
+    const size_t styled = face.find(":style=");
+    if (styled != std::string::npos) face.replace(styled, 7, " ");
+    w->Text = face;
     return false;
 }
 
