@@ -67,11 +67,12 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
                      const std::vector<float>& layers, std::vector<float>* outline) {
     if (width <= 0 || height <= 0 || values.size() < size_t(width) * size_t(height)) return;
     // Grid corners run from -1 to width + 1 and -1 to height + 1; a corner,
-    // and the edges to its right and below it, share its slot.
-    const int64_t span = int64_t(width) + 3, rows = int64_t(height) + 3;
-    std::vector<int> cornerPoint(size_t(span * rows), -1), rightPoint(size_t(span * rows), -1),
-        downPoint(size_t(span * rows), -1);
-    auto slot = [&](int x, int y) { return size_t((int64_t(y) + 1) * span + (int64_t(x) + 1)); };
+    // and the edges to its right and below it, share its slot. The cells are
+    // walked row by row, so the corners and edges along two rows and the
+    // edges down from one are all that is ever looked up.
+    const size_t span = size_t(width) + 3;
+    std::vector<int> cornerRows(2 * span), rightRows(2 * span), downRow(span);
+    auto slot = [](int x) { return size_t(int64_t(x) + 1); };
     auto value = [&](int x, int y) -> float {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
         return values[size_t(y) * size_t(width) + size_t(x)];
@@ -88,8 +89,7 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
         layerBase.push_back(-1);
         return int(front.size()) - 1;
     };
-    auto crossing = [&](std::vector<int>& table, int ax, int ay, int bx, int by) {
-        int& id = table[slot(std::min(ax, bx), std::min(ay, by))];
+    auto crossing = [&](int& id, int ax, int ay, int bx, int by) {
         if (id < 0) {
             const float da = value(ax, ay) / 255.0f - 0.5f, db = value(bx, by) / 255.0f - 0.5f;
             const float f = da / (da - db);
@@ -145,7 +145,20 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
             layerBase.reserve(size_t(inside + crossings));
         }
     }
-    for (int y = -1; y <= height; ++y)
+    for (int y = -1; y <= height; ++y) {
+        // Row y's slots are the ones row y - 1 left as its lower row; row
+        // y + 1 starts empty.
+        int* topCorner = cornerRows.data() + span * size_t((y + 1) & 1);
+        int* bottomCorner = cornerRows.data() + span * size_t((y + 2) & 1);
+        int* topRight = rightRows.data() + span * size_t((y + 1) & 1);
+        int* bottomRight = rightRows.data() + span * size_t((y + 2) & 1);
+        if (y == -1) {
+            std::fill(topCorner, topCorner + span, -1);
+            std::fill(topRight, topRight + span, -1);
+        }
+        std::fill(bottomCorner, bottomCorner + span, -1);
+        std::fill(bottomRight, bottomRight + span, -1);
+        std::fill(downRow.begin(), downRow.end(), -1);
         for (int x = -1; x <= width; ++x) {
             const int mask = maskAt(x, y);
             const CellCase& k = kCellCases[mask];
@@ -158,15 +171,15 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
                 switch (p) {
                     case E0: case E1: case E2: case E3: {
                         const int cx = x + (p == E1 || p == E2 ? 1 : 0), cy = y + (p >= E2 ? 1 : 0);
-                        int& at = cornerPoint[slot(cx, cy)];
+                        int& at = (cy == y ? topCorner : bottomCorner)[slot(cx)];
                         if (at < 0) at = makePoint(float(cx), float(cy));
                         id[i] = at;
                         break;
                     }
-                    case E01: id[i] = crossing(rightPoint, x, y, x + 1, y); break;
-                    case E12: id[i] = crossing(downPoint, x + 1, y, x + 1, y + 1); break;
-                    case E23: id[i] = crossing(rightPoint, x, y + 1, x + 1, y + 1); break;
-                    default: id[i] = crossing(downPoint, x, y, x, y + 1); break;
+                    case E01: id[i] = crossing(topRight[slot(x)], x, y, x + 1, y); break;
+                    case E12: id[i] = crossing(downRow[slot(x + 1)], x + 1, y, x + 1, y + 1); break;
+                    case E23: id[i] = crossing(bottomRight[slot(x)], x, y + 1, x + 1, y + 1); break;
+                    default: id[i] = crossing(downRow[slot(x)], x, y, x, y + 1); break;
                 }
             }
             for (int t = 0; t < k.triangles; ++t) {
@@ -186,6 +199,7 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
                 }
             }
         }
+    }
 }
 
 void ExtrudeTextMesh(const comms::cImage& image, comms::PolyMesh& mesh, float depth, int wallRows) {
