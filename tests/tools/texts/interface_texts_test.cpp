@@ -65,6 +65,7 @@
 #include "voxel/tool/room_services.h"
 #include "voxel/tool/surface_smooth.h"
 #include "voxel/tool/tool_services.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 
@@ -214,6 +215,12 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
     Then(*script, [] {
         for (int i = 0; i < paint::ToolCount(); ++i)
             if (paint::BasicTool* tool = paint::ToolAt(i)) BuildRecordPanel(tool);
+        // The voxel tool shows the members of its current mode only: once
+        // more with the members of every mode.
+        voxel::VoxelSculptTool& voxels = voxel::GetVoxelTool();
+        voxels.SavingAllMembers = 1;
+        BuildRecordPanel(&voxels);
+        voxels.SavingAllMembers = 0;
         // The fill panel with a pattern chosen shows the pattern's rows too.
         const int pattern = paint::FillTool::DistortionType;
         paint::FillTool::DistortionType = 1;
