@@ -195,6 +195,17 @@ void WriteDensePointLists(BinStream& s, const CurveTool& t, int n) {
     s.WriteDWORD(CurveClosed ? 1 : 0);
 }
 
+bool ReadDensePointLists(BinStream& s, CurveTool& t, int n) {
+    t.Clear();
+    if (!t.Positions.ReadRaw(s, n) || !t.Directions.ReadRaw(s, n) || !t.Radii.ReadRaw(s, n) ||
+        !t.Depths.ReadRaw(s, n) || !t.SharpFlags.ReadRaw(s, n)) {
+        t.Clear();
+        return false;
+    }
+    CurveClosed = s.ReadDWORD() != 0;
+    return true;
+}
+
 void CurveTool::WriteCurves(BinStream& s) {
     const int n = PointCount();
     s.WriteDWORD(int(kCurveTagV2));
@@ -454,11 +465,6 @@ bool ReadName(BinStream& s, std::string& out) {
     return true;
 }
 
-template <class T>
-bool ReadArray(BinStream& s, DynArray<T>& a, int n) {
-    return a.ReadRaw(s, n);
-}
-
 }  // namespace
 
 void PictTool::SaveStoreFile(const char* path) {
@@ -490,14 +496,7 @@ bool PictTool::LoadStoreFile(const char* path) {
         hooks::Log("Picture tool: %s holds %u points in %lld bytes, not read", path, n, (long long)left);
         return false;
     }
-    Clear();
-    const int count = int(n);
-    if (!ReadArray(s, Positions, count) || !ReadArray(s, Directions, count) || !ReadArray(s, Radii, count) ||
-        !ReadArray(s, Depths, count) || !ReadArray(s, SharpFlags, count)) {
-        Clear();
-        return false;
-    }
-    CurveClosed = s.ReadDWORD() != 0;
+    if (!ReadDensePointLists(s, *this, int(n))) return false;
     s.Read(&PictExtrusion, 4);
     s.Read(&PictFalloff, 4);
     const int repeats = int(s.ReadDWORD());

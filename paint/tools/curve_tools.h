@@ -480,6 +480,10 @@ public:
 // then the closed flag: the body that the curve record and the store files
 // of the picture and text tools share.
 void WriteDensePointLists(BinStream& s, const CurveTool& t, int n);
+// Reads what WriteDensePointLists writes into a cleared curve; false (the
+// curve left empty) when the stream ends before the lists do. The caller has
+// checked that n points fit.
+bool ReadDensePointLists(BinStream& s, CurveTool& t, int n);
 
 CurveTool& GetCurveTool();
 PictTool& GetPictTool();

@@ -190,13 +190,7 @@ bool TextTool::LoadStoreFile(const char* path) {
         hooks::Log("Text tool: the text of %s runs past its end, not read", path);
         return false;
     }
-    Clear();
-    if (!Positions.ReadRaw(s, count) || !Directions.ReadRaw(s, count) || !Radii.ReadRaw(s, count) ||
-        !Depths.ReadRaw(s, count) || !SharpFlags.ReadRaw(s, count)) {
-        Clear();
-        return false;
-    }
-    CurveClosed = s.ReadDWORD() != 0;
+    if (!ReadDensePointLists(s, *this, count)) return false;
     s.Read(&TextFont, 4);
     s.ReadDWORD();
     std::string text(length, '\0');
