@@ -2,11 +2,12 @@
 // application's scene and around every triangle of the shown volumes' cell
 // meshes, in world units, with the nearest-point search over it that the
 // retopology's parallel snapping passes take in place of the exhaustive one.
-#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "io/exchange/model_import.h"
+#include "io/foreign/kdop_tree.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/ray_tests.h"
@@ -22,21 +23,13 @@ using comms::cVec3;
 namespace {
 
 constexpr float kFoundLimit = 100000.0f;
-constexpr int kLeafItems = 4;
 
 // One item: a face of the scene (its fan's triangles, world units) or one
 // cell-mesh triangle brought into world space.
 struct SurfaceItem {
-    float lo[3], hi[3];
     int first = 0;  // first triangle in the triangle list
     int count = 0;  // triangles of the item
     bool face = false;
-};
-
-struct SurfaceNode {
-    float lo[3], hi[3];
-    int child[2] = {-1, -1};  // inner node: both children
-    int first = 0, count = 0;  // leaf: its items in the item order
 };
 
 struct SurfaceTree {
@@ -46,25 +39,19 @@ struct SurfaceTree {
     bool volumesHoldCells = false;
     std::vector<cVec3> triangles;  // three corners each
     std::vector<SurfaceItem> items;
-    std::vector<int> order;
-    std::vector<SurfaceNode> nodes;
+    // A box around each item's corners; its leaf index is the item's.
+    std::unique_ptr<KdopTree> boxes;
 } g_tree;
 
 void AddTriangle(SurfaceItem& item, const cVec3& a, const cVec3& b, const cVec3& c) {
     g_tree.triangles.push_back(a);
     g_tree.triangles.push_back(b);
     g_tree.triangles.push_back(c);
-    for (const cVec3* p : {&a, &b, &c})
-        for (int k = 0; k < 3; ++k) {
-            item.lo[k] = std::min(item.lo[k], (*p)[k]);
-            item.hi[k] = std::max(item.hi[k], (*p)[k]);
-        }
     ++item.count;
 }
 
 SurfaceItem EmptyItem(bool face) {
     SurfaceItem item;
-    for (int k = 0; k < 3; ++k) item.lo[k] = 3.4028235e38f, item.hi[k] = -3.4028235e38f;
     item.first = int(g_tree.triangles.size() / 3);
     item.face = face;
     return item;
@@ -121,84 +108,20 @@ void CollectVolumes(const voxel::InstanceList& instances) {
     }
 }
 
-// Splits order[first, first + count) at the median of the longest axis of
-// the items' box centres.
-int BuildNode(int first, int count) {
-    SurfaceNode node;
-    for (int k = 0; k < 3; ++k) node.lo[k] = 3.4028235e38f, node.hi[k] = -3.4028235e38f;
-    float clo[3] = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f}, chi[3] = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
-    for (int i = first; i < first + count; ++i) {
-        const SurfaceItem& it = g_tree.items[size_t(g_tree.order[size_t(i)])];
-        for (int k = 0; k < 3; ++k) {
-            node.lo[k] = std::min(node.lo[k], it.lo[k]);
-            node.hi[k] = std::max(node.hi[k], it.hi[k]);
-            const float c = 0.5f * (it.lo[k] + it.hi[k]);
-            clo[k] = std::min(clo[k], c);
-            chi[k] = std::max(chi[k], c);
+// The tree's leaf search: the item's own triangles decide how near it is.
+void NearestOnItem(void*, int index, const float point[3], KdopNearest* nearest) {
+    const SurfaceItem& it = g_tree.items[size_t(index)];
+    const cVec3 p(point[0], point[1], point[2]);
+    for (int t = it.first; t < it.first + it.count; ++t) {
+        const cVec3* c = &g_tree.triangles[size_t(t) * 3];
+        const cVec3 q = scene::ClosestPointOnTriangle(p, c[0], c[1], c[2]);
+        const float d2 = q.DistanceSq(p);
+        if (d2 < nearest->distSq) {
+            nearest->distSq = d2;
+            nearest->index = index;
+            nearest->co[0] = q.x, nearest->co[1] = q.y, nearest->co[2] = q.z;
         }
     }
-    const int index = int(g_tree.nodes.size());
-    g_tree.nodes.push_back(node);
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-        if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
-    if (count <= kLeafItems || !(chi[axis] > clo[axis])) {
-        g_tree.nodes[size_t(index)].first = first;
-        g_tree.nodes[size_t(index)].count = count;
-        return index;
-    }
-    const int half = count / 2;
-    auto begin = g_tree.order.begin() + first;
-    std::nth_element(begin, begin + half, begin + count, [axis](int x, int y) {
-        const SurfaceItem &a = g_tree.items[size_t(x)], &b = g_tree.items[size_t(y)];
-        return a.lo[axis] + a.hi[axis] < b.lo[axis] + b.hi[axis];
-    });
-    const int left = BuildNode(first, half);
-    const int right = BuildNode(first + half, count - half);
-    g_tree.nodes[size_t(index)].child[0] = left;
-    g_tree.nodes[size_t(index)].child[1] = right;
-    return index;
-}
-
-float BoxDistance(const float lo[3], const float hi[3], const cVec3& p) {
-    float d2 = 0;
-    for (int k = 0; k < 3; ++k) {
-        const float d = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0.0f);
-        d2 += d * d;
-    }
-    return std::sqrt(d2);
-}
-
-struct Search {
-    cVec3 p;
-    float best = 1e7f;
-    cVec3 nearest;
-    bool found = false;
-};
-
-void Visit(int index, Search& s) {
-    const SurfaceNode& node = g_tree.nodes[size_t(index)];
-    if (node.child[0] < 0) {
-        for (int i = node.first; i < node.first + node.count; ++i) {
-            const SurfaceItem& it = g_tree.items[size_t(g_tree.order[size_t(i)])];
-            if (it.face && g_tree.volumesHoldCells) continue;
-            if (BoxDistance(it.lo, it.hi, s.p) >= s.best) continue;
-            for (int t = it.first; t < it.first + it.count; ++t) {
-                const cVec3* c = &g_tree.triangles[size_t(t) * 3];
-                const cVec3 q = scene::ClosestPointOnTriangle(s.p, c[0], c[1], c[2]);
-                const float d = q.Distance(s.p);
-                if (d < s.best) s.best = d, s.nearest = q, s.found = true;
-            }
-        }
-        return;
-    }
-    const SurfaceNode& a = g_tree.nodes[size_t(node.child[0])];
-    const SurfaceNode& b = g_tree.nodes[size_t(node.child[1])];
-    float da = BoxDistance(a.lo, a.hi, s.p), db = BoxDistance(b.lo, b.hi, s.p);
-    int first = node.child[0], second = node.child[1];
-    if (db < da) std::swap(first, second), std::swap(da, db);
-    if (da < s.best) Visit(first, s);
-    if (db < s.best) Visit(second, s);
 }
 
 }  // namespace
@@ -209,21 +132,29 @@ void BuildSurfaceBoxes() {
     voxel::InstanceList instances;
     voxel::VoxLayerTree.CollectInstances(instances, true, true);
     CollectVolumes(instances);
-    g_tree.order.resize(g_tree.items.size());
-    for (size_t i = 0; i < g_tree.order.size(); ++i) g_tree.order[i] = int(i);
-    if (!g_tree.items.empty()) BuildNode(0, int(g_tree.items.size()));
     g_tree.built = true;
+    if (g_tree.items.empty()) return;
+    g_tree.boxes = KdopTree::Create(int(g_tree.items.size()), 0.0f, 2, 6);
+    if (!g_tree.boxes) return;  // no memory for it: every search misses
+    for (size_t i = 0; i < g_tree.items.size(); ++i) {
+        const SurfaceItem& it = g_tree.items[i];
+        if (it.face && g_tree.volumesHoldCells) continue;
+        g_tree.boxes->Insert(int(i), &g_tree.triangles[size_t(it.first) * 3].x, 3 * it.count);
+    }
+    g_tree.boxes->Balance();
 }
 
 void FreeSurfaceBoxes() { g_tree = SurfaceTree{}; }
 
 bool NearestPointInSurfaceBoxes(cVec3& point, float& distance) {
     if (!g_tree.built) return false;
-    Search s;
-    s.p = point;
-    if (!g_tree.nodes.empty()) Visit(0, s);
-    if (s.found) point = s.nearest;
-    distance = !s.found || s.best > kFoundLimit ? scene::kRayMiss : s.best;
+    KdopNearest nearest;
+    nearest.distSq = 1e14f;  // as far as the exhaustive search looks
+    const float p[3] = {point.x, point.y, point.z};
+    const bool found = g_tree.boxes && g_tree.boxes->FindNearest(p, &nearest, NearestOnItem) >= 0;
+    if (found) point = cVec3(nearest.co[0], nearest.co[1], nearest.co[2]);
+    const float best = std::sqrt(nearest.distSq);
+    distance = !found || best > kFoundLimit ? scene::kRayMiss : best;
     return true;
 }
 
