@@ -178,6 +178,15 @@ void cFreeViewer::SetPivot(const cVec3& p) {
     UpdateFromOrbit();
 }
 
+void cFreeViewer::AdoptEye() {
+    cMat3 m = params.orientation.ToMat3();
+    const cVec3 f = -m.GetRow(2), r = m.GetRow(0), u = m.GetRow(1);
+    const cVec3 e = params.eye - (orthographic ? centre : centre - f * distance);
+    panOffset = cVec2(e.Dot(r), e.Dot(u));
+    offsetMode = panOffset.x != 0 || panOffset.y != 0;
+    UpdateFromOrbit();
+}
+
 void cFreeViewer::SnapToAxes() {
     cMat3 m = params.orientation.ToMat3();
     for (int r = 0; r < 3; ++r) m.SetRow(r, SnapToMajorAxis(m.GetRow(r)));

@@ -253,6 +253,9 @@ void ReadCamera(ChunkView& v) {
         orbit->orthoScale = p.orthoScale;
         orbit->centre.Set(f(56), f(60), f(64));
         orbit->distance = f(52);
+        // The eye read is the one seen when the scene was saved: the next
+        // move of the pivot must start from it.
+        orbit->AdoptEye();
     }
 }
 
@@ -466,8 +469,10 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
             NoteSceneLoadLoss("the paint of face " + std::to_string(fi + 1) + " and of the faces after it");
             v.SkipRest();
         }
-        scene.AddFaceEdges(fi);
     }
+    // The edges of the faces read and the faces across them: the pen's
+    // flood fill and the patch addressing walk from face to face.
+    scene.BuildEdgeTable();
     scene.CellSize = scene.ComputeCellSize(scene.Bounds);
     if (!flags.shiftScaleRead) {
         const comms::cVec3 d = scene.Bounds.max - scene.Bounds.min;
@@ -571,13 +576,13 @@ void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags
             f.LayerBlocks.Add(block);
             f.FreezeState = allLow ? 0 : allHigh ? 2 : 1;
         }
-        scene.AddFaceEdges(fi);
     }
     comms::LogMessage("Faces: done\n");
     scene.CellSize = scene.ComputeCellSize(scene.Bounds);
     const comms::cVec3 d = scene.Bounds.max - scene.Bounds.min;
     const float diagonal = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     scene.DisplayScale = diagonal > 0 ? 1024.0f / diagonal : 1.0f;
+    scene.BuildEdgeTable();
     comms::LogMessage("CreateUVEdgesInfo: done\n");
     scene.SetAllDirty();
     comms::LogMessage("SetAllDirty: done\n");

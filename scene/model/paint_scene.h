@@ -550,6 +550,13 @@ public:
     // Sets the four neighbours of every quad face from EdgeFaces (below
     // across corners 0-1, above 2-3, left 3-0, right 1-2).
     void LinkQuadNeighbours();
+    // Rebuilds EdgeFaces from every face's corner loop and links each face
+    // to the faces across its first four edges as the model import links
+    // them (below, right, above, left in corner order; the last other face
+    // listed under an edge wins, -1 where there is none). The flood fill of
+    // the pen and the patch addressing walk these links, so a scene read
+    // from a file needs them as much as an imported one.
+    void BuildEdgeTable();
     // Takes the face out of EdgeFaces and drops its corner loop; the face
     // record stays for the caller to rebuild.
     void RemoveFaceTopology(int face);

@@ -94,6 +94,28 @@ void PaintScene::LinkQuadNeighbours() {
     }
 }
 
+void PaintScene::BuildEdgeTable() {
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.NValues; ++f) AddFaceEdges(f);
+    const int nc = Corners.NValues;
+    for (int f = 0; f < Faces.NValues; ++f) {
+        FacePatch& face = Faces[f];
+        face.NeighbourBelow = face.NeighbourAbove = face.NeighbourLeft = face.NeighbourRight = -1;
+        int* links[4] = {&face.NeighbourBelow, &face.NeighbourRight, &face.NeighbourAbove, &face.NeighbourLeft};
+        int edge = 0;
+        ForEachLoopPair(*this, f, [&](int a, int b) {
+            if (edge >= 4) return;
+            int* link = links[edge++];
+            if (a < 0 || b < 0 || a >= nc || b >= nc) return;
+            const uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
+            UniHash<UniKey2, int>::Iterator it;
+            EdgeFaces.BeginKey(UniKey2(va < vb ? va : vb, va < vb ? vb : va), it);
+            while (const int* other = EdgeFaces.NextValue(it))
+                if (*other != f) *link = *other;
+        });
+    }
+}
+
 void PaintScene::RemoveFaceTopology(int face) {
     ForEachLoopPair(*this, face, [&](int a, int b) {
         if (a < 0 || b < 0 || a >= Corners.NValues || b >= Corners.NValues) return;
