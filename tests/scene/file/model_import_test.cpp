@@ -3,6 +3,7 @@
 // command line with the real imports, and deleting faces afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,8 @@
 #include "comms/core/log.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_state.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/patch_micro_vertex.h"
@@ -384,6 +387,96 @@ TEST_F(ModelImport, MicroVertexImportGivesEveryFaceItsGrid) {
             ASSERT_NEAR(m.Normal.Length(), 1.0f, 1e-3f);
             ASSERT_GT(std::fabs(m.Normal.z), 0.99f);
         }
+    }
+}
+
+// What the pen finds of the paint model: the four neighbour links of every
+// face, and the faces that the dabs of a line around the model gather, in
+// the order each dab gathers them (the flood fill walks the links; the box
+// gatherer takes the faces from the cell grid).
+struct PenView {
+    std::vector<std::vector<int>> links, dabs;
+};
+
+PenView WhatThePenFinds(PaintScene& s, int gatherMode) {
+    PenView out;
+    for (const FacePatch& f : s.Faces)
+        out.links.push_back({f.NeighbourBelow, f.NeighbourRight, f.NeighbourAbove, f.NeighbourLeft});
+    const int savedMode = ui::opt::PickVertMode2;
+    ui::opt::PickVertMode2 = gatherMode;
+    paint::ResetStrokeState();
+    paint::Stroke.Scene = &s;
+    // About 24 dabs spread over the faces, each at the middle of its face and
+    // as wide as two faces of the sphere's belt.
+    for (int f = 0; f < s.Faces.Count(); f += std::max(1, s.Faces.Count() / 24)) {
+        comms::cVec3 sum(0, 0, 0);
+        int n = 0;
+        ForEachLoopEntry(s, f, [&](int c) {
+            sum += s.Vertices[int(s.Corners[c].VertexIndex)].Position;
+            ++n;
+        });
+        const comms::cVec3 p = sum * (s.DisplayScale / float(n));
+        comms::cVec3 normal = p;
+        normal.Normalize();
+        s.PenHit.Point = p;
+        s.PenHit.Face = f;
+        s.PenHit.Hit = 1;
+        paint::Stroke.Pick = &s.PenHit;
+        paint::Stroke.PrevPoint = paint::Stroke.CurPoint = p;
+        paint::Stroke.PenNormal = normal;
+        paint::Stroke.ViewDir = normal * -1.0f;
+        paint::Stroke.Radius = paint::Stroke.PrevRadius = 0.5f * s.DisplayScale;
+        paint::ApplyStrokeOperation();
+        const auto& faces = paint::DabFaceSet.Faces;
+        out.dabs.emplace_back(faces.Values, faces.Values + faces.NValues);
+        // The box gatherer lists the faces cell by cell: what counts is
+        // which faces it finds.
+        if (gatherMode == 0) std::sort(out.dabs.back().begin(), out.dabs.back().end());
+    }
+    paint::DabFaceSet.ClearLists();
+    paint::ResetStrokeState();
+    ui::opt::PickVertMode2 = savedMode;
+    return out;
+}
+
+// A model saved and opened again is the model the pen knew: every face is
+// linked to the faces across its edges as the import linked it, and a line
+// of dabs gathers the same faces, with the flood fill of the default pen
+// after either import and with the box gatherer after the per-pixel one (the
+// micro-vertex import sizes its cell grid from the model's own box, the
+// reader from the box of the vertices it reads, and a box reaches a face
+// more or less at its rim).
+TEST_F(ModelImport, AReopenedModelGivesThePenTheFacesTheImportGave) {
+    struct Case {
+        const char* name;
+        bool microVertices;
+    };
+    for (const Case& c : {Case{"per pixel", false}, Case{"micro-vertex", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string model = Write("ball.obj", SphereObj(false)), qx = folder + "/ball.qx";
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [](const std::string&) {
+            io::DPSettings& d = io::ImportSettings();
+            for (int i = 0; i < d.UVSets.Count(); ++i) d.UVSets[i]->TEXTURE_SIZE_X = d.UVSets[i]->TEXTURE_SIZE_Y = 3;
+        };
+        if (c.microVertices) OpenFromCommandLine(("-mv " + model).c_str());
+        else ASSERT_TRUE(AppScene.ImportModel(nullptr, model.c_str()));
+        ASSERT_GT(AppScene.Faces.Count(), 0);
+        PenView imported[2] = {WhatThePenFinds(AppScene, 0), WhatThePenFinds(AppScene, 1)};
+        // Across the sphere the dabs gather more than the face under them.
+        int wide = 0;
+        for (const std::vector<int>& dab : imported[1].dabs) wide += dab.size() > 1;
+        EXPECT_GT(wide, int(imported[1].dabs.size()) / 2);
+
+        ASSERT_TRUE(SaveSceneFile(AppScene, qx.c_str()));
+        AppScene.Clear(true);
+        ASSERT_TRUE(LoadSceneFile(AppScene, qx.c_str()));
+        for (int mode = c.microVertices ? 1 : 0; mode < 2; ++mode) {
+            const PenView reopened = WhatThePenFinds(AppScene, mode);
+            EXPECT_TRUE(reopened.links == imported[mode].links) << "the faces' neighbour links differ";
+            EXPECT_TRUE(reopened.dabs == imported[mode].dabs) << "gatherer " << mode << ": the dabs gather other faces";
+        }
+        AppScene.Clear(true);
     }
 }
 

@@ -20,6 +20,9 @@
 #include "ClassEngine/pool.h"
 #include "app/appmain.h"
 #include "comms/core/log.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/length_units.h"
 #include "retopo/uv/uv_rect.h"
@@ -655,6 +658,38 @@ TEST_F(SceneFileTest, TheRememberedUVRectangleTravelsWithTheScene) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(retopo::RememberedUVRect[k], rect[k]) << k;
     retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
     retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
+}
+
+// The view a scene was saved with is the view it opens with, and it goes
+// on from there: when the pointer first passes over the model and the orbit
+// moves to the point under it, the eye stays where it was saved.
+TEST_F(SceneFileTest, AReopenedSceneKeepsItsViewWhenThePivotFirstMoves) {
+    comms::cViewer* before = comms::cRender::GetCurrentCamera();
+    comms::cFreeViewer seen;
+    seen.Orbit(comms::cVec2(40, -25));
+    // The pivot followed the pointer off the middle of the view: the eye is
+    // displaced sideways from the orbit.
+    seen.SetPivot(comms::cVec3(3, -1, 2));
+    ASSERT_TRUE(seen.offsetMode);
+    comms::cRender::SetCurrentCamera(&seen);
+    PaintScene a;
+    BuildPaintedScene(a);
+    const std::string path = Path("view.qx");
+    ASSERT_TRUE(SaveSceneFile(a, path.c_str()));
+
+    comms::cFreeViewer opened;  // the program started anew
+    comms::cRender::SetCurrentCamera(&opened);
+    PaintScene b;
+    ASSERT_TRUE(LoadSceneFile(b, path.c_str()));
+    auto expectEye = [&](const char* when) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR((&opened.params.eye.x)[k], (&seen.params.eye.x)[k], 1e-4f) << when << k;
+    };
+    expectEye("opened ");
+    EXPECT_NEAR(opened.distance, seen.distance, 1e-4f);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&opened.centre.x)[k], (&seen.centre.x)[k], 1e-4f) << k;
+    opened.SetPivot(comms::cVec3(-2, 0.5f, 1));
+    expectEye("after the pivot moved ");
+    comms::cRender::SetCurrentCamera(before);
 }
 
 }  // namespace
