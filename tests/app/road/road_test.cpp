@@ -11,6 +11,8 @@
 // its back buffer, and what it keeps from its texel store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -347,6 +349,146 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
         EXPECT_GT(LayerTexelsNear(want), 50);
         scene::AppScene.Clear(true);
     }
+}
+
+// A UV sphere of radius 1 as modelling tools write it (the seam and the
+// poles repeat their vertices), mapped onto the whole UV square.
+std::string SphereObj(int segments, int rings) {
+    std::string obj;
+    for (int j = 0; j <= rings; ++j)
+        for (int i = 0; i <= segments; ++i) {
+            const double th = M_PI * j / rings, ph = 2 * M_PI * i / segments;
+            obj += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
+                   std::to_string(std::sin(th) * std::sin(ph)) + "\n";
+        }
+    for (int j = 0; j <= rings; ++j)
+        for (int i = 0; i <= segments; ++i)
+            obj += "vt " + std::to_string(double(i) / segments) + " " + std::to_string(1.0 - double(j) / rings) + "\n";
+    for (int j = 0; j < rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const int a = j * (segments + 1) + i + 1, b = a + 1, c = a + segments + 2, d = a + segments + 1;
+            obj += "f";
+            for (int k : {a, d, c, b}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+            obj += "\n";
+        }
+    return obj;
+}
+
+// The pixels of a row from x0 to x1 that show the colour, and the widest run
+// of those that do not.
+struct RowCover {
+    int covered = 0, widestGap = 0;
+};
+RowCover CoverOfRow(const road::XShot& shot, int x0, int x1, int y, const uint8_t want[3]) {
+    RowCover r;
+    int gap = 0;
+    for (int x = x0; x <= x1; ++x) {
+        if (Shot::Distance(shot.At(x, y), want) <= 12) {
+            ++r.covered;
+            gap = 0;
+        } else {
+            r.widestGap = std::max(r.widestGap, ++gap);
+        }
+    }
+    return r;
+}
+
+// A sphere painted, saved with Ctrl+S and opened again as the command line
+// opens it, in a new run of the program: it shows the view it was saved
+// with, the view stays when the pointer first passes over the model, and a
+// second drag with the default pen paints a whole stroke, as on the freshly
+// imported model (every pixel along its path, not one in ten).
+TEST(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_reopen_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string obj = user + "/ball.obj", qx = user + "/ball.qx";
+    std::ofstream(obj) << SphereObj(48, 24);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    int g[4] = {0, 0, 0, 0};
+    auto window = [&] {
+        return road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; });
+    };
+    // One drag across the row, then the pointer away; the row as it shows
+    // once the program has drawn the stroke (a busy machine is looked at
+    // again for a while).
+    auto paintRow = [&](int cx, int y, road::XShot& shot) {
+        x.Drag(cx - 120, y, cx + 120, y, 24);
+        x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+        RowCover c;
+        road::XSession::WaitFor(10000, [&] {
+            c = x.Shot(shot) ? CoverOfRow(shot, cx - 100, cx + 100, y, want) : RowCover();
+            return c.covered == 201;
+        });
+        return c;
+    };
+
+    // The sphere imported (the question answered with Return), seen in the
+    // unlit colour view (key 2), painted once across the middle.
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    ASSERT_TRUE(window());
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
+    x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+    road::XShot model;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(model) && !road::IsBackground(model.At(cx, cy)); }));
+    road::Pause(1500);
+    x.Chord({"2"});
+    road::Pause(1500);
+    road::XShot first;
+    const RowCover imported = paintRow(cx, cy, first);
+    EXPECT_EQ(imported.covered, 201) << "widest gap " << imported.widestGap;
+
+    // Saved with Ctrl+S, the name typed into the dialog; the program ends.
+    x.Chord({"Control_L", "s"});
+    road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
+    road::Pause(1000);
+    x.Type(qx);
+    road::Pause(500);
+    x.Chord({"Return"});
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
+    road::Pause(1500);
+    x.StopProgram();
+
+    // Started again with the saved scene.
+    ASSERT_TRUE(x.StartProgram(program, {qx}, user)) << road::ReadText(user + "/out.log");
+    ASSERT_TRUE(road::XSession::WaitFor(30000, [&] { return log().find("Loading: done") != std::string::npos; }));
+    ASSERT_TRUE(window());
+    // The same place of the window, wherever the window manager put it.
+    const int rx = g[0] + g[2] / 2, ry = g[1] + g[3] / 2;
+    road::Pause(2000);
+    x.Chord({"2"});
+    road::Pause(1500);
+    // The pointer passes over the model (the orbit follows the point under
+    // it) and away again: the first stroke is still where it was painted.
+    for (int step = 0; step <= 6; ++step) x.MoveTo(rx - 150 + 50 * step, ry - 100);
+    x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+    road::XShot reopened;
+    RowCover kept;
+    road::XSession::WaitFor(10000, [&] {
+        kept = x.Shot(reopened) ? CoverOfRow(reopened, rx - 100, rx + 100, ry, want) : RowCover();
+        return kept.covered == 201;
+    });
+    EXPECT_EQ(kept.covered, 201) << "the view moved: widest gap along the first stroke " << kept.widestGap;
+
+    // A second drag below the first one is as whole as the first.
+    road::XShot second;
+    const RowCover painted = paintRow(rx, ry + 60, second);
+    EXPECT_EQ(painted.covered, 201) << "widest gap " << painted.widestGap;
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
 }
 
 }  // namespace
