@@ -183,8 +183,10 @@ void cFreeViewer::AdoptEye() {
     const cVec3 f = -m.GetRow(2), r = m.GetRow(0), u = m.GetRow(1);
     const cVec3 e = params.eye - (orthographic ? centre : centre - f * distance);
     panOffset = cVec2(e.Dot(r), e.Dot(u));
+    // What rounding leaves of an eye that sat on the orbit is no offset.
+    const float tiny = 1e-5f * std::max(1.0f, Abs(distance));
+    if (Abs(panOffset.x) <= tiny && Abs(panOffset.y) <= tiny) panOffset = cVec2(0, 0);
     offsetMode = panOffset.x != 0 || panOffset.y != 0;
-    UpdateFromOrbit();
 }
 
 void cFreeViewer::SnapToAxes() {

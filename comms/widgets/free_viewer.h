@@ -42,10 +42,11 @@ public:
     void PanInPlane(const cVec2& delta, const cVec3& normal);
     void Wheel(float notches);
     void SetPivot(const cVec3& point);
-    // The eye of the view parameters stays where it is, with centre and
-    // distance as they are: the pan offset takes up whatever lies between
-    // that eye and the orbit's own (a view read back from a file, whose pan
-    // offset was not kept, goes on from where it was seen).
+    // The eye of the view parameters stays where it is (nothing is
+    // recomputed), with centre and distance as they are: the pan offset takes
+    // up whatever lies between that eye and the orbit's own, so that the next
+    // navigation step starts from the eye shown (a view read back from a
+    // file, whose pan offset was not kept, goes on from where it was seen).
     void AdoptEye();
     void SnapToAxes();
     void ApplyTransform(const cMat4& m);

@@ -662,33 +662,40 @@ TEST_F(SceneFileTest, TheRememberedUVRectangleTravelsWithTheScene) {
 
 // The view a scene was saved with is the view it opens with, and it goes
 // on from there: when the pointer first passes over the model and the orbit
-// moves to the point under it, the eye stays where it was saved.
+// moves to the point under it, the eye stays where it was saved. A view
+// whose eye sat on its orbit opens without a sideways offset (the wheel,
+// which an offset stops, still moves it).
 TEST_F(SceneFileTest, AReopenedSceneKeepsItsViewWhenThePivotFirstMoves) {
     comms::cViewer* before = comms::cRender::GetCurrentCamera();
-    comms::cFreeViewer seen;
-    seen.Orbit(comms::cVec2(40, -25));
-    // The pivot followed the pointer off the middle of the view: the eye is
-    // displaced sideways from the orbit.
-    seen.SetPivot(comms::cVec3(3, -1, 2));
-    ASSERT_TRUE(seen.offsetMode);
-    comms::cRender::SetCurrentCamera(&seen);
-    PaintScene a;
-    BuildPaintedScene(a);
-    const std::string path = Path("view.qx");
-    ASSERT_TRUE(SaveSceneFile(a, path.c_str()));
+    for (const bool pivotMoved : {true, false}) {
+        SCOPED_TRACE(pivotMoved ? "pivot off the middle" : "eye on the orbit");
+        comms::cFreeViewer seen;
+        seen.Orbit(comms::cVec2(40, -25));
+        // The pivot followed the pointer off the middle of the view: the eye
+        // is displaced sideways from the orbit.
+        if (pivotMoved) seen.SetPivot(comms::cVec3(3, -1, 2));
+        ASSERT_EQ(seen.offsetMode, pivotMoved);
+        comms::cRender::SetCurrentCamera(&seen);
+        PaintScene a;
+        BuildPaintedScene(a);
+        const std::string path = Path("view.qx");
+        ASSERT_TRUE(SaveSceneFile(a, path.c_str()));
 
-    comms::cFreeViewer opened;  // the program started anew
-    comms::cRender::SetCurrentCamera(&opened);
-    PaintScene b;
-    ASSERT_TRUE(LoadSceneFile(b, path.c_str()));
-    auto expectEye = [&](const char* when) {
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR((&opened.params.eye.x)[k], (&seen.params.eye.x)[k], 1e-4f) << when << k;
-    };
-    expectEye("opened ");
-    EXPECT_NEAR(opened.distance, seen.distance, 1e-4f);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR((&opened.centre.x)[k], (&seen.centre.x)[k], 1e-4f) << k;
-    opened.SetPivot(comms::cVec3(-2, 0.5f, 1));
-    expectEye("after the pivot moved ");
+        comms::cFreeViewer opened;  // the program started anew
+        comms::cRender::SetCurrentCamera(&opened);
+        PaintScene b;
+        ASSERT_TRUE(LoadSceneFile(b, path.c_str()));
+        auto expectEye = [&](const char* when) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR((&opened.params.eye.x)[k], (&seen.params.eye.x)[k], 1e-4f) << when << k;
+        };
+        expectEye("opened ");
+        EXPECT_NEAR(opened.distance, seen.distance, 1e-4f);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR((&opened.centre.x)[k], (&seen.centre.x)[k], 1e-4f) << k;
+        EXPECT_EQ(opened.offsetMode, pivotMoved);
+        opened.SetPivot(comms::cVec3(-2, 0.5f, 1));
+        expectEye("after the pivot moved ");
+    }
     comms::cRender::SetCurrentCamera(before);
 }
 
