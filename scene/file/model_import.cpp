@@ -190,20 +190,7 @@ void PaintScene::LinkFaceNeighbours() {
         ForEachLoopPair(*this, f, [&](int a, int b) {
             if (a >= 0 && b >= 0 && a < nc && b < nc) edges.Add(key(a, b), f);
         });
-    for (int f = 0; f < F; ++f) {
-        int edge = 0;
-        FacePatch& face = Faces[f];
-        int* links[4] = {&face.NeighbourBelow, &face.NeighbourRight, &face.NeighbourAbove, &face.NeighbourLeft};
-        ForEachLoopPair(*this, f, [&](int a, int b) {
-            if (edge >= 4) return;
-            const int e = edge++;
-            if (a < 0 || b < 0 || a >= nc || b >= nc) return;
-            UniHash<UniKey2, int>::Iterator it;
-            edges.BeginKey(key(a, b), it);
-            while (const int* other = edges.NextValue(it))
-                if (*other != f) *links[e] = *other;
-        });
-    }
+    LinkFacesAcrossEdges(edges);
 }
 
 void PaintScene::PlaceModel(const PaintScene* source, bool centre) {

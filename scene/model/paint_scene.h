@@ -557,6 +557,10 @@ public:
     // the pen and the patch addressing walk these links, so a scene read
     // from a file needs them as much as an imported one.
     void BuildEdgeTable();
+    // Each face linked to the faces across its first four loop edges in the
+    // given edge-to-face table (the last other face listed wins, -1 where
+    // there is none).
+    void LinkFacesAcrossEdges(UniHash<UniKey2, int>& edges);
     // Takes the face out of EdgeFaces and drops its corner loop; the face
     // record stays for the caller to rebuild.
     void RemoveFaceTopology(int face);

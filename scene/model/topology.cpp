@@ -97,6 +97,10 @@ void PaintScene::LinkQuadNeighbours() {
 void PaintScene::BuildEdgeTable() {
     EdgeFaces.Clear();
     for (int f = 0; f < Faces.NValues; ++f) AddFaceEdges(f);
+    LinkFacesAcrossEdges(EdgeFaces);
+}
+
+void PaintScene::LinkFacesAcrossEdges(UniHash<UniKey2, int>& edges) {
     const int nc = Corners.NValues;
     for (int f = 0; f < Faces.NValues; ++f) {
         FacePatch& face = Faces[f];
@@ -109,8 +113,8 @@ void PaintScene::BuildEdgeTable() {
             if (a < 0 || b < 0 || a >= nc || b >= nc) return;
             const uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
             UniHash<UniKey2, int>::Iterator it;
-            EdgeFaces.BeginKey(UniKey2(va < vb ? va : vb, va < vb ? vb : va), it);
-            while (const int* other = EdgeFaces.NextValue(it))
+            edges.BeginKey(UniKey2(va < vb ? va : vb, va < vb ? vb : va), it);
+            while (const int* other = edges.NextValue(it))
                 if (*other != f) *link = *other;
         });
     }
