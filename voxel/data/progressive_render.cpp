@@ -26,6 +26,7 @@
 #include "platform/win32/diskfile.h"
 #include "platform/win32/window.h"
 #include "scene/model/camera_shortcut.h"
+#include "scene/model/paint_scene.h"
 #include "ui/commands/background.h"
 #include "ui/menus/interface.h"
 #include "ui/options/draw2d.h"
@@ -121,6 +122,12 @@ void PresentAndPump() {
     if (inFrame) R::BeginFrame();
 }
 
+// Whether the last scene draw had any geometry: triangles of a shown volume
+// or faces of the paint model.
+bool SceneHasSomethingDrawn() {
+    return DrawnTriangles > 0 || (scene::CurrentPaintScene && scene::CurrentPaintScene->Faces.Count() > 0);
+}
+
 // Whether a ray's frame target holds anything drawn: some pixel with
 // coverage. A target that cannot be read counts as drawn.
 bool FrameHasCoverage(int frameTarget) {
@@ -208,7 +215,10 @@ std::string UserDataFile(const char* name) { return TurntableFilePath(name); }
 
 bool Readable(const std::string& path) { return ::access(win32::DiskPath(path.c_str()).c_str(), R_OK) == 0; }
 
+// Writes a picture read back from the render targets (bottom row first, as
+// every picture in memory); the image writer takes the rows from the top.
 bool SaveStill(comms::cImage& image, const std::string& path) {
+    image.FlipVertical();
     if (!ui::SaveImageFile(image, path.c_str())) {
         comms::LogMessage("The rendered picture could not be written to \"%s\"", path.c_str());
         return false;
@@ -472,8 +482,10 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
             }
             // The frame draws cover the target with the view.
             const comms::cViewParams placed = camera->params;
-            // Whether the pass drew anything: the first drawn ray's frame is
-            // looked at.
+            // Whether the pass drew anything. A still is kept when its first
+            // drawn ray covered some pixel; a frame of a sequence whenever the
+            // scene had something to draw (the model may leave the view on
+            // the path, and the sequence needs every frame).
             bool covered = false, coverageKnown = false;
             for (int ray = 0; ray < passRays; ++ray) {
                 if (!progressive) {
@@ -573,9 +585,9 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                     app::RestoreDefaultRenderState();
                     RestoreFrameRenderState();
                     RS::FlushAll();
-                    if (!progressive && !coverageKnown) {
+                    if (!progressive && !coverageKnown && SceneHasSomethingDrawn()) {
                         coverageKnown = true;
-                        covered = FrameHasCoverage(acc.frame);
+                        covered = sequence || FrameHasCoverage(acc.frame);
                     }
                 }
                 camera->projectionOffset[0] = camera->projectionOffset[1] = 0;

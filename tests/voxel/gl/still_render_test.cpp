@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "app/app_flags.h"
@@ -11,6 +12,13 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
+#include "scene/draw/dirty_faces.h"
+#include "scene/draw/scene_draw.h"
+#include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
+#include "scene/model/paint_scene.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
@@ -188,12 +196,12 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
     comms::cImage screen;
     ASSERT_TRUE(Renderer()->ReadScreen(&screen));
     // The ball stands out of the same view rendered without it.
-    VolumeObject* const ball = CurrentVolume;
-    CurrentVolume = nullptr;
+    VoxTreeBranch* const layer = VoxLayerTree.ChildObjects[0];
+    layer->Visible = false;
     RestartProgressiveRender(true);
     Renderer()->Clear(true, true, &blue, 1.0f);
     ProgressiveRenderStep(true, true, true);
-    CurrentVolume = ball;
+    layer->Visible = true;
     comms::cImage empty;
     ASSERT_TRUE(Renderer()->ReadScreen(&empty));
     int covered = 0;
@@ -235,6 +243,211 @@ TEST_F(StillRenderGL, AVideoTurntableWritesItsFramesAndThePage) {
     EXPECT_EQ(r.RenderFramesSeq, 0);
     EXPECT_EQ(r.AO_Percent, 30.0f);
     t.NumFramesInSequence = 64;
+}
+
+// The share of a picture's pixels that differ from its background (the
+// colour of its corner) and the mean row of those pixels, rows counted from
+// the bottom.
+struct LitPixels {
+    double share = 0, meanRow = 0;
+};
+LitPixels CountLit(const comms::cImage& image, int bytesPerPixel) {
+    LitPixels out;
+    int64_t lit = 0;
+    double rows = 0;
+    const uint8_t* corner = image.data;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.data + (int64_t(y) * image.width + x) * bytesPerPixel;
+            if (std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 24)
+                ++lit, rows += y;
+        }
+    out.share = double(lit) / double(std::max(1, image.width * image.height));
+    out.meanRow = lit ? rows / double(lit) : 0;
+    return out;
+}
+
+// A still of one picture with the given rays, written to file.
+void AskForStill(const std::string& file, int rays) {
+    RenderParams& r = RenderParamsInstance();
+    r.RenderFramesSeq = rays > 0 ? 1 : 0;
+    r.NumFinalFrames = 1;
+    if (rays > 0) r.MaxRenederSteps = rays;
+    r.ViewSize = 1, r.ViewSizeX = 200, r.ViewSizeY = 160;
+    r.RenderResult.Set(file.c_str());
+}
+
+TEST_F(StillRenderGL, AStillIsWrittenTheRightWayUp) {
+    Ball();
+    // The ball above the middle of the view, whole in the picture's frame.
+    const float viewport[4] = {0, 0, float(kSize), float(kSize)};
+    camera.SetLookAt(comms::cVec3(24, 14, 124), comms::cVec3(24, 14, 24), 40.0f, viewport, 1.0f, 1000.0f);
+    const std::string file = testing_support::MakeTempDir("stills") + "/up.png";
+    AskForStill(file, 12);
+    RenderCurrentView();
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    const LitPixels lit = CountLit(picture, 4);
+    EXPECT_GT(lit.share, 0.05);
+    EXPECT_GT(lit.meanRow, picture.height * 0.6) << "the ball shows in the upper part of the picture";
+}
+
+TEST_F(StillRenderGL, AStillEndsAtTheRayLimit) {
+    Ball();
+    // The default still asks for 3000 rays; the 16-bit accumulation takes
+    // 320, and the render ends there with the whole picture.
+    const std::string file = testing_support::MakeTempDir("stills") + "/limit.png";
+    AskForStill(file, 0);
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 320);
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    EXPECT_GT(CountLit(picture, 4).share, 0.05);
+}
+
+// A timer that, once the render has accumulated three rays, posts the press
+// of a key as the keyboard would.
+int PressedKey = 0;
+win32::LRESULT PressAfterThreeRays(win32::HWND w, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+    if (message == win32::WM_TIMER && PressedKey && RenderAccumulatorInstance().rays >= 3) {
+        win32::PostMessage(w, win32::WM_KEYDOWN, win32::WPARAM(PressedKey), 0);
+        win32::PostMessage(w, win32::WM_KEYUP, win32::WPARAM(PressedKey), 0);
+        PressedKey = 0;
+    }
+    return win32::DefWindowProc(w, message, wParam, lParam);
+}
+
+TEST_F(StillRenderGL, EscapeOrSpaceStopsTheRenderAndKeepsItsPicture) {
+    Ball();
+    const std::string dir = testing_support::MakeTempDir("stills");
+    struct Case {
+        int key;
+        bool escape;
+    };
+    for (const Case& c : {Case{0x1B, true}, Case{0x20, false}}) {
+        SCOPED_TRACE(c.key);
+        const std::string file = dir + "/stopped" + std::to_string(c.key) + ".png";
+        AskForStill(file, 0);
+        win32::HWND keys = win32::CreateHeadlessWindow("keys", 0, 0, 8, 8, PressAfterThreeRays);
+        ASSERT_NE(keys, nullptr);
+        win32::SetTimer(keys, 1, 10, nullptr);
+        PressedKey = c.key;
+        RenderCurrentView();
+        win32::KillTimer(keys, 1);
+        win32::DestroyWindow(keys);
+        const int rays = RenderAccumulatorInstance().rays;
+        EXPECT_GE(rays, 3);
+        EXPECT_LT(rays, 320) << "the press ends the render after the current ray";
+        EXPECT_EQ(PressedKey, 0);
+        EXPECT_EQ(LastRenderStoppedByEscape(), c.escape);
+        EXPECT_FALSE(app::Flags().renderingInProgress);
+        // What was accumulated is kept.
+        comms::cImage picture;
+        ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+        EXPECT_GT(CountLit(picture, 4).share, 0.05);
+    }
+}
+
+TEST_F(StillRenderGL, ARenderThatDrewNothingWritesNoPicture) {
+    const std::string dir = testing_support::MakeTempDir("stills");
+    // An empty scene: no volume, no model.
+    AskForStill(dir + "/empty.png", 12);
+    RenderCurrentView();
+    EXPECT_FALSE(testing_support::PathExists(dir + "/empty.png"));
+    // A ball, with Escape pressed before the first ray.
+    Ball();
+    AskForStill(dir + "/none.png", 12);
+    win32::PostMessage(window, win32::WM_KEYDOWN, win32::WPARAM(0x1B), 0);
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 0);
+    EXPECT_TRUE(LastRenderStoppedByEscape());
+    EXPECT_FALSE(testing_support::PathExists(dir + "/none.png"));
+    EXPECT_FALSE(testing_support::PathExists(userData.path + "/RenderedImages/000000.jpg"));
+    // The next render draws again.
+    AskForStill(dir + "/ball.png", 12);
+    RenderCurrentView();
+    EXPECT_TRUE(testing_support::PathExists(dir + "/ball.png"));
+    EXPECT_FALSE(LastRenderStoppedByEscape());
+}
+
+// A model imported for painting, with no volume in the scene.
+class PaintedStillGL : public StillRenderGL {
+protected:
+    void SetUp() override {
+        StillRenderGL::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scene::ResetSceneDrawState();
+        scene::ResetDirtyFaceRenderer();
+    }
+    void TearDown() override {
+        if (started) {
+            scene::AppScene.Clear(true);
+            scene::FreeUndoMakers();
+            scene::ResetSceneDrawState();
+            scene::ResetDirtyFaceRenderer();
+        }
+        StillRenderGL::TearDown();
+    }
+    // A UV sphere of radius 1 opened as the command line opens it.
+    void Sphere() {
+        std::string obj;
+        const int S = 16, R = 8;
+        for (int j = 0; j <= R; ++j)
+            for (int i = 0; i <= S; ++i) {
+                const double th = 3.14159265358979 * j / R, ph = 2 * 3.14159265358979 * i / S;
+                obj += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
+                       std::to_string(std::sin(th) * std::sin(ph)) + "\n";
+            }
+        for (int j = 0; j <= R; ++j)
+            for (int i = 0; i <= S; ++i)
+                obj += "vt " + std::to_string(double(i) / S) + " " + std::to_string(1 - double(j) / R) + "\n";
+        for (int j = 0; j < R; ++j)
+            for (int i = 0; i < S; ++i) {
+                const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
+                obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(d) + "/" +
+                       std::to_string(d) + " " + std::to_string(c) + "/" + std::to_string(c) + " " +
+                       std::to_string(b) + "/" + std::to_string(b) + "\n";
+            }
+        const std::string path = testing_support::MakeTempDir("painted") + "/sphere.obj";
+        std::ofstream(path) << obj;
+        testing_support::ModalAnswers answers({1});
+        scene::OpenFromCommandLine(path.c_str());
+    }
+};
+
+TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsAndRenders) {
+    Sphere();
+    ASSERT_EQ(scene::AppScene.Faces.Count(), 16 * 8) << LogText();
+    ASSERT_EQ(CurrentVolume, nullptr);
+    ASSERT_EQ(VolumeList.Count(), 0);
+    // The render room's view: the model, lit and shadowed.
+    const comms::cColor black(0, 0, 0, 1);
+    Renderer()->Clear(true, true, &black, 1.0f);
+    comms::RenderSystem::SetupVPTM();
+    SetSurfaceShaderFlags(true, false);
+    const float light[3] = {0, 0, 1};
+    DrawVolumesWithShadows(light, true, false);
+    comms::RenderSystem::FlushAll();
+    comms::cImage view;
+    ASSERT_TRUE(Renderer()->ReadScreen(&view));
+    EXPECT_GT(CountLit(view, 3).share, 0.05) << LogText();
+    // The progressive render fills in with it.
+    RestartProgressiveRender(true);
+    for (int i = 0; i < 3; ++i) {
+        Renderer()->Clear(true, true, &black, 1.0f);
+        ProgressiveRenderStep(true, true, true);
+    }
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 3);
+    ASSERT_TRUE(Renderer()->ReadScreen(&view));
+    EXPECT_GT(CountLit(view, 3).share, 0.05);
+    // And a final still holds it.
+    const std::string file = testing_support::MakeTempDir("stills") + "/painted.png";
+    AskForStill(file, 12);
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 12);
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    EXPECT_GT(CountLit(picture, 4).share, 0.05);
 }
 
 }  // namespace
