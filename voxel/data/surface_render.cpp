@@ -458,8 +458,10 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
                 paintModel->DrawVariant = kept;
             }
             R::PopRenderTargets();
+            // Light space to the map's texture coordinates; the rows of an
+            // OpenGL render texture run upwards, those of Direct3D downwards.
             comms::cMat4 toTexture = comms::cMat4::Identity;
-            toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = -0.5f;
+            toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = R::IsDirect3DRenderer() ? -0.5f : 0.5f;
             toTexture.At(3, 0) = 0.5f, toTexture.At(3, 1) = 0.5f;
             ShadowMapTransform = M * toTexture;
             shadowDrawn = true;
@@ -625,7 +627,11 @@ void RenderSceneSurfaces(bool includePaintModel, bool showRetopoMesh) {
     // stands in, so that the shown volumes and the paint model are drawn
     // with their shadows all the same.
     static VolumeObject* const none = new VolumeObject();  // lives until exit
+    // Nothing of it was refreshed: no incremental frame.
+    const uint8_t incremental = IncrementalFrame;
+    IncrementalFrame = 0;
     none->RenderVolumeSurfaces(includePaintModel, showRetopoMesh);
+    IncrementalFrame = incremental;
 }
 
 }  // namespace voxel

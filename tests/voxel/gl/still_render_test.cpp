@@ -388,49 +388,96 @@ protected:
         }
         StillRenderGL::TearDown();
     }
-    // A UV sphere of radius 1 opened as the command line opens it.
-    void Sphere() {
+    // Square plates facing the camera (+z), each n x n quads: centre x, y,
+    // depth z and side.
+    struct Plate {
+        float x, y, z, side;
+    };
+    void Plates(std::initializer_list<Plate> plates, int n = 8) {
         std::string obj;
-        const int S = 16, R = 8;
-        for (int j = 0; j <= R; ++j)
-            for (int i = 0; i <= S; ++i) {
-                const double th = 3.14159265358979 * j / R, ph = 2 * 3.14159265358979 * i / S;
-                obj += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
-                       std::to_string(std::sin(th) * std::sin(ph)) + "\n";
-            }
-        for (int j = 0; j <= R; ++j)
-            for (int i = 0; i <= S; ++i)
-                obj += "vt " + std::to_string(double(i) / S) + " " + std::to_string(1 - double(j) / R) + "\n";
-        for (int j = 0; j < R; ++j)
-            for (int i = 0; i < S; ++i) {
-                const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
-                obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(d) + "/" +
-                       std::to_string(d) + " " + std::to_string(c) + "/" + std::to_string(c) + " " +
-                       std::to_string(b) + "/" + std::to_string(b) + "\n";
-            }
-        const std::string path = testing_support::MakeTempDir("painted") + "/sphere.obj";
+        int first = 1;
+        for (const Plate& p : plates) {
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= n; ++i) {
+                    obj += "v " + std::to_string(p.x + p.side * (float(i) / n - 0.5f)) + " " +
+                           std::to_string(p.y + p.side * (float(j) / n - 0.5f)) + " " + std::to_string(p.z) + "\n";
+                    obj += "vt " + std::to_string(float(i) / n) + " " + std::to_string(float(j) / n) + "\n";
+                }
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const int a = first + j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+                    obj += "f";
+                    for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+                    obj += "\n";
+                }
+            first += (n + 1) * (n + 1);
+        }
+        Open(obj);
+    }
+    void Open(const std::string& obj) {
+        const std::string path = testing_support::MakeTempDir("painted") + "/model.obj";
         std::ofstream(path) << obj;
         testing_support::ModalAnswers answers({1});
         scene::OpenFromCommandLine(path.c_str());
+        // The frame step points the stroke and draw code at the model.
+        scene::CurrentPaintScene = &scene::AppScene;
+    }
+    // The mean brightness of the screen over the square of the given side
+    // (pixels) around a point of the plane z = 0, seen from (0, 0, 10) (in
+    // model units) with a field of 40 degrees.
+    double Brightness(const comms::cImage& screen, float x, float y, int side = 16) {
+        const float half = 10.0f * std::tan(20.0f * 3.14159265f / 180.0f);
+        const int cx = int(kSize / 2 * (1 + x / half)), cy = int(kSize / 2 * (1 + y / half));
+        double sum = 0;
+        int n = 0;
+        for (int v = cy - side / 2; v < cy + side / 2; ++v)
+            for (int u = cx - side / 2; u < cx + side / 2; ++u) {
+                if (u < 0 || v < 0 || u >= kSize || v >= kSize) continue;
+                int c[3];
+                Pixel(screen, u, v, c);
+                sum += c[0] + c[1] + c[2], ++n;
+            }
+        return n ? sum / n : 0;
     }
 };
 
-TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsAndRenders) {
-    Sphere();
-    ASSERT_EQ(scene::AppScene.Faces.Count(), 16 * 8) << LogText();
+// (One model a test: the tests' scene does not take a second import.)
+TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsWithItsShadowAndRenders) {
+    // A small plate hangs before a large one; the light comes from above.
+    Plates({{0, 0, 0, 4}, {0, 1.3f, 2, 0.8f}});
+    ASSERT_EQ(scene::AppScene.Faces.Count(), 128) << LogText();
     ASSERT_EQ(CurrentVolume, nullptr);
     ASSERT_EQ(VolumeList.Count(), 0);
-    // The render room's view: the model, lit and shadowed.
+    const float viewport[4] = {0, 0, float(kSize), float(kSize)};
+    // The model is shown at its display scale.
+    const float scale = scene::AppScene.DisplayScale;
+    camera.SetLookAt(comms::cVec3(0, 0, 10 * scale), comms::cVec3(0, 0, 0), 40.0f, viewport, 0.1f * scale,
+                     100.0f * scale);
+    comms::cRender::SetCurrentCamera(&camera);
+    comms::RenderSystem::SetupVPTM();
+    const comms::cVec3 keptView = ViewLightDirection;
+    const float kept[3] = {LightDirection[0], LightDirection[1], LightDirection[2]};
+    const comms::cVec3 light = comms::cVec3(0, -1, 1) * (1.0f / std::sqrt(2.0f));
+    ViewLightDirection = light;
+    LightDirection[0] = light.x, LightDirection[1] = light.y, LightDirection[2] = light.z;
+
+    // The render room's view: the model lit along the light, with its shadow.
     const comms::cColor black(0, 0, 0, 1);
     Renderer()->Clear(true, true, &black, 1.0f);
-    comms::RenderSystem::SetupVPTM();
-    SetSurfaceShaderFlags(true, false);
-    const float light[3] = {0, 0, 1};
-    DrawVolumesWithShadows(light, true, false);
+    DrawVolumesWithShadows(LightDirection, true, false);
     comms::RenderSystem::FlushAll();
-    comms::cImage view;
-    ASSERT_TRUE(Renderer()->ReadScreen(&view));
-    EXPECT_GT(CountLit(view, 3).share, 0.05) << LogText();
+    comms::cImage screen;
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    // The shadow falls two units below the small plate; beside it, and as
+    // far above the plate's middle, the large plate is lit.
+    const double shadow = Brightness(screen, 0, -0.7f), beside = Brightness(screen, 1.4f, -0.7f),
+                 above = Brightness(screen, 0, 0.7f);
+    EXPECT_GT(beside, 60) << LogText();
+    EXPECT_LT(shadow, beside * 0.8) << shadow << " " << beside << " " << above;
+    EXPECT_LT(shadow, above * 0.8);
+    ViewLightDirection = keptView;
+    std::copy(kept, kept + 3, LightDirection);
+
     // The progressive render fills in with it.
     RestartProgressiveRender(true);
     for (int i = 0; i < 3; ++i) {
@@ -438,16 +485,17 @@ TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsAndRenders) {
         ProgressiveRenderStep(true, true, true);
     }
     EXPECT_EQ(RenderAccumulatorInstance().rays, 3);
-    ASSERT_TRUE(Renderer()->ReadScreen(&view));
-    EXPECT_GT(CountLit(view, 3).share, 0.05);
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    EXPECT_GT(CountLit(screen, 3).share, 0.15);
     // And a final still holds it.
     const std::string file = testing_support::MakeTempDir("stills") + "/painted.png";
     AskForStill(file, 12);
+    RenderParamsInstance().ViewSizeX = RenderParamsInstance().ViewSizeY = kSize;  // the plate and its surroundings
     RenderCurrentView();
     EXPECT_EQ(RenderAccumulatorInstance().rays, 12);
     comms::cImage picture;
     ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
-    EXPECT_GT(CountLit(picture, 4).share, 0.05);
+    EXPECT_GT(CountLit(picture, 4).share, 0.15);
 }
 
 }  // namespace
