@@ -1,7 +1,11 @@
 // The voxel room's still renderer on the OpenGL renderer: the accumulation
-// targets in the precision asked for, and a final render of a ball that
-// comes out the same twice and fills the progressive view.
+// targets in the precision asked for, a final render of a ball that comes out
+// the same twice, the right way up and fills the progressive view; the end at
+// the ray limit, the stop keys, no picture of an empty render; and a model
+// imported for painting shown, shadowed and rendered without any volume.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -101,6 +105,12 @@ protected:
         volume->DrawSurface();
         comms::RenderSystem::FlushAll();
     }
+    // A folder of the test's own, gone with the user data folder.
+    std::string Scratch(const char* name) {
+        const std::string path = userData.path + "/" + name;
+        mkdir(path.c_str(), 0777);
+        return path;
+    }
     comms::cViewer camera;
     VolumeObject* volume = nullptr;
     bool showGrid = false;
@@ -154,7 +164,7 @@ TEST_F(StillRenderGL, TwoFinalRendersGiveTheSamePicture) {
     r.NumFinalFrames = 1;
     r.MaxRenederSteps = 12;
     r.ViewSize = 1, r.ViewSizeX = 200, r.ViewSizeY = 160;
-    const std::string dir = testing_support::MakeTempDir("stills");
+    const std::string dir = Scratch("stills");
     const std::string a = dir + "/a.png", b = dir + "/b.png";
     r.RenderResult.Set(a.c_str());
     RenderCurrentView();
@@ -282,7 +292,7 @@ TEST_F(StillRenderGL, AStillIsWrittenTheRightWayUp) {
     // The ball above the middle of the view, whole in the picture's frame.
     const float viewport[4] = {0, 0, float(kSize), float(kSize)};
     camera.SetLookAt(comms::cVec3(24, 14, 124), comms::cVec3(24, 14, 24), 40.0f, viewport, 1.0f, 1000.0f);
-    const std::string file = testing_support::MakeTempDir("stills") + "/up.png";
+    const std::string file = Scratch("stills") + "/up.png";
     AskForStill(file, 12);
     RenderCurrentView();
     comms::cImage picture;
@@ -296,7 +306,7 @@ TEST_F(StillRenderGL, AStillEndsAtTheRayLimit) {
     Ball();
     // The default still asks for 3000 rays; the 16-bit accumulation takes
     // 320, and the render ends there with the whole picture.
-    const std::string file = testing_support::MakeTempDir("stills") + "/limit.png";
+    const std::string file = Scratch("stills") + "/limit.png";
     AskForStill(file, 0);
     RenderCurrentView();
     EXPECT_EQ(RenderAccumulatorInstance().rays, 320);
@@ -319,7 +329,7 @@ win32::LRESULT PressAfterThreeRays(win32::HWND w, win32::UINT message, win32::WP
 
 TEST_F(StillRenderGL, EscapeOrSpaceStopsTheRenderAndKeepsItsPicture) {
     Ball();
-    const std::string dir = testing_support::MakeTempDir("stills");
+    const std::string dir = Scratch("stills");
     struct Case {
         int key;
         bool escape;
@@ -349,7 +359,7 @@ TEST_F(StillRenderGL, EscapeOrSpaceStopsTheRenderAndKeepsItsPicture) {
 }
 
 TEST_F(StillRenderGL, ARenderThatDrewNothingWritesNoPicture) {
-    const std::string dir = testing_support::MakeTempDir("stills");
+    const std::string dir = Scratch("stills");
     // An empty scene: no volume, no model.
     AskForStill(dir + "/empty.png", 12);
     RenderCurrentView();
@@ -368,6 +378,32 @@ TEST_F(StillRenderGL, ARenderThatDrewNothingWritesNoPicture) {
     RenderCurrentView();
     EXPECT_TRUE(testing_support::PathExists(dir + "/ball.png"));
     EXPECT_FALSE(LastRenderStoppedByEscape());
+}
+
+TEST_F(StillRenderGL, ATurntableStoppedByEscapeOpensNoFolder) {
+    Ball();
+    RenderParams& r = RenderParamsInstance();
+    r.MaxRenederSteps = 4;
+    TurnScr& t = TurnScrInstance();
+    t.NumFramesInSequence = 3;
+    t.OpenPicturesFolder = 1;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        testing_support::FakeDesktopOpener opener(Scratch(escape ? "opener-a" : "opener-b"));
+        // A tap: the key is up again when the render ends.
+        if (escape) {
+            win32::PostMessage(window, win32::WM_KEYDOWN, win32::WPARAM(0x1B), 0);
+            win32::PostMessage(window, win32::WM_KEYUP, win32::WPARAM(0x1B), 0);
+        }
+        RenderTurntableSequence(1);
+        EXPECT_EQ(LastRenderStoppedByEscape(), escape);
+        const std::string opened = testing_support::WaitForRecord(opener.Record(), escape ? 1500 : 5000);
+        if (escape)
+            EXPECT_EQ(opened, "");
+        else
+            EXPECT_NE(opened.find("RenderedImages"), std::string::npos) << opened;
+    }
+    t.NumFramesInSequence = 64;
 }
 
 // A model imported for painting, with no volume in the scene.
@@ -415,7 +451,7 @@ protected:
         Open(obj);
     }
     void Open(const std::string& obj) {
-        const std::string path = testing_support::MakeTempDir("painted") + "/model.obj";
+        const std::string path = Scratch("painted") + "/model.obj";
         std::ofstream(path) << obj;
         testing_support::ModalAnswers answers({1});
         scene::OpenFromCommandLine(path.c_str());
@@ -488,7 +524,7 @@ TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsWithItsShadowAndRenders) 
     ASSERT_TRUE(Renderer()->ReadScreen(&screen));
     EXPECT_GT(CountLit(screen, 3).share, 0.15);
     // And a final still holds it.
-    const std::string file = testing_support::MakeTempDir("stills") + "/painted.png";
+    const std::string file = Scratch("stills") + "/painted.png";
     AskForStill(file, 12);
     RenderParamsInstance().ViewSizeX = RenderParamsInstance().ViewSizeY = kSize;  // the plate and its surroundings
     RenderCurrentView();
