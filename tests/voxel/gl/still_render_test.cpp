@@ -308,6 +308,7 @@ TEST_F(StillRenderGL, AStillEndsAtTheRayLimit) {
     // 320, and the render ends there with the whole picture.
     const std::string file = Scratch("stills") + "/limit.png";
     AskForStill(file, 0);
+    RenderParamsInstance().WithoutShadow = 1;  // no part here; the rays go faster
     RenderCurrentView();
     EXPECT_EQ(RenderAccumulatorInstance().rays, 320);
     comms::cImage picture;
