@@ -78,7 +78,8 @@ void main() {
     float lit = 1.0;
 #if defined(SHADOW)
     vec3 s = v_Shadow.xyz / v_Shadow.w;
-    if (s.z > texture2D(s_ShadowSampler, s.xy).r + 0.002) lit = 0.4;
+    vec4 stored = texture2D(s_ShadowSampler, s.xy);
+    if (s.z > stored.r + stored.g / 255.0 + 0.004) lit = 0.4;
 #endif
     float diffuse = max(dot(n, l), 0.0) * LDiffuse * lit + LAmbient;
     float highlight = pow(max(dot(reflect(-l, n), toViewer), 0.0), 24.0) * gloss * lit;

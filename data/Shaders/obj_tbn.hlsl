@@ -71,7 +71,8 @@ float4 main(float2 uv : TEXCOORD0, float3 vn : TEXCOORD1, float3 vt : TEXCOORD2,
     float lit = 1;
 #if defined(SHADOW)
     float3 s = shadow.xyz / shadow.w;
-    if (s.z > tex2D(s_ShadowSampler, s.xy).r + 0.002) lit = 0.4;
+    float4 stored = tex2D(s_ShadowSampler, s.xy);
+    if (s.z > stored.r + stored.g / 255.0 + 0.004) lit = 0.4;
 #endif
     float diffuse = max(dot(n, l), 0) * LDiffuse * lit + LAmbient;
     float highlight = pow(max(dot(reflect(-l, n), toViewer), 0), 24) * gloss * lit;

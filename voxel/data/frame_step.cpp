@@ -16,6 +16,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/data/shader_library.h"
+#include "voxel/data/surface_frame.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/vox_tree.h"
 #include "scene/mesh/half_edge_mesh.h"
@@ -155,7 +156,6 @@ void PrepareVoxelRender() {
 }
 
 void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
-    if (!CurrentVolume) return;
     // The light direction the caller set is the surface shaders' own.
     SetVolumeRenderState();
     // The simplifier's level-of-detail preview stands in for the volumes.
@@ -165,7 +165,7 @@ void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
         return;
     }
     SetSurfaceShaderFlags(castShadows && !RenderParamsInstance().WithoutShadow, false);
-    CurrentVolume->RenderVolumeSurfaces(true, retopoMesh);
+    RenderSceneSurfaces(true, retopoMesh);
     app::RestoreDefaultRenderState();
     RestoreFrameRenderState();
 }

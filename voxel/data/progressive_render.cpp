@@ -26,6 +26,7 @@
 #include "platform/win32/diskfile.h"
 #include "platform/win32/window.h"
 #include "scene/model/camera_shortcut.h"
+#include "scene/model/paint_scene.h"
 #include "ui/commands/background.h"
 #include "ui/menus/interface.h"
 #include "ui/options/draw2d.h"
@@ -60,7 +61,49 @@ constexpr const char* kStopText = "Press ESC or SPACE to stop";
 
 int ViewportMemo[2] = {0, 0};
 
-bool StopRequested() { return app::IsKeyDownNow(kEscape) || app::IsKeyDownNow(kSpace); }
+// Escape or Space pressed while a final render pumps the messages: a press
+// shorter than the time between two pumps still stops the render. The keys
+// are the render's own; the program does not see them afterwards.
+bool StopKeyPressed = false;
+bool EscapePressed = false;
+bool LastStoppedByEscape = false;
+
+bool IsStopKeyMessage(const win32::Msg& msg) {
+    const bool key = msg.message == win32::WM_KEYDOWN || msg.message == win32::WM_SYSKEYDOWN ||
+                     msg.message == win32::WM_KEYUP || msg.message == win32::WM_SYSKEYUP;
+    return key && (msg.wParam == win32::WPARAM(kEscape) || msg.wParam == win32::WPARAM(kSpace));
+}
+
+// Hands the waiting input to the windows, keeping the stop keys.
+void PumpMessages() {
+    win32::Msg msg{};
+    while (win32::PeekMessage(&msg, true)) {
+        if (msg.message == win32::WM_QUIT) {
+            // The main loop takes it after the render.
+            win32::PostQuitMessage(int(msg.wParam));
+            app::Flags().quitRequest = true;
+            break;
+        }
+        if (IsStopKeyMessage(msg)) {
+            if (msg.message == win32::WM_KEYDOWN || msg.message == win32::WM_SYSKEYDOWN) {
+                StopKeyPressed = true;
+                if (msg.wParam == win32::WPARAM(kEscape)) EscapePressed = true;
+            }
+            continue;
+        }
+        win32::TranslateMessage(&msg);
+        win32::DispatchMessage(&msg);
+    }
+}
+
+// Pumps the input; true once Escape or Space was pressed during the render
+// or while one of them is held.
+bool StopRequested() {
+    PumpMessages();
+    if (app::IsKeyDownNow(kEscape)) EscapePressed = StopKeyPressed = true;
+    if (app::IsKeyDownNow(kSpace)) StopKeyPressed = true;
+    return StopKeyPressed;
+}
 bool ExitRequested() { return hooks::AppQuitFlag() || app::Flags().quitRequest; }
 
 bool HotKeyPressed(const ui::OneHotKey* k) {
@@ -75,18 +118,26 @@ void PresentAndPump() {
     const bool inFrame = R::IsInFrame();
     if (!inFrame) R::BeginFrame();
     R::EndFrame();
-    win32::Msg msg{};
-    while (win32::PeekMessage(&msg, true)) {
-        if (msg.message == win32::WM_QUIT) {
-            // The main loop takes it after the render.
-            win32::PostQuitMessage(int(msg.wParam));
-            app::Flags().quitRequest = true;
-            break;
-        }
-        win32::TranslateMessage(&msg);
-        win32::DispatchMessage(&msg);
-    }
+    PumpMessages();
     if (inFrame) R::BeginFrame();
+}
+
+// Whether the last scene draw had any geometry: triangles of a shown volume
+// or faces of the paint model.
+bool SceneHasSomethingDrawn() {
+    return DrawnTriangles > 0 || (scene::CurrentPaintScene && scene::CurrentPaintScene->Faces.Count() > 0);
+}
+
+// Whether a ray's frame target holds anything drawn: some pixel with
+// coverage. A target that cannot be read counts as drawn.
+bool FrameHasCoverage(int frameTarget) {
+    comms::cImage image;
+    if (!R::ReadRenderTarget(frameTarget, &image) || !image.data) return true;
+    if (comms::cImage::GetBytesPerTexel(image.format) != 4) return true;
+    const int64_t n = int64_t(image.width) * image.height;
+    for (int64_t i = 0; i < n; ++i)
+        if (image.data[i * 4 + 3] != 0) return true;
+    return false;
 }
 
 cVec3 Unit(const cVec3& v) {
@@ -164,7 +215,10 @@ std::string UserDataFile(const char* name) { return TurntableFilePath(name); }
 
 bool Readable(const std::string& path) { return ::access(win32::DiskPath(path.c_str()).c_str(), R_OK) == 0; }
 
+// Writes a picture read back from the render targets (bottom row first, as
+// every picture in memory); the image writer takes the rows from the top.
 bool SaveStill(comms::cImage& image, const std::string& path) {
+    image.FlipVertical();
     if (!ui::SaveImageFile(image, path.c_str())) {
         comms::LogMessage("The rendered picture could not be written to \"%s\"", path.c_str());
         return false;
@@ -383,9 +437,13 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
         f1 = std::clamp(r.EndSubFrame, f0, F);
     }
 
+    // A final pass ends at the ray limit: the rays past it draw nothing and
+    // leave the picture as it is.
+    const int passRays = progressive ? rays : std::min(rays, std::max(1, acc.rayLimit));
     bool stopped = false;
+    if (!progressive) StopKeyPressed = EscapePressed = LastStoppedByEscape = false;
     const uint32_t started = app::Ticks();
-    const int64_t totalRays = int64_t(f1 - f0) * rays * passes;
+    const int64_t totalRays = int64_t(f1 - f0) * passRays * passes;
     int64_t doneRays = 0;
     const float W = float(vw), H = float(vh);
     // A final picture is centred on the visible view area, as the render
@@ -424,7 +482,12 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
             }
             // The frame draws cover the target with the view.
             const comms::cViewParams placed = camera->params;
-            for (int ray = 0; ray < rays; ++ray) {
+            // Whether the pass drew anything. A still is kept when its first
+            // drawn ray covered some pixel; a frame of a sequence whenever the
+            // scene had something to draw (the model may leave the view on
+            // the path, and the sequence needs every frame).
+            bool covered = false, coverageKnown = false;
+            for (int ray = 0; ray < passRays; ++ray) {
                 if (!progressive) {
                     if (StopRequested()) stopped = true;
                     if (HotKeyPressed(uploadKey)) {
@@ -515,13 +578,17 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                 camera->SetProjectionOffset(jx, jy);
                 R::SetCurrentCamera(camera);
                 RS::SetupVPTM();
-                if (acc.rays < acc.rayLimit && CurrentVolume) {
+                if (acc.rays < acc.rayLimit) {
                     RS::SetDepthTest(true);
                     SetVolumeRenderState();
-                    CurrentVolume->RenderVolumeSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
+                    RenderSceneSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
                     app::RestoreDefaultRenderState();
                     RestoreFrameRenderState();
                     RS::FlushAll();
+                    if (!progressive && !coverageKnown && SceneHasSomethingDrawn()) {
+                        coverageKnown = true;
+                        covered = sequence || FrameHasCoverage(acc.frame);
+                    }
                 }
                 camera->projectionOffset[0] = camera->projectionOffset[1] = 0;
                 camera->params = placed;
@@ -545,7 +612,7 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                 R::PopRenderTargets();
 
                 // Display.
-                const bool last = ray == rays - 1;
+                const bool last = ray == passRays - 1;
                 const bool show = progressive ? last : (ray == 0 || ray % 10 == 0 || last);
                 if (show) {
                     R::PushRenderTargets(&acc.result, 1, -1, nullptr, false);
@@ -587,8 +654,10 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                 ++doneRays;
             }
 
-            // The picture of the pass.
-            if (!progressive) {
+            // The picture of the pass; a pass that drew nothing leaves no file.
+            if (!progressive && !covered)
+                comms::LogMessage("The render drew nothing in the view: no picture was written");
+            if (!progressive && covered) {
                 comms::cImage image;
                 if (R::ReadRenderTarget(acc.result, &image) && image.data) {
                     // The sizes follow the visible view unless a custom size is set.
@@ -653,7 +722,10 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     r.Lightness = keptLightness;
     RS::SetDepthTest(true);
     flags.renderingInProgress = false;
+    if (!progressive) LastStoppedByEscape = stopped && EscapePressed;
 }
+
+bool LastRenderStoppedByEscape() { return LastStoppedByEscape; }
 
 // ---------------------------------------------------------------------------
 // The callers: the render settings' "Render" and the render room's frames.

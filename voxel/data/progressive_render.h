@@ -22,6 +22,10 @@ struct RenderAccumulator;
 // the surface render.
 void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive, bool drawSurfaces);
 
+// Whether the last final render was ended by Escape (pressed or held while
+// it ran).
+bool LastRenderStoppedByEscape();
+
 // The renderer's own random sequence: 0 .. 32767, restarted by a seed.
 struct RenderRandom {
     uint32_t state = 1;

@@ -108,6 +108,11 @@ extern bool SkipSurfaceRendering;
 extern int DrawnTriangles;
 extern int CurrentVolumeTriangles;
 
+// The surfaces of the shown volumes, and the paint model with includePaintModel,
+// drawn by the current volume's surface render; with no current volume the
+// paint model and the shown volumes are drawn all the same.
+void RenderSceneSurfaces(bool includePaintModel, bool showRetopoMesh);
+
 // The voxel tool's condition for drawing incrementally: the voxel room is
 // current, "IncrementalRender" is on, "CastShadows" is off, and the tool is
 // not in one of the modes that draw over the whole view.

@@ -389,8 +389,13 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
 
     // The shadow map.
     int& shadowShader = handles.shadowShader;
+    scene::PaintScene* const paintModel =
+        includePaintModel && scene::CurrentPaintScene && scene::CurrentPaintScene->Vertices.Count() > 0
+            ? scene::CurrentPaintScene
+            : nullptr;
+    bool shadowDrawn = false;
     if (renderer && (SurfaceShaderFlags & 1) && SurfaceShaderFlags != 7) {
-        const comms::cVec3 centre = drawnMin.x <= drawnMax.x ? (drawnMin + drawnMax) * 0.5f : comms::cVec3(0, 0, 0);
+        comms::cVec3 centre = drawnMin.x <= drawnMax.x ? (drawnMin + drawnMax) * 0.5f : comms::cVec3(0, 0, 0);
         static DynArray<comms::cVec3> corners;
         corners.NValues = 0;
         for (int i = 0; i < SurfaceInstances.Count(); ++i) {
@@ -407,6 +412,20 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
                     corners.Add(p);
                 }
             }
+        }
+        // The paint model casts its shadow too; without any block its own
+        // box gives the centre of the fit.
+        if (paintModel) {
+            const bool noBlocks = corners.Count() == 0;
+            const float scale = paintModel->DisplayScale;
+            comms::cVec3 low(3.4028235e38f, 3.4028235e38f, 3.4028235e38f), high = low * -1.0f;
+            for (int i = 0; i < paintModel->Vertices.Count(); ++i) {
+                const comms::cVec3 p = paintModel->Vertices[i].Position * scale;
+                corners.Add(p);
+                low = comms::cVec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+                high = comms::cVec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            }
+            if (noBlocks) centre = (low + high) * 0.5f;
         }
         comms::cMat4 M;
         // A fit without blocks or with the light along Y has no light frame:
@@ -429,11 +448,23 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
                 DrawCurveSetAfter(*r.instance.volume, this);
             }
             if (includePaintModel) R::SetWorldMatrix(savedGlobal);
+            if (paintModel) {
+                // The paint model's casters take the light frame through the
+                // scene constants' "ShadowTM".
+                const int kept = paintModel->DrawVariant;
+                paintModel->DrawVariant = 1;
+                ShadowMapTransform = M;
+                paintModel->DrawScene();
+                paintModel->DrawVariant = kept;
+            }
             R::PopRenderTargets();
+            // Light space to the map's texture coordinates; the rows of an
+            // OpenGL render texture run upwards, those of Direct3D downwards.
             comms::cMat4 toTexture = comms::cMat4::Identity;
-            toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = -0.5f;
+            toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = R::IsDirect3DRenderer() ? -0.5f : 0.5f;
             toTexture.At(3, 0) = 0.5f, toTexture.At(3, 1) = 0.5f;
             ShadowMapTransform = M * toTexture;
+            shadowDrawn = true;
         }
     }
 
@@ -538,7 +569,12 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         R::SetWireframe(false);
         if (includePaintModel && scene::CurrentPaintScene) {
             R::SetWorldMatrix(savedGlobal);
-            scene::CurrentPaintScene->DrawScene();
+            // Shadowed where this frame's shadow map holds the casters.
+            scene::PaintScene& model = *scene::CurrentPaintScene;
+            const int kept = model.DrawVariant;
+            model.DrawVariant = shadowDrawn && model.DrawVariant == 0 ? 2 : model.DrawVariant;
+            model.DrawScene();
+            model.DrawVariant = kept;
         }
         R::SetWorldMatrix(comms::cMat4::Identity);
         GetVoxelTool().DrawToolOverlays();
@@ -581,5 +617,21 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
 }
 
 void VolumeObject::DrawSurface() { RenderVolumeSurfaces(false, false); }
+
+void RenderSceneSurfaces(bool includePaintModel, bool showRetopoMesh) {
+    if (CurrentVolume) {
+        CurrentVolume->RenderVolumeSurfaces(includePaintModel, showRetopoMesh);
+        return;
+    }
+    // Without a volume (a model imported for painting only) an empty one
+    // stands in, so that the shown volumes and the paint model are drawn
+    // with their shadows all the same.
+    static VolumeObject* const none = new VolumeObject();  // lives until exit
+    // Nothing of it was refreshed: no incremental frame.
+    const uint8_t incremental = IncrementalFrame;
+    IncrementalFrame = 0;
+    none->RenderVolumeSurfaces(includePaintModel, showRetopoMesh);
+    IncrementalFrame = incremental;
+}
 
 }  // namespace voxel

@@ -154,8 +154,8 @@ void PrepareVoxelRender();
 void RestartProgressiveRender(bool fullReset);
 // One step of the progressive render of the view with the render settings.
 void ProgressiveRenderStep(bool surfaces, bool lights, bool display);
-// Draws the shown volumes lit along the light with its shadow, and the
-// retopology mesh over them when asked; nothing without a current volume.
+// Draws the shown volumes and the paint model lit along the light with its
+// shadow, and the retopology mesh over them when asked.
 void DrawVolumesWithShadows(const float light[3], bool castShadows, bool retopoMesh);
 
 }  // namespace voxel

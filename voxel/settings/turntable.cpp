@@ -16,6 +16,7 @@
 #include "voxel/settings/member_registrar.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/core/screen_overlays.h"
+#include "voxel/data/progressive_render.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/tool/tool_services.h"
 
@@ -166,7 +167,7 @@ void RenderTurntableSequence(int button) {
     r.Render();
     IncrementalFrame = incremental;
 
-    if (!app::IsKeyDownNow(kEscape)) {
+    if (!app::IsKeyDownNow(kEscape) && !LastRenderStoppedByEscape()) {
         if (t.PostRenderCommand.c_str()[0])
             StartPostRenderProgram(t.PostRenderCommand.c_str(),
                                    t.PassFolderToCommand ? WithoutTrailingSeparators(folder) : std::string());

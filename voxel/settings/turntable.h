@@ -66,12 +66,12 @@ bool LoadTurnScr(TurnScr& record);
 // The folder of a picture sequence: the sequence name under the user data
 // folder's "RenderedImages/", ending in a separator.
 std::string TurntableFolder(const TurnScr& record);
-// The picture-sequence render confirmed from its dialog (button 1; any
-// other button only removes the frame helper): saves "TurnRender.xml" and
+// The picture-sequence render confirmed from its dialog (button 1; any other
+// button only removes the frame helper): saves "TurnRender.xml" and
 // "rparam2.xml", renders the sequence with the record's values in the render
-// parameters, then (unless Escape is held) starts the record's program with
-// the folder as its one argument and opens the folder, and in every case
-// loads the render parameters back from "rparam2.xml".
+// parameters, then (unless Escape stopped the render or is held) starts the
+// record's program with the folder as its one argument and opens the folder,
+// and in every case loads the render parameters back from "rparam2.xml".
 void RenderTurntableSequence(int button);
 
 // The viewport frame of the turntable size while a turntable dialog is

@@ -15,6 +15,7 @@
 #include "platform/win32/diskfile.h"
 #include "ui/kit/localized_text.h"
 #include "voxel/core/screen_overlays.h"
+#include "voxel/data/progressive_render.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/settings/turntable.h"
@@ -157,7 +158,7 @@ void RenderTurntablePage(int kind, int frames) {
     r.Render();
     IncrementalFrame = incremental;
 
-    if (!app::IsKeyDownNow(kEscape)) {
+    if (!app::IsKeyDownNow(kEscape) && !LastRenderStoppedByEscape()) {
         CopyPlayerFile("js-turntable.swf");
         CopyPlayerFile("swfobject.js");
         std::vector<std::string> pictures;

@@ -1,9 +1,14 @@
 // The voxel room's still renderer on the OpenGL renderer: the accumulation
-// targets in the precision asked for, and a final render of a ball that
-// comes out the same twice and fills the progressive view.
+// targets in the precision asked for, a final render of a ball that comes out
+// the same twice, the right way up and fills the progressive view; the end at
+// the ray limit, the stop keys, no picture of an empty render; and a model
+// imported for painting shown, shadowed and rendered without any volume.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "app/app_flags.h"
@@ -11,6 +16,13 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
+#include "scene/draw/dirty_faces.h"
+#include "scene/draw/scene_draw.h"
+#include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
+#include "scene/model/paint_scene.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
@@ -93,6 +105,12 @@ protected:
         volume->DrawSurface();
         comms::RenderSystem::FlushAll();
     }
+    // A folder of the test's own, gone with the user data folder.
+    std::string Scratch(const char* name) {
+        const std::string path = userData.path + "/" + name;
+        mkdir(path.c_str(), 0777);
+        return path;
+    }
     comms::cViewer camera;
     VolumeObject* volume = nullptr;
     bool showGrid = false;
@@ -146,7 +164,7 @@ TEST_F(StillRenderGL, TwoFinalRendersGiveTheSamePicture) {
     r.NumFinalFrames = 1;
     r.MaxRenederSteps = 12;
     r.ViewSize = 1, r.ViewSizeX = 200, r.ViewSizeY = 160;
-    const std::string dir = testing_support::MakeTempDir("stills");
+    const std::string dir = Scratch("stills");
     const std::string a = dir + "/a.png", b = dir + "/b.png";
     r.RenderResult.Set(a.c_str());
     RenderCurrentView();
@@ -188,12 +206,12 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
     comms::cImage screen;
     ASSERT_TRUE(Renderer()->ReadScreen(&screen));
     // The ball stands out of the same view rendered without it.
-    VolumeObject* const ball = CurrentVolume;
-    CurrentVolume = nullptr;
+    VoxTreeBranch* const layer = VoxLayerTree.ChildObjects[0];
+    layer->Visible = false;
     RestartProgressiveRender(true);
     Renderer()->Clear(true, true, &blue, 1.0f);
     ProgressiveRenderStep(true, true, true);
-    CurrentVolume = ball;
+    layer->Visible = true;
     comms::cImage empty;
     ASSERT_TRUE(Renderer()->ReadScreen(&empty));
     int covered = 0;
@@ -235,6 +253,286 @@ TEST_F(StillRenderGL, AVideoTurntableWritesItsFramesAndThePage) {
     EXPECT_EQ(r.RenderFramesSeq, 0);
     EXPECT_EQ(r.AO_Percent, 30.0f);
     t.NumFramesInSequence = 64;
+}
+
+// The share of a picture's pixels that differ from its background (the
+// colour of its corner) and the mean row of those pixels, rows counted from
+// the bottom.
+struct LitPixels {
+    double share = 0, meanRow = 0;
+};
+LitPixels CountLit(const comms::cImage& image, int bytesPerPixel) {
+    LitPixels out;
+    int64_t lit = 0;
+    double rows = 0;
+    const uint8_t* corner = image.data;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.data + (int64_t(y) * image.width + x) * bytesPerPixel;
+            if (std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 24)
+                ++lit, rows += y;
+        }
+    out.share = double(lit) / double(std::max(1, image.width * image.height));
+    out.meanRow = lit ? rows / double(lit) : 0;
+    return out;
+}
+
+// A still of one picture with the given rays, written to file.
+void AskForStill(const std::string& file, int rays) {
+    RenderParams& r = RenderParamsInstance();
+    r.RenderFramesSeq = rays > 0 ? 1 : 0;
+    r.NumFinalFrames = 1;
+    if (rays > 0) r.MaxRenederSteps = rays;
+    r.ViewSize = 1, r.ViewSizeX = 200, r.ViewSizeY = 160;
+    r.RenderResult.Set(file.c_str());
+}
+
+TEST_F(StillRenderGL, AStillIsWrittenTheRightWayUp) {
+    Ball();
+    // The ball above the middle of the view, whole in the picture's frame.
+    const float viewport[4] = {0, 0, float(kSize), float(kSize)};
+    camera.SetLookAt(comms::cVec3(24, 14, 124), comms::cVec3(24, 14, 24), 40.0f, viewport, 1.0f, 1000.0f);
+    const std::string file = Scratch("stills") + "/up.png";
+    AskForStill(file, 12);
+    RenderCurrentView();
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    const LitPixels lit = CountLit(picture, 4);
+    EXPECT_GT(lit.share, 0.05);
+    EXPECT_GT(lit.meanRow, picture.height * 0.6) << "the ball shows in the upper part of the picture";
+}
+
+TEST_F(StillRenderGL, AStillEndsAtTheRayLimit) {
+    Ball();
+    // The default still asks for 3000 rays; the 16-bit accumulation takes
+    // 320, and the render ends there with the whole picture.
+    const std::string file = Scratch("stills") + "/limit.png";
+    AskForStill(file, 0);
+    RenderParamsInstance().WithoutShadow = 1;  // no part here; the rays go faster
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 320);
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    EXPECT_GT(CountLit(picture, 4).share, 0.05);
+}
+
+// A timer that, once the render has accumulated three rays, posts the press
+// of a key as the keyboard would.
+int PressedKey = 0;
+win32::LRESULT PressAfterThreeRays(win32::HWND w, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+    if (message == win32::WM_TIMER && PressedKey && RenderAccumulatorInstance().rays >= 3) {
+        win32::PostMessage(w, win32::WM_KEYDOWN, win32::WPARAM(PressedKey), 0);
+        win32::PostMessage(w, win32::WM_KEYUP, win32::WPARAM(PressedKey), 0);
+        PressedKey = 0;
+    }
+    return win32::DefWindowProc(w, message, wParam, lParam);
+}
+
+TEST_F(StillRenderGL, EscapeOrSpaceStopsTheRenderAndKeepsItsPicture) {
+    Ball();
+    const std::string dir = Scratch("stills");
+    struct Case {
+        int key;
+        bool escape;
+    };
+    for (const Case& c : {Case{0x1B, true}, Case{0x20, false}}) {
+        SCOPED_TRACE(c.key);
+        const std::string file = dir + "/stopped" + std::to_string(c.key) + ".png";
+        AskForStill(file, 0);
+        win32::HWND keys = win32::CreateHeadlessWindow("keys", 0, 0, 8, 8, PressAfterThreeRays);
+        ASSERT_NE(keys, nullptr);
+        win32::SetTimer(keys, 1, 10, nullptr);
+        PressedKey = c.key;
+        RenderCurrentView();
+        win32::KillTimer(keys, 1);
+        win32::DestroyWindow(keys);
+        const int rays = RenderAccumulatorInstance().rays;
+        EXPECT_GE(rays, 3);
+        EXPECT_LT(rays, 320) << "the press ends the render after the current ray";
+        EXPECT_EQ(PressedKey, 0);
+        EXPECT_EQ(LastRenderStoppedByEscape(), c.escape);
+        EXPECT_FALSE(app::Flags().renderingInProgress);
+        // What was accumulated is kept.
+        comms::cImage picture;
+        ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+        EXPECT_GT(CountLit(picture, 4).share, 0.05);
+    }
+}
+
+TEST_F(StillRenderGL, ARenderThatDrewNothingWritesNoPicture) {
+    const std::string dir = Scratch("stills");
+    // An empty scene: no volume, no model.
+    AskForStill(dir + "/empty.png", 12);
+    RenderCurrentView();
+    EXPECT_FALSE(testing_support::PathExists(dir + "/empty.png"));
+    // A ball, with Escape pressed before the first ray.
+    Ball();
+    AskForStill(dir + "/none.png", 12);
+    win32::PostMessage(window, win32::WM_KEYDOWN, win32::WPARAM(0x1B), 0);
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 0);
+    EXPECT_TRUE(LastRenderStoppedByEscape());
+    EXPECT_FALSE(testing_support::PathExists(dir + "/none.png"));
+    EXPECT_FALSE(testing_support::PathExists(userData.path + "/RenderedImages/000000.jpg"));
+    // The next render draws again.
+    AskForStill(dir + "/ball.png", 12);
+    RenderCurrentView();
+    EXPECT_TRUE(testing_support::PathExists(dir + "/ball.png"));
+    EXPECT_FALSE(LastRenderStoppedByEscape());
+}
+
+TEST_F(StillRenderGL, ATurntableStoppedByEscapeOpensNoFolder) {
+    Ball();
+    RenderParams& r = RenderParamsInstance();
+    r.MaxRenederSteps = 4;
+    TurnScr& t = TurnScrInstance();
+    t.NumFramesInSequence = 3;
+    t.OpenPicturesFolder = 1;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        testing_support::FakeDesktopOpener opener(Scratch(escape ? "opener-a" : "opener-b"));
+        // A tap: the key is up again when the render ends.
+        if (escape) {
+            win32::PostMessage(window, win32::WM_KEYDOWN, win32::WPARAM(0x1B), 0);
+            win32::PostMessage(window, win32::WM_KEYUP, win32::WPARAM(0x1B), 0);
+        }
+        RenderTurntableSequence(1);
+        EXPECT_EQ(LastRenderStoppedByEscape(), escape);
+        const std::string opened = testing_support::WaitForRecord(opener.Record(), escape ? 1500 : 5000);
+        if (escape)
+            EXPECT_EQ(opened, "");
+        else
+            EXPECT_NE(opened.find("RenderedImages"), std::string::npos) << opened;
+    }
+    t.NumFramesInSequence = 64;
+}
+
+// A model imported for painting, with no volume in the scene.
+class PaintedStillGL : public StillRenderGL {
+protected:
+    void SetUp() override {
+        StillRenderGL::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        scene::ResetSceneDrawState();
+        scene::ResetDirtyFaceRenderer();
+    }
+    void TearDown() override {
+        if (started) {
+            scene::AppScene.Clear(true);
+            scene::FreeUndoMakers();
+            scene::ResetSceneDrawState();
+            scene::ResetDirtyFaceRenderer();
+        }
+        StillRenderGL::TearDown();
+    }
+    // Square plates facing the camera (+z), each n x n quads: centre x, y,
+    // depth z and side.
+    struct Plate {
+        float x, y, z, side;
+    };
+    void Plates(std::initializer_list<Plate> plates, int n = 8) {
+        std::string obj;
+        int first = 1;
+        for (const Plate& p : plates) {
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= n; ++i) {
+                    obj += "v " + std::to_string(p.x + p.side * (float(i) / n - 0.5f)) + " " +
+                           std::to_string(p.y + p.side * (float(j) / n - 0.5f)) + " " + std::to_string(p.z) + "\n";
+                    obj += "vt " + std::to_string(float(i) / n) + " " + std::to_string(float(j) / n) + "\n";
+                }
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const int a = first + j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+                    obj += "f";
+                    for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+                    obj += "\n";
+                }
+            first += (n + 1) * (n + 1);
+        }
+        Open(obj);
+    }
+    void Open(const std::string& obj) {
+        const std::string path = Scratch("painted") + "/model.obj";
+        std::ofstream(path) << obj;
+        testing_support::ModalAnswers answers({1});
+        scene::OpenFromCommandLine(path.c_str());
+        // The frame step points the stroke and draw code at the model.
+        scene::CurrentPaintScene = &scene::AppScene;
+    }
+    // The mean brightness of the screen over the square of the given side
+    // (pixels) around a point of the plane z = 0, seen from (0, 0, 10) (in
+    // model units) with a field of 40 degrees.
+    double Brightness(const comms::cImage& screen, float x, float y, int side = 16) {
+        const float half = 10.0f * std::tan(20.0f * 3.14159265f / 180.0f);
+        const int cx = int(kSize / 2 * (1 + x / half)), cy = int(kSize / 2 * (1 + y / half));
+        double sum = 0;
+        int n = 0;
+        for (int v = cy - side / 2; v < cy + side / 2; ++v)
+            for (int u = cx - side / 2; u < cx + side / 2; ++u) {
+                if (u < 0 || v < 0 || u >= kSize || v >= kSize) continue;
+                int c[3];
+                Pixel(screen, u, v, c);
+                sum += c[0] + c[1] + c[2], ++n;
+            }
+        return n ? sum / n : 0;
+    }
+};
+
+// (One model a test: the tests' scene does not take a second import.)
+TEST_F(PaintedStillGL, APaintedModelWithoutAVolumeShowsWithItsShadowAndRenders) {
+    // A small plate hangs before a large one; the light comes from above.
+    Plates({{0, 0, 0, 4}, {0, 1.3f, 2, 0.8f}});
+    ASSERT_EQ(scene::AppScene.Faces.Count(), 128) << LogText();
+    ASSERT_EQ(CurrentVolume, nullptr);
+    ASSERT_EQ(VolumeList.Count(), 0);
+    const float viewport[4] = {0, 0, float(kSize), float(kSize)};
+    // The model is shown at its display scale.
+    const float scale = scene::AppScene.DisplayScale;
+    camera.SetLookAt(comms::cVec3(0, 0, 10 * scale), comms::cVec3(0, 0, 0), 40.0f, viewport, 0.1f * scale,
+                     100.0f * scale);
+    comms::cRender::SetCurrentCamera(&camera);
+    comms::RenderSystem::SetupVPTM();
+    const comms::cVec3 keptView = ViewLightDirection;
+    const float kept[3] = {LightDirection[0], LightDirection[1], LightDirection[2]};
+    const comms::cVec3 light = comms::cVec3(0, -1, 1) * (1.0f / std::sqrt(2.0f));
+    ViewLightDirection = light;
+    LightDirection[0] = light.x, LightDirection[1] = light.y, LightDirection[2] = light.z;
+
+    // The render room's view: the model lit along the light, with its shadow.
+    const comms::cColor black(0, 0, 0, 1);
+    Renderer()->Clear(true, true, &black, 1.0f);
+    DrawVolumesWithShadows(LightDirection, true, false);
+    comms::RenderSystem::FlushAll();
+    comms::cImage screen;
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    // The shadow falls two units below the small plate; beside it, and as
+    // far above the plate's middle, the large plate is lit.
+    const double shadow = Brightness(screen, 0, -0.7f), beside = Brightness(screen, 1.4f, -0.7f),
+                 above = Brightness(screen, 0, 0.7f);
+    EXPECT_GT(beside, 60) << LogText();
+    EXPECT_LT(shadow, beside * 0.8) << shadow << " " << beside << " " << above;
+    EXPECT_LT(shadow, above * 0.8);
+    ViewLightDirection = keptView;
+    std::copy(kept, kept + 3, LightDirection);
+
+    // The progressive render fills in with it.
+    RestartProgressiveRender(true);
+    for (int i = 0; i < 3; ++i) {
+        Renderer()->Clear(true, true, &black, 1.0f);
+        ProgressiveRenderStep(true, true, true);
+    }
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 3);
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    EXPECT_GT(CountLit(screen, 3).share, 0.15);
+    // And a final still holds it.
+    const std::string file = Scratch("stills") + "/painted.png";
+    AskForStill(file, 12);
+    RenderParamsInstance().ViewSizeX = RenderParamsInstance().ViewSizeY = kSize;  // the plate and its surroundings
+    RenderCurrentView();
+    EXPECT_EQ(RenderAccumulatorInstance().rays, 12);
+    comms::cImage picture;
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
+    EXPECT_GT(CountLit(picture, 4).share, 0.15);
 }
 
 }  // namespace
