@@ -99,7 +99,9 @@ void SetInjectedFrameInput(const InjectedFrameInput* input);
 // ---- frame state ----
 constexpr int kTrailSamples = 32;
 constexpr int kBannerCapacity = 256;
-constexpr int kClipboardIntervalMs = 331;
+// The clipboard is looked at when more than this many milliseconds of
+// message time have passed since the last look.
+constexpr int kClipboardIntervalMs = 330;
 
 struct TrailSample {
     float x, y;

@@ -20,6 +20,7 @@
 #include "comms/core/input.h"
 #include "comms/core/services.h"
 #include "comms/render/render.h"
+#include "platform/win32/window.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/colour_ops.h"
 #include "paint/pens/pen_libraries.h"
@@ -112,8 +113,9 @@ bool ApplyClipboardColor(const std::string& text) {
     if (text.size() != 6) return false;
     for (char c : text)
         if (!IsHexDigit(c)) return false;
+    // RRGGBB, as colours are written as text everywhere.
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
-    float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
+    float rgba[4] = {float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f,
                      1.0f};
     // The pen's first colour, and the colour picker's first swatch.
     paint::SetPenColor(0, rgba[0], rgba[1], rgba[2], rgba[3]);
@@ -122,9 +124,14 @@ bool ApplyClipboardColor(const std::string& text) {
 
 void PollClipboardColor() {
     FrameState& f = Frame();
-    uint32_t now = Ticks();
-    if (f.clipboardTried && now - f.clipboardTick < uint32_t(kClipboardIntervalMs)) return;
-    f.clipboardTried = true;
+    // Message time: with no window messages arriving the clock stands and
+    // the clipboard is not looked at. The first call only starts the clock.
+    const uint32_t now = win32::LastMessageTime();
+    if (!f.clipboardTried) {
+        f.clipboardTried = true;
+        f.clipboardTick = now;
+    }
+    if (now - f.clipboardTick <= uint32_t(kClipboardIntervalMs)) return;
     f.clipboardTick = now;
     comms::cStr text;
     if (!comms::GetClipboardText(text)) return;

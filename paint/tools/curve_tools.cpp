@@ -40,11 +40,6 @@ float PictPictureWidth = 0, PictPictureHeight = 0;
 int TextFont = 0;
 _str TextToType;
 bool TextFlip = false;
-namespace {
-struct TextStart {
-    TextStart() { TextToType.Set("Some text"); }
-} textStart;
-}  // namespace
 
 namespace {
 

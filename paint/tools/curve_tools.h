@@ -407,7 +407,7 @@ class _WinFont : public BaseClass {
 };
 
 extern int TextFont;        // "TextFont"
-extern _str TextToType;     // "TypeTextThere", "Some text" at start
+extern _str TextToType;     // "TypeTextThere", empty at start
 extern bool TextFlip;       // "FlipText"
 // The text picture shared with the voxel tool's text mode: its texture (-1
 // none), the text's extent in pixels (1 x 1 before the first build), the

@@ -133,6 +133,7 @@ void Refresh(Window* w) {
 uint8_t g_keys = 0;
 uint32_t g_eventTime = 0;  // the time of the desktop event being translated, 0 outside
 Msg g_dispatched;          // the message being dispatched
+uint32_t g_lastDispatchedTime = 0;  // the time of the last message dispatched
 
 uint8_t KeyBitOf(WPARAM vk) {
     return vk == VK_SHIFT ? kMsgShift : vk == VK_CONTROL ? kMsgControl : vk == VK_MENU ? kMsgAlt : 0;
@@ -628,6 +629,7 @@ bool WaitMessage(uint32_t timeoutMs) {
 void TranslateMessage(const Msg*) {}
 
 uint32_t GetMessageTime() { return g_dispatched.time; }
+uint32_t LastMessageTime() { return g_lastDispatchedTime; }
 uint8_t GetMessageKeys() { return g_dispatched.keys; }
 
 LRESULT DispatchMessage(const Msg* msg) {
@@ -635,6 +637,7 @@ LRESULT DispatchMessage(const Msg* msg) {
     // A dispatch inside a window procedure gives the outer message back after it.
     const Msg outer = g_dispatched;
     g_dispatched = *msg;
+    g_lastDispatchedTime = msg->time;
     const LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     g_dispatched = outer;
     // A window lost on the desktop cannot stay open, even when its procedure

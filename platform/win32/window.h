@@ -102,6 +102,9 @@ bool WaitMessage(uint32_t timeoutMs);
 // a window procedure reads of the moment its input happened.
 uint32_t GetMessageTime();
 uint8_t GetMessageKeys();
+// The time of the last message dispatched to a window, 0 before the first:
+// the clock of the checks that run between messages.
+uint32_t LastMessageTime();
 void TranslateMessage(const Msg* msg);  // characters come as WM_CHAR already
 LRESULT DispatchMessage(const Msg* msg);
 

@@ -401,10 +401,10 @@ TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
 TEST(FrameStep, ClipboardColour) {
     app::ResetFrameStateForTesting();
     const ui::opt::GeneralPenOptions savedPen = ui::opt::GeneralPen;
-    EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.0f);
+    EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));  // orange
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
     EXPECT_NEAR(ui::opt::GeneralPen.Color[1], 0.502f, 0.001f);
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 1.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 0.0f);
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[3], 1.0f);
     ui::opt::GeneralPen.Color[0] = 0.25f;
     EXPECT_FALSE(app::ApplyClipboardColor("FF8000"));  // same text again
@@ -414,9 +414,48 @@ TEST(FrameStep, ClipboardColour) {
     EXPECT_FALSE(app::ApplyClipboardColor("12 456"));
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.25f);
     EXPECT_TRUE(app::ApplyClipboardColor("0000ff"));
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 1.0f);
     ui::opt::GeneralPen = savedPen;
     app::ResetFrameStateForTesting();
+}
+
+// The clipboard is looked at on the clock of the window messages: the first
+// look waits until more than 330 ms of message time have passed, and with no
+// messages arriving the clock stands.
+class ClipboardClock : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        app::ResetFrameStateForTesting();
+    }
+    void TearDown() override {
+        app::ResetFrameStateForTesting();
+        WindowFixture::TearDown();
+    }
+    void MessageAt(uint32_t time) {
+        win32::Msg m;
+        m.hwnd = window;
+        m.message = win32::WM_USER;
+        m.time = time;
+        win32::DispatchMessage(&m);
+    }
+};
+
+TEST_F(ClipboardClock, LooksOnlyAfterMoreThan330MsOfMessageTime) {
+    struct Step {
+        int messageAt;  // -1: no message before the frame
+        uint32_t lookedAt;
+    } steps[] = {{5000, 5000},  // the first frame starts the clock
+                 {5200, 5000}, {5330, 5000},
+                 {5331, 5331},  // the first look
+                 {-1, 5331},    {-1, 5331},  // no messages: no look
+                 {5661, 5331}, {5662, 5662}};
+    for (const Step& step : steps) {
+        if (step.messageAt >= 0) MessageAt(uint32_t(step.messageAt));
+        app::PollClipboardColor();
+        EXPECT_EQ(app::Frame().clipboardTick, step.lookedAt) << step.messageAt;
+    }
 }
 
 class TitleWindow : public testing_support::WindowFixture {

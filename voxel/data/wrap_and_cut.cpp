@@ -340,9 +340,10 @@ void VolumeObject::ApplyDirectionCut(const cVec3& direction) {
         CommitVolumeBackups();
         return;
     }
-    // 3. A copy of the layer, its own undo step.
-    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
-    VoxTreeBranch* copy = branch->Duplicate(false, nullptr, false, false, cMat4::Identity, false, true, true);
+    // 3. A copy of the layer, which writes its own step like every layer
+    // copy: the marker below groups the four steps of the cut (this one,
+    // the one after the backup and the two fills).
+    VoxTreeBranch* copy = branch->Duplicate(false, nullptr, false, false, cMat4::Identity, true, true, true);
     if (!copy || !copy->volume) {
         CommitVolumeBackups();
         return;

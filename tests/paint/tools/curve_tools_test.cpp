@@ -196,7 +196,7 @@ TEST(CurveTools, FontTypeAndTextTool) {
     EXPECT_TRUE(font.IsCompatibleType("int", 4));
     EXPECT_FALSE(font.IsCompatibleType("float", 4));
     paint::TextTool& text = paint::GetTextTool();
-    EXPECT_STREQ(paint::TextToType.c_str(), "Some text");
+    EXPECT_STREQ(paint::TextToType.c_str(), "") << "the text to type starts empty";
     paint::TextFont = 7;
     XmlNode tree;
     text.SaveToXml(&tree, &text, nullptr);

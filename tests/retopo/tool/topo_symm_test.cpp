@@ -96,7 +96,10 @@ TEST_F(SymmGrid, PicksPairTheGridAndTheWalkRepeats) {
     EXPECT_EQ(Pairs(), pairs);
 
     // Faces far apart are aligned by their nearest corners to the same
-    // pairing; a secondary press at stage 1 fills the second slot.
+    // pairing; a secondary press at stage 1 fills the second slot. Their
+    // nearest corners stand at ring entries whose positions add up to an odd
+    // number, where a seed offset of (1 - p0 - p1) would turn the partner
+    // by half a ring and pair the first faces alone.
     ResetSymm();
     Symm().PickStage = 1;
     tool.PickFace(s, 3, true);

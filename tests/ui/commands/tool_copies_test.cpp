@@ -114,6 +114,37 @@ TEST_F(ToolCopies, ADuplicateIsNumberedSavedAndRemovedAgain) {
     EXPECT_EQ(voxel::VoxelExtensionCount(), 1);
 }
 
+// With the built-in rows registered, as in the program, the user's copies
+// take the numbers after them in list order: deleting one closes the gap
+// (each extension stays at 189 + its place in the list) and the current mode
+// follows its extension.
+TEST_F(ToolCopies, ADeletedCopyClosesTheNumbersAfterTheBuiltInRows) {
+    ASSERT_GE(tool, 0);
+    voxel::VoxelExtensionList.ResetMembers(&voxel::VoxelExtensionList);
+    brush = nullptr;
+    voxel::RegisterBuiltInExtensions();
+    const int builtIns = voxel::VoxelExtensionCount();
+    ASSERT_EQ(builtIns, voxel::kFirstCustomExtensionMode - voxel::kFirstExtensionMode);
+    CopyableBrush* copies[3];
+    const char* names[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        copies[i] = new CopyableBrush;
+        voxel::RegisterVoxelExtension(copies[i]);
+        voxel::SetVoxelExtensionNameString(copies[i], names[i]);
+        EXPECT_EQ(copies[i]->ModeId, voxel::kFirstCustomExtensionMode + i);
+    }
+    voxel::InvalidateModeLists();
+    voxel::GetVoxelTool().SelectMode(copies[2]->ModeId, true);
+    ASSERT_GE(Entry("A"), 0);
+    EXPECT_TRUE(ui::RemoveTool(tool, 0, Entry("A")));
+    ASSERT_EQ(voxel::VoxelExtensionCount(), builtIns + 2);
+    for (int i = 0; i < voxel::VoxelExtensionCount(); ++i)
+        EXPECT_EQ(voxel::VoxelExtensionAt(i)->ModeId, voxel::kFirstExtensionMode + i) << i;
+    EXPECT_EQ(copies[2]->ModeId, voxel::kFirstCustomExtensionMode + 1);
+    EXPECT_EQ(voxel::CurrentVoxMode, copies[2]->ModeId);
+    EXPECT_EQ(voxel::CurrentVoxExtension, copies[2]);
+}
+
 // A copy of the user's own is told apart from a built-in tool; renaming it
 // moves its file to the new name and keeps the same copy in the same place.
 TEST_F(ToolCopies, ACopyIsRenamedWithItsFile) {

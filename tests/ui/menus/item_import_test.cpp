@@ -1,8 +1,10 @@
 // Files made pens, strips and masks of the libraries' current folders:
 // pictures copied in, models made stamps through the orientation dialog,
 // pictures that do not load refused with nothing appended.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,32 @@ TEST_F(ItemImport, ModelsJoinTheStampFolderUnderAFreeName) {
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock.stl"));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock_000.stl"));
     EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    ObjectStampLibrary().ClearItems();
+}
+
+// With the name and all its thousand numbered forms taken, the model is not
+// copied and no file of the folder is written over.
+TEST_F(ItemImport, AStampNameTakenAThousandTimesOverCopiesNothing) {
+    ObjectStampLibrary().BasePath.Set("VoxStamps\\Objects\\");
+    ObjectStampLibrary().ScanFolders();
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("rock.stl")) << "solid rock\nendsolid rock\n";
+    const fs::path folder = fs::path(dir) / "VoxStamps/Objects";
+    fs::create_directories(folder);
+    std::ofstream(folder / "rock.stl") << "kept";
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "rock_%03d.stl", i);
+        std::ofstream(folder / name) << "kept";
+    }
+    EXPECT_FALSE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 0));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 0);
+    for (const char* name : {"rock.stl", "rock_000.stl", "rock_999.stl"}) {
+        std::ifstream in(folder / name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "kept") << name;
+    }
+    EXPECT_FALSE(fs::exists(folder / "rock_1000.stl"));
     ObjectStampLibrary().ClearItems();
 }
 

@@ -14,6 +14,9 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/held_keys.h"
+#include "tests/support/temp_files.h"
+#include "app/appmain.h"
 
 namespace voxel::testing {
 namespace {
@@ -125,6 +128,28 @@ TEST(TypedNumbers, OnlyFiniteNumbersCount) {
         EXPECT_EQ(ParseTypedNumber(c.text, v), c.ok) << c.text;
         if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
     }
+}
+
+TEST_F(ToolKeys, TheSlicesTakeCtrlShiftF7AndCtrlF7AloneDoesNothing) {
+    const std::string before = app::GetUserDataFolder();
+    const std::string dir = testing_support::MakeTempDir("quil_slicekeys");
+    app::SetUserDataFolderForTesting(dir.c_str());
+    HeldKeys keys;
+    keys.Open();
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    keys.Hold(17, true);  // Ctrl
+    GetVoxelTool().OnKeyDown(118);
+    EXPECT_FALSE(testing_support::PathExists(dir + "/VoxLayers.txt"));
+    keys.Hold(16, true);  // and Shift
+    EXPECT_TRUE(GetVoxelTool().OnKeyDown(118));
+    EXPECT_TRUE(testing_support::PathExists(dir + "/VoxLayers.txt"));
+    keys.Hold(16, false);
+    keys.Hold(17, false);
+    keys.Close();
+    app::SetUserDataFolderForTesting(before.c_str());
+    testing_support::RemoveTree(dir);
 }
 
 TEST_F(ToolKeys, SlicesWriteFiveLevelsBelowThePick) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "scene/file/undo_store.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_ops.h"
@@ -98,8 +99,12 @@ TEST_F(LayerOps, DirectionCutFillsTheGapAlongTheDirection) {
     VoxTreeBranch* b = BallLayer({{{0, 18, 0}, 9}, {{0, -18, 0}, 9}});
     VolumeObject* v = b->volume;
     ASSERT_FALSE(SolidAt(v, {0, 0, 0}));
+    scene::RegisterUndoMakers();
+    const int stepsBefore = scene::UndoStore().cursor;
     v->ApplyDirectionCut(cVec3(0, 1, 0));
     v->RefreshSurface(true);
+    // Four steps and the marker that groups them.
+    EXPECT_EQ(scene::UndoStore().cursor, stepsBefore + 5);
     struct Case {
         cVec3 p;
         bool solid;
@@ -118,6 +123,11 @@ TEST_F(LayerOps, DirectionCutFillsTheGapAlongTheDirection) {
     for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i) live += !VoxLayerTree.ChildObjects[i]->removed;
     EXPECT_EQ(live, 1);
     EXPECT_EQ(CurrentVolume, v);
+    // One Ctrl+Z brings the gap back.
+    scene::UndoStep();
+    ASSERT_TRUE(VoxLayerTree.ChildObjects[0]->volume);
+    EXPECT_FALSE(SolidAt(VoxLayerTree.ChildObjects[0]->volume, {0, 0, 0}));
+    scene::ClearUndoStore();
 }
 
 TEST_F(LayerOps, DirectionCutOfAnEmptyLayerChangesNothing) {
