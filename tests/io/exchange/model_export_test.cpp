@@ -16,6 +16,8 @@
 #include "app/appmain.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
+#include "comms/io/sample_image.h"
+#include "comms/io/image_codecs.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
@@ -28,6 +30,8 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "paint/tools/register_tools.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/bridge_exchange.h"
@@ -343,6 +347,54 @@ TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
     io::SaveExportOptions();
     ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
     EXPECT_STREQ(codec.kept.materials[0].TextureSlots[2].Path.text, (dir + "/Cube_disp.bmp").c_str());
+}
+
+// Every map the model names is on disk in its format: TIFF keeps its alpha,
+// EXR goes through the multi-channel writer; a map that cannot be written is
+// not named and the export says which.
+TEST_F(ExportTest, EveryNamedMapIsWrittenInItsFormat) {
+    KeepingCodec& codec = Codec();
+    paint::RegisterTiffCodec(comms::CreateTiffCodec());  // as the program does at start
+    PaintScene s;
+    AddQuadRow(s, 2);
+    AddMaterialAndSet(s, "Cube", "Cube");
+    s.SubObjects.Add(new scene::OneSubObject);
+    ExportOpt& o = io::ExportOptions();
+    o.ExportSpecular = o.ExportNormalmap = false;
+    const std::string model = Path("Cube.keep");
+    struct Case {
+        int extension;
+        const char* file;
+        int channels;
+    } cases[] = {{4, "Cube_color.tif", 4}, {6, "Cube_color.exr", 4}, {2, "Cube_color.png", 4}};
+    for (const Case& c : cases) {
+        o.ColorFileExtension = c.extension;
+        io::SaveExportOptions();
+        ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3)) << c.file;
+        const std::string map = dir + "/" + c.file;
+        EXPECT_STREQ(codec.kept.materials[0].TextureSlots[0].Path.text, map.c_str());
+        ASSERT_TRUE(testing_support::PathExists(map)) << c.file;
+        if (c.extension == 2) continue;
+        comms::SampleImage back;
+        ASSERT_TRUE(back.Load(map.c_str())) << c.file;
+        EXPECT_GT(back.GetWidth(), 0) << c.file;
+        if (c.extension == 4) EXPECT_EQ(back.GetChannelCount(), c.channels) << c.file;
+    }
+
+    // A folder where the map should go: nothing is named, and the user is told.
+    o.ColorFileExtension = 0;
+    io::SaveExportOptions();
+    testing_support::PutFile(dir, "Cube_color.tga/keep", "x");
+    std::string told;
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.message = [&](const win32::MessageBoxRequest& r) {
+        told = r.text;
+        return 1;
+    };
+    ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
+    EXPECT_STREQ(codec.kept.materials[0].TextureSlots[0].Path.text, "");
+    EXPECT_NE(told.find(dir + "/Cube_color.tga"), std::string::npos) << told;
+    for (const std::string& line : ui::BridgeExportedTextures()) EXPECT_EQ(line.find("Cube_color.tga"), std::string::npos);
 }
 
 // A mid-poly 8-bit displacement map holds the detail over the smooth base
