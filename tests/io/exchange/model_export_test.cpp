@@ -100,10 +100,28 @@ void AddMaterialAndSet(PaintScene& s, const char* material, const char* set) {
 // rows shown always).
 constexpr int kGroupBits = 0xFFFF;
 
+// The picture codecs as the program registers them at its start, so that the
+// maps the export names are written.
+void RegisterPictureCodecs() {
+    static const bool done = [] {
+        comms::InstallMediaCodecs();
+        const comms::cIO::BuiltinCodecMakers& m = comms::cIO::GetBuiltinCodecMakers();
+        auto add = [](const char* key, comms::cIO::ImageCodec* codec) {
+            if (!comms::cIO::AddImageCodec(key, codec)) delete codec;
+        };
+        add("Tga", m.tga());
+        add("Bmp", m.bmp());
+        paint::RegisterTiffCodec(comms::CreateTiffCodec());
+        return true;
+    }();
+    (void)done;
+}
+
 class ExportTest : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
+        RegisterPictureCodecs();
         dir = testing_support::MakeTempDir("export");
         io::SetExportOptionsFile(Path("Export.xml").c_str());
         ExportOpt& o = io::ExportOptions();
@@ -354,7 +372,6 @@ TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
 // not named and the export says which.
 TEST_F(ExportTest, EveryNamedMapIsWrittenInItsFormat) {
     KeepingCodec& codec = Codec();
-    paint::RegisterTiffCodec(comms::CreateTiffCodec());  // as the program does at start
     PaintScene s;
     AddQuadRow(s, 2);
     AddMaterialAndSet(s, "Cube", "Cube");
