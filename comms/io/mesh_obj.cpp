@@ -167,6 +167,11 @@ private:
 std::string ResolveTexture(const std::string& value, const std::string& objFolder) {
     if (value.empty() || value.find("-bm ") != std::string::npos) return value;
     const bool hasFolder = value.find_first_of("/\\") != std::string::npos;
+    // A relative path names the map from the OBJ file's folder.
+    if (hasFolder && value[0] != '/' && value[0] != '\\' && value.find(':') == std::string::npos) {
+        const std::string below = objFolder + value;
+        if (FileCanBeRead(below.c_str())) return below;
+    }
     if (hasFolder && FileCanBeRead(value.c_str())) return value;
     const std::string beside = objFolder + FileNameOf(value.c_str());
     return FileCanBeRead(beside.c_str()) ? beside : value;
