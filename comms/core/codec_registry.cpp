@@ -217,6 +217,8 @@ bool cIO::SaveImage(const char* path, const cImage& source) {
         LogError("Can't encode image \"%s\"", path);
         return false;
     }
+    // A codec that writes the file itself (TIFF, EXR) leaves no bytes here.
+    if (buffer.Size() == 0) return true;
     return SaveFile(path, buffer, false, true);
 }
 

@@ -83,14 +83,16 @@ int PointWeldGrid::Search(float x, float y, float z, int tag) const {
 int PointWeldGrid::FindNearest(float x, float y, float z, int tag) const { return Search(x, y, z, tag); }
 
 int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
-    int best = Search(x, y, z, tag);
-    if (best == -1) {
-        best = count++;
-        points.Add(cVec3(x, y, z));
-        const int32_t qx = Quantise(x * scale), qy = Quantise(y * scale), qz = Quantise(z * scale);
-        cells.Add(UniKey4(uint32_t(qx >> 1), uint32_t(qy >> 1), uint32_t(qz >> 1), uint32_t(tag)), best);
-    }
-    return best;
+    const int best = Search(x, y, z, tag);
+    return best == -1 ? Add(x, y, z, tag) : best;
+}
+
+int PointWeldGrid::Add(float x, float y, float z, int tag) {
+    const int index = count++;
+    points.Add(cVec3(x, y, z));
+    const int32_t qx = Quantise(x * scale), qy = Quantise(y * scale), qz = Quantise(z * scale);
+    cells.Add(UniKey4(uint32_t(qx >> 1), uint32_t(qy >> 1), uint32_t(qz >> 1), uint32_t(tag)), index);
+    return index;
 }
 
 }  // namespace comms

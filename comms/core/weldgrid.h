@@ -26,6 +26,8 @@ public:
     // The index of the nearest stored point of the same tag closer than the
     // tolerance, else of the newly stored point.
     int FindOrAdd(float x, float y, float z, int tag);
+    // Stores the point without a search (later searches may find it); its index.
+    int Add(float x, float y, float z, int tag);
     // The same search without adding: the nearest point or -1.
     int FindNearest(float x, float y, float z, int tag) const;
 

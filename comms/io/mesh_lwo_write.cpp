@@ -338,7 +338,7 @@ private:
             for (int s = 0; s < 4; ++s) {
                 const cStr& stored = m_.materials[m].TextureSlots[s].Path;
                 if (stored.IsEmpty()) continue;
-                const std::string path = full ? stored.text : FileNameOf(stored.text);
+                const std::string path = full ? ReferToMap(stored.text, nullptr).fullPath : FileNameOf(stored.text);
                 int number = 0;
                 for (size_t i = 0; i < clips_.size(); ++i)
                     if (clips_[i] == path) number = int(i) + 1;
@@ -433,7 +433,7 @@ private:
                 const uint8_t one[4] = {0, 0, 0, 1}, five[4] = {0, 0, 0, 5};
                 data->AddData(LwoTag("IINY"), one, 4);
                 data->AddTree(LwoTag("IIMG"))->AddTree(LwoTag("CLIP"))->AddString(
-                    LwoTag("STIL"), material.TextureSlots[3].Path.text);
+                    LwoTag("STIL"), ReferToMap(material.TextureSlots[3].Path.text, nullptr).fullPath.c_str());
                 data->AddData(LwoTag("IMAP"), five, 4);
                 data->AddString(LwoTag("IUVI"), uvSet.c_str());
             }

@@ -167,6 +167,11 @@ private:
 std::string ResolveTexture(const std::string& value, const std::string& objFolder) {
     if (value.empty() || value.find("-bm ") != std::string::npos) return value;
     const bool hasFolder = value.find_first_of("/\\") != std::string::npos;
+    // A relative path names the map from the OBJ file's folder.
+    if (hasFolder && value[0] != '/' && value[0] != '\\' && value.find(':') == std::string::npos) {
+        const std::string below = objFolder + value;
+        if (FileCanBeRead(below.c_str())) return below;
+    }
     if (hasFolder && FileCanBeRead(value.c_str())) return value;
     const std::string beside = objFolder + FileNameOf(value.c_str());
     return FileCanBeRead(beside.c_str()) ? beside : value;
@@ -760,7 +765,7 @@ int AppendInt(char* text, int len, int v) {
     return int(r.ptr - text);
 }
 
-void WriteMtl(const PolyMesh& mesh, const std::string& path) {
+void WriteMtl(const PolyMesh& mesh, const std::string& path, const char* modelPath) {
     cFile mtl;
     if (!mtl.Open(path.c_str(), true)) return;
     for (const cMeshMaterial& m : mesh.materials) {
@@ -770,8 +775,10 @@ void WriteMtl(const PolyMesh& mesh, const std::string& path) {
             "Ke 0.00000e+0 0.00000e+0 0.00000e+0\r\n",
             m.Name.text);
         for (const MtlKey& k : kMtlKeys)
-            if (k.written && !m.TextureSlots[k.slot].Path.IsEmpty())
-                Put(mtl, "%s%s\r\n", k.key, m.TextureSlots[k.slot].Path.text);
+            if (k.written && !m.TextureSlots[k.slot].Path.IsEmpty()) {
+                const MapReference ref = ReferToMap(m.TextureSlots[k.slot].Path.text, modelPath);
+                Put(mtl, "%s%s%s\r\n", k.key, ref.options.c_str(), ref.fromModel.c_str());
+            }
     }
     mtl.Close();
 }
@@ -786,7 +793,7 @@ void cMeshObj::Encode(PolyMesh& mesh, cFile& file) {
 
     std::string folder, base;
     SplitPath(file.Name.text, &folder, &base);
-    WriteMtl(mesh, folder + base + ".mtl");
+    WriteMtl(mesh, folder + base + ".mtl", file.Name.text);
     Put(file, "mtllib %s\r\n", (base + ".mtl").c_str());
 
     // Every element belongs to the lowest object that uses it.

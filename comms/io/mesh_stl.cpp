@@ -69,13 +69,23 @@ PolyMesh* cMeshStl::Decode(cFile& file) {
     return DecodeNamedMesh(file, [this](cFile& f, PolyMesh& mesh) { return DecodeStl(f, mesh); });
 }
 
+float cMeshStl::WeldToleranceFor(const cVec3& low, const cVec3& high) {
+    const cVec3 d = high - low;
+    const float diagonal = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(diagonal > 0) || !std::isfinite(diagonal)) return kWeldTolerance;
+    return std::min(kWeldTolerance, diagonal * kWeldFraction);
+}
+
 bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
     int object = -1;
     const int64_t size = file.Size();
-    // The welder's table: 2,000,000 buckets for large files; a small file
-    // (at most a point per 12 bytes) needs no table that size.
-    PointWeldGrid welder;
-    welder.Init(int(std::min<int64_t>(kWeldBuckets, std::max<int64_t>(4096, size / 12))), kWeldTolerance);
+    // The corners as the file gives them, and each polygon's corner count and
+    // object; they are welded once the model's size is known.
+    std::vector<cVec3> corners;
+    struct Polygon {
+        int count, object;
+    };
+    std::vector<Polygon> polygons;
 
     // A file whose size is exactly that of its facet count is binary, even
     // when its header begins with "solid".
@@ -109,7 +119,7 @@ bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
             facets = std::min<int64_t>(count, (size - 84) / kFacetBytes);
             binary = true;
         } else {
-            std::vector<int> corners;
+            int open = 0;  // corners of the facet being read
             auto handle = [&]() -> bool {
                 const char* key = tokens_[0].text;
                 if (std::strcmp(key, "solid") == 0) {
@@ -119,42 +129,74 @@ bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
                         LogError("cMeshStl::DecodeStl(): Too few position coordinates: \"%s\".", line_.text);
                         return false;
                     }
-                    corners.push_back(welder.FindOrAdd(ParseFloat(tokens_[1].text), ParseFloat(tokens_[2].text),
-                                                       ParseFloat(tokens_[3].text), 0));
+                    corners.emplace_back(ParseFloat(tokens_[1].text), ParseFloat(tokens_[2].text),
+                                         ParseFloat(tokens_[3].text));
+                    ++open;
                 } else if (std::strcmp(key, "endloop") == 0) {
                     if (object < 0) object = FindOrAddObject(mesh, "default");
-                    mesh.AddHeader(int(corners.size()), 0, object);
-                    for (int c : corners) mesh.AddCorner(c);
-                    corners.clear();
+                    polygons.push_back(Polygon{open, object});
+                    open = 0;
                 }
                 return true;
             };
             if (!handle()) return false;
             for (int r; (r = ReadStlLine(file)) >= 0;)
                 if (r > 0 && !handle()) return false;
+            // Corners after the last "endloop" make no polygon.
+            corners.resize(corners.size() - size_t(open));
         }
     }
     if (binary) {
         std::vector<uint8_t> block;
         constexpr int kPerBlock = 4096;
         block.resize(size_t(kPerBlock) * kFacetBytes);
+        corners.reserve(size_t(std::min<int64_t>(facets, int64_t(1) << 26)) * 3);
         for (int64_t done = 0; done < facets;) {
             const int n = int(std::min<int64_t>(kPerBlock, facets - done));
             const int got = file.Read(block.data(), n * kFacetBytes) / kFacetBytes;
             if (got <= 0) break;
             for (int i = 0; i < got; ++i) {
                 const uint8_t* f = block.data() + size_t(i) * kFacetBytes + 12;  // the normal is not kept
-                int index[3];
                 for (int k = 0; k < 3; ++k)
-                    index[k] = welder.FindOrAdd(LoadFloat(f + 12 * k), LoadFloat(f + 12 * k + 4),
-                                                LoadFloat(f + 12 * k + 8), 0);
+                    corners.emplace_back(LoadFloat(f + 12 * k), LoadFloat(f + 12 * k + 4), LoadFloat(f + 12 * k + 8));
                 if (object < 0) object = FindOrAddObject(mesh, "default");
-                mesh.AddHeader(3, 0, object);
-                for (int k = 0; k < 3; ++k) mesh.AddCorner(index[k]);
+                polygons.push_back(Polygon{3, object});
             }
             done += got;
             if (got < n) break;
         }
+    }
+
+    // The weld, with a tolerance that follows the model's size.
+    cVec3 low(0, 0, 0), high(0, 0, 0);
+    bool any = false;
+    for (const cVec3& c : corners) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) continue;
+        if (!any) low = high = c, any = true;
+        low = cVec3(std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z));
+        high = cVec3(std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z));
+    }
+    PointWeldGrid welder;
+    // 2,000,000 buckets for large files; a small file needs no table that size.
+    welder.Init(int(std::min<int64_t>(kWeldBuckets, std::max<int64_t>(4096, int64_t(corners.size())))),
+                WeldToleranceFor(low, high));
+    std::vector<int> index;
+    size_t at = 0;
+    for (const Polygon& p : polygons) {
+        index.clear();
+        for (int k = 0; k < p.count; ++k, ++at) {
+            const cVec3& c = corners[at];
+            int i = welder.FindOrAdd(c.x, c.y, c.z, 0);
+            // Distinct corners of one polygon never become one position.
+            for (int j = 0; j < k; ++j)
+                if (index[size_t(j)] == i && !(corners[at - size_t(k - j)] == c)) {
+                    i = welder.Add(c.x, c.y, c.z, 0);
+                    break;
+                }
+            index.push_back(i);
+        }
+        mesh.AddHeader(p.count, 0, p.object);
+        for (int i : index) mesh.AddCorner(i);
     }
     mesh.positions.AddArray(welder.points.Values, welder.count);
     if (mesh.materials.count == 0) {

@@ -1,5 +1,6 @@
 #include "comms/io/meshmaterial.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "comms/core/namedbuffer.h"
@@ -114,6 +115,60 @@ void cMeshMaterial::ReadBinary(NamedBuffer& in) {
     if (BytesLeft(in) >= 1) in.Read(&smoothing, 1);
     Smoothing = smoothing != 0;
     SmoothingAngle = ReadFloat(in);
+}
+
+}  // namespace comms
+
+namespace comms {
+
+namespace {
+
+bool IsOptionValue(const std::string& word) {
+    if (word == "on" || word == "off") return true;
+    if (word.empty()) return false;
+    for (char c : word)
+        if (!(std::isdigit((unsigned char)c) || c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    return true;
+}
+
+std::string ForwardSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+}  // namespace
+
+MapReference ReferToMap(const char* slotText, const char* modelPath) {
+    MapReference r;
+    std::string text = slotText ? slotText : "";
+    // Options: a word that begins with "-" and the numbers or switches after it.
+    size_t at = 0;
+    while (at < text.size() && text[at] == '-' && at + 1 < text.size() && std::isalpha((unsigned char)text[at + 1])) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) break;
+        for (;;) {
+            const size_t next = end + 1;
+            const size_t stop = text.find(' ', next);
+            if (stop == std::string::npos || !IsOptionValue(text.substr(next, stop - next))) break;
+            end = stop;
+        }
+        at = end + 1;
+    }
+    r.options = text.substr(0, at);
+    r.fullPath = ForwardSlashes(text.substr(at));
+    r.fromModel = r.fullPath;
+    const std::string model = ForwardSlashes(modelPath ? modelPath : "");
+    const size_t slash = model.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : model.substr(0, slash + 1);
+    if (folder.empty()) {
+        // A model named without a folder: a map without one lies beside it.
+        return r;
+    }
+    if (r.fullPath.size() > folder.size() && r.fullPath.compare(0, folder.size(), folder) == 0)
+        r.fromModel = r.fullPath.substr(folder.size());
+    return r;
 }
 
 }  // namespace comms

@@ -4,6 +4,7 @@
 // virtual operations; copying copies every field, texture slots included.
 
 #include <cstdint>
+#include <string>
 
 #include "comms/core/list.h"
 #include "comms/core/str.h"
@@ -77,5 +78,15 @@ public:
 // One colour as four floats, R, G, B, A; a colour past the end reads as 0.
 void WriteColor4(const float c[4], NamedBuffer& out);
 void ReadColor4(float c[4], NamedBuffer& in);
+
+// How a model file names one of its maps. A texture slot's text may begin
+// with map options ("-bm 0.5 "); the rest is the map's path, whose folders
+// may be parted by "\\" as the engine builds them.
+struct MapReference {
+    std::string options;   // the leading options with their blank, or empty
+    std::string fullPath;  // the path with "/" between folders
+    std::string fromModel; // relative to the model's folder when the map lies in it or below, else fullPath
+};
+MapReference ReferToMap(const char* slotText, const char* modelPath);
 
 }  // namespace comms

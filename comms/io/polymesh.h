@@ -119,7 +119,8 @@ public:
     // True when every polygon has three corners (an empty stream too).
     bool IsAllTriangles() const;
     // Empties out and fills it with the triangles of the polygons: a quad is
-    // split on c0-c2 unless c1-c3 is more than 1% shorter, other polygons of
+    // split on c0-c2 unless c1-c3 is more than 1% shorter (or unless that
+    // split gives a triangle that another polygon gives too), other polygons of
     // three or more corners are fanned from their first corner, polygons of
     // fewer corners go. Each triangle keeps its polygon's header words.
     void TriangulateTo(cList<RawPolyRecord>& out) const;

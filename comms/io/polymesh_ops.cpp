@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,8 @@ void PolyMesh::TriangulateTo(cList<RawPolyRecord>& out) const {
     out.Reset();
     out.GrowIfNeeded(polygons.count);
     SkipLog log{*this, "Triangulate"};
+    // Where each quad's two triangles went, with the polygon's header.
+    std::vector<std::pair<int, int>> quads;
     ForEachValidPolygon(*this, log, [&](int h) {
         const RawPolyRecord* p = polygons.items + h;
         const int n = p[0].a;
@@ -74,6 +78,7 @@ void PolyMesh::TriangulateTo(cList<RawPolyRecord>& out) const {
             out.Add(p[1 + k]);
         };
         if (n == 4) {
+            quads.emplace_back(out.count, h);
             const float d02 = positions[p[1].a].Distance(positions[p[3].a]);
             const float d13 = positions[p[2].a].Distance(positions[p[4].a]);
             if (d13 * 1.01f > d02) {
@@ -87,6 +92,44 @@ void PolyMesh::TriangulateTo(cList<RawPolyRecord>& out) const {
         }
         for (int k = 1; k <= n - 2; ++k) add(0, k, k + 1);
     });
+    if (quads.empty()) return;
+    // Two folded quads that share three corners (as on a mirror plane) would
+    // both give the triangle of those corners: such a quad is split on its
+    // other diagonal, so that no triangle is written twice.
+    struct TriangleHash {
+        size_t operator()(const std::array<int, 3>& t) const {
+            return (size_t(uint32_t(t[0])) * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(t[1])) * 0xC2B2AE3D27D4EB4Full) ^
+                   size_t(uint32_t(t[2]));
+        }
+    };
+    auto key = [&](int at) {
+        std::array<int, 3> t = {out[at + 1].a, out[at + 2].a, out[at + 3].a};
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    std::unordered_map<std::array<int, 3>, int, TriangleHash> uses;
+    uses.reserve(size_t(out.count / 4));
+    for (int at = 0; at < out.count; at += 4) ++uses[key(at)];
+    for (const auto& [at, h] : quads) {
+        const std::array<int, 3> a = key(at), b = key(at + 4);
+        if (uses[a] < 2 && uses[b] < 2) continue;
+        const RawPolyRecord* p = polygons.items + h;
+        const bool onFirst = out[at + 1].a == p[1].a;  // split on c0-c2 now
+        const int order[2][6] = {{1, 2, 3, 3, 0, 1}, {0, 1, 2, 2, 3, 0}};
+        const int* o = order[onFirst ? 0 : 1];
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 3; ++k) out[at + 4 * t + 1 + k] = p[1 + o[3 * t + k]];
+        const std::array<int, 3> c = key(at), d = key(at + 4);
+        if (uses[c] > 0 || uses[d] > 0) {
+            // The other split repeats a triangle as well: the first one stays.
+            const int* back = order[onFirst ? 1 : 0];
+            for (int t = 0; t < 2; ++t)
+                for (int k = 0; k < 3; ++k) out[at + 4 * t + 1 + k] = p[1 + back[3 * t + k]];
+            continue;
+        }
+        --uses[a], --uses[b];
+        ++uses[c], ++uses[d];
+    }
 }
 
 void PolyMesh::Triangulate() {

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "app/edgepadding.h"
+#include "comms/core/dialogs.h"
 #include "comms/core/log.h"
 #include "comms/io/mesh_obj.h"
 #include "comms/io/meshio.h"
@@ -18,6 +21,7 @@
 #include "io/exchange/map_files.h"
 #include "io/exchange/model_import.h"
 #include "paint/tools/length_units.h"
+#include "platform/win32/diskfile.h"
 #include "scene/mesh/displacement_maps.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/paint_scene.h"
@@ -56,6 +60,31 @@ std::string MapFileName(const char* pattern, const std::string& model, const std
     CollapseRepeatedPrefix(name);
     return name;
 }
+
+// A map file's state before it is written, to tell afterwards whether this
+// export wrote it.
+struct MapFileState {
+    bool existed = false;
+    std::filesystem::file_time_type time{};
+    std::uintmax_t size = 0;
+    static MapFileState Of(const std::string& path) {
+        MapFileState s;
+        std::error_code e;
+        const std::string disk = win32::DiskPath(path.c_str());
+        s.existed = std::filesystem::is_regular_file(disk, e);
+        if (s.existed) {
+            s.time = std::filesystem::last_write_time(disk, e);
+            s.size = std::filesystem::file_size(disk, e);
+        }
+        return s;
+    }
+    // True when the file is there now and is not the one found before.
+    bool WrittenSince(const std::string& path) const {
+        const MapFileState now = Of(path);
+        if (!now.existed || now.size == 0) return false;
+        return !existed || now.time != time || now.size != size;
+    }
+};
 
 // The switches the export sets for its duration, put back however it ends.
 struct ExportSwitches {
@@ -182,6 +211,7 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     const char* dispExt = kDisplacementExtensions[o.DisplDepth * 3 + o.DisplExt];
     const bool uvSource = scene::UVSource;
     bool anyMapWritten = false;
+    std::set<std::string> failedMaps;
     for (int m = 0; m < scene.Materials.Count(); ++m) {
         const scene::OneMaterial* paintMaterial = scene.Materials[m];
         int set = -1;
@@ -237,13 +267,25 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
 
         scene.ActiveTextureSet = set;
         scene.ActiveMaterial = -2;
+        // A map is named only once it is written: one that fails is left out
+        // of the model file and reported.
+        auto wrote = [&](bool ok, const MapFileState& before, const std::string& full) {
+            if (ok && before.WrittenSince(full)) return true;
+            failedMaps.insert(full);
+            return false;
+        };
         for (const Map& map : maps) {
             if (!map.on) continue;
             const std::string full = mapFolder + MapFileName(map.pattern, parts.name, setPart, map.ext);
             if (first) {
                 ExportLaterItemFlag = anyMapWritten;
-                map.writer(scene, full.c_str());
+                const MapFileState before = MapFileState::Of(full);
+                wrote(map.writer(scene, full.c_str()), before, full);
                 anyMapWritten = true;
+            }
+            if (failedMaps.count(full)) {
+                out.TextureSlots[map.slot].Path.Set("");
+                continue;
             }
             ui::AddBridgeExportedTexture(materialName, setName, map.kind, full);
             out.TextureSlots[map.slot].Path.Set(full.c_str());
@@ -253,6 +295,7 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
             QuietExport = true;
             if (first) {
                 ExportLaterItemFlag = anyMapWritten;
+                const MapFileState before = MapFileState::Of(full);
                 if (o.ExportResolution == 1 && o.DisplDepth == 0 && !ui::AnyUVSetMarked()) {
                     // An 8-bit mid-poly map: the detail over the smooth surface
                     // that subdividing the written mesh gives back.
@@ -266,13 +309,17 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
                     coefficients[size_t(set)] = ExportDepthDisplacementMap(scene, full.c_str(), uvSource, o.DisplNorm);
                 }
                 anyMapWritten = true;
-                ui::AddBridgeExportedTexture(materialName, setName,
-                                             std::string("displacement ") + comms::FloatToText(coefficients[size_t(set)]),
-                                             full);
+                if (wrote(true, before, full))
+                    ui::AddBridgeExportedTexture(materialName, setName,
+                                                 std::string("displacement ") +
+                                                     comms::FloatToText(coefficients[size_t(set)]),
+                                                 full);
             }
             out.Spare2 = coefficients[size_t(set)] / 4.0f;
             QuietExport = false;
-            if (o.DisplNorm == 1) {
+            if (failedMaps.count(full)) {
+                out.TextureSlots[2].Path.Set("");
+            } else if (o.DisplNorm == 1) {
                 out.TextureSlots[2].Path.Set(full.c_str());
             } else {
                 char bm[64];
@@ -280,13 +327,16 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
                 out.TextureSlots[2].Path.Set((bm + full).c_str());
             }
         }
-        if (o.ExportNormalmap && first) {
+        if (o.ExportNormalmap) {
             const std::string full = mapFolder + normalName;
-            ExportLaterItemFlag = anyMapWritten;
-            ExportNormalMapFile(scene, full.c_str(), true);
-            anyMapWritten = true;
-            ui::AddBridgeExportedTexture(materialName, setName, "normalmap", full);
-            out.TextureSlots[3].Path.Set(full.c_str());
+            if (first) {
+                ExportLaterItemFlag = anyMapWritten;
+                const MapFileState before = MapFileState::Of(full);
+                if (wrote(ExportNormalMapFile(scene, full.c_str(), true), before, full))
+                    ui::AddBridgeExportedTexture(materialName, setName, "normalmap", full);
+                anyMapWritten = true;
+            }
+            out.TextureSlots[3].Path.Set(failedMaps.count(full) ? "" : full.c_str());
         }
     }
     FinishExportMesh(scene, *mesh, state, path.c_str(), o);
@@ -296,6 +346,14 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     const bool saved = comms::cMeshIO::SaveMesh(mesh.get(), path.c_str());
     comms::ObjVerticesInFirstGroup = false;
     if (!saved) comms::LogMessage("Export: the model could not be written to %s", path.c_str());
+    if (!failedMaps.empty()) {
+        std::string text = "These maps could not be written and are not named in the model file:";
+        for (const std::string& f : failedMaps) {
+            text += "\n" + f;
+            comms::LogMessage("Export: the map %s could not be written", f.c_str());
+        }
+        if (!SilentExport) comms::ShowMessage("Export", text.c_str());
+    }
     return saved;
 }
 

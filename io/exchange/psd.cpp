@@ -599,10 +599,14 @@ int psd_Document::SampleChannel(int index, int channel, float u, float v) {
     const float x = float(width) * u, y = float(height) * v;
     const int x0 = int(std::lround(double(x) - 0.49999999999)), y0 = int(std::lround(double(y) - 0.49999999999));
     const float fx = x - float(x0), fy = y - float(y0);
-    const float t00 = float(GetChannelTexel(index, channel, x0, y0));
-    const float t10 = float(GetChannelTexel(index, channel, x0 + 1, y0));
-    const float t01 = float(GetChannelTexel(index, channel, x0, y0 + 1));
-    const float t11 = float(GetChannelTexel(index, channel, x0 + 1, y0 + 1));
+    // Past the document's last row or column its edge repeats, so that a
+    // layer over the whole document does not fade out at its borders.
+    const int xa = std::clamp(x0, 0, std::max(width - 1, 0)), xb = std::clamp(x0 + 1, 0, std::max(width - 1, 0));
+    const int ya = std::clamp(y0, 0, std::max(height - 1, 0)), yb = std::clamp(y0 + 1, 0, std::max(height - 1, 0));
+    const float t00 = float(GetChannelTexel(index, channel, xa, ya));
+    const float t10 = float(GetChannelTexel(index, channel, xb, ya));
+    const float t01 = float(GetChannelTexel(index, channel, xa, yb));
+    const float t11 = float(GetChannelTexel(index, channel, xb, yb));
     return int(t00 + (t10 - t00) * fx + (t01 - t00) * fy + (t00 + t11 - t10 - t01) * fx * fy);
 }
 
@@ -621,17 +625,26 @@ uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
             const int id = k < l.channelIds.NValues ? l.channelIds[k] : k;
             shift[k] = id == -1 ? 24 : id == 0 ? 16 : id == 1 ? 8 : id == 2 ? 0 : (k == 3 ? 24 : 8 * (2 - k));
         }
-    const uint32_t opaque = nb >= 4 ? 0u : 0xFF000000u;
+    // A layer without transparency is opaque inside its rectangle only;
+    // outside it, as for every layer, the document is transparent.
+    const bool opaque = nb < 4;
     const int used = std::min(nb, 4);
+    const int x0 = std::max(0, l.left), x1 = std::min(width, l.right);
+    const int y0 = std::max(0, l.top), y1 = std::min(height, l.bottom);
     if (outWidth == width && outHeight == height) {
-        for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) out[i] = opaque;
+        if (opaque)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) out[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u;
         for (int k = 0; k < used; ++k)
             ForDocumentTexels(l, k, width, height, [&](size_t i, uint8_t v) { out[i] |= uint32_t(v) << shift[k]; });
     } else {
         for (int y = 0; y < outHeight; ++y)
             for (int x = 0; x < outWidth; ++x) {
                 const float u = float(x) / float(outWidth), v = float(y) / float(outHeight);
-                uint32_t p = opaque;
+                const float dx = u * float(width), dy = v * float(height);
+                const bool inside = dx >= float(x0) && dx < float(x1) && dy >= float(y0) && dy < float(y1);
+                if (opaque && !inside) continue;
+                uint32_t p = opaque ? 0xFF000000u : 0u;
                 for (int k = 0; k < used; ++k)
                     p |= uint32_t(std::clamp(SampleChannel(index, k, u, v), 0, 255)) << shift[k];
                 out[size_t(y) * size_t(outWidth) + size_t(x)] = p;

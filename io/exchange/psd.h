@@ -82,7 +82,8 @@ public:
     // size other than the document's resamples each channel (SampleChannel).
     uint32_t* GetLayerARGB(int index, int outWidth, int outHeight);
     // Bilinear sample of one channel at document position (width u, height v);
-    // texels outside the layer count 0.
+    // texels outside the layer count 0, the document's edge texels repeat
+    // beyond it.
     int SampleChannel(int index, int channel, float u, float v);
     // The byte of one channel at a document position; 0 for a channel the
     // layer lacks or a position outside its rectangle. Leaves the layer

@@ -198,6 +198,7 @@ struct SceneWriter {
     daekit::Document& doc;
     std::vector<std::string> materialIds;  // per mesh material
     std::vector<std::vector<int>> objectPolys;
+    std::string modelPath;  // where the document goes, for the maps' paths
 
     void Material(const cMeshMaterial& m) {
         daekit::MaterialDoc mat;
@@ -222,8 +223,9 @@ struct SceneWriter {
             const char* path = m.TextureSlots[slot].Path.text;
             if (channel == daekit::kChannelNone || !path[0]) continue;
             daekit::Image img;
-            img.fileName = path;
-            img.name = FileStem(path);
+            const MapReference ref = ReferToMap(path, modelPath.c_str());
+            img.fileName = ref.fromModel;
+            img.name = FileStem(ref.fullPath.c_str());
             img.id = doc.MakeUniqueId("image-" + img.name + char('0' + slot));
             doc.images.push_back(img);
             fx.textures.push_back(daekit::ChannelTexture{channel, int(doc.images.size()) - 1, true});
@@ -333,9 +335,9 @@ bool ConvertColladaScene(const aiScene& scene, PolyMesh& mesh) {
     return true;
 }
 
-bool BuildColladaDocument(PolyMesh& mesh, daekit::Document& doc) {
+bool BuildColladaDocument(PolyMesh& mesh, daekit::Document& doc, const char* modelPath) {
     if (mesh.positions.count == 0) return false;
-    SceneWriter w{mesh, doc, {}, {}};
+    SceneWriter w{mesh, doc, {}, {}, modelPath ? modelPath : ""};
     doc.sceneId = doc.MakeUniqueId("Quillom-Scene");
     doc.sceneName = "Quillom-Scene";
     for (const cMeshMaterial& m : mesh.materials) w.Material(m);
@@ -429,7 +431,7 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
 void FCMeshCodec::Encode(PolyMesh& mesh, cFile& file) {
     if (!file.IsWriting()) return;
     daekit::Document doc;
-    if (!BuildColladaDocument(mesh, doc)) return;
+    if (!BuildColladaDocument(mesh, doc, file.Name.text)) return;
     const std::string temp = ui::GetUserDataPath("Temp/_temp.dae");
     std::remove(temp.c_str());
     if (!doc.Save(temp.c_str()) || !io::MoveFileInto(temp.c_str(), file)) {

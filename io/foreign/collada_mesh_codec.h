@@ -27,6 +27,8 @@ bool ConvertColladaScene(const aiScene& scene, PolyMesh& mesh);
 // geometry per object with polygons, a morph controller per geometry when the
 // mesh has morph targets, and the nodes of the scene "Quillom-Scene". False
 // (nothing built) for a mesh without positions. The mesh ends as it began.
-bool BuildColladaDocument(PolyMesh& mesh, daekit::Document& doc);
+// The images name their maps from the folder of modelPath when they lie in
+// it or below (ReferToMap).
+bool BuildColladaDocument(PolyMesh& mesh, daekit::Document& doc, const char* modelPath = nullptr);
 
 }  // namespace comms

@@ -364,7 +364,8 @@ std::unique_ptr<fbxkit::LayerElement<T>> Element(int mapping, int reference) {
 }
 
 // One object of the mesh as a node of the scene.
-void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbxkit::MeshScene& scene) {
+void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbxkit::MeshScene& scene,
+                 const char* modelPath) {
     auto node = std::make_unique<fbxkit::MeshNode>();
     node->name = o < mesh.objects.count ? mesh.objects[o].Name.text : "Mesh";
     auto g = std::make_unique<fbxkit::Mesh>();
@@ -429,8 +430,10 @@ void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbx
             const char* path = mat.TextureSlots[slot].Path.text;
             if (!path[0]) continue;
             fbxkit::FileTexture t;
-            t.name = path;
-            t.fileName = path;
+            const MapReference ref = ReferToMap(path, modelPath);
+            t.name = ref.fullPath;
+            t.fileName = ref.fullPath;
+            t.relativeFileName = ref.fromModel;
             t.textureUse = kSlotUse[slot];
             scene.textures.push_back(t);
             textureOf[k][size_t(slot)] = int(scene.textures.size()) - 1;
@@ -522,7 +525,7 @@ void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbx
 
 }  // namespace
 
-void BuildFbxMeshScene(PolyMesh& mesh, fbxkit::MeshScene& scene) {
+void BuildFbxMeshScene(PolyMesh& mesh, fbxkit::MeshScene& scene, const char* modelPath) {
     if (mesh.normals.count == 0) mesh.ComputeNormals();
     // Polygons by object; a mesh without objects is written as one.
     const int objects = std::max(mesh.objects.count, 1);
@@ -539,13 +542,13 @@ void BuildFbxMeshScene(PolyMesh& mesh, fbxkit::MeshScene& scene) {
         h += head.a + 1;
     }
     for (int o = 0; o < objects; ++o)
-        if (!polys[size_t(o)].empty()) BuildObject(mesh, o, polys[size_t(o)], scene);
+        if (!polys[size_t(o)].empty()) BuildObject(mesh, o, polys[size_t(o)], scene, modelPath);
 }
 
 void cMeshFbx::Encode(PolyMesh& mesh, cFile& file) {
     if (!file.IsWriting()) return;
     fbxkit::MeshScene scene;
-    BuildFbxMeshScene(mesh, scene);
+    BuildFbxMeshScene(mesh, scene, file.Name.text);
     const std::string temp = ui::GetUserDataPath("Temp/_temp.fbx");
     // A file left by an earlier export is never taken for this one.
     std::remove(temp.c_str());

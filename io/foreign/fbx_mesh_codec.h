@@ -27,7 +27,8 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh);
 
 // The mesh as a scene of the kit: a node per object with polygons, a layer
 // per UV set the object uses, Phong materials with their file textures; the
-// mesh gets normals first when it has none.
-void BuildFbxMeshScene(PolyMesh& mesh, fbxkit::MeshScene& scene);
+// mesh gets normals first when it has none. The file textures name their
+// maps from the folder of modelPath as well (ReferToMap).
+void BuildFbxMeshScene(PolyMesh& mesh, fbxkit::MeshScene& scene, const char* modelPath = nullptr);
 
 }  // namespace comms

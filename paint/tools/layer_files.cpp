@@ -85,25 +85,35 @@ bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBl
     io::psd_Document doc;
     doc.ReadPsd(path);
     if (doc.width == 0) return false;
+    // The layers come in at the texture's size: a document of another size
+    // is resampled onto it.
+    s.SyncTextureSize();
+    const int w = s.TextureWidth > 0 ? s.TextureWidth : doc.width;
+    const int h = s.TextureHeight > 0 ? s.TextureHeight : doc.height;
+    bool all = true;
     for (int i = 0; i < doc.layers.NValues; ++i) {
         const char* name = doc.layers.Values[i]->name.c_str();
         if (std::strcmp(name, "Wireframe") == 0) continue;
-        uint32_t* pixels = doc.GetLayerARGB(i, doc.width, doc.height);
+        uint32_t* pixels = doc.GetLayerARGB(i, w, h);
         if (!pixels) continue;
         OneLayerInfo* layer = LayerNamed(s, name);
+        bool written;
         {
-            TextureSizeFor size(s, doc.width, doc.height);
-            if (specular)
-                s.WriteLayerSpecular(layer->LayerID, pixels, doc.width, doc.height);
-            else
-                s.WriteLayerColor(layer->LayerID, pixels, doc.width, doc.height);
+            TextureSizeFor size(s, w, h);
+            written = specular ? s.WriteLayerSpecular(layer->LayerID, pixels, w, h)
+                               : s.WriteLayerColor(layer->LayerID, pixels, w, h);
+        }
+        if (!written) {
+            comms::LogMessage("Layers: \"%s\" of %s could not be written into the textures (%d x %d)\n", name, path,
+                              w, h);
+            all = false;
         }
         if (!specular && !keepBlendModes) layer->ColorOp = doc.layers.Values[i]->blendMode;
         if (!specular && ContainsNoCase(name, "normalmap")) layer->ColorOp = 26;
         delete[] pixels;
     }
     s.SetAllDirty();
-    return true;
+    return all;
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ namespace paint {
 bool RegisterTiffCodec(comms::cIO::ImageCodec* codec) {
     if (!codec) return false;
     bool kept = false;
-    for (const char* key : {"tif", "TIFF", "tiff"}) kept = comms::cIO::AddImageCodec(key, codec) || kept;
+    // The same codec reads and writes EXR pictures: the sample image picks the
+    // format by the file's extension.
+    for (const char* key : {"tif", "TIFF", "tiff", "exr"}) kept = comms::cIO::AddImageCodec(key, codec) || kept;
     if (!kept) delete codec;
     return kept;
 }

@@ -5,7 +5,7 @@
 
 namespace paint {
 
-// Registers the codec for "tif", "TIFF" and "tiff" (the table matches keys
+// Registers the codec for "tif", "TIFF", "tiff" and "exr" (the table matches keys
 // without case); a codec that no key kept is deleted. False for none or one
 // not kept.
 bool RegisterTiffCodec(comms::cIO::ImageCodec* codec);

@@ -79,7 +79,8 @@ struct LayerElement {
 // A file texture of the scene.
 struct FileTexture {
     std::string name;
-    std::string fileName;
+    std::string fileName;          // where the map is, as a full path
+    std::string relativeFileName;  // the same from the written file's folder; empty: fileName
     int textureUse = 0;   // 0 standard, 2 shadow map (specular), 5 bump normal map
     int mappingType = 6;  // UV
     int materialUse = 0;
@@ -153,8 +154,8 @@ struct MeshScene {
 // fewer than three corners are left out.
 std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene);
 
-// Writes the scene as an FBX file (ASCII, version 7.4); false when the file
-// could not be written.
+// Writes the scene as a binary FBX file (version 7.4, large arrays
+// deflated); false when the file could not be written.
 bool WriteMeshScene(const MeshScene& scene, const char* path);
 
 // A scene imported from the bytes of an FBX file (or any format the reader

@@ -1,9 +1,14 @@
 // Mesh scenes of the FBX kit: read from assimp's imported scenes, written as
-// ASCII FBX 7.4 files that the same reader takes back.
+// binary FBX 7.4 files.
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -192,50 +197,118 @@ struct SceneReader {
     }
 };
 
-// ---- Writing.
+// ---- Writing: the binary form of the format (version 7.4), a tree of
+// records each with its end offset, its typed properties and its children.
 
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) out += (c == '"' || c == '\n' || c == '\r') ? '\'' : c;
-    return out + "\"";
+constexpr uint32_t kFileVersion = 7400;
+// Arrays of more bytes than this are stored deflated.
+constexpr size_t kDeflateFrom = 128;
+
+template <class T>
+void Put(std::string& out, T v) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));  // the host is little-endian, as the format
+    out.append(bytes, sizeof(T));
 }
 
-class Writer {
+class Record {
 public:
-    explicit Writer(FILE* f) : f_(f) {}
-    void Line(const std::string& s) {
-        for (int i = 0; i < depth_; ++i) std::fputc('\t', f_);
-        std::fputs(s.c_str(), f_);
-        std::fputc('\n', f_);
+    explicit Record(std::string name) : name_(std::move(name)) {}
+    Record& I(int32_t v) { return Scalar('I', v); }
+    Record& L(int64_t v) { return Scalar('L', v); }
+    Record& D(double v) { return Scalar('D', v); }
+    Record& C(bool v) { return Scalar('C', uint8_t(v ? 1 : 0)); }
+    Record& S(const std::string& s) {
+        props_ += 'S';
+        Put(props_, uint32_t(s.size()));
+        props_ += s;
+        ++count_;
+        return *this;
     }
-    void Open(const std::string& s) {
-        Line(s + " {");
-        ++depth_;
+    Record& Ints(const std::vector<int32_t>& v) { return Array('i', v.data(), v.size(), sizeof(int32_t)); }
+    Record& Doubles(const std::vector<double>& v) { return Array('d', v.data(), v.size(), sizeof(double)); }
+    Record& Add(const std::string& name) {
+        children_.push_back(std::make_unique<Record>(name));
+        return *children_.back();
     }
-    void Close() {
-        --depth_;
-        Line("}");
+    // Appends the children one after the other, then the empty record that
+    // closes a list.
+    bool WriteChildren(std::string& out) const {
+        for (const auto& c : children_)
+            if (!c->Write(out)) return false;
+        out.append(13, '\0');
+        return out.size() <= 0xFFFFFFFFu;
     }
-    template <class Put>
-    void Array(const char* name, size_t count, Put put) {
-        Open(std::string(name) + ": *" + std::to_string(count));
-        std::string text = "a: ";
-        char buf[64];
-        for (size_t i = 0; i < count; ++i) {
-            put(i, buf, sizeof buf);
-            if (i) text += ',';
-            text += buf;
-            if (text.size() > 4000) {
-                Line(text);
-                text.clear();
+    // Appends the record at the end of out, whose first byte is the file's
+    // first; false when the file would pass the 32-bit offsets.
+    bool Write(std::string& out) const {
+        const size_t start = out.size();
+        Put(out, uint32_t(0));
+        Put(out, count_);
+        Put(out, uint32_t(props_.size()));
+        out += char(uint8_t(std::min<size_t>(name_.size(), 255)));
+        out.append(name_, 0, std::min<size_t>(name_.size(), 255));
+        out += props_;
+        // A record with children, or with nothing at all, ends its list
+        // with an empty record.
+        if ((!children_.empty() || count_ == 0) && !WriteChildren(out)) return false;
+        if (out.size() > 0xFFFFFFFFu) return false;
+        const uint32_t end = uint32_t(out.size());
+        std::memcpy(&out[start], &end, 4);
+        return true;
+    }
+
+private:
+    template <class T>
+    Record& Scalar(char type, T v) {
+        props_ += type;
+        Put(props_, v);
+        ++count_;
+        return *this;
+    }
+    Record& Array(char type, const void* data, size_t count, size_t width) {
+        const size_t bytes = count * width;
+        std::string packed;
+        uint32_t encoding = 0;
+        if (bytes > kDeflateFrom) {
+            uLongf size = compressBound(uLong(bytes));
+            packed.resize(size);
+            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, static_cast<const Bytef*>(data), uLong(bytes),
+                          Z_DEFAULT_COMPRESSION) == Z_OK &&
+                size < bytes) {
+                packed.resize(size);
+                encoding = 1;
             }
         }
-        Line(text);
-        Close();
+        if (!encoding) packed.assign(static_cast<const char*>(data), bytes);
+        props_ += type;
+        Put(props_, uint32_t(count));
+        Put(props_, encoding);
+        Put(props_, uint32_t(packed.size()));
+        props_ += packed;
+        ++count_;
+        return *this;
     }
-    FILE* f_;
-    int depth_ = 0;
+    std::string name_;
+    std::string props_;
+    uint32_t count_ = 0;
+    std::vector<std::unique_ptr<Record>> children_;
 };
+
+// An object's name as the binary form keeps it: the name, a zero and a one,
+// then the class.
+std::string ObjectName(const std::string& name, const char* cls) {
+    std::string out;
+    for (char c : name) out += c ? c : '_';
+    out += '\0';
+    out += '\1';
+    return out + cls;
+}
+
+// A typed property of a Properties70 list.
+Record& Property(Record& list, const char* name, const char* type, const char* label) {
+    return list.Add("P").S(name).S(type).S(label).S("");
+}
 
 const char* MappingName(int m) {
     switch (m) {
@@ -255,19 +328,153 @@ constexpr const char* kChannelProperty[kTextureChannels] = {"DiffuseColor", "Dif
 struct MeshWrite {
     const MeshNode* node;
     int64_t model, geometry;
-    std::vector<int> materials;                    // scene materials connected, in order
-    std::vector<std::pair<int, int>> textures;     // (scene texture, channel)
+    std::vector<int> materials;  // scene materials connected, in order
 };
 
 void Collect(const MeshNode& n, std::vector<MeshWrite>& out, int64_t& nextId, int depth) {
     if (depth >= kMaxNodeDepth) return;
     for (const auto& c : n.children) {
-        if (c->mesh) out.push_back(MeshWrite{c.get(), nextId++, nextId++, {}, {}});
+        if (c->mesh) {
+            const int64_t model = nextId++;
+            out.push_back(MeshWrite{c.get(), model, nextId++, {}});
+        }
         Collect(*c, out, nextId, depth + 1);
     }
 }
 
+template <class T, class Get>
+std::vector<double> Flatten(const std::vector<T>& values, int width, Get get) {
+    std::vector<double> out;
+    out.reserve(values.size() * size_t(width));
+    for (const T& v : values)
+        for (int k = 0; k < width; ++k) out.push_back(get(v, k));
+    return out;
+}
+
+void Header(Record& top) {
+    Record& h = top.Add("FBXHeaderExtension");
+    h.Add("FBXHeaderVersion").I(1003);
+    h.Add("FBXVersion").I(int32_t(kFileVersion));
+    h.Add("EncryptionType").I(0);
+    h.Add("Creator").S("Quillom");
+    Record& g = top.Add("GlobalSettings");
+    g.Add("Version").I(1000);
+    Record& p = g.Add("Properties70");
+    // Y up, Z to the front, X across: the axes the program's meshes use.
+    Property(p, "UpAxis", "int", "Integer").I(1);
+    Property(p, "UpAxisSign", "int", "Integer").I(1);
+    Property(p, "FrontAxis", "int", "Integer").I(2);
+    Property(p, "FrontAxisSign", "int", "Integer").I(1);
+    Property(p, "CoordAxis", "int", "Integer").I(0);
+    Property(p, "CoordAxisSign", "int", "Integer").I(1);
+    Property(p, "UnitScaleFactor", "double", "Number").D(1);
+}
+
+void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector<int>& textureChannel) {
+    const Mesh& mesh = *m.node->mesh;
+    // The model's materials: every material of a layer's material element,
+    // in first use; each polygon takes the first layer that gives it one.
+    std::map<int, int> connected;
+    std::vector<int32_t> polygonMaterial(mesh.polygonSizes.size(), -1);
+    for (const Layer& l : mesh.layers) {
+        if (!l.materials) continue;
+        for (size_t p = 0; p < polygonMaterial.size() && p < l.materials->index.size(); ++p) {
+            const int e = l.materials->index[p];
+            if (polygonMaterial[p] != -1 || e < 0 || size_t(e) >= l.materials->direct.size()) continue;
+            const int sm = l.materials->direct[size_t(e)];
+            if (sm < 0 || size_t(sm) >= scene.materials.size()) continue;
+            auto it = connected.find(sm);
+            if (it == connected.end()) {
+                it = connected.emplace(sm, int(m.materials.size())).first;
+                m.materials.push_back(sm);
+            }
+            polygonMaterial[p] = it->second;
+        }
+        for (int c = 0; c < kTextureChannels; ++c)
+            if (l.textures[c])
+                for (int t : l.textures[c]->direct)
+                    if (t >= 0 && size_t(t) < scene.textures.size() && textureChannel[size_t(t)] < 0)
+                        textureChannel[size_t(t)] = c;
+    }
+    Record& g = objects.Add("Geometry").L(m.geometry).S(ObjectName(mesh.name, "Geometry")).S("Mesh");
+    g.Add("Properties70");
+    g.Add("GeometryVersion").I(124);
+    g.Add("Vertices").Doubles(Flatten(mesh.controlPoints, 3, [](const Vec4& v, int k) { return v.v[k]; }));
+    std::vector<int32_t> corners;
+    corners.reserve(mesh.polygonVertices.size());
+    size_t at = 0;
+    for (int size : mesh.polygonSizes)
+        for (int k = 0; k < size && at < mesh.polygonVertices.size(); ++k, ++at)
+            corners.push_back(k + 1 == size ? -mesh.polygonVertices[at] - 1 : mesh.polygonVertices[at]);
+    g.Add("PolygonVertexIndex").Ints(corners);
+
+    std::vector<std::vector<std::pair<std::string, int>>> layerParts(mesh.layers.size());
+    int uvNumber = 0;
+    for (size_t li = 0; li < mesh.layers.size(); ++li) {
+        const Layer& l = mesh.layers[li];
+        if (l.normals) {
+            Record& e = g.Add("LayerElementNormal").I(int32_t(li));
+            e.Add("Version").I(101);
+            e.Add("Name").S(l.normals->name);
+            e.Add("MappingInformationType").S(MappingName(l.normals->mapping));
+            e.Add("ReferenceInformationType").S("Direct");
+            e.Add("Normals").Doubles(Flatten(l.normals->direct, 3, [](const Vec4& v, int k) { return v.v[k]; }));
+            layerParts[li].emplace_back("LayerElementNormal", int(li));
+        }
+        if (l.colors) {
+            Record& e = g.Add("LayerElementColor").I(int32_t(li));
+            e.Add("Version").I(101);
+            e.Add("Name").S(l.colors->name);
+            e.Add("MappingInformationType").S(MappingName(l.colors->mapping));
+            e.Add("ReferenceInformationType").S(ReferenceName(l.colors->reference));
+            e.Add("Colors").Doubles(Flatten(l.colors->direct, 4, [](const Vec4& v, int k) { return v.v[k]; }));
+            if (l.colors->reference != kDirect)
+                e.Add("ColorIndex").Ints(std::vector<int32_t>(l.colors->index.begin(), l.colors->index.end()));
+            layerParts[li].emplace_back("LayerElementColor", int(li));
+        }
+        for (const LayerElement<Vec2>& uv : l.uvSets) {
+            Record& e = g.Add("LayerElementUV").I(uvNumber);
+            e.Add("Version").I(101);
+            e.Add("Name").S(uv.name);
+            e.Add("MappingInformationType").S(MappingName(uv.mapping));
+            e.Add("ReferenceInformationType").S(ReferenceName(uv.reference));
+            e.Add("UV").Doubles(Flatten(uv.direct, 2, [](const Vec2& v, int k) { return v.v[k]; }));
+            if (uv.reference != kDirect) e.Add("UVIndex").Ints(std::vector<int32_t>(uv.index.begin(), uv.index.end()));
+            layerParts[li].emplace_back("LayerElementUV", uvNumber);
+            ++uvNumber;
+        }
+    }
+    if (!m.materials.empty()) {
+        Record& e = g.Add("LayerElementMaterial").I(0);
+        e.Add("Version").I(101);
+        e.Add("Name").S("");
+        e.Add("MappingInformationType").S("ByPolygon");
+        e.Add("ReferenceInformationType").S("IndexToDirect");
+        for (int32_t& p : polygonMaterial) p = std::max(p, 0);
+        e.Add("Materials").Ints(polygonMaterial);
+        if (layerParts.empty()) layerParts.resize(1);
+        layerParts[0].emplace_back("LayerElementMaterial", 0);
+    }
+    for (size_t li = 0; li < layerParts.size(); ++li) {
+        if (layerParts[li].empty()) continue;
+        Record& layer = g.Add("Layer").I(int32_t(li));
+        layer.Add("Version").I(100);
+        for (const auto& [type, index] : layerParts[li]) {
+            Record& part = layer.Add("LayerElement");
+            part.Add("Type").S(type);
+            part.Add("TypedIndex").I(index);
+        }
+    }
+
+    Record& model = objects.Add("Model").L(m.model).S(ObjectName(m.node->name, "Model")).S("Mesh");
+    model.Add("Version").I(232);
+    model.Add("Properties70");
+    model.Add("Shading").C(true);
+    model.Add("Culling").S("CullingOff");
+}
+
 }  // namespace
+
 
 std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene) {
     auto out = std::make_unique<MeshScene>();
@@ -287,195 +494,87 @@ std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene) {
 
 bool WriteMeshScene(const MeshScene& scene, const char* path) {
     if (!path) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    Writer w(f);
-    w.Line("; FBX 7.4.0 project file");
-    w.Open("FBXHeaderExtension: ");
-    w.Line("FBXHeaderVersion: 1003");
-    w.Line("FBXVersion: 7400");
-    w.Close();
-    w.Open("GlobalSettings: ");
-    w.Line("Version: 1000");
-    w.Open("Properties70: ");
-    w.Line("P: \"UnitScaleFactor\", \"double\", \"Number\", \"\",1");
-    w.Close();
-    w.Close();
+    Record top("");
+    Header(top);
 
     int64_t nextId = 1000;
     std::vector<MeshWrite> meshes;
     Collect(scene.root, meshes, nextId, 0);
     const int64_t materialBase = nextId;
     const int64_t textureBase = materialBase + int64_t(scene.materials.size()) + 1;
-    std::vector<std::pair<int, int>> textureLinks;  // (texture, material) with channel below
-    std::vector<int> textureChannel;
+    std::vector<int> textureChannel(scene.textures.size(), -1);
 
-    w.Open("Objects: ");
-    for (MeshWrite& m : meshes) {
-        const Mesh& mesh = *m.node->mesh;
-        // The model's materials: every material of a layer's material
-        // element, in first use; each polygon takes the first layer that
-        // gives it one.
-        std::map<int, int> connected;
-        std::vector<int> polygonMaterial(mesh.polygonSizes.size(), -1);
-        for (const Layer& l : mesh.layers) {
-            if (!l.materials) continue;
-            for (size_t p = 0; p < polygonMaterial.size() && p < l.materials->index.size(); ++p) {
-                const int e = l.materials->index[p];
-                if (polygonMaterial[p] != -1 || e < 0 || size_t(e) >= l.materials->direct.size()) continue;
-                const int sm = l.materials->direct[size_t(e)];
-                if (sm < 0 || size_t(sm) >= scene.materials.size()) continue;
-                auto it = connected.find(sm);
-                if (it == connected.end()) {
-                    it = connected.emplace(sm, int(m.materials.size())).first;
-                    m.materials.push_back(sm);
-                }
-                polygonMaterial[p] = it->second;
-            }
-            for (int c = 0; c < kTextureChannels; ++c)
-                if (l.textures[c])
-                    for (int t : l.textures[c]->direct)
-                        if (t >= 0 && size_t(t) < scene.textures.size()) {
-                            if (textureChannel.size() < scene.textures.size())
-                                textureChannel.resize(scene.textures.size(), -1);
-                            if (textureChannel[size_t(t)] < 0) textureChannel[size_t(t)] = c;
-                        }
-        }
-        w.Open("Geometry: " + std::to_string(m.geometry) + ", " + Quoted("Geometry::" + mesh.name) + ", \"Mesh\"");
-        w.Array("Vertices", mesh.controlPoints.size() * 3, [&](size_t i, char* b, size_t n) {
-            std::snprintf(b, n, "%.9g", mesh.controlPoints[i / 3].v[i % 3]);
-        });
-        std::vector<int> corners;
-        size_t at = 0;
-        for (int size : mesh.polygonSizes)
-            for (int k = 0; k < size && at < mesh.polygonVertices.size(); ++k, ++at)
-                corners.push_back(k + 1 == size ? -mesh.polygonVertices[at] - 1 : mesh.polygonVertices[at]);
-        w.Array("PolygonVertexIndex", corners.size(),
-                [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%d", corners[i]); });
-        w.Line("GeometryVersion: 124");
-        std::vector<std::string> layerParts[64];
-        const size_t layers = std::min<size_t>(mesh.layers.size(), 64);
-        int uvNumber = 0;
-        for (size_t li = 0; li < layers; ++li) {
-            const Layer& l = mesh.layers[li];
-            if (l.normals) {
-                w.Open("LayerElementNormal: " + std::to_string(li));
-                w.Line("Version: 101");
-                w.Line("Name: " + Quoted(l.normals->name));
-                w.Line(std::string("MappingInformationType: \"") + MappingName(l.normals->mapping) + "\"");
-                w.Line("ReferenceInformationType: \"Direct\"");
-                const auto& d = l.normals->direct;
-                w.Array("Normals", d.size() * 3,
-                        [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%.9g", d[i / 3].v[i % 3]); });
-                w.Close();
-                layerParts[li].push_back("LayerElementNormal\", TypedIndex: " + std::to_string(li));
-            }
-            if (l.colors) {
-                w.Open("LayerElementColor: " + std::to_string(li));
-                w.Line("Version: 101");
-                w.Line("Name: " + Quoted(l.colors->name));
-                w.Line(std::string("MappingInformationType: \"") + MappingName(l.colors->mapping) + "\"");
-                w.Line(std::string("ReferenceInformationType: \"") + ReferenceName(l.colors->reference) + "\"");
-                const auto& d = l.colors->direct;
-                w.Array("Colors", d.size() * 4,
-                        [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%.9g", d[i / 4].v[i % 4]); });
-                if (l.colors->reference != kDirect)
-                    w.Array("ColorIndex", l.colors->index.size(),
-                            [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%d", l.colors->index[i]); });
-                w.Close();
-                layerParts[li].push_back("LayerElementColor\", TypedIndex: " + std::to_string(li));
-            }
-            for (const LayerElement<Vec2>& uv : l.uvSets) {
-                w.Open("LayerElementUV: " + std::to_string(uvNumber));
-                w.Line("Version: 101");
-                w.Line("Name: " + Quoted(uv.name));
-                w.Line(std::string("MappingInformationType: \"") + MappingName(uv.mapping) + "\"");
-                w.Line(std::string("ReferenceInformationType: \"") + ReferenceName(uv.reference) + "\"");
-                w.Array("UV", uv.direct.size() * 2,
-                        [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%.9g", uv.direct[i / 2].v[i % 2]); });
-                if (uv.reference != kDirect)
-                    w.Array("UVIndex", uv.index.size(),
-                            [&](size_t i, char* b, size_t n) { std::snprintf(b, n, "%d", uv.index[i]); });
-                w.Close();
-                layerParts[li].push_back("LayerElementUV\", TypedIndex: " + std::to_string(uvNumber));
-                ++uvNumber;
-            }
-        }
-        if (!m.materials.empty()) {
-            w.Open("LayerElementMaterial: 0");
-            w.Line("Version: 101");
-            w.Line("Name: \"\"");
-            w.Line("MappingInformationType: \"ByPolygon\"");
-            w.Line("ReferenceInformationType: \"IndexToDirect\"");
-            w.Array("Materials", polygonMaterial.size(), [&](size_t i, char* b, size_t n) {
-                std::snprintf(b, n, "%d", polygonMaterial[i] < 0 ? 0 : polygonMaterial[i]);
-            });
-            w.Close();
-            if (layers > 0) layerParts[0].push_back("LayerElementMaterial\", TypedIndex: 0");
-        }
-        for (size_t li = 0; li < layers; ++li) {
-            if (layerParts[li].empty()) continue;
-            w.Open("Layer: " + std::to_string(li));
-            w.Line("Version: 100");
-            for (const std::string& part : layerParts[li]) {
-                w.Open("LayerElement: ");
-                w.Line("Type: \"" + part.substr(0, part.find('"')) + "\"");
-                w.Line("TypedIndex: " + part.substr(part.rfind(' ') + 1));
-                w.Close();
-            }
-            w.Close();
-        }
-        w.Close();
-        w.Open("Model: " + std::to_string(m.model) + ", " + Quoted("Model::" + m.node->name) + ", \"Mesh\"");
-        w.Line("Version: 232");
-        w.Line("Shading: T");
-        w.Line("Culling: \"CullingOff\"");
-        w.Close();
-    }
+    Record& objects = top.Add("Objects");
+    for (MeshWrite& m : meshes) Geometry(objects, m, scene, textureChannel);
+    std::vector<std::pair<int, int>> textureLinks;  // (texture, material)
     for (size_t i = 0; i < scene.materials.size(); ++i) {
-        w.Open("Material: " + std::to_string(materialBase + int64_t(i)) + ", " +
-               Quoted("Material::" + scene.materials[i].name) + ", \"\"");
-        w.Line("Version: 102");
-        w.Line("ShadingModel: \"phong\"");
-        w.Line("MultiLayer: 0");
-        w.Close();
+        Record& r = objects.Add("Material")
+                        .L(materialBase + int64_t(i))
+                        .S(ObjectName(scene.materials[i].name, "Material"))
+                        .S("");
+        r.Add("Version").I(102);
+        r.Add("ShadingModel").S("phong");
+        r.Add("MultiLayer").I(0);
+        r.Add("Properties70");
         for (int t : scene.materials[i].connectedTextures)
             if (t >= 0 && size_t(t) < scene.textures.size()) textureLinks.emplace_back(t, int(i));
     }
     for (size_t i = 0; i < scene.textures.size(); ++i) {
         const FileTexture& t = scene.textures[i];
-        w.Open("Texture: " + std::to_string(textureBase + int64_t(i)) + ", " + Quoted("Texture::" + t.name) + ", \"\"");
-        w.Line("Type: \"TextureVideoClip\"");
-        w.Line("Version: 202");
-        w.Line("TextureName: " + Quoted("Texture::" + t.name));
-        w.Line("FileName: " + Quoted(t.fileName));
-        w.Line("RelativeFilename: " + Quoted(t.fileName));
-        w.Line("ModelUVTranslation: 0,0");
-        w.Line("ModelUVScaling: 1,1");
-        w.Line(std::string("Texture_Alpha_Source: \"None\""));
-        w.Close();
+        Record& r = objects.Add("Texture").L(textureBase + int64_t(i)).S(ObjectName(t.name, "Texture")).S("");
+        r.Add("Type").S("TextureVideoClip");
+        r.Add("Version").I(202);
+        r.Add("TextureName").S(ObjectName(t.name, "Texture"));
+        Record& p = r.Add("Properties70");
+        Property(p, "UVSet", "KString", "").S("default");
+        Property(p, "UseMaterial", "bool", "").I(1);
+        r.Add("Media").S("");
+        r.Add("FileName").S(t.fileName);
+        r.Add("RelativeFilename").S(t.relativeFileName.empty() ? t.fileName : t.relativeFileName);
+        r.Add("ModelUVTranslation").D(0).D(0);
+        r.Add("ModelUVScaling").D(1).D(1);
+        r.Add("Texture_Alpha_Source").S("None");
+        r.Add("Cropping").I(0).I(0).I(0).I(0);
     }
-    w.Close();
 
-    w.Open("Connections: ");
+    Record& links = top.Add("Connections");
     for (const MeshWrite& m : meshes) {
-        w.Line("C: \"OO\"," + std::to_string(m.model) + ",0");
-        w.Line("C: \"OO\"," + std::to_string(m.geometry) + "," + std::to_string(m.model));
-        for (int sm : m.materials)
-            w.Line("C: \"OO\"," + std::to_string(materialBase + sm) + "," + std::to_string(m.model));
+        links.Add("C").S("OO").L(m.model).L(0);
+        links.Add("C").S("OO").L(m.geometry).L(m.model);
+        for (int sm : m.materials) links.Add("C").S("OO").L(materialBase + sm).L(m.model);
     }
     for (const auto& [t, mat] : textureLinks) {
-        int channel = size_t(t) < textureChannel.size() && textureChannel[size_t(t)] >= 0
-                          ? textureChannel[size_t(t)]
-                          : (scene.textures[size_t(t)].textureUse == 5 ? kNormalMap
-                                                                       : scene.textures[size_t(t)].textureUse == 2
-                                                                             ? kSpecular
-                                                                             : kDiffuse);
-        w.Line("C: \"OP\"," + std::to_string(textureBase + t) + "," + std::to_string(materialBase + mat) + ", \"" +
-               kChannelProperty[channel] + "\"");
+        const int use = scene.textures[size_t(t)].textureUse;
+        const int channel = textureChannel[size_t(t)] >= 0 ? textureChannel[size_t(t)]
+                            : use == 5                     ? kNormalMap
+                            : use == 2                     ? kSpecular
+                                                           : kDiffuse;
+        links.Add("C").S("OP").L(textureBase + t).L(materialBase + mat).S(kChannelProperty[channel]);
     }
-    w.Close();
-    const bool ok = std::ferror(f) == 0;
+
+    std::string out("Kaydara FBX Binary  ", 20);
+    out += '\0';
+    out += '\x1a';
+    out += '\0';
+    Put(out, kFileVersion);
+    // The top level: the records one after the other, closed by an empty
+    // record, then the footer.
+    if (!top.WriteChildren(out)) return false;
+    static const unsigned char kFooterId[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
+                                                0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
+    static const unsigned char kFooterEnd[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                                 0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+    out.append(reinterpret_cast<const char*>(kFooterId), 16);
+    out.append(16 - out.size() % 16, '\0');  // to a 16-byte boundary, at least one byte
+    Put(out, uint32_t(0));
+    Put(out, kFileVersion);
+    out.append(120, '\0');
+    out.append(reinterpret_cast<const char*>(kFooterEnd), 16);
+
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    const bool ok = written && std::ferror(f) == 0;
     return std::fclose(f) == 0 && ok;
 }
 

@@ -249,7 +249,7 @@ TEST_F(EngineHooks, MeshCodecsReadTheExportSwitches) {
     EXPECT_NE(file.find("POLS"), std::string::npos);
     EXPECT_EQ(file.find("FACE"), std::string::npos);
     EXPECT_NE(file.find("PTCH"), std::string::npos);
-    EXPECT_NE(file.find("C:\\maps\\wood.png"), std::string::npos);
+    EXPECT_NE(file.find("C:/maps/wood.png"), std::string::npos);  // with the system's separator
     // The codec registry lists what the program provides, the foreign scene
     // codecs among the built-in ones, picked by extension in any case.
     const char* names[] = {"Obj", "Lwo", "Fbx", "Stl", "Ply", "dae"};

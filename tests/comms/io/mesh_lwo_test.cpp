@@ -156,7 +156,7 @@ TEST_F(Lwo, ClipsAreSharedAndNormalMapsWiredThroughNodes) {
     io_hooks::Get().needFullTexturePath = [] { return true; };
     ASSERT_TRUE(cMeshIO::SaveMesh(mesh.get(), Path("full.lwo").c_str()));
     io_hooks::Get().needFullTexturePath = nullptr;
-    EXPECT_NE(Get("full.lwo").find(S0("C:\\textures\\wood.png")), std::string::npos);
+    EXPECT_NE(Get("full.lwo").find(S0("C:/textures/wood.png")), std::string::npos);  // with the system's separator
 
     // Read back, the node network is kept; written again, the normal-map node
     // gains a second data tree and a second connection, and the defaults are

@@ -256,6 +256,12 @@ TEST_F(Obj, MtlTexturesAndSharedUvSets) {
     ASSERT_EQ(mesh->textureNames.count, 1);
     EXPECT_STREQ(mesh->textureNames[0].text, "wood");
     EXPECT_EQ(mesh->polygons[4].b, MakeMaterialWord(1, 0));
+    // A relative path that names a map below the OBJ file's folder finds it there.
+    Put("maps/wood.png", "x");
+    mesh.reset(cMeshIO::LoadMesh(Path("shared.obj").c_str()));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(std::string(mesh->materials[0].TextureSlots[0].Path.text),
+              std::string(mesh->name.GetFolder().text) + "maps/wood.png");
 
     // A texture missing where the MTL names it is found beside the OBJ file;
     // a material that the MTL lacks has no textures.

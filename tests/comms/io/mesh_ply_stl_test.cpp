@@ -154,7 +154,7 @@ std::string BinaryStl(const std::string& header, const std::vector<std::array<fl
 }
 
 TEST_F(Stl, BinaryFilesWeldSharedCorners) {
-    const std::vector<std::array<float, 9>> two = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0.004f, 1, 0}};
+    const std::vector<std::array<float, 9>> two = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}};
     // A header that begins with "solid" does not make a binary file ASCII.
     Put("two.stl", BinaryStl("solid but binary", two));
     std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("two.stl").c_str()));
@@ -164,12 +164,17 @@ TEST_F(Stl, BinaryFilesWeldSharedCorners) {
     EXPECT_STREQ(mesh->objects[0].Name.text, "default");
     EXPECT_STREQ(mesh->materials[0].Name.text, "default");
 
-    // 0.004 apart merge, 0.006 apart stay two.
-    const std::vector<std::array<float, 9>> apart = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0.006f, 1, 0}};
-    Put("apart.stl", BinaryStl("", apart));
-    mesh.reset(cMeshIO::LoadMesh(Path("apart.stl").c_str()));
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->positions.count, 5);
+    // In a model a thousand units across, 0.004 apart merge and 0.006 apart
+    // stay two.
+    for (const auto& [gap, positions] : {std::pair{0.004f, 7}, std::pair{0.006f, 8}}) {
+        const std::vector<std::array<float, 9>> big = {{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                                       {1, 0, 0, 1, 1, 0, gap, 1, 0},
+                                                       {1000, 0, 0, 1001, 0, 0, 1000, 1, 0}};
+        Put("big.stl", BinaryStl("", big));
+        mesh.reset(cMeshIO::LoadMesh(Path("big.stl").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->positions.count, positions) << gap;
+    }
 
     // A count above the facets the file holds reads those it holds.
     Put("short.stl", BinaryStl("x", two, 1000000).substr(0, 84 + 50 + 20));
@@ -182,6 +187,56 @@ TEST_F(Stl, BinaryFilesWeldSharedCorners) {
     LogLines log;
     EXPECT_EQ(cMeshIO::LoadMesh(Path("tiny.stl").c_str()), nullptr);
     EXPECT_TRUE(log.Has("too short for a binary STL"));
+}
+
+// Facets of a strip of n triangles along x: n / 2 squares w wide.
+std::vector<std::array<float, 9>> Strip(int n, float w) {
+    std::vector<std::array<float, 9>> f;
+    for (int i = 0; i < n; ++i) {
+        const float x = float(i / 2) * w;
+        if (i % 2 == 0)
+            f.push_back({x, 0, 0, x + w, 0, 0, x, w, 0});
+        else
+            f.push_back({x + w, 0, 0, x + w, w, 0, x, w, 0});
+    }
+    return f;
+}
+
+TEST_F(Stl, SmallAndDenseModelsKeepTheirCorners) {
+    const float e = 0.004f;  // a 4 mm tetrahedron in metres
+    const std::array<float, 3> t[4] = {{0, 0, 0}, {e, 0, 0}, {0, e, 0}, {0, 0, e}};
+    auto facet = [&](int a, int b, int c) {
+        return std::array<float, 9>{t[a][0], t[a][1], t[a][2], t[b][0], t[b][1], t[b][2], t[c][0], t[c][1], t[c][2]};
+    };
+    std::vector<std::array<float, 9>> dense = Strip(400, 0.001f);  // 0.001 apart over 0.2 units
+    std::vector<std::array<float, 9>> tinyInBig = {{0, 0, 0, 0.001f, 0, 0, 0, 0.001f, 0},
+                                                   {1000, 0, 0, 1001, 0, 0, 1000, 1, 0}};
+    std::vector<std::array<float, 9>> twice = {{0, 0, 0, 1e-4f, 0, 0, 0, 1e-4f, 0},
+                                               {1e-4f, 0, 0, 1e-4f, 1e-4f, 0, 0, 1e-4f, 0}};
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 9>> facets;
+        int positions;
+    } cases[] = {
+        {"tetrahedron", {facet(0, 2, 1), facet(0, 1, 3), facet(1, 2, 3), facet(0, 3, 2)}, 4},
+        {"dense strip", dense, 402},
+        // The tolerance is 0.005 here, but one triangle's corners stay apart.
+        {"tiny triangle in a big model", tinyInBig, 6},
+        // Shared corners weld however small the model.
+        {"small quad", twice, 4},
+    };
+    for (const Case& c : cases) {
+        Put("small.stl", BinaryStl("", c.facets));
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("small.stl").c_str()));
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_EQ(mesh->positions.count, c.positions) << c.name;
+        const Polys polys = Corners(*mesh);
+        ASSERT_EQ(polys.size(), c.facets.size()) << c.name;
+        for (const auto& p : polys) {
+            ASSERT_EQ(p.size(), 3u) << c.name;
+            EXPECT_TRUE(p[0] != p[1] && p[1] != p[2] && p[0] != p[2]) << c.name;
+        }
+    }
 }
 
 TEST_F(Stl, AsciiSolidsAndFacets) {

@@ -179,5 +179,32 @@ TEST_F(MeshFile, TokensAndLittleEndianValues) {
     EXPECT_EQ(closed.Size(), 0);
 }
 
+TEST(MapReferenceTest, PathsFromTheModelsFolderWithForwardSlashes) {
+    struct Case {
+        const char* slot;
+        const char* model;
+        const char* options;
+        const char* full;
+        const char* fromModel;
+    } cases[] = {
+        {"/out/head_main_color.png", "/out/head.obj", "", "/out/head_main_color.png", "head_main_color.png"},
+        {"C:\\out\\maps\\a.tga", "C:\\out\\head.fbx", "", "C:/out/maps/a.tga", "maps/a.tga"},
+        {"/out/maps/a.tga", "/out\\head.dae", "", "/out/maps/a.tga", "maps/a.tga"},
+        // Outside the model's folder the full path stays.
+        {"/elsewhere/a.tga", "/out/head.obj", "", "/elsewhere/a.tga", "/elsewhere/a.tga"},
+        {"/outer/a.tga", "/out/head.obj", "", "/outer/a.tga", "/outer/a.tga"},
+        // Options before the path are kept apart.
+        {"-bm 0.250000 /out/head_disp.tif", "/out/head.obj", "-bm 0.250000 ", "/out/head_disp.tif", "head_disp.tif"},
+        {"-blendu off -bm 2 x.png", "m.obj", "-blendu off -bm 2 ", "x.png", "x.png"},
+        {"", "/out/head.obj", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const MapReference r = ReferToMap(c.slot, c.model);
+        EXPECT_EQ(r.options, c.options) << c.slot;
+        EXPECT_EQ(r.fullPath, c.full) << c.slot;
+        EXPECT_EQ(r.fromModel, c.fromModel) << c.slot;
+    }
+}
+
 }  // namespace
 }  // namespace comms

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -53,6 +54,30 @@ TEST(PolyMeshOps, QuadSplitFollowsTheShorterDiagonal) {
         EXPECT_EQ(out[1].b, out[1].a);
         EXPECT_EQ(m.polygons.count, 5);  // the mesh itself is unchanged
     }
+}
+
+TEST(PolyMeshOps, MirroredFoldedQuadsGiveNoTriangleTwice) {
+    // Two quads mirrored across x = 0 that share three corners on the plane,
+    // whose shorter diagonals both give the triangle of those three.
+    PolyMesh m;
+    m.positions.Add(cVec3(-0.039f, -0.125f, 0.781f));  // 0: left
+    m.positions.Add(cVec3(0, -0.1875f, 0.797f));       // 1
+    m.positions.Add(cVec3(0, -0.195f, 0.75f));         // 2
+    m.positions.Add(cVec3(0, -0.1406f, 0.742f));       // 3
+    m.positions.Add(cVec3(0.039f, -0.125f, 0.781f));   // 4: right
+    AddPolygon(m, {0, 1, 2, 3});
+    AddPolygon(m, {4, 3, 2, 1});
+    cList<RawPolyRecord> out;
+    m.TriangulateTo(out);
+    std::vector<std::array<int, 3>> t = Triangles(out);
+    ASSERT_EQ(t.size(), 4u);
+    for (auto& tri : t) std::sort(tri.begin(), tri.end());
+    std::sort(t.begin(), t.end());
+    EXPECT_EQ(std::adjacent_find(t.begin(), t.end()), t.end());
+    // Each quad is still covered by two triangles of its own corners.
+    for (int q = 0; q < 2; ++q)
+        for (int k = 1; k < 8; ++k)
+            if (k != 4) EXPECT_NE(out[q * 8 + k].a, q == 0 ? 4 : 0) << q;
 }
 
 TEST(PolyMeshOps, TriangulateDropsPointsAndEdgesAndFansTheRest) {

@@ -2,7 +2,12 @@
 // the export driver over a two-material model with a codec that keeps what
 // it is given, the export mesh, and the subdivided OBJ writer.
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <cmath>
 #include <map>
 #include <cstring>
@@ -16,18 +21,23 @@
 #include "app/appmain.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
+#include "comms/io/sample_image.h"
+#include "comms/io/image_codecs.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
+#include "io/foreign/foreign_codecs.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "paint/tools/register_tools.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/bridge_exchange.h"
@@ -96,10 +106,28 @@ void AddMaterialAndSet(PaintScene& s, const char* material, const char* set) {
 // rows shown always).
 constexpr int kGroupBits = 0xFFFF;
 
+// The picture codecs as the program registers them at its start, so that the
+// maps the export names are written.
+void RegisterPictureCodecs() {
+    static const bool done = [] {
+        comms::InstallMediaCodecs();
+        const comms::cIO::BuiltinCodecMakers& m = comms::cIO::GetBuiltinCodecMakers();
+        auto add = [](const char* key, comms::cIO::ImageCodec* codec) {
+            if (!comms::cIO::AddImageCodec(key, codec)) delete codec;
+        };
+        add("Tga", m.tga());
+        add("Bmp", m.bmp());
+        paint::RegisterTiffCodec(comms::CreateTiffCodec());
+        return true;
+    }();
+    (void)done;
+}
+
 class ExportTest : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
+        RegisterPictureCodecs();
         dir = testing_support::MakeTempDir("export");
         io::SetExportOptionsFile(Path("Export.xml").c_str());
         ExportOpt& o = io::ExportOptions();
@@ -343,6 +371,53 @@ TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
     io::SaveExportOptions();
     ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
     EXPECT_STREQ(codec.kept.materials[0].TextureSlots[2].Path.text, (dir + "/Cube_disp.bmp").c_str());
+}
+
+// Every map the model names is on disk in its format: TIFF keeps its alpha,
+// EXR goes through the multi-channel writer; a map that cannot be written is
+// not named and the export says which.
+TEST_F(ExportTest, EveryNamedMapIsWrittenInItsFormat) {
+    KeepingCodec& codec = Codec();
+    PaintScene s;
+    AddQuadRow(s, 2);
+    AddMaterialAndSet(s, "Cube", "Cube");
+    s.SubObjects.Add(new scene::OneSubObject);
+    ExportOpt& o = io::ExportOptions();
+    o.ExportSpecular = o.ExportNormalmap = false;
+    const std::string model = Path("Cube.keep");
+    struct Case {
+        int extension;
+        const char* file;
+        int channels;
+    } cases[] = {{4, "Cube_color.tif", 4}, {6, "Cube_color.exr", 4}, {2, "Cube_color.png", 4}};
+    for (const Case& c : cases) {
+        o.ColorFileExtension = c.extension;
+        io::SaveExportOptions();
+        ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3)) << c.file;
+        const std::string map = dir + "/" + c.file;
+        EXPECT_STREQ(codec.kept.materials[0].TextureSlots[0].Path.text, map.c_str());
+        ASSERT_TRUE(testing_support::PathExists(map)) << c.file;
+        if (c.extension == 2) continue;
+        comms::SampleImage back;
+        ASSERT_TRUE(back.Load(map.c_str())) << c.file;
+        EXPECT_GT(back.GetWidth(), 0) << c.file;
+        if (c.extension == 4) EXPECT_EQ(back.GetChannelCount(), c.channels) << c.file;
+    }
+
+    // A folder where the map should go: nothing is named, and the user is told.
+    o.ColorFileExtension = 0;
+    io::SaveExportOptions();
+    testing_support::PutFile(dir, "Cube_color.tga/keep", "x");
+    std::string told;
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.message = [&](const win32::MessageBoxRequest& r) {
+        told = r.text;
+        return 1;
+    };
+    ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
+    EXPECT_STREQ(codec.kept.materials[0].TextureSlots[0].Path.text, "");
+    EXPECT_NE(told.find(dir + "/Cube_color.tga"), std::string::npos) << told;
+    for (const std::string& line : ui::BridgeExportedTextures()) EXPECT_EQ(line.find("Cube_color.tga"), std::string::npos);
 }
 
 // A mid-poly 8-bit displacement map holds the detail over the smooth base
@@ -672,3 +747,86 @@ TEST_F(ExportTest, AWeldedSphereKeepsItsPolesThroughItsOwnFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cube of two materials in one UV set, as an artist's small model.
+const char* kTwoMaterialCube =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vt 0 0\nvt 0.5 0\nvt 0.5 0.5\nvt 0 0.5\nvt 0.5 1\nvt 0 1\nvt 1 0\nvt 1 0.5\n"
+    "usemtl Skin\nf 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\nf 4/4 8/6 7/5 3/3\n"
+    "usemtl Cloth\nf 1/1 2/2 6/7 5/8\nf 2/2 3/3 7/8 6/7\nf 1/1 5/2 8/3 4/4\n";
+
+// The triangles of a mesh's polygons (n - 2 each).
+int TriangleCount(const comms::PolyMesh& m) {
+    int n = 0;
+    comms::ForEachRawPolygon(m.polygons, [&](int h, int) { n += std::max(0, m.polygons[h].a - 2); });
+    return n;
+}
+
+}  // namespace
+
+// A painted model through the export in every model format, each with its
+// colour map, read back by the program itself. With QUIL_INTEROP_OUT set the
+// files stay in that folder with a list of what the program reads in each
+// (file, triangles, UV sets, materials, maps found), for scripts/interop.
+TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
+    const char* keep = std::getenv("QUIL_INTEROP_OUT");
+    const std::string out = keep && *keep ? std::string(keep) : dir;
+    std::filesystem::create_directories(out);
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");  // as the program keeps it
+    // The registry as the program fills it: the foreign codecs come through the io hooks.
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    PaintScene& s = scene::AppScene;
+    const std::string cube = Path("cube.obj");
+    std::ofstream(cube, std::ios::binary) << kTwoMaterialCube;
+    {
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(s.ImportModel(nullptr, cube.c_str()));
+    }
+    // Paint: the whole colour layer of the one texture set a warm red.
+    s.ActiveTextureSet = 0;
+    s.SyncTextureSize();
+    ASSERT_GT(s.TextureWidth, 0);
+    std::vector<uint32_t> red(size_t(s.TextureWidth) * size_t(s.TextureHeight), 0xFFC04020u);
+    ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, red.data(), s.TextureWidth,
+                                  s.TextureHeight));
+    ExportOpt& o = io::ExportOptions();
+    o.ExportSpecular = o.ExportNormalmap = false;
+    struct Case {
+        const char* file;
+        int colourExtension;  // tga, bmp, png, jpg, tif, tiff, exr
+    } cases[] = {{"painted.obj", 2}, {"painted_tga.obj", 0}, {"painted_tif.obj", 4}, {"painted_exr.obj", 6},
+                 {"painted.fbx", 2}, {"painted.dae", 2},     {"painted.lwo", 2},     {"painted.ply", 2},
+                 {"painted.stl", 2}};
+    std::ofstream list(out + "/painted.tsv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        o.ColorFileExtension = c.colourExtension;
+        io::SaveExportOptions();
+        const std::string path = out + "/" + c.file;
+        ASSERT_TRUE(io::RunModelExport(s, path.c_str(), 3));
+        std::unique_ptr<comms::PolyMesh> back(comms::cMeshIO::LoadMesh(path.c_str()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(TriangleCount(*back), 12);
+        std::set<std::string> maps;
+        for (const comms::cMeshMaterial& m : back->materials)
+            for (int k = 0; k < 4; ++k) {
+                std::string p = m.TextureSlots[k].Path.text;
+                if (p.empty()) continue;
+                std::replace(p.begin(), p.end(), '\\', '/');
+                if (p[0] != '/') p = out + "/" + p;
+                if (testing_support::PathExists(p)) maps.insert(p);
+            }
+        const std::string ext = std::filesystem::path(c.file).extension().string();
+        const bool carriesMaps = ext != ".ply" && ext != ".stl";
+        if (carriesMaps) {
+            EXPECT_EQ(maps.size(), 2u);  // one texture set, and so one map, per material
+            EXPECT_EQ(back->materials.count, 2);
+        }
+        list << c.file << '\t' << TriangleCount(*back) << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
+             << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\n';
+    }
+}

@@ -129,7 +129,10 @@ TEST(ColladaExportTest, ImagesPerSlotAndMorphControllers) {
     ASSERT_EQ(doc.images.size(), 2u);
     EXPECT_EQ(doc.images[0].id, "image-wood0");
     EXPECT_EQ(doc.images[0].name, "wood");
-    EXPECT_EQ(doc.images[0].fileName, "C:\\maps\\wood.png");
+    EXPECT_EQ(doc.images[0].fileName, "C:/maps/wood.png");  // outside the model's folder: in full
+    daekit::Document beside;
+    ASSERT_TRUE(BuildColladaDocument(mesh, beside, "C:\\maps\\model.dae"));
+    EXPECT_EQ(beside.images[0].fileName, "wood.png");
     EXPECT_EQ(doc.images[1].id, "image-wood1");
     const auto& tex = doc.effects[0].textures;
     ASSERT_EQ(tex.size(), 2u);

@@ -136,6 +136,63 @@ TEST_F(LayerFiles, ColourLayersThroughAPsdAndBack) {
     EXPECT_EQ(s.Layers.NValues, before + 1);
 }
 
+TEST_F(LayerFiles, DocumentsOfAnotherSizeAndPartialLayersComeInAtTheTextureSize) {
+    // The texture is 8 x 4. Each document holds one layer over the given
+    // rectangle (document texels), of one colour; the texels of the texture
+    // inside `inside` (texture texels) get the colour, the rest stay clear.
+    struct Rect {
+        int left, top, right, bottom;
+    };
+    struct Case {
+        const char* name;
+        int width, height, channels;
+        Rect layer, inside;
+    } cases[] = {
+        {"four times as large", 32, 16, 4, {0, 0, 32, 16}, {0, 0, 8, 4}},
+        {"same size, part", 8, 4, 3, {2, 1, 5, 3}, {2, 1, 5, 3}},
+        {"twice as large, part", 16, 8, 3, {4, 2, 10, 6}, {2, 1, 5, 3}},
+        {"half as large", 4, 2, 4, {0, 0, 4, 2}, {0, 0, 8, 4}},
+    };
+    TexelStore();
+    scene::MicroVertexGrid& grid = *s.GetRenderTargetGrid(0);
+    scene::TileCursor cursor;
+    grid.GetTile(cursor, 0, 0, true, false, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) grid.TexelAt(x, y)->State = scene::kTexelCovered << 28;
+    for (const Case& c : cases) {
+        io::psd_Document doc;
+        doc.width = c.width;
+        doc.height = c.height;
+        auto* l = new io::psd_Layer();
+        l->name.Set("Part");
+        l->left = c.layer.left, l->top = c.layer.top, l->right = c.layer.right, l->bottom = c.layer.bottom;
+        const uint8_t values[4] = {200, 100, 50, 255};
+        const short ids[4] = {0, 1, 2, -1};
+        l->channelCount = c.channels;
+        for (int k = 0; k < c.channels; ++k) {
+            l->channelIds.Add(ids[k]);
+            l->channelBuffers.emplace_back(size_t(l->Width() * l->Height()), values[k]);
+        }
+        doc.layers.Add(l);
+        ASSERT_TRUE(doc.WritePsd(Path("part.psd").c_str())) << c.name;
+        ASSERT_TRUE(paint::ImportColorLayersPsd(s, Path("part.psd").c_str(), false)) << c.name;
+        const int id = s.Layers.Values[s.Layers.NValues - 1]->LayerID;
+        uint32_t* image = s.RenderLayerColorImage(id);
+        ASSERT_NE(image, nullptr) << c.name;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool in = x >= c.inside.left && x < c.inside.right && y >= c.inside.top && y < c.inside.bottom;
+                const uint32_t t = image[y * 8 + x];
+                if (in) {
+                    EXPECT_EQ(t, 0xFFC86432u) << c.name << " at " << x << "," << y;
+                } else {
+                    EXPECT_EQ(t >> 24, 0u) << c.name << " at " << x << "," << y;
+                }
+            }
+        delete[] image;
+    }
+}
+
 TEST_F(LayerFiles, DepthLayersGetAChannelEachAndRefuseTwins) {
     TexelStore();
     Layer("Base");

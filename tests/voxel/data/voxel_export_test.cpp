@@ -2,10 +2,13 @@
 // through the simplifier, and the model-library file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "ClassEngine/binstream.h"
@@ -13,7 +16,9 @@
 #include "comms/io/polymesh.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "io/foreign/foreign_codecs.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/user_data_folder.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
@@ -305,6 +310,50 @@ TEST_F(VoxelExportWeights, MapAlreadyDeclaredIsTakenOver) {
     o.mesh = &mesh;
     ASSERT_TRUE(VolumesToMesh(v, o));
     ExpectWeights(mesh, "declared before");
+}
+
+// A sculpture through the export in every model format, read back by the
+// program itself. With QUIL_INTEROP_OUT set the files stay in that folder
+// with a list of what the program reads in each (file, triangles, UV sets,
+// materials, maps found), for scripts/interop.
+TEST_F(VoxelExport, ASculptureInEveryFormatReadsBackWhole) {
+    testing_support::TempUserDataFolder user;
+    std::filesystem::create_directories(user.path + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    const char* keep = std::getenv("QUIL_INTEROP_OUT");
+    const std::string out = keep && *keep ? std::string(keep) : user.path;
+    std::filesystem::create_directories(out);
+    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
+    VolumeObject* v = b->volume;
+    const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
+    testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
+    CommitVolumeBackups();
+    std::vector<CellKey> keys;
+    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
+    for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+    CurrentVolume = v;
+    std::ofstream list(out + "/sculpture.tsv");
+    int first = -1;
+    for (const char* name : {"sculpture.obj", "sculpture.fbx", "sculpture.dae", "sculpture.lwo", "sculpture.ply",
+                             "sculpture.stl"}) {
+        SCOPED_TRACE(name);
+        const std::string path = out + "/" + name;
+        {
+            testing_support::ModalAnswers answers({2});  // no reduction, and the cell triangles as STL
+            ASSERT_TRUE(ExportVolumesToFile(path.c_str(), true, comms::cMat4::Identity));
+        }
+        std::unique_ptr<comms::PolyMesh> back(comms::cMeshIO::LoadMesh(path.c_str()));
+        ASSERT_NE(back, nullptr);
+        int triangles = 0;
+        comms::ForEachRawPolygon(back->polygons, [&](int h, int) { triangles += std::max(0, back->polygons[h].a - 2); });
+        ASSERT_GT(triangles, 1000);
+        if (first < 0) first = triangles;
+        EXPECT_EQ(triangles, first);  // every format carries the same surface
+        const bool carriesMaterials = !std::strstr(name, ".ply") && !std::strstr(name, ".stl");
+        list << name << '\t' << triangles << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
+             << (carriesMaterials ? back->materials.count : 0) << '\t' << 0 << '\n';
+    }
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Every model format the program writes, read back by assimp as another
+// program would: the faces, the texture coordinates, and the colour map
+// found where the file says it is.
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "io/foreign/foreign_codecs.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/user_data_folder.h"
+
+namespace comms {
+namespace {
+
+// Two quads with their own UVs in the set "main", and one material whose
+// colour map lies in the model's folder or below, named with the engine's
+// separators.
+void TwoQuads(PolyMesh& mesh, const std::string& dir, const std::string& mapFolder) {
+    const float pts[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}};
+    for (const auto& p : pts) mesh.positions.Add(cVec3(p[0], p[1], p[2]));
+    for (const auto& p : pts) mesh.uvs.Add(cVec2{p[0] / 2, p[1]});
+    cMeshMaterial skin;
+    skin.Name.Set("Skin");
+    cStr set;
+    set.Set("main");
+    mesh.textureNames.Add(set);
+    std::string map = dir + "/" + mapFolder + "Head_color.png";
+    for (char& c : map)
+        if (c == '/') c = '\\';
+    skin.TextureSlots[0].Path.Set(map.c_str());
+    mesh.materials.Add(skin);
+    MeshObjectInfo o;
+    o.Name.Set("Head");
+    mesh.objects.Add(o);
+    for (const auto& quad : {std::array<int, 4>{0, 1, 2, 3}, std::array<int, 4>{1, 4, 5, 2}}) {
+        mesh.AddHeader(4, MakeMaterialWord(0, 0), 0);
+        for (int k : quad) mesh.AddCorner(k, k, -1);
+    }
+}
+
+TEST(ExportReadBack, EveryWrittenFormatReadsInAssimp) {
+    testing_support::TempUserDataFolder user;
+    const std::string dir = testing_support::MakeTempDir("readback");
+    testing_support::PutFile(dir, "maps/Head_color.png", "a map");
+    testing_support::PutFile(dir, "Head_color.png", "a map");
+    // The registry as the program fills it: the foreign codecs come through the io hooks.
+    if (!cMeshIO::FindCodec("x.fbx")) cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!cMeshIO::FindCodec("x.dae")) cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    struct Case {
+        const char* extension;
+        bool uvs, map;
+        const char* mapFolder;  // LWO names its maps by their file names
+    } cases[] = {
+        {"obj", true, true, "maps/"}, {"fbx", true, true, "maps/"}, {"dae", true, true, "maps/"},
+        {"lwo", true, true, ""},      {"ply", false, false, ""},    {"stl", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        PolyMesh mesh;
+        TwoQuads(mesh, dir, c.mapFolder);
+        const std::string path = dir + "/head." + c.extension;
+        ASSERT_TRUE(cMeshIO::SaveMesh(&mesh, path.c_str()));
+        if (std::string(c.extension) == "fbx") {
+            const std::string bytes = testing_support::ReadFile(path);
+            EXPECT_EQ(bytes.compare(0, 23, std::string("Kaydara FBX Binary  \0\x1a\0", 23)), 0);
+        }
+        Assimp::Importer im;
+        const aiScene* s = im.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+        ASSERT_NE(s, nullptr) << im.GetErrorString();
+        unsigned faces = 0;
+        bool uvs = true;
+        for (unsigned m = 0; m < s->mNumMeshes; ++m) {
+            faces += s->mMeshes[m]->mNumFaces;
+            uvs = uvs && s->mMeshes[m]->HasTextureCoords(0);
+        }
+        EXPECT_EQ(faces, 4u);
+        if (c.uvs) EXPECT_TRUE(uvs);
+        if (!c.map) continue;
+        bool found = false;
+        for (unsigned m = 0; m < s->mNumMaterials; ++m) {
+            aiString p;
+            if (s->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &p) != AI_SUCCESS) continue;
+            const std::string text = p.C_Str();
+            EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+            EXPECT_EQ(text, std::string(c.mapFolder) + "Head_color.png");
+            found = found || testing_support::PathExists(dir + "/" + text);
+        }
+        EXPECT_TRUE(found);
+    }
+    testing_support::RemoveTree(dir);
+}
+
+}  // namespace
+}  // namespace comms
