@@ -30,6 +30,13 @@ for o in list(bpy.data.objects):
 bpy.ops.wm.obj_import(filepath=path)
 obj = bpy.context.selected_objects[0]
 bpy.context.view_layer.objects.active = obj
+# QuadriFlow asks for a manifold, consistently wound mesh: the written
+# surface's coincident points are merged first (not timed).
+bpy.ops.object.mode_set(mode='EDIT')
+bpy.ops.mesh.select_all(action='SELECT')
+bpy.ops.mesh.remove_doubles(threshold=1e-4)
+bpy.ops.mesh.normals_make_consistent(inside=False)
+bpy.ops.object.mode_set(mode='OBJECT')
 start = time.perf_counter()
 bpy.ops.object.quadriflow_remesh(target_faces=target, use_mesh_symmetry=False, use_preserve_sharp=False,
                                  use_preserve_boundary=False, smooth_normals=False, mode='FACES')
