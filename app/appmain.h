@@ -116,6 +116,9 @@ struct FrameState {
     uint32_t idlePauseMs = 0;
     bool idleWoken = false;
     uint32_t frameStartTick = 0;  // when this frame's work began (after its pause); 0 once the throttle read it
+    // The last frame worked longer than kBusyFrameMs: a run of long frames
+    // (a large model drawn by a slow device) is not activity, only the first.
+    bool lastFrameHeavy = false;
     bool splashOpen = false;
     bool splashTimeTaken = false;
     uint32_t splashTime = 0;
@@ -236,18 +239,28 @@ struct IdleClock {
 bool IdleShouldSleep(IdleClock& clock, uint32_t now, const float pointer[2], const float camera[3], bool hitValid,
                      bool dragging, bool cameraTransitionRecent, bool inputSeen = false);
 // The pause of an idle frame: 20 ms, and once nothing happened for 2 s a wait
-// for input of up to 4 s (not in the first 10 s of the run, while the
-// program settles: the file of the command line, the first dialogs). The
-// pause ends at the first message (input), so a long one costs no response
-// time; a window left alone draws a frame every few seconds (clocks and
-// counters on the screen go on) instead of 50 a second for nobody. The pause
-// is taken at the start of the next frame, with the idle frame on the screen.
+// for input (not in the first 3 s of the run, while the program settles: the
+// file of the command line, the first dialogs). The wait ends at the first
+// message (input, or a worker's wake-up), so it costs no response time; a
+// window left alone draws nothing until something asks for a frame. Its
+// length is kRestWaitMs or, shorter, the time to the next due timer of the
+// frame step (RestWakeMs). The pause is taken at the start of the next
+// frame, with the idle frame on the screen.
 constexpr uint32_t kIdlePauseMs = 20;
 constexpr uint32_t kLongIdleAfterMs = 2000;
-constexpr uint32_t kLongIdlePauseMs = 4000;
-constexpr uint32_t kSettleMs = 10000;
+constexpr uint32_t kLongIdlePauseMs = 60000;
+constexpr uint32_t kRestWaitMs = kLongIdlePauseMs;
+constexpr uint32_t kSettleMs = 3000;
 constexpr uint32_t kBusyFrameMs = 250;
 uint32_t IdlePauseMs(const IdleClock& clock, uint32_t now);
+// The timers of the frame step that a wait for input must not sleep
+// through, as milliseconds from now (kRestWaitMs when none is due sooner):
+// the autosave (its countdown text from 30 s before it, a second at a time)
+// and the look at images open in an external editor.
+uint32_t RestWakeMs(uint32_t now);
+// Milliseconds until the autosave clock next needs a frame (kRestWaitMs when
+// the autosave is off or nothing is modified).
+uint32_t AutosaveWakeMs(uint32_t now);
 // Straight-line lock: 0 off, 1 armed, 2..5 locked to (1,0), (0,1), (s,s),
 // (-s,s). Answers false when the armed lock is still in its 5-pixel dead
 // zone (no pick this frame); else moves (x, y) onto the locked direction.

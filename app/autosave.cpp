@@ -82,6 +82,19 @@ bool AutosaveDue(bool enabled, bool modified, float minutes, uint32_t now, int* 
     return false;
 }
 
+uint32_t AutosaveWakeMs(uint32_t now) {
+    FrameState& f = Frame();
+    if (!f.autosave || !f.autosaveClockSet || !scene::IsSceneModified()) return kRestWaitMs;
+    const float minutes = f.autosaveMinutes > 0 && std::isfinite(f.autosaveMinutes) ? f.autosaveMinutes : 15.0f;
+    const double interval = double(minutes) * 60.0 * 1000.0;
+    const double left = interval - double(now - f.autosaveClock);
+    if (left < 0) return 0;
+    // The countdown shows below 30 whole seconds and changes once a second;
+    // the save itself is due just past the interval.
+    const double wake = left >= 30000.0 ? left - 29999.0 : std::fmod(left, 1000.0) + 1.0;
+    return wake >= double(kRestWaitMs) ? kRestWaitMs : uint32_t(wake);
+}
+
 void AutosaveStep() {
     FrameState& f = Frame();
     f.autosaveText.clear();

@@ -81,7 +81,7 @@ bool IdleShouldSleep(IdleClock& c, uint32_t now, const float pointer[2], const f
 
 uint32_t IdlePauseMs(const IdleClock& c, uint32_t now) {
     const bool settled = c.started && now - c.startedAt > kSettleMs;
-    return settled && now - c.lastActivity > kLongIdleAfterMs ? kLongIdlePauseMs : kIdlePauseMs;
+    return settled && now - c.lastActivity > kLongIdleAfterMs ? kRestWaitMs : kIdlePauseMs;
 }
 
 bool ApplyStraightLineLock(int& lock, const float anchor[2], float& x, float& y) {

@@ -3,11 +3,13 @@
 // texture filtering, the radius/depth link, tool switching, the input
 // snapshot, the paint colours, hints and pen panel parts, the symmetry mask,
 // the idle throttle and the tablet keep-alive.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/appmain.h"
+#include "io/exchange/external_editor.h"
 #include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "app/pentablet.h"
@@ -310,6 +312,13 @@ bool AnyKeyHeld() { return comms::cInput::IsAnyKeyDown(); }
 
 }  // namespace
 
+uint32_t RestWakeMs(uint32_t now) {
+    uint32_t wake = AutosaveWakeMs(now);
+    // The watch looks at the files every 300 ms.
+    if (io::ExternalEditorsOpen()) wake = std::min<uint32_t>(wake, 300);
+    return wake;
+}
+
 void RunIdleThrottle() {
     FrameState& f = Frame();
     PaintRoomState& s = PaintRoom();
@@ -330,12 +339,17 @@ void RunIdleThrottle() {
     const uint32_t inputTick = ui::Input().LastInputTick;
     const bool heavyFrame = f.frameStartTick != 0 && now - f.frameStartTick > kBusyFrameMs;
     f.frameStartTick = 0;
-    const bool inputSeen = AnyKeyHeld() || inputTick != s.lastInputTick || f.idleWoken || heavyFrame;
+    // Only the first of a run of long frames: a model that takes long to
+    // draw would otherwise keep the program awake for good.
+    const bool heavyStart = heavyFrame && !f.lastFrameHeavy;
+    f.lastFrameHeavy = heavyFrame;
+    const bool inputSeen = AnyKeyHeld() || inputTick != s.lastInputTick || f.idleWoken || heavyStart;
     s.lastInputTick = inputTick;
     f.idleWoken = false;
     if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, inputSeen)) return;
     ++s.idleSleeps;
     f.idlePauseMs = IdlePauseMs(s.idle, now);
+    if (f.idlePauseMs > kIdlePauseMs) f.idlePauseMs = std::max(std::min(f.idlePauseMs, RestWakeMs(now)), kIdlePauseMs);
 }
 
 namespace {

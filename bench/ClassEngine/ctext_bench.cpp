@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClassEngine/ctext.h"
+#include "bench/side_by_side.h"
 
 #ifdef QUIL_HAVE_FAST_FLOAT
 #include <fast_float/fast_float.h>
@@ -40,19 +41,27 @@ const std::vector<std::string>& Texts() {
     return texts;
 }
 
+// `ours` records the program's time per text; a peer prints its ratio to it.
 template <class Parse>
-void Run(benchmark::State& state, Parse parse) {
+void Run(benchmark::State& state, Parse parse, bool ours = false) {
     const std::vector<std::string>& texts = Texts();
     size_t i = 0;
+    bench_support::SectionClock clock;
+    clock.Start();
     for (auto _ : state) {
         const std::string& t = texts[i++ & (kCount - 1)];
         benchmark::DoNotOptimize(parse(t));
     }
+    clock.Stop();
     state.SetItemsProcessed(int64_t(state.iterations()));
+    if (ours)
+        bench_support::RecordOurs(state, "parse float", clock.Total(), double(state.iterations()));
+    else
+        bench_support::ComparePeer(state, "parse float", clock.Total(), double(state.iterations()));
 }
 
 void BM_ParseFloat_Ours(benchmark::State& state) {
-    Run(state, [](const std::string& t) { return ctext::ParseFloat(t.c_str()); });
+    Run(state, [](const std::string& t) { return ctext::ParseFloat(t.c_str()); }, true);
 }
 
 #ifdef QUIL_HAVE_FAST_FLOAT

@@ -25,6 +25,7 @@
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/edge_loop_retopology.h"
 #include "retopo/auto/retopo_input_mesh.h"
+#include "scene/mesh/sparse_system.h"
 #include "voxel/brush/stage_timer.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/cell_mesh.h"
@@ -107,6 +108,7 @@ void BM_CrossFieldRetopology(benchmark::State& state) {
     }
     const int saved = app::WorkerCount;
     app::WorkerCount = int(state.range(0));
+    scene::BigMatrixD::luOnly = state.range(2) != 0;
     for (auto _ : state) {
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
@@ -136,18 +138,28 @@ void BM_CrossFieldRetopology(benchmark::State& state) {
         double mean = 0, worst = 0;
         DistanceToInput(*quads, surface, mean, worst);
         std::printf("%s", voxel::StageLog().text ? voxel::StageLog().text : "");
-        std::printf("triangles %d, solves %d, faces %d, quads %.1f %%, vertices of valence other than 4: %d, "
-                    "distance to the input: mean %.2f, largest %.2f voxels\n",
+        std::printf("triangles %d, solves %d, faces %d, quads %.1f %%, vertices of valence other than 4: %d "
+                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels\n",
                     engine->FaceCount(), engine->solveCount, faces, 100.0 * quadFaces / std::max(faces, 1),
-                    irregular, mean, worst);
+                    irregular, 100.0 * double(links.size() - size_t(irregular)) / double(std::max<size_t>(links.size(), 1)),
+                    mean, worst);
         state.counters["faces"] = faces;
         state.counters["solves"] = engine->solveCount;
         state.counters["quad_share"] = double(quadFaces) / std::max(faces, 1);
     }
     app::WorkerCount = saved;
+    scene::BigMatrixD::luOnly = false;
 }
-// Workers, and the symmetry axis (-1 none, 0 the shape's mirror plane x = 0).
-BENCHMARK(BM_CrossFieldRetopology)->Args({8, -1})->Args({8, 0})->Iterations(1)->Unit(benchmark::kSecond);
+// Workers, the symmetry axis (-1 none, 0 the shape's mirror plane x = 0),
+// and 1 to solve the parametrisation's symmetric systems by the general LU
+// solver as before they took the Cholesky factorisation (the same run then
+// shows what that gained).
+BENCHMARK(BM_CrossFieldRetopology)
+    ->Args({8, -1, 0})
+    ->Args({8, 0, 0})
+    ->Args({8, -1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "comms/core/dxt.h"
 #include "comms/core/image.h"
 
@@ -70,19 +71,27 @@ void BM_Memcpy_DecodedLevel(benchmark::State& state) {
 void BM_Dxt1_Ours(benchmark::State& state) {
     const cImage& img = Compressed(cImage::Dxt1);
     uint8_t* out = Target(size_t(kSide) * kSide * 4).data();
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         DecodeLevel(img, out);
         benchmark::ClobberMemory();
+        clock.Stop();
     }
+    bench_support::RecordOurs(state, "dxt1", clock.Total(), double(state.iterations()));
 }
 
 void BM_Dxt5_Ours(benchmark::State& state) {
     const cImage& img = Compressed(cImage::Dxt5);
     uint8_t* out = Target(size_t(kSide) * kSide * 4).data();
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         DecodeLevel(img, out);
         benchmark::ClobberMemory();
+        clock.Stop();
     }
+    bench_support::RecordOurs(state, "dxt5", clock.Total(), double(state.iterations()));
 }
 
 #ifdef QUIL_HAVE_SQUISH
@@ -99,10 +108,18 @@ void Squish(benchmark::State& state, int format, int threads) {
 #else
     if (threads > 0) state.SkipWithError("no OpenMP to set libsquish's thread count");
 #endif
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         squish::DecompressImage(out, kSide, kSide, img.data, flags);
         benchmark::ClobberMemory();
+        clock.Stop();
     }
+    // The ratio beside libsquish on one thread, like for like with our
+    // one-thread decoder; its own thread count prints its time only.
+    if (threads == 1)
+        bench_support::ComparePeer(state, format == cImage::Dxt1 ? "dxt1" : "dxt5", clock.Total(),
+                                   double(state.iterations()));
 #ifdef QUIL_HAVE_OPENMP
     omp_set_num_threads(saved);
 #endif

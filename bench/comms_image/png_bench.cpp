@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "comms/core/image.h"
 #include "comms/core/image_codecs.h"
 
@@ -35,12 +36,16 @@ void BM_PngDecodeCodec(benchmark::State& state) {
     File();  // made once, outside the timing
     comms::NamedBuffer buffer;
     comms::cCodecPng codec;
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         buffer.Set(File().data(), int(File().size()), "bench.png");
         cImage img;
         codec.Decode(buffer, img);
         benchmark::DoNotOptimize(img.data);
+        clock.Stop();
     }
+    bench_support::RecordOurs(state, "png decode", clock.Total(), double(state.iterations()));
 }
 
 struct Reader {
@@ -50,7 +55,9 @@ struct Reader {
 
 void BM_PngDecodeLibpngAlone(benchmark::State& state) {
     File();
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         Reader r{File().data(), File().size()};
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -71,7 +78,9 @@ void BM_PngDecodeLibpngAlone(benchmark::State& state) {
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels);
         delete[] pixels;
+        clock.Stop();
     }
+    bench_support::ComparePeer(state, "png decode", clock.Total(), double(state.iterations()));
 }
 
 }  // namespace

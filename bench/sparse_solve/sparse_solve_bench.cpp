@@ -43,16 +43,27 @@ void BM_AssembleLaplacian(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleLaplacian)->ArgName("least_squares")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Second argument 1: every system to the general LU solver, the program's
+// solver before symmetric systems took the Cholesky factorisation.
 void BM_SolveLaplacian(benchmark::State& state) {
     scene::BigMatrixD s;
+    scene::BigMatrixD::luOnly = state.range(1) != 0;
     Fill(s, state.range(0) != 0);
     for (auto _ : state) {
         s.Solve();
         benchmark::DoNotOptimize(s.Solution(kSide * kSide / 2, 0));
     }
+    scene::BigMatrixD::luOnly = false;
     if (s.SolveStatus() != 0) state.SkipWithError("the solve failed");
     state.counters["unknowns"] = double(kSide * kSide);
 }
-BENCHMARK(BM_SolveLaplacian)->ArgName("least_squares")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SolveLaplacian)
+    ->ArgNames({"least_squares", "lu_only"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -125,6 +125,8 @@ void WatchExternalEditorsAt(uint64_t nowMs) {
     }
 }
 
+bool ExternalEditorsOpen() { return OpenConnectors().NValues > 0; }
+
 void WatchExternalEditors() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     WatchExternalEditorsAt(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));

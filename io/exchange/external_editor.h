@@ -37,6 +37,8 @@ ClassArray<BaseConnector>& OpenConnectors();
 void EditInExternalEditor(int id, BaseConnector* connector, const char* fileName);
 // The frame step's look at the exchange files, at most every 300 ms.
 void WatchExternalEditors();
+// An image is open in an external editor (the watch has files to look at).
+bool ExternalEditorsOpen();
 // The same at a given tick count in milliseconds (the frame step passes the
 // monotonic clock).
 void WatchExternalEditorsAt(uint64_t nowMs);

@@ -524,7 +524,10 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
         previous = ok;
         step = std::min(step, s / 2);
         s += float(direction) * step;
-        tolerance = s / PackScalePrecision + 1e-8f;
+        // A step of an eighth of the scale left up to a quarter of the
+        // square unused (six equal charts stood in a ragged corner): the
+        // search goes on to the finer precision whatever the global asks.
+        tolerance = s / std::max(PackScalePrecision, 64.0f) + 1e-8f;
     } while (step > tolerance || !previous);
     // A successful last pack leaves PackFailedIsland as the failures before
     // it set it; the set packed, so nothing failed.

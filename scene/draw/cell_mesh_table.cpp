@@ -1,12 +1,15 @@
 // Upkeep of the scene's cell meshes (CellDrawEntries): one render mesh per
 // cell of the face grid and render target. Invalidation only sets flags;
 // the meshes are refilled in place or rebuilt here.
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "app/app_flags.h"
 #include "app/inputquery.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
+#include "scene/model/face_cell_fills.h"
 #include "scene/model/paint_scene.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/draw/scene_render.h"
@@ -54,9 +57,32 @@ void DropCell(MeshTable& table, const UniKey3& key) {
 }
 
 // Builds the meshes of every cell of the face grid that has none.
+// The walk over every face's cell for cells without meshes is the cost of a
+// frame at rest. It is skipped while nothing can be missing: the face grid
+// was not filled again (by any scene) and no entry came or went since the
+// walk left every cell of this scene with its meshes.
+struct CellWalk {
+    uint64_t fills = ~uint64_t(0);
+    int entries = -1;
+};
+
+std::unordered_map<const PaintScene*, CellWalk>& CellWalks() {
+    static auto* walks = new std::unordered_map<const PaintScene*, CellWalk>();
+    return *walks;
+}
+
 void BuildMissingCells(PaintScene& scene) {
     for (const UniKey3& cell : DistinctKeys(scene.CoarseCellFaces))
         if (scene.CellDrawEntries.Count(cell) == 0) scene.BuildCellMeshes(cell, -1);
+    CellWalk& walk = CellWalks()[&scene];
+    walk.fills = FaceCellFills();
+    walk.entries = scene.CellDrawEntries.NodesInUse();
+}
+
+bool CellsMayBeComplete(const PaintScene& scene) {
+    const auto it = CellWalks().find(&scene);
+    return it != CellWalks().end() && it->second.fills == FaceCellFills() &&
+           it->second.entries == scene.CellDrawEntries.NodesInUse();
 }
 
 // A render target whose meshes depend on tessellation or per-texel vertices.
@@ -125,8 +151,11 @@ void PaintScene::RefreshCellMeshes() {
             }
             if (!node->value) emptied.Add(node->key);
         }
+        const bool dropped = !emptied.Keys().empty();
         for (const UniKey3& cell : emptied.Keys()) DropCell(CellDrawEntries, cell);
-        BuildMissingCells(*this);
+        // The walk over every face's cell is the cost of a frame at rest:
+        // it runs when something may be missing.
+        if (dropped || !CellsMayBeComplete(*this)) BuildMissingCells(*this);
     }
 
     // Cells left with an empty entry are built; out-of-date meshes are

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+
+#include <dlfcn.h>
+
+#include <Eigen/Core>
+#include <Eigen/CholmodSupport>
 
 #include "app/threader.h"
 #include "comms/core/log.h"
@@ -65,14 +71,67 @@ template class SparseSystem<float>;
 
 // ---- BigMatrixD
 
+namespace {
+
+// The optimised BLAS's own thread count, where that BLAS is the one loaded:
+// the factorisation's blocks of these mesh systems are small, and on them
+// the BLAS threads cost more in waking each other than they give (more than
+// twice the time of one thread, measured with the workers busy), so the
+// Cholesky factorisation runs its BLAS on its own thread and gives the
+// count back afterwards.
+class OneBlasThread {
+public:
+    OneBlasThread() {
+        static auto* set = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+        static auto* get = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+        if (!set || !get) return;
+        set_ = set;
+        saved_ = get();
+        if (saved_ != 1) set_(1);
+    }
+    ~OneBlasThread() {
+        if (set_ && saved_ != 1) set_(saved_);
+    }
+    OneBlasThread(const OneBlasThread&) = delete;
+    OneBlasThread& operator=(const OneBlasThread&) = delete;
+
+private:
+    void (*set_)(int) = nullptr;
+    int saved_ = 1;
+};
+
+}  // namespace
+
+// The factorisation of the last symmetric solve and the entry pattern its
+// symbolic analysis was made for: the lower triangle of all n variables in
+// compressed columns, locked variables included (as identity rows), so that
+// locking changes values only.
+struct BigMatrixD::SymmetricFactor {
+    std::vector<int> outer, inner;
+    bool analysed = false;
+    // Supernodal: its dense blocks go to the BLAS, on the workers.
+    Eigen::CholmodSupernodalLLT<Eigen::SparseMatrix<double>, Eigen::Lower> cholesky;
+};
+
+bool BigMatrixD::luOnly = false;
+
+BigMatrixD::BigMatrixD() = default;
+BigMatrixD::~BigMatrixD() = default;
+
 void BigMatrixD::Init(int variables, int columns) {
-    Clear();
+    // The factorisation stays: a system built again with the same pattern
+    // reuses its analysis.
+    ClearSystem();
+    locked.Free();
+    reusedAnalyses_ = 0;
     InitSystem(variables, columns);
 }
 
 void BigMatrixD::Clear() {
     ClearSystem();
     locked.Free();
+    factor_.reset();
+    reusedAnalyses_ = 0;
 }
 
 void BigMatrixD::AddRow(const MatrixTerm* terms, double weight) {
@@ -145,6 +204,112 @@ void BigMatrixD::BuildFreeRows(CompressedRows& out, std::vector<int>& freeRow) {
 
 void BigMatrixD::Solve() {
     status_ = 0;
+    if (n <= 0 || m <= 0) return;
+    if (luOnly || !SolveSymmetric()) SolveGeneral();
+}
+
+bool BigMatrixD::SolveSymmetric() {
+    // Every row's stored entries, sorted by column.
+    std::vector<int> rowStart(size_t(n) + 1, 0);
+    std::vector<std::pair<int, double>> cells;
+    cells.reserve(size_t(entries.NodesInUse()));
+    for (int r = 0; r < n; ++r) {
+        const size_t begin = cells.size();
+        decltype(entries)::Iterator it;
+        entries.BeginKey(r, it);
+        while (const Element* e = entries.NextValue(it))
+            if (e->column >= 0 && e->column < n) cells.emplace_back(e->column, e->value);
+        std::sort(cells.begin() + std::ptrdiff_t(begin), cells.end());
+        rowStart[size_t(r) + 1] = int(cells.size());
+    }
+    auto find = [&](int r, int c) -> const std::pair<int, double>* {
+        const auto first = cells.begin() + rowStart[size_t(r)], last = cells.begin() + rowStart[size_t(r) + 1];
+        const auto at = std::lower_bound(first, last, std::make_pair(c, -1e308));
+        return at != last && at->first == c ? &*at : nullptr;
+    };
+    // Symmetric over the free variables: the locked ones' rows and columns
+    // are replaced below.
+    for (int r = 0; r < n; ++r) {
+        if (locked.Test(r)) continue;
+        for (int k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
+            const int c = cells[size_t(k)].first;
+            if (c == r || locked.Test(c)) continue;
+            const auto* mirror = find(c, r);
+            if (!mirror || mirror->second != cells[size_t(k)].second) return false;
+        }
+    }
+
+    // The lower triangle by columns (column j holds row j's entries at or
+    // right of the diagonal), a diagonal in every column. A locked variable
+    // is an identity row and column; its terms move to the right-hand side.
+    if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
+    SymmetricFactor& f = *factor_;
+    std::vector<int> outer(size_t(n) + 1, 0), inner;
+    std::vector<double> values;
+    inner.reserve(cells.size() / 2 + size_t(n));
+    values.reserve(cells.size() / 2 + size_t(n));
+    for (int j = 0; j < n; ++j) {
+        const bool fixedJ = locked.Test(j);
+        int k = rowStart[size_t(j)];
+        const int end = rowStart[size_t(j) + 1];
+        while (k < end && cells[size_t(k)].first < j) ++k;
+        if (k == end || cells[size_t(k)].first != j) {
+            inner.push_back(j);
+            values.push_back(fixedJ ? 1.0 : 0.0);
+        }
+        for (; k < end; ++k) {
+            const int row = cells[size_t(k)].first;
+            inner.push_back(row);
+            if (row == j)
+                values.push_back(fixedJ ? 1.0 : cells[size_t(k)].second);
+            else
+                values.push_back(fixedJ || locked.Test(row) ? 0.0 : cells[size_t(k)].second);
+        }
+        outer[size_t(j) + 1] = int(inner.size());
+    }
+    Eigen::MatrixXd b(n, m);
+    for (int r = 0; r < n; ++r) {
+        if (locked.Test(r)) {
+            for (int j = 0; j < m; ++j) b(r, j) = Solution(r, j);
+            continue;
+        }
+        for (int j = 0; j < m; ++j) b(r, j) = Rhs(r, j);
+        for (int k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
+            const int c = cells[size_t(k)].first;
+            if (!locked.Test(c)) continue;
+            for (int j = 0; j < m; ++j) b(r, j) -= cells[size_t(k)].second * Solution(c, j);
+        }
+    }
+
+    const OneBlasThread blas;
+    Eigen::SparseMatrix<double> a(n, n);
+    a.resizeNonZeros(Eigen::Index(inner.size()));
+    std::memcpy(a.outerIndexPtr(), outer.data(), outer.size() * sizeof(int));
+    std::memcpy(a.innerIndexPtr(), inner.data(), inner.size() * sizeof(int));
+    std::memcpy(a.valuePtr(), values.data(), values.size() * sizeof(double));
+    if (f.analysed && f.outer == outer && f.inner == inner) {
+        ++reusedAnalyses_;
+    } else {
+        f.cholesky.analyzePattern(a);
+        f.outer = std::move(outer);
+        f.inner = std::move(inner);
+        f.analysed = f.cholesky.info() == Eigen::Success;
+        if (!f.analysed) return false;
+    }
+    f.cholesky.factorize(a);
+    if (f.cholesky.info() != Eigen::Success) return false;
+    const Eigen::MatrixXd x = f.cholesky.solve(b);
+    // A system that is not positive definite (a part without an anchor)
+    // fails the factorisation and goes to the general solver.
+    if (f.cholesky.info() != Eigen::Success || !x.allFinite()) return false;
+    for (int i = 0; i < n; ++i) {
+        if (locked.Test(i)) continue;
+        for (int j = 0; j < m; ++j) Solution(i, j) = x(i, j);
+    }
+    return true;
+}
+
+void BigMatrixD::SolveGeneral() {
     CompressedRows rows;
     std::vector<int> freeRow;
     BuildFreeRows(rows, freeRow);

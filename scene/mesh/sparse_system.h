@@ -15,6 +15,7 @@
 // solver's error, leaves the free variables at 0 and tells SolveStatus.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ClassEngine/bitarray.h"
@@ -85,6 +86,12 @@ extern template class SparseSystem<float>;
 class BigMatrixD : public SparseSystem<double> {
 public:
     BitArray locked;
+    // Every system to the general LU solver, symmetric or not (to compare
+    // the two); false at start-up.
+    static bool luOnly;
+
+    BigMatrixD();
+    ~BigMatrixD();
 
     // Clear, then n variables and m columns of zeros.
     void Init(int n, int m);
@@ -101,12 +108,28 @@ public:
     // A negative i is ignored.
     void Lock(int i, bool on);
 
-    // Solves for the free variables; locked ones keep their values.
+    // Solves for the free variables; locked ones keep their values. A
+    // symmetric system (every stored entry matched by its mirror) is solved
+    // by a sparse Cholesky factorisation whose ordering and symbolic
+    // analysis are kept for the next solve of the same entry pattern:
+    // locking and unlocking variables, new values and new right-hand sides
+    // keep the pattern. Other systems take the general LU solver.
     void Solve();
+    // Solves of the last Init whose symbolic analysis was reused.
+    int ReusedAnalyses() const { return reusedAnalyses_; }
     // The system over the free variables, renumbered in index order, with
     // the locked variables' terms moved to the right-hand side. freeRow
     // receives each variable's row (-1 when locked).
     void BuildFreeRows(CompressedRows& out, std::vector<int>& freeRow);
+
+private:
+    struct SymmetricFactor;
+    // False when the entries are not symmetric (nothing solved then).
+    bool SolveSymmetric();
+    void SolveGeneral();
+
+    std::unique_ptr<SymmetricFactor> factor_;
+    int reusedAnalyses_ = 0;
 };
 
 // All variables free.

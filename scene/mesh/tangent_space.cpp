@@ -85,8 +85,9 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         for (int k = 0; k < n; ++k) corners[size_t(base + k)].orientation = area > 0.0f;
     }
 
-    // Weld groups: corners of equal key share one sum.
-    std::vector<uint32_t> order(total);
+    // Weld groups: corners of equal key share one sum. An open-addressing
+    // table of the groups' first corners gives each key its group in one
+    // pass (numbered in first-seen order; the sums do not depend on it).
     std::vector<CornerKey> keys(total);
     for (size_t i = 0; i < total; ++i) {
         const CornerData& c = corners[i];
@@ -94,18 +95,31 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         const float f[8] = {c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, c.uv[0], c.uv[1]};
         for (int j = 0; j < 8; ++j) k.bits[j] = Bits(f[j]);
         k.bits[8] = c.orientation ? 1u : 0u;
-        order[i] = uint32_t(i);
     }
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(keys[a].bits, keys[b].bits, sizeof(CornerKey)) < 0;
-    });
+    size_t capacity = 16;
+    while (capacity < 2 * total) capacity *= 2;
+    constexpr uint32_t kEmpty = ~uint32_t(0);
+    std::vector<uint32_t> slots(capacity, kEmpty);
     std::vector<uint32_t> group(total);
     uint32_t groups = 0;
     for (size_t i = 0; i < total; ++i) {
-        if (i > 0 && std::memcmp(keys[order[i]].bits, keys[order[i - 1]].bits, sizeof(CornerKey)) != 0) ++groups;
-        group[order[i]] = groups;
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t w : keys[i].bits) h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+        for (size_t at = size_t(h) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+            const uint32_t first = slots[at];
+            if (first == kEmpty) {
+                slots[at] = uint32_t(i);
+                group[i] = groups++;
+                break;
+            }
+            if (std::memcmp(keys[first].bits, keys[i].bits, sizeof(CornerKey)) == 0) {
+                group[i] = group[first];
+                break;
+            }
+        }
     }
-    std::vector<Sum> sums(total ? size_t(groups) + 1 : 0);
+    std::vector<Sum> sums(groups);
 
     // Triangles: a quad is split along its shorter diagonal.
     auto addTriangle = [&](int i0, int i1, int i2) {

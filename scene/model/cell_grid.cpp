@@ -5,6 +5,7 @@
 #include "scene/model/cell_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +18,15 @@
 #include <tbb/task_group.h>
 
 #include "comms/core/log.h"
+#include "scene/model/face_cell_fills.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 
 namespace scene {
 
 namespace {
+
+std::atomic<uint64_t> g_faceCellFills{0};
 
 constexpr float kMaxCell = 1073741824.0f;  // 2^30
 constexpr float kFacesPerCell = 25.0f;
@@ -104,7 +108,10 @@ constexpr int kFaceGrain = 4096;
 
 }  // namespace
 
+uint64_t FaceCellFills() { return g_faceCellFills.load(std::memory_order_relaxed); }
+
 void PaintScene::PutFacesInCells() {
+    g_faceCellFills.fetch_add(1, std::memory_order_relaxed);
     CellFaces.Clear();
     CoarseCellFaces.Clear();
     CoarseCellFlags.Clear();

@@ -1192,6 +1192,28 @@ TEST_F(AutosaveStepTest, CountdownTextAndSave) {
     EXPECT_TRUE(Rotated());
 }
 
+TEST_F(AutosaveStepTest, AWaitForInputWakesForTheCountdownAndTheSave) {
+    ui::opt::AutosaveTime = 1.0f;
+    g_now = 0;
+    app::AutosaveStep();  // starts the clock
+    // A minute to go: the first frame needed is the one whose countdown
+    // reads 29 s.
+    EXPECT_EQ(app::AutosaveWakeMs(0), 30001u);
+    EXPECT_EQ(app::RestWakeMs(0), 30001u);
+    // In the countdown, the next change of the whole seconds.
+    EXPECT_EQ(app::AutosaveWakeMs(31000), 1u);
+    EXPECT_EQ(app::AutosaveWakeMs(31500), 501u);
+    EXPECT_EQ(app::AutosaveWakeMs(59990), 11u);  // the save, just past the minute
+    EXPECT_EQ(app::AutosaveWakeMs(70000), 0u);   // overdue
+    // Nothing modified, or the autosave off: nothing to wake for.
+    scene::ClearSceneModified();
+    EXPECT_EQ(app::AutosaveWakeMs(31000), app::kRestWaitMs);
+    scene::UndoStore().modified = 1;
+    app::Frame().autosave = false;
+    EXPECT_EQ(app::AutosaveWakeMs(31000), app::kRestWaitMs);
+    EXPECT_EQ(app::RestWakeMs(31000), app::kRestWaitMs);
+}
+
 TEST_F(AutosaveStepTest, NonPositiveIntervalDoesNotSaveEveryFrame) {
     ui::opt::AutosaveTime = -1.0f;
     PutNewest();

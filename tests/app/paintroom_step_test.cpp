@@ -372,6 +372,28 @@ TEST_F(PaintRoomStep, IdleSleepAfter301ms) {
     ui::DraggedWidget() = nullptr;
 }
 
+TEST_F(PaintRoomStep, ARunOfLongFramesIsActivityOnlyOnce) {
+    // Frames that each take 400 ms (a large model drawn by a slow device):
+    // the first one counts as activity, the ones after it do not, so the
+    // program comes to rest all the same.
+    PointerOverModel(false);
+    Step();
+    int sleeps = PaintRoom().idleSleeps;
+    auto longFrame = [&] {
+        app::Frame().frameStartTick = app::Ticks();
+        Step(400);
+    };
+    longFrame();
+    EXPECT_EQ(PaintRoom().idleSleeps, sleeps);  // the first long frame: activity
+    for (int i = 0; i < 3; ++i) longFrame();
+    EXPECT_EQ(PaintRoom().idleSleeps, sleeps + 3);
+    // A short frame between two long ones: the next long one counts again.
+    Step();
+    sleeps = PaintRoom().idleSleeps;
+    longFrame();
+    EXPECT_EQ(PaintRoom().idleSleeps, sleeps);
+}
+
 TEST_F(PaintRoomStep, HistoriesShiftAndTheStrokeFlagClears) {
     auto& s = PaintRoom();
     s.strokeActive = true;

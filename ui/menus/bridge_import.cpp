@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/appmain.h"
+#include "platform/win32/window.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/threads.h"
@@ -229,7 +230,10 @@ void BridgeWatchPass(const std::vector<std::string>& paths, bool (*probe)(const 
     if (BridgeImportPending.load()) return;
     bool found = false;
     for (const std::string& path : paths) found = probe(path.c_str()) || found;
-    if (found) BridgeImportPending.store(true);
+    if (!found) return;
+    BridgeImportPending.store(true);
+    // A program at rest waits for a message: this one wakes it for the import.
+    win32::PostMessage(nullptr, win32::WM_NULL, 0, 0);
 }
 
 void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const char*), const std::atomic<bool>* stop) {

@@ -479,7 +479,7 @@ void CsgWork::Refine() {
             const int32_t* b = &grid[size_t(c[(k + 1) % 3]) * 3];
             if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
             int step[3];
-            for (int& s : step) s = (comms::RandomIntInRange(0, 32768) & 1) ? 1 : -1;
+            for (int& s : step) s = (CsgRandomInt() & 1) ? 1 : -1;
             cVec3& p = merged.vertices[c[k]].position;
             for (int axis = 0; axis < 3; ++axis) a[axis] += step[axis];
             p = p + cVec3(float(step[0]), float(step[1]), float(step[2]));
@@ -671,7 +671,7 @@ void CsgWork::Nudge(std::vector<int>& vertices) {
         // A step that would put the vertex on a neighbour's grid point is
         // drawn again.
         for (int attempt = 0; attempt < 8; ++attempt) {
-            for (int& k : step) k = (comms::RandomIntInRange(0, 32768) & 1) ? 1 : -1;
+            for (int& k : step) k = (CsgRandomInt() & 1) ? 1 : -1;
             bool clash = false;
             for (int w : neighbours[v]) {
                 const int32_t* h = &grid[size_t(w) * 3];
@@ -1276,6 +1276,7 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     work->meshA = &a;
     work->meshB = &b;
     work->openB = openB ? 1 : 0;
+    RestartCsgRandom();
     RandomShift(b, 3.0f);
     bool done = false;
     for (int run = 0; run < kRuns && !done; ++run) {

@@ -1,13 +1,19 @@
 // The boolean engine's mesh: filling, the edge tables, the walks around
 // vertices, edge collapses and the whole-mesh operations.
 #include "voxel/extensions/csg_mesh.h"
+#include "voxel/extensions/csg_work.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace voxel {
 
 namespace {
+
+// One sequence per thread, so a boolean on a worker and one on the main
+// thread never take each other's draws.
+thread_local uint32_t t_csgSeed = 0;
 
 CsgVertex BlankVertex() {
     CsgVertex v{};
@@ -423,12 +429,22 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
     }
 }
 
+void RestartCsgRandom() { t_csgSeed = 0; }
+
+int CsgRandomInt() {
+    t_csgSeed = t_csgSeed * 1664525u + 1013904223u;
+    uint32_t bits = 0x3F800000u | (t_csgSeed & 0x7FFFFFu);
+    float oneToTwo;
+    std::memcpy(&oneToTwo, &bits, 4);
+    return int(std::floor((oneToTwo - 1.0f) * 32768.0f + 0.5f));
+}
+
 void CsgMesh::RandomShift(CsgMesh& mesh, float amount) {
     comms::cVec3 offset(0, 0, 0);
     do {
-        const int r1 = comms::RandomIntInRange(0, 32768);
-        const int r2 = comms::RandomIntInRange(0, 32768);
-        const int r3 = comms::RandomIntInRange(0, 32768);
+        const int r1 = CsgRandomInt();
+        const int r2 = CsgRandomInt();
+        const int r3 = CsgRandomInt();
         offset = comms::cVec3(float(r3 - 16384) * amount / 16384.0f, float(r2 - 16384) * amount / 16384.0f,
                               float(r1 - 16384) * amount / 16384.0f);
     } while (amount > 0 && offset.Length() < amount / 2);

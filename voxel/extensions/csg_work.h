@@ -110,6 +110,12 @@ FaceTriangulator& SharedFaceTriangulator();
 // the limit, at most 19.
 int BucketOf(double cost, double limit);
 
+// The engine's own random sequence (the program generator's steps and its
+// 0 .. 32768 draw), restarted by every operation: equal operands give an
+// equal result whatever the program or an earlier boolean drew before.
+void RestartCsgRandom();
+int CsgRandomInt();
+
 // One boolean operation's working state.
 class CsgWork {
 public:

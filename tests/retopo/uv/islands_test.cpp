@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -318,6 +319,38 @@ TEST(IslandSet, TheSearchGivesUpWithMoreIslandsThanTheGridHoldsAndKeepsTheUVs) {
                 EXPECT_EQ(v.packedY, -3.0f);
             }
     }
+    PackFailedIsland = -1;
+}
+
+// The share of the square that the packed triangles cover.
+double PackedShare(const IslandSet& set) {
+    double area = 0;
+    for (const OneCluster* island : set.islands)
+        for (const IslandTriangle& t : island->triangles) {
+            const IslandVertex& a = island->vertices[size_t(t.Corner[0])];
+            const IslandVertex& b = island->vertices[size_t(t.Corner[1])];
+            const IslandVertex& c = island->vertices[size_t(t.Corner[2])];
+            area += std::fabs(double(b.packedX - a.packedX) * double(c.packedY - a.packedY) -
+                              double(c.packedX - a.packedX) * double(b.packedY - a.packedY)) / 2;
+        }
+    return area / (double(set.width) * double(set.height));
+}
+
+TEST(IslandSet, SixEqualChartsFillTheSquareInFullRows) {
+    // Six equal charts (a cube's faces, as a sphere's unwrap gives them):
+    // the scale search goes on until the charts stand in full rows and no
+    // quarter of the square is left empty.
+    IslandSet set;
+    set.width = set.height = 256;
+    for (int i = 0; i < 6; ++i) set.islands.push_back(Square(float(i), 0, 0.25f).release());
+    PackFailedIsland = -1;
+    ASSERT_TRUE(set.Pack(true));
+    const double share = PackedShare(set);
+    EXPECT_GT(share, 0.55);
+    float top = 0;
+    for (const OneCluster* island : set.islands)
+        for (const IslandVertex& v : island->vertices) top = std::max(top, std::max(v.packedX, v.packedY));
+    EXPECT_GT(top, 0.8f * 256);
     PackFailedIsland = -1;
 }
 

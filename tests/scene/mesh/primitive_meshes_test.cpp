@@ -284,5 +284,32 @@ TEST(MeshTools, BooleanOfOverlappingBoxesIsClosed) {
     }
 }
 
+TEST(MeshTools, TheSameUnionTwiceGivesTheSameMesh) {
+    // Two crossing geodesic spheres, united twice in one process with
+    // random draws of the program in between: the two results are equal
+    // vertex for vertex and face for face.
+    PolyMesh a, b;
+    MakeGeoSphereMesh(a, 1.0f, 12);
+    MakeGeoSphereMesh(b, 1.0f, 11);
+    for (cVec3& q : b.positions) q = q * 0.9f + cVec3(0.83f, 0.21f, 0.13f);
+    PolyMesh first, second, third;
+    ASSERT_TRUE(BuildBoolean(first, a, b, 0));
+    comms::RandomSeed(77);
+    for (int i = 0; i < 5; ++i) comms::RandomFloat();
+    ASSERT_TRUE(BuildBoolean(second, a, b, 0));
+    ASSERT_TRUE(BuildBoolean(third, a, b, 0));
+    ASSERT_GT(first.polygons.count, a.polygons.count / 2);
+    for (const PolyMesh* other : {&second, &third}) {
+        ASSERT_EQ(first.positions.count, other->positions.count);
+        ASSERT_EQ(first.polygons.count, other->polygons.count);
+        for (int i = 0; i < first.positions.count; ++i) {
+            ASSERT_EQ(first.positions[i].x, other->positions[i].x) << i;
+            ASSERT_EQ(first.positions[i].y, other->positions[i].y) << i;
+            ASSERT_EQ(first.positions[i].z, other->positions[i].z) << i;
+        }
+        for (int h = 0; h < first.polygons.count; ++h) ASSERT_EQ(first.polygons[h].a, other->polygons[h].a) << h;
+    }
+}
+
 }  // namespace
 }  // namespace scene

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -117,6 +118,98 @@ TEST(BigMatrixD, LeastSquaresChainSolvesToSmallResidual) {
     s.Solution(0, 0) = 2;
     s.Solve();
     EXPECT_GT(s.Solution(1, 0), 1.5);
+}
+
+// The largest residual of the free rows: the entries times the solution
+// minus the right-hand side.
+double WorstFreeResidual(BigMatrixD& s) {
+    double worst = 0;
+    for (int j = 0; j < s.m; ++j)
+        for (int r = 0; r < s.n; ++r) {
+            if (s.locked.Test(r)) continue;
+            double sum = -s.Rhs(r, j);
+            decltype(s.entries)::Iterator it;
+            s.entries.BeginKey(r, it);
+            while (const BigMatrixD::Element* e = s.entries.NextValue(it)) sum += e->value * s.Solution(e->column, j);
+            worst = std::max(worst, std::fabs(sum));
+        }
+    return worst;
+}
+
+// Differences between grid neighbours of a side x side grid, pulled towards
+// x + 2y, with its first point locked.
+void FillGrid(BigMatrixD& s, int side) {
+    s.Init(side * side, 1);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int i = y * side + x;
+            if (x + 1 < side) {
+                const MatrixTerm row[] = {{i + 1, 1.0}, {i, -1.0}, {-2, -1.0}, {-1, 0}};
+                s.AddRow(row, 1.0 + (i % 5));
+            }
+            if (y + 1 < side) {
+                const MatrixTerm row[] = {{i + side, 1.0}, {i, -1.0}, {-2, -2.0}, {-1, 0}};
+                s.AddRow(row, 2.0 + (i % 3));
+            }
+        }
+    s.Lock(0, true);
+}
+
+TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
+    const int side = 30;
+    BigMatrixD s;
+    FillGrid(s, side);
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    EXPECT_LT(WorstFreeResidual(s), 1e-8);
+    // The exact answer of the consistent rows: x + 2y.
+    EXPECT_NEAR(s.Solution(side * side - 1, 0), (side - 1) * 3.0, 1e-8);
+    EXPECT_EQ(s.ReusedAnalyses(), 0);
+
+    // Variables locked off their answer, one group after another, as the
+    // rounding stages do: the same pattern, so the analysis is reused, and
+    // each answer equals that of a system built afresh with the same locks.
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = round * 97; i < side * side; i += 131) {
+            s.Solution(i, 0) = std::floor(s.Solution(i, 0)) + 0.25 * round;
+            s.Lock(i, true);
+        }
+        s.Solve();
+        ASSERT_EQ(s.SolveStatus(), 0);
+        EXPECT_EQ(s.ReusedAnalyses(), round);
+        EXPECT_LT(WorstFreeResidual(s), 1e-8) << round;
+        BigMatrixD fresh;
+        FillGrid(fresh, side);
+        for (int i = 0; i < side * side; ++i)
+            if (s.locked.Test(i)) fresh.Lock(i, true), fresh.Solution(i, 0) = s.Solution(i, 0);
+        fresh.Solve();
+        for (int i = 0; i < side * side; ++i) ASSERT_NEAR(fresh.Solution(i, 0), s.Solution(i, 0), 1e-9) << i;
+    }
+
+    // A new entry changes the pattern: analysed again, still right. The
+    // same pattern after Init is reused.
+    const MatrixTerm far[] = {{5, 1.0}, {side * side - 3, -1.0}, {-1, 0}};
+    s.AddRow(far, 0.5);
+    s.Solve();
+    EXPECT_EQ(s.ReusedAnalyses(), 3);
+    EXPECT_LT(WorstFreeResidual(s), 1e-8);
+    FillGrid(s, side);
+    s.Solve();
+    EXPECT_EQ(s.ReusedAnalyses(), 0);  // Init counts afresh; the pattern changed back
+    s.Solve();
+    EXPECT_EQ(s.ReusedAnalyses(), 1);
+}
+
+TEST(BigMatrixD, UnsymmetricSystemsAreSolvedToo) {
+    BigMatrixD s;
+    s.Init(3, 1);
+    s.Entry(0, 0) = 4, s.Entry(0, 1) = 1;
+    s.Entry(1, 0) = 2, s.Entry(1, 1) = 5, s.Entry(1, 2) = 1;
+    s.Entry(2, 1) = 3, s.Entry(2, 2) = 6;
+    s.Rhs(0, 0) = 6, s.Rhs(1, 0) = 15, s.Rhs(2, 0) = 24;  // x = (1, 2, 3)
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.Solution(i, 0), i + 1.0, 1e-12);
 }
 
 std::vector<std::string>* gLogged = nullptr;

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The edge-loop friendly retopology side by side with Blender's QuadriFlow.
+
+Runs the retopology benchmark (build/bench/autoretopo_crossfield, the
+polygonised ellipsoid with a ridge, about 180,000 triangles, 8 workers, 3000
+polygons wanted, no symmetry) with QUIL_BENCH_DUMP so that it writes its
+input surface as OBJ, then Blender (headless) imports that OBJ and remeshes
+it with QuadriFlow to the same face count. Each side runs --repeats times;
+printed: the mean times, their ratio (ours / QuadriFlow) with the range of
+the single ratios, and both results' quad share and four-edge vertex share.
+
+Usage: bench/peers/retopo_quadriflow.py [--repeats 2] [--bench PATH]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+BLENDER_SCRIPT = r"""
+import bpy, sys, time
+path, target = sys.argv[-2], int(sys.argv[-1])
+for o in list(bpy.data.objects):
+    bpy.data.objects.remove(o, do_unlink=True)
+bpy.ops.wm.obj_import(filepath=path)
+obj = bpy.context.selected_objects[0]
+bpy.context.view_layer.objects.active = obj
+# QuadriFlow asks for a manifold, consistently wound mesh: the written
+# surface's coincident points are merged first (not timed).
+bpy.ops.object.mode_set(mode='EDIT')
+bpy.ops.mesh.select_all(action='SELECT')
+bpy.ops.mesh.remove_doubles(threshold=1e-4)
+bpy.ops.mesh.normals_make_consistent(inside=False)
+bpy.ops.object.mode_set(mode='OBJECT')
+start = time.perf_counter()
+bpy.ops.object.quadriflow_remesh(target_faces=target, use_mesh_symmetry=False, use_preserve_sharp=False,
+                                 use_preserve_boundary=False, smooth_normals=False, mode='FACES')
+seconds = time.perf_counter() - start
+mesh = bpy.context.view_layer.objects.active.data
+faces = len(mesh.polygons)
+quads = sum(1 for p in mesh.polygons if len(p.vertices) == 4)
+valence = [0] * len(mesh.vertices)
+for e in mesh.edges:
+    valence[e.vertices[0]] += 1
+    valence[e.vertices[1]] += 1
+four = sum(1 for v in valence if v == 4)
+print("QUADRIFLOW %.3f %d %.2f %.2f" % (seconds, faces, 100.0 * quads / max(faces, 1), 100.0 * four / max(len(valence), 1)))
+"""
+
+
+def ours(bench, dump):
+    env = dict(os.environ, QUIL_BENCH_DUMP=dump)
+    out = subprocess.run([bench, "--benchmark_filter=BM_CrossFieldRetopology/8/-1/0"], env=env,
+                         capture_output=True, text=True, check=True).stdout
+    stage = re.search(r"Quadrangulation : ([0-9.]+)", out)
+    figures = re.search(r"faces (\d+), quads ([0-9.]+) %.*four-edge vertices ([0-9.]+) %", out)
+    if not stage or not figures:
+        sys.exit("retopo_quadriflow: the benchmark printed no stage time or figures:\n" + out)
+    return float(stage.group(1)) / 1000.0, int(figures.group(1)), float(figures.group(2)), float(figures.group(3))
+
+
+def theirs(blender, obj, target, work):
+    script = os.path.join(work, "quadriflow.py")
+    with open(script, "w") as f:
+        f.write(BLENDER_SCRIPT)
+    out = subprocess.run([blender, "-b", "--factory-startup", "--python", script, "--", obj, str(target)],
+                         capture_output=True, text=True).stdout
+    m = re.search(r"QUADRIFLOW ([0-9.]+) (\d+) ([0-9.]+) ([0-9.]+)", out)
+    if not m:
+        sys.exit("retopo_quadriflow: Blender's QuadriFlow gave no result:\n" + out[-2000:])
+    result = float(m.group(1)), int(m.group(2)), float(m.group(3)), float(m.group(4))
+    if result[2] < 50:
+        # The operator refused (its poll failed) and left the triangles.
+        sys.exit("retopo_quadriflow: Blender's QuadriFlow left the mesh as it was:\n" + out[-2000:])
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--repeats", type=int, default=2)
+    ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "autoretopo_crossfield",
+                                                    "bench_autoretopo_crossfield"))
+    args = ap.parse_args()
+    if not os.access(args.bench, os.X_OK):
+        sys.exit(f"retopo_quadriflow: no benchmark program at {args.bench} (scripts/bench builds it)")
+    blender = shutil.which("blender")
+    work = tempfile.mkdtemp(prefix="retopo_peer.")
+    try:
+        obj = os.path.join(work, "surface.obj")
+        a, b = [], []
+        for _ in range(args.repeats):
+            a.append(ours(args.bench, obj))
+            if blender:
+                b.append(theirs(blender, obj, 3000, work))
+        mean = sum(r[0] for r in a) / len(a)
+        line = (f"retopology: ours {mean:.2f} s (range {min(r[0] for r in a):.2f} .. {max(r[0] for r in a):.2f}), "
+                f"{a[-1][1]} faces, quads {a[-1][2]:.1f} %, four-edge vertices {a[-1][3]:.1f} %")
+        if b:
+            peer = sum(r[0] for r in b) / len(b)
+            ratios = [x[0] / y[0] for x, y in zip(a, b)]
+            line += (f"; QuadriFlow {peer:.2f} s, {b[-1][1]} faces, quads {b[-1][2]:.1f} %, four-edge vertices "
+                     f"{b[-1][3]:.1f} %; ratio {mean / peer:.2f} (single runs {min(ratios):.2f} .. {max(ratios):.2f})")
+        else:
+            line += "; Blender not installed (scripts/setup --peers): no ratio"
+        print(line, flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
