@@ -102,6 +102,12 @@ void cMain_FindUserDataFolder() {
         documents = docs.text ? docs.text : "";
     }
     std::string folder = ResolveUserDataFolder(env.text, p, t, documents);
+    // A folder named relative in the environment is taken in the folder the
+    // program was started from, as a shell user means it.
+    if (haveEnv && !folder.empty() && !comms::IsAbsolutePath(folder.c_str())) {
+        const std::string here = win32::CurrentFolder();
+        if (!here.empty()) folder = here + "/" + folder;
+    }
     U().folder.Set(folder.c_str());
     U().named = haveEnv || (p && !PathFromFile(pathFile).empty());
     // Paths asked for before this point took the fallback root.
