@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,12 +17,17 @@ namespace diskfile {
 
 namespace {
 
-std::string Slashes(const char* path) {
-    std::string s(path ? path : "");
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
+std::mutex& BaseLock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
+
+std::string& Base() {
+    static std::string* b = new std::string;
+    return *b;
+}
+
+std::string Slashes(const char* path) { return SystemPath(path); }
 
 std::string Mapped(const char* path) {
     char out[4096];
@@ -96,6 +102,32 @@ bool CopyOver(const std::string& from, const std::string& to, int* code) {
 }
 
 }  // namespace
+
+void SetBaseFolder(const char* folder) {
+    std::string f(folder ? folder : "");
+    for (char& c : f)
+        if (c == '\\') c = '/';
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    std::lock_guard<std::mutex> lock(BaseLock());
+    Base() = f;
+}
+
+std::string BaseFolder() {
+    std::lock_guard<std::mutex> lock(BaseLock());
+    return Base();
+}
+
+std::string SystemPath(const char* path) {
+    std::string s(path ? path : "");
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (s.empty() || s[0] == '/') return s;
+    std::string base = BaseFolder();
+    if (base.empty()) return s;
+    while (s.size() >= 2 && s[0] == '.' && s[1] == '/') s.erase(0, 2);
+    if (s == ".") return base;
+    return base == "/" ? "/" + s : base + "/" + s;
+}
 
 std::string DiskPath(const char* path, bool preferWriteFolder) {
     if (preferWriteFolder) {

@@ -1,8 +1,10 @@
 #pragma once
 // Raw file handles for the byte streams and the asynchronous writer.
 //
-// Paths may use "/" or backslashes; both become "/" on the disk. Reads try the
-// write-folder copy of a path first, writes go to it (see hooks::MapToWriteFolder).
+// Paths may use "/" or backslashes; both become "/" on the disk. A relative path
+// names a file in the base folder (the program's own folder once the file system
+// has said where it lies), never in the working folder. Reads try the write-folder
+// copy of a path first, writes go to it (see hooks::MapToWriteFolder).
 // A handle is a POSIX descriptor; -1 means none.
 
 #include <cstdint>
@@ -10,8 +12,16 @@
 
 namespace diskfile {
 
+// The folder relative paths are taken in; empty (the working folder) until set.
+// The file system sets it to the program's folder when it starts.
+void SetBaseFolder(const char* folder);
+std::string BaseFolder();
+// The path in the system's form: both separators turned into "/" and a relative
+// path put under the base folder. An empty path stays empty.
+std::string SystemPath(const char* path);
+
 // The path as it is used on the disk: the write-folder copy when `preferWriteFolder`
-// and the path maps, else the path itself; separators turned into "/".
+// and the path maps, else the path itself in the system's form (SystemPath).
 std::string DiskPath(const char* path, bool preferWriteFolder);
 
 // Opens an existing file read-only (write-folder copy first); -1 on failure.

@@ -252,8 +252,15 @@ void DString::Replace(const char* find, const char* format, ...) {
 
 namespace {
 
-// Disk names: both separators become "/".
-std::string DiskPath(const char* path) { return diskfile::DiskPath(path, false); }
+// Disk names: both separators become "/", relative names lie in the program's
+// folder; a read takes the user's copy in the write folder first, a write goes there.
+std::string ReadPath(const char* path) {
+    const std::string mapped = diskfile::DiskPath(path, true);
+    struct stat st;
+    if (::stat(mapped.c_str(), &st) == 0) return mapped;
+    return diskfile::DiskPath(path, false);
+}
+std::string WritePath(const char* path) { return diskfile::DiskPath(path, true); }
 
 constexpr long long kMaxFileSize = 0x7FFFFFFFLL;  // files of 2 GiB or more are refused
 
@@ -261,7 +268,7 @@ constexpr long long kMaxFileSize = 0x7FFFFFFFLL;  // files of 2 GiB or more are 
 
 int DString::LoadFromFile(const char* path) {
     Clear();
-    std::string p = DiskPath(path);
+    std::string p = ReadPath(path);
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
@@ -295,7 +302,7 @@ int DString::LoadFromFile(const char* path) {
 }
 
 bool DString::SaveToFile(const char* path) const {
-    std::string target = DiskPath(path);
+    std::string target = WritePath(path);
     if (target.empty()) {
         ::FileWriteError().Set(2, path);
         return false;

@@ -10,6 +10,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/ctext.h"
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
 
@@ -226,12 +227,7 @@ bool XmlNode::Load(const char* path) {
         return true;
     }
     hooks::Log("XML Load Error! XML: %s", path);
-    if (hooks::IsCtrlPressed() && path) {
-        std::string p(path);
-        for (char& c : p)
-            if (c == '\\') c = '/';
-        ::unlink(p.c_str());
-    }
+    if (hooks::IsCtrlPressed() && path) diskfile::Remove(path);
     return false;
 }
 

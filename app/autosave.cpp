@@ -21,6 +21,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/menus/interface.h"
 #include "voxel/extensions/csg_mesh.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ std::string Resolve(const char* relative) {
     return UserDataFile(relative);
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path) { return access(win32::DiskPath(path.c_str()).c_str(), F_OK) == 0; }
 
 std::string BackupName(int m) {
     if (m == 0) return "UserData\\autosave.qx";

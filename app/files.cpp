@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "comms/core/cio.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ std::string WriteFilePath(const char* name) {
 
 std::string ReadFilePath(const char* name) {
     std::string w = WriteFilePath(name);
-    if (access(w.c_str(), R_OK) == 0) return w;
+    if (access(win32::DiskPath(w.c_str()).c_str(), R_OK) == 0) return w;
     return ProgramFilePath(name);
 }
 

@@ -19,6 +19,7 @@
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -236,7 +237,7 @@ void Init3DMouse() {
 
 bool Connect3DMouse() {
     const comms::cStr guard = comms::cIO::FullPath("no3dmouse.txt");
-    if (FILE* f = std::fopen(guard.c_str(), "rb")) {
+    if (FILE* f = std::fopen(win32::DiskPath(guard.c_str()).c_str(), "rb")) {
         std::fclose(f);
         return false;
     }

@@ -13,6 +13,7 @@
 #include "app/files.h"
 #include "comms/core/input.h"
 #include "comms/core/threads.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ ProfilerState& P() {
 }
 
 bool FileExistsAndReadable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(win32::DiskPath(path.c_str()).c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
     return true;

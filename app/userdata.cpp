@@ -10,6 +10,7 @@
 #include "comms/core/services.h"
 #include "comms/core/str.h"
 #include "ui/options/user_folders.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -86,6 +87,8 @@ std::string ResolveUserDataFolder(const char* environment, const std::string* pa
 }
 
 void cMain_FindUserDataFolder() {
+    // The program folder first: the files read below lie beside the program.
+    comms::cIO::Init();
     comms::cStr env = comms::GetEnvironmentText("QUIL_FILES_PATH");
     const bool haveEnv = env.text && *env.text;
     std::string pathFile, titleFile, documents;
@@ -99,11 +102,16 @@ void cMain_FindUserDataFolder() {
         documents = docs.text ? docs.text : "";
     }
     std::string folder = ResolveUserDataFolder(env.text, p, t, documents);
+    // A folder named relative in the environment is taken in the folder the
+    // program was started from, as a shell user means it.
+    if (haveEnv && !folder.empty() && !comms::IsAbsolutePath(folder.c_str())) {
+        const std::string here = win32::CurrentFolder();
+        if (!here.empty()) folder = here + "/" + folder;
+    }
     U().folder.Set(folder.c_str());
     U().named = haveEnv || (p && !PathFromFile(pathFile).empty());
     // Paths asked for before this point took the fallback root.
     ui::ForgetUserDataRoot();
-    comms::cIO::Init();
     comms::cIO::SetWriteFolder(folder.c_str());
     comms::cIO::CreateFolders(folder.c_str());
     // Temporary files that a killed run left behind.
@@ -152,7 +160,7 @@ bool ParseWindowPlacement(const char* text, int& left, int& top, int& right, int
 
 bool cMain_ReadWindowPlacement(int& left, int& top, int& right, int& bottom) {
     std::string name = UserDataFile("window.txt");
-    FILE* f = std::fopen(name.c_str(), "rb");
+    FILE* f = std::fopen(win32::DiskPath(name.c_str()).c_str(), "rb");
     if (!f) return false;
     char buffer[512];
     size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);

@@ -1,6 +1,10 @@
 // The program's entry: the command line (without the program name) goes to
-// WinMain as one text, each argument quoted when it holds a blank.
+// WinMain as one text, each argument quoted when it holds a blank. A file
+// named relative to the folder the program was started from is named in full
+// first: inside the program relative names lie beside the program.
 #include <string>
+
+#include <unistd.h>
 
 #include "app/appmain.h"
 #include "app/banner.h"
@@ -29,8 +33,11 @@ constexpr bool kCuda = false;
 
 int main(int argc, char** argv) {
     std::string line;
+    char here[4096];
+    const bool haveHere = ::getcwd(here, sizeof here) != nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (haveHere && !a.empty() && a[0] != '-' && a[0] != '/') a = std::string(here) + "/" + a;
         if (!line.empty()) line += ' ';
         if (a.find_first_of(" \t") != std::string::npos || a.empty())
             line += '"' + a + '"';

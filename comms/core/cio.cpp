@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/tempfiles.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"
@@ -53,6 +54,12 @@ bool IsAbsolutePath(const char* path) {
 SourceFolder::SourceFolder(const char* folderText, const char* writeFolderText) {
     folder.Set(folderText);
     writeFolder.Set(writeFolderText);
+}
+
+void SourceFolder::SetFolder(const char* text) {
+    folder.Set(text);
+    // Relative names that reach the disk name files beside the program.
+    if (this == S().defaultSource) diskfile::SetBaseFolder(folder.text);
 }
 
 bool SourceFolder::Load(const char* path, NamedBuffer& target) {

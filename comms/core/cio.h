@@ -235,7 +235,8 @@ public:
     bool Load(const char* path, NamedBuffer& target) override;
     bool Save(const char* path, const void* data, int count, bool append) override;
     const cStr& GetPath() override { return folder; }
-    void SetFolder(const char* text) { folder.Set(text); }
+    // The default source's folder is also the one relative disk names lie in.
+    void SetFolder(const char* text);
     void SetWriteFolder(const char* text) { writeFolder.Set(text); }
 };
 

@@ -250,7 +250,13 @@ void RunFileDialog(FileDialogRequest& request) {
     d.filterIndex = request.filterIndex;
     d.initialFolder = win32::DiskPath(request.initialFolder.text);
     const cStr& name = request.isOpen ? request.initialOpenName : request.initialSaveName;
-    SplitProposedName(win32::DiskPath(name.text), &d);
+    // A proposed name without a folder lies in the initial folder, not
+    // beside the program.
+    std::string proposed = name.text ? name.text : "";
+    for (char& c : proposed)
+        if (c == '\\') c = '/';
+    if (IsAbsolutePath(proposed.c_str())) proposed = win32::DiskPath(proposed.c_str());
+    SplitProposedName(proposed, &d);
     win32::FileDialogAnswer a = win32::ShowFileDialog(d);
     if (!a.shown) a = ShowOwnFileDialog(request, d);
     if (a.ok) {

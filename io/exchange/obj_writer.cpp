@@ -18,6 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
+#include "platform/win32/diskfile.h"
 
 namespace io {
 
@@ -105,7 +106,7 @@ bool WritePaintObjectMtl(scene::PaintScene& s, const char* objPath, std::string&
     mtlName = p.name + ".mtl";
     const std::string mtlPath = p.folder + p.name + ".mtl";
     const std::vector<MtlEntry> entries = CollectMtlEntries(s, objPath, ".tga");
-    std::FILE* file = std::fopen(mtlPath.c_str(), "wb");
+    std::FILE* file = std::fopen(win32::DiskPath(mtlPath.c_str()).c_str(), "wb");
     if (!file) {
         comms::LogMessage("Can't save file \"%s\"", mtlPath.c_str());
         return false;
@@ -180,7 +181,7 @@ bool ExportPaintObjectObj(scene::PaintScene& s, const char* path, int level, int
         }
     }
 
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = std::fopen(win32::DiskPath(path).c_str(), "wb");
     if (!file) {
         comms::LogMessage("Can't save file \"%s\"", path);
         return false;

@@ -14,6 +14,7 @@
 #include "io/foreign/foreign_codecs.h"
 #include "paint/tools/fbx_nodes.h"
 #include "ui/options/user_folders.h"
+#include "platform/win32/diskfile.h"
 
 namespace comms {
 
@@ -565,13 +566,13 @@ namespace io {
 comms::cMeshCodec* MakeFbxMeshCodec() { return new comms::cMeshFbx(); }
 
 bool MoveFileInto(const char* path, comms::cFile& out) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(win32::DiskPath(path).c_str(), "rb");
     if (!f) return false;
     char piece[1024];
     size_t n;
     while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) out.Write(piece, int(n));
     std::fclose(f);
-    std::remove(path);
+    std::remove(win32::DiskPath(path).c_str());
     return true;
 }
 

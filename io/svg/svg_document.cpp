@@ -1,4 +1,5 @@
 #include "io/svg/svg_document.h"
+#include "platform/win32/diskfile.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -297,7 +298,7 @@ private:
 }  // namespace
 
 bool ReadSvgBytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(win32::DiskPath(path.c_str()), std::ios::binary | std::ios::ate);
     if (!in) return false;
     const std::streamoff size = in.tellg();
     if (size < 0 || size > kMaxFileBytes) return false;

@@ -22,6 +22,7 @@
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "ui/commands/pen_interface.h"
+#include "platform/win32/diskfile.h"
 
 namespace paint {
 
@@ -297,7 +298,7 @@ void MaskPainter::Duplicate() {
     source->SaveAsNumberedCopy(*copy);
     const std::string written = copy->c_str();
     if (written == source->c_str() || !AddMaskItem(copy)) {
-        if (written != source->c_str()) std::remove(written.c_str());
+        if (written != source->c_str()) std::remove(win32::DiskPath(written.c_str()).c_str());
         delete copy;
     }
 }
@@ -336,7 +337,7 @@ void MtlPainter::Duplicate() {
     }
     if (!AddMaterialItem(copies)) {
         for (int i = 0; i < 4; ++i) {
-            if (!files[i].empty()) std::remove(files[i].c_str());
+            if (!files[i].empty()) std::remove(win32::DiskPath(files[i].c_str()).c_str());
             bool seen = false;
             for (int j = 0; j < i; ++j) seen = seen || copies[j] == copies[i];
             if (!seen) delete copies[i];

@@ -32,6 +32,7 @@
 #include "ui/kit/kit_services.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
+#include "platform/win32/diskfile.h"
 
 namespace paint {
 
@@ -115,7 +116,7 @@ private:
 };
 
 bool FileExists(const std::string& path) {
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE* f = std::fopen(win32::DiskPath(path.c_str()).c_str(), "rb")) {
         std::fclose(f);
         return true;
     }

@@ -20,6 +20,7 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/user_folders.h"
+#include "platform/win32/diskfile.h"
 
 namespace paint {
 
@@ -49,7 +50,7 @@ void ViewportMiddle(float out[2]) {
 
 int64_t FileStamp(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return 0;
+    if (stat(win32::DiskPath(path.c_str()).c_str(), &st) != 0) return 0;
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 

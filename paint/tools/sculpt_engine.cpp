@@ -19,6 +19,7 @@
 #include "scene/file/paint_undo.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
+#include "platform/win32/diskfile.h"
 
 namespace paint {
 
@@ -50,7 +51,7 @@ constexpr uint32_t kHandleTag = MakeFourCC("HAND");
 // Little-endian readers over a whole file held in memory.
 bool ReadFile(const char* path, std::vector<uint8_t>& out) {
     if (!path) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(win32::DiskPath(path).c_str(), "rb");
     if (!f) return false;
     uint8_t buf[65536];
     size_t n;
@@ -76,12 +77,13 @@ void PutF(std::vector<uint8_t>& out, float f) {
 // Written to a temporary name and renamed over the target when complete.
 bool WriteFile(const char* path, const std::vector<uint8_t>& data) {
     if (!path || !*path) return false;
-    const std::string temp = std::string(path) + ".tmp";
+    const std::string disk = win32::DiskPath(path);
+    const std::string temp = disk + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed || std::rename(temp.c_str(), path) != 0) {
+    if (!ok || !closed || std::rename(temp.c_str(), disk.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }

@@ -39,6 +39,15 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// A name typed in the dialog or answered by the dialog program, with "/" for
+// its separators; a relative one stays relative to the dialog's folder.
+std::string TypedName(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
 std::string Absolute(const std::string& path) {
     std::string p = DiskPath(path.c_str());
     if (p.empty()) return CurrentFolder();
@@ -562,7 +571,7 @@ private:
             if (!selected_.empty()) OpenFolder(selected_);
             return;
         }
-        std::string path = JoinPath(folder_, DiskPath(name.c_str()));
+        std::string path = DiskPath(JoinPath(folder_, TypedName(name)).c_str());
         if (IsFolder(path.c_str())) {
             OpenFolder(path);
             SetWindowText(GetDlgItem(frame_, kCmb13NameBox), "");
@@ -726,7 +735,8 @@ void ActOutFileDialogAnswer(FileDialogSession& s, const FileDialogAnswer& answer
         s.Cancel();
         return;
     }
-    std::string path = DiskPath(answer.path.c_str());
+    std::string path = TypedName(answer.path);
+    if (!path.empty() && path[0] == '/') path = DiskPath(path.c_str());
     const size_t sep = path.find_last_of('/');
     if (sep != std::string::npos) {
         s.OpenFolder(sep == 0 ? "/" : path.substr(0, sep));

@@ -1,5 +1,7 @@
 #include "platform/win32/diskfile.h"
 
+#include "ClassEngine/diskfile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -40,9 +42,7 @@ std::string FindFolded(const std::string& folder, const std::string& name) {
 
 std::string DiskPath(const char* path) {
     if (!path) return {};
-    std::string p(path);
-    for (char& c : p)
-        if (c == '\\') c = '/';
+    std::string p = diskfile::SystemPath(path);
     if (p.empty() || PathExists(p)) return p;
     // Rebuild component by component, taking a case-folded match where the
     // exact name is missing.

@@ -14,7 +14,8 @@ namespace win32 {
 using FileHandle = int;
 constexpr FileHandle kInvalidFile = -1;
 
-// Both separators become "/"; where a component is missing on disk but a
+// Both separators become "/" and a relative path lies in the program's folder
+// (diskfile::SystemPath); where a component is missing on disk but a
 // case-insensitive match exists in its folder, the match is used.
 std::string DiskPath(const char* path);
 

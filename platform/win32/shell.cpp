@@ -161,8 +161,12 @@ bool ShellOpen(const char* file, const char* parameters, bool wait) {
     if (!file || !*file) return false;
     std::string disk = DiskPath(file);
     std::vector<std::string> argv;
-    if (IsExecutableFile(disk) || (!std::strchr(file, '/') && !std::strchr(file, '\\') && !FindProgram(file).empty())) {
+    const bool bare = !std::strchr(file, '/') && !std::strchr(file, '\\');
+    if (IsExecutableFile(disk)) {
         argv.push_back(disk);
+    } else if (bare && !FindProgram(file).empty()) {
+        // A bare program name is looked up on the search path.
+        argv.push_back(file);
     } else {
         argv.push_back("xdg-open");
         argv.push_back(disk);

@@ -106,6 +106,15 @@ TEST_F(UserDataFiles, FindReadsPathFileBesideTheProgram) {
     setenv("QUIL_FILES_PATH", (root + "/env/").c_str(), 1);
     app::cMain_FindUserDataFolder();
     EXPECT_EQ(std::string(app::GetUserDataFolder()), root + "/env");
+    // A relative folder in the environment is taken where the program was
+    // started, not beside the program.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    setenv("QUIL_FILES_PATH", "rel/ud", 1);
+    app::cMain_FindUserDataFolder();
+    std::filesystem::current_path(here);
+    EXPECT_EQ(std::string(app::GetUserDataFolder()), root + "/rel/ud");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/rel/ud"));
     unsetenv("QUIL_FILES_PATH");
     app::SetUserDataFolderForTesting("");
 }

@@ -26,6 +26,7 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/core/extracted_mesh.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ std::string RegistryPath() { return RegistryFile().empty() ? win32::KeyStore::Us
 // "ROOT\key\value" -> data, read afresh for every look-up.
 std::map<std::string, std::string> ReadRegistry() {
     std::map<std::string, std::string> out;
-    std::ifstream f(RegistryPath());
+    std::ifstream f(win32::DiskPath(RegistryPath().c_str()));
     std::string line;
     while (std::getline(f, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -73,7 +74,7 @@ void ShowOk(const char* text) {
 bool StartBatchFile(const std::string&) { return false; }
 
 bool WriteExactly(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(win32::DiskPath(path.c_str()).c_str(), "wb");
     const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) return false;
     if (!ok) comms::LogMessage("Can't save file \"%s\"", path.c_str());

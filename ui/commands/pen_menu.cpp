@@ -18,6 +18,7 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -44,7 +45,7 @@ void DropPreviews(paint::PatternPen& pen) {
 // True when the file begins with the PSD signature.
 bool IsPsdFile(const char* path) {
     char head[4] = {};
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(win32::DiskPath(path).c_str(), "rb");
     if (!f) return false;
     const size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);

@@ -32,6 +32,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/voxel_tool.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -78,18 +79,18 @@ void CopyText(char* buffer, const std::string& text) {
 bool FolderHasEntries(const std::string& folder) {
     if (folder.empty()) return false;
     std::error_code error;
-    std::filesystem::directory_iterator it(folder, error);
+    std::filesystem::directory_iterator it(win32::DiskPath(folder.c_str()), error);
     return !error && it != std::filesystem::directory_iterator();
 }
 
 void RemoveFile(const std::string& path) {
     std::error_code error;
-    std::filesystem::remove(path, error);
+    std::filesystem::remove(win32::DiskPath(path.c_str()), error);
 }
 
 bool FileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return std::filesystem::exists(win32::DiskPath(path.c_str()), error);
 }
 
 // Removes entry i of the pen (strip) list the way both delete commands do.

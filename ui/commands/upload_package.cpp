@@ -27,6 +27,7 @@
 #include "ui/options/texture_files.h"
 #include "ui/options/user_folders.h"
 #include "voxel/tool/tool_services.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -43,7 +44,7 @@ constexpr const char* kSignUpPage = "https://sketchfab.com/signup";
 constexpr int kPictureWidth = 835;
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(win32::DiskPath(path.c_str()), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -208,7 +209,7 @@ bool RunUploadPackage() {
         std::snprintf(name, sizeof name, "Temp/uploadsketch%08X.html", TickCount());
         const std::string pagePath = UploadTempPath(name);
         const std::string page = BuildModelUploadPage(Base64OfFile(archive), Base64OfFile(picturePath));
-        std::FILE* f = std::fopen(pagePath.c_str(), "wb");
+        std::FILE* f = std::fopen(win32::DiskPath(pagePath.c_str()).c_str(), "wb");
         if (f) {
             std::fwrite(page.data(), 1, page.size(), f);
             std::fclose(f);

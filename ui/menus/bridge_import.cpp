@@ -38,6 +38,7 @@
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -108,7 +109,7 @@ void ApplyBridgeOptions(const BridgeOptions& options) {
 // The whole file when it can be opened and holds 1 to 8191 bytes; a file
 // that cannot be opened gives false, a bad size an empty text.
 bool ReadImportText(const std::string& path, std::string* text) {
-    std::ifstream file(Slashes(path), std::ios::binary);
+    std::ifstream file(win32::DiskPath(path.c_str()), std::ios::binary);
     if (!file) return false;
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
@@ -220,7 +221,7 @@ BridgeOptions ReadBridgeOptions(const std::vector<std::string>& optionLines) {
 }
 
 bool ProbeFileOpens(const char* path) {
-    std::FILE* file = std::fopen(Slashes(path ? path : "").c_str(), "rb");
+    std::FILE* file = std::fopen(win32::DiskPath(path ? path : "").c_str(), "rb");
     if (!file) return false;
     std::fclose(file);
     return true;

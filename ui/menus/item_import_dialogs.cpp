@@ -22,6 +22,7 @@
 #include "ui/kit/curve.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/menus/library_panels.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -161,7 +162,7 @@ bool ImportFolderIntoLibrary(int kind, const char* chosenFile) {
     std::vector<std::string> files;
     std::error_code error;
     std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::directory_iterator(directory, error))
+    for (const auto& e : std::filesystem::directory_iterator(win32::DiskPath(directory.c_str()), error))
         if (e.is_regular_file(error)) entries.push_back(e.path().string());
     std::sort(entries.begin(), entries.end());
     for (const char* mask : {"*.mclp", "*.tga", "*.bmp", "*.png", "*.jpg", "*.psd", "*.tif"})

@@ -15,6 +15,7 @@
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
 #include "ui/options/small_routines.h"
+#include "platform/win32/diskfile.h"
 
 namespace ui {
 
@@ -46,7 +47,7 @@ std::string NavPluginFolder() {
 
 int LoadNavPluginsFrom(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
+    if (DIR* dir = opendir(win32::DiskPath(folder.c_str()).c_str())) {
         while (dirent* entry = readdir(dir))
             if (EndsWith(entry->d_name, ".so")) names.emplace_back(entry->d_name);
         closedir(dir);

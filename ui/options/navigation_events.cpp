@@ -329,13 +329,13 @@ void ApplyAction(NaviEvent& ev, float dx, float dy, float px, float py, const Vi
 // middle button alone or of the left and right buttons its middle-button
 // permission (the radius tweak excepted), and one of the left button alone
 // the button not being the tools'.
-bool ToolPermits(NaviEvent& ev, bool over, bool zone) {
+// `uiHolds` is whether the interface held the input when this activation
+// began (the events this pass tries do not count).
+bool ToolPermits(NaviEvent& ev, bool over, bool zone, bool uiHolds) {
     paint::BasicTool* tool = paint::GetActiveTool();
     if (!tool) return true;
     const int a = ev.ActionType;
-    if (IsPenTweak(a) &&
-        (!tool->AllowsPenGestures() || (app::IsUiCapturingInput() && !app::IsTweakingPenParams())))
-        return false;
+    if (IsPenTweak(a) && (!tool->AllowsPenGestures() || uiHolds)) return false;
     if (zone) return true;
     const DynArray<int>& codes = ev.Codes();
     // The left button alone stays the tool's while it uses the button (a
@@ -410,6 +410,10 @@ bool Activate(NaviSystem& s, int code, float x, float y) {
         over = NavInputs().overObject && NavInputs().overObject(ix, iy);
     const bool ortho = NavInputs().orthographic && NavInputs().orthographic();
     const bool zone = InNavigationZone(ix, iy);
+    // Taken before the loop: each event it tries is made the active one for
+    // a moment, and an event of the same press must not count as the
+    // interface holding the input against a later, better one.
+    const bool uiHolds = app::IsUiCapturingInput() && !app::IsTweakingPenParams();
     bool result = false;
     int best = 1;
     for (int k = 0; k < s.Events.Count(); ++k) {
@@ -419,7 +423,7 @@ bool Activate(NaviSystem& s, int code, float x, float y) {
         int n = codes.Count();
         paint::TexturePatternTransform* edited[2];
         if (IsPatternAction(ev->ActionType) && EditedPatterns(edited) == 0) n = 0;
-        if (!ToolPermits(*ev, over, zone)) n = 0;
+        if (!ToolPermits(*ev, over, zone, uiHolds)) n = 0;
         if (n < best) continue;
         bool all = true;
         for (int c : codes)

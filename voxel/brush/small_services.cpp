@@ -17,6 +17,7 @@
 #include "voxel/tool/model_preview.h"
 #include "voxel/brush/placement_mesh.h"
 #include "voxel/tool/voxel_tool.h"
+#include "platform/win32/diskfile.h"
 
 namespace voxel {
 
@@ -58,7 +59,7 @@ void VoxelSculptTool::SubdivideMergeMesh() { SubdividePlacementMesh(); }
 void PreferWriteFolderCopy(comms::cStr& path) {
     comms::cStr copy = comms::cIO::FullPath(path.c_str());
     if (!comms::cIO::MapToWriteFolder(copy)) return;
-    if (FILE* f = std::fopen(copy.c_str(), "rb")) {
+    if (FILE* f = std::fopen(win32::DiskPath(copy.c_str()).c_str(), "rb")) {
         std::fclose(f);
         path = copy;
     }

@@ -27,6 +27,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "platform/win32/diskfile.h"
 
 namespace voxel {
 
@@ -42,7 +43,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 int64_t FileBytes(const char* path) {
     struct stat st;
-    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+    return path && ::stat(win32::DiskPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
 }
 
 int BytesPerSample(int bitsIndex) { return bitsIndex == 0 ? 1 : bitsIndex == 1 ? 2 : 4; }
@@ -119,7 +120,7 @@ bool ChooseRawVoxelFile(ui::BasicFileDialog& dialog, const char* description, co
 }  // namespace
 
 bool ReadRawVoxelHeader(const char* path, int& headerSize, int& bits, int& sizeX, int& sizeY, int& sizeZ) {
-    File f(path ? std::fopen(path, "rb") : nullptr);
+    File f(path ? std::fopen(win32::DiskPath(path).c_str(), "rb") : nullptr);
     if (!f) return false;
     uint32_t head[5] = {0, 0, 0, 0, 0};
     const size_t got = std::fread(head, 4, 5, f.get());
@@ -163,7 +164,7 @@ std::string CheckRawVoxelParams(const char* path, const ImportVoxParams& p) {
 
 void VolumeObject::ReadRawVoxels(const char* path, int headerSize, int bits, int sizeX, int sizeY, int sizeZ,
                                  float factor) {
-    File f(path ? std::fopen(path, "rb") : nullptr);
+    File f(path ? std::fopen(win32::DiskPath(path).c_str(), "rb") : nullptr);
     if (!f || sizeX <= 0 || sizeY <= 0 || sizeZ <= 0 || headerSize < 0) return;
     if (std::fseek(f.get(), long(headerSize), SEEK_SET) != 0) return;
     const int bytes = BytesPerSample(bits);

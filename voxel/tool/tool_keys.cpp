@@ -37,6 +37,7 @@
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
+#include "platform/win32/diskfile.h"
 
 namespace voxel {
 
@@ -294,7 +295,7 @@ bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder) {
         std::snprintf(name, sizeof name, "VoxLayers%d.bmp", k);
         SaveVolumeSlice(volume, y + k - 5, (base + name).c_str());
     }
-    const std::string path = base + "VoxLayers.txt", temp = path + ".tmp";
+    const std::string path = win32::DiskPath((base + "VoxLayers.txt").c_str()), temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "w");
     if (!f) return false;
     const int written = std::fprintf(f, "0: %d\n1: %d\n2: %d\n3: %d\n4: %d\n", y - 5, y - 4, y - 3, y - 2, y - 1);

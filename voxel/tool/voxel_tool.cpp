@@ -22,6 +22,7 @@
 #include "voxel/settings/extension.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
+#include "platform/win32/diskfile.h"
 
 namespace voxel {
 
@@ -117,7 +118,7 @@ void SetStraightFlowCurve(float y0, float y1) {
 std::string VoxelToolSetsFile(bool forWriting) {
     const std::string user = app::UserDataPath(kToolSetsFile);
     struct stat info {};
-    if (forWriting || user.empty() || ::stat(user.c_str(), &info) == 0) return user;
+    if (forWriting || user.empty() || ::stat(win32::DiskPath(user.c_str()).c_str(), &info) == 0) return user;
     return comms::cIO::FullPath(kToolSetsFile).text;
 }
 

@@ -261,6 +261,7 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
     std::ofstream(obj) << GridObj(16);
     road::XSession x(user);
+    const std::vector<std::string> shipped = road::XSession::TreeOf(QUIL_APP_DIR);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
@@ -342,6 +343,11 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
     EXPECT_TRUE(x.ProgramAlive());
     x.Stop();
+    // The program wrote only into the user data folder and where the save
+    // dialog was told: the folder it was started from and its own folder
+    // are as they were.
+    EXPECT_EQ(x.WorkingFolderEntries(), std::vector<std::string>{});
+    EXPECT_EQ(road::XSession::TreeOf(QUIL_APP_DIR), shipped);
 
     // The saved scene holds the stroke in the pen colour.
     if (road::FileExists(qx)) {
@@ -492,3 +498,103 @@ TEST(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a rectangle (x0, y0)-(x1, y1) whose colour differs between two shots.
+int ChangedPixels(const road::XShot& a, const road::XShot& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (Shot::Distance(a.At(x, y), b.At(x, y)) > 24) ++n;
+    return n;
+}
+
+// The mean column of the pixels of a rectangle that are not the view's
+// blue-grey background; -1 when there are none.
+double ModelColumn(const road::XShot& s, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    long n = 0;
+    for (int y = y0; y <= y1; y += 2)
+        for (int x = x0; x <= x1; x += 2)
+            if (!road::IsBackground(s.At(x, y))) sum += x, ++n;
+    return n ? sum / double(n) : -1;
+}
+
+}  // namespace
+
+// The navigation a new user meets, with the program's own bindings and real
+// X events, the program started from an empty folder of its own: a right
+// drag turns the view, a middle drag moves it, Shift with the right button
+// and the wheel change the pen radius (the pen bar shows it) and leave the
+// view as it is.
+TEST(MainRoadByHand, RightDragTurnsMiddleDragMovesShiftRightDragAndWheelSetTheRadius) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_navigation_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << GridObj(16);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    // The middle of the view, and the bars along the top of the window.
+    const int vx0 = cx - 220, vy0 = cy - 220, vx1 = cx + 220, vy1 = cy + 220;
+    const int bx0 = g[0], by0 = g[1], bx1 = g[0] + g[2] - 1, by1 = g[1] + 80;
+    road::XShot start, turned, moved, resized, wheeled;
+    x.MoveTo(awayX, awayY);
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(start) && !road::IsBackground(start.At(cx, cy)); }));
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(start));
+    const int whole = (vx1 - vx0 + 1) * (vy1 - vy0 + 1);
+
+    // Right drag: the view turns (most of its middle changes), the pen bar stays.
+    x.Drag(cx - 100, cy, cx + 100, cy, 20, 3);
+    x.MoveTo(awayX, awayY);
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(turned));
+    EXPECT_GT(ChangedPixels(start, turned, vx0, vy0, vx1, vy1), whole / 10);
+    EXPECT_EQ(ChangedPixels(start, turned, bx0, by0, bx1, by1), 0);
+
+    // Middle drag: the view moves along the drag.
+    x.Drag(cx, cy, cx + 150, cy, 15, 2);
+    x.MoveTo(awayX, awayY);
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(moved));
+    const double before = ModelColumn(turned, vx0, vy0, vx1, vy1), after = ModelColumn(moved, vx0, vy0, vx1, vy1);
+    EXPECT_GT(std::abs(after - before), 30.0) << before << " -> " << after;
+
+    // Shift with the right button: the radius in the pen bar changes, the
+    // view does not turn.
+    x.Drag(cx, cy, cx + 120, cy, 12, 3, {"Shift_L"});
+    x.MoveTo(awayX, awayY);
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(resized));
+    EXPECT_GT(ChangedPixels(moved, resized, bx0, by0, bx1, by1), 10);
+    EXPECT_LT(ChangedPixels(moved, resized, vx0, vy0, vx1, vy1), whole / 100);
+
+    // The wheel, as the default wheel action says, changes the radius too
+    // and does not zoom.
+    x.MoveTo(cx, cy);
+    x.Wheel(3);
+    x.MoveTo(awayX, awayY);
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(wheeled));
+    EXPECT_GT(ChangedPixels(resized, wheeled, bx0, by0, bx1, by1), 10);
+    EXPECT_LT(ChangedPixels(resized, wheeled, vx0, vy0, vx1, vy1), whole / 100);
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+    EXPECT_EQ(x.WorkingFolderEntries(), std::vector<std::string>{});
+}

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -97,7 +99,13 @@ class XSession {
 public:
     // `work` is a folder of the test's own for the helpers' output.
     explicit XSession(std::string work) : user_(std::move(work)) {}
-    ~XSession() { Stop(); }
+    ~XSession() {
+        Stop();
+        if (!here_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(here_, ignored);
+        }
+    }
 
     // Why the session cannot run here (a program it needs is missing), or
     // empty when it can.
@@ -129,20 +137,47 @@ public:
         return false;
     }
 
-    // The program started in its own folder with a fresh user data folder,
-    // as a user starts it; the language of that folder is the shipped
-    // English one, so that the first start asks no question.
+    // The program started with a fresh user data folder, as a user starts
+    // it, from a fresh empty working folder of its own (not the program's
+    // folder: what it ships is found beside it all the same); the language
+    // of that folder is the shipped English one, so that the first start
+    // asks no question.
     bool StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& user) {
         const std::string folder = program.substr(0, program.rfind('/'));
         std::ofstream(user + "/text.xml", std::ios::binary) << ReadText(folder + "/Languages/English.xml");
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
-        program_ = Spawn(argv, folder, user + "/out.log", {"QUIL_FILES_PATH=" + user});
+        if (here_.empty()) {
+            char name[] = "/tmp/quil_here_XXXXXX";
+            if (::mkdtemp(name)) here_ = name;
+        }
+        program_ = Spawn(argv, here_.empty() ? "/" : here_, user + "/out.log", {"QUIL_FILES_PATH=" + user});
         for (int i = 0; i < 60 && Window().empty(); ++i) {
             if (!Alive(program_)) return false;
             Pause(500);
         }
         return !Window().empty();
+    }
+
+    // What the program left in the folder it was started from (nothing, as
+    // it writes only into the user data folder or where the user chose).
+    std::vector<std::string> WorkingFolderEntries() const {
+        std::vector<std::string> out;
+        std::error_code error;
+        if (here_.empty()) return out;
+        for (const auto& e : std::filesystem::directory_iterator(here_, error)) out.push_back(e.path().filename());
+        return out;
+    }
+
+    // Every name under a folder, sorted (to see that a run added none).
+    static std::vector<std::string> TreeOf(const std::string& folder) {
+        std::vector<std::string> out;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            out.push_back(it->path().lexically_relative(folder).string());
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     void StopProgram() { End(program_); }
@@ -221,17 +256,36 @@ public:
         Xdo({"mouseup", "1"});
         Pause(300);
     }
-    void Drag(int x0, int y0, int x1, int y1, int steps) {
+    // A drag with a button (1 left, 2 middle, 3 right), the keys by their X
+    // names held down around it.
+    void Drag(int x0, int y0, int x1, int y1, int steps, int button = 1, const std::vector<std::string>& held = {}) {
         MoveTo(x0, y0);
+        for (const std::string& k : held) {
+            Xdo({"keydown", k});
+            Pause(80);
+        }
         Pause(350);
-        Xdo({"mousedown", "1"});
+        Xdo({"mousedown", std::to_string(button)});
         Pause(200);
         for (int s = 1; s <= steps; ++s) {
             Xdo({"mousemove", std::to_string(x0 + (x1 - x0) * s / steps), std::to_string(y0 + (y1 - y0) * s / steps)});
             Pause(60);
         }
         Pause(200);
-        Xdo({"mouseup", "1"});
+        Xdo({"mouseup", std::to_string(button)});
+        Pause(150);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            Xdo({"keyup", *it});
+            Pause(80);
+        }
+        Pause(300);
+    }
+    // Wheel notches at the pointer: up (away from the user) when positive.
+    void Wheel(int notches) {
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+            Xdo({"click", notches > 0 ? "4" : "5"});
+            Pause(120);
+        }
         Pause(300);
     }
     // Keys by their X names, the modifiers first: all go down, then up in
@@ -319,7 +373,7 @@ private:
         pid = 0;
     }
 
-    std::string display_, user_;
+    std::string display_, user_, here_;
     pid_t xvfb_ = 0, wm_ = 0, program_ = 0;
 };
 

@@ -536,6 +536,7 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     } folder{user};
     const std::string x = user + "/x.qx";
     road::XSession hand(user);
+    const std::vector<std::string> shipped = road::XSession::TreeOf(QUIL_APP_DIR);
     ASSERT_TRUE(hand.StartDisplay()) << "no display server";
     ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
     // The main window (not the splash, which may show alone for a moment).
@@ -656,6 +657,12 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     EXPECT_GE(road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
               ridge - onPath / 20)
         << "of " << ridge << " sculpted";
+    hand.StopProgram();
+    // Both runs wrote only into the user data folder and where the save
+    // dialog was told: the folder they were started from and the program's
+    // own folder are as they were.
+    EXPECT_EQ(hand.WorkingFolderEntries(), std::vector<std::string>{});
+    EXPECT_EQ(road::XSession::TreeOf(QUIL_APP_DIR), shipped);
 }
 
 }  // namespace

@@ -40,9 +40,11 @@ protected:
         dir = testing_support::MakeTempDir("palette");
         savedWrite = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
         comms::cIO::SetWriteFolder(dir.c_str());
-        // "default.aco" is a name relative to the working folder.
+        // "default.aco" is a name relative to the program's folder.
         savedCwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
+        savedProgram = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(dir.c_str()).text);
         std::copy(ui::opt::GeneralPen.Color, ui::opt::GeneralPen.Color + 4, savedPen);
         paint::SwatchPalette.NValues = 0;
         ui::ForgetPaletteTable64();
@@ -53,6 +55,7 @@ protected:
         ui::ForgetPaletteTable64();
         std::copy(savedPen, savedPen + 4, ui::opt::GeneralPen.Color);
         comms::cIO::SetWriteFolder(savedWrite.c_str());
+        comms::cIO::DefaultSource()->SetFolder(savedProgram.c_str());
         std::filesystem::current_path(savedCwd);
         testing_support::RemoveTree(dir);
         KitFixture::TearDown();
@@ -81,6 +84,7 @@ protected:
     }
     std::string dir, savedWrite;
     std::filesystem::path savedCwd;
+    std::string savedProgram;
     float savedPen[4];
     ui::BaseWidget* panel = nullptr;
 };

@@ -503,6 +503,43 @@ TEST_F(NaviEngine, TheActiveToolsPermissionsDecideWhichBindingsStart) {
     tool.on = false;
 }
 
+// The shipped bindings, under a tool that lets the pointer navigate over the
+// model: the right button turns the view, the middle button moves it, Ctrl
+// with the middle button zooms, and Shift with the right button changes the
+// pen radius (the one-button rotation tried first in the same press does not
+// count as the interface holding the input).
+TEST_F(NaviEngine, TheShippedBindingsTurnMoveZoomAndTweakTheRadius) {
+    PermissionTool& tool = TestTool();
+    tool.on = true;
+    tool.overObject = tool.offObject = tool.middle = true;
+    ui::ClearNavigationEvents();
+    ASSERT_TRUE(NaviScheme().LoadXmlFile(QUIL_SHIPPED_DATA_DIR "NavigationPresets/Quillom.navigation"));
+    const struct {
+        std::vector<int> held;
+        int code;
+        int action;
+    } cases[] = {
+        {{2}, 2, ui::kNaviRotate},
+        {{4}, 4, ui::kNaviMoveScreen},
+        {{17, 4}, 4, ui::kNaviScale},
+        {{16, 2}, 2, ui::kNaviTweakRadius},
+    };
+    for (bool over : {true, false}) {
+        g_in.over = over;
+        g_in.x = 500;
+        for (const auto& c : cases) {
+            ui::ResetNavigationState();
+            EXPECT_TRUE(Press(c.held, c.code)) << c.action << " over " << over;
+            const int index = ui::NavActionIndex();
+            ASSERT_GE(index, 0) << c.action << " over " << over;
+            EXPECT_EQ(int(NaviScheme().Events[index]->ActionType), c.action) << "over " << over;
+        }
+    }
+    g_in.held.clear();
+    ui::ProcessNavigationEvents(0);
+    tool.on = false;
+}
+
 // A binding of the left button alone waits while the button is a tool's:
 // the current tool's handle under the pointer, another tool's in the view, a
 // point pick waiting for the press, or a tool switch the frame is about to

@@ -17,6 +17,7 @@
 #include "voxel/data/shader_params.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/core/volume.h"
+#include "comms/core/cio.h"
 
 namespace voxel {
 namespace {
@@ -319,8 +320,12 @@ protected:
         folder = testing_support::MakeTempDir("quil_shadervars_");
         ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
         ASSERT_EQ(chdir(folder.c_str()), 0);
+        // Relative names lie in the program's folder: the shader folders too.
+        savedProgram = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
     }
     void TearDown() override {
+        comms::cIO::DefaultSource()->SetFolder(savedProgram.c_str());
         ASSERT_EQ(chdir(saved), 0);
         testing_support::RemoveTree(folder);
         VoxelScene::TearDown();
@@ -330,7 +335,7 @@ protected:
         e->ID.Set(id);
         p.ExParams.Add(e);
     }
-    std::string folder;
+    std::string folder, savedProgram;
     char saved[4096] = {0};
 };
 

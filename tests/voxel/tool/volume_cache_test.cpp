@@ -20,6 +20,7 @@
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/settings/tool_globals.h"
 #include "voxel/tool/volume_cache.h"
+#include "comms/core/cio.h"
 
 namespace voxel::testing {
 namespace {
@@ -31,8 +32,12 @@ protected:
         folder = testing_support::MakeTempDir("quil_cache_");
         saved = std::filesystem::current_path();
         std::filesystem::current_path(folder);
+        // Relative names lie in the program's folder: the cache files too.
+        savedProgram = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
     }
     void TearDown() override {
+        comms::cIO::DefaultSource()->SetFolder(savedProgram.c_str());
         std::filesystem::current_path(saved);
         std::filesystem::remove_all(folder);
         ResetCellMeshTransfer();
@@ -76,6 +81,7 @@ protected:
         return out;
     }
     std::filesystem::path folder, saved;
+    std::string savedProgram;
 };
 
 TEST_F(VolumeCache, RoundTripForEveryProxyKeepsCellsAndMatrix) {

@@ -20,6 +20,7 @@
 #include "voxel/data/volume_file.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/tool/sample_runs.h"
+#include "comms/core/cio.h"
 
 namespace voxel {
 namespace {
@@ -90,8 +91,12 @@ protected:
         folder = testing_support::MakeTempDir("quil_vol3_");
         saved = std::filesystem::current_path();
         std::filesystem::current_path(folder);
+        // Relative names lie in the program's folder: the cache files too.
+        savedProgram = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
     }
     void TearDown() override {
+        comms::cIO::DefaultSource()->SetFolder(savedProgram.c_str());
         std::filesystem::current_path(saved);
         testing_support::RemoveTree(folder);
         VoxelScene::TearDown();
@@ -131,6 +136,7 @@ protected:
     }
 
     std::string folder;
+    std::string savedProgram;
     std::filesystem::path saved;
 };
 
