@@ -84,6 +84,19 @@ void KeepShownInRoom::Frame(BaseWidget* panel, const std::function<void()>& reop
 
 void KeepShownInRoom::ShownHere() { shownIn_.insert(CurrentRoom()); }
 
+void KeepNumberedPanelsInRooms() {
+    static KeepShownInRoom keepers[kPanelNumbers];
+    for (int code = 0; code < kPanelNumbers; ++code) {
+        // Pop-ups at the pointer and dialogs close of themselves; the layer
+        // docks (2 and 24) keep themselves in their rooms.
+        const PanelAction a = kActions[code];
+        if (a == PanelAction::PopUp || a == PanelAction::QuickMenu || a == PanelAction::UvSets) continue;
+        if (code == 2 || code == 24) continue;
+        BaseWidget* panel = g_panels[code];
+        keepers[code].Frame(panel, [panel] { OpenDockPanel(panel); });
+    }
+}
+
 void OpenDockPanel(BaseWidget* panel) {
     if (!panel) return;
     panel->State |= kStateVisible;

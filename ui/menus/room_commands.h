@@ -36,6 +36,10 @@ private:
     int lastGeneration_ = -1, lastRoom_ = -1, settling_ = 0;
 };
 
+// Once a frame: the panels that the numbers reach and that a person opens
+// (not the pop-ups) stay in the rooms in which they were open.
+void KeepNumberedPanelsInRooms();
+
 // The panels the numbers reach (0..25); each builder hands its panel over
 // here. The reference reads null once the panel dies.
 constexpr int kPanelNumbers = 26;

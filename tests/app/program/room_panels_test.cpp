@@ -30,6 +30,7 @@
 #include "ui/menus/main_interface.h"
 #include "ui/menus/layers_panel.h"
 #include "ui/menus/panels.h"
+#include "ui/menus/room_commands.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
 
@@ -115,6 +116,7 @@ struct RoomWalk : comms::cWidget {
         steps.push_back([this] {
             faces = scene::AppScene.Faces.NValues;
             paint::ActivateToolByName("ChangeColor");
+            ui::ShowPanelByNumber(9);  // Windows > Pens
         });
         Stay();
         // Paint, then UV, Retopo, Sculpt, Voxels, Render and back to Paint
@@ -205,6 +207,8 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
         if (room == "Voxels") {
             EXPECT_EQ(shown.count("VoxTree"), 1u);
         }
+        // The pens that the person opened in the paint room stay there.
+        EXPECT_EQ(shown.count("Pen"), room == "Paint" ? 1u : 0u);
         // The layers opened with the model, and stay in its room.
         EXPECT_EQ(shown.count("Layers"), room == "Paint" ? 1u : 0u);
     }
