@@ -32,6 +32,7 @@
 #include "scene/file/undo_store.h"
 #include "scene/model/app_frame.h"
 #include "ui/menus/layers_panel.h"
+#include "ui/menus/room_commands.h"
 #include "ui/commands/choosers.h"
 #include "ui/options/app_options.h"
 #include "ui/options/dock_layout.h"
@@ -307,6 +308,7 @@ void RunSceneWork() {
     ui::UploadCountdownStep();
     ui::CreateTopMenu();
     ui::BuildLayersPanel();
+    ui::KeepNumberedPanelsInRooms();
     OfferLanguageChoice();
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();

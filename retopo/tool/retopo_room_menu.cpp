@@ -8,6 +8,7 @@
 #include "retopo/tool/dxf_export.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_commands.h"
+#include "retopo/uv/uv_layout_ops.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/menus.h"
@@ -67,6 +68,7 @@ void UnwrapAll() {
     m.SelFaces.NValues = 0;
     for (int f : kept) m.SelFaces.Add(f);
     m.Changed = true;
+    ReportUnwrapFailures(m);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of one flattened chart.
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <vector>
 
@@ -118,6 +119,7 @@ bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& ch
     int set = 0;
     app::TriangulatedPolygon polygon;
     std::vector<int> mapped;
+    std::vector<std::array<int, 3>> triangles;
     for (int f : chartFaces) {
         ReadRing(mesh.FaceVerts, f, ring);
         const int n = int(ring.size()) - 1;
@@ -132,11 +134,24 @@ bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& ch
         }
         if (mapped.size() < 3) continue;
         polygon.Triangulate(false);
+        const int m = int(mapped.size());
+        triangles.clear();
         for (int t = 0; t + 2 < polygon.triangles.count; t += 3) {
             const int i0 = polygon.triangles[t], i1 = polygon.triangles[t + 1], i2 = polygon.triangles[t + 2];
-            const int m = int(mapped.size());
-            if (i0 < 0 || i0 >= m || i1 < 0 || i1 >= m || i2 < 0 || i2 >= m || set >= expected) continue;
-            chart.SetFace(set++, mapped[size_t(i0)], mapped[size_t(i1)], mapped[size_t(i2)], f);
+            if (i0 < 0 || i0 >= m || i1 < 0 || i1 >= m || i2 < 0 || i2 >= m) continue;
+            triangles.push_back({i0, i1, i2});
+        }
+        // A polygon with coincident corners (the repeated pole row of a UV
+        // sphere, say) loses triangles in the triangulation, and with them
+        // corners that the solve then cannot place: such a polygon is fanned
+        // from its first corner, every corner in a triangle.
+        if (int(triangles.size()) < m - 2) {
+            triangles.clear();
+            for (int i = 1; i + 1 < m; ++i) triangles.push_back({0, i, i + 1});
+        }
+        for (const auto& t : triangles) {
+            if (set >= expected) break;
+            chart.SetFace(set++, mapped[size_t(t[0])], mapped[size_t(t[1])], mapped[size_t(t[2])], f);
         }
     }
     return set == expected;

@@ -15,6 +15,7 @@
 // read outside a list.
 
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/bitarray.h"
@@ -183,6 +184,9 @@ public:
     int32_t CurUVSet = 0;
     bool ForceRefresh = false;
     float UVAspect = 1.0f;
+    // The UV sets of the charts that the last unwrap could not flatten (each
+    // once, in the order met); those charts kept their former layout.
+    std::vector<int> UnwrapFailedSets;
     // The faces' box tree for ray picks: its root and its node pool.
     voxel::BoxTreeNode FaceTree;
     BlockPool FaceTreePool;
@@ -324,8 +328,9 @@ public:
     // Flattens every chart that holds a selected face (mode 0 angle-based
     // flattening and conformal map, 1 conformal only, 2 planar), keeps its
     // former uv area and centre, stretches it by the texture aspect and fits
-    // it onto its former uvs; then rebuilds all UVs from the charts. Pushes
-    // no undo step and sets no Changed flag.
+    // it onto its former uvs; then rebuilds all UVs from the charts. A chart
+    // whose solve fails keeps its former uvs and its UV set is listed in
+    // UnwrapFailedSets. Pushes no undo step and sets no Changed flag.
     void UnwrapSelectedCharts(int mode);
     // The completion at a change of work mode: while the option
     // "AutoUnwrapAttachedFaces" is on and the current UV set is partly
@@ -610,7 +615,9 @@ public:
     bool ApplyUVSetsToScene(int a, int b, int c);
     // The UV layout commands of the UV mode lists; each pushes no undo step.
     // "Unwrap": every chart of the current UV set flattened, scaled to its
-    // share of the surface and packed into the unit square.
+    // share of the surface and packed into the unit square. A chart that
+    // cannot be flattened keeps its former shape (projected onto its plane
+    // when it had none) and its UV set is listed in UnwrapFailedSets.
     void UnwrapAndPackCharts();
     // "UpdateIsl": the charts read again from the seams, their UVs kept.
     void RereadIslands();

@@ -17,6 +17,7 @@
 namespace retopo {
 
 void ClusteredMesh::UnwrapSelectedCharts(int mode) {
+    UnwrapFailedSets.clear();
     int M = -1;
     for (int f = 0; f < Faces.NValues; ++f)
         if (FaceVerts.Get(f)) M = std::max(M, Faces[f].Cluster);
@@ -44,12 +45,21 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
         chart.GetUVCentre(c0);
         const float A0 = chart.GetUVArea();
         chart.Prepare();
+        const std::vector<comms::cVec2> former = ChartUVs(chart);
+        bool flattened = chart.GetSurfaceArea() > 0;
         if (mode == 1)
-            chart.UnwrapConformal(false);
+            flattened = chart.UnwrapConformal(false) && flattened;
         else if (mode == 2)
             chart.ProjectPlanar();
         else
-            chart.UnwrapConformal(true);
+            flattened = chart.UnwrapConformal(true) && flattened;
+        // A failed solve leaves every uv at the origin: the chart keeps its
+        // former layout instead of collapsing onto one point, and its set is
+        // named to the user.
+        if (!flattened || !FlattenedSoundly(chart)) {
+            SetChartUVs(chart, former);
+            NoteUnwrapFailure(*this, chart.uvSet);
+        }
         chart.AlignToMinAreaRect();
         chart.GetUVCentre(c1);
         const float A1 = chart.GetUVArea();

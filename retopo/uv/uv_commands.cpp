@@ -17,6 +17,7 @@
 #include "retopo/mesh_edit_ops.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/ring_walk.h"
+#include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/file/paint_undo.h"
@@ -125,6 +126,7 @@ void RunUVCommandCode(UV_map_Tool& tool, int code) {
             mesh.UnwrapAndPackCharts();
             if (tool.UVView) tool.UVView->State |= ui::kStateVisible;
             mesh.Changed = true;
+            ReportUnwrapFailures(mesh);
             return;
         case 8:
         case 9:
@@ -365,6 +367,7 @@ void UnwrapSelectedFaces(ClusteredMesh& mesh, int method) {
     PushRetopoUndo(0);
     mesh.UnwrapSelectedCharts(method);
     mesh.Changed = true;
+    ReportUnwrapFailures(mesh);
 }
 
 void SetUVFacesVisibility(ClusteredMesh& mesh, int command) {
@@ -426,6 +429,7 @@ void UnwrapNewFaces(ClusteredMesh& mesh) {
     mesh.UnwrapSelectedCharts(0);
     mesh.SelFaces.Free();
     for (int f : saved) mesh.SelFaces.Add(f);
+    ReportUnwrapFailures(mesh);
 }
 
 void MoveSelectedFacesToUVSet(ClusteredMesh& mesh, int j) {

@@ -34,6 +34,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/panel_builders.h"
+#include "ui/menus/room_commands.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -309,6 +310,9 @@ void UV_map_Tool::RunFrameHook() {
 
 void UV_map_Tool::UpdateGroupsPanel() {
     voxel::GetVoxelTool().UpdateLayerPanel();
+    // Another room's page put the panel away: it comes back in its room.
+    static ui::KeepShownInRoom keep("Retopo");
+    keep.Frame(GroupsPanel, [this] { ui::OpenDockPanel(GroupsPanel); });
     FrameMemory& m = Memory();
     ClassArray<RetopoGroup>& groups = Mesh.Groups;
     const int hash = app::GetClassLayoutHash(&groups, &groups);

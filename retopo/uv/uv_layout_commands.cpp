@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "retopo/mesh/tool_modes.h"
@@ -17,6 +18,7 @@
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_rect.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/localized_text.h"
 
 namespace retopo {
 
@@ -56,6 +58,48 @@ void IslandMeasures(const OneCluster& island, double& surface, double& uv) {
 
 }  // namespace
 
+std::vector<comms::cVec2> ChartUVs(const UnwrapCluster& chart) {
+    std::vector<comms::cVec2> uvs(size_t(std::max(chart.vertices.count, 0)));
+    for (int i = 0; i < chart.vertices.count; ++i) uvs[size_t(i)] = chart.vertices[i].uv;
+    return uvs;
+}
+
+void SetChartUVs(UnwrapCluster& chart, const std::vector<comms::cVec2>& uvs) {
+    for (int i = 0; i < chart.vertices.count && size_t(i) < uvs.size(); ++i) chart.vertices[i].uv = uvs[size_t(i)];
+}
+
+bool FlattenedSoundly(const UnwrapCluster& chart) {
+    for (int i = 0; i < chart.vertices.count; ++i)
+        if (!std::isfinite(chart.vertices[i].uv.x) || !std::isfinite(chart.vertices[i].uv.y)) return false;
+    double covered = 0;
+    for (int f = 0; f < chart.faces.count; ++f) {
+        const ChartEdge* e = chart.faces[f].edge;
+        if (!e || !e->next || !e->next->next) continue;
+        const comms::cVec2 a = e->vertex->uv, b = e->next->vertex->uv, c = e->next->next->vertex->uv;
+        covered += std::fabs(double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x));
+    }
+    return covered > 0 && std::isfinite(covered);
+}
+
+void NoteUnwrapFailure(ClusteredMesh& mesh, int uvSet) {
+    std::vector<int>& failed = mesh.UnwrapFailedSets;
+    if (std::find(failed.begin(), failed.end(), uvSet) == failed.end()) failed.push_back(uvSet);
+}
+
+bool ReportUnwrapFailures(const ClusteredMesh& mesh) {
+    if (mesh.UnwrapFailedSets.empty()) return false;
+    std::string names;
+    for (int set : mesh.UnwrapFailedSets) {
+        std::string name;
+        if (set >= 0 && set < mesh.UVSets.Count() && mesh.UVSets[set]) name = mesh.UVSets[set]->Name.c_str();
+        if (name.empty()) name = std::to_string(set + 1);
+        names += (names.empty() ? " \"" : ", \"") + name + "\"";
+    }
+    const std::string text = std::string("#") + ui::GetLocalizedText("UNWRAP_FAILED_SETS") + names;
+    ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
+    return true;
+}
+
 void AppendChartIsland(IslandSet& set, const UnwrapCluster& chart, int index, bool active) {
     OneCluster* island = new OneCluster();
     island->active = island->wanted = active;
@@ -90,6 +134,7 @@ void AppendChartIsland(IslandSet& set, const UnwrapCluster& chart, int index, bo
 namespace {
 
 void UnwrapCharts(ClusteredMesh& mesh, bool full) {
+    if (full) mesh.UnwrapFailedSets.clear();
     int n = 0;
     for (int f = 0; f < mesh.Faces.NValues; ++f)
         if (mesh.FaceVerts.Get(f)) n = std::max(n, mesh.Faces[f].Cluster);
@@ -102,10 +147,22 @@ void UnwrapCharts(ClusteredMesh& mesh, bool full) {
         FillUnwrapCluster(mesh, k, chart);
         if (!full || chart.faces.count == 0 || chart.uvSet != mesh.CurUVSet) continue;
         chart.Prepare();
+        const std::vector<comms::cVec2> former = ChartUVs(chart);
+        // Without two pins every vertex lies on one point: nothing to
+        // flatten.
+        bool flattened = chart.GetSurfaceArea() > 0;
         if (chart.pinA && chart.pinB)
-            chart.UnwrapConformal(true);
+            flattened = chart.UnwrapConformal(true) && flattened;
         else
             chart.ProjectPlanar();
+        if (!flattened || !FlattenedSoundly(chart)) {
+            // A failed solve leaves every uv at the origin, and a chart at
+            // one point packs into nothing: the chart keeps the shape it had,
+            // or its projection onto its plane when it had none.
+            SetChartUVs(chart, former);
+            if (!FlattenedSoundly(chart)) chart.ProjectPlanar();
+            NoteUnwrapFailure(mesh, chart.uvSet);
+        }
         chart.AlignToMinAreaRect();
         chart.MoveUVToOrigin();
         total += chart.GetSurfaceArea();
@@ -242,6 +299,7 @@ void ClusteredMesh::ProjectSelectedChartsPlanar() {
     if (!AllChartsPlanar) ui::ShowModalDialog("Faces_not_planar", " ", ui::DialogButtonsOk, 0);
     AllChartsPlanar = true;
     Changed = true;
+    ReportUnwrapFailures(*this);
 }
 
 }  // namespace retopo

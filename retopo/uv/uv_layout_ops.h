@@ -4,7 +4,10 @@
 // unwrapped charts, and the UV-set commands of both rooms (the retopology
 // room's sets of the mesh, the UV room's sets of the paint model).
 
+#include <vector>
+
 #include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
 
 namespace retopo {
 
@@ -27,6 +30,20 @@ bool AskUVRect(float out[4]);
 // UVs, triangles with their source faces); active marks an island that is
 // packed and written back.
 void AppendChartIsland(IslandSet& set, const UnwrapCluster& chart, int index, bool active);
+
+// ---- Charts the unwrap could not flatten
+
+// The uv of every chart vertex, in vertex order, and its write-back.
+std::vector<comms::cVec2> ChartUVs(const UnwrapCluster& chart);
+void SetChartUVs(UnwrapCluster& chart, const std::vector<comms::cVec2>& uvs);
+// Every uv finite and the triangles covering some uv area.
+bool FlattenedSoundly(const UnwrapCluster& chart);
+// Lists the UV set in the mesh's UnwrapFailedSets (once).
+void NoteUnwrapFailure(ClusteredMesh& mesh, int uvSet);
+// "UNWRAP_FAILED_SETS" followed by the names of the UV sets of the last
+// unwrap that could not be flattened; nothing when all were. True when the
+// message was shown.
+bool ReportUnwrapFailures(const ClusteredMesh& mesh);
 
 // ---- UV-set commands of the pen panel ("add_new_uvset",
 // "rename_curr_uvset", "delete_unused_uvsets" and the move list)

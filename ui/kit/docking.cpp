@@ -665,8 +665,32 @@ BaseWidget* FloatDockWindow(BaseWidget* window) {
     return out;
 }
 
+namespace {
+
+// Where the next layout pass puts the widget on the screen. A window placed
+// in this very frame (a dock window made for a new panel) still holds in
+// ScreenX and ScreenY the place it was added at, not its own.
+void LaidOutPosition(const BaseWidget* w, float& x, float& y) {
+    if (w->Floating) {
+        x = w->FloatX, y = w->FloatY;
+        return;
+    }
+    const BaseWidget* p = w->GetParentWidget();
+    if (!p) {
+        x = w->X + w->MarginLeft, y = w->Y + w->MarginTop;
+        return;
+    }
+    LaidOutPosition(p, x, y);
+    x += w->X + p->MarginLeft;
+    y += w->Y + p->MarginTop;
+}
+
+}  // namespace
+
 void SplitIntoSingleWindows(BaseWidget* window) {
     if (!window) return;
+    float at[2];
+    LaidOutPosition(window, at[0], at[1]);
     std::vector<FrameWidget*> shown;
     for (FrameWidget* p : TabPanels(window))
         if (p->IsVisible()) shown.push_back(p);
@@ -680,7 +704,7 @@ void SplitIntoSingleWindows(BaseWidget* window) {
         w->ActiveTab = p->Name;
         w->Width = kSingleWidth;
         w->Height = kSingleHeight;
-        FloatAt(w, window->ScreenX, window->ScreenY);
+        FloatAt(w, at[0], at[1]);
         w->Flags |= kFlagExpanded;
         p->Flags2 &= uint8_t(~kFlag2WasUndocked);
         MoveInto(p, w);

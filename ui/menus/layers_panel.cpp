@@ -393,9 +393,13 @@ bool TakeDroppedImage() { return AddLayerWithDroppedImage(); }
 
 // Laying out a page closes the floating windows: after an interface rebuild
 // (a new menu bar) the docks come back when they were shown before it.
-void KeepDocksShownAcrossRebuilds() {
+KeepShownInRoom& LayerDocksKeeper() {
     static KeepShownInRoom keep;
-    keep.Frame(LayersDock(), [] {
+    return keep;
+}
+
+void KeepDocksShownAcrossRebuilds() {
+    LayerDocksKeeper().Frame(LayersDock(), [] {
         OpenDockPanel(BlendingDock());
         OpenDockPanel(LayersDock());
     });
@@ -480,7 +484,12 @@ void CreateLayerDocks() {
     }
     SetPanelByNumber(kLayersPanelNumber, LayersDock());
     SetPanelByNumber(kBlendingPanelNumber, BlendingDock());
-    if (fresh) KeptLayerListHash() = -1;
+    if (fresh) {
+        KeptLayerListHash() = -1;
+        // Opened with the model in this room: the page laid out in the
+        // same frame must not take them away for good.
+        LayerDocksKeeper().ShownHere();
+    }
 }
 
 // The menu bar asks for the docks whenever the scene has content; a scene of

@@ -10,6 +10,7 @@
 #include "retopo/tool/symmetry_cache.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/app_options.h"
+#include "ui/options/dock_layout.h"
 #include "ui/commands/command_files.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
@@ -61,20 +62,39 @@ void KeepShownInRoom::Frame(BaseWidget* panel, const std::function<void()>& reop
         return true;
     };
     const int room = CurrentRoom();
-    if (room != lastRoom_ || MenuBarWidget() != lastBar_) {
+    const int generation = PageLayoutGeneration();
+    if (room != lastRoom_ || generation != lastGeneration_) {
         lastRoom_ = room;
-        lastBar_ = MenuBarWidget();
+        lastGeneration_ = generation;
         settling_ = 3;
     }
+    const bool home = !home_.empty() && room == FindRoomIndex(home_.c_str());
     if (settling_ > 0) {
         --settling_;
-        if (!shown() && shownIn_.count(room) && reopen) reopen();
+        const bool wanted = shownIn_.count(room) || (home && !homeEntered_);
+        if (!shown() && wanted && reopen) reopen();
         return;
     }
+    if (home) homeEntered_ = true;
     if (shown())
         shownIn_.insert(room);
     else
         shownIn_.erase(room);
+}
+
+void KeepShownInRoom::ShownHere() { shownIn_.insert(CurrentRoom()); }
+
+void KeepNumberedPanelsInRooms() {
+    static KeepShownInRoom keepers[kPanelNumbers];
+    for (int code = 0; code < kPanelNumbers; ++code) {
+        // Pop-ups at the pointer and dialogs close of themselves; the layer
+        // docks (2 and 24) keep themselves in their rooms.
+        const PanelAction a = kActions[code];
+        if (a == PanelAction::PopUp || a == PanelAction::QuickMenu || a == PanelAction::UvSets) continue;
+        if (code == 2 || code == 24) continue;
+        BaseWidget* panel = g_panels[code];
+        keepers[code].Frame(panel, [panel] { OpenDockPanel(panel); });
+    }
 }
 
 void OpenDockPanel(BaseWidget* panel) {

@@ -6,27 +6,39 @@
 
 #include <functional>
 #include <set>
+#include <string>
 
 namespace ui {
 
 class BaseWidget;
 
-// Keeps a window that a command opened (not the room's page) in the rooms
+// Keeps a window that its owner opened (not the room's page) in the rooms
 // that showed it. Entering a room, or its page being laid out anew, applies
 // the room's stored page, which knows nothing of such a window and hides it:
 // for a few frames after that, a room that showed the window when it was
 // left gets it back through `reopen`. A room that never showed it, or in
-// which the person closed it, does not. Call Frame every frame with the
-// panel (null: nothing).
+// which the person closed it, does not; except the window's home room (its
+// room key, or none), which shows it when first entered. Call Frame in
+// every frame in which the owner looks after the window (null: nothing);
+// the frames between need no call.
 class KeepShownInRoom {
 public:
+    explicit KeepShownInRoom(const char* homeRoom = nullptr) : home_(homeRoom ? homeRoom : "") {}
     void Frame(BaseWidget* panel, const std::function<void()>& reopen);
+    // The owner opened the window in the current room, perhaps just before
+    // the page was laid out in the same frame.
+    void ShownHere();
 
 private:
     std::set<int> shownIn_;
-    const BaseWidget* lastBar_ = nullptr;
-    int lastRoom_ = -1, settling_ = 0;
+    std::string home_;
+    bool homeEntered_ = false;
+    int lastGeneration_ = -1, lastRoom_ = -1, settling_ = 0;
 };
+
+// Once a frame: the panels that the numbers reach and that a person opens
+// (not the pop-ups) stay in the rooms in which they were open.
+void KeepNumberedPanelsInRooms();
 
 // The panels the numbers reach (0..25); each builder hands its panel over
 // here. The reference reads null once the panel dies.

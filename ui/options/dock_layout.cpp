@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kPages = 10;
 bool g_loaded[kPages] = {};
+int g_generation = 0;
 constexpr const char* kDockInfo = "ToolsPresets/dockinfo.xml";
 
 bool Live(const BaseWidget* w) { return w && !w->Dead; }
@@ -186,6 +187,7 @@ void DockLayoutElement::Apply() {
     BaseWidget* root = DockRoot();
     BaseWidget* popups = MainWindowWidget();
     if (!root) return;
+    ++g_generation;
     while (UndockOne(root)) {
     }
     root->MarkChildrenDead();
@@ -251,6 +253,8 @@ void DockLayoutElement::Apply() {
     root->ArrangeChildren();
 }
 
+int PageLayoutGeneration() { return g_generation; }
+
 bool PageLayoutLoaded(int page) { return page >= 0 && page < kPages && g_loaded[page]; }
 
 void SaveDockPage() {
@@ -290,9 +294,17 @@ void LoadDockPage() {
         read = DefaultPagePath(page);
         layout.LoadXmlFile(read.c_str());
     }
-    // Nothing stored and no shipped default: the arrangement built for the
-    // page stays as it is rather than every panel being hidden.
-    if (layout.SubDocks.Count() == 0) return;
+    if (layout.SubDocks.Count() == 0) {
+        // Nothing stored and no shipped default: the page is one view area
+        // and nothing docked. Applying it still puts away the windows that
+        // another room opened; each room's tools open their own again.
+        layout.ResetMembers(&layout);
+        auto* view = new DockLayoutElement;
+        if (BaseWidget* root = DockRoot()) view->Width = root->Width, view->Height = root->Height;
+        layout.SubDocks.Add(view);
+        layout.Apply();
+        return;
+    }
     CopyFileResolved(read.c_str(), PrevPagePath(page).c_str(), true);
     layout.Apply();
 }

@@ -47,6 +47,10 @@ public:
 // SaveDockPage and LoadDockPage (ui/menus/panels.h) keep the current page's layout.
 // The pages whose layout was loaded in this run.
 bool PageLayoutLoaded(int page);
+// Counts the page layouts applied in this run (a room entered, the panels
+// rebuilt, a layout file read): a window kept outside the pages sees from a
+// change that it may have been put away.
+int PageLayoutGeneration();
 // Ctrl+Alt+Shift+S writes, Ctrl+Alt+Shift+L applies the layout snapshot
 // "ToolsPresets/dockinfo.xml" (once per frame while held).
 void HandleDockInfoKeys();

@@ -267,8 +267,9 @@ void VoxelSculptTool::UpdateLayerPanel() {
     }
     if (!CurrentVoxTreeBranch() && VisibleInstances.Count() > 0 && VisibleInstances[0].branch)
         VisibleInstances[0].branch->Select();
-    // The panel was opened by the tool, not by the room's page.
-    static ui::KeepShownInRoom keep;
+    // The panel was opened by the tool, not by the room's page; the voxel
+    // room shows it when first entered.
+    static ui::KeepShownInRoom keep("Voxels");
     keep.Frame(g_panel, [] { ui::OpenDockPanel(g_panel); });
     const int revision = ComputeLayerPanelRevision();
     if (revision == LayerPanelRevision && g_panel) return;

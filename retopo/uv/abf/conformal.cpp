@@ -55,6 +55,17 @@ bool UnwrapCluster::UnwrapConformal(bool useAngleFlattening) {
     nlSetVariable(2 * a + 1, pinA->uv.y);
     nlSetVariable(2 * b, pinB->uv.x);
     nlSetVariable(2 * b + 1, pinB->uv.y);
+    // A vertex that no triangle uses has no row: left free, its unknowns
+    // would make the system singular and the whole chart fail. It stays
+    // where it is.
+    for (int i = 0; i < vertices.count; ++i) {
+        const ChartVertex& v = vertices[i];
+        if (v.edge || &v == pinA || &v == pinB) continue;
+        nlLockVariable(2 * i);
+        nlLockVariable(2 * i + 1);
+        nlSetVariable(2 * i, v.uv.x);
+        nlSetVariable(2 * i + 1, v.uv.y);
+    }
     nlBegin(NL_MATRIX);
     const bool useFlat = faceAngles.count > 0;
     for (int f = 0; f < faces.count; ++f) {

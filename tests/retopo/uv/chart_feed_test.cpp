@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "tests/retopo/mesh_fixture.h"
 #include "retopo/uv/abf/unwrap_chart.h"
@@ -66,6 +67,41 @@ TEST(ChartFeed, SeamsSplitVerticesAndPolygonsFan) {
     EXPECT_TRUE(FillUnwrapCluster(p, 1, pent));
     EXPECT_EQ(pent.faces.count, 3);
     EXPECT_EQ(pent.vertices.count, 5);
+}
+
+TEST(ChartFeed, PolygonsWithCoincidentCornersKeepEveryCornerInATriangle) {
+    // A quad and a pentagon with two corners at one point (an unwelded pole)
+    // at each place in the ring: every expected triangle is set, every chart
+    // vertex is used, and the conformal solve places all of them.
+    struct Case {
+        int corners, twin;  // the corner that repeats the one before it
+    };
+    for (const Case c : {Case{4, 1}, Case{4, 2}, Case{4, 3}, Case{5, 1}, Case{5, 3}, Case{5, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.corners << " corners, corner " << c.twin << " repeated");
+        ClusteredMesh m;
+        std::vector<int> ring;
+        for (int k = 0; k < c.corners; ++k) {
+            const int at = k < c.twin ? k : k - 1;  // the twin sits on its predecessor
+            const float a = 6.2831853f * float(at) / float(c.corners - 1);
+            ring.push_back(Vert(m, std::cos(a), std::sin(a)));
+        }
+        const int f = m.Faces.Add(ClusteredFace());
+        DynArray<int> r;
+        for (int v : ring) r.Add(v);
+        m.SetFaceVerts(f, r);
+        Finish(m);
+        AllInChart(m);
+        UnwrapCluster chart;
+        EXPECT_TRUE(FillUnwrapCluster(m, 1, chart));
+        EXPECT_EQ(chart.faces.count, c.corners - 2);
+        EXPECT_TRUE(chart.Prepare());
+        ASSERT_TRUE(chart.UnwrapConformal(false));
+        for (int i = 0; i < chart.vertices.count; ++i) {
+            EXPECT_TRUE(std::isfinite(chart.vertices[i].uv.x) && std::isfinite(chart.vertices[i].uv.y)) << i;
+            EXPECT_NE(chart.vertices[i].edge, nullptr) << i;
+        }
+        EXPECT_GT(chart.GetUVArea(), 0.0f);
+    }
 }
 
 TEST(ChartFeed, ChartLandsBackOnItsPreviousUVs) {

@@ -12,7 +12,10 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_undo.h"
+#include "retopo/uv/abf/unwrap_chart.h"
+#include "retopo/uv/chart_preview.h"
 #include "retopo/uv/islands.h"
+#include "retopo/uv/uv_commands.h"
 #include "retopo/uv/uv_dialog_records.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
@@ -483,6 +486,163 @@ TEST_F(UVLayoutCommands, UnwrapLaysTheChartsIntoTheUnitSquare) {
     for (ClusteredFace& f : m.Faces) f.Cluster = -1;
     m.UnwrapAndPackCharts();
     EXPECT_EQ(m.UVVerts.NValues, 0);
+}
+
+
+// A UV sphere as modelling programs write it: S x R quads over a grid of
+// (S + 1) x (R + 1) vertices, the seam column and both pole rows repeated
+// rather than welded, so every pole quad has a side of zero length and
+// half of its area in a zero-area triangle. Every vertex has its UV vertex
+// at (i / S, 1 - j / R).
+void PolesApartSphere(ClusteredMesh& m, int S, int R) {
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) {
+            const float th = float(M_PI) * float(j) / float(R), ph = 2 * float(M_PI) * float(i) / float(S);
+            Vert(m, std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
+        }
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) m.UVVerts.Add(UVVertex{j * (S + 1) + i, 0, float(i) / float(S), 1 - float(j) / float(R)});
+    DynArray<int> ring;
+    for (int j = 0; j < R; ++j)
+        for (int i = 0; i < S; ++i) {
+            const int a = j * (S + 1) + i, b = a + 1, c = a + S + 2, d = a + S + 1;
+            ring.NValues = 0;
+            for (int v : {a, d, c, b}) ring.Add(v);
+            const int f = m.Faces.Add(ClusteredFace());
+            m.SetFaceVerts(f, ring);
+            m.SetFaceUVs(f, ring);
+        }
+    Finish(m);
+    m.ClearClusters();
+    m.BuildClusters(&m.SeamEdges);
+}
+
+// What an unwrap left: every face of the sphere has a four-corner UV ring
+// of finite UVs inside the default rectangle, every face with a surface has
+// UV area, and so does every chart.
+void ExpectSoundSphereLayout(ClusteredMesh& m) {
+    ASSERT_GT(m.UVVerts.NValues, 0);
+    for (const UVVertex& t : m.UVVerts) {
+        ASSERT_TRUE(std::isfinite(t.TexU) && std::isfinite(t.TexV));
+        EXPECT_GE(t.TexU, 0.001f - 1e-4f);
+        EXPECT_LE(t.TexU, 0.999f + 1e-4f);
+        EXPECT_GE(t.TexV, 0.001f - 1e-4f);
+        EXPECT_LE(t.TexV, 0.999f + 1e-4f);
+    }
+    DynArray<int> ring;
+    std::vector<double> chartArea;
+    for (int f = 0; f < m.Faces.NValues; ++f) {
+        EXPECT_EQ(m.GetFaceUVRing(f, ring), 4) << "face " << f;
+        const float area = std::fabs(m.GetFaceUVArea(f));
+        if (m.GetFaceArea(f) > 1e-6f) EXPECT_GT(area, 0.0f) << "face " << f;
+        const int c = m.Faces[f].Cluster;
+        if (c >= 1) {
+            if (chartArea.size() <= size_t(c)) chartArea.resize(size_t(c) + 1, 0.0);
+            chartArea[size_t(c)] += area;
+        }
+    }
+    for (size_t c = 1; c < chartArea.size(); ++c) EXPECT_GT(chartArea[c], 1e-4) << "chart " << c;
+    EXPECT_TRUE(m.UnwrapFailedSets.empty());
+}
+
+TEST_F(UVLayoutCommands, UnwrapOfASphereWithUnweldedPolesLaysOutEveryFace) {
+    const int S = 48, R = 24;
+    PolesApartSphere(m, S, R);
+    m.UnwrapAndPackCharts();
+    ExpectSoundSphereLayout(m);
+    double total = 0;
+    for (int f = 0; f < m.Faces.NValues; ++f) total += std::fabs(m.GetFaceUVArea(f));
+    EXPECT_GT(total, 0.3);  // a packed layout, not a sliver
+
+    // The unwrap of the selected charts, by either method, keeps the layout
+    // sound too.
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        for (int f = 0; f < m.Faces.NValues; ++f) m.SelFaces.Add(f);
+        m.UnwrapSelectedCharts(mode);
+        m.SelFaces.Free();
+        DynArray<int> ring;
+        for (int f = 0; f < m.Faces.NValues; ++f) {
+            EXPECT_EQ(m.GetFaceUVRing(f, ring), 4) << f;
+            if (m.GetFaceArea(f) > 1e-6f) EXPECT_GT(std::fabs(m.GetFaceUVArea(f)), 0.0f) << f;
+        }
+        EXPECT_TRUE(m.UnwrapFailedSets.empty());
+    }
+}
+
+TEST_F(UVLayoutCommands, AutomaticSeamsGiveTheSphereCapsIslandsOfTheirOwn) {
+    const int S = 48, R = 24;
+    PolesApartSphere(m, S, R);
+    m.AutoSeamsByAxes(true);
+    m.UnwrapAndPackCharts();
+    ExpectSoundSphereLayout(m);
+    // The pole rows lie in two charts that hold no equator face, and each
+    // cap is an island of the packed layout with room of its own.
+    const int top = m.Faces[0].Cluster, bottom = m.Faces[(R - 1) * S].Cluster;
+    EXPECT_NE(top, bottom);
+    for (int i = 0; i < S; ++i) {
+        EXPECT_EQ(m.Faces[i].Cluster, top) << i;
+        EXPECT_EQ(m.Faces[(R - 1) * S + i].Cluster, bottom) << i;
+    }
+    for (int i = 0; i < S; ++i) {
+        EXPECT_NE(m.Faces[(R / 2) * S + i].Cluster, top);
+        EXPECT_NE(m.Faces[(R / 2) * S + i].Cluster, bottom);
+    }
+    IslandSet islands;
+    m.BuildUVIslands(&islands);
+    int capIslands = 0;
+    for (const OneCluster* island : islands.islands) {
+        bool pole = false;
+        for (const IslandTriangle& t : island->triangles) pole = pole || t.SourceFace < S || t.SourceFace >= (R - 1) * S;
+        capIslands += pole;
+    }
+    EXPECT_GE(capIslands, 2);
+    EXPECT_GE(int(islands.islands.size()), 6);
+}
+
+TEST_F(UVLayoutCommands, AChartWithoutSurfaceKeepsItsLayoutAndItsSetIsNamed) {
+    // A sound strip and, in a set of its own, a quad whose corners all lie
+    // on one point: nothing to flatten.
+    Grid(m, 2, 1, true);
+    for (int k = 0; k < 4; ++k) Vert(m, 5, 5);
+    const int t0 = m.UVVerts.NValues;
+    for (int k = 0; k < 4; ++k) m.UVVerts.Add(UVVertex{6 + k, 0, 0.5f + 0.1f * float(k == 1 || k == 2), 0.5f + 0.1f * float(k >= 2)});
+    const int point = Face(m, {6, 7, 8, 9}, {t0, t0 + 1, t0 + 2, t0 + 3});
+    for (int f = 0; f < m.Faces.NValues; ++f) m.Faces[f].UVSet = f == point ? 1 : 0;
+    for (const char* name : {"Strip", "Point"}) {
+        auto* set = new RetopoUVSet();
+        set->Name.Set(name);
+        m.UVSets.Add(set);
+    }
+    Finish(m);
+    m.ClearClusters();
+    m.BuildClusters(&m.SeamEdges);
+    const float before = std::fabs(m.GetFaceUVArea(point));
+    ASSERT_GT(before, 0.0f);
+
+    for (int f = 0; f < m.Faces.NValues; ++f) m.SelFaces.Add(f);
+    testing_support::ModalAnswers answers({1, 1});
+    UnwrapSelectedFaces(m, 0);
+    ASSERT_EQ(m.UnwrapFailedSets, std::vector<int>{1});
+    EXPECT_NEAR(std::fabs(m.GetFaceUVArea(point)), before, 1e-5f);  // left as it was
+    for (int f = 0; f < 2; ++f) EXPECT_GT(std::fabs(m.GetFaceUVArea(f)), 0.1f) << f;
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].find("\"Point\""), std::string::npos) << answers.asked[0];
+    EXPECT_EQ(answers.asked[0].find("\"Strip\""), std::string::npos) << answers.asked[0];
+
+    // "Unwrap" of the point's set: the same, and its island keeps an area.
+    m.CurUVSet = 1;
+    RunUVCommandCode(*GetUVMapTool(), 7);
+    ASSERT_EQ(m.UnwrapFailedSets, std::vector<int>{1});
+    EXPECT_GT(std::fabs(m.GetFaceUVArea(point)), 0.0f);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_NE(answers.asked[1].find("\"Point\""), std::string::npos);
+
+    // A sound set unwraps without a word.
+    m.CurUVSet = 0;
+    RunUVCommandCode(*GetUVMapTool(), 7);
+    EXPECT_TRUE(m.UnwrapFailedSets.empty());
+    EXPECT_EQ(answers.asked.size(), 2u);
 }
 
 }  // namespace

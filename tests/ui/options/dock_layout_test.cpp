@@ -113,12 +113,31 @@ TEST_F(DockLayout, APageReadBackKeepsItsTree) {
     EXPECT_EQ(ui::CentralDockSpace(), root_->Children[1]);  // the area without windows holds the view
 }
 
-TEST_F(DockLayout, NoStoredPageLeavesTheArrangement) {
+TEST_F(DockLayout, NoStoredPageIsOneViewAreaAndPutsAwayTheWindows) {
+    // A docked window and a floating one that another room left open.
     Header(root_, {"Tools"}, "Tools", 300, 300);
+    DockableHeader* floating = Header(main_, {"Other"}, "Other", 200, 200);
+    floating->State |= ui::kStateVisible;
+    const int generation = ui::PageLayoutGeneration();
     ui::LoadDockPage();
     ui::DestroyDeadWidgets();
+    EXPECT_TRUE(ui::PageLayoutLoaded(3));
+    EXPECT_EQ(ui::PageLayoutGeneration(), generation + 1);
+    // The page is the view's area alone.
     ASSERT_EQ(root_->Children.size(), 1u);
-    EXPECT_EQ(root_->Children[0]->Children.back()->Name, "Tools");
+    EXPECT_NE(dynamic_cast<DockSpace*>(root_->Children[0]), nullptr);
+    EXPECT_TRUE(root_->Children[0]->Children.empty());
+    EXPECT_EQ(ui::CentralDockSpace(), root_->Children[0]);
+    // Both windows wait, hidden, among the floating ones.
+    for (const char* name : {"Tools", "Other"}) {
+        BaseWidget* panel = nullptr;
+        for (BaseWidget* c : main_->Children)
+            if (!c->Dead)
+                for (BaseWidget* p : c->Children)
+                    if (p->Name == name) panel = p;
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_FALSE(panel->GetParentWidget()->IsVisible()) << name;
+    }
     ui::SetCurrentRoomIndex(-1);  // no page: nothing read or written
     ui::SaveDockPage();
     EXPECT_FALSE(testing_support::PathExists(dir + "/Temp/page_-1.xml"));

@@ -1,0 +1,217 @@
+// The panels each room shows, in the whole program: a model opened from the
+// command line, a paint tool with a panel of its own chosen, then every
+// room in turn, as a person goes through the room tabs. A room shows the
+// panels of its own tools; what another room opened is put away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "comms/core/cio.h"
+#include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
+#include "comms/io/image_codecs.h"
+#include "comms/widgets/widget.h"
+#include "paint/tools/tool_registry.h"
+#include "platform/win32/window.h"
+#include "scene/model/paint_scene.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "ui/kit/docking.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/layers_panel.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/room_commands.h"
+
+int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
+
+namespace {
+
+// A UV sphere whose seam column and pole rows are repeated, as exporters
+// write one.
+std::string SphereObj(int S, int R) {
+    std::string text;
+    char line[96];
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) {
+            const double th = M_PI * j / R, ph = 2 * M_PI * i / S;
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", std::sin(th) * std::cos(ph), std::cos(th),
+                          std::sin(th) * std::sin(ph));
+            text += line;
+        }
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) {
+            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", double(i) / S, 1 - double(j) / R);
+            text += line;
+        }
+    for (int j = 0; j < R; ++j)
+        for (int i = 0; i < S; ++i) {
+            const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
+            std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, d, d, c, c, b, b);
+            text += line;
+        }
+    return text;
+}
+
+bool ShownUpTo(const ui::BaseWidget* w) {
+    for (; w; w = w->GetParentWidget())
+        if (!w->IsVisible()) return false;
+    return true;
+}
+
+// The named panels the person sees: the shown panels of the shown dock
+// windows, floating or docked.
+void CollectShownPanels(const ui::BaseWidget* root, std::set<std::string>& out) {
+    if (!root) return;
+    for (const ui::BaseWidget* c : root->Children) {
+        if (!c || c->Dead) continue;
+        if (c->GetWidgetTypeId() == ui::kTypeDockableHeader) {
+            if (!ShownUpTo(c)) continue;
+            for (const ui::FrameWidget* p : ui::TabPanels(c))
+                if (p->IsVisible() && !p->Name.empty()) out.insert(p->Name);
+        } else {
+            CollectShownPanels(c, out);
+        }
+    }
+}
+
+struct RoomWalk : comms::cWidget {
+    static constexpr int kStart = 25, kFramesPerRoom = 8;
+    int frames = 0;
+    size_t next = 0;
+    std::vector<std::function<void()>> steps;
+    std::vector<std::pair<int, std::set<std::string>>> seen;  // room, panels shown there
+    int faces = 0;
+
+    void Look() {
+        std::set<std::string> shown;
+        CollectShownPanels(ui::MainWindowWidget(), shown);
+        CollectShownPanels(ui::DockRoot(), shown);
+        seen.push_back({ui::CurrentRoom(), shown});
+        // The layer docks' window, and the bottom of the bars above the view
+        // (menus, pen bar, room tabs with the navigation icons and "View").
+        if (const ui::BaseWidget* layers = ui::LayersDock())
+            if (const ui::BaseWidget* window = layers->GetParentWidget(); window && ShownUpTo(window)) {
+                layersTop = std::min(layersTop, window->ScreenY);
+                layersRight = std::max(layersRight, window->ScreenX + window->Width);
+            }
+        if (const ui::BaseWidget* dock = ui::DockRoot()) barsBottom = dock->ScreenY;
+        viewRight = ui::GetViewRect().width;
+    }
+    float layersTop = 1e9f, layersRight = -1e9f, barsBottom = 0, viewRight = 0;
+    void Stay() {
+        for (int wait = 1; wait < kFramesPerRoom; ++wait) steps.push_back([] {});
+        steps.push_back([this] { Look(); });
+    }
+    RoomWalk() {
+        steps.push_back([this] {
+            faces = scene::AppScene.Faces.NValues;
+            paint::ActivateToolByName("ChangeColor");
+            ui::ShowPanelByNumber(9);  // Windows > Pens
+        });
+        Stay();
+        // Paint, then UV, Retopo, Sculpt, Voxels, Render and back to Paint
+        // and Retopo, by the rooms' tabs.
+        for (const char* room : {"UV", "Retopo", "Sculpt", "Voxels", "Render", "Paint", "Retopo"}) {
+            steps.push_back([room] { ui::SwitchRoom(ui::FindRoomIndex(room)); });
+            Stay();
+        }
+    }
+    void OnRender() override {
+        ++frames;
+        if (frames < kStart) return;
+        if (next < steps.size()) {
+            const std::function<void()> step = steps[next++];
+            step();
+        } else {
+            win32::PostQuitMessage(0);
+        }
+    }
+};
+
+TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const std::string user = testing_support::MakeTempDir("quil_rooms_");
+    setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    comms::InstallMediaCodecs();
+    testing_support::PutFile(user, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
+    testing_support::PutFile(user, "sphere.obj", SphereObj(24, 12));
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
+    const hooks::Table savedHooks = hooks::Get();
+
+    // The import box takes its defaults; the question at exit is answered
+    // "No" (do not save).
+    testing_support::ModalAnswers answers({1, 2});
+    RoomWalk* walk = new RoomWalk;
+    comms::AddWidget(walk, 4);
+    std::string model = user + "/sphere.obj";
+    char name[] = "QuillomGLS";
+    char* argv[] = {name, model.data(), nullptr};
+    EXPECT_EQ(QuillomProgramMain(2, argv), 0);
+    comms::UseProcessAffinity();
+    const auto seen = walk->seen;
+    const int faces = walk->faces;
+    const float layersTop = walk->layersTop, layersRight = walk->layersRight, barsBottom = walk->barsBottom,
+                viewRight = walk->viewRight;
+    comms::RemoveWidget(walk, true);
+    hooks::Get() = savedHooks;
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cWinMain_Reset();
+    unsetenv("QUIL_FILES_PATH");
+    testing_support::RemoveTree(user);
+
+    EXPECT_GT(faces, 0) << "the model did not open";
+    // The layer docks open below the bars and inside the window.
+    EXPECT_GT(barsBottom, 0.0f);
+    EXPECT_GE(layersTop, barsBottom);
+    EXPECT_LE(layersRight, viewRight);
+    ASSERT_EQ(seen.size(), 8u);
+    const std::vector<std::string> walked = {"Paint", "UV", "Retopo", "Sculpt", "Voxels", "Render", "Paint", "Retopo"};
+    // The panels that belong to one room: each room's tool parameters, the
+    // UV preview and the retopology groups.
+    std::map<std::string, std::string> owner = {{"UV_PREV", "UV"}, {"RetopoGroups", "Retopo"}};
+    for (const std::string& room : walked) owner["TOOL_PARAM" + std::to_string(ui::FindRoomIndex(room.c_str()))] = room;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const std::string room = walked[i];
+        const std::set<std::string>& shown = seen[i].second;
+        std::string list;
+        for (const std::string& n : shown) list += " " + n;
+        SCOPED_TRACE(room + " shows:" + list);
+        EXPECT_EQ(seen[i].first, ui::FindRoomIndex(room.c_str()));
+        for (const std::string& n : shown) {
+            const auto o = owner.find(n);
+            if (o != owner.end()) {
+                EXPECT_EQ(o->second, room) << n << " is another room's panel";
+            }
+        }
+        // The room's tools show their own panels: the tools with panels of
+        // parameters (the paint room's Change colour at first; coming back,
+        // the room's first tool, Draw, has none), the UV preview, the groups
+        // and the volumes.
+        const std::string params = "TOOL_PARAM" + std::to_string(ui::FindRoomIndex(room.c_str()));
+        const bool withParams = room == "UV" || room == "Sculpt" || room == "Render" || (room == "Paint" && i == 0);
+        EXPECT_EQ(shown.count(params), withParams ? 1u : 0u) << params;
+        EXPECT_EQ(shown.count("UV_PREV"), room == "UV" ? 1u : 0u);
+        EXPECT_EQ(shown.count("RetopoGroups"), room == "Retopo" ? 1u : 0u);
+        if (room == "Voxels") {
+            EXPECT_EQ(shown.count("VoxTree"), 1u);
+        }
+        // The pens that the person opened in the paint room stay there.
+        EXPECT_EQ(shown.count("Pen"), room == "Paint" ? 1u : 0u);
+        // The layers opened with the model, and stay in its room.
+        EXPECT_EQ(shown.count("Layers"), room == "Paint" ? 1u : 0u);
+    }
+}
+
+}  // namespace
