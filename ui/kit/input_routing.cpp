@@ -143,7 +143,11 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     if (!h || HoldsOpenPopup(h, 0)) return;
     in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
-    in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
+    // A widget in the pop-up layer (an item of an open menu, say) has its
+    // hint in the strip: a tooltip beside it would cover the menu.
+    bool inPopup = false;
+    for (const BaseWidget* w = h; w && !inPopup; w = w->GetParentWidget()) inPopup = (w->Flags & kFlagPopupLayer) != 0;
+    in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !inPopup;
     // A hint of blanks only (a menu's drop-down has one) is there to keep the
     // hints of the widgets under it quiet: it gets no hot-key line either.
     const bool silent = !h->Hint.empty() && h->Hint.find_first_not_of(' ') == std::string::npos;
