@@ -253,9 +253,16 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
 TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
     const std::string obj = user + "/plate.obj";
     std::ofstream(obj) << GridObj(16);
+    // The language is chosen already: the first start's language box would
+    // come between the boxes the road opens.
+    {
+        std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
+        std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
+    }
     auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
 
     Shot painted, exitShown, optionsShown;
+    uint8_t pen[3] = {0, 0, 0};  // the pen colour while the program runs
     int centre[2] = {0, 0}, row = 0;
     float w[4] = {0, 0, 0, 0};  // the work viewport while the program runs
     float exitBox[4] = {0, 0, 0, 0}, optionsBox[4] = {0, 0, 0, 0};
@@ -282,6 +289,8 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
     script->Wait(6);
     script->Do([&] {
         painted.Take();
+        const float* c = ui::opt::GeneralPen.Color;
+        for (int k = 0; k < 3; ++k) pen[k] = uint8_t(c[k] * 255);
         // The close button: the scene has changed, so the exit question opens.
         win32::PostMessage(comms::GetMainWindow(), win32::WM_CLOSE, 0, 0);
     });
@@ -289,7 +298,9 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
         const ui::BaseWidget* f = ui::Dialog().CurrentDialogFrame;
         out[0] = f->ScreenX, out[1] = f->ScreenY - 20, out[2] = f->ScreenX + f->Width, out[3] = f->ScreenY + f->Height;
     };
-    script->Until([] { return ui::Dialog().DialogOpen && ui::Dialog().CurrentDialogFrame; });
+    script->Until([] {
+        return ui::Dialog().DialogOpen && ui::Dialog().CurrentDialogFrame && ui::Dialog().OpenDialogText == "WANT_TO_SAVE";
+    });
     script->Wait(4);  // frames of the question's own loop
     script->Do([&] {
         exitAsked = ui::Dialog().OpenDialogText == "WANT_TO_SAVE";
@@ -323,12 +334,15 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
     ASSERT_TRUE(optionsAsked);
 
     // The stroke shows in the pen colour along its row before the boxes.
-    const float* c = ui::opt::GeneralPen.Color;
-    const uint8_t pen[3] = {uint8_t(c[0] * 255), uint8_t(c[1] * 255), uint8_t(c[2] * 255)};
     int onPath = 0, samples = 0;
     for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10, ++samples)
         if (Shot::Distance(painted.At(x, row), pen) <= 12) ++onPath;
-    EXPECT_GE(onPath, samples - 2) << "of " << samples;
+    {
+        const uint8_t* m = painted.At(centre[0], row);
+        EXPECT_GE(onPath, samples - 2) << "of " << samples << "; the pen " << int(pen[0]) << "," << int(pen[1]) << ","
+                                       << int(pen[2]) << ", the middle of the row " << int(m[0]) << "," << int(m[1])
+                                       << "," << int(m[2]);
+    }
     // Around each box every pixel of the view is as before, the stroke and
     // the model included. (The script reads the frame back before the
     // interface layer draws the box itself.)
