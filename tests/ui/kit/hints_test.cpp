@@ -285,7 +285,7 @@ TEST_F(Hints, BottomStripAndItsCloseButton) {
     ASSERT_EQ(text.size(), 2u * 14u);
     EXPECT_FLOAT_EQ(text[0].left, float(ui::SideMargin()) + 2);  // right of the left border
     EXPECT_FLOAT_EQ(text[0].top, 800 - 16 - 16 + 1);
-    EXPECT_GT(text[8].left - text[7].left, text[7].left - text[6].left) << "\"one\" and \"line\" run together";
+    EXPECT_GT(text[7].left - text[6].left, text[6].left - text[5].left) << "\"one\" and \"line\" run together";
 
     // The close button is made once, at the strip's top right corner, inside
     // the viewport.
