@@ -319,7 +319,9 @@ bool NoteMainWindow() {
 }  // namespace
 
 bool QuitRequested() {
-    if (app::Flags().quitRequest || ::hooks::AppQuitFlag()) return true;
+    // A quit message that a modal loop took and passed on ends every loop
+    // that waits for an answer: each would take it again at once.
+    if (app::Flags().quitRequest || ::hooks::AppQuitFlag() || comms::cWinMain_QuitTaken()) return true;
     // A closed main window: nothing can answer a dialog any more.
     return !NoteMainWindow() && Input().SeenMainWindow;
 }
