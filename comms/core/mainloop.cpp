@@ -133,10 +133,12 @@ void cWinMain_RunModalLoop(bool (*callback)()) {
     }
     // The program ends through the main loop, which shuts everything down in
     // order: a quit taken here is handed on to it, and the quit flag posts one.
-    if (msg.message == win32::WM_QUIT)
+    if (msg.message == win32::WM_QUIT) {
+        cWinMain_NoteQuitTaken();
         win32::PostQuitMessage(int(msg.wParam));
-    else if (hooks::AppQuitFlag())
+    } else if (hooks::AppQuitFlag()) {
         win32::PostQuitMessage(0);
+    }
 }
 
 void cWinMain_LoadCursors() {

@@ -41,6 +41,7 @@ struct WinState {
     ToggleKeys toggleKeys;
     FilterKeys filterKeys;
     cStr lastCaption;
+    bool quitTaken = false;  // a modal loop took the quit message and passed it on
 };
 
 WinState& W() {
@@ -396,5 +397,8 @@ void SetWindowTitle(const char* text) {
 }
 
 void cWinMain_Reset() { W() = WinState{}; }
+
+bool cWinMain_QuitTaken() { return W().quitTaken; }
+void cWinMain_NoteQuitTaken() { W().quitTaken = true; }
 
 }  // namespace comms

@@ -71,5 +71,9 @@ bool IsDrawingSuspended();
 // Forgets the window and every flag (for a second window in one process, and
 // tests).
 void cWinMain_Reset();
+// A modal loop took the program's quit message (and posted it again for the
+// main loop): whatever waits in a nested loop is not answered any more.
+bool cWinMain_QuitTaken();
+void cWinMain_NoteQuitTaken();
 
 }  // namespace comms

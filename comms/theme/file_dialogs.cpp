@@ -505,6 +505,12 @@ bool AnyFileDialog::LoadPreview(const char* path, cStr& info) {
                 if (kind->LoadPreview(path, info)) previewed = kind;
                 return true;  // a file that does not preview is still one to choose
             }
+    // A file of no previewed kind shows the picture saved beside it under its
+    // full name and ".jpg" (a scene's "a.qx.jpg").
+    cStr picture(path);
+    picture.Append(".jpg");
+    if (win32::IsRegularFile(win32::DiskPath(picture.text).c_str()) && images.LoadPreview(picture.text, info))
+        previewed = &images;
     return true;
 }
 

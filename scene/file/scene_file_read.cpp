@@ -937,7 +937,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             if (int64_t(size) > int64_t(file.Size()) - file.ReadPos()) {
                 comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; the rest is not read\n",
                                   path.c_str(), TagText(tag, false).c_str(), size);
-                NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (" + std::to_string(size) +
+                NoteSceneLoadLoss(DescribeSceneChunk(TagText(tag, false).c_str()) + " (" + std::to_string(size) +
                                   " bytes, cut by the end of the file) and everything after it");
                 break;
             }
@@ -971,6 +971,39 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
 const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }
 
 bool SceneLoadRunning() { return g_loadRunning; }
+
+std::string DescribeSceneChunk(const char* tag) {
+    const std::string t = tag ? tag : "";
+    uint32_t code = 0;
+    if (t.size() == 4)
+        for (char c : t) code = (code << 8) | uint8_t(c);
+    using namespace chunk;
+    // The text key of each chunk; the versions of one kind share their words.
+    static const struct {
+        uint32_t tag;
+        const char* key;
+    } kKeys[] = {
+        {kRndr, "SceneChunk_RNDR"}, {kMssk, "SceneChunk_MSSK"}, {kPauv, "SceneChunk_PAUV"},
+        {kMeas, "SceneChunk_MEAS"}, {kCamp, "SceneChunk_CAMP"}, {kLnrm, "SceneChunk_LNRM"},
+        {kEpth, "SceneChunk_EPTH"}, {kSypl, "SceneChunk_SYPL"}, {kLr01, "SceneChunk_LR01"},
+        {kMtls, "SceneChunk_MTLS"}, {kMtex, "SceneChunk_MTLS"}, {kObjs, "SceneChunk_OBJS"},
+        {kRnts, "SceneChunk_RNTS"}, {kUvst, "SceneChunk_UVST"}, {kSubd, "SceneChunk_SUBD"},
+        {kVmap, "SceneChunk_VMAP"}, {kVmtp, "SceneChunk_VMAP"}, {kPos0, "SceneChunk_POS0"},
+        {kUvs0, "SceneChunk_UVS0"}, {kSar7, "SceneChunk_SAR7"}, {kSar6, "SceneChunk_SAR7"},
+        {kSar5, "SceneChunk_SAR7"}, {kSurf, "SceneChunk_SAR7"}, {kSur1, "SceneChunk_SAR7"},
+        {kSur2, "SceneChunk_SAR7"}, {kSur3, "SceneChunk_SAR7"}, {kSur4, "SceneChunk_SAR7"},
+        {kSur5, "SceneChunk_SAR7"}, {kSur6, "SceneChunk_SAR7"}, {kSur7, "SceneChunk_SAR7"},
+        {kSur9, "SceneChunk_SAR7"}, {kMaq2, "SceneChunk_MAQ2"}, {kMaq1, "SceneChunk_MAQ2"},
+        {kPbf1, "SceneChunk_PBF1"}, {MakeFourCC("VOL3"), "SceneChunk_VOL3"},
+        {MakeFourCC("VOLH"), "SceneChunk_VOL3"}, {MakeFourCC("VCSH"), "SceneChunk_VCSH"},
+        {MakeFourCC("VCUR"), "SceneChunk_VCUR"}, {MakeFourCC("STIL"), "SceneChunk_STIL"},
+        {MakeFourCC("CLMS"), "SceneChunk_CLMS"},
+    };
+    const char* key = "SceneChunk_Tool";
+    for (const auto& k : kKeys)
+        if (code == k.tag) key = k.key;
+    return std::string(ui::GetLocalizedText(key)) + " [" + t + "]";
+}
 
 void NoteSceneLoadLoss(const std::string& what) {
     comms::LogMessage("Scene load: not loaded: %s\n", what.c_str());

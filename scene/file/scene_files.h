@@ -76,6 +76,10 @@ bool SceneLoadRunning();
 // Notes a loss of the running load (logged at once); outside a load only
 // logged.
 void NoteSceneLoadLoss(const std::string& what);
+// What a chunk of the scene file holds, as the load losses name it: the
+// localized words with the tag in brackets ("the painted texels of a texture
+// [MAQ2]"); a tag of no known chunk is named as a tool's data.
+std::string DescribeSceneChunk(const char* tag);
 // After an interactive open or merge: when the last load lost something,
 // the "FileIsBroken" box lists what was not loaded. True when it was shown.
 bool ShowSceneLoadLosses();

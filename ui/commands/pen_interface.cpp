@@ -42,11 +42,11 @@ std::string FileDialogKey(const BasicFileDialog& dialog) {
     return key;
 }
 
-bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember) {
+bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember, const char* proposedFile) {
     if (!folderBuffer) return false;
     const std::string key = FileDialogKey(dialog);
     if (remember) GetRememberedFolder(key.c_str(), folderBuffer);
-    dialog.SetFileName(folderBuffer);
+    dialog.SetFileName(proposedFile && proposedFile[0] ? proposedFile : folderBuffer);
     if (!dialog.Show()) return false;
     // The engine answers with backslashes; the folders are kept with "/".
     std::string chosen = dialog.GetFileName() ? dialog.GetFileName() : "";

@@ -53,8 +53,9 @@ std::string FileDialogKey(const BasicFileDialog& dialog);
 // With remember, the folder kept under the dialog's key is used and, after a
 // choice, replaced. On a choice the buffer holds the chosen file's folder
 // (with "/" separators) and every option file is saved; true. False when
-// cancelled.
-bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember);
+// cancelled. A proposed file (a full path) replaces the folder as what the
+// dialog starts with: it opens in that file's folder with its name filled in.
+bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember, const char* proposedFile = nullptr);
 bool RunFileDialogRemembered(BasicFileDialog& dialog, char* folderBuffer);
 
 // The folder keys of the commands, and what each serves.

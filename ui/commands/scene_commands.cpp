@@ -1,6 +1,7 @@
 // The scene file commands of the File menu (save, save as) and the editing
 // keys that work before any hot key is assigned: Ctrl+Z undo, Ctrl+Y redo,
 // Ctrl+S save.
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -42,15 +43,31 @@ bool SaveUnder(const char* path) {
     return saved;
 }
 
-// The scene save dialog from the command's folder buffer; on a choice the
-// chosen name becomes the scene's (written or not) and true.
+// The scene file that a save dialog proposes: the open scene's own file
+// (its folder and name), none while the scene has no file of its own.
+std::string OpenSceneFile() {
+    const char* name = scene::CurrentSceneName.c_str();
+    if (!name || !name[0]) return {};
+    std::string path = comms::cIO::FullPath(name).c_str();
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "qx" ? path : std::string();
+}
+
+// The scene save dialog from the command's folder buffer, or from the open
+// scene's file when it has one; on a choice the chosen name becomes the
+// scene's (written or not) and true.
 bool AskSceneFileName(char* folder, std::string* path) {
     ExpandUserDataPath(folder);
     GetRememberedFolder(kSaveMeshFolderKey, folder);
     SaveFileDialog dialog;
     dialog.SetFilter("Quillom files", "*.qx");
     dialog.SetDefaultExtension("qx");
-    if (!RunFileDialogRemembered(dialog, folder)) return false;
+    const std::string proposed = OpenSceneFile();
+    if (!RunFileDialog(dialog, folder, true, proposed.c_str())) return false;
     SetRememberedFolder(kSaveMeshFolderKey, folder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path->empty()) return false;

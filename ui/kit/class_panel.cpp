@@ -427,7 +427,10 @@ void BuildBool(Row& r) {
         check->RadioGroup = std::atoi(text.c_str() + group + 2);
         text.erase(group);
     }
-    check->Text = text.size() == 3 ? std::string() : Localized(text);
+    // A three-character label is a mark, not a word, and shows no text,
+    // unless the language table gives it one ("CCW": "Counter-clockwise").
+    const std::string shown = Localized(text);
+    check->Text = text.size() == 3 && shown == text ? std::string() : shown;
     check->CheckTarget = static_cast<bool*>(r.address);
     check->FontSize = 12;
     check->Align = check->Text.empty() ? 1 : 0;

@@ -147,7 +147,18 @@ void DrawTooltip(const std::string& text, const Viewport& view) {
 }
 
 void DrawStrip(std::string text, const HintRect& area, int fontSize) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
+    // One line: a line break becomes a blank between the words it parted
+    // ("...package." and "No hot key is set." do not run together).
+    std::string line;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+            continue;
+        }
+        line += c;
+    }
+    text = line;
     int wrap = std::max(1, int(area.w) - 20);
     const int h = DrawTextEx(0, 0, text.c_str(), fontSize, opt::FontColor1, &wrap, 0, 0, false);
     const HintRect strip{area.x, area.y + area.h - float(h), area.w, float(h)};

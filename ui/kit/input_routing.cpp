@@ -143,7 +143,11 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     if (!h || HoldsOpenPopup(h, 0)) return;
     in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
-    in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
+    // A widget in the pop-up layer (an item of an open menu, say) has its
+    // hint in the strip: a tooltip beside it would cover the menu.
+    bool inPopup = false;
+    for (const BaseWidget* w = h; w && !inPopup; w = w->GetParentWidget()) inPopup = (w->Flags & kFlagPopupLayer) != 0;
+    in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !inPopup;
     // A hint of blanks only (a menu's drop-down has one) is there to keep the
     // hints of the widgets under it quiet: it gets no hot-key line either.
     const bool silent = !h->Hint.empty() && h->Hint.find_first_not_of(' ') == std::string::npos;
@@ -315,7 +319,9 @@ bool NoteMainWindow() {
 }  // namespace
 
 bool QuitRequested() {
-    if (app::Flags().quitRequest || ::hooks::AppQuitFlag()) return true;
+    // A quit message that a modal loop took and passed on ends every loop
+    // that waits for an answer: each would take it again at once.
+    if (app::Flags().quitRequest || ::hooks::AppQuitFlag() || comms::cWinMain_QuitTaken()) return true;
     // A closed main window: nothing can answer a dialog any more.
     return !NoteMainWindow() && Input().SeenMainWindow;
 }

@@ -120,12 +120,24 @@ bool EditPaintColour(int which) {
     return true;
 }
 
+// The room's tool that the grid shows as current: the active tool where it
+// is one of the room's, else the one the selected index names (outside the
+// first room the first tool).
+int CurrentToolPosition() {
+    const std::vector<paint::BasicTool*> tools = RoomTools();
+    for (size_t j = 0; j < tools.size(); ++j)
+        if (tools[j] == paint::GetActiveTool()) return int(j);
+    return CurrentRoom() == 0 ? g_selectedTool : 0;
+}
+
+// The frame behind a tool's icon shows while the pointer is over it or while
+// its tool is the current one. The frame itself stays in the tree and only
+// goes clear: a hidden widget is neither drawn nor hit, so its paint step
+// would never run again to show it.
 bool ShowToolHighlight(int index) {
     if (BaseWidget* w = GetCurrentWidget()) {
-        if (w->IsHovered() || index == g_selectedTool)
-            w->State |= kStateVisible;
-        else
-            w->State &= uint8_t(~kStateVisible);
+        const bool shown = w->IsHovered() || index == CurrentToolPosition();
+        w->Colour = WithAlphaOf(w->Colour, shown ? 0x80 : 0);
     }
     return false;
 }
@@ -228,7 +240,8 @@ void ToolGrid(BaseWidget* panel, const std::vector<paint::BasicTool*>& tools, fl
         auto* frame = PlaceWidget(panel, new FrameWidget, x, y, s, s);
         frame->Colour = 0x80FFFFFFu;
         frame->OwnColour = true;
-        frame->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(frame), &ShowToolHighlight, int(j)));
+        // Before the frame's own drawing, so that a frame shows what it is now.
+        frame->PrependCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(frame), &ShowToolHighlight, int(j)));
         const paint::ToolIcon icon = tools[j]->GetIcon();
         auto* image = PlaceWidget(panel, new DrawTexRect(icon.sheet ? icon.sheet : "", icon.index, icon.columns, icon.rows),
                           x, y, s, s);

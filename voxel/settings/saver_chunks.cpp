@@ -19,7 +19,7 @@ ChunkReader::ChunkReader(BinStream& s, int64_t bytes, const char* tag) : s_(s), 
 bool ChunkReader::Stop(const char* what) {
     if (!broken_) {
         comms::LogMessage("%s chunk: %s runs past the end of the chunk; the rest is not read\n", tag_, what);
-        scene::NoteSceneLoadLoss(std::string("chunk ") + tag_ + " from " + what + " on (damaged)");
+        scene::NoteSceneLoadLoss(scene::DescribeSceneChunk(tag_) + " from " + what + " on (damaged)");
     }
     broken_ = true;
     return false;

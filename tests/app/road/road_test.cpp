@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/options_dialog.h"
 #include "ui/kit/widget_tree.h"
 
 namespace {
@@ -242,6 +245,134 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     ASSERT_FALSE(saved.empty());
 
     EXPECT_TRUE(reopened == saved) << reopened.size() << " texels against " << saved.size();
+}
+
+// A modal box drawn over the view: the frames of the box's own loop draw the
+// scene as it is around the box, the painted model and its stroke included,
+// both for a question asked from the window's close button (the exit
+// question, outside a frame) and for a dialog opened by a command inside a
+// frame (the preferences).
+TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << GridObj(16);
+    // The language is chosen already: the first start's language box would
+    // come between the boxes the road opens.
+    {
+        std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
+        std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
+    }
+    auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
+
+    Shot painted, exitShown, optionsShown;
+    uint8_t pen[3] = {0, 0, 0};  // the pen colour while the program runs
+    int centre[2] = {0, 0}, row = 0;
+    float w[4] = {0, 0, 0, 0};  // the work viewport while the program runs
+    float exitBox[4] = {0, 0, 0, 0}, optionsBox[4] = {0, 0, 0, 0};
+    bool exitAsked = false, optionsAsked = false;
+    auto* script = new Script;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    // From here on the boxes run their own loops, as for a person.
+    script->Do([&] { answers.reset(); });
+    road::Chord(*script, {'2'});  // the unlit colour view: the stroke shows in the pen colour
+    script->Wait(3);
+    script->Do([&] {
+        for (int i = 0; i < 4; ++i) w[i] = app::Frame().workViewport[i];
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+        row = centre[1] + 90;  // below the exit question, which sits in the middle of the view
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, row);
+    });
+    script->Wait(2);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] - 120, row); });
+    for (int step = 1; step <= 24; ++step)
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] - 120 + 10 * step, row); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0] + 120, row); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 5, 5); });
+    script->Wait(6);
+    script->Do([&] {
+        painted.Take();
+        const float* c = ui::opt::GeneralPen.Color;
+        for (int k = 0; k < 3; ++k) pen[k] = uint8_t(c[k] * 255);
+        // The close button: the scene has changed, so the exit question opens.
+        win32::PostMessage(comms::GetMainWindow(), win32::WM_CLOSE, 0, 0);
+    });
+    auto boxOf = [](float out[4]) {
+        const ui::BaseWidget* f = ui::Dialog().CurrentDialogFrame;
+        out[0] = f->ScreenX, out[1] = f->ScreenY - 20, out[2] = f->ScreenX + f->Width, out[3] = f->ScreenY + f->Height;
+    };
+    script->Until([] {
+        return ui::Dialog().DialogOpen && ui::Dialog().CurrentDialogFrame && ui::Dialog().OpenDialogText == "WANT_TO_SAVE";
+    });
+    script->Wait(4);  // frames of the question's own loop
+    script->Do([&] {
+        exitAsked = ui::Dialog().OpenDialogText == "WANT_TO_SAVE";
+        boxOf(exitBox);
+        exitShown.Take();
+        ui::Dialog().PendingDialogResult = 3;  // Cancel: stay
+    });
+    script->Until([] { return !ui::Dialog().DialogOpen; });
+    script->Wait(3);
+    // The preferences, opened by their command inside a frame: this step runs
+    // again in the frames of the dialog's loop, where it looks and closes it.
+    auto nested = std::make_shared<int>(0);
+    script->Until([&, nested] {
+        if (*nested == 0) {
+            *nested = 1;
+            ui::ShowOptionsDialog();
+            return true;
+        }
+        if (++*nested == 5) {
+            optionsAsked = ui::Dialog().OpenDialogCaption == "OPTIONS";
+            boxOf(optionsBox);
+            optionsShown.Take();
+            ui::Dialog().PendingDialogResult = 6;  // Cancel
+        }
+        return false;
+    });
+    script->Wait(3);
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_TRUE(exitAsked);
+    ASSERT_TRUE(optionsAsked);
+
+    // The stroke shows in the pen colour along its row before the boxes.
+    int onPath = 0, samples = 0;
+    for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10, ++samples)
+        if (Shot::Distance(painted.At(x, row), pen) <= 12) ++onPath;
+    {
+        const uint8_t* m = painted.At(centre[0], row);
+        EXPECT_GE(onPath, samples - 2) << "of " << samples << "; the pen " << int(pen[0]) << "," << int(pen[1]) << ","
+                                       << int(pen[2]) << ", the middle of the row " << int(m[0]) << "," << int(m[1])
+                                       << "," << int(m[2]);
+    }
+    // Around each box every pixel of the view is as before, the stroke and
+    // the model included. (The script reads the frame back before the
+    // interface layer draws the box itself.)
+    struct Seen {
+        const Shot* shot;
+        const float* box;
+        const char* name;
+    };
+    for (const Seen& s : {Seen{&exitShown, exitBox, "exit question"}, Seen{&optionsShown, optionsBox, "preferences"}}) {
+        SCOPED_TRACE(s.name);
+        EXPECT_GT(s.box[3], s.box[1]);
+        // The exit question is lower than the stroke's row; the preferences
+        // may cover it in a small window.
+        const bool strokeOutside = s.box[3] + 4 < float(row - 10);
+        if (s.box == exitBox) EXPECT_TRUE(strokeOutside) << "the question covers the stroke";
+        int outside = 0, changed = 0, strokeKept = 0;
+        for (int y = int(w[1]) + 4; y < int(w[1] + w[3]) - 20; y += 6)
+            for (int x = int(w[0]) + 4; x < int(w[0] + w[2]) - 4; x += 6) {
+                const bool in = x >= s.box[0] - 4 && x <= s.box[2] + 4 && y >= s.box[1] - 4 && y <= s.box[3] + 4;
+                if (in) continue;
+                ++outside;
+                if (Shot::Distance(painted.At(x, y), s.shot->At(x, y)) > 24) ++changed;
+            }
+        for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10)
+            if (Shot::Distance(s.shot->At(x, row), pen) <= 12) ++strokeKept;
+        if (strokeOutside) EXPECT_EQ(strokeKept, onPath);
+        EXPECT_LE(changed, outside / 200) << "of " << outside << " pixels around the box";
+    }
 }
 
 // The same road once more as a person walks it: the program itself started

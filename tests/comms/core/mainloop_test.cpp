@@ -94,6 +94,7 @@ TEST_F(MainLoop, ModalLoopLeavesTheQuitForTheMainLoop) {
     EXPECT_EQ(msg.wParam, 0u);
 
     quit = false;
+    EXPECT_FALSE(comms::cWinMain_QuitTaken());
     win32::PostQuitMessage(3);
     comms::cWinMain_RunModalLoop(nullptr);  // takes the quit and ends
     win32::Msg again{};
@@ -101,6 +102,8 @@ TEST_F(MainLoop, ModalLoopLeavesTheQuitForTheMainLoop) {
     EXPECT_EQ(again.message, win32::WM_QUIT);
     EXPECT_EQ(again.wParam, 3u);
     EXPECT_FALSE(win32::PeekMessage(&again, true));
+    // Noted, so that a dialog waiting in the loop does not wait on.
+    EXPECT_TRUE(comms::cWinMain_QuitTaken());
 }
 
 TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {

@@ -271,6 +271,37 @@ TEST_F(FileKinds, AWideImageIsFittedAndCentred) {
     EXPECT_FALSE(d.LoadPreview(Put("broken.png", "\x89PNG\r\n\x1a\nnot really").c_str(), info));
 }
 
+// The program's own dialog over a scene: the scene file itself has no
+// preview, the picture saved beside it ("a.qx.jpg") is shown in its place;
+// without one the pane shows the cross.
+TEST_F(FileKinds, AFileOfNoPreviewedKindShowsThePictureBesideIt) {
+    Put("boat.qx", "QX");
+    Put("bare.qx", "QX");
+    cImage img;
+    img.Create(cImage::Rgb8, 64, 64, 1, 1);
+    for (int i = 0; i < 64 * 64; ++i) img.data[3 * i] = 200, img.data[3 * i + 1] = 10, img.data[3 * i + 2] = 20;
+    ASSERT_TRUE(cIO::SaveImage((dir + "/boat.qx.jpg").c_str(), img));
+    AnyFileDialog d(true, "qx", dir.c_str());
+    const PreviewColor face{240, 240, 240};
+    PreviewBitmap pane;
+    pane.Resize(100, 100);
+    cStr info;
+    ASSERT_TRUE(d.LoadPreview((dir + "/boat.qx").c_str(), info));
+    EXPECT_STREQ(info.text, "Size: 64 x 64\nFormat: Rgb8\nType: 2D\nMipmaps: no");
+    pane.Fill(face);
+    d.DrawPreview(pane, 0, 0);
+    EXPECT_NEAR(pane.GetPixel(50, 50).r, 200, 8);  // a JPEG is near, not exact
+    EXPECT_LT(pane.GetPixel(50, 50).g, 40);
+
+    cStr none;
+    ASSERT_TRUE(d.LoadPreview((dir + "/bare.qx").c_str(), none));  // still a file to choose
+    EXPECT_EQ(none.length, 0);
+    pane.Fill(face);
+    d.DrawPreview(pane, 0, 0);
+    const PreviewColor c = pane.GetPixel(50, 50);
+    EXPECT_FALSE(c.r > 150 && c.g < 60) << "the picture of the file before";
+}
+
 TEST_F(FileKinds, TextLinesScrollWithTheDrag) {
     std::string text;
     for (int i = 0; i < 200; ++i) text += "L" + std::to_string(i) + (i % 2 ? "\r\n" : "\n\n");

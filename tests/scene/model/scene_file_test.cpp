@@ -32,6 +32,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
+#include "ui/kit/localized_text.h"
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -458,7 +459,12 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     // The load says what it lost: the cut chunk and what came after it.
     EXPECT_TRUE(LastSceneLoad().opened);
     ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
-    EXPECT_NE(LastSceneLoad().lost[0].find("RNDR"), std::string::npos);
+    // What the chunk held in words, with its tag in brackets.
+    EXPECT_EQ(LastSceneLoad().lost[0],
+              DescribeSceneChunk("RNDR") + " (8 bytes, cut by the end of the file) and everything after it");
+    EXPECT_EQ(DescribeSceneChunk("RNDR"), std::string(ui::GetLocalizedText("SceneChunk_RNDR")) + " [RNDR]");
+    EXPECT_EQ(DescribeSceneChunk("MAQ1"), std::string(ui::GetLocalizedText("SceneChunk_MAQ2")) + " [MAQ1]");
+    EXPECT_EQ(DescribeSceneChunk("ZZZZ"), std::string(ui::GetLocalizedText("SceneChunk_Tool")) + " [ZZZZ]");
     EXPECT_EQ(LogLines::Count("chunk RNDR of 8 bytes runs past the end of the file"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
 }

@@ -98,6 +98,35 @@ TEST_F(SaveCommands, ACancelledSaveAsLeavesNoPreviewPathAndNoName) {
     EXPECT_EQ(scene::CurrentSceneName.length, 0);
 }
 
+// Save As of a scene that has a file of its own starts beside that file with
+// its name filled in, whatever folder the save dialogs remember; a scene
+// without one starts in the remembered folder.
+TEST_F(SaveCommands, SaveAsStartsInTheOpenScenesFolder) {
+    const std::string elsewhere = testing_support::MakeTempDir("quil_saveas_");
+    std::vector<std::pair<std::string, std::string>> shown;  // start folder, proposed name
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        shown.emplace_back(r.initialFolder, r.fileName);
+        win32::FileDialogAnswer a;
+        a.ok = !answer.empty();
+        a.path = answer;
+        return a;
+    };
+    answer = In("first.qx");
+    EXPECT_TRUE(ui::SaveSceneAs());  // the save dialogs now remember the user data folder
+
+    scene::CurrentSceneName.Set((elsewhere + "/boat.qx").c_str());
+    answer.clear();
+    EXPECT_FALSE(ui::SaveSceneAs());
+    scene::CurrentSceneName.Set("");
+    EXPECT_FALSE(ui::SaveSceneAs());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].first, elsewhere + "/");
+    EXPECT_EQ(shown[1].second, "boat.qx");
+    EXPECT_EQ(shown[2].first, userData.path + "/");
+    EXPECT_EQ(shown[2].second, "");
+    testing_support::RemoveTree(elsewhere);
+}
+
 TEST_F(SaveCommands, NumberedNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"boat.qx", "boat_001.qx"},        {"boat_001.qx", "boat_002.qx"},

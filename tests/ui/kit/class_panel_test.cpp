@@ -83,6 +83,16 @@ Method("`1048576`MARKED_CAPTION_OF_20");
 Method("`2097152`OTHER_MARKED_CAPT");
 QUIL_MEMBERS_END
 
+// Check boxes whose labels are three characters long.
+class MarkRecord : public BaseClass {
+    QUIL_REFLECTED(MarkRecord)
+    bool turn = false, mark = false;
+};
+QUIL_MEMBERS(MarkRecord)
+AddMember<_bool>(&turn, "CCW", "bool", sizeof(bool));
+AddMember<_bool>(&mark, "QZX", "bool", sizeof(bool));
+QUIL_MEMBERS_END
+
 class Leaf : public BaseClass {
     QUIL_REFLECTED(Leaf)
     float value = 0;
@@ -251,6 +261,28 @@ TEST_F(ClassPanel, LabelsAreTextKeysWithoutTheirMarkers) {
     EXPECT_EQ(static_cast<ui::FrameWidget*>(one)->Text, "MARKED_CAPTION_OF_20");
     EXPECT_FLOAT_EQ(one->Y, two->Y);
     EXPECT_FLOAT_EQ(one->Width, 200);
+}
+
+// A three-character label is a mark and shows no text, unless the language
+// gives it a text: then the box carries that text like any other.
+TEST_F(ClassPanel, AThreeCharacterLabelShowsTheTextTheLanguageGivesIt) {
+    auto* item = new ui::TextItem;
+    item->ID.Set("CCW");
+    item->Text.Set("Counter-clockwise");
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+    MarkRecord marks;
+    container->Width = 400;
+    ui::BuildClassPanel(container, 400, &marks);
+    auto* named = static_cast<ui::TextWidget*>(Find("$MarkRecord::CCW"));
+    auto* mark = static_cast<ui::TextWidget*>(Find("$MarkRecord::QZX"));
+    ASSERT_TRUE(named && mark);
+    EXPECT_EQ(named->Text, "Counter-clockwise");
+    EXPECT_EQ(named->Align, 0);
+    EXPECT_EQ(mark->Text, "");
+    EXPECT_EQ(mark->Align, 1);  // a box without text is centred in its cell
+    ui::CurrentTextTable().RemoveMember(ui::CurrentTextTable().Count() - 1);
+    ui::RebuildTextIndexes();
 }
 
 TEST_F(ClassPanel, ScaledFieldsRoundTripAndEditsWriteBack) {

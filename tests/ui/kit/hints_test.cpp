@@ -277,13 +277,15 @@ TEST_F(Hints, BottomStripAndItsCloseButton) {
     ui::DrawWidgetsAndHint();
     ui::DrawWidgetsAndHint();
     const std::vector<Glyph> g = Glyphs();
-    // The line breaks are taken out (one line of 14 glyphs); the text sits
+    // The line breaks are taken out (one line of 14 glyphs, the words kept
+    // apart by a blank where the break was); the text sits
     // at the bottom of the viewport less 16, 2 pixels in, in the interface
     // text colour.
     const std::vector<Glyph> text = InColour(g, ui::opt::FontColor1);
     ASSERT_EQ(text.size(), 2u * 14u);
     EXPECT_FLOAT_EQ(text[0].left, float(ui::SideMargin()) + 2);  // right of the left border
     EXPECT_FLOAT_EQ(text[0].top, 800 - 16 - 16 + 1);
+    EXPECT_GT(text[7].left - text[6].left, text[6].left - text[5].left) << "\"one\" and \"line\" run together";
 
     // The close button is made once, at the strip's top right corner, inside
     // the viewport.

@@ -271,6 +271,24 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
     EXPECT_EQ(plainEvents, 1);
 }
 
+// The hint of an item of an open menu (a widget in the pop-up layer, however
+// deep) goes to the strip; a tooltip beside the item would cover the menu.
+TEST_F(InputRouting, HintsInThePopupLayerGoToTheStrip) {
+    BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
+    BaseWidget* dropDown = Make(host, "DropDown", 100, 100, 200, 100);
+    dropDown->Flags |= ui::kFlagPopupLayer;
+    BaseWidget* row = Make(dropDown, "Row", 100, 120, 200, 20);
+    BaseWidget* item = Make(row, "$OPEN_FILE", 100, 120, 200, 20);
+    item->Hint = "Opens a scene";
+    BaseWidget* button = Make(nullptr, "$SAVE", 400, 0, 100, 100);
+    button->Hint = "Saves the scene";
+    MoveTo(150, 130);
+    EXPECT_EQ(ui::Input().Hint, "Opens a scene\nDEF_HOTKEY");
+    EXPECT_FALSE(ui::Input().TooltipMode);
+    MoveTo(410, 10);
+    EXPECT_TRUE(ui::Input().TooltipMode);
+}
+
 TEST_F(InputRouting, HintTextAndPointerShape) {
     BaseWidget* a = Make(nullptr, "$SAVE", 0, 0, 100, 100);
     a->Hint = "Saves the scene";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/interface_font.h"
+#include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "ui/kit/input_routing.h"
@@ -166,6 +167,25 @@ TEST_F(ModalDialog, ForcedValueWaitsForAPress) {
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveContinueCancel, 0), 3);
     EXPECT_GE(turns, 10);
     ui::Dialog().ForcedDialogResult = -1;
+}
+
+// A quit message that the nested loop took (and posted again for the main
+// loop) ends the dialog without an answer: every further turn would take it
+// again at once and the dialog would be built anew without end.
+TEST_F(ModalDialog, AQuitTakenByTheLoopEndsTheDialog) {
+    static int turns;
+    turns = 0;
+    ui::GetDialogPlatform().passQuitOn = nullptr;
+    ui::GetDialogPlatform().runModalLoop = [](bool (*)()) {
+        if (++turns > 50) {
+            ui::Dialog().DialogResult = 99;  // the test's own way out
+            return;
+        }
+        comms::cWinMain_NoteQuitTaken();
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsYesNo, 0), 0);
+    EXPECT_LE(turns, 2);  // the waiting turn and the closing frames
+    comms::cWinMain_Reset();
 }
 
 TEST_F(ModalDialog, NestedDialogLeavesTheOuterStateInPlace) {

@@ -188,6 +188,40 @@ TEST_F(ToolsPanel, ARoomWithSeveralToolsShowsTheIconGridAndTheSwatches) {
     SelectToolIcon(0);
 }
 
+// The frame behind each icon of the grid: drawn lit for the current tool and
+// for the one under the pointer, clear for the others, frame after frame.
+TEST_F(ToolsPanel, TheGridLightsTheCurrentToolAndTheOneUnderThePointer) {
+    Build(kGridRoom);
+    const float s = float(ToolPanel().iconSize);
+    std::vector<BaseWidget*> frames;
+    for (size_t i = 0; i + 1 < panel_->Children.size(); ++i) {
+        BaseWidget *c = panel_->Children[i], *icon = panel_->Children[i + 1];
+        if (!c->Dead && dynamic_cast<FrameWidget*>(c) && c->Width == s && dynamic_cast<DrawTexRect*>(icon) &&
+            icon->Name[0] == '$')
+            frames.push_back(c);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    auto lit = [&] {
+        std::vector<bool> out;
+        for (const BaseWidget* f : frames) out.push_back(f->IsVisible() && (f->Colour >> 24) != 0);
+        return out;
+    };
+    MoveTo(900, 700);
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false}));
+    // Another tool made current (a hot key, a script) lights its own frame.
+    paint::ActivateToolByName(tools_->grid[1].name.c_str());
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false}));
+    // The pointer over the third icon lights it too, and only while it is there.
+    MoveTo(frames[2]->ScreenX + s / 2, frames[2]->ScreenY + s / 2);
+    DrawFrame();
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, true}));
+    MoveTo(900, 700);
+    DrawFrame();
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(ToolsPanel, RowsShrinkToFourteenWithManyModesAndStayEighteenWithIcons) {
     auto* dock = new BaseWidget;
     dock->Height = 800;
