@@ -133,13 +133,13 @@ const std::vector<Request>& Requests() {
          {LIT}},
         {"obj_tbn", &g_tangentFrameFormat, "#define VIEW_ALL\n#define SHADOW",
          {"s_Sampler0", "s_Sampler1", "s_Sampler3", "s_ShadowSampler"}, {LIT, "ShadowTM"}},
-        {"shadow_sel", &VF_PosNormalTex, "", {}, {}},
+        {"shadow_sel", &VF_PosNormalTex, "", {}, {"ShadowTM"}},
         // The previews of polygon models in the voxel room.
         {"mpreview", &VF_PosNormalTex, "", {}, {"LDir"}},
         {"skypreview", &VF_PosNormalTex, "", {"s_Sampler0"}, {}},
         // The live material preview on the paint model.
         {"cupreview", &VF_PosColor, "", {"s_Sampler0"}, {"ScrToUV", "LightColor", "LDirNormalized"}},
-        {"shadow_tbn", &g_tangentFrameFormat, "", {}, {}},
+        {"shadow_tbn", &g_tangentFrameFormat, "", {}, {"ShadowTM"}},
         // Voxel surfaces: the base shader for each switch of shadows and the
         // occlusion pass, the view modes, the depth pre-pass, the shadow map
         // and the depth pass's screen normals.
