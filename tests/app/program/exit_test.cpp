@@ -24,6 +24,7 @@
 #include "scene/file/undo_store.h"
 #include "script/commands.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/support/frame_driver.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -54,6 +55,7 @@ struct Steps : comms::cWidget {
     int frames = 0;
     std::string progress;
     void OnRender() override {
+        testing_support::KeepTheProgramAwake();
         ++frames;
         if (next < steps.size() && steps[next]()) {
             ++next;

@@ -23,6 +23,7 @@
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
+#include "tests/support/frame_driver.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/docking.h"
@@ -127,6 +128,7 @@ struct RoomWalk : comms::cWidget {
         }
     }
     void OnRender() override {
+        testing_support::KeepTheProgramAwake();
         ++frames;
         if (frames < kStart) return;
         if (next < steps.size()) {

@@ -25,6 +25,7 @@
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_widget.h"
+#include "tests/support/frame_driver.h"
 #include "tests/support/load_log.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -91,6 +92,7 @@ struct Watch : comms::cWidget {
     std::string title;
 
     void OnRender() override {
+        testing_support::KeepTheProgramAwake();
         ++frames;
         const std::vector<std::string> traced = app::RecentTraceNames();
         std::vector<std::string> steps;
@@ -189,6 +191,7 @@ struct Tour : comms::cWidget {
         });
     }
     void OnRender() override {
+        testing_support::KeepTheProgramAwake();
         ++frames;
         if (frames < kStart) return;
         if (next < steps.size()) {
