@@ -11,6 +11,7 @@
 #include "comms/io/meshio.h"
 #include "io/foreign/collada_mesh_codec.h"
 #include "io/foreign/foreign_codecs.h"
+#include "io/foreign/foreign_import.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 
@@ -358,6 +359,28 @@ TEST_F(ColladaFileTest, BrokenMorphsLeaveTheBaseGeometry) {
         EXPECT_EQ(mesh->positions.count, 3) << c.what;
         EXPECT_EQ(mesh->morphTargets.count, 0) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace comms
+
+namespace comms {
+namespace {
+
+// A document whose array claims 400 million floats drives the reading
+// library to ask for 1.6 GB at once: the child that reads it runs out of
+// its memory, the load fails, and the next document reads as ever.
+TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
+    io::SetForeignImportLimitsForTesting({uint64_t(256) << 20, 20.0});
+    std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
+    const std::string from = "<float_array id=\"pa\" count=\"9\">";
+    bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
+    EXPECT_EQ(Load(bomb), nullptr);
+    std::unique_ptr<PolyMesh> good(
+        Load(Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"))));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->positions.count, 3);
+    io::SetForeignImportLimitsForTesting({});
 }
 
 }  // namespace

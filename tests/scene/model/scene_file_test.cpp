@@ -407,8 +407,9 @@ TEST_F(SceneFileTest, OldFilesLoadWithTheirCompatibilityRules) {
 }
 
 TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
-    // Header only, a wrong header, an empty file, a missing file: an empty
-    // scene that still finishes its load.
+    // Header only (a file that holds no scene), a wrong header, an empty
+    // file, a missing file: an empty scene that still finishes its load,
+    // and none of them a whole load.
     struct Case {
         std::string path;
         bool complete;
@@ -418,7 +419,7 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     // The header and one chunk that claims 0x7FFFFFFE bytes: the running
     // offset of the chunk log must not overflow.
     testing_support::PutFile(folder, "claim.qx", std::string("HSEM\1\0\0\0DCBA\xFE\xFF\xFF\x7F", 16));
-    const Case cases[] = {{WriteFile("header.qx", {}), true},
+    const Case cases[] = {{WriteFile("header.qx", {}), false},
                  {Path("empty.qx"), false},
                  {Path("tag.qx"), false},
                  {Path("claim.qx"), false},
@@ -430,6 +431,14 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
         EXPECT_EQ(LoadSceneFile(s, c.path.c_str()), c.complete) << c.path;
         EXPECT_EQ(s.Faces.NValues, 0);
         EXPECT_EQ(LogLines::Count("Loading: done"), 1) << c.path;
+    }
+    // The header alone opens, and says that it holds no scene.
+    {
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, Path("header.qx").c_str()));
+        EXPECT_TRUE(LastSceneLoad().opened);
+        ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
+        EXPECT_NE(LastSceneLoad().lost[0].find("holds nothing after its header"), std::string::npos);
     }
     // An unknown tag is skipped by its size (and logged with its letters
     // from last to first); a truncated chunk ends the list, keeping the

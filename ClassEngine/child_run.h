@@ -1,0 +1,52 @@
+#pragma once
+// Runs a piece of work that may crash, run away with memory or never end (a
+// foreign library reading a hostile file) in a child process of its own,
+// with a memory and a time limit. The child is a fork of this process: the
+// work sees the caller's state as it was, and whatever it leaves behind
+// (leaks, a damaged heap) goes with the child. Its answer comes back as
+// bytes through a pipe; a crash, an exhausted limit or a refusal of the
+// work all come back as an outcome, never as a fault in the caller.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace childrun {
+
+struct Limits {
+    // The most the work may add to the process's memory (virtual size where
+    // it can be limited, resident size in every case).
+    uint64_t memoryBytes = uint64_t(2) << 30;
+    // Wall-clock time of the whole run.
+    double seconds = 120.0;
+};
+
+enum class Outcome {
+    Done,         // the work answered true; output holds its answer
+    Refused,      // the work answered false
+    Crashed,      // it ended on a signal or an unexpected exit
+    OutOfMemory,  // it went past the memory limit
+    OutOfTime,    // it went past the time limit
+    NotStarted,   // no child could be made
+};
+
+struct Result {
+    Outcome outcome = Outcome::NotStarted;
+    int signal = 0;      // the signal that ended a crashed child
+    std::string output;  // the work's answer, on Done
+};
+
+// The work fills `answer` and says whether it succeeded. It runs in the
+// child only: it must not count on other threads of the caller (they are
+// not in the child), and what it changes in memory is not seen by the
+// caller.
+Result Run(const Limits& limits, const std::function<bool(std::string& answer)>& work);
+
+// A short text for an outcome ("crashed", "ran out of memory", ...).
+const char* Describe(const Result& r);
+
+// True inside a child made by Run (for code that must not do, there, what
+// only the caller may: boxes, the log thread, files of the session).
+bool InChild();
+
+}  // namespace childrun
