@@ -1,5 +1,6 @@
 // The native scene file: round trips, old formats, failures and the
 // program's own roads into it (autosave, tool chunks).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/child_run.h"
+#include "app/crash.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "app/appmain.h"
@@ -628,6 +631,25 @@ TEST_F(SceneFileTest, AnUncreatableTemporaryLeavesTheOldFile) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(testing_support::ReadFile(Path("kept.qx")), "old scene");
+}
+
+TEST_F(SceneFileTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+    PaintScene s;
+    BuildPaintedScene(s);
+    testing_support::PutFile(folder, "limited.qx", "old scene");
+    const std::string target = Path("limited.qx");
+    // In a child process: the limit ("ulimit -f") and the signal's handling
+    // belong to the whole process.
+    const childrun::Result r = childrun::Run({}, [&](std::string& answer) {
+        app::IgnoreFileSizeSignal();
+        rlimit small{2048, 2048};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        answer = SaveSceneFile(s, target.c_str()) ? "saved" : "failed";
+        return true;
+    });
+    ASSERT_EQ(int(r.outcome), int(childrun::Outcome::Done)) << childrun::Describe(r) << ", signal " << r.signal;
+    EXPECT_EQ(r.output, "failed");
+    EXPECT_EQ(testing_support::ReadFile(target), "old scene");
 }
 
 TEST_F(SceneFileTest, AutosaveWritesTheSceneThatLoadsBackEqual) {
