@@ -86,17 +86,15 @@ void ChildDeath() { ::_exit(128 + SIGABRT); }
     ::setrlimit(RLIMIT_CORE, &none);
     const long page = ::sysconf(_SC_PAGESIZE);
     uint64_t vm = 0, rss = 0;
-#ifndef QUIL_CHILD_RUN_ASAN
-    // The sanitizer's reserved address space makes the virtual size
-    // meaningless there; the caller's watch on the resident size holds.
-    if (ReadStatm(::getpid(), vm, rss)) {
+    // Counted from the size the child starts with (under the address
+    // sanitizer mostly reserved space): a large block past the limit fails
+    // at once. Small blocks are caught by the caller's watch on the
+    // resident size.
+    if (limits.capAddressSpace && ReadStatm(::getpid(), vm, rss)) {
         const uint64_t cap = vm * uint64_t(page) + limits.memoryBytes;
         rlimit as{rlim_t(cap), rlim_t(cap)};
         ::setrlimit(RLIMIT_AS, &as);
     }
-#else
-    (void)vm, (void)rss, (void)page;
-#endif
     const rlim_t cpu = rlim_t(limits.seconds > 0 ? limits.seconds + 2 : 2);
     rlimit cpuLimit{cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &cpuLimit);
@@ -120,6 +118,27 @@ void ChildDeath() { ::_exit(128 + SIGABRT); }
 }  // namespace
 
 bool InChild() { return g_inChild; }
+
+namespace {
+Limits g_testLimits{0, 0};
+}  // namespace
+
+Limits LimitsForReading(int64_t fileBytes) {
+    const uint64_t bytes = uint64_t(fileBytes > 0 ? fileBytes : 0);
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    uint64_t half = pages > 0 && page > 0 ? uint64_t(pages) * uint64_t(page) / 2 : uint64_t(4) << 30;
+    if (half < (uint64_t(1) << 30)) half = uint64_t(1) << 30;
+    Limits l;
+    l.memoryBytes = (uint64_t(1) << 30) + 64 * bytes;
+    if (l.memoryBytes > half) l.memoryBytes = half;
+    l.seconds = 60.0 + 5.0 * double(bytes) / double(1 << 20);
+    if (l.seconds > 600.0) l.seconds = 600.0;
+    if (g_testLimits.memoryBytes) l.memoryBytes = g_testLimits.memoryBytes;
+    if (g_testLimits.seconds > 0) l.seconds = g_testLimits.seconds;
+    return l;
+}
+
+void SetReadingLimitsForTesting(const Limits& limits) { g_testLimits = limits; }
 
 Result Run(const Limits& limits, const std::function<bool(std::string&)>& work) {
     Result r;

@@ -19,6 +19,10 @@ struct Limits {
     uint64_t memoryBytes = uint64_t(2) << 30;
     // Wall-clock time of the whole run.
     double seconds = 120.0;
+    // The virtual size is capped too, so that a huge request fails at once
+    // (false: only the resident size is watched, and a block that is asked
+    // for and filled is seen as it grows).
+    bool capAddressSpace = true;
 };
 
 enum class Outcome {
@@ -41,6 +45,14 @@ struct Result {
 // not in the child), and what it changes in memory is not seen by the
 // caller.
 Result Run(const Limits& limits, const std::function<bool(std::string& answer)>& work);
+
+// The limits for reading a file of that many bytes: 1 GiB plus 64 bytes
+// per byte of the file, at most half the memory of the machine; a minute
+// plus five seconds per megabyte, at most ten minutes.
+Limits LimitsForReading(int64_t fileBytes);
+// Tests and fuzz targets set smaller limits for reading; a zero field keeps
+// the computed one. Reset with {0, 0}.
+void SetReadingLimitsForTesting(const Limits& limits);
 
 // A short text for an outcome ("crashed", "ran out of memory", ...).
 const char* Describe(const Result& r);

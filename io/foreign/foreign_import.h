@@ -14,15 +14,8 @@
 
 namespace io {
 
-// The limits for a file of that many bytes: 1 GiB plus 64 bytes per byte of
-// the file, at most half the memory of the machine; a minute plus five
-// seconds per megabyte, at most ten minutes.
-childrun::Limits ForeignImportLimits(int64_t fileBytes);
-// Tests and fuzz targets set smaller limits; a zero field keeps the
-// computed one. Reset with {}.
-void SetForeignImportLimitsForTesting(const childrun::Limits& limits);
-
-// Runs read(mesh, error) in a child process: true when it read the mesh,
+// Runs read(mesh, error) in a child process, with the limits for reading a
+// file of fileBytes (childrun::LimitsForReading): true when it read the mesh,
 // which then is in `mesh`; false with a reason in `error` (the reader's
 // own, or what ended the child).
 bool ReadMeshInChild(int64_t fileBytes, comms::PolyMesh& mesh, std::string& error,

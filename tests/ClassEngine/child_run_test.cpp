@@ -30,8 +30,17 @@ TEST(ChildRunTest, AnswersComeBackAndFaultsEndOnlyTheChild) {
         {"crash", {}, [](std::string&) { std::raise(SIGSEGV); return true; }, Outcome::Crashed},
         {"abort", {}, [](std::string&) -> bool { std::abort(); }, Outcome::Crashed},
         {"throws", {}, [](std::string&) -> bool { throw 7; }, Outcome::Crashed},
-        // Touched memory past the limit, in pieces that each succeed.
-        {"memory", {uint64_t(96) << 20, 30.0},
+        // One block past the limit fails at once.
+        {"huge block", {uint64_t(96) << 20, 30.0},
+         [](std::string& a) {
+             std::vector<char> block(size_t(1) << 30, 'x');
+             a = block.back();
+             return true;
+         },
+         Outcome::OutOfMemory},
+        // Touched memory past the limit, in pieces that each succeed: the
+        // watch on the resident size ends it.
+        {"memory", {uint64_t(96) << 20, 30.0, false},
          [](std::string&) {
              std::vector<char*> blocks;
              for (int i = 0; i < 64; ++i) {

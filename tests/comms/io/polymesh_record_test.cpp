@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "comms/io/model_record.h"
 #include "comms/io/polymesh_record.h"
 
 namespace comms {
@@ -102,6 +103,65 @@ TEST(PolyMeshRecordTest, EveryListComesBackAndCutRecordsAreRefused) {
     const uint32_t n = 0x7FFFFFF0u;  // the positions' count
     std::memcpy(&huge[8 + m.name.length], &n, 4);
     EXPECT_FALSE(ReadPolyMeshRecord(huge.data(), huge.size(), back));
+}
+
+// The engine's model, animation and camera records come back bit for bit,
+// and a cut record leaves its target empty.
+TEST(ModelRecordTest, ModelsAnimationsAndCamerasComeBackWhole) {
+    cModel m;
+    m.isStatic = 0;
+    ModelJoint j;
+    j.name = "hip";
+    j.position = cVec3(0, 2, 0);
+    m.joints.Add(j);
+    m.meshes.Add(cModelMesh());
+    m.meshes[0].materialName = "skin";
+    ModelSkinnedVertex v{};
+    v.weights[0] = 2.0f / 3;
+    v.indices[1] = 1;
+    m.meshes[0].skinnedVertices.Add(v);
+    for (int k : {0, 0, 0}) m.meshes[0].indices.Add(k);
+    std::string bytes;
+    WriteModelRecord(m, bytes);
+    cModel back;
+    ASSERT_TRUE(ReadModelRecord(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(back.isStatic, 0);
+    EXPECT_STREQ(back.joints[0].name.c_str(), "hip");
+    ASSERT_EQ(back.meshes.count, 1);
+    EXPECT_EQ(back.meshes[0].skinnedVertices[0].weights[0], 2.0f / 3);
+    EXPECT_EQ(back.meshes[0].indices.count, 3);
+    EXPECT_FALSE(ReadModelRecord(bytes.data(), bytes.size() - 1, back));
+    EXPECT_EQ(back.meshes.count, 0);
+
+    cAnimData a;
+    a.frameRate = 24;
+    a.joints.Add(AnimJoint{cStr("hip"), -1});
+    cList<JointPose> pose;
+    pose.Add(JointPose{cVec3(1, 2, 3), cQuat{0, 0, 0, 1}, cVec3(1, 1, 1)});
+    a.frames.Add(pose);
+    a.frameBounds.Add(cBounds(cVec3(0, 0, 0), cVec3(1, 1, 1)));
+    WriteAnimRecord(a, bytes);
+    cAnimData aback;
+    ASSERT_TRUE(ReadAnimRecord(bytes.data(), bytes.size(), aback));
+    EXPECT_EQ(aback.frameRate, 24);
+    EXPECT_EQ(aback.frames[0][0].position.z, 3.0f);
+    EXPECT_FALSE(ReadAnimRecord(bytes.data(), 9, aback));
+    EXPECT_EQ(aback.frames.count, 0);
+
+    cCamera c;
+    c.frameRate = 30;
+    c.clips.Add(cCameraClip());
+    c.clips[0].name = "Shot_0_9";
+    c.clips[0].clipValue2 = 1000.0f;
+    c.clips[0].keys.Add(cCameraKey{cVec3(0, 0, 5), cQuat{0, 0, 0, 1}, 45.0f});
+    WriteCameraRecord(c, bytes);
+    cCamera cback;
+    ASSERT_TRUE(ReadCameraRecord(bytes.data(), bytes.size(), cback));
+    ASSERT_EQ(cback.clips.count, 1);
+    EXPECT_STREQ(cback.clips[0].name.c_str(), "Shot_0_9");
+    EXPECT_EQ(cback.clips[0].keys[0].fov, 45.0f);
+    EXPECT_FALSE(ReadCameraRecord(bytes.data(), bytes.size() + 0 - 4, cback));
+    EXPECT_EQ(cback.clips.count, 0);
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ namespace {
 // library to ask for 1.6 GB at once: the child that reads it runs out of
 // its memory, the load fails, and the next document reads as ever.
 TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
-    io::SetForeignImportLimitsForTesting({uint64_t(256) << 20, 20.0});
+    childrun::SetReadingLimitsForTesting({uint64_t(256) << 20, 20.0});
     std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
     const std::string from = "<float_array id=\"pa\" count=\"9\">";
     bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
@@ -380,7 +380,7 @@ TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
         Load(Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"))));
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->positions.count, 3);
-    io::SetForeignImportLimitsForTesting({});
+    childrun::SetReadingLimitsForTesting({0, 0});
 }
 
 }  // namespace
