@@ -81,6 +81,14 @@ void ChildDeath() { ::_exit(128 + SIGABRT); }
 #ifdef QUIL_CHILD_RUN_ASAN
     __sanitizer_set_death_callback(ChildDeath);
 #endif
+    // A fault ends the child plainly: the caller's crash handling (its
+    // report and save offer, a fuzzer's finding) is not the child's.
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGXCPU, SIGXFSZ, SIGALRM}) {
+        struct sigaction plain{};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        ::sigaction(sig, &plain, nullptr);
+    }
     // No core file of a child that crashes.
     rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
