@@ -127,6 +127,8 @@ void ChildDeath() { ::_exit(128 + SIGABRT); }
 
 bool InChild() { return g_inChild; }
 
+void EndChildOutOfMemory() { ::_exit(kExitOutOfMemory); }
+
 namespace {
 Limits g_testLimits{0, 0};
 }  // namespace

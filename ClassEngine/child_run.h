@@ -60,5 +60,9 @@ const char* Describe(const Result& r);
 // True inside a child made by Run (for code that must not do, there, what
 // only the caller may: boxes, the log thread, files of the session).
 bool InChild();
+// In a child made by Run: ends it at once as out of memory (the program's
+// allocator calls it where it would otherwise report the failure with a
+// box and a save offer, which belong to the caller).
+[[noreturn]] void EndChildOutOfMemory();
 
 }  // namespace childrun

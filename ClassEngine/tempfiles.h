@@ -21,7 +21,8 @@ namespace tempfiles {
 int CreateBeside(const std::string& diskTarget, std::string* tempPath);
 
 // Deletes the temporary files of `diskTarget` (beside it, named after it)
-// whose process has gone; how many were deleted.
+// whose process has gone; how many were deleted. Every move of a finished
+// save onto its target calls it (MoveFileOntoTarget).
 int RemoveStaleTemporariesOf(const std::string& diskTarget);
 
 // True when `fileName` (no folder) is one of our temporary names; `pid` gets

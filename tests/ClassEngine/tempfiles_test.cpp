@@ -1,6 +1,8 @@
 // Temporary file names of our own, and the removal of those a gone process left.
 #include "ClassEngine/tempfiles.h"
 
+#include "ClassEngine/asyncwrite.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -164,6 +166,14 @@ TEST(TempFiles, ASaveRemovesTheLeftoversOfItsOwnTarget) {
     for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_TRUE(fs::exists(temp));
     EXPECT_EQ(tempfiles::RemoveStaleTemporariesOf((root / "missing" / "scene.qx").string()), 0);
+    // A save written elsewhere (the user data folder) and moved onto the
+    // target removes them too.
+    for (const auto& p : stale) Touch(p);
+    const fs::path elsewhere = fs::path(testing_support::FreshFolder("tempfiles_elsewhere")) / "written.part";
+    Touch(elsewhere);
+    ASSERT_TRUE(MoveFileOntoTarget(elsewhere.c_str(), (root / "scene.qx").c_str()));
+    for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 }  // namespace
