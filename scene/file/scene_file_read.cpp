@@ -980,7 +980,8 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
                 const int from = file.ReadPos();
                 found = FindNextChunk(file, foundTag, foundSize);
                 if (found) {
-                    const int skipped = file.ReadPos() - 8 - from + 8;
+                    // From the damaged chunk's header up to the header found.
+                    const int skipped = file.ReadPos() - from;
                     comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; %d bytes skipped up to "
                                       "chunk %s\n",
                                       path.c_str(), TagText(tag, false).c_str(), size, skipped,
