@@ -74,7 +74,7 @@ namespace {
 // The last picture decoded from a disk file, or that file's refusal: an
 // import asks for the same texture several times in a row (its size for the
 // question, then its pixels), and a file is decoded once for all of them.
-// Kept for a short while, and only while the file stays as it was.
+// Kept only while the file stays as it was; a picture for two minutes.
 struct LastPicture {
     std::mutex lock;
     std::string path;
@@ -90,7 +90,7 @@ LastPicture& Last() {
     return *last;
 }
 
-constexpr int64_t kKeepSeconds = 20;
+constexpr int64_t kKeepSeconds = 120;
 constexpr int64_t kMostKeptBytes = int64_t(64) << 20;
 
 int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
@@ -124,8 +124,10 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
     LastPicture& last = Last();
     if (stamped) {
         std::lock_guard<std::mutex> hold(last.lock);
+        // A refusal holds while the file stays as it was (an import's
+        // question may wait long for its answer); a picture is kept a while.
         if (last.path == disk && last.size == size && last.modified == modified &&
-            NowSeconds() - last.keptAt <= kKeepSeconds) {
+            (!last.read || NowSeconds() - last.keptAt <= kKeepSeconds)) {
             if (!last.read) return false;
             image.Copy(last.image);
             return true;
