@@ -1,5 +1,7 @@
 #include "ClassEngine/asyncwrite.h"
 
+#include "ClassEngine/tempfiles.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -11,6 +13,7 @@
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/spinlock.h"
+#include "ClassEngine/tempfiles.h"
 
 namespace {
 
@@ -312,6 +315,10 @@ bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
         diskfile::RemoveSource(source);
         FileWriteError().Set(code, target);
     }
+    // A save of this target that was killed while it copied across file
+    // systems left its copy beside it: it goes now (the start-up sweep
+    // reaches only the user data folder).
+    tempfiles::RemoveStaleTemporariesOf(diskfile::DiskPath(target, true));
     return ok;
 }
 

@@ -82,7 +82,31 @@ int Sweep(const std::string& folder, int depth) {
 
 }  // namespace
 
+int RemoveStaleTemporariesOf(const std::string& diskTarget) {
+    const size_t slash = diskTarget.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : diskTarget.substr(0, slash);
+    const std::string base = (slash == std::string::npos ? diskTarget : diskTarget.substr(slash + 1)) + kMarker;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    const int dfd = ::dirfd(d);
+    while (dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, base.c_str(), base.size()) != 0) continue;
+        long pid = 0;
+        struct stat st;
+        if (!IsTemporaryName(name, &pid) || !ProcessIsGone(pid)) continue;
+        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(dfd, name, 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
 int CreateBeside(const std::string& diskTarget, std::string* tempPath) {
+    // What an earlier save of this target left when its process was killed
+    // goes first (the start-up sweep reaches only the user data folder).
+    RemoveStaleTemporariesOf(diskTarget);
     std::string name = diskTarget + kMarker + std::to_string(static_cast<long>(::getpid())) + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);

@@ -16,8 +16,14 @@ namespace tempfiles {
 // Creates a new, empty file beside `diskTarget` (a path on the disk, "/"
 // separators) under a name of our own, unique on the machine, open for
 // writing with the permissions a newly created file gets. Returns the handle
-// and the name, or -1 (errno kept) when it cannot be created.
+// and the name, or -1 (errno kept) when it cannot be created. Temporary
+// files of the same target whose process has gone are removed first.
 int CreateBeside(const std::string& diskTarget, std::string* tempPath);
+
+// Deletes the temporary files of `diskTarget` (beside it, named after it)
+// whose process has gone; how many were deleted. Every move of a finished
+// save onto its target calls it (MoveFileOntoTarget).
+int RemoveStaleTemporariesOf(const std::string& diskTarget);
 
 // True when `fileName` (no folder) is one of our temporary names; `pid` gets
 // the process that wrote it.

@@ -963,7 +963,15 @@ void InstallCrashFilter() {
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;  // a fault inside the filter reaches its guard
     sigemptyset(&sa.sa_mask);
     for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+    IgnoreFileSizeSignal();
     s.installed = true;
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool IsCrashFilterInstalled() { return S().installed; }

@@ -60,8 +60,13 @@ void ExtendCrashWatchdog(unsigned seconds);
 
 // Installs the handler for every fault signal of the calling thread's
 // process, with an alternate signal stack for the calling thread, and takes
-// the start-up snapshot.
+// the start-up snapshot. The file-size limit's signal is ignored from then
+// on (IgnoreFileSizeSignal).
 void InstallCrashFilter();
+// A write past the process's file-size limit ("ulimit -f") fails with its
+// error instead of ending the program: the save says it failed and the old
+// file is kept.
+void IgnoreFileSizeSignal();
 bool IsCrashFilterInstalled();
 // Ends the program through the crash report, as a breakpoint here would.
 [[noreturn]] void CrashHere();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "ClassEngine/child_run.h"
 #include "ClassEngine/hooks.h"
 #include "ui/commands/exit_commands.h"
 #include "app/callstack.h"
@@ -136,6 +137,9 @@ void UpdateSlowPath() {
 }
 
 __attribute__((noinline)) void* Failed(size_t size) {
+    // A child process reading a foreign file ends here; the program that
+    // made it reports the file as one that cannot be read.
+    if (size != 0 && childrun::InChild()) childrun::EndChildOutOfMemory();
     if (size != 0 && g_firstFailureArmed.load(std::memory_order_relaxed) && g_firstFailureArmed.exchange(0))
         OutOfMemoryReport(size);
     return nullptr;

@@ -2,12 +2,17 @@
 // What the file-reader targets share. Each process works in a folder of its
 // own (in memory where /dev/shm exists), which is also its user data folder
 // and working folder, so that "Cache/...", "Temp/..." and the undo steps land
-// there; the folder goes when the process ends. Each input is written there
-// as a file and the reader opens it as it would a user's file. Boxes answer
-// at once and nothing is logged.
+// there; the folder goes when the process ends normally. A run that ends on a
+// finding leaves it: libFuzzer's own death handling, which writes the
+// finding's input, stays in place, and the next run sweeps the folders of
+// processes that are gone. Each input is written there as a file and the
+// reader opens it as it would a user's file. Boxes answer at once and
+// nothing is logged.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +20,6 @@
 #include <filesystem>
 #include <string>
 
-#include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 
 #include "ClassEngine/hooks.h"
@@ -32,18 +36,35 @@ inline void RemoveFolder() {
     std::filesystem::remove_all(Folder(), ignored);
 }
 
+// Removes the folders of earlier runs whose process is gone (a run that ended
+// on a finding).
+inline void SweepLeftFolders(const std::string& base) {
+    std::error_code e;
+    for (const auto& entry : std::filesystem::directory_iterator(base, e)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("quil_fuzz_", 0) != 0) continue;
+        const std::string digits = name.substr(10);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 inline const std::string& Folder() {
     // Kept to the end: the handler that removes the folder runs after the
     // statics are gone.
     static const std::string& folder = *new std::string([] {
         struct stat st;
         const std::string base = ::stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp";
+        SweepLeftFolders(base);
         std::string f = base + "/quil_fuzz_" + std::to_string(::getpid());
         std::filesystem::create_directories(f + "/Cache");
         std::filesystem::create_directories(f + "/Temp");
-        // Gone at the end, and when a finding ends the run.
+        // Gone at a normal end. A finding ends the run through libFuzzer's
+        // death handling, which keeps the input; that one is left alone.
         std::atexit(RemoveFolder);
-        __sanitizer_set_death_callback(RemoveFolder);
         if (::chdir(f.c_str()) != 0) std::abort();
         app::SetUserDataFolderForTesting(f.c_str());
         hooks::Get() = hooks::Table{};

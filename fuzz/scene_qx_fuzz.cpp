@@ -44,6 +44,25 @@ void WriteSeeds() {
         fuzz_app::BuildPaintedModel(s);
         Save(s, "model.qx");
     }
+    {  // every chunk kind the writer makes: the model with its source
+       // positions, subdivision weights, locked normals, a vertex map and its
+       // type, the exchange's return path, and a volume
+        fuzz_app::ResetVolumes();
+        scene::PaintScene s;
+        fuzz_app::BuildPaintedModel(s);
+        for (const scene::SceneVertex& v : s.Vertices) s.SourcePositions.Add(v.Position);
+        for (int k = 0; k < 4; ++k) s.SubdivisionWeights.Add(scene::SubdivisionWeight{k, k + 1, 0.25f * float(k)});
+        s.LockedNormals.Set(1, true);
+        s.LockedNormals.Set(5, true);
+        auto* type = new scene::VMapType();
+        type->Name.Set("weight");
+        type->Type = 0x57474854;
+        s.VMapTypes.Add(type);
+        s.VertexMapValues.Add(3u, scene::VertexMapValue{{0, 1, 2, 3, 4, 5}});
+        s.ExchangeReturnPath.Set("Exchange/return");
+        voxel::CurrentVolume = fuzz_app::SculptedVolume("Clay", 5);
+        Save(s, "every_chunk.qx");
+    }
     fuzz_app::ResetVolumes();
 }
 

@@ -7,6 +7,8 @@
 #include <ImfOutputFile.h>
 #include <ImfThreading.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -21,6 +23,198 @@ namespace comms {
 namespace {
 
 constexpr int64_t kMaxSamples = int64_t(1) << 30;
+
+// ---- What the file's header claims, read before the library is given the
+// file: a hostile header (a picture of 16384 x 16384 in a few kilobytes)
+// would otherwise size the library's tables and this record's buffers.
+
+struct HeaderClaims {
+    int64_t width = 0, height = 0;
+    int compression = 0;
+    bool tiled = false, multiPart = false;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    double storedBytesPerPixel = 0;  // every channel, at its sampling
+    int channels = 0;
+    int64_t headerEnd = 0;           // the offset after the header
+};
+
+class HeaderReader {
+public:
+    explicit HeaderReader(FILE* f) : f_(f) {}
+    bool Byte(uint8_t& b) {
+        const int c = std::fgetc(f_);
+        if (c == EOF) return false;
+        b = uint8_t(c);
+        ++at_;
+        return true;
+    }
+    bool Bytes(void* out, size_t n) {
+        if (n && std::fread(out, 1, n, f_) != n) return false;
+        at_ += int64_t(n);
+        return true;
+    }
+    bool Int32(int32_t& v) {
+        uint8_t b[4];
+        if (!Bytes(b, 4)) return false;
+        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        return true;
+    }
+    // A text ended by a zero byte, of at most 255 characters.
+    bool Text(std::string& out) {
+        out.clear();
+        for (uint8_t b; Byte(b);) {
+            if (b == 0) return true;
+            if (out.size() >= 255) return false;
+            out.push_back(char(b));
+        }
+        return false;
+    }
+    bool Skip(int64_t n) {
+        if (n < 0 || std::fseek(f_, long(n), SEEK_CUR) != 0) return false;
+        at_ += n;
+        return true;
+    }
+    int64_t At() const { return at_; }
+
+private:
+    FILE* f_;
+    int64_t at_ = 0;
+};
+
+// Lines in one chunk of a scan-line file, by compression.
+int LinesPerChunk(int compression) {
+    switch (compression) {
+        case 3: case 5: return 16;          // ZIP, PXR24
+        case 4: case 6: case 7: case 8: return 32;  // PIZ, B44, B44A, DWAA
+        case 9: return 256;                 // DWAB
+        default: return 1;                  // none, RLE, ZIPS
+    }
+}
+
+// The most a stored byte of pixel data expands to, by compression, with
+// room to spare: RLE repeats a byte at most 128 times for 2 bytes, the zlib
+// family stays near 1032 to 1, B44 keeps a flat 4 x 4 block in 3 bytes.
+double MostExpansion(int compression) {
+    switch (compression) {
+        case 0: return 1.0;
+        case 1: return 64.0;
+        case 2: case 3: return 1100.0;
+        case 5: return 1500.0;
+        case 6: case 7: return 12.0;
+        default: return 4096.0;              // PIZ, DWAA, DWAB
+    }
+}
+
+// Reads the first header; false with the reason when it cannot be read.
+bool ReadHeaderClaims(FILE* f, HeaderClaims& out, std::string& why) {
+    HeaderReader r(f);
+    int32_t magic = 0, version = 0;
+    if (!r.Int32(magic) || magic != 20000630 || !r.Int32(version)) {
+        why = "not an OpenEXR file";
+        return false;
+    }
+    out.tiled = (version & 0x200) != 0;
+    out.multiPart = (version & 0x1000) != 0;
+    bool haveWindow = false;
+    for (int attributes = 0;; ++attributes) {
+        std::string name, type;
+        if (attributes > 4096 || !r.Text(name)) {
+            why = "the header is damaged";
+            return false;
+        }
+        if (name.empty()) break;
+        int32_t size = 0;
+        if (!r.Text(type) || !r.Int32(size) || size < 0) {
+            why = "the header is damaged";
+            return false;
+        }
+        const int64_t end = r.At() + size;
+        if (name == "dataWindow" && type == "box2i" && size == 16) {
+            int32_t box[4];
+            for (int32_t& v : box)
+                if (!r.Int32(v)) return why = "the header is damaged", false;
+            out.width = int64_t(box[2]) - box[0] + 1;
+            out.height = int64_t(box[3]) - box[1] + 1;
+            haveWindow = true;
+        } else if (name == "compression" && type == "compression" && size == 1) {
+            uint8_t c = 0;
+            if (!r.Byte(c)) return why = "the header is damaged", false;
+            out.compression = c;
+        } else if (name == "tiles" && type == "tiledesc" && size == 9) {
+            int32_t tx = 0, ty = 0;
+            if (!r.Int32(tx) || !r.Int32(ty)) return why = "the header is damaged", false;
+            out.tileWidth = uint32_t(tx);
+            out.tileHeight = uint32_t(ty);
+        } else if (name == "channels" && type == "chlist") {
+            std::string channel;
+            while (r.At() < end) {
+                if (!r.Text(channel)) return why = "the channel list is damaged", false;
+                if (channel.empty()) break;
+                int32_t pixelType = 0, xs = 0, ys = 0;
+                uint8_t skip[4];
+                if (!r.Int32(pixelType) || !r.Bytes(skip, 4) || !r.Int32(xs) || !r.Int32(ys))
+                    return why = "the channel list is damaged", false;
+                if (xs <= 0 || ys <= 0) return why = "a channel's sampling is not positive", false;
+                out.storedBytesPerPixel += (pixelType == 1 ? 2.0 : 4.0) / (double(xs) * double(ys));
+                ++out.channels;
+            }
+        }
+        if (r.At() > end || !r.Skip(end - r.At())) {
+            why = "the header is damaged";
+            return false;
+        }
+    }
+    if (!haveWindow) {
+        why = "the header has no data window";
+        return false;
+    }
+    out.headerEnd = r.At();
+    return true;
+}
+
+// Refuses a file whose header claims more pixels than its bytes can hold,
+// before anything is sized by the claim. The message says what was claimed.
+void CheckClaimsAgainstFile(const std::string& disk) {
+    FILE* f = std::fopen(disk.c_str(), "rb");
+    if (!f) throw std::runtime_error("cannot open " + disk);
+    HeaderClaims h;
+    std::string why;
+    const bool read = ReadHeaderClaims(f, h, why);
+    std::fseek(f, 0, SEEK_END);
+    const int64_t fileSize = int64_t(std::ftell(f));
+    std::fclose(f);
+    if (!read) throw std::runtime_error(why);
+    if (h.width <= 0 || h.height <= 0) return;  // the caller refuses an empty window
+    if (h.width > INT32_MAX || h.height > INT32_MAX) throw std::runtime_error("the data window is too large");
+    // The line offset table (one 8-byte offset per chunk) follows the header.
+    int64_t chunks = 0;
+    if (!h.multiPart) {
+        if (h.tiled) {
+            if (h.tileWidth == 0 || h.tileHeight == 0 || h.tileWidth > INT32_MAX || h.tileHeight > INT32_MAX)
+                throw std::runtime_error("the tile size is not valid");
+            chunks = ((h.width + h.tileWidth - 1) / h.tileWidth) * ((h.height + h.tileHeight - 1) / h.tileHeight);
+        } else {
+            chunks = (h.height + LinesPerChunk(h.compression) - 1) / LinesPerChunk(h.compression);
+        }
+    }
+    const int64_t table = chunks * 8;
+    char text[256];
+    if (h.headerEnd + table > fileSize) {
+        std::snprintf(text, sizeof text, "the file's %lld bytes are fewer than its offset table of %lld chunks",
+                      (long long)fileSize, (long long)chunks);
+        throw std::runtime_error(text);
+    }
+    // Every chunk carries at least its own 8-byte position and size.
+    const double data = double(fileSize - h.headerEnd - table - chunks * 8);
+    const double pixels = double(h.width) * double(h.height);
+    const double most = std::max(data, 0.0) * MostExpansion(h.compression) / std::max(h.storedBytesPerPixel, 1.0);
+    if (pixels > most) {
+        std::snprintf(text, sizeof text,
+                      "the picture claims %lld x %lld pixels in %d channels, more than the file's %lld bytes can hold",
+                      (long long)h.width, (long long)h.height, h.channels, (long long)fileSize);
+        throw std::runtime_error(text);
+    }
+}
 
 void SetName(ExrChannel& c, const char* name) {
     std::strncpy(c.name, name ? name : "", sizeof(c.name) - 1);
@@ -66,6 +260,7 @@ bool ExrImage::LoadNamed(const char* path, const char* const* names, int nameCou
     Clear();
     const std::string disk = diskfile::DiskPath(path, false);
     try {
+        CheckClaimsAgainstFile(disk);
         Imf::InputFile file(disk.c_str(), Imf::globalThreadCount());
         const Imath::Box2i dw = file.header().dataWindow();
         const int64_t w = int64_t(dw.max.x) - dw.min.x + 1;
@@ -105,6 +300,7 @@ bool ExrImage::LoadRGB(const char* path) {
     const char* names[3] = {"R", "G", "B"};
     {
         const std::string disk = diskfile::DiskPath(path, false);
+        CheckClaimsAgainstFile(disk);
         Imf::InputFile probe(disk.c_str(), Imf::globalThreadCount());
         const Imf::ChannelList& cl = probe.header().channels();
         if (cl.findChannel("X")) names[0] = "X";

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "ClassEngine/child_run.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/log.h"
 #include "comms/io/model_builder.h"
 #include "comms/io/model_codecs.h"
+#include "comms/io/model_record.h"
 #include "platform/fbx/fbx_kit.h"
 
 namespace comms {
@@ -492,11 +495,57 @@ void ConvertCamera(const aiScene& scene, const aiAnimation* take, cCamera& camer
     }
 }
 
-std::unique_ptr<fbxkit::ImportedScene> Import(NamedBuffer& file, const char* who) {
-    std::string error;
-    auto scene = fbxkit::ImportScene(file.Data(), size_t(file.Size() > 0 ? file.Size() : 0), "fbx", &error);
-    if (!scene) LogError("%s: Can't import \"%s\": %s", who, file.name.c_str(), error.c_str());
-    return scene;
+// Warnings a model conversion raises, shown by the caller.
+constexpr uint8_t kWarnBindScale = 1, kWarnDuplicateJoints = 2;
+
+// Imports the file and converts it in a child process with the limits for
+// reading a file of its size: the reading library may crash or run away on
+// a hostile file, which then is a file that cannot be read. The child
+// answers with a byte of warnings and the result in the engine's own record
+// (bit for bit, comms/io/model_record.h); an error text otherwise.
+void WriteRecord(const cModel& m, std::string& out) { WriteModelRecord(m, out); }
+void WriteRecord(const cAnimData& a, std::string& out) { WriteAnimRecord(a, out); }
+void WriteRecord(const cCamera& c, std::string& out) { WriteCameraRecord(c, out); }
+bool ReadRecord(const std::string& in, size_t at, cModel& m) { return ReadModelRecord(in.data() + at, in.size() - at, m); }
+bool ReadRecord(const std::string& in, size_t at, cAnimData& a) { return ReadAnimRecord(in.data() + at, in.size() - at, a); }
+bool ReadRecord(const std::string& in, size_t at, cCamera& c) { return ReadCameraRecord(in.data() + at, in.size() - at, c); }
+
+template <class Target>
+bool ReadInChild(NamedBuffer& source, const char* who, Target& out, uint8_t& warnings,
+                 const std::function<bool(const aiScene&, Target&, uint8_t&)>& convert) {
+    warnings = 0;
+    const int size = source.Size() > 0 ? source.Size() : 0;
+    const childrun::Result r = childrun::Run(childrun::LimitsForReading(size), [&](std::string& answer) {
+        std::string error;
+        auto scene = fbxkit::ImportScene(source.Data(), size_t(size), "fbx", &error);
+        if (!scene) {
+            answer = "E" + error;
+            return true;
+        }
+        Target made;
+        uint8_t raised = 0;
+        if (!convert(*scene->Get(), made, raised)) {
+            answer = "F";
+            return true;
+        }
+        std::string record;
+        WriteRecord(made, record);
+        answer = "M";
+        answer.push_back(char(raised));
+        answer += record;
+        return true;
+    });
+    if (r.outcome != childrun::Outcome::Done || r.output.empty()) {
+        LogError("%s: Can't import \"%s\": the reader %s", who, source.name.c_str(), childrun::Describe(r));
+        return false;
+    }
+    if (r.output[0] == 'E') {
+        LogError("%s: Can't import \"%s\": %s", who, source.name.c_str(), r.output.c_str() + 1);
+        return false;
+    }
+    if (r.output[0] != 'M' || r.output.size() < 2) return false;
+    warnings = uint8_t(r.output[1]);
+    return ReadRecord(r.output, 2, out);
 }
 
 }  // namespace
@@ -518,34 +567,44 @@ void FbxCameraFrameRange(const char* name, int& first, int& last) {
 
 bool cCodecFbxModel::Decode(NamedBuffer& source, cModel& model) {
     model.Clear();
-    auto scene = Import(source, "cCodecFbxModel");
-    if (!scene) return false;
-    ModelResult result;
-    if (!ConvertModel(*scene->Get(), model, result)) {
+    uint8_t warnings = 0;
+    const bool read = ReadInChild<cModel>(
+        source, "cCodecFbxModel", model, warnings, [](const aiScene& scene, cModel& made, uint8_t& raised) {
+            ModelResult result;
+            if (!ConvertModel(scene, made, result)) return false;
+            raised = uint8_t((result.bindScale ? kWarnBindScale : 0) | (result.duplicateJoints ? kWarnDuplicateJoints : 0));
+            return true;
+        });
+    if (!read) {
         model.Clear();
         return false;
     }
     const std::string name = FileNamePart(source);
-    if (result.bindScale)
+    if (warnings & kWarnBindScale)
         Warn("Bind position of the model", name,
              " contains non identity scales. Scaling is supported in animations, but it is not supported in bind "
              "positions of the models.");
-    if (result.duplicateJoints)
+    if (warnings & kWarnDuplicateJoints)
         Warn("Model", name, " contains joints with the same name. Each joint should have a unique name.");
     return true;
 }
 
 bool cCodecFbxAnim::Decode(NamedBuffer& source, cAnimData& anim) {
     anim.Clear();
-    auto scene = Import(source, "cCodecFbxAnim");
-    if (!scene) return false;
-    const aiAnimation* take = LastTake(*scene->Get());
-    bool duplicates = false;
-    if (!take || !ConvertAnim(*scene->Get(), take, anim, duplicates)) {
+    uint8_t warnings = 0;
+    const bool read = ReadInChild<cAnimData>(
+        source, "cCodecFbxAnim", anim, warnings, [](const aiScene& scene, cAnimData& made, uint8_t& raised) {
+            const aiAnimation* take = LastTake(scene);
+            bool duplicates = false;
+            if (!take || !ConvertAnim(scene, take, made, duplicates)) return false;
+            raised = duplicates ? kWarnDuplicateJoints : 0;
+            return true;
+        });
+    if (!read) {
         anim.Clear();
         return false;
     }
-    if (duplicates)
+    if (warnings & kWarnDuplicateJoints)
         Warn("Anim", FileNamePart(source), " contains joints with the same name. Each joint should have a unique name.");
     return true;
 }
@@ -553,12 +612,19 @@ bool cCodecFbxAnim::Decode(NamedBuffer& source, cAnimData& anim) {
 bool cCodecFbxCamera::Decode(NamedBuffer& source, cCamera& camera) {
     camera.frameRate = 0;
     camera.clips.Free();
-    auto scene = Import(source, "cCodecFbxCamera");
-    if (!scene) return false;
+    uint8_t warnings = 0;
+    cCamera made;
     // Without a take there is no time line: an empty camera.
-    const aiAnimation* take = LastTake(*scene->Get());
-    if (!take) return true;
-    ConvertCamera(*scene->Get(), take, camera);
+    const bool read = ReadInChild<cCamera>(
+        source, "cCodecFbxCamera", made, warnings, [](const aiScene& scene, cCamera& target, uint8_t&) {
+            target.frameRate = 0;
+            target.clips.Free();
+            if (const aiAnimation* take = LastTake(scene)) ConvertCamera(scene, take, target);
+            return true;
+        });
+    if (!read) return false;
+    camera.frameRate = made.frameRate;
+    for (const cCameraClip& clip : made.clips) camera.clips.Add(clip);
     return true;
 }
 

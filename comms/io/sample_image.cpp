@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -38,6 +39,29 @@ std::string UpperExtension(const char* path) {
 }
 
 bool IsEngineImage(const std::string& e) { return e == "BMP" || e == "PNG" || e == "JPG" || e == "TGA"; }
+
+// The most a stored byte expands to, by compression, with room to spare:
+// PackBits repeats a byte at most 128 times for 2 bytes, deflate stays near
+// 1032 to 1, LZW's codes near 1365 to 1.
+double MostTiffExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1.0;
+        case COMPRESSION_PACKBITS: return 64.0;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1100.0;
+        case COMPRESSION_LZW: return 1400.0;
+        default: return 8192.0;
+    }
+}
+
+int64_t FileSize(const std::string& disk) {
+    FILE* f = std::fopen(disk.c_str(), "rb");
+    if (!f) return -1;
+    std::fseek(f, 0, SEEK_END);
+    const int64_t n = int64_t(std::ftell(f));
+    std::fclose(f);
+    return n;
+}
 
 struct TiffHandle {
     TIFF* t = nullptr;
@@ -163,6 +187,18 @@ bool SampleImage::LoadTiff(const char* path) {
     TIFFGetField(h.t, TIFFTAG_IMAGELENGTH, &ht);
     TIFFGetFieldDefaulted(h.t, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(h.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    // The picture is sized only by what the file's bytes can hold: a header
+    // claiming 2 GiB of pixels in a few hundred bytes is refused before
+    // anything is allocated for it.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(h.t, TIFFTAG_COMPRESSION, &compression);
+    const double claimed = double(w) * double(ht) * double(spp) * double(bps) / 8.0;
+    const double holds = double(std::max<int64_t>(FileSize(disk), 0)) * MostTiffExpansion(compression);
+    if (claimed > holds) {
+        LogMessage("TIFF %s: %ux%u, %d channels of %d bits is more than the file's bytes can hold; refused\n", path, w,
+                   ht, int(spp), int(bps));
+        return false;
+    }
     if (w == 0 || ht == 0 || w > INT32_MAX || ht > INT32_MAX || !Create(int(w), int(ht), int(spp), int(bps))) {
         LogMessage("TIFF %s: %ux%u, %d channels of %d bits refused\n", path, w, ht, int(spp), int(bps));
         Clear();

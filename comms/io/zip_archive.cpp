@@ -1,9 +1,11 @@
 #include "comms/io/zip_archive.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -220,12 +222,36 @@ bool IsSafeZipEntryName(const char* name) {
 
 namespace {
 
+thread_local std::string g_refusal;
+
+// The free bytes of the file system that holds path or its nearest existing
+// folder; -1 when unknown.
+int64_t FreeBytesAt(const char* path) {
+    std::string p = path ? path : "";
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    while (!p.empty()) {
+        struct statvfs v;
+        if (::statvfs(p.c_str(), &v) == 0) return int64_t(v.f_bavail) * int64_t(v.f_frsize);
+        const size_t slash = p.find_last_of('/');
+        if (slash == std::string::npos) break;
+        p.resize(slash);
+        if (p.empty()) p = "/";
+        if (p == "/") {
+            if (::statvfs("/", &v) == 0) return int64_t(v.f_bavail) * int64_t(v.f_frsize);
+            break;
+        }
+    }
+    return -1;
+}
+
 // The one unpacking loop: with skip, entries whose names are unsafe or that
 // accept turns down are left out with a log line; without it an unsafe name
 // refuses the whole archive before anything is written. An entry that cannot
 // be read or written stops the loop; what was written before stays.
 bool Extract(const char* zipPath, const char* folder, bool skip, const std::function<bool(const char*)>& accept,
              void (*progress)(float)) {
+    g_refusal.clear();
     if (!zipPath || !folder) return false;
     SourceZip zip(zipPath);
     if (!zip.Ready) return false;
@@ -246,6 +272,36 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
             continue;
         }
         total += zip.Headers[i].uncompressedSize;
+    }
+    // The whole unpacked size is weighed before anything is written: against
+    // what a package may sensibly hold for the archive's size, and against
+    // the free space where it goes.
+    int64_t archiveBytes = 0;
+    {
+        struct stat st;
+        const cStr full = cIO::FullPath(zipPath);
+        std::string disk = full.c_str();
+        for (char& c : disk)
+            if (c == '\\') c = '/';
+        if (::stat(disk.c_str(), &st) == 0) archiveBytes = int64_t(st.st_size);
+    }
+    const double limit = std::min(double(kMaxPackageBytes),
+                                  std::max(double(kMinPackageLimit), double(archiveBytes) * kMaxPackageRatio));
+    char why[256];
+    if (total > limit) {
+        std::snprintf(why, sizeof why, "the archive unpacks to %.0f MB, more than a package of %.1f MB may hold (%.0f MB)",
+                      total / 1048576.0, double(archiveBytes) / 1048576.0, limit / 1048576.0);
+        g_refusal = why;
+        LogMessage("Archive %s refused: %s", zipPath, why);
+        return false;
+    }
+    const int64_t free = FreeBytesAt(base.c_str());
+    if (free >= 0 && total + double(kFreeSpaceMargin) > double(free)) {
+        std::snprintf(why, sizeof why, "the archive unpacks to %.0f MB, and only %.0f MB are free", total / 1048576.0,
+                      double(free) / 1048576.0);
+        g_refusal = why;
+        LogMessage("Archive %s refused: %s", zipPath, why);
+        return false;
     }
     if (total <= 0) total = 1;
     double done = 0;
@@ -274,6 +330,8 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
 }
 
 }  // namespace
+
+const std::string& ZipUnpackRefusal() { return g_refusal; }
 
 bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float)) {
     return Extract(zipPath, folder, false, nullptr, progress);

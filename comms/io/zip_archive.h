@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "comms/core/cio.h"
 
@@ -45,7 +46,17 @@ private:
 // absolute, no drive letter, no ".." part.
 bool IsSafeZipEntryName(const char* name);
 
-// Unpacks every entry below folder (folders made as needed). Refuses the
+// What a package may unpack to: 64 times the archive's size, at least
+// 64 MiB and at most 2 GiB; and the free space kept beyond it.
+constexpr int64_t kMaxPackageBytes = int64_t(2) << 30;
+constexpr int64_t kMinPackageLimit = int64_t(64) << 20;
+constexpr double kMaxPackageRatio = 64.0;
+constexpr int64_t kFreeSpaceMargin = int64_t(64) << 20;
+
+// Unpacks every entry below folder (folders made as needed). An archive
+// whose entries together unpack to more than a package may hold, or to
+// more than the free space of the folder's disk, is refused before anything
+// is written (ZipUnpackRefusal says why). Refuses the
 // whole archive, writing nothing, when an entry's name would land outside the
 // folder. progress (may be null) gets the fraction of bytes done.
 bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float));
@@ -55,6 +66,10 @@ bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)
 // written stops the unpack (false); entries written before it stay.
 bool ExtractZipArchiveSkipping(const char* zipPath, const char* folder,
                                const std::function<bool(const char*)>& accept, void (*progress)(float));
+
+// Why the calling thread's last unpack was refused for its size; empty
+// when it was not.
+const std::string& ZipUnpackRefusal();
 
 // Packs every file under folder into a new archive (level 9, entry names with
 // "/"); with keepFolderName the names begin with the folder's own name.

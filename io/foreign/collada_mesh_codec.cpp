@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "comms/core/log.h"
 #include "io/foreign/collada_materials.h"
 #include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
+#include "io/foreign/foreign_import.h"
 #include "platform/collada/collada_morphs.h"
 #include "platform/fbx/fbx_kit.h"
 #include "ui/options/user_folders.h"
@@ -398,34 +400,41 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
     if (file.AtEnd() || !file.Name.text[0]) return nullptr;
     int size = 0;
     const char* data = file.ReadRest(size);
+    if (!data || size <= 0) {
+        LogError("Can't load file \"%s\": empty file", file.Name.text);
+        return nullptr;
+    }
+    // The reading library runs in a child process: a file that crashes it
+    // or drives it past the limits is a file that cannot be read.
+    std::unique_ptr<PolyMesh> mesh(new PolyMesh());
     std::string error;
-    // Morph controllers are turned into plain instances first (the reader
-    // loses their targets) and hung back under their meshes afterwards.
-    std::string rewritten;
-    daekit::MorphPlan morphs;
-    if (data && size > 0 && daekit::RewriteMorphInstances(data, size_t(size), rewritten, morphs)) {
-        data = rewritten.data();
-        size = int(rewritten.size());
-    }
-    auto imported = data && size > 0 ? fbxkit::ImportScene(data, size_t(size), "dae", &error, false) : nullptr;
-    if (imported && imported->Get()) daekit::AttachMorphTargets(*const_cast<aiScene*>(imported->Get()), morphs);
-    if ((!imported || !imported->Get()) && daekit::IsMissingSceneError(error)) {
-        PolyMesh* empty = new PolyMesh();  // nothing instanced: nothing to read
-        empty->name = file.Name;
-        return empty;
-    }
-    if (!imported || !imported->Get()) {
+    const bool read = io::ReadMeshInChild(size, *mesh, error, [&](PolyMesh& made, std::string& why) {
+        const char* bytes = data;
+        int count = size;
+        // Morph controllers are turned into plain instances first (the
+        // reader loses their targets) and hung back under their meshes
+        // afterwards.
+        std::string rewritten;
+        daekit::MorphPlan morphs;
+        if (daekit::RewriteMorphInstances(bytes, size_t(count), rewritten, morphs)) {
+            bytes = rewritten.data();
+            count = int(rewritten.size());
+        }
+        auto imported = fbxkit::ImportScene(bytes, size_t(count), "dae", &why, false);
+        if (imported && imported->Get()) daekit::AttachMorphTargets(*const_cast<aiScene*>(imported->Get()), morphs);
+        if (!imported || !imported->Get()) return daekit::IsMissingSceneError(why);  // nothing instanced: empty
+        if (!ConvertColladaScene(*imported->Get(), made)) {
+            why = "a geometry cannot be read";
+            return false;
+        }
+        return true;
+    });
+    if (!read) {
         LogError("Can't load file \"%s\": %s", file.Name.text, error.c_str());
         return nullptr;
     }
-    PolyMesh* mesh = new PolyMesh();
     mesh->name = file.Name;
-    if (!ConvertColladaScene(*imported->Get(), *mesh)) {
-        LogError("Can't load file \"%s\": a geometry cannot be read", file.Name.text);
-        delete mesh;
-        return nullptr;
-    }
-    return mesh;
+    return mesh.release();
 }
 
 void FCMeshCodec::Encode(PolyMesh& mesh, cFile& file) {

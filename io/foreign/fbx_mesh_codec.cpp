@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "comms/core/log.h"
 #include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
+#include "io/foreign/foreign_import.h"
 #include "paint/tools/fbx_nodes.h"
 #include "ui/options/user_folders.h"
 #include "platform/win32/diskfile.h"
@@ -333,20 +335,24 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh) {
 
 PolyMesh* cMeshFbx::Decode(cFile& file) {
     PolyMesh* mesh = new PolyMesh();
-    mesh->name = file.Name;
     int size = 0;
     const char* data = file.ReadRest(size);
-    std::string error;
-    std::unique_ptr<fbxkit::ImportedScene> imported;
-    if (data && size > 0) imported = fbxkit::ImportScene(data, size_t(size), "fbx", &error, false);
-    if (!imported || !imported->Get()) {
-        LogMessage("Can't load file \"%s\"", file.Name.text);
+    std::string error = "empty file";
+    // The reading library runs in a child process: a file that crashes it
+    // or drives it past the limits is a file that cannot be read.
+    const bool read = data && size > 0 && io::ReadMeshInChild(size, *mesh, error, [&](PolyMesh& made, std::string& why) {
+        std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, size_t(size), "fbx", &why, false);
+        if (!imported || !imported->Get()) return false;
+        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get());
+        imported.reset();
+        ConvertFbxMeshScene(*scene, made);
+        return true;
+    });
+    mesh->name = file.Name;
+    if (!read) {
+        LogMessage("Can't load file \"%s\" (%s)", file.Name.text, error.c_str());
         mesh->materials.Add(cMeshMaterial());
-        return mesh;
     }
-    std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get());
-    imported.reset();
-    ConvertFbxMeshScene(*scene, *mesh);
     return mesh;
 }
 

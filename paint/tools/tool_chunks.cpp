@@ -59,6 +59,19 @@ void WriteToolChunks(BinStream& file, scene::PaintScene* scene) {
     }
 }
 
+bool IsToolChunkTag(uint32_t tag) {
+    if (tag == 0) return false;
+    for (int t = 0; t < ToolCount(); ++t) {
+        BasicTool* tool = ToolAt(t);
+        const int count = tool->GetSceneChunkCount();
+        for (int i = 0; i < count; ++i) {
+            tool->SetChunkIndex(i);
+            if (tool->GetSceneChunkTag() == tag) return true;
+        }
+    }
+    return false;
+}
+
 bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintScene* scene) {
     if (tag == 0) return false;
     const int start = file.ReadPos();

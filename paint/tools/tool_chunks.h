@@ -24,4 +24,7 @@ void WriteToolChunks(BinStream& file, scene::PaintScene* scene);
 // and skips it) and for a payload that runs past the end of the file.
 bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintScene* scene);
 
+// True when a registered tool writes chunks of that tag.
+bool IsToolChunkTag(uint32_t tag);
+
 }  // namespace paint

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ClassEngine/child_run.h"
 #include "platform/win32/comdlg.h"
 #include "platform/win32/gl_current.h"
 #include "platform/win32/message_box.h"
@@ -82,6 +83,9 @@ Dialogs& CurrentDialogs() {
 }
 
 int ShowMessageBox(const MessageBoxRequest& request, int closedId) {
+    // A child process (a foreign file read apart) shows nothing: it would
+    // wait for a person who sees the program's own window instead.
+    if (childrun::InChild()) return closedId;
     int r = CurrentDialogs().Message(request);
     return r == kMessageBoxClosed ? closedId : r;
 }

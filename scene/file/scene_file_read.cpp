@@ -830,6 +830,45 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     return false;
 }
 
+// A tag the scene or one of the tools writes.
+bool IsKnownChunkTag(uint32_t tag) {
+    using namespace chunk;
+    static constexpr uint32_t kTags[] = {kRndr, kNsyz, kNbln, kMssk, kPauv, kMeas, kCamp, kLnrm, kEpth, kSypl,
+                                         kSspc, kLr01, kMtls, kMtex, kObjs, kRnts, kUvst, kSubd, kVmap, kVmtp,
+                                         kPos0, kUvs0, kSar7, kSar6, kSar5, kMaq2, kMaq1, kPbf1, kSurf, kSur1};
+    for (uint32_t t : kTags)
+        if (t == tag) return true;
+    if (tag >= kSur2 && tag <= kSur9) return true;
+    return paint::IsToolChunkTag(tag);
+}
+
+// After a chunk whose length runs past the end of the file: reads on, byte
+// by byte, up to the next header of a known tag whose payload fits in the
+// file. True with that header's tag and size (the file then stands at its
+// payload); false at the end of the file.
+bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
+    uint8_t w[8];
+    int have = 0;
+    while (file.ReadPos() < file.Size()) {
+        uint8_t b;
+        if (file.Read(&b, 1) != 1) return false;
+        if (have == 8) {
+            std::memmove(w, w + 1, 7);
+            have = 7;
+        }
+        w[have++] = b;
+        if (have < 8) continue;
+        const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+        const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
+        if (int64_t(n) <= int64_t(file.Size()) - file.ReadPos() && IsKnownChunkTag(t)) {
+            tag = t;
+            size = n;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string TagText(uint32_t tag, bool fileOrder) {
     char t[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
     if (fileOrder) std::swap(t[0], t[3]), std::swap(t[1], t[2]);
@@ -918,29 +957,52 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         scene.ObjectName.Set(path.c_str());
         g_outcome.opened = true;
         g_loadRunning = true;
-        int logged = 0;
-        int64_t offset = 0;
-        while (file.ReadPos() < file.Size()) {
-            const int start = file.ReadPos();
-            if (file.Size() - start < 8) {
-                comms::LogMessage("%s: %d bytes after the last chunk ignored\n", path.c_str(), file.Size() - start);
-                NoteSceneLoadLoss("the last " + std::to_string(file.Size() - start) + " bytes, too few for a chunk");
-                break;
+        int logged = 0, chunks = 0;
+        // A header found after a damaged chunk, to be read next.
+        bool found = false;
+        uint32_t foundTag = 0, foundSize = 0;
+        while (found || file.ReadPos() < file.Size()) {
+            uint32_t tag = foundTag, size = foundSize;
+            if (!found) {
+                const int start = file.ReadPos();
+                if (file.Size() - start < 8) {
+                    comms::LogMessage("%s: %d bytes after the last chunk ignored\n", path.c_str(), file.Size() - start);
+                    NoteSceneLoadLoss("the last " + std::to_string(file.Size() - start) + " bytes, too few for a chunk");
+                    break;
+                }
+                tag = file.ReadDWORD();
+                size = file.ReadDWORD();
             }
-            const uint32_t tag = file.ReadDWORD(), size = file.ReadDWORD();
+            found = false;
             if (logged < 500) {
-                comms::LogMessage("%08llX : %s : %u bytes\n", (unsigned long long)offset, TagText(tag, false).c_str(),
-                                  size);
-                offset += int64_t(size) + 8;
+                comms::LogMessage("%08llX : %s : %u bytes\n", (unsigned long long)(file.ReadPos() - 8),
+                                  TagText(tag, false).c_str(), size);
                 ++logged;
             }
             if (int64_t(size) > int64_t(file.Size()) - file.ReadPos()) {
-                comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; the rest is not read\n",
+                // A length past the end is damage to that chunk alone: the
+                // reading goes on at the next known chunk after its header.
+                const int from = file.ReadPos();
+                found = FindNextChunk(file, foundTag, foundSize);
+                if (found) {
+                    // From the damaged chunk's header up to the header found.
+                    const int skipped = file.ReadPos() - from;
+                    comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; %d bytes skipped up to "
+                                      "chunk %s\n",
+                                      path.c_str(), TagText(tag, false).c_str(), size, skipped,
+                                      TagText(foundTag, false).c_str());
+                    NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (its length is damaged; " +
+                                      std::to_string(skipped) + " bytes skipped up to chunk " +
+                                      TagText(foundTag, false) + ")");
+                    continue;
+                }
+                comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; no chunk after it\n",
                                   path.c_str(), TagText(tag, false).c_str(), size);
                 NoteSceneLoadLoss(DescribeSceneChunk(TagText(tag, false).c_str()) + " (" + std::to_string(size) +
                                   " bytes, cut by the end of the file) and everything after it");
                 break;
             }
+            ++chunks;
             ChunkView view(file, int(size));
             if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
                 if (!paint::ReadToolChunk(tag, size, file, &scene)) {
@@ -951,6 +1013,11 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             }
             // Go on at the chunk's end, whatever its reader took.
             view.SkipRest();
+        }
+        // A file cut after its header holds no scene: that is no whole load.
+        if (chunks == 0 && g_outcome.lost.empty()) {
+            comms::LogMessage("%s holds no scene after its header\n", path.c_str());
+            NoteSceneLoadLoss("the scene itself: the file holds nothing after its header");
         }
         g_loadRunning = false;
     } else if (file.IsOpen()) {

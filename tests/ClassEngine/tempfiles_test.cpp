@@ -1,6 +1,8 @@
 // Temporary file names of our own, and the removal of those a gone process left.
 #include "ClassEngine/tempfiles.h"
 
+#include "ClassEngine/asyncwrite.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +134,46 @@ TEST(TempFiles, StartUpRemovesOnlyTheTemporariesOfGoneProcesses) {
     EXPECT_TRUE(fs::is_directory(root / ("dir.quiltmp" + g + ".Ab12Cd")));
     EXPECT_EQ(tempfiles::RemoveStaleTemporaries((root / "none").c_str()), 0);
     EXPECT_EQ(tempfiles::RemoveStaleTemporaries(""), 0);
+}
+
+// A save to a folder outside the user data folder (another file system)
+// that was killed leaves its copy beside the target: the next save of that
+// target removes it, and nothing of another target or a live process.
+TEST(TempFiles, ASaveRemovesTheLeftoversOfItsOwnTarget) {
+    const long gone = GonePid();
+    ASSERT_GT(gone, 0);
+    const fs::path root = testing_support::FreshFolder("tempfiles_target");
+    const std::string g = std::to_string(gone), me = std::to_string(getpid());
+    const fs::path stale[] = {root / ("scene.qx.quiltmp" + g + ".Ab12Cd"), root / ("scene.qx.quiltmp" + g + ".000000")};
+    const fs::path kept[] = {
+        root / ("other.qx.quiltmp" + g + ".Ab12Cd"),     // another target
+        root / ("scene.qx.quiltmp" + me + ".Ab12Cd"),    // this process, still writing
+        root / "scene.qx.quiltmp1.Ab12Cd",               // a live process
+        root / ("my scene.qx.quiltmp" + g + ".Ab12Cd"),  // a name that ends like it
+        root / "scene.qx",
+    };
+    for (const auto& p : stale) Touch(p);
+    {
+        std::ofstream big(stale[0], std::ios::binary);
+        big << std::string(1 << 20, 'q');
+    }
+    for (const auto& p : kept) Touch(p);
+    std::string temp;
+    const int fd = tempfiles::CreateBeside((root / "scene.qx").string(), &temp);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(temp));
+    EXPECT_EQ(tempfiles::RemoveStaleTemporariesOf((root / "missing" / "scene.qx").string()), 0);
+    // A save written elsewhere (the user data folder) and moved onto the
+    // target removes them too.
+    for (const auto& p : stale) Touch(p);
+    const fs::path elsewhere = fs::path(testing_support::FreshFolder("tempfiles_elsewhere")) / "written.part";
+    Touch(elsewhere);
+    ASSERT_TRUE(MoveFileOntoTarget(elsewhere.c_str(), (root / "scene.qx").c_str()));
+    for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 }  // namespace

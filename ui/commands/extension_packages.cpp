@@ -279,7 +279,12 @@ bool InstallExtensionPackage() {
     SetRememberedFolder(kExtensionPackageFolderKey, folder);
     const char* chosen = dialog.GetFileName();
     if (!chosen || !*chosen) return false;
-    if (!InstallExtensionPackageFile(chosen)) comms::LogError("Can't install the extension package \"%s\"", chosen);
+    if (!InstallExtensionPackageFile(chosen)) {
+        if (!comms::ZipUnpackRefusal().empty())
+            comms::LogError("Can't install the extension package \"%s\": %s", chosen, comms::ZipUnpackRefusal().c_str());
+        else
+            comms::LogError("Can't install the extension package \"%s\"", chosen);
+    }
     // What was unpacked stays; the libraries read it after the restart.
     ShowModalDialog("REBOOT_QLM", " ", DialogButtonsOk, 0);
     voxel::ReloadCustomToolPresets();

@@ -38,7 +38,10 @@ bool InstallPenPackageFile(int library, const char* archive) {
     if (base && *base && archive) {
         const comms::cStr root = comms::cIO::FullPath(base);
         unpacked = comms::ExtractZipArchiveSkipping(archive, root.c_str(), nullptr, nullptr);
-        if (!unpacked) comms::LogError("Can't unpack the pen package \"%s\"", archive);
+        if (!unpacked && !comms::ZipUnpackRefusal().empty())
+            comms::LogError("Can't unpack the pen package \"%s\": %s", archive, comms::ZipUnpackRefusal().c_str());
+        else if (!unpacked)
+            comms::LogError("Can't unpack the pen package \"%s\"", archive);
     }
     const int current = folder.CurrentFolder;
     folder.ScanFolders();

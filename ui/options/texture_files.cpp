@@ -1,13 +1,17 @@
 #include "ui/options/texture_files.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ClassEngine/diskfile.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
@@ -65,12 +69,86 @@ bool SaveImageFile(comms::cImage& image, const char* path) {
     return saved;
 }
 
-bool LoadImageRGBA(comms::cImage& image, const char* path) {
-    if (!path || !comms::cIO::LoadImage(path, image)) return false;
+namespace {
+
+// The last picture decoded from a disk file, or that file's refusal: an
+// import asks for the same texture several times in a row (its size for the
+// question, then its pixels), and a file is decoded once for all of them.
+// Kept only while the file stays as it was; a picture for two minutes.
+struct LastPicture {
+    std::mutex lock;
+    std::string path;
+    int64_t size = -1;
+    int64_t modified = 0;
+    int64_t keptAt = 0;
+    bool read = false;
+    comms::cImage image;
+};
+
+LastPicture& Last() {
+    static LastPicture* last = new LastPicture();
+    return *last;
+}
+
+constexpr int64_t kKeepSeconds = 120;
+constexpr int64_t kMostKeptBytes = int64_t(64) << 20;
+
+int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
+
+// The size and change time of the disk file; false when it is none (a
+// picture inside an archive, a missing file).
+bool FileStamp(const char* path, std::string& disk, int64_t& size, int64_t& modified) {
+    struct stat st;
+    disk = diskfile::DiskPath(path, false);
+    if (::stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = int64_t(st.st_size);
+    modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool DecodeRGBA(comms::cImage& image, const char* path) {
+    if (!comms::cIO::LoadImage(path, image)) return false;
     if (comms::cImage::IsCompressed(image.format)) image.Decompress();
     if (!image.ConvertTo(comms::cImage::Rgba8)) return false;
     comms::SwapRedBlue(image);
     return true;
+}
+
+}  // namespace
+
+bool LoadImageRGBA(comms::cImage& image, const char* path) {
+    if (!path) return false;
+    int64_t size = 0, modified = 0;
+    std::string disk;
+    const bool stamped = FileStamp(path, disk, size, modified);
+    LastPicture& last = Last();
+    if (stamped) {
+        std::lock_guard<std::mutex> hold(last.lock);
+        // A refusal holds while the file stays as it was (an import's
+        // question may wait long for its answer); a picture is kept a while.
+        if (last.path == disk && last.size == size && last.modified == modified &&
+            (!last.read || NowSeconds() - last.keptAt <= kKeepSeconds)) {
+            if (!last.read) return false;
+            image.Copy(last.image);
+            return true;
+        }
+    }
+    const bool read = DecodeRGBA(image, path);
+    if (stamped) {
+        std::lock_guard<std::mutex> hold(last.lock);
+        last.path = disk;
+        last.size = size;
+        last.modified = modified;
+        last.keptAt = NowSeconds();
+        last.read = read;
+        last.image.Free();
+        if (read && int64_t(image.width) * image.height * 4 <= kMostKeptBytes) {
+            last.image.Copy(image);
+        } else if (read) {
+            last.path.clear();  // too large to keep: the next ask decodes again
+        }
+    }
+    return read;
 }
 
 PreviewTexture GetImagePreviewTexture(const char* path, int maxWidth, int maxHeight) {

@@ -154,8 +154,10 @@ void ReadReferenceChunk(BinStream& stream, int64_t chunkBytes) {
         int32_t width = 0, height = 0;
         if (!r.I32("a painted picture", width)) break;
         if (width != 0) {
+            // Weighed against the bytes left without multiplying past 64
+            // bits: both sides may be as large as a 32-bit count.
             if (width < 0 || !r.I32("a painted picture", height) || height <= 0 ||
-                int64_t(width) * int64_t(height) * 4 > r.Left()) {
+                int64_t(width) * int64_t(height) > int64_t(r.Left()) / 4) {
                 r.Skip("a painted picture", r.Left() + 1);  // marks the chunk damaged
                 break;
             }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClassEngine/child_run.h"
 #include "app/memory.h"
 
 namespace {
@@ -80,3 +81,15 @@ TEST(ReplacedOperators, OverAlignedTypes) {
 }
 
 }  // namespace
+
+// In a child process that reads a foreign file, a request the system
+// refuses ends the child as out of memory at once: the box and the save
+// offer belong to the program that made it.
+TEST(ReplacedOperators, AFailedRequestInAChildEndsItAsOutOfMemory) {
+    const childrun::Result r = childrun::Run({uint64_t(256) << 20, 30.0}, [](std::string& answer) {
+        char* huge = new (std::nothrow) char[size_t(1) << 34];
+        answer = huge ? "allocated" : "null";
+        return true;
+    });
+    EXPECT_EQ(int(r.outcome), int(childrun::Outcome::OutOfMemory)) << childrun::Describe(r) << " " << r.output;
+}

@@ -1,6 +1,7 @@
 // The float-sample image and the multi-channel EXR image: sample lookups,
 // TIFF and EXR files written and read back, and files that are not pictures.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+#include "ClassEngine/child_run.h"
 #include "comms/core/image.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/io/exr_image.h"
@@ -116,6 +118,157 @@ TEST_F(SampleFiles, ExrChannelsKeepTheirBitsAndSortedOrder) {
     ASSERT_TRUE(back.Load(Path("one.exr").c_str()));
     EXPECT_EQ(back.GetChannelCount(), 3);
     EXPECT_EQ(back.GetSample(1, 0, 2), 0.25f);
+}
+
+// ---- Pictures whose header claims far more than their bytes hold.
+
+void Put32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(char(v >> (8 * i)));
+}
+
+void Attribute(std::string& b, const char* name, const char* type, const std::string& value) {
+    b += name;
+    b.push_back(0);
+    b += type;
+    b.push_back(0);
+    Put32(b, uint32_t(value.size()));
+    b += value;
+}
+
+// A scan-line EXR header of width x height half channels "A", "B", "G", "R"
+// (the first `channels`), then `offsets` line offsets and `data` bytes.
+std::string ExrClaim(int width, int height, int compression, int channels, int offsets, size_t data) {
+    std::string b;
+    Put32(b, 20000630);
+    Put32(b, 2);
+    std::string list;
+    const char* names[4] = {"A", "B", "G", "R"};
+    for (int c = 0; c < channels; ++c) {
+        list += names[c];
+        list.push_back(0);
+        Put32(list, 1);  // half
+        Put32(list, 0);  // linear, reserved
+        Put32(list, 1);
+        Put32(list, 1);
+    }
+    list.push_back(0);
+    Attribute(b, "channels", "chlist", list);
+    Attribute(b, "compression", "compression", std::string(1, char(compression)));
+    std::string box;
+    for (int v : {0, 0, width - 1, height - 1}) Put32(box, uint32_t(v));
+    Attribute(b, "dataWindow", "box2i", box);
+    Attribute(b, "displayWindow", "box2i", box);
+    Attribute(b, "lineOrder", "lineOrder", std::string(1, '\0'));
+    std::string one;
+    Put32(one, 0x3F800000u);
+    Attribute(b, "pixelAspectRatio", "float", one);
+    Attribute(b, "screenWindowCenter", "v2f", std::string(8, '\0'));
+    Attribute(b, "screenWindowWidth", "float", one);
+    b.push_back(0);
+    const size_t tableEnd = b.size() + size_t(offsets) * 8;
+    for (int i = 0; i < offsets; ++i) {
+        Put32(b, uint32_t(tableEnd));
+        Put32(b, 0);
+    }
+    b.append(data, '\0');
+    return b;
+}
+
+// Every reader of EXR pictures refuses a size bomb with a message that says
+// what it claims, and asks for no more memory than the file could fill: run
+// in a child process whose resident size may grow by at most 64 MiB.
+TEST_F(SampleFiles, ExrSizeBombsAreRefusedBeforeTheyAllocate) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"zip, whole offset table", ExrClaim(16384, 16384, 3, 4, 1024, 200), "more than the file's"},
+        {"zip, short table", ExrClaim(16384, 16384, 3, 4, 10, 200), "offset table"},
+        {"none, whole table", ExrClaim(4096, 4096, 0, 3, 4096, 512), "more than the file's"},
+        {"piz, whole table", ExrClaim(16384, 16384, 4, 4, 512, 4000), "more than the file's"},
+        {"no channels", ExrClaim(1 << 20, 1 << 10, 0, 0, 1024, 100), "more than the file's"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path("bomb.exr");
+        testing_support::PutFile(dir, "bomb.exr", c.bytes);
+        ASSERT_LT(c.bytes.size(), 64u << 10) << c.what;
+        const childrun::Result r = childrun::Run({uint64_t(64) << 20, 30.0, false}, [&](std::string& answer) {
+            for (int reader = 0; reader < 2; ++reader) {
+                ExrImage exr;
+                try {
+                    if (reader == 0 ? exr.Load(path.c_str()) : exr.LoadRGB(path.c_str())) return false;
+                    answer += "|false";
+                } catch (const std::exception& e) {
+                    answer += std::string("|") + e.what();
+                }
+            }
+            SampleImage image;
+            return !image.Load(path.c_str());
+        });
+        ASSERT_EQ(int(r.outcome), int(childrun::Outcome::Done)) << c.what << ": " << childrun::Describe(r);
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '|'), 2) << c.what;
+        size_t found = 0, at = 0;
+        while ((at = r.output.find(c.says, at)) != std::string::npos) ++found, ++at;
+        EXPECT_EQ(found, 2u) << c.what << ": " << r.output;
+    }
+    // A sound picture of the same make still reads.
+    ExrImage out;
+    out.Create(64, 48);
+    for (const char* n : {"R", "G", "B"}) {
+        comms::ExrChannel* ch = out.AddChannel(n);
+        for (int i = 0; i < 64 * 48; ++i) ch->samples[i] = float(i % 7);
+    }
+    out.Save(Path("sound.exr").c_str());
+    ExrImage in;
+    ASSERT_TRUE(in.Load(Path("sound.exr").c_str()));
+    EXPECT_EQ(in.Width(), 64);
+    EXPECT_EQ(in.Channel(2)->samples[13], 6.0f);
+}
+
+// A TIFF of a few hundred bytes claiming 2 GiB of pixels is refused before
+// row 0, within the same memory bound; an uncompressed TIFF whose rows are
+// not all in the file too.
+TEST_F(SampleFiles, TiffSizeBombsAreRefusedBeforeTheyAllocate) {
+    SampleImage small;
+    ASSERT_TRUE(small.Create(4, 3, 4, 8));
+    ASSERT_TRUE(small.Save(Path("small.tif").c_str()));
+    const std::string sound = testing_support::ReadFile(Path("small.tif"));
+    // The width and length tags (256, 257) of the one directory, made huge.
+    auto claim = [&](uint32_t width, uint32_t length) {
+        std::string b = sound;
+        uint32_t ifd;
+        std::memcpy(&ifd, b.data() + 4, 4);
+        uint16_t n;
+        std::memcpy(&n, b.data() + ifd, 2);
+        for (int i = 0; i < n; ++i) {
+            const size_t e = ifd + 2 + size_t(i) * 12;
+            uint16_t tag, type;
+            std::memcpy(&tag, b.data() + e, 2);
+            std::memcpy(&type, b.data() + e + 2, 2);
+            const uint32_t v = tag == 256 ? width : length;
+            if (tag != 256 && tag != 257) continue;
+            if (type == 3) {
+                const uint16_t s16 = uint16_t(v);
+                std::memcpy(&b[e + 8], &s16, 2);
+            } else {
+                std::memcpy(&b[e + 8], &v, 4);
+            }
+        }
+        return b;
+    };
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{23170, 23170}, {60000, 9000}, {4, 3000}}) {
+        testing_support::PutFile(dir, "bomb.tif", claim(w, h));
+        const std::string path = Path("bomb.tif");
+        const childrun::Result r = childrun::Run({uint64_t(64) << 20, 30.0, false}, [&](std::string&) {
+            SampleImage image;
+            return !image.Load(path.c_str());
+        });
+        EXPECT_EQ(int(r.outcome), int(childrun::Outcome::Done)) << w << " x " << h << ": " << childrun::Describe(r);
+    }
+    SampleImage back;
+    EXPECT_TRUE(back.Load(Path("small.tif").c_str()));
 }
 
 TEST(ExrImageTest, ChannelLimits) {

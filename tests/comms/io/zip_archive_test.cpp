@@ -149,4 +149,33 @@ TEST(ZipArchive, DeflateIsARawStream) {
     EXPECT_EQ(back, text);
 }
 
+// Deflate packs a long run of zeros a thousand to one: an archive of a few
+// hundred kilobytes can hold an entry of hundreds of megabytes. The unpack
+// weighs the whole before it writes a byte; a small package of the same
+// kind still unpacks.
+TEST(ZipArchive, AnArchiveThatUnpacksToFarMoreThanAPackageHoldsIsRefused) {
+    TempFolder t;
+    struct Case {
+        const char* name;
+        size_t zeros;
+        bool unpacks;
+    };
+    for (const Case& c : {Case{"bomb", size_t(96) << 20, false}, Case{"small", size_t(4) << 20, true}}) {
+        const std::string source = t / c.name;
+        WriteText(source + "/zeros.bin", std::string(c.zeros, '\0'));
+        const std::string zip = t / (std::string(c.name) + ".zip").c_str();
+        ASSERT_TRUE(comms::WriteZipArchive(source.c_str(), zip.c_str(), false, nullptr)) << c.name;
+        ASSERT_LT(fs::file_size(zip), c.zeros / 500) << c.name;
+        const std::string into = t / (std::string(c.name) + "_out").c_str();
+        for (bool skipping : {false, true}) {
+            const bool unpacked = skipping ? comms::ExtractZipArchiveSkipping(zip.c_str(), into.c_str(), nullptr, nullptr)
+                                           : comms::ExtractZipArchive(zip.c_str(), into.c_str(), nullptr);
+            EXPECT_EQ(unpacked, c.unpacks) << c.name;
+            EXPECT_EQ(fs::exists(into + "/zeros.bin"), c.unpacks) << c.name;
+            EXPECT_EQ(comms::ZipUnpackRefusal().empty(), c.unpacks) << c.name;
+            if (!c.unpacks) EXPECT_NE(comms::ZipUnpackRefusal().find("more than a package"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace

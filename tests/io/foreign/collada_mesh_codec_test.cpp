@@ -5,12 +5,14 @@
 
 #include <assimp/scene.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "comms/io/meshio.h"
 #include "io/foreign/collada_mesh_codec.h"
 #include "io/foreign/foreign_codecs.h"
+#include "io/foreign/foreign_import.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 
@@ -361,6 +363,43 @@ TEST_F(ColladaFileTest, BrokenMorphsLeaveTheBaseGeometry) {
         EXPECT_EQ(mesh->positions.count, 3) << c.what;
         EXPECT_EQ(mesh->morphTargets.count, 0) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace comms
+
+namespace comms {
+namespace {
+
+// The peak virtual size of this process, in bytes.
+int64_t PeakVirtualBytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmPeak: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+    return int64_t(kb) << 10;
+}
+
+// A document whose array claims 400 million floats drives the reading
+// library to ask for 1.6 GB at once: the child that reads it runs out of
+// its memory, this process never asks for it, the load fails, and the next
+// document reads as ever.
+TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
+    childrun::SetReadingLimitsForTesting({uint64_t(256) << 20, 20.0});
+    std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
+    const std::string from = "<float_array id=\"pa\" count=\"9\">";
+    bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
+    const int64_t peak = PeakVirtualBytes();
+    EXPECT_EQ(Load(bomb), nullptr);
+    EXPECT_LT(PeakVirtualBytes() - peak, int64_t(1) << 30);
+    std::unique_ptr<PolyMesh> good(
+        Load(Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"))));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->positions.count, 3);
+    childrun::SetReadingLimitsForTesting({0, 0});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The native scene file: round trips, old formats, failures and the
 // program's own roads into it (autosave, tool chunks).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/child_run.h"
+#include "app/crash.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "app/appmain.h"
@@ -411,8 +414,9 @@ TEST_F(SceneFileTest, OldFilesLoadWithTheirCompatibilityRules) {
 }
 
 TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
-    // Header only, a wrong header, an empty file, a missing file: an empty
-    // scene that still finishes its load.
+    // Header only (a file that holds no scene), a wrong header, an empty
+    // file, a missing file: an empty scene that still finishes its load,
+    // and none of them a whole load.
     struct Case {
         std::string path;
         bool complete;
@@ -422,7 +426,7 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     // The header and one chunk that claims 0x7FFFFFFE bytes: the running
     // offset of the chunk log must not overflow.
     testing_support::PutFile(folder, "claim.qx", std::string("HSEM\1\0\0\0DCBA\xFE\xFF\xFF\x7F", 16));
-    const Case cases[] = {{WriteFile("header.qx", {}), true},
+    const Case cases[] = {{WriteFile("header.qx", {}), false},
                  {Path("empty.qx"), false},
                  {Path("tag.qx"), false},
                  {Path("claim.qx"), false},
@@ -434,6 +438,14 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
         EXPECT_EQ(LoadSceneFile(s, c.path.c_str()), c.complete) << c.path;
         EXPECT_EQ(s.Faces.NValues, 0);
         EXPECT_EQ(LogLines::Count("Loading: done"), 1) << c.path;
+    }
+    // The header alone opens, and says that it holds no scene.
+    {
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, Path("header.qx").c_str()));
+        EXPECT_TRUE(LastSceneLoad().opened);
+        ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
+        EXPECT_NE(LastSceneLoad().lost[0].find("holds nothing after its header"), std::string::npos);
     }
     // An unknown tag is skipped by its size (and logged with its letters
     // from last to first); a truncated chunk ends the list, keeping the
@@ -628,6 +640,25 @@ TEST_F(SceneFileTest, AnUncreatableTemporaryLeavesTheOldFile) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(testing_support::ReadFile(Path("kept.qx")), "old scene");
+}
+
+TEST_F(SceneFileTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
+    PaintScene s;
+    BuildPaintedScene(s);
+    testing_support::PutFile(folder, "limited.qx", "old scene");
+    const std::string target = Path("limited.qx");
+    // In a child process: the limit ("ulimit -f") and the signal's handling
+    // belong to the whole process.
+    const childrun::Result r = childrun::Run({}, [&](std::string& answer) {
+        app::IgnoreFileSizeSignal();
+        rlimit small{2048, 2048};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        answer = SaveSceneFile(s, target.c_str()) ? "saved" : "failed";
+        return true;
+    });
+    ASSERT_EQ(int(r.outcome), int(childrun::Outcome::Done)) << childrun::Describe(r) << ", signal " << r.signal;
+    EXPECT_EQ(r.output, "failed");
+    EXPECT_EQ(testing_support::ReadFile(target), "old scene");
 }
 
 TEST_F(SceneFileTest, AutosaveWritesTheSceneThatLoadsBackEqual) {

@@ -24,7 +24,9 @@ namespace {
 // "w h" back as a four-byte picture whose first pixel is (1, 2, 3, 4).
 class TestCodec : public comms::cIO::ImageCodec {
 public:
+    static inline int decodes = 0;
     bool Decode(comms::NamedBuffer& source, comms::cImage& target) override {
+        ++decodes;
         const std::string text(source.bytes.items, size_t(source.bytes.count));
         int w = 0, h = 0;
         if (std::sscanf(text.c_str(), "%d %d", &w, &h) != 2 || w <= 0 || h <= 0) return false;
@@ -94,6 +96,27 @@ TEST_F(TextureFiles, LoadingSwapsRedAndBlue) {
     EXPECT_EQ((std::vector<int>(image.data, image.data + 4)), (std::vector<int>{3, 2, 1, 4}));
     EXPECT_FALSE(ui::LoadImageRGBA(image, Put("bad.tfx", "no size").c_str()));
     EXPECT_FALSE(ui::LoadImageRGBA(image, (root + "/missing.tfx").c_str()));
+}
+
+// An import asks for a model's texture several times in a row: the file is
+// decoded once, a refused one too, and a file that changed is read again.
+TEST_F(TextureFiles, ATextureAskedForAgainIsDecodedOnce) {
+    const std::string good = Put("once.tfx", "5 4"), bad = Put("refused.tfx", "no size");
+    const int before = TestCodec::decodes;
+    for (int ask = 0; ask < 3; ++ask) {
+        comms::cImage image;
+        ASSERT_TRUE(ui::LoadImageRGBA(image, good.c_str()));
+        EXPECT_EQ(image.width, 5);
+        EXPECT_EQ(image.data[0], 3);
+    }
+    EXPECT_EQ(TestCodec::decodes - before, 1);
+    comms::cImage image;
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(ui::LoadImageRGBA(image, bad.c_str()));
+    EXPECT_EQ(TestCodec::decodes - before, 2);
+    Put("refused.tfx", "6 1");
+    ASSERT_TRUE(ui::LoadImageRGBA(image, bad.c_str()));
+    EXPECT_EQ(image.width, 6);
+    EXPECT_EQ(TestCodec::decodes - before, 3);
 }
 
 TEST_F(TextureFiles, PreviewSizesAndTheirCache) {

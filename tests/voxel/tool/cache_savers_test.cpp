@@ -164,7 +164,8 @@ TEST_F(CacheChunks, ReferenceSlotsWithoutPicturesAndDamagedSizes) {
     EXPECT_EQ(older.ReadPos(), older.Size());
 
     // A painted picture larger than the chunk: the reader stops inside it.
-    for (const std::vector<int32_t>& size : {std::vector<int32_t>{0x10000, 0x10000}, {-4, 4}, {4, -4}, {8, 8}}) {
+    for (const std::vector<int32_t>& size : {std::vector<int32_t>{0x10000, 0x10000}, {-4, 4}, {4, -4}, {8, 8},
+                                             {0x7FFFFFFF, 0x7FFFFFFF}, {0x5EE0F5F4, 0x7FFFFFF0}}) {
         MemoryBinStream in;
         in.WriteBYTE(1);
         in.WriteDWORD(1);

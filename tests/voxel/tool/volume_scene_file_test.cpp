@@ -299,9 +299,8 @@ TEST_F(VolumeSceneFile, VolumeRecordsOfAnUnknownVersionAreABrokenChunk) {
 // with a byte flipped at ten others: every load keeps the chunks before the
 // damage, answers false exactly when it listed a loss, and shows no box of
 // its own (the open command shows the list).
-TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
-    constexpr int kGrid = 3, kPatch = 4;
-    scene::PaintScene saved;
+// A painted 3 x 3 grid of 4 x 4 patches in one layer.
+void BuildPaintedGrid(scene::PaintScene& saved, int kGrid, int kPatch) {
     scene_testing::BuildPatchedGrid(saved, kGrid, kPatch, kPatch);
     auto* base = new scene::OneLayerInfo();
     base->LayerID = 0;
@@ -316,6 +315,62 @@ TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
         for (int k = 0; k < kPatch * kPatch; ++k) b.Data[k] = {comms::cVec3(0, 0, 0.1f), 0xFF2040A0u, 1.0f, 0.0f};
         f.LayerBlocks.Add(b);
     }
+}
+
+// One bit of a chunk's length sends it past the end of the file: that chunk
+// is lost, the reading goes on at the next chunk, and the model and the
+// volumes after it are all there.
+TEST_F(VolumeSceneFile, AChunkLengthPastTheEndCostsThatChunkAlone) {
+    scene::PaintScene saved;
+    BuildPaintedGrid(saved, 3, 4);
+    Sculpted("First");
+    Sculpted("Second");
+    CurrentVolume = Sculpted("Third");
+    const std::string path = Path("painted.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    const std::string good = testing_support::ReadFile(path);
+    Reset();
+    {
+        scene::PaintScene sound;
+        ASSERT_TRUE(scene::LoadSceneFile(sound, path.c_str()));
+        ASSERT_EQ(sound.Faces.NValues, 9);
+        ASSERT_EQ(VolumeList.Count(), 3);
+    }
+    testing_support::ModalAnswers answers({1});
+    for (const char* name : {"CAMP", "RNDR", "SSPC", "MSSK"}) {
+        std::string file = good;
+        bool patched = false;
+        for (size_t at = 8; at + 8 <= file.size();) {
+            uint32_t tag, size;
+            std::memcpy(&tag, file.data() + at, 4);
+            std::memcpy(&size, file.data() + at + 4, 4);
+            if (tag == MakeFourCC(name)) {
+                const uint32_t damaged = size | (1u << 30);
+                std::memcpy(file.data() + at + 4, &damaged, 4);
+                patched = true;
+                break;
+            }
+            at += 8 + size;
+        }
+        ASSERT_TRUE(patched) << name;
+        testing_support::PutFile(data.path, "damaged.qx", file);
+        Reset();
+        scene::PaintScene loaded;
+        EXPECT_FALSE(scene::LoadSceneFile(loaded, Path("damaged.qx").c_str())) << name;
+        EXPECT_EQ(loaded.Faces.NValues, 9) << name;
+        EXPECT_EQ(VolumeList.Count(), 3) << name;
+        const std::vector<std::string>& lost = scene::LastSceneLoad().lost;
+        ASSERT_EQ(lost.size(), 1u) << name;
+        EXPECT_NE(lost[0].find(name), std::string::npos) << lost[0];
+        EXPECT_NE(lost[0].find("skipped"), std::string::npos) << lost[0];
+    }
+    EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
+    constexpr int kGrid = 3, kPatch = 4;
+    scene::PaintScene saved;
+    BuildPaintedGrid(saved, kGrid, kPatch);
     Sculpted("First");
     CurrentVolume = Sculpted("Second");
     const std::string path = Path("painted.qx");
