@@ -11,6 +11,7 @@
 #include "comms/core/half.h"
 #include "comms/core/math.h"
 #include "paint/layers/layers.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
@@ -201,6 +202,9 @@ void CurveTool::StampAlongCurve() {
         pen.PenRadius = d.radius;
         pen.PenRotation = savedRotation + d.rotation;
         pen.ColorOpacity = savedOpacity * CurveOpacityModulator;
+        // The dab's frame runs back along the curve, its side across it.
+        Stroke.FrameX = -d.tangent;
+        Stroke.FrameY = -d.side;
         ApplyPenDab(s, pen.PenRadius);
         s.PenHit.Point = hit + d.tangent * 0.01f;
         CurvePlanePoint = s.PenHit.Point * (1.0f / scale);
@@ -211,7 +215,14 @@ void CurveTool::StampAlongCurve() {
         if (n.Length() > 0) Stroke.PenNormal = n, scene::StrokePlaneNormal = n;
         const bool cull = Stroke.CullBackfaces;
         Stroke.CullBackfaces = CurveIgnoreBackFaces;
-        const float travel = Stroke.StripOffset + (d.position - previous).Length() / std::max(pen.PenRadius, 1e-20f);
+        PenLocalFrame(Stroke.FrameX, Stroke.FrameAxis, Stroke.FrameY, true);
+        // The travel in pen lengths: a strip pen is as long as its picture's
+        // height over width times its radius.
+        float length = 1;
+        if (CurrentStripIndex > 0 && CurrentStrip) length = CurrentStrip->GetAspect();
+        if (!(length > 0) || !std::isfinite(length)) length = 1;
+        const float travel =
+            Stroke.StripOffset + (d.position - previous).Length() / std::max(pen.PenRadius, 1e-20f) / length;
         Stroke.StripOffset = travel;
         if (s.PenHit.Hit) RunModificator(op, true, false);
         Stroke.StripOffset = travel;
