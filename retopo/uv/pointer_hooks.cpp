@@ -562,9 +562,8 @@ bool UV_map_Tool::OnLeftButtonUp() {
     if (GetWorkMode() == kModeStrokes) {
         if (StraightDrag) {
             PushRetopoUndo(0);
-            const comms::cVec2 pointer = PointerOnScreen();
-            float p[2] = {pointer.x, pointer.y};
-            if (app::IsShiftPressed()) ConstrainLineToAxis(p);
+            float p[2];
+            StraightCutEnd(p);
             SliceSurfaceAlongLine(Strokes, DragStart[0], DragStart[1], p[0], p[1]);
             StraightDrag = false;
             Strokes.StrokeDragActive = false;
@@ -601,6 +600,12 @@ bool UV_map_Tool::OnLeftButtonUp() {
     return false;
 }
 
+void UV_map_Tool::StraightCutEnd(float out[2]) const {
+    const comms::cVec2 pointer = PointerOnScreen();
+    out[0] = pointer.x, out[1] = pointer.y;
+    if (StraightAxisLock) ConstrainLineToAxis(out);
+}
+
 void UV_map_Tool::StrokePress(bool onSurface, const cVec3& point) {
     scene::DrawnStrokeSet& set = Strokes;
     const bool ctrl = app::IsCtrlPressed();
@@ -610,6 +615,7 @@ void UV_map_Tool::StrokePress(bool onSurface, const cVec3& point) {
         const comms::cVec2 p = PointerOnScreen();
         DragStart[0] = p.x, DragStart[1] = p.y;
         StraightDrag = true;
+        StraightAxisLock = app::IsShiftPressed();
         return;
     }
     PushRetopoUndo(0);
