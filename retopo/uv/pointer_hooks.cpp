@@ -19,6 +19,7 @@
 #include "retopo/uv/edge_rings.h"
 #include "retopo/uv/mesh_symmetry.h"
 #include "retopo/uv/ring_walk.h"
+#include "paint/tools/tool_registry.h"
 #include "retopo/uv/surface_slice.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/mesh/retopo_undo.h"
@@ -414,7 +415,7 @@ bool UV_map_Tool::OnLeftButtonDown() {
             RebuildFaceIndex();
             return true;
         }
-        if (!SplitPreviewActive && stored != kModeSelPath && SelectionMove == 0) {
+        if (!SplitPreviewActive && stored != kModeSelPath && SelectionMove == 0 && paint::InteractionLock() == 0) {
             PushRetopoUndo(1);
             SelectHovered(true);
             SelectionDragActive = true;

@@ -92,8 +92,10 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         const int* faceB = seams.Get(*twin);
         if (!faceA || !faceB) continue;
         comms::cMat4 F, G, inverse;
-        // Without a frame on either side there is no map across: the edge is
-        // linked like a border.
+        // Without a frame on either side (no corner spans a triangle with the
+        // edge) the matrix would map texels through a frame that was never
+        // written: no map across is stored and the edge is linked like a
+        // border, to covered neighbours only.
         if (!FaceUVFrame(scene, *faceA, int(ab.k1), int(ab.k2), F)) continue;
         if (!FaceUVFrame(scene, *faceB, int(twin->k1), int(twin->k2), G)) continue;
         if (!comms::cMat4::Invert(G, inverse)) continue;
