@@ -3,6 +3,7 @@
 // merges with their child layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
 
@@ -293,6 +295,35 @@ TEST_F(MeshMerges, UnvoxelisedSkinOfAnOpenQuadHasTwoSidesTheInwardThicknessApart
                     d = skin.positions[skin.polygons[3].a];
         EXPECT_GT(cVec3::Cross(b - a, d - a).z * (c.outerZ - c.innerZ), 0.0f);
     }
+}
+
+// Merged as skin while the merge keeps the mesh, an open quad becomes the
+// volume's surface: a shell whose two sides stand the inward thickness apart.
+TEST_F(MeshMerges, AnUnvoxelisedSkinMergeTakesTheShellAsTheSurface) {
+    VolumeObject* v = LayerVolume();
+    comms::PolyMesh quad;
+    quad.positions.Add(cVec3(1, 1, 6)), quad.positions.Add(cVec3(7, 1, 6));
+    quad.positions.Add(cVec3(7, 7, 6)), quad.positions.Add(cVec3(1, 7, 6));
+    quad.AddHeader(4, 0, 0);
+    for (int k = 0; k < 4; ++k) quad.AddCorner(k);
+    MergeKeepsMesh = true;
+    v->MergeMeshAsSkin(quad, cMat4::Identity, 0, 2.0f, 5.0f, false, 0, -1);
+    MergeKeepsMesh = false;
+    EXPECT_EQ(v->surfaceMode, 1);
+    float lo = 1e9f, hi = -1e9f;
+    int triangles = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh* m = cell->mesh;
+        if (!m) return;
+        triangles += m->indices.Count() / 3;
+        for (int i = 0; i < m->vertices.Count(); ++i) {
+            lo = std::min(lo, m->vertices[i].position[2]);
+            hi = std::max(hi, m->vertices[i].position[2]);
+        }
+    });
+    EXPECT_EQ(triangles, 12);  // two sides of two triangles, four walls of two
+    EXPECT_NEAR(hi, 6.0f, 1e-4f);  // the outward thickness plays no part
+    EXPECT_NEAR(lo, 4.0f, 1e-4f);
 }
 
 TEST_F(MeshMerges, SkinOfAnOpenSheetIsAClosedSlab) {
