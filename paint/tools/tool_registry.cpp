@@ -126,7 +126,9 @@ BasicTool* GetActiveTool() {
 bool FreezeVisible = true;
 int HideMaskMode = 0;
 
-int InteractionLock() { return (RectState().leftHeld ? 1 : 0) | (CloneTool::Picking ? 2 : 0); }
+int InteractionLock() {
+    return (RectState().leftHeld ? 1 : 0) | (CloneTool::Picking ? 2 : 0) | (GetPendingPointPick() ? 4 : 0);
+}
 
 bool AnyToolActive() {
     for (size_t i = 0; i < R().tools.size(); ++i)

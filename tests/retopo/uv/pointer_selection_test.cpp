@@ -57,11 +57,13 @@ TEST_F(Selection, ThePressStartsNoPickWhileAnotherToolHoldsThePointer) {
     tool.UV_WorkMode = 13;
     tool.TweakVerts = true;
     Cursor(cVec3(1, 1, 0));
-    for (const int lock : {1, 2, 0}) {
+    paint::PendingPointPick pick;
+    for (const int lock : {1, 2, 4, 0}) {
         SCOPED_TRACE(lock);
         tool.SelectionDragActive = false;
         paint::RectState().leftHeld = lock == 1;
         paint::CloneTool::Picking = lock == 2;
+        paint::SetPendingPointPick(lock == 4 ? &pick : nullptr);
         EXPECT_EQ(paint::InteractionLock(), lock);
         tool.OnLeftButtonDown();
         EXPECT_EQ(tool.SelectionDragActive, lock == 0);
