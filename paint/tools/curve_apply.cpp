@@ -11,6 +11,7 @@
 #include "comms/core/half.h"
 #include "comms/core/math.h"
 #include "paint/layers/layers.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
@@ -133,6 +134,12 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
     const double dt = 1.0 / double(n);
     uint32_t seed = 178965;
     int counter = 0;
+    // Pen lengths: a strip pen is as long as its picture's height over width
+    // times its radius.
+    float penLength = 1;
+    if (CurrentStripIndex > 0 && CurrentStrip) penLength = CurrentStrip->GetAspect();
+    if (!(penLength > 0) || !std::isfinite(penLength)) penLength = 1;
+    cVec3 previous = CurvePointAt(0);
     for (double t = 0; t < 1.00001 && int(dabs.size()) <= kMaxCurveDabs;) {
         ++counter;
         seed = (seed + 3173719u) ^ 0xABF5733Fu;
@@ -155,6 +162,10 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
         d.radius = rs * (1 + u[3] * CurveRadiusJitter);
         d.rotation = u[4] * CurveRotJitter;
         d.paints = r != 0 && std::isfinite(d.depth) && std::isfinite(d.radius) && d.radius != 0;
+        if (d.paints) {
+            d.travel = (d.position - previous).Length() / std::max(d.radius, 1e-20f) / penLength;
+            previous = d.position;
+        }
         dabs.push_back(d);
     }
     return dabs;
@@ -175,7 +186,6 @@ void CurveTool::StampAlongCurve() {
     const int set = s.ActiveTextureSet;
     if (set >= 0 && set < s.RenderTargets.NValues && s.RenderTargets[set])
         w = float(s.RenderTargets[set]->rtSizeX), h = float(s.RenderTargets[set]->rtSizeY);
-    cVec3 previous = CurvePointAt(0);
     const float scale = s.DisplayScale > 0 ? s.DisplayScale : 1;
     for (const CurveDab& d : dabs) {
         if (d.counter % 8 == 7) ShowProgressText("CURVE_PROGRESS", int(d.t * 100), 100);
@@ -201,6 +211,9 @@ void CurveTool::StampAlongCurve() {
         pen.PenRadius = d.radius;
         pen.PenRotation = savedRotation + d.rotation;
         pen.ColorOpacity = savedOpacity * CurveOpacityModulator;
+        // The dab's frame runs back along the curve, its side across it.
+        Stroke.FrameX = -d.tangent;
+        Stroke.FrameY = -d.side;
         ApplyPenDab(s, pen.PenRadius);
         s.PenHit.Point = hit + d.tangent * 0.01f;
         CurvePlanePoint = s.PenHit.Point * (1.0f / scale);
@@ -211,12 +224,12 @@ void CurveTool::StampAlongCurve() {
         if (n.Length() > 0) Stroke.PenNormal = n, scene::StrokePlaneNormal = n;
         const bool cull = Stroke.CullBackfaces;
         Stroke.CullBackfaces = CurveIgnoreBackFaces;
-        const float travel = Stroke.StripOffset + (d.position - previous).Length() / std::max(pen.PenRadius, 1e-20f);
+        PenLocalFrame(Stroke.FrameX, Stroke.FrameAxis, Stroke.FrameY, true);
+        const float travel = Stroke.StripOffset + d.travel;
         Stroke.StripOffset = travel;
         if (s.PenHit.Hit) RunModificator(op, true, false);
         Stroke.StripOffset = travel;
         Stroke.CullBackfaces = cull;
-        previous = d.position;
     }
     CurrentPen = savedPen;
     pen.DeepDegree = savedDeep;

@@ -85,6 +85,10 @@ struct CurveDab {
     int counter = 0;
     comms::cVec3 position{0, 0, 0}, direction{0, 0, 0}, tangent{0, 0, 0}, side{0, 0, 0};
     float radius = 0, depth = 0, rotation = 0;
+    // The stroke travel this dab adds, in pen lengths: the distance from the
+    // previous painting dab over the radius, over the strip pen's length
+    // ratio while a strip pen is current (0 for a dab that paints nothing).
+    float travel = 0;
     bool paints = true;
 };
 // A vertex of the picture band: position, colour, two texture coordinates.

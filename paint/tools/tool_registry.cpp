@@ -14,6 +14,8 @@
 #include "comms/render/render.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/clone_tool.h"
+#include "paint/tools/rect_transform_tool.h"
 #include "paint/tools/tool_presets.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"
@@ -123,6 +125,10 @@ BasicTool* GetActiveTool() {
 
 bool FreezeVisible = true;
 int HideMaskMode = 0;
+
+int InteractionLock() {
+    return (RectState().leftHeld ? 1 : 0) | (CloneTool::Picking ? 2 : 0) | (GetPendingPointPick() ? 4 : 0);
+}
 
 bool AnyToolActive() {
     for (size_t i = 0; i < R().tools.size(); ++i)

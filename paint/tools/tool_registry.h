@@ -48,6 +48,11 @@ void ClearToolPointerDown();
 // under the pen; count gets their number (null and 0 when none).
 const int* VertexSnapFaces(int* count);
 bool AnyToolActive();
+// Non-zero while another tool's interaction holds the pointer: bit 1 the
+// picture frame of the rectangle transform (pressed, not yet released),
+// bit 2 the clone tool's source pick, bit 4 a point pick waiting for its
+// click.
+int InteractionLock();
 // Frozen areas are marked in the view: on at start; the freeze tool's
 // command toggles it and choosing a view mode switches it on.
 extern bool FreezeVisible;

@@ -20,6 +20,7 @@
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/ray_tests.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 
 namespace scene {
@@ -161,6 +162,7 @@ void OneDrawnStroke::Resample(bool snap) {
     if (ui::opt::SnappingMethod2 == 2 && ms > 1500.0 && !SlowSnapWarned) {
         SlowSnapWarned = true;
         comms::LogMessage("SlowSnappingWarning: %.0f ms\n", ms);
+        ui::ShowModalDialog(" ", "SlowSnappingWarning", ui::DialogButtonsOk, 0);
     }
 }
 

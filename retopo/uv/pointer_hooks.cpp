@@ -19,6 +19,7 @@
 #include "retopo/uv/edge_rings.h"
 #include "retopo/uv/mesh_symmetry.h"
 #include "retopo/uv/ring_walk.h"
+#include "paint/tools/tool_registry.h"
 #include "retopo/uv/surface_slice.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/mesh/retopo_undo.h"
@@ -414,7 +415,7 @@ bool UV_map_Tool::OnLeftButtonDown() {
             RebuildFaceIndex();
             return true;
         }
-        if (!SplitPreviewActive && stored != kModeSelPath && SelectionMove == 0) {
+        if (!SplitPreviewActive && stored != kModeSelPath && SelectionMove == 0 && paint::InteractionLock() == 0) {
             PushRetopoUndo(1);
             SelectHovered(true);
             SelectionDragActive = true;
@@ -562,9 +563,8 @@ bool UV_map_Tool::OnLeftButtonUp() {
     if (GetWorkMode() == kModeStrokes) {
         if (StraightDrag) {
             PushRetopoUndo(0);
-            const comms::cVec2 pointer = PointerOnScreen();
-            float p[2] = {pointer.x, pointer.y};
-            if (app::IsShiftPressed()) ConstrainLineToAxis(p);
+            float p[2];
+            StraightCutEnd(p);
             SliceSurfaceAlongLine(Strokes, DragStart[0], DragStart[1], p[0], p[1]);
             StraightDrag = false;
             Strokes.StrokeDragActive = false;
@@ -601,6 +601,12 @@ bool UV_map_Tool::OnLeftButtonUp() {
     return false;
 }
 
+void UV_map_Tool::StraightCutEnd(float out[2]) const {
+    const comms::cVec2 pointer = PointerOnScreen();
+    out[0] = pointer.x, out[1] = pointer.y;
+    if (StraightAxisLock) ConstrainLineToAxis(out);
+}
+
 void UV_map_Tool::StrokePress(bool onSurface, const cVec3& point) {
     scene::DrawnStrokeSet& set = Strokes;
     const bool ctrl = app::IsCtrlPressed();
@@ -610,6 +616,7 @@ void UV_map_Tool::StrokePress(bool onSurface, const cVec3& point) {
         const comms::cVec2 p = PointerOnScreen();
         DragStart[0] = p.x, DragStart[1] = p.y;
         StraightDrag = true;
+        StraightAxisLock = app::IsShiftPressed();
         return;
     }
     PushRetopoUndo(0);

@@ -142,6 +142,12 @@ public:
     bool SoftSplines = false;
     float DragStart[2] = {0, 0};
     bool StraightDrag = false;
+    // Shift was held as the straight cut was pressed: the cut keeps to the
+    // dominant screen axis of its drag.
+    bool StraightAxisLock = false;
+    // The far end of the straight cut: the pointer, reduced to the dominant
+    // axis of its offset from DragStart under the axis lock.
+    void StraightCutEnd(float out[2]) const;
     int32_t NumCylinderSegments = 12;
     float AutoSplineDencity = 1.0f;
     // Offset along the vertex normals at which the mesh is drawn in 3D.

@@ -37,6 +37,12 @@ bool FiniteUV(const UVVertex& t) { return std::isfinite(t.TexU) && std::isfinite
 
 }  // namespace
 
+// Every figure of the relaxation is fixed: each iteration's largest step is
+// 0.02 times its vertex's weight and the border pass takes "SMOOTH_DEG" / 15
+// of the way. The callers' strengths (the brush 6 x "SMOOTH_DEG", the relax
+// command 2, 1 and 0.5) are kept in the call but change nothing: the brush
+// already scales by running once per input step and the command by its
+// iteration counts.
 void UVTopology::Relax(float /*strength*/, int iterations) {
     // The record was built over the mesh being edited.
     ClusteredMesh* mesh = const_cast<ClusteredMesh*>(Mesh);

@@ -176,6 +176,14 @@ void UV_map_Tool::RenderScene() {
     DrawConstructionPreviews();
     // The guide strokes, with the knot under the pointer for the next press.
     if (mode == 12) Strokes.Draw(&mesh);
+    // The straight cut being dragged: a red screen line to where it will end.
+    if (mode == 12 && StraightDrag) {
+        RS::ResetShaderOverride();
+        float end[2];
+        StraightCutEnd(end);
+        app::DrawLine2DNow(DragStart[0], DragStart[1], end[0], end[1], 0xffff0000u, 0xffff0000u);
+        RS::FlushAll();
+    }
 
     if (keeps) {
         if (stored == 17) TweakEdges = true, TweakAuto = TweakVerts = TweakFaces = false;

@@ -71,5 +71,11 @@ void TexelFrameRotation(float matrix[9], const TileCursor& source, const TileCur
 // False, with the identity, when no corner spans a triangle of positive area
 // both in space and in UV.
 bool FaceUVFrame(const PaintScene& scene, int face, int cornerA, int cornerB, comms::cMat4& matrix);
+// The map of seam edge (a, b) of faceA onto its twin (twinA, twinB) of faceB:
+// the frame of (a, b) times the inverse of the twin's frame. False, with
+// `out` untouched, when either face gives no frame for its edge or the
+// twin's frame has no inverse.
+bool SeamEdgeTransform(const PaintScene& scene, int faceA, int a, int b, int faceB, int twinA, int twinB,
+                       SeamTransform& out);
 
 }  // namespace scene

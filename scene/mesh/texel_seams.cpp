@@ -43,6 +43,23 @@ bool CellOfCoordinate(float t, int size, int& out) {
 
 }  // namespace
 
+bool SeamEdgeTransform(const PaintScene& scene, int faceA, int a, int b, int faceB, int twinA, int twinB,
+                       SeamTransform& out) {
+    comms::cMat4 F, G, inverse;
+    // Without a frame on either side (no corner spans a triangle with the
+    // edge) the matrix would map texels through a frame that was never
+    // written: no map across is made and the edge is linked like a border,
+    // to covered neighbours only.
+    if (!FaceUVFrame(scene, faceA, a, b, F)) return false;
+    if (!FaceUVFrame(scene, faceB, twinA, twinB, G)) return false;
+    if (!comms::cMat4::Invert(G, inverse)) return false;
+    F.MulAssign(inverse);
+    for (int k = 0; k < 16; ++k) out.Matrix[k] = F.m[k];
+    out.TwinA = int32_t(twinA);
+    out.TwinB = int32_t(twinB);
+    return true;
+}
+
 void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     if (!Scene || !ownerMap || Width <= 0 || Height <= 0) return;
     PaintScene& scene = *Scene;
@@ -91,18 +108,9 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         const int* faceA = seams.Get(ab);
         const int* faceB = seams.Get(*twin);
         if (!faceA || !faceB) continue;
-        comms::cMat4 F, G, inverse;
-        // Without a frame on either side there is no map across: the edge is
-        // linked like a border.
-        if (!FaceUVFrame(scene, *faceA, int(ab.k1), int(ab.k2), F)) continue;
-        if (!FaceUVFrame(scene, *faceB, int(twin->k1), int(twin->k2), G)) continue;
-        if (!comms::cMat4::Invert(G, inverse)) continue;
-        F.MulAssign(inverse);
         SeamTransform t;
-        for (int k = 0; k < 16; ++k) t.Matrix[k] = F.m[k];
-        t.TwinA = int32_t(twin->k1);
-        t.TwinB = int32_t(twin->k2);
-        SeamTransformTable.Replace(ab, t);
+        if (SeamEdgeTransform(scene, *faceA, int(ab.k1), int(ab.k2), *faceB, int(twin->k1), int(twin->k2), t))
+            SeamTransformTable.Replace(ab, t);
     }
 
     // Texel boxes of the seam edges, each moved so that its centre lies in

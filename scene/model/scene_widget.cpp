@@ -46,6 +46,8 @@ bool SceneWidget::OnKeyDown(int key) {
     case kKeyRightButton:
         if (disabled) return false;
         if (comms::cInput::IsDoubleClick()) return ActiveToolInput(ToolInput::RightDoubleClick);
+        // A press that changed a spline point's kind has done its work and
+        // let go of the button; it reaches no tool as well.
         if (PrepareToolInput(ToolInput::RightDown)) return true;
         if (OfferInputToBackground(ToolInput::RightDown)) return true;
         return ActiveToolInput(ToolInput::RightDown);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -69,9 +70,13 @@ void ShowOk(const char* text) {
     ShowModalDialog(text, " ", DialogButtonsOk, 0);
 }
 
-// The batch file is run by the desktop of the system the item tool belongs
-// to; this one has no interpreter for it.
-bool StartBatchFile(const std::string&) { return false; }
+// The batch file goes to the desktop's opener by its absolute path, as one
+// argument and never through a command line; false when nothing could start.
+bool StartBatchFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return comms::ShellOpen(ec ? path.c_str() : absolute.string().c_str(), nullptr, false);
+}
 
 bool WriteExactly(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(win32::DiskPath(path.c_str()).c_str(), "wb");

@@ -453,6 +453,81 @@ void VoxTreeBranch::InsertChild(int position) {
     }
 }
 
+void BuildUnvoxelisedSkin(const comms::PolyMesh& mesh, const cMat4& m, int subObject, float inward,
+                          comms::PolyMesh& out) {
+    const int nv = mesh.positions.count;
+    // One sub-object comes as the skin's only group.
+    const bool one = subObject >= 0 && subObject < mesh.objects.count;
+    if (one)
+        out.objects.Add(mesh.objects[subObject]);
+    else
+        for (const comms::MeshObjectInfo& o : mesh.objects) out.objects.Add(o);
+    for (const comms::cMeshMaterial& mt : mesh.materials) out.materials.Add(mt);
+    for (const comms::cStr& t : mesh.textureNames) out.textureNames.Add(t);
+    for (int i = 0; i < nv; ++i) out.positions.Add(PointThroughMatrix(m, mesh.positions[i]));
+    // Triangles (a, b, c, material word, object) in the mesh's winding.
+    struct Tri {
+        int v[3];
+        int32_t word, object;
+    };
+    std::vector<Tri> tris;
+    const int stream = mesh.polygons.count;
+    for (int h = 0; h < stream;) {
+        const int n = mesh.polygons[h].a;
+        if (n < 0 || h + 1 + n > stream) break;
+        const comms::RawPolyRecord head = mesh.polygons[h];
+        const comms::RawPolyRecord* c = &mesh.polygons[h + 1];
+        h += 1 + n;
+        if ((subObject != -1 && head.c != subObject) || n < 3) continue;
+        bool valid = true;
+        for (int k = 0; k < n; ++k) valid &= c[k].a >= 0 && c[k].a < nv;
+        if (!valid) continue;
+        for (int k = 2; k < n; ++k) tris.push_back(Tri{{c[0].a, c[k - 1].a, c[k].a}, head.b, one ? 0 : head.c});
+    }
+    // Through a mirroring matrix the triangles turn round to keep facing out.
+    if (MatrixMirrors(m))
+        for (Tri& t : tris) std::swap(t.v[1], t.v[2]);
+    // Area-weighted vertex normals of the moved triangles.
+    std::vector<cVec3> normal(size_t(nv), cVec3(0, 0, 0));
+    for (const Tri& t : tris) {
+        const cVec3 a = out.positions[t.v[0]], b = out.positions[t.v[1]], c = out.positions[t.v[2]];
+        const cVec3 f = cVec3::Cross(b - a, c - a);
+        for (int k = 0; k < 3; ++k) normal[size_t(t.v[k])] += f;
+    }
+    for (int i = 0; i < nv; ++i) {
+        const float len = normal[size_t(i)].Length();
+        normal[size_t(i)] = len > 0 && std::isfinite(len) ? normal[size_t(i)] * (1.0f / len) : cVec3(0, 0, 0);
+    }
+    for (int i = 0; i < nv; ++i) out.positions.Add(out.positions[i] - normal[size_t(i)] * inward);
+    // Edge uses, either way round.
+    UniHash<UniKey2, int32_t> edges(uint32_t(2 * nv + 100));
+    auto key = [](int a, int b) { return a < b ? UniKey2(uint32_t(a), uint32_t(b)) : UniKey2(uint32_t(b), uint32_t(a)); };
+    for (const Tri& t : tris)
+        for (int k = 0; k < 3; ++k) {
+            const UniKey2 e = key(t.v[k], t.v[(k + 1) % 3]);
+            if (int32_t* count = edges.Get(e))
+                ++*count;
+            else
+                edges.Add(e, 1);
+        }
+    auto add = [&](int a, int b, int c, const Tri& t) {
+        out.AddHeader(3, t.word, t.object);
+        out.AddCorner(a), out.AddCorner(b), out.AddCorner(c);
+    };
+    for (const Tri& t : tris) {
+        add(t.v[0], t.v[1], t.v[2], t);
+        add(t.v[0] + nv, t.v[2] + nv, t.v[1] + nv, t);
+        for (int k = 0; k < 3; ++k) {
+            const int s = t.v[k], e = t.v[(k + 1) % 3];
+            const int32_t* count = edges.Get(key(s, e));
+            if (!count || *count != 1) continue;
+            add(e, s, s + nv, t);
+            add(s + nv, e + nv, e, t);
+        }
+    }
+    out.ComputeNormals();
+}
+
 void VolumeObject::MergeMeshAsSkin(comms::PolyMesh& mesh, const cMat4& meshToVolume, int operation, float inward,
                                    float outward, bool separate, int negativeMode, int subObject) {
     if (mesh.positions.count == 0) return;
@@ -509,9 +584,12 @@ void VolumeObject::MergeMeshAsSkin(comms::PolyMesh& mesh, const cMat4& meshToVol
         TakePivot(*this, moved);
     }
 
-    // 3. Without voxelising the mesh itself goes in through the matrix.
+    // 3. Without voxelising the mesh goes in as a shell of the inward
+    // thickness, already in the volume's space.
     if (MergeKeepsMesh) {
-        MergeTransformedMesh(mesh, meshToVolume, operation, false, false, false, 0, subObject);
+        comms::PolyMesh skin;
+        BuildUnvoxelisedSkin(mesh, meshToVolume, subObject, inward, skin);
+        MergeMeshOnce(skin, operation, false, false, false, 0, -1);
         return;
     }
 

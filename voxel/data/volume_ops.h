@@ -61,6 +61,14 @@ bool IsNegativeName(const char* name);
 // The size figure of a merge, 2 x the projected areas on the three axis
 // planes, and the warning's count of millions, (s + 500,000) / 1,000,000.
 double MergeSizeFigure(const comms::PolyMesh& mesh, const comms::cMat4& m);
+// The skin that goes into a volume without voxelising: the polygons of one
+// sub-object (-1 all) fanned into triangles, the positions moved by `m`, and
+// each vertex copied `inward` against its normal; the copies' triangles face
+// the other way and every edge of one triangle only gets a wall, so `out` is
+// a closed shell `inward` thick with its outer side on the mesh. The groups
+// and materials of `mesh` come along.
+void BuildUnvoxelisedSkin(const comms::PolyMesh& mesh, const comms::cMat4& m, int subObject, float inward,
+                          comms::PolyMesh& out);
 int64_t MergeSizeMillions(double s);
 // A language text used as a format of one integer: its first "%d" takes
 // the value, "%%" stands for "%", any other "%" is kept as it is (a

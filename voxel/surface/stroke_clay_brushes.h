@@ -20,7 +20,8 @@ public:
     ClayCoreParams* Core() override { return &core; }
     ClayNoiseParams* Noise() override { return &noise; }
     ClayBlendParams* Blend() override { return &blend; }
-    bool UsesStrokePlane() override { return true; }
+    // The dab stays where the pick put it; its plane takes the second offset.
+    bool IsAirbrushStroke() override { return true; }
     bool SnapsMidPoints() override { return false; }
     ClayDabSteps DabSteps() const override {
         ClayDabSteps s;
@@ -68,7 +69,7 @@ public:
     ClayCoreParams* Core() override { return &core; }
     ClayBlendParams* Blend() override { return &blend; }
     int StrokeKind() override { return 1; }
-    bool UsesStrokePlane() override { return true; }
+    bool IsAirbrushStroke() override { return true; }
     bool SnapsMidPoints() override { return false; }
     ClayDabSteps DabSteps() const override {
         ClayDabSteps s;

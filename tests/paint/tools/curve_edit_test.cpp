@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/curve_tools.h"
 #include "scene/model/layer_info.h"
@@ -376,6 +378,45 @@ TEST(CurveDabs, RowOfDabsAndItsRepeatableJitter) {
     none = tool.PlanDabs();
     ASSERT_EQ(none.size(), 2u);
     EXPECT_FALSE(none[0].paints);
+}
+
+// A strip pen twice as long as it is wide.
+class LongStrip : public paint::BasicPenShape {
+public:
+    float GetAspect() override { return 2.0f; }
+};
+
+// Each dab adds its distance from the last painting dab, in pen radii, to
+// the stroke travel; with a strip pen current the travel is counted in its
+// lengths, so it is halved for a strip of height twice its width.
+TEST(CurveDabs, TheTravelCountsInStripLengths) {
+    JitterReset reset;
+    paint::CurveTool tool;
+    StraightCurve(tool, 0.5f, 8);  // 16 radii: 17 dabs half a unit apart
+    paint::BasicPenShape* savedStrip = paint::CurrentStrip;
+    const int savedIndex = paint::CurrentStripIndex;
+    LongStrip strip;
+    struct Case {
+        const char* what;
+        paint::BasicPenShape* strip;
+        int index;
+        float step;
+    } cases[] = {
+        {"no strip", nullptr, 0, 1.0f},
+        {"strip listed but index 0", &strip, 0, 1.0f},
+        {"strip pen", &strip, 1, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paint::CurrentStrip = c.strip;
+        paint::CurrentStripIndex = c.index;
+        const std::vector<paint::CurveDab> dabs = tool.PlanDabs();
+        ASSERT_EQ(dabs.size(), 17u);
+        EXPECT_EQ(dabs[0].travel, 0.0f);  // the first dab stands at the start
+        for (size_t k = 1; k < dabs.size(); ++k) EXPECT_NEAR(dabs[k].travel, c.step, 1e-3f) << k;
+    }
+    paint::CurrentStrip = savedStrip;
+    paint::CurrentStripIndex = savedIndex;
 }
 
 // A curve tool that records its applications.

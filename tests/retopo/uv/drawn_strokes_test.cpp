@@ -37,6 +37,34 @@ protected:
     float U(float pixels) const { return PixelsToUnits(pixels); }
 };
 
+// The straight cut keeps to one screen axis when Shift was held as it was
+// pressed, whatever Shift does before the release.
+TEST_F(Strokes, TheStraightCutTakesItsAxisLockAtThePress) {
+    tool.UV_WorkMode = 12;
+    for (const bool shiftAtPress : {true, false}) {
+        SCOPED_TRACE(shiftAtPress);
+        keys.MoveTo(100, 100);
+        Modifiers(shiftAtPress, false);
+        tool.StrokePress(false, cVec3(0, 0, 0));
+        ASSERT_TRUE(tool.StraightDrag);
+        Modifiers(!shiftAtPress, false);
+        keys.MoveTo(160, 120);
+        float end[2];
+        tool.StraightCutEnd(end);
+        const float dx = end[0] - tool.DragStart[0], dy = end[1] - tool.DragStart[1];
+        if (shiftAtPress) {
+            EXPECT_NE(dx, 0.0f);
+            EXPECT_EQ(dy, 0.0f);  // the wider of the two offsets stays
+        } else {
+            EXPECT_NE(dx, 0.0f);
+            EXPECT_NE(dy, 0.0f);
+        }
+        tool.StraightDrag = false;
+        set.StrokeDragActive = false;
+    }
+    Modifiers(false, false);
+}
+
 TEST_F(Strokes, PointsStartAStrokeAndDropNearRepeatsUnlessCtrlIsHeld) {
     set.NextPointStartsStroke = false;
     set.AddPoint(cVec3(0, 0, 0), -1);  // no stroke yet: only the flag

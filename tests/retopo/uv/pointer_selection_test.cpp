@@ -6,7 +6,11 @@
 #include "paint/pens/selection_shapes.h"
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/clone_tool.h"
+#include "paint/tools/rect_transform_tool.h"
 #include "paint/tools/stroke_shapes.h"
+#include "paint/tools/tool_registry.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_view.h"
 #include "tests/retopo/mesh_fixture.h"
@@ -45,6 +49,29 @@ protected:
         for (int v : verts) tool.Mesh.SelVerts.Add(v), tool.Mesh.SelWeights.Add(float(v) / 10);
     }
 };
+
+// The press in a selecting mode starts no pick while another tool's
+// interaction holds the pointer.
+TEST_F(Selection, ThePressStartsNoPickWhileAnotherToolHoldsThePointer) {
+    ASSERT_NE(dynamic_cast<RetopoTool*>(&tool), nullptr) << "the selecting mode is the retopology tool's";
+    tool.UV_WorkMode = 13;
+    tool.TweakVerts = true;
+    Cursor(cVec3(1, 1, 0));
+    paint::PendingPointPick pick;
+    for (const int lock : {1, 2, 4, 0}) {
+        SCOPED_TRACE(lock);
+        tool.SelectionDragActive = false;
+        paint::RectState().leftHeld = lock == 1;
+        paint::CloneTool::Picking = lock == 2;
+        paint::SetPendingPointPick(lock == 4 ? &pick : nullptr);
+        EXPECT_EQ(paint::InteractionLock(), lock);
+        tool.OnLeftButtonDown();
+        EXPECT_EQ(tool.SelectionDragActive, lock == 0);
+        tool.OnLeftButtonUp();
+    }
+    paint::RectState().leftHeld = false;
+    paint::CloneTool::Picking = false;
+}
 
 TEST_F(Selection, AClickOnNothingEmptiesOnlyWithoutModifiers) {
     ClusteredMesh& m = tool.Mesh;

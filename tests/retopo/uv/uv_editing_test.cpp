@@ -182,6 +182,30 @@ TEST_F(Relax, InteriorStepsWithBordersPinned) {
     EXPECT_EQ(m.UVVerts[4].TexU, u);
 }
 
+// The strength a caller hands over changes neither the iterations' steps
+// nor the border pass: the layouts after the brush's and the command's
+// strengths are the same to the bit.
+TEST_F(Relax, TheStrengthLeavesEveryStepAsItIs) {
+    PreserveEdges = false;
+    paint::SmoothDegree = 1;
+    DynArray<UVVertex> results[3];
+    const float strengths[3] = {6.0f, 0.5f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        ClusteredMesh m;
+        Build(m);
+        m.UVVerts[4].TexU = 3.4f, m.UVVerts[4].TexV = 3.3f;
+        m.UVVerts[1].TexU = 3.3f, m.UVVerts[1].TexV = 0.3f;
+        topology.Relax(strengths[k], 7);
+        for (const UVVertex& t : m.UVVerts) results[k].Add(t);
+    }
+    for (int k = 1; k < 3; ++k)
+        for (int t = 0; t < results[0].NValues; ++t) {
+            EXPECT_EQ(results[k][t].TexU, results[0][t].TexU) << strengths[k] << " " << t;
+            EXPECT_EQ(results[k][t].TexV, results[0][t].TexV) << strengths[k] << " " << t;
+        }
+    EXPECT_NE(results[0][4].TexU, 3.4f);  // and the relaxation did run
+}
+
 TEST_F(Relax, BorderSmoothing) {
     ClusteredMesh m;
     Build(m);

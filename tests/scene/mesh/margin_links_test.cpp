@@ -242,6 +242,47 @@ TEST(TexelFrameRotation, RotatesBetweenTheTwoBuildFrames) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], mirrored[i], 1e-6f) << i;
 }
 
+// A seam edge gets a map onto its twin only when both faces give a frame
+// for the edge; with a face whose corners all lie on the edge's line there
+// is none and the edge is linked like a mesh border.
+TEST(SeamEdgeTransform, NeedsAFrameOnBothSides) {
+    scene::PaintScene s;
+    const cVec3 p[6] = {cVec3(0, 0, 0), cVec3(1, 0, 0), cVec3(1, 1, 0), cVec3(0, 1, 0), cVec3(2, 0, 0), cVec3(2, 1, 0)};
+    for (const cVec3& q : p) s.AddVertex(q.x, q.y, q.z);
+    auto face = [&](int f, std::initializer_list<std::pair<int, comms::cVec2>> corners) {
+        int first = -1;
+        for (const auto& [v, uv] : corners) {
+            scene::FaceCorner c{};
+            c.VertexIndex = uint32_t(v);
+            c.U = uv.x, c.V = uv.y;
+            const int k = s.AddCorner(c);
+            if (first < 0) first = k;
+            s.AddFaceCorner(f, k);
+        }
+        s.AddFaceCorner(f, first);
+    };
+    // Face 0 over vertices 0 1 2 3 (corners 0-3); face 1 over 1 4 5 2
+    // (corners 4-7) placed elsewhere in UV: edge (1, 2) of face 0 is a seam
+    // whose twin is corners (7, 4) of face 1.
+    face(0, {{0, {0.1f, 0.1f}}, {1, {0.2f, 0.1f}}, {2, {0.2f, 0.2f}}, {3, {0.1f, 0.2f}}});
+    face(1, {{1, {0.6f, 0.6f}}, {4, {0.7f, 0.6f}}, {5, {0.7f, 0.7f}}, {2, {0.6f, 0.7f}}});
+    scene::SeamTransform t{};
+    ASSERT_TRUE(scene::SeamEdgeTransform(s, 0, 1, 2, 1, 7, 4, t));
+    EXPECT_EQ(t.TwinA, 7);
+    EXPECT_EQ(t.TwinB, 4);
+    // Face 2 over vertices 1 2 only, its third corner on their line: no
+    // frame, no map, and the record is left as it was.
+    s.AddVertex(1, 2, 0);
+    face(2, {{1, {0.3f, 0.3f}}, {6, {0.3f, 0.5f}}, {2, {0.3f, 0.4f}}});
+    scene::SeamTransform kept{};
+    kept.TwinA = kept.TwinB = -5;
+    for (float& m : kept.Matrix) m = 9;
+    EXPECT_FALSE(scene::SeamEdgeTransform(s, 0, 1, 2, 2, 10, 8, kept));
+    EXPECT_FALSE(scene::SeamEdgeTransform(s, 2, 10, 8, 0, 1, 2, kept));
+    EXPECT_EQ(kept.TwinA, -5);
+    EXPECT_EQ(kept.Matrix[0], 9.0f);
+}
+
 TEST(FaceUVFrame, MapsTheUVPlaneOntoTheFace) {
     scene::PaintScene s;
     const cVec3 p[4] = {cVec3(1, 2, 3), cVec3(5, 2, 3), cVec3(5, 2, 9), cVec3(1, 2, 9)};

@@ -155,6 +155,29 @@ TEST_F(SceneWidgetTest, ALeftPressTheToolRefusesReachesTheStrokeShapes) {
     paint::ResetStrokeShapes();
 }
 
+// A right press that changes the kind of the spline point under the pointer
+// is that press's whole work: neither a background tool nor the active tool
+// sees it, so one click never does two things.
+TEST_F(SceneWidgetTest, ARightPressOnASplinePointEndsThere) {
+    paint::ResetStrokeShapes();
+    paint::ShapeMode = paint::kShapeSpline;
+    paint::StrokePointList.Add(paint::MakeStrokePoint(40, 50));
+    paint::StrokePointList[0].Sharp = 0, paint::StrokePointList[0].BSpline = 0;
+    const float on[2] = {41, 50}, away[2] = {400, 400};
+    tool.takes = true;
+    paint::SetShapePointerForTests(on);
+    EXPECT_TRUE(widget.OnKeyDown(scene::kKeyRightButton));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(paint::StrokePointList[0].Sharp, 1);
+    // Away from every point the press goes on as usual.
+    paint::SetShapePointerForTests(away);
+    EXPECT_TRUE(widget.OnKeyDown(scene::kKeyRightButton));
+    EXPECT_EQ(calls, (Calls{"background RightDown", "tool RightDown"}));
+    EXPECT_EQ(paint::StrokePointList[0].Sharp, 1);
+    paint::ShapeMode = 0;
+    paint::ResetStrokeShapes();
+}
+
 TEST_F(SceneWidgetTest, OtherButtonsAndMoves) {
     tool.takes = true;
     EXPECT_TRUE(widget.OnKeyDown(scene::kKeyRightButton));

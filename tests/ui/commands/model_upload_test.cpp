@@ -2,6 +2,8 @@
 // put back) and the game item export (the item tool's command line, the
 // names it refuses, the registry stand-in and a whole run without the tools).
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,15 +171,32 @@ TEST_F(ModelUpload, GameItemRunWithoutTheTools) {
         EXPECT_EQ(answers.asked[0], "TF2_model_params| ");
         EXPECT_NE(answers.asked.back().find("too lowpoly"), std::string::npos);
     }
-    // Enough triangles, no game key: the batch file is written and cannot run.
+    // Enough triangles, no game key: the batch file is written and handed to
+    // the desktop's opener by its absolute path, as one argument.
     FillAppScene(4);
     {
+        testing_support::FakeDesktopOpener opener(dir);
         testing_support::ModalAnswers answers({1});
         ui::ExportGameItem();
-        EXPECT_NE(answers.asked.back().find("Unable to run itemtest.com"), std::string::npos);
+        for (const std::string& a : answers.asked) EXPECT_EQ(a.find("Unable to run itemtest.com"), std::string::npos);
         bool gameMessage = false;
         for (const std::string& a : answers.asked) gameMessage |= a.find("TF2 probably not installed") == 0;
         EXPECT_TRUE(gameMessage);
+        const std::string batchPath = std::filesystem::absolute(ui::UploadTempPath("StemExport.bat")).string();
+        const std::string record = testing_support::WaitForRecord(opener.Record());
+        const std::string wanted = "xdg-open " + batchPath;
+        ASSERT_GE(record.size(), wanted.size()) << record;
+        EXPECT_EQ(record.substr(record.size() - wanted.size()), wanted);
+    }
+    // With no opener to start, the export says so.
+    {
+        const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (dir + "/empty-path").c_str(), 1);
+        testing_support::ModalAnswers answers({1});
+        ui::ExportGameItem();
+        ::setenv("PATH", savedPath.c_str(), 1);
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_NE(answers.asked.back().find("Unable to run itemtest.com"), std::string::npos);
     }
     const std::string batch = ReadAll(ui::UploadTempPath("StemExport.bat"));
     const std::string params = ReadAll(ui::UploadTempPath("param.txt"));

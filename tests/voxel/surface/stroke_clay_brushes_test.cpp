@@ -65,9 +65,9 @@ TEST(StrokeClayBrushes, AnswersToTheVoxelTool) {
     SmudgeClay smudge;
     SwirlClay swirl;
     const std::vector<std::pair<ClayBrush*, Answers>> table = {
-        {&ripple, {"Ripple", 2, true, false, true, false}},
+        {&ripple, {"Ripple", 2, false, false, true, false}},
         {&extrude, {"ExtrudeClay", 1, true, true, true, false}},
-        {&wrinkle, {"WrinkleClay", 1, true, false, true, false}},
+        {&wrinkle, {"WrinkleClay", 1, false, false, true, false}},
         {&smudge, {"SmudgeClay", 1, true, false, false, false}},
         {&swirl, {"SwirlClay", 2, false, false, true, true}},
     };
@@ -87,6 +87,56 @@ TEST(StrokeClayBrushes, AnswersToTheVoxelTool) {
         EXPECT_EQ(brush->PickFallsBackToStroke(), a.holdsPick);
         EXPECT_FALSE(brush->FrameStepFlag());
         EXPECT_FLOAT_EQ(brush->DabSpacing(), 0.333f);
+    }
+}
+
+// Every clay brush's three plane answers: whether the dab is moved onto the
+// stroke plane, whether that plane takes the tool's second offset, and
+// whether the dab set gets its mid-point pass. The airbrush switches of
+// InflateClay and GeneralBrush swap the first two.
+TEST(StrokeClayBrushes, PlaneAnswersOfEveryClayBrush) {
+    ZidoDozi zido;
+    TubeClay tube;
+    CreaseClay crease;
+    InflateClay inflate, inflateAir;
+    inflateAir.Airbrush = true;
+    FlattenClay flatten;
+    BuildClay build;
+    Ripple ripple;
+    ExtrudeClay extrude;
+    WrinkleClay wrinkle;
+    SmudgeClay smudge;
+    SwirlClay swirl;
+    GeneralBrush general, generalAir;
+    generalAir.airbrush = true;
+    SnakeClay snake;
+    struct Row {
+        const char* name;
+        ClayBrush* brush;
+        bool snap, alternate, midPoints;
+    };
+    const Row rows[] = {
+        {"ZidoDozi", &zido, false, false, true},
+        {"TubeClay", &tube, false, true, true},
+        {"CreaseClay", &crease, true, false, true},
+        {"InflateClay", &inflate, true, false, true},
+        {"InflateClay airbrush", &inflateAir, false, true, true},
+        {"FlattenClay", &flatten, false, false, true},
+        {"BuildClay", &build, false, true, true},
+        {"Ripple", &ripple, false, true, false},
+        {"ExtrudeClay", &extrude, true, false, true},
+        {"WrinkleClay", &wrinkle, false, true, false},
+        {"SmudgeClay", &smudge, true, false, false},
+        {"SwirlClay", &swirl, false, false, false},
+        {"GeneralBrush", &general, true, false, true},
+        {"GeneralBrush airbrush", &generalAir, false, true, true},
+        {"SnakeClay", &snake, false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.brush->UsesStrokePlane(), r.snap);
+        EXPECT_EQ(r.brush->IsAirbrushStroke(), r.alternate);
+        EXPECT_EQ(r.brush->SnapsMidPoints(), r.midPoints);
     }
 }
 

@@ -3,7 +3,9 @@
 // merges with their child layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "comms/io/polymesh.h"
@@ -14,6 +16,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
 
@@ -240,6 +243,87 @@ TEST_F(MeshMerges, SeparateVolumesMakeAChildLayerPerSubObject) {
     v->MergeMesh(mesh, cMat4::Identity, 0, false, true, 1, -1);
     EXPECT_FALSE(Inside(other->volume, -74, 6, 6));
     EXPECT_TRUE(Inside(other->volume, -85, 6, 6));
+}
+
+// Without voxelising, a skin is the mesh moved by the matrix with an inner
+// side the inward thickness below it, closed by walls along the open edges.
+TEST_F(MeshMerges, UnvoxelisedSkinOfAnOpenQuadHasTwoSidesTheInwardThicknessApart) {
+    comms::PolyMesh quad;
+    AddObject(quad, "Other");
+    AddObject(quad, "Sheet");
+    quad.positions.Add(cVec3(0, 0, 0)), quad.positions.Add(cVec3(10, 0, 0));
+    quad.positions.Add(cVec3(10, 10, 0)), quad.positions.Add(cVec3(0, 10, 0));
+    quad.AddHeader(4, 0, 1);
+    for (int k = 0; k < 4; ++k) quad.AddCorner(k);
+    struct Case {
+        const char* name;
+        cMat4 m;
+        float outerZ, innerZ;
+    } cases[] = {
+        {"moved up 5", cMat4::Translation(cVec3(0, 0, 5)), 5, 3},
+        {"mirrored in z", cMat4::ScalingXYZ(1, 1, -1), 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        comms::PolyMesh skin;
+        BuildUnvoxelisedSkin(quad, c.m, 1, 2.0f, skin);
+        ASSERT_EQ(skin.positions.count, 8);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(skin.positions[i].z, c.outerZ, 1e-5f);
+            EXPECT_NEAR(skin.positions[i + 4].z, c.innerZ, 1e-5f);
+            EXPECT_NEAR(skin.positions[i + 4].x, skin.positions[i].x, 1e-5f);
+        }
+        // The one sub-object is the skin's only group, and the shell is
+        // closed: every edge is used once each way.
+        ASSERT_EQ(skin.objects.count, 1);
+        EXPECT_STREQ(skin.objects[0].Name.c_str(), "Sheet");
+        std::map<std::pair<int, int>, int> uses;
+        int triangles = 0;
+        comms::ForEachRawPolygon(skin.polygons, [&](int h, int) {
+            ++triangles;
+            ASSERT_EQ(skin.polygons[h].a, 3);
+            EXPECT_EQ(skin.polygons[h].c, 0);
+            for (int k = 0; k < 3; ++k) ++uses[{skin.polygons[h + 1 + k].a, skin.polygons[h + 1 + (k + 1) % 3].a}];
+        });
+        EXPECT_EQ(triangles, 2 + 2 + 8);
+        for (const auto& [edge, n] : uses) {
+            EXPECT_EQ(n, 1) << edge.first << "-" << edge.second;
+            EXPECT_EQ(uses.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+        }
+        // The outer side faces the way the quad did (after the matrix).
+        const cVec3 a = skin.positions[skin.polygons[1].a], b = skin.positions[skin.polygons[2].a],
+                    d = skin.positions[skin.polygons[3].a];
+        EXPECT_GT(cVec3::Cross(b - a, d - a).z * (c.outerZ - c.innerZ), 0.0f);
+    }
+}
+
+// Merged as skin while the merge keeps the mesh, an open quad becomes the
+// volume's surface: a shell whose two sides stand the inward thickness apart.
+TEST_F(MeshMerges, AnUnvoxelisedSkinMergeTakesTheShellAsTheSurface) {
+    VolumeObject* v = LayerVolume();
+    comms::PolyMesh quad;
+    quad.positions.Add(cVec3(1, 1, 6)), quad.positions.Add(cVec3(7, 1, 6));
+    quad.positions.Add(cVec3(7, 7, 6)), quad.positions.Add(cVec3(1, 7, 6));
+    quad.AddHeader(4, 0, 0);
+    for (int k = 0; k < 4; ++k) quad.AddCorner(k);
+    MergeKeepsMesh = true;
+    v->MergeMeshAsSkin(quad, cMat4::Identity, 0, 2.0f, 5.0f, false, 0, -1);
+    MergeKeepsMesh = false;
+    EXPECT_EQ(v->surfaceMode, 1);
+    float lo = 1e9f, hi = -1e9f;
+    int triangles = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh* m = cell->mesh;
+        if (!m) return;
+        triangles += m->indices.Count() / 3;
+        for (int i = 0; i < m->vertices.Count(); ++i) {
+            lo = std::min(lo, m->vertices[i].position[2]);
+            hi = std::max(hi, m->vertices[i].position[2]);
+        }
+    });
+    EXPECT_EQ(triangles, 12);  // two sides of two triangles, four walls of two
+    EXPECT_NEAR(hi, 6.0f, 1e-4f);  // the outward thickness plays no part
+    EXPECT_NEAR(lo, 4.0f, 1e-4f);
 }
 
 TEST_F(MeshMerges, SkinOfAnOpenSheetIsAClosedSlab) {
