@@ -1,13 +1,9 @@
 // Services of the voxel folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
-#include "voxel/brush/tool_ops.h"
 #include "voxel/core/brush_callbacks.h"
 
 namespace voxel {
 
-// Will run one symmetry copy of the two-point segment operation; until then
-// it changes nothing.
-void TwoPointOpCopy(const comms::cMat4&) {}
 // Will evaluate the shape field of the surface subtraction: until then there
 // is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }

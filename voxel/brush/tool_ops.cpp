@@ -69,6 +69,18 @@ cVec3 TransposeAlong(VolumeObject& volume, const cVec3& start, const cVec3& end,
     return centre;
 }
 
+void TwoPointOpCopy(const cMat4& copy) {
+    VolumeObject* v = TwoPointOp.volume ? TwoPointOp.volume : CurrentVolume;
+    if (!v) return;
+    SegmentDabRecord dab;
+    dab.p0 = WorldPointInCopy(copy, *v, TwoPointOp.pointA);
+    dab.p1 = WorldPointInCopy(copy, *v, TwoPointOp.pointB);
+    dab.r0 = dab.r1 = TwoPointOp.size;
+    dab.kind = TwoPointOp.carveSide ? kDabSubtract : kDabUnion;
+    paint::SetupStrokeCurve();
+    v->ApplySegmentDab(dab);
+}
+
 void RunTwoPointOp(VolumeObject* volume, const cVec3& pointA, const cVec3& pointB, float size, void* extra,
                    bool carveSide) {
     TwoPointOp = TwoPointOpParams{pointA, pointB, size, extra, carveSide, volume};

@@ -66,9 +66,11 @@ struct TwoPointOpParams {
     VolumeObject* volume = nullptr;
 };
 extern TwoPointOpParams TwoPointOp;
-// One symmetry copy of the two-point operation: both points through the
-// copy's matrix, the pen state reset, the segment operation applied.
-// Absent: nothing changes.
+// One symmetry copy of the two-point operation on the stored volume (the
+// current one when none is stored): both points through the copy into the
+// volume's space, the stroke curve set up again, then a segment dab of the
+// stored size as radius at both ends, subtracting on the carve side and
+// uniting otherwise. The pointer parameter is carried, not read.
 void TwoPointOpCopy(const comms::cMat4& copy);
 // Publishes the segment and runs the two-point operation per symmetry copy.
 void RunTwoPointOp(VolumeObject* volume, const comms::cVec3& pointA, const comms::cVec3& pointB, float size,

@@ -17,6 +17,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/brush_callbacks.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/core/pass_launchers.h"
 #include "voxel/core/region_passes.h"
 #include "voxel/core/surface_dab.h"
@@ -346,6 +347,28 @@ TEST_F(Symmetry, SubtractShapeKeepsTheShapeTransformOverPasses) {
     EXPECT_TRUE(comms::RenderSystem::GetSceneParams()->ApproxEqual(shape, 0));
     EXPECT_EQ(v->surfaceMode, 1);  // in surface mode afterwards
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+}
+
+// The two-point operation runs a segment dab at every symmetry copy: united
+// on the plain side, subtracted on the carve side.
+TEST_F(Symmetry, TwoPointOperationRunsTheSegmentAtEveryCopy) {
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    UseCUDA = false;
+    paint::SymmetryFlags = 1, paint::SymmetryMode = 0;  // mirror x about the origin
+    SampleCache cache;
+    auto at = [&](int x) { return v->GetLatticeSample(x, 4, 4, cache, false); };
+    RunTwoPointOp(v, comms::cVec3(12, 4, 4), comms::cVec3(28, 4, 4), 3, nullptr, false);
+    EXPECT_GT(at(20), kSurfaceLevel);   // on the segment
+    EXPECT_GT(at(-20), kSurfaceLevel);  // its mirrored copy
+    EXPECT_LT(at(0), kSurfaceLevel);    // between them
+    EXPECT_LT(at(40), kSurfaceLevel);   // beyond the end
+    RunTwoPointOp(v, comms::cVec3(12, 4, 4), comms::cVec3(28, 4, 4), 5, nullptr, true);
+    EXPECT_LT(at(20), kSurfaceLevel);
+    EXPECT_LT(at(-20), kSurfaceLevel);
+    // Without a volume nothing runs.
+    CurrentVolume = nullptr;
+    RunTwoPointOp(nullptr, comms::cVec3(0, 0, 0), comms::cVec3(1, 0, 0), 3, nullptr, false);
 }
 
 // ---- the screen-shape cut
