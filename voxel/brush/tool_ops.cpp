@@ -76,7 +76,7 @@ void TwoPointOpCopy(const cMat4& copy) {
     dab.p0 = WorldPointInCopy(copy, *v, TwoPointOp.pointA);
     dab.p1 = WorldPointInCopy(copy, *v, TwoPointOp.pointB);
     dab.r0 = dab.r1 = TwoPointOp.size;
-    dab.kind = TwoPointOp.carveSide ? kDabSubtract : kDabUnion;
+    dab.kind = kDabUnion;
     paint::SetupStrokeCurve();
     v->ApplySegmentDab(dab);
 }

@@ -62,15 +62,16 @@ struct TwoPointOpParams {
     comms::cVec3 pointA{0, 0, 0}, pointB{0, 0, 0};  // world space
     float size = 0;
     void* extra = nullptr;
-    bool carveSide = false;  // the subtracting side of the segment
+    bool carveSide = false;  // the side bit of the carve field
     VolumeObject* volume = nullptr;
 };
 extern TwoPointOpParams TwoPointOp;
 // One symmetry copy of the two-point operation on the stored volume (the
 // current one when none is stored): both points through the copy into the
-// volume's space, the stroke curve set up again, then a segment dab of the
-// stored size as radius at both ends, subtracting on the carve side and
-// uniting otherwise. The pointer parameter is carried, not read.
+// volume's space, the stroke curve set up again, then a uniting segment dab
+// of the stored size as radius at both ends. The carve side (the side bit
+// only the carve field reads) and the pointer parameter are carried; the
+// segment field reads neither.
 void TwoPointOpCopy(const comms::cMat4& copy);
 // Publishes the segment and runs the two-point operation per symmetry copy.
 void RunTwoPointOp(VolumeObject* volume, const comms::cVec3& pointA, const comms::cVec3& pointB, float size,

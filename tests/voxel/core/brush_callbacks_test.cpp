@@ -349,23 +349,22 @@ TEST_F(Symmetry, SubtractShapeKeepsTheShapeTransformOverPasses) {
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
 }
 
-// The two-point operation runs a segment dab at every symmetry copy: united
-// on the plain side, subtracted on the carve side.
+// The two-point operation unites a segment of the given radius at every
+// symmetry copy.
 TEST_F(Symmetry, TwoPointOperationRunsTheSegmentAtEveryCopy) {
     VolumeObject* v = NewVolume();
     CurrentVolume = v;
     UseCUDA = false;
     paint::SymmetryFlags = 1, paint::SymmetryMode = 0;  // mirror x about the origin
     SampleCache cache;
-    auto at = [&](int x) { return v->GetLatticeSample(x, 4, 4, cache, false); };
+    auto at = [&](int x, int y) { return v->GetLatticeSample(x, y, 4, cache, false); };
     RunTwoPointOp(v, comms::cVec3(12, 4, 4), comms::cVec3(28, 4, 4), 3, nullptr, false);
-    EXPECT_GT(at(20), kSurfaceLevel);   // on the segment
-    EXPECT_GT(at(-20), kSurfaceLevel);  // its mirrored copy
-    EXPECT_LT(at(0), kSurfaceLevel);    // between them
-    EXPECT_LT(at(40), kSurfaceLevel);   // beyond the end
-    RunTwoPointOp(v, comms::cVec3(12, 4, 4), comms::cVec3(28, 4, 4), 5, nullptr, true);
-    EXPECT_LT(at(20), kSurfaceLevel);
-    EXPECT_LT(at(-20), kSurfaceLevel);
+    EXPECT_GT(at(20, 4), kSurfaceLevel);   // on the segment
+    EXPECT_GT(at(20, 6), kSurfaceLevel);   // within the radius
+    EXPECT_LT(at(20, 9), kSurfaceLevel);   // beyond it
+    EXPECT_GT(at(-20, 4), kSurfaceLevel);  // the mirrored copy
+    EXPECT_LT(at(0, 4), kSurfaceLevel);    // between them
+    EXPECT_LT(at(40, 4), kSurfaceLevel);   // beyond the end
     // Without a volume nothing runs.
     CurrentVolume = nullptr;
     RunTwoPointOp(nullptr, comms::cVec3(0, 0, 0), comms::cVec3(1, 0, 0), 3, nullptr, false);
