@@ -886,7 +886,6 @@ std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius) {
         if (q.Radius < 0.00001f) q.Radius = penRadius;
 
     std::vector<StrokePoint> samples;
-    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
     if (screen) {
         float spacing = tool->GetDabSpacing();
         if (spacing < 1) spacing = 4;
@@ -898,17 +897,11 @@ std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius) {
             if (samples[i].LastPoint) cut = true;
         if (!cut) RedistributeEqualArc(samples, false, 0, st.constantRadius, penRadius);
     } else {
-        const bool viewDirection = voxel::ViewDirectionBrushActive();
-        comms::cVec3 back(0, 0, 1);
-        if (camera) back = camera->forward * -1.0f;
         for (StrokePoint& q : StrokePointList) {
-            comms::cVec3 n = back;
-            if (!viewDirection) {
-                const float r = st.constantRadius ? penRadius : q.Radius;
-                const comms::cVec3 pos(q.SpacePos[0], q.SpacePos[1], q.SpacePos[2]);
-                const comms::cVec3 dir(q.Direction[0], q.Direction[1], q.Direction[2]);
-                n = EstimateSurfaceNormal(pos + dir * (r / 2), r, 0);
-            }
+            const float r = st.constantRadius ? penRadius : q.Radius;
+            const comms::cVec3 pos(q.SpacePos[0], q.SpacePos[1], q.SpacePos[2]);
+            const comms::cVec3 dir(q.Direction[0], q.Direction[1], q.Direction[2]);
+            const comms::cVec3 n = EstimateSurfaceNormal(pos + dir * (r / 2), r, 0);
             q.Direction[0] = n.x, q.Direction[1] = n.y, q.Direction[2] = n.z;
         }
         StrokePointList_t out;
@@ -916,13 +909,9 @@ std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius) {
         samples.assign(out.begin(), out.end());
         for (StrokePoint& q : samples) {
             comms::cVec3 n(q.Direction[0], q.Direction[1], q.Direction[2]);
-            if (viewDirection) {
-                n = back;
-            } else {
-                n.Normalize();
-                const comms::cVec3 snapped = SnapToSurface(comms::cVec3(q.SpacePos[0], q.SpacePos[1], q.SpacePos[2]), n);
-                q.SpacePos[0] = snapped.x, q.SpacePos[1] = snapped.y, q.SpacePos[2] = snapped.z;
-            }
+            n.Normalize();
+            const comms::cVec3 snapped = SnapToSurface(comms::cVec3(q.SpacePos[0], q.SpacePos[1], q.SpacePos[2]), n);
+            q.SpacePos[0] = snapped.x, q.SpacePos[1] = snapped.y, q.SpacePos[2] = snapped.z;
             q.Direction[0] = n.x, q.Direction[1] = n.y, q.Direction[2] = n.z;
         }
         RedistributeSegments(samples, true, st.constantRadius);

@@ -228,6 +228,7 @@ bool SimpleImportForVoxelizing() { return SimpleImport(false); }
 bool SimpleImportForSurfaceVoxelizing() { return SimpleImport(true); }
 
 bool ImportMeshForRepair(bool volume, bool cleanUp, bool shell, bool keepPolycount) {
+    (void)keepPolycount;
     RaisedFlag simple(voxel::SimpleImportActive);
     EnterVoxelRoom();
     voxel::VolumeObject* target = ReuseOrAddVolume();
@@ -255,7 +256,6 @@ bool ImportMeshForRepair(bool volume, bool cleanUp, bool shell, bool keepPolycou
     for (voxel::VolumeObject* v : TreeVolumes()) {
         auto was = std::find_if(before.begin(), before.end(), [v](const auto& e) { return e.first == v; });
         if (was != before.end() && was->second == v->TriangleCount()) continue;
-        if (!shell) v->SizeCleanUp(keepPolycount ? 300.0f : 30000000.0f, 10000000);
         if (volume) v->RequestPolycount(true, shell);
     }
     tool.SelectMode(finalMode, true);

@@ -58,8 +58,9 @@ comms::cBounds MeshBounds(const comms::PolyMesh& mesh);
 // The repair import of the scripts: the model into the current volume (a new
 // one when it cannot be reused), switched to surface mode, cleaned up,
 // placed and applied; volume keeps it a voxel volume at the end (with the
-// polygon-count step), shell treats it as a thin shell, keepPolycount limits
-// the size clean-up less.
+// polygon-count step), shell treats it as a thin shell; keepPolycount (the
+// start menu's first check value) is taken and, as no size clean-up of a
+// volume exists, not read.
 bool ImportMeshForRepair(bool volume, bool cleanUp, bool shell, bool keepPolycount);
 
 }  // namespace ui

@@ -307,7 +307,6 @@ cVec3 VolumeObject::GatherSurfaceInSphere(float x, float y, float z, float radiu
     const float R = radius + 4;
     const float R2 = R * R;
     const cVec3 c(x, y, z);
-    const bool all = WholeSurfaceAffected();
     const cVec3 pen = PenInVolume(*this);
     DynArray<CellKey> found;
     DescendOctree(
@@ -326,7 +325,7 @@ cVec3 VolumeObject::GatherSurfaceInSphere(float x, float y, float z, float radiu
         const int count = mesh.vertices.Count();
         if (count > 0 && mesh.baseVertices.Count() == 0) mesh.vertices.CopyTo(mesh.baseVertices);
         const CellVertex* start = mesh.baseVertices.Count() == count ? mesh.baseVertices.Data() : mesh.vertices.Data();
-        bool taken = all;
+        bool taken = false;
         for (int i = 0; i < count && !taken; ++i)
             taken = cVec3(start[i].position[0], start[i].position[1], start[i].position[2]).DistanceSq(c) < R2;
         if (taken) m.AddCellMesh(this, cell, k.x, k.y, k.z, false, &sum, pen);

@@ -69,6 +69,18 @@ cVec3 TransposeAlong(VolumeObject& volume, const cVec3& start, const cVec3& end,
     return centre;
 }
 
+void TwoPointOpCopy(const cMat4& copy) {
+    VolumeObject* v = TwoPointOp.volume ? TwoPointOp.volume : CurrentVolume;
+    if (!v) return;
+    SegmentDabRecord dab;
+    dab.p0 = WorldPointInCopy(copy, *v, TwoPointOp.pointA);
+    dab.p1 = WorldPointInCopy(copy, *v, TwoPointOp.pointB);
+    dab.r0 = dab.r1 = TwoPointOp.size;
+    dab.kind = kDabUnion;
+    paint::SetupStrokeCurve();
+    v->ApplySegmentDab(dab);
+}
+
 void RunTwoPointOp(VolumeObject* volume, const cVec3& pointA, const cVec3& pointB, float size, void* extra,
                    bool carveSide) {
     TwoPointOp = TwoPointOpParams{pointA, pointB, size, extra, carveSide, volume};
@@ -77,30 +89,23 @@ void RunTwoPointOp(VolumeObject* volume, const cVec3& pointA, const cVec3& point
 
 void RunPointOp(VolumeObject* volume, const cVec3& point, const cVec3& direction) {
     if (!volume) return;
-    const cMat4 saved = comms::cRender::GetWorldMatrix();
-    comms::cRender::SetWorldMatrix(volume->volumeToWorld * saved);
-    volume->DrawPointMarker(point, direction);
-    comms::cRender::SetWorldMatrix(saved);
     PointOp = PointOpParams{point, direction, volume};
+    if (PointSelectionMode == 0) return;
     cMat4 copies[8];
     const int n = MoveDabInstances(copies);
     for (int i = 0; i < n; ++i) {
-        if (PointSelectionMode != 0) {
-            // World points: the fit takes them into the volume's space.
-            cVec3 p = point;
-            TransformPoint(copies[i], p);
-            PickSurface.points.Add(p);
-            PickSurface.lastDirection = DirectionThrough(copies[i], direction);
-        }
-        PointOpCopy(copies[i]);
+        // World points: the fit takes them into the volume's space.
+        cVec3 p = point;
+        TransformPoint(copies[i], p);
+        PickSurface.points.Add(p);
+        PickSurface.lastDirection = DirectionThrough(copies[i], direction);
     }
 }
 
 int DrawBrushCursorIfAllowed(int flag) {
     if (!paint::IsNavigationKeyPressed()) return 0;
-    if (app::IsShiftPressed()) return 1;
-    if (!CurrentVolume) return 0;
-    return CurrentVolume->DrawBrushCursor(VoxelPickPoint, VoxelPickNormal, 1.5f * paint::PenRadius, flag);
+    (void)flag;
+    return app::IsShiftPressed() ? 1 : 0;
 }
 
 bool EditCurrentVolumeShader() {

@@ -62,13 +62,16 @@ struct TwoPointOpParams {
     comms::cVec3 pointA{0, 0, 0}, pointB{0, 0, 0};  // world space
     float size = 0;
     void* extra = nullptr;
-    bool carveSide = false;  // the subtracting side of the segment
+    bool carveSide = false;  // the side bit of the carve field
     VolumeObject* volume = nullptr;
 };
 extern TwoPointOpParams TwoPointOp;
-// One symmetry copy of the two-point operation: both points through the
-// copy's matrix, the pen state reset, the segment operation applied.
-// Absent: nothing changes.
+// One symmetry copy of the two-point operation on the stored volume (the
+// current one when none is stored): both points through the copy into the
+// volume's space, the stroke curve set up again, then a uniting segment dab
+// of the stored size as radius at both ends. The carve side (the side bit
+// only the carve field reads) and the pointer parameter are carried; the
+// segment field reads neither.
 void TwoPointOpCopy(const comms::cMat4& copy);
 // Publishes the segment and runs the two-point operation per symmetry copy.
 void RunTwoPointOp(VolumeObject* volume, const comms::cVec3& pointA, const comms::cVec3& pointB, float size,
@@ -84,11 +87,8 @@ extern PointOpParams PointOp;
 // The tool's point-selection mode: non-zero adds each copy of the point
 // operation's point to the picked points of the pick surface.
 extern int PointSelectionMode;
-// One symmetry copy of the point operation. Absent: nothing changes.
-void PointOpCopy(const comms::cMat4& copy);
-// Draws the point's marker on the volume, publishes the point and runs the
-// point operation for every symmetry copy (adding the copies to the picked
-// points while the point-selection mode is on).
+// Publishes the point and, while the point-selection mode is on, adds every
+// symmetry copy of it to the picked points.
 void RunPointOp(VolumeObject* volume, const comms::cVec3& point, const comms::cVec3& direction);
 
 // ---- the picked points
@@ -97,10 +97,9 @@ void RunPointOp(VolumeObject* volume, const comms::cVec3& point, const comms::cV
 // per-frame pick.
 extern comms::cVec3 VoxelPickPoint;
 extern comms::cVec3 VoxelPickNormal;
-// The brush cursor at the pick (radius 1.5 x the brush radius) while the
-// cursor key lets it show; with Shift held (latched while the left button is
-// held) the Shift state, nothing drawn; else the cursor's answer. 0 without
-// the key.
+// The brush-cursor query at the pick: 0 without the cursor key; with it,
+// the Shift state (latched while the left button is held). No ring is drawn
+// (the volume has none); the flag is carried, not read.
 int DrawBrushCursorIfAllowed(int flag);
 // Opens the shader parameter editor of the current volume. Always false.
 bool EditCurrentVolumeShader();

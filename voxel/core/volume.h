@@ -672,12 +672,6 @@ public:
     // radius + 4 of the point; the unit mean of the normals facing along the
     // pen, zero when none.
     comms::cVec3 GatherSurfaceInSphere(float x, float y, float z, float radius);
-    // The view-direction dab (world direction, signed size in volume units)
-    // once per symmetry copy; the volume is marked changed.
-    void ApplyDirectionDab(const comms::cVec3& direction, float signedSize);
-    // One copy of the view-direction dab: direction in volume space, the
-    // signed size and the brush's option value.
-    void DirectionDab(const comms::cVec3& direction, float size, int option);
     // The smoothing dab at a point (volume space): radius, strength (0 plain
     // smoothing, positive erodes, negative inflates) and mode.
     void SmoothDab(float x, float y, float z, float radius, float strength, int mode);
@@ -824,9 +818,6 @@ public:
     // target is left with samples only, out of surface mode.
     static float ResampleToTriangleCount(VolumeObject* source, int count, VolumeObject* target, bool withUndo,
                                          float shellThickness);
-    // The size clean-up after a repair import: the threshold and the limit of
-    // what is kept. Absent: nothing.
-    void SizeCleanUp(float threshold, int limit);
     // Writes a volume-space polygon mesh into the volume by mode (0 add,
     // 1 subtract), the polygons of one group or all (-1).
     void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);
@@ -980,12 +971,6 @@ public:
     // The scene bounds (VoxelSceneBounds) from the cell meshes; a cell
     // without vertices counts by its centre. Nothing found: unchanged.
     void UpdateSceneBounds();
-    // Draws the marker of the point operation at a point with its direction.
-    // Absent: nothing drawn.
-    void DrawPointMarker(const comms::cVec3& point, const comms::cVec3& direction);
-    // Draws the brush ring at a surface point; its answer. Absent: nothing
-    // drawn, 0.
-    int DrawBrushCursor(const comms::cVec3& point, const comms::cVec3& normal, float radius, int flag);
 
     // ---- coarse blocks of 6 x 6 x 6 cells
 

@@ -237,23 +237,6 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
             (!e.branch->Ghost || (GhostVolumes & 1)) && !e.extra)
             c.currentNotShown = false;
     }
-
-    // The placement surface.
-    if (!active) return;
-    cVec3 p, n;
-    if (IsPickPlaneMode(mode) && !c.onSurface) {
-        if (PlacementSurfacePoint(p, n)) {
-            c.point = p;
-            c.onSurface = true;
-        }
-        return;
-    }
-    if (IsSurfacePaintingMode(mode) && !app::IsShiftPressed() && WhatToDoWithRMB != kRightButtonNavigate &&
-        !takesInput && !IsPointerOnToolHandle() && PlacementSurfacePoint(p, n)) {
-        c.point = p;
-        c.onSurface = true;
-        c.normal = -n;
-    }
 }
 
 void VoxelSculptTool::PickAt(float x, float y) {

@@ -54,16 +54,12 @@ bool IsPlaneDragMode(int mode);
 bool IsPickPlaneMode(int mode);
 // The mode places things on the surface: the pick plane follows the point.
 bool IsSurfacePlacementMode(int mode);
-// The mode paints on the surface and may take the placement surface's point.
+// The mode paints on the surface (modes 41-60 but 52, no extension current).
 bool IsSurfacePaintingMode(int mode);
 // Ctrl held in the mode leaves a plane drag free (it constrains otherwise).
 bool CtrlFreesPlaneDrag(int mode);
 // While the left button is held the mode keeps its point (no new pick).
 bool KeepsPointWhileDragging(int mode);
-
-// The placement surface of the tool (a surface the tool places things on)
-// under the last mouse position: point and normal (world). Absent: none.
-bool PlacementSurfacePoint(comms::cVec3& point, comms::cVec3& normal);
 
 // The paint scene's cursor record takes the voxel tool's pick of the same
 // call when it found a surface (point, no face, hit), or the answer a tool

@@ -29,23 +29,13 @@ namespace voxel {
 using comms::cMat4;
 using comms::cVec3;
 
-DirectionDabParams DirectionDabHeld;
 SmoothDabParams SmoothDabHeld;
 
 namespace {
 
-VolumeObject* DirectionDabTarget = nullptr;
-
 cVec3 ThroughCopy(const cMat4& m, const cVec3& d) {
     return {d.x * m.m[0] + d.y * m.m[4] + d.z * m.m[8], d.x * m.m[1] + d.y * m.m[5] + d.z * m.m[9],
             d.x * m.m[2] + d.y * m.m[6] + d.z * m.m[10]};
-}
-
-void DirectionDabCopy(const cMat4& copy) {
-    if (!DirectionDabTarget) return;
-    cVec3 d = ThroughCopy(copy, DirectionDabHeld.direction);
-    d.Normalize();
-    DirectionDabTarget->DirectionDab(d, DirectionDabHeld.size, VoxelToolSubMode());
 }
 
 // A value put back when the scope ends.
@@ -156,17 +146,6 @@ paint::BrushDabList& SmoothStepSamples() {
 }
 
 }  // namespace
-
-void VolumeObject::ApplyDirectionDab(const cVec3& direction, float signedSize) {
-    cVec3 d = direction;
-    WorldDirToVolume(d);
-    DirectionDabHeld.direction = d;
-    DirectionDabHeld.size = signedSize;
-    DirectionDabTarget = this;
-    ApplyWithVolumeSymmetry(DirectionDabCopy, this);
-    DirectionDabTarget = nullptr;
-    changedMark = 1;
-}
 
 bool SmoothDabAt(VolumeObject* volume, const cVec3& centre, float radius, float second, const cVec3& direction,
                  float strength) {

@@ -1,21 +1,13 @@
 #pragma once
-// The entry points through which the voxel tool's view-direction dab and
-// smoothing dabs reach the brush engine, once per symmetry copy, and the
-// smoothing step that chooses among the smoothing kinds.
+// The entry points through which the voxel tool's smoothing dabs reach the
+// brush engine, once per symmetry copy, and the smoothing step that chooses
+// among the smoothing kinds.
 
 #include "comms/core/math.h"
 
 namespace voxel {
 
 class VolumeObject;
-
-// The view-direction dab held for its per-copy callback: the direction in
-// volume space (unit) and the signed size (negative: the inverse).
-struct DirectionDabParams {
-    comms::cVec3 direction{0, 0, 1};
-    float size = 0;
-};
-extern DirectionDabParams DirectionDabHeld;
 
 // The plain smoothing dab held for SmoothDabCopy (volume space).
 struct SmoothDabParams {

@@ -252,7 +252,6 @@ void VoxelSculptTool::PrepareFrame() {
 
 void VoxelSculptTool::DrawFrame() {
     if (!DrawingEnabled) return;
-    if (DrawEditedFitObject()) return;
     const int s = ToolStateSignature(*this, ModeMemberMask());
     if (s != stateSignature) {
         stateSignature = s;
@@ -284,13 +283,6 @@ void VoxelSculptTool::DrawToolOverlays() {
     if (PlacesModel() && Active) {
         R::SetCullMode(0);
         const comms::cMat4 kept = placementMatrix;
-        if (ModelChangePending()) {
-            placementMatrix = comms::cMat4::Identity;
-            CarryOutModelChange();
-            delete MergeObject.preview;
-            MergeObject.preview = MergeObject.mesh ? BuildPreviewMesh(*MergeObject.mesh) : nullptr;
-            if (MergeObject.mesh) MeshProjectedAreas(*MergeObject.mesh, MergeObject.projectedAreas);
-        }
         if (comms::StaticMesh* preview = MergeObject.preview) {
             R::SetShader(preview->shader);
             scene::SetSceneShaderConstants(preview->shader, LightIntensity);

@@ -50,12 +50,4 @@ void ApplyPivotRequest();
 // placed by each of the two matrices in the current volume.
 void AddPlacementToRedrawRect(const comms::cMat4& placed, const comms::cMat4& previous);
 
-// ---- services not built yet
-// A fit object being edited draws itself; true when it took the frame.
-bool DrawEditedFitObject();
-// A change of the placed model waits, and its carrying out on the current
-// volume.
-bool ModelChangePending();
-void CarryOutModelChange();
-
 }  // namespace voxel

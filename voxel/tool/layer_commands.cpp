@@ -141,7 +141,6 @@ void VolumeObject::EnterSurfaceMode() {
 void EnsureSurfaceMode(VolumeObject* volume) {
     if (!volume || volume->surfaceMode) return;
     volume->EnterSurfaceMode();
-    RefreshPaintToolSurfaceState();
 }
 
 // ---------------------------------------------------------------------------
@@ -185,13 +184,6 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v, bool forceBake = fa
     const bool isCurrent = v == CurrentVolume;
     if (!b->VoxSurf) {
         if (!v->surfaceMode) return;
-        if (!forceBake && NeedsLongConversion(v)) {
-            OpenConversionProgress(b);
-            DeleteSurfaceCache(v->surfaceCache);
-            v->surfaceCache = nullptr;
-            b->VoxSurf = true;
-            return;
-        }
         v->SurfaceToVoxels(forceBake);
         v->RefreshSurface();
         v->surfaceMode = 0;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "comms/core/math.h"
+#include "comms/render/batches.h"
 #include "paint/strokes/projection_scope.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/kit/modal_dialog.h"
+#include "voxel/core/brush_callbacks.h"
 #include "voxel/tool/area_dab.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/tool/cell_mesh.h"
@@ -63,9 +65,9 @@ bool DrawnFromPoints() {
     return shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline;
 }
 
-float FieldAt(const cVec3& volumePoint, bool limited) {
+float FieldThrough(const comms::cMat4& toWorld, const cVec3& volumePoint, bool limited) {
     cVec3 p = volumePoint;
-    TransformPoint(FieldMatrix, p);
+    TransformPoint(toWorld, p);
     // While drawing on the outline's plane the area keeps to its side of it
     // (a quarter of the plane distance, world units).
     const float onPlane = limited && DrawOnPlane && Outline.shape ? 0.25f * Outline.Field(p) : INFINITY;
@@ -79,6 +81,8 @@ float FieldAt(const cVec3& volumePoint, bool limited) {
     if (BrushShiftFlag) f = -f;
     return f;
 }
+
+float FieldAt(const cVec3& volumePoint, bool limited) { return FieldThrough(FieldMatrix, volumePoint, limited); }
 
 float PlainField(const cVec3& p) { return FieldAt(p, false); }
 
@@ -190,6 +194,11 @@ void BuildRectCutter(CsgMesh& cutter, const cVec3& boxMin, const cVec3& boxMax) 
 void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld) { FieldMatrix = volumeToWorld; }
 
 float ScreenAreaField(const comms::cVec3& volumePoint) { return FieldAt(volumePoint, FieldLimited); }
+
+float PrimitiveFieldAt(float x, float y, float z) {
+    const comms::cMat4* shape = comms::RenderSystem::GetSceneParams();
+    return FieldThrough(shape ? *shape : comms::cMat4::Identity, cVec3(x, y, z), FieldLimited);
+}
 
 bool ScreenAreaIsEmpty() { return DrawnFromPoints() && !paint::SelectionShapeBuffer.Data; }
 

@@ -16,9 +16,7 @@ class TextMenu;
 
 namespace voxel {
 
-// Surface queries of the spline replay. The voxel tool current with a
-// view-direction brush: absent, false.
-bool ViewDirectionBrushActive();
+// Surface queries of the spline replay.
 // After a 3D replay the current volume (when there is one) is marked
 // changed, so that the next frame refreshes it.
 void RefreshVoxelAfterStroke();
@@ -136,13 +134,6 @@ void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
 // Writes the colours of the volume's surface cache back into its surface;
 // nothing for a volume without one (voxel/extensions/surface_cache.cpp).
 void RestoreSurfaceCacheColours(VolumeObject* volume);
-// While the paint room's current tool is of kind 14 or 15, brings its
-// surface state up to date with the voxel surfaces. Absent: nothing.
-void RefreshPaintToolSurfaceState();
-// The way back from surface mode to voxels takes the long (background)
-// conversion, and its progress pop-up for the branch. Absent: no; nothing.
-bool NeedsLongConversion(VolumeObject* volume);
-void OpenConversionProgress(VoxTreeBranch* branch);
 // The volume's surface exported into a polygon mesh (the export kind is not
 // used; voxel/data/voxel_export.cpp).
 void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& mesh);

@@ -34,9 +34,6 @@ int VoxelToolMode();
 // The sub-mode of the current mode (its option list's choice): "ExtrudeDir"
 // in modes 50 and 51 (mode 52 its own copy), "TRN_MODE" in mode 16, else 0.
 int VoxelToolSubMode();
-// The current tool state treats the whole surface of a gathered cell as
-// affected.
-bool WholeSurfaceAffected();
 
 // The scene's two measurement scale factors, used when scene sizes are shown
 // in units; the options set them to 1.

@@ -17,6 +17,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/brush_callbacks.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/core/pass_launchers.h"
 #include "voxel/core/region_passes.h"
 #include "voxel/core/surface_dab.h"
@@ -346,6 +347,27 @@ TEST_F(Symmetry, SubtractShapeKeepsTheShapeTransformOverPasses) {
     EXPECT_TRUE(comms::RenderSystem::GetSceneParams()->ApproxEqual(shape, 0));
     EXPECT_EQ(v->surfaceMode, 1);  // in surface mode afterwards
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+}
+
+// The two-point operation unites a segment of the given radius at every
+// symmetry copy.
+TEST_F(Symmetry, TwoPointOperationRunsTheSegmentAtEveryCopy) {
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    UseCUDA = false;
+    paint::SymmetryFlags = 1, paint::SymmetryMode = 0;  // mirror x about the origin
+    SampleCache cache;
+    auto at = [&](int x, int y) { return v->GetLatticeSample(x, y, 4, cache, false); };
+    RunTwoPointOp(v, comms::cVec3(12, 4, 4), comms::cVec3(28, 4, 4), 3, nullptr, false);
+    EXPECT_GT(at(20, 4), kSurfaceLevel);   // on the segment
+    EXPECT_GT(at(20, 6), kSurfaceLevel);   // within the radius
+    EXPECT_LT(at(20, 9), kSurfaceLevel);   // beyond it
+    EXPECT_GT(at(-20, 4), kSurfaceLevel);  // the mirrored copy
+    EXPECT_LT(at(0, 4), kSurfaceLevel);    // between them
+    EXPECT_LT(at(40, 4), kSurfaceLevel);   // beyond the end
+    // Without a volume nothing runs.
+    CurrentVolume = nullptr;
+    RunTwoPointOp(nullptr, comms::cVec3(0, 0, 0), comms::cVec3(1, 0, 0), 3, nullptr, false);
 }
 
 // ---- the screen-shape cut

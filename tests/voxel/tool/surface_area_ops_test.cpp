@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/inputquery.h"
+#include "comms/render/batches.h"
 #include "tests/support/modal_answers.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/selection_shapes.h"
@@ -26,6 +27,7 @@
 #include "tests/voxel/surface_fixture.h"
 #include "tests/voxel/field_fixture.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/brush_callbacks.h"
 #include "voxel/tool/area_dab.h"
 #include "voxel/settings/area_extensions.h"
 #include "voxel/data/voxel_undo.h"
@@ -305,6 +307,47 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     paint::SelectionShapeBuffer.Free();
     paint::StrokePointList.Free();
     CurrentVolumeAlt = nullptr;
+}
+
+// The surface subtraction's shape field is the screen-area field with the
+// point taken to world space by the scene's shape transform, not by the
+// field's own matrix; Shift turns it.
+TEST_F(AreaScene, ShapeFieldReadsTheSceneShapeTransform) {
+    VolumeObject* v = QuadVolume();
+    Rect(50, 0, 40, 100);
+    SetScreenAreaFieldMatrix(comms::cMat4::Identity);
+    comms::cMat4* params = comms::RenderSystem::GetSceneParams();
+    ASSERT_NE(params, nullptr);
+    const comms::cMat4 saved = *params;
+    comms::RenderSystem::SetSceneParams(v->volumeToWorld);
+    // Volume x 8 is world 0.5, window x 75: 15 pixels inside.
+    EXPECT_NEAR(PrimitiveFieldAt(8, 0, 4), 15.0f, 0.6f);
+    EXPECT_LT(PrimitiveFieldAt(-8, 0, 4), -5.0f);
+    BrushShiftFlag = true;
+    EXPECT_NEAR(PrimitiveFieldAt(8, 0, 4), -15.0f, 0.6f);
+    BrushShiftFlag = false;
+    // Under the identity the same point lies far right of the window.
+    comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+    EXPECT_LT(PrimitiveFieldAt(8, 0, 4), -5.0f);
+    comms::RenderSystem::SetSceneParams(saved);
+}
+
+// The subtraction under the symmetry driver closes the hole under the area
+// and leaves the border open, as the hole-closing command does.
+TEST_F(AreaScene, SubtractionThroughTheDriverClosesTheHoleUnderTheArea) {
+    VolumeObject* v = HoledGrid(*this);
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    ASSERT_EQ(OpenEdges(*v), 24);
+    Rect(37.5f, 37.5f, 25, 25);
+    comms::cMat4* params = comms::RenderSystem::GetSceneParams();
+    ASSERT_NE(params, nullptr);
+    const comms::cMat4 saved = *params;
+    comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+    ApplyDabToCurrentVolume(SubtractShapeFromCurrentSurface);
+    EXPECT_EQ(OpenEdges(*v), 20);
+    EXPECT_TRUE(comms::RenderSystem::GetSceneParams()->ApproxEqual(comms::cMat4::Identity, 0));
+    comms::RenderSystem::SetSceneParams(saved);
 }
 
 // The window area (pixels) of the cell's triangles, and whether every corner
