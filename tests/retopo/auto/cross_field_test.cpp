@@ -551,10 +551,14 @@ TEST_F(EdgeLoopRunOnVolume, SettingsComeBackAndTheResultIsHandedOver) {
         std::unique_ptr<comms::PolyMesh> m(comms::cMeshIO::LoadMesh(QuadHandOffFile().c_str()));
         ASSERT_TRUE(m);
         ASSERT_EQ(m->objects.count, 1);
-        const std::string expected = groupsBefore == 0 ? "Head" : "Head" + std::to_string(run);
+        std::set<std::string> taken;
+        for (int g = 0; g < groupsBefore; ++g) taken.insert(tool->Mesh.Groups[g]->Name.string.TextOr(""));
+        EXPECT_EQ(taken.count("Head"), run > 0 ? 1u : taken.count("Head"));
+        std::string expected = "Head";
+        for (int k = 1; taken.count(expected); ++k) expected = "Head" + std::to_string(k);
         EXPECT_STREQ(m->objects[0].Name.c_str(), expected.c_str());
         EXPECT_STREQ(tool->Mesh.Groups[groupsBefore]->Name.string.TextOr(""), expected.c_str());
-        ++run;
+        ++run;  // the next run finds this group's name taken
         std::map<int, int> sides;
         for (const auto& p : fixture::Polygons(*m)) ++sides[int(p.size())];
         int faces = 0;
