@@ -8,10 +8,13 @@
 #include "comms/core/parsefloat.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
+#include "voxel/tool/cell_mesh.h"
 #include "script/start_menu.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/menus/file_menu.h"
 #include "ui/kit/widget_tree.h"
+#include "retopo/mesh/tool_modes.h"
+#include "scene/model/paint_scene.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/spatial.h"
@@ -143,7 +146,38 @@ bool KeywordsAt(const char*& cursor) {
 
 }  // namespace
 
+namespace {
+
+// Nothing to work on: no paint model, no sculpture with anything in it, no
+// retopology mesh.
+bool NothingOpen() {
+    if (scene::AppScene.Faces.Count() > 0 || !retopo::RetopoMeshIsEmpty()) return false;
+    voxel::VolumeObject* v = voxel::CurrentVolume;
+    if (!v) return true;
+    bool held = false;
+    voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+        held = held || (cell->flags & voxel::kCellInside) || (cell->mesh && cell->mesh->vertices.Count() > 0);
+    });
+    return !held;
+}
+
+void RunCommandText(const std::string& command);
+
+}  // namespace
+
 void InterpretCommandText(const std::string& command) {
+    RunCommandText(command);
+    // A tile whose dialog was cancelled, or that opened nothing, leaves the
+    // user in an empty view: the start menu comes back, unless the command
+    // showed a page of its own.
+    ui::BaseWidget* root = ui::InterfaceRoot();
+    const bool menuShown = root && root->FindChild("STARTMENU", false);
+    if (!command.empty() && !menuShown && NothingOpen()) ShowStartMenu();
+}
+
+namespace {
+
+void RunCommandText(const std::string& command) {
     StartMenuPageToReopen().clear();
     SaveStartMenuBools();
     const std::string text = command;
@@ -176,6 +210,8 @@ void InterpretCommandText(const std::string& command) {
         if (*cursor) ++cursor;
     }
 }
+
+}  // namespace
 
 void InterpretCommand() {
     ui::BaseWidget* w = ui::GetCurrentWidget();

@@ -44,13 +44,13 @@ uint32_t Now() {
 int g_loopCalls = 0;
 bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
 
-// Presents the frame, lets the message loop turn once, begins a new frame.
+// Presents the box's frame and lets the message loop turn once. No frame is
+// left open behind it: the next box of the same work begins its own.
 void PresentAndPump() {
     const bool renderer = comms::cRender::GetRenderer() != nullptr;
     if (renderer) comms::cRender::EndFrame();
     g_loopCalls = 0;
     comms::cWinMain_RunModalLoop(StopAtSecondCall);
-    if (renderer) comms::cRender::BeginFrame();
 }
 
 }  // namespace
@@ -129,8 +129,9 @@ void ShowProgress(int done, int total, const char* caption) {
     const float captionWidth = hasCaption ? float(ui::GetTextWidth(caption)) : 0.0f;
     const float lineHeight = float(ui::kRichLineHeight);  // of the interface text
     const ProgressBoxLayout layout = LayoutProgressBox(done, total, hasCaption, captionWidth, lineHeight, w, hgt);
-    DrawProgressBox(layout, caption);
     s.running = true;
+    if (comms::cRender::GetRenderer()) comms::cRender::BeginFrame();
+    DrawProgressBox(layout, caption);
     PresentAndPump();
     s.running = false;
 }

@@ -115,9 +115,15 @@ bool ImportQuadMesh(comms::PolyMesh& quads, const voxel::VolumeObject& volume) {
     // A file left by an earlier run is never read in place of this one.
     std::filesystem::remove(path, error);
     if (!comms::cMeshIO::SaveMesh(&quads, path.c_str())) return false;
-    const bool imported = ImportMeshFileToRetopo(path.c_str());
-    if (UV_map_Tool* tool = GetRetopoTool()) tool->Mesh.SelFaces.NValues = 0;
-    return imported;
+    UV_map_Tool* tool = GetRetopoTool();
+    if (!tool) return false;
+    // The result goes straight into the mesh as a new group: it is already
+    // where the volume is, so no placement is offered for it.
+    const int facesBefore = tool->Mesh.Faces.Count();
+    const bool read = tool->Mesh.ImportMeshFile(path.c_str(), nullptr, false);
+    tool->RebuildFaceIndex();
+    tool->Mesh.SelFaces.NValues = 0;
+    return read && tool->Mesh.Faces.Count() > facesBefore;
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 // The retopology tool's mesh import without its hint and question (its
 // quiet flag raised meanwhile), confirmed at once as by Enter.
 void QuietRetopoMeshImport();
+// The camera fitted to the shown vertices of the retopology mesh; nothing
+// when it has none.
+void FrameRetopoMesh();
+// The faces of the retopology mesh.
+int RetopoMeshFaceCount();
 
 // Sets the retopology tool's mode word (12: the guide strokes of the
 // automatic retopology); the tool panel is rebuilt when the mode changes

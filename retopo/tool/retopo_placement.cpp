@@ -62,10 +62,17 @@ void RetopoTool::ImportRawMesh() {
     if (!RunMeshOpenDialog(&path)) return;
     PushRetopoUndo(0);
     ImportMeshFileToRetopo(path.c_str());
-    if (QuietImport)
-        ForwardKeyToPlacementGizmo(win32::VK_RETURN);
-    else
+    if (QuietImport) {
+        // The quiet import takes the model where it stands, as Enter over
+        // the gizmo would, and asks nothing on the way.
+        const bool asked = PlacementQuestions;
+        PlacementQuestions = false;
+        if (PendingImportMesh) FinishPlacement();
+        PlacementQuestions = asked;
+        FrameRetopoMesh();
+    } else {
         ui::ShowTimedHint(ui::GetLocalizedText("MERGEOBJ_KEY_HINT"), 4000);
+    }
 }
 
 void RetopoTool::TransformSelection() {

@@ -14,8 +14,10 @@
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"
+#include "retopo/uv/ring_walk.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_mapping.h"
+#include "scene/file/scene_files.h"
 #include "scene/model/paint_scene.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/volume.h"
@@ -334,5 +336,20 @@ bool RetopoMeshIsEmpty() {
     return m.Faces.Count() == 0 && m.Positions.Count() - m.FreeVerts.Count() <= 0 && m.LoosePoints.Count() == 0 &&
            tool.Strokes.StrokeList.Count() == 0 && !tool.PendingImportMesh && !tool.TransformingSelection;
 }
+
+void FrameRetopoMesh() {
+    const ClusteredMesh& m = GlobalRetopoTool().Mesh;
+    comms::cBounds box = comms::cBounds::Empty();
+    for (int f = 0; f < m.Faces.Count(); ++f) {
+        if (!m.Faces[f].Shown) continue;
+        int entries = 0;
+        ForEachRingEntry(m.FaceVerts, f, [&](int v) {
+            if (entries++ > 0 && v >= 0 && v < m.Positions.Count()) box.Extend(m.Positions[v]);
+        });
+    }
+    scene::FrameWorldBox(box);
+}
+
+int RetopoMeshFaceCount() { return GlobalRetopoTool().Mesh.Faces.Count(); }
 
 }  // namespace retopo

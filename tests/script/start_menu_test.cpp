@@ -246,6 +246,28 @@ TEST_F(StartMenu, TheShippedRootPageStartsAVoxelSphere) {
     EXPECT_NE(voxel::CurrentVolume->FindCell(0, 0, 0), nullptr);
 }
 
+// A tile that opens nothing (here the last scene, with none yet) leaves no
+// empty view behind: the start menu is there again. A command that showed
+// a page of its own keeps that page.
+TEST_F(StartMenu, ATileThatOpensNothingBringsTheMenuBack) {
+    PutFile(root, "StartMenu/StartMenu.xml", ReadFile(QUIL_SOURCE_ROOT "data/StartMenu/StartMenu.xml"));
+    PutFile(root, "StartMenu/Other.xml", "<mitem><Items><mitem><Text>A</Text><Command>ppp:</Command></mitem>"
+                                         "</Items></mitem>");
+    script::ShowStartMenu();
+    ui::BaseWidget* tile = script::FindWidgetByName("$START_MENU_Start_RECENT");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->AuxText, "recentqx:");
+    ui::BaseWidget* first = Menu();
+    tile->SendEvent(ui::kEventLeftDown);
+    ASSERT_NE(Menu(), nullptr);
+    EXPECT_NE(Menu(), first);  // a new window: the old one closed
+    EXPECT_FALSE(Menu()->Dead);
+
+    script::InterpretCommandText("open:" + root + "/StartMenu/Other.xml;");
+    ASSERT_NE(Menu(), nullptr);
+    EXPECT_NE(script::FindWidgetByName("$START_MENU_A"), nullptr);
+}
+
 TEST_F(StartMenu, AWindowWithoutAlignmentIsCentredAgainWhenTheWorkAreaChanges) {
     // The work area is the view of the current camera (no dock space here).
     render_testing::RecordingRenderer renderer;

@@ -4,10 +4,12 @@
 #include "voxel/tool/retopo_wizard.h"
 
 #include <cmath>
+#include <string>
 #include <memory>
 
 #include "ClassEngine/bitarray.h"
 #include "comms/core/str.h"
+#include "comms/render/render.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "paint/tools/length_units.h"
@@ -16,7 +18,10 @@
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/kit_services.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "voxel/tool/spatial.h"
 #include "voxel/tool/model_preview.h"
 #include "voxel/settings/param_records.h"
 #include "voxel/tool/tool_services.h"
@@ -31,6 +36,21 @@ int AfterRetopologyChoice = -1;
 bool RetopoWizardRunning = false;
 bool SavedPenDepthLimit = false;
 
+namespace {
+
+// The run blocks the interface: its end is said in the hint line, with what
+// it gave.
+void ReportRetopologyResult() {
+    const int faces = retopo::RetopoMeshFaceCount();
+    const char* key = faces > 0 ? "AutoRetopologyDone" : "AutoRetopologyEmpty";
+    // The count goes in place of "%d"; the text is never a format.
+    std::string text = ui::GetLocalizedText(key);
+    if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(faces));
+    ui::ShowTimedHint(text.c_str(), 6000);
+}
+
+}  // namespace
+
 bool RetopoWizardSwitchesModes() { return RetopoWizardRunning; }
 
 float RetopoImportScale(float intermediateKFaces, float projectedAreaSum) {
@@ -41,6 +61,9 @@ float RetopoImportScale(float intermediateKFaces, float projectedAreaSum) {
 
 bool AutoRetopoFromFile(const char* path) {
     if (!path || !*path) return false;
+    // The tile's run hands its result over as it is: no merge left over from
+    // a menu run of the layer.
+    AfterRetopologyChoice = -1;
     scene::AppScene.Clear(false);
     std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(path));
     if (!mesh) return false;
@@ -58,6 +81,7 @@ bool AutoRetopoFromFile(const char* path) {
     CurrentVolume = volume;
     volume->MergeTransformedMesh(*mesh, comms::cMat4::ScalingXYZ(s, s, s), 0, false, false, false, 2, -1);
     volume->RefreshSurface();
+    FrameVolume(*volume);
     paint::GeneralPen::SceneScale = s;
     MarkDenseAreasStep();
     return true;
@@ -85,12 +109,22 @@ void DrawGuideStrokesStep(int button) {
 void FinishAutoRetopology(int button) {
     if (button != 1) return;
     const QuadranParams2& params = EdgeLoopQuadParams();
+    // The button's frame is ended first: the run's progress box draws and
+    // presents frames of its own.
+    const bool inFrame = comms::cRender::IsInFrame();
+    ui::EndRenderedFrame();
     retopo::RunAutoRetopology(params.IntermediateKFaces, params.ApproxPolycount, DenseAreaParams().DensityModulator,
                               params.AdditionalSmoothing);
+    if (inFrame)
+        ui::BeginRenderedFrame();
+    else
+        ui::EndRenderedFrame();
     paint::ActivateToolByName("RetopoTool");
+    retopo::FrameRetopoMesh();
     if (AfterRetopologyChoice != -1)
         if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) branch->MergeRetopoIntoPaint(AfterRetopologyChoice);
     if (!CurrentVolume || !CurrentVolume->surfaceMode) GetVoxelTool().SelectMode(0, true);
+    ReportRetopologyResult();
 }
 
 void VoxTreeBranch::MergeRetopoIntoPaint(int choice) {

@@ -286,6 +286,16 @@ comms::cBounds VolumeMatterBox(VolumeObject& volume) {
     return box;
 }
 
-void FrameVolume(VolumeObject& volume) { scene::FrameWorldBox(VolumeMatterBox(volume)); }
+void FrameVolume(VolumeObject& volume) {
+    comms::cBounds box = VolumeMatterBox(volume);
+    // A surface volume keeps no inside cells: its meshes give the box.
+    if (box.min.x > box.max.x) {
+        const VolumeBox meshes = volume.GetMeshWorldBounds();
+        if (meshes.min[0] <= meshes.max[0])
+            box = comms::cBounds(comms::cVec3(meshes.min[0], meshes.min[1], meshes.min[2]),
+                                 comms::cVec3(meshes.max[0], meshes.max[1], meshes.max[2]));
+    }
+    scene::FrameWorldBox(box);
+}
 
 }  // namespace voxel

@@ -188,7 +188,9 @@ TEST_F(ProgressBoxTest, RedrawsAtMostEvery500Ms) {
     Show(2, 10, nullptr);
     EXPECT_EQ(device.begun, 1);
     EXPECT_TRUE(device.runningAtBegin);
-    EXPECT_TRUE(comms::cRender::IsInFrame());  // a new frame has begun
+    // The box's frame is presented and none is left open: the next box of
+    // the same work draws again.
+    EXPECT_FALSE(comms::cRender::IsInFrame());
     g_now += 499;
     Show(3, 10, nullptr);
     EXPECT_EQ(device.begun, 1);
@@ -208,6 +210,18 @@ TEST_F(ProgressBoxTest, RedrawsAtMostEvery500Ms) {
     g_now += 1;
     Show(7, 10, nullptr);
     EXPECT_EQ(device.begun, 3);
+}
+
+// Long work calls the box again and again with nothing in between: each
+// redraw draws, not only the first.
+TEST_F(ProgressBoxTest, EveryRedrawOfOneRunDraws) {
+    paint::ShowProgress(0, 0, "Stage");
+    for (int i = 1; i <= 3; ++i) {
+        g_now += 500;
+        paint::ShowProgress(0, 0, "Stage");
+        EXPECT_EQ(device.begun, i);
+        EXPECT_FALSE(comms::cRender::IsInFrame());
+    }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "retopo/auto/mesh_cleanup.h"
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/auto/retopo_input_mesh.h"
+#include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/clustered_mesh.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"
 #include "tests/retopo/auto/cross_field_fixture.h"
@@ -495,6 +497,7 @@ TEST_F(EdgeLoopRunOnVolume, SettingsComeBackAndTheResultIsHandedOver) {
         int flags;
     } cases[] = {{20.0f, 0}, {2.0f, 0}, {20.0f, 1}};
     const float r = 14;
+    int run = 0;
     for (const Case& c : cases) {
         Reset();
         VolumeObject* v = Ball(NewVolume(), r);
@@ -517,7 +520,23 @@ TEST_F(EdgeLoopRunOnVolume, SettingsComeBackAndTheResultIsHandedOver) {
         std::fputs("o Stale\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", stale);
         std::fclose(stale);
 
+        UV_map_Tool* tool = GetRetopoTool();
+        ASSERT_TRUE(tool);
+        const int facesBefore = tool->Mesh.Faces.Count(), groupsBefore = tool->Mesh.Groups.Count();
+
         RunAutoRetopology(c.kFaces, 300, 2.0f, 1);
+
+        // The quads are in the retopology mesh as its new, current group,
+        // not a placement that waits for a key.
+        EXPECT_EQ(tool->PendingImportMesh, nullptr);
+        ASSERT_EQ(tool->Mesh.Groups.Count(), groupsBefore + 1);
+        EXPECT_EQ(tool->Mesh.CurGroup, groupsBefore);
+        const int added = tool->Mesh.Faces.Count() - facesBefore;
+        EXPECT_GT(added, 150) << c.kFaces << " " << c.flags;
+        int inGroup = 0;
+        for (int f = 0; f < tool->Mesh.Faces.Count(); ++f) inGroup += tool->Mesh.Faces[f].Group == groupsBefore;
+        EXPECT_EQ(inGroup, added);
+        EXPECT_EQ(RetopoMeshFaceCount(), tool->Mesh.Faces.Count());
 
         paint::SymmetryFlags = flags;
         EXPECT_EQ(VolumeList.Count(), volumes);
@@ -526,12 +545,20 @@ TEST_F(EdgeLoopRunOnVolume, SettingsComeBackAndTheResultIsHandedOver) {
         EXPECT_EQ(UseCUDA, cuda);
         EXPECT_EQ(s.ModelShift, shift);
         EXPECT_EQ(s.DisplayScale, scale);
-        // The hand-off file holds the quads under the volume's name, on the
-        // ball where the volume has it.
+        // The hand-off file holds the quads under the volume's name (with a
+        // number once the groups of the earlier runs hold it), on the ball
+        // where the volume has it; the new group bears the same name.
         std::unique_ptr<comms::PolyMesh> m(comms::cMeshIO::LoadMesh(QuadHandOffFile().c_str()));
         ASSERT_TRUE(m);
         ASSERT_EQ(m->objects.count, 1);
-        EXPECT_STREQ(m->objects[0].Name.c_str(), "Head");
+        std::set<std::string> taken;
+        for (int g = 0; g < groupsBefore; ++g) taken.insert(tool->Mesh.Groups[g]->Name.string.TextOr(""));
+        EXPECT_EQ(taken.count("Head"), run > 0 ? 1u : taken.count("Head"));
+        std::string expected = "Head";
+        for (int k = 1; taken.count(expected); ++k) expected = "Head" + std::to_string(k);
+        EXPECT_STREQ(m->objects[0].Name.c_str(), expected.c_str());
+        EXPECT_STREQ(tool->Mesh.Groups[groupsBefore]->Name.string.TextOr(""), expected.c_str());
+        ++run;  // the next run finds this group's name taken
         std::map<int, int> sides;
         for (const auto& p : fixture::Polygons(*m)) ++sides[int(p.size())];
         int faces = 0;

@@ -57,6 +57,7 @@
 #include "voxel/data/shader_params.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/settings/curve_element.h"
+#include "voxel/settings/extension.h"
 #include "voxel/settings/param_records.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/settings/smooth_extension.h"
@@ -221,6 +222,10 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
         voxels.SavingAllMembers = 1;
         BuildRecordPanel(&voxels);
         voxels.SavingAllMembers = 0;
+        // Every brush of the voxel room's extensions (the surface brushes
+        // among them) with the rows of its own panel.
+        for (int i = 0; i < voxel::VoxelExtensionCount(); ++i)
+            if (voxel::VoxelExtension* extension = voxel::VoxelExtensionAt(i)) BuildRecordPanel(extension);
         // The fill panel with a pattern chosen shows the pattern's rows too.
         const int pattern = paint::FillTool::DistortionType;
         paint::FillTool::DistortionType = 1;
