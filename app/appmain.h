@@ -115,6 +115,9 @@ struct FrameState {
     // whether the last pause was ended by a message.
     uint32_t idlePauseMs = 0;
     bool idleWoken = false;
+    // Work that goes on without input (a background job, a picture that
+    // refines frame by frame) asked for the next frame.
+    bool frameRequested = false;
     uint32_t frameStartTick = 0;  // when this frame's work began (after its pause); 0 once the throttle read it
     // The last frame worked longer than kBusyFrameMs: a run of long frames
     // (a large model drawn by a slow device) is not activity, only the first.
@@ -258,6 +261,10 @@ uint32_t IdlePauseMs(const IdleClock& clock, uint32_t now);
 // the autosave (its countdown text from 30 s before it, a second at a time)
 // and the look at images open in an external editor.
 uint32_t RestWakeMs(uint32_t now);
+// Asks for the next frame as input does: work that runs without input calls
+// it every frame it still needs one, so the program does not wait for input
+// before it is done.
+void RequestNextFrame();
 // Milliseconds until the autosave clock next needs a frame (kRestWaitMs when
 // the autosave is off or nothing is modified).
 uint32_t AutosaveWakeMs(uint32_t now);

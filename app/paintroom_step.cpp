@@ -312,6 +312,8 @@ bool AnyKeyHeld() { return comms::cInput::IsAnyKeyDown(); }
 
 }  // namespace
 
+void RequestNextFrame() { Frame().frameRequested = true; }
+
 uint32_t RestWakeMs(uint32_t now) {
     uint32_t wake = AutosaveWakeMs(now);
     // The watch looks at the files every 300 ms.
@@ -343,9 +345,11 @@ void RunIdleThrottle() {
     // draw would otherwise keep the program awake for good.
     const bool heavyStart = heavyFrame && !f.lastFrameHeavy;
     f.lastFrameHeavy = heavyFrame;
-    const bool inputSeen = AnyKeyHeld() || inputTick != s.lastInputTick || f.idleWoken || heavyStart;
+    const bool inputSeen =
+        AnyKeyHeld() || inputTick != s.lastInputTick || f.idleWoken || heavyStart || f.frameRequested;
     s.lastInputTick = inputTick;
     f.idleWoken = false;
+    f.frameRequested = false;
     if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, inputSeen)) return;
     ++s.idleSleeps;
     f.idlePauseMs = IdlePauseMs(s.idle, now);

@@ -8,6 +8,7 @@
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/app_flags.h"
+#include "app/appmain.h"
 #include "app/dialogutil.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -17,6 +18,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/menus/panels.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/data/render_accumulator.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -104,6 +106,9 @@ void RenderTool::RenderScene() {
             voxel::RestartProgressiveRender(true);
         }
         voxel::ProgressiveRenderStep(true, true, true);
+        // The picture refines frame by frame until its rays are in.
+        const voxel::RenderAccumulator& acc = voxel::RenderAccumulatorInstance();
+        if (acc.rays < acc.rayLimit) app::RequestNextFrame();
         if (r.ShowRetopoMesh) retopo::DrawRetopoMeshOverlay();
     } else {
         float* light = voxel::LightDirection;

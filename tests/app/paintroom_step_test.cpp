@@ -394,6 +394,21 @@ TEST_F(PaintRoomStep, ARunOfLongFramesIsActivityOnlyOnce) {
     EXPECT_EQ(PaintRoom().idleSleeps, sleeps);
 }
 
+TEST_F(PaintRoomStep, WorkThatAsksForFramesKeepsTheProgramFromResting) {
+    // A picture refining or a background job asks for every frame it needs:
+    // no pause comes while it asks; once it stops, the program rests again.
+    PointerOverModel(false);
+    Step();
+    const int sleeps = PaintRoom().idleSleeps;
+    for (int i = 0; i < 5; ++i) {
+        app::RequestNextFrame();
+        Step(400);
+    }
+    EXPECT_EQ(PaintRoom().idleSleeps, sleeps);
+    for (int i = 0; i < 3; ++i) Step(400);
+    EXPECT_GT(PaintRoom().idleSleeps, sleeps);
+}
+
 TEST_F(PaintRoomStep, HistoriesShiftAndTheStrokeFlagClears) {
     auto& s = PaintRoom();
     s.strokeActive = true;

@@ -99,6 +99,8 @@ bool FadeMessageBox() {
         return false;
     }
     box->State |= kStateVisible;
+    // The box fades and goes by itself: the frames must come without input.
+    app::RequestNextFrame();
     const int alpha = elapsed <= 2000 ? 255 : std::max(0, 255 - int(elapsed - 2000) * 255 / 1000);
     box->Colour = (box->Colour & 0xFFFFFFu) | (uint32_t(alpha) << 24);
     return false;

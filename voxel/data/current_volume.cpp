@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/appmain.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"
@@ -149,6 +150,8 @@ void WaitForSurfaceJob() {
 
 void PollSurfaceJob(VolumeObject* v) {
     SurfaceVoxelJob& job = SurfaceJob;
+    // A job at work applies its result in a frame of its own.
+    if (job.running.load() || job.cleanupOpen.load()) app::RequestNextFrame();
     if (job.cleanupOpen.load() && job.cleanupDone.load(std::memory_order_acquire)) {
         comms::ThreadJoin(&job.cleanup);
         job.cleanupOpen.store(0);
