@@ -375,20 +375,28 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
     }
 }
 
+// The by-hand roads: the program and a display server with a window manager
+// are needed; each road has a fresh user data folder, removed afterwards.
+class MainRoadByHand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = road::XSession::Missing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+        user = testing_support::MakeTempDir("quil_hand_road_");
+    }
+    void TearDown() override {
+        if (!user.empty()) testing_support::RemoveTree(user);
+    }
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    std::string user;
+};
+
 // The same road once more as a person walks it: the program itself started
 // with the model on its command line, in a display server of its own with a
 // window manager, driven by real X events at a person's pace, and what it
 // shows read back from the screen.
-TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_road_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
+TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
     std::ofstream(obj) << GridObj(16);
     road::XSession x(user);
@@ -535,16 +543,7 @@ RowCover CoverOfRow(const road::XShot& shot, int x0, int x1, int y, const uint8_
 // with, the view stays when the pointer first passes over the model, and a
 // second drag with the default pen paints a whole stroke, as on the freshly
 // imported model (every pixel along its path, not one in ten).
-TEST(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_reopen_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
+TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     const std::string obj = user + "/ball.obj", qx = user + "/ball.qx";
     std::ofstream(obj) << SphereObj(48, 24);
     road::XSession x(user);
@@ -659,16 +658,7 @@ double ModelColumn(const road::XShot& s, int x0, int y0, int x1, int y1) {
 // drag turns the view, a middle drag moves it, Shift with the right button
 // and the wheel change the pen radius (the pen bar shows it) and leave the
 // view as it is.
-TEST(MainRoadByHand, RightDragTurnsMiddleDragMovesShiftRightDragAndWheelSetTheRadius) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_navigation_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
+TEST_F(MainRoadByHand, RightDragTurnsMiddleDragMovesShiftRightDragAndWheelSetTheRadius) {
     const std::string obj = user + "/plate.obj";
     std::ofstream(obj) << GridObj(16);
     road::XSession x(user);
