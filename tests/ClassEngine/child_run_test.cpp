@@ -11,6 +11,12 @@
 
 #include "ClassEngine/child_run.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace {
 
 using childrun::Outcome;
@@ -61,6 +67,9 @@ TEST(ChildRunTest, AnswersComeBackAndFaultsEndOnlyTheChild) {
     };
     for (const Case& c : cases) {
         const childrun::Result r = childrun::Run(c.limits, c.work);
+        // Under the address sanitizer a block its allocator cannot map ends
+        // the child through the sanitizer's report, as a crash.
+        if (kAddressSanitizer && c.outcome == Outcome::OutOfMemory && r.outcome == Outcome::Crashed) continue;
         EXPECT_EQ(int(r.outcome), int(c.outcome)) << c.what << ": " << childrun::Describe(r);
         if (c.outcome == Outcome::Done) {
             EXPECT_EQ(r.output, big);

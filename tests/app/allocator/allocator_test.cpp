@@ -86,6 +86,9 @@ TEST(ReplacedOperators, OverAlignedTypes) {
 // refuses ends the child as out of memory at once: the box and the save
 // offer belong to the program that made it.
 TEST(ReplacedOperators, AFailedRequestInAChildEndsItAsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator answers the request in place of the program's";
+#endif
     const childrun::Result r = childrun::Run({uint64_t(256) << 20, 30.0}, [](std::string& answer) {
         char* huge = new (std::nothrow) char[size_t(1) << 34];
         answer = huge ? "allocated" : "null";

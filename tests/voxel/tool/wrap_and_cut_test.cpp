@@ -128,6 +128,7 @@ TEST_F(LayerOps, DirectionCutFillsTheGapAlongTheDirection) {
     ASSERT_TRUE(VoxLayerTree.ChildObjects[0]->volume);
     EXPECT_FALSE(SolidAt(VoxLayerTree.ChildObjects[0]->volume, {0, 0, 0}));
     scene::ClearUndoStore();
+    scene::FreeUndoMakers();
 }
 
 TEST_F(LayerOps, DirectionCutOfAnEmptyLayerChangesNothing) {
