@@ -149,6 +149,16 @@ void BeginRenderedFrame() {
     if (comms::cRender::GetRenderer()) comms::cRender::BeginFrame();
 }
 
+void RunOutsideRenderedFrame(const std::function<void()>& work) {
+    const bool inFrame = comms::cRender::IsInFrame();
+    EndRenderedFrame();
+    work();
+    if (inFrame)
+        BeginRenderedFrame();
+    else
+        EndRenderedFrame();
+}
+
 DialogPlatform& GetDialogPlatform() {
     static DialogPlatform p{DefaultLoop, DefaultPassQuitOn};
     return p;

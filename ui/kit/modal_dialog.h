@@ -5,6 +5,7 @@
 // button is pressed. The result is the pressed button's 1-based position in
 // its set. Main thread only; one dialog state.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* 
 // there is a renderer): around a dialog's own loop.
 void EndRenderedFrame();
 void BeginRenderedFrame();
+// Runs work that draws and presents frames of its own (a progress box)
+// outside the frame in progress: that frame is presented first and a new one
+// begun afterwards; with none in progress, none is left open.
+void RunOutsideRenderedFrame(const std::function<void()>& work);
 
 // Where a person answers: the nested message loop that the dialog turns until
 // check answers true (a test answers in it), and what follows a dialog that a

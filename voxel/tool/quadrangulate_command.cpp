@@ -35,15 +35,10 @@ void QuadrangulateBranch(VoxTreeBranch* branch, int kind) {
     QuadranParams& params = QuadrangulationParams();
     if (ui::ShowModalDialog(" ", "QuadranParams", ui::DialogButtonsOkCancel, 0, &params) != 1) return;
     if (branch->volume) CurrentVolume = branch->volume;
-    // The menu's frame is ended first: the run's progress box draws and
-    // presents frames of its own.
-    const bool inFrame = comms::cRender::IsInFrame();
-    ui::EndRenderedFrame();
-    retopo::QuadrangulateByClusters(params.IntermediateMillions, 2 * std::max(params.NrmSmoothingDegree, 0) + 1);
-    if (inFrame)
-        ui::BeginRenderedFrame();
-    else
-        ui::EndRenderedFrame();
+    // The run's progress box draws and presents frames of its own.
+    ui::RunOutsideRenderedFrame([&] {
+        retopo::QuadrangulateByClusters(params.IntermediateMillions, 2 * std::max(params.NrmSmoothingDegree, 0) + 1);
+    });
     paint::ActivateToolByName("RetopoTool");
     retopo::FrameRetopoMesh();
     if (kind != -1) branch->MergeRetopoIntoPaint(kind);

@@ -109,16 +109,11 @@ void DrawGuideStrokesStep(int button) {
 void FinishAutoRetopology(int button) {
     if (button != 1) return;
     const QuadranParams2& params = EdgeLoopQuadParams();
-    // The button's frame is ended first: the run's progress box draws and
-    // presents frames of its own.
-    const bool inFrame = comms::cRender::IsInFrame();
-    ui::EndRenderedFrame();
-    retopo::RunAutoRetopology(params.IntermediateKFaces, params.ApproxPolycount, DenseAreaParams().DensityModulator,
-                              params.AdditionalSmoothing);
-    if (inFrame)
-        ui::BeginRenderedFrame();
-    else
-        ui::EndRenderedFrame();
+    // The run's progress box draws and presents frames of its own.
+    ui::RunOutsideRenderedFrame([&] {
+        retopo::RunAutoRetopology(params.IntermediateKFaces, params.ApproxPolycount,
+                                  DenseAreaParams().DensityModulator, params.AdditionalSmoothing);
+    });
     paint::ActivateToolByName("RetopoTool");
     retopo::FrameRetopoMesh();
     if (AfterRetopologyChoice != -1)
