@@ -27,6 +27,7 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/window.h"
 #include "scene/file/scene_files.h"
+#include "tests/support/frame_driver.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/widget_tree.h"
 
@@ -128,6 +129,10 @@ struct Script : comms::cWidget {
 
     void OnRender() override {
         ++frames;
+        // Each scripted frame stands in for a person's input: the program
+        // at rest would otherwise wait for a message that never comes, also
+        // in the loop of a box a step opened.
+        testing_support::KeepTheProgramAwake();
         const auto now = std::chrono::steady_clock::now();
         if (frames == 1) started = now;
         if (next < steps.size()) {

@@ -44,6 +44,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/options_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -262,6 +263,10 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
         std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
     }
     auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
+    // The answers read the dialog texts before the program has its user
+    // folder, so the texts were looked for beside the program: the copy
+    // above stands for the language chosen.
+    ui::TextFileMissing() = false;
 
     Shot painted, exitShown, optionsShown;
     uint8_t pen[3] = {0, 0, 0};  // the pen colour while the program runs
