@@ -601,6 +601,10 @@ public:
     // normalsOnly renders the normal texture only, on devices with a single
     // render target.
     void UpdateDirtyFaces(bool normalsOnly, int renderTarget);
+    // Every cell mesh to be rebuilt (not built, changed) and the cells'
+    // bounding boxes recomputed by the next frame step: the displaced view
+    // follows a change of the texel depths this way.
+    void MarkCellMeshesStale();
     // New texel budgets (patch_resize.cpp). target: the wanted texel total
     // of the render target's faces, 0 to keep the current total, -1 for the
     // texel-store form; renderTarget -1 resizes every render target. A render
