@@ -439,6 +439,7 @@ public:
     uint8_t ChangeMark = 0;
     // With 1, a fill's region keeps to the seed face's UV island: it stops
     // at texture seams, and over a texel store seam texels are not followed.
+    // The fill press sets it: 1 for a click in the 2D texture view.
     uint8_t IslandFill = 0;
     // Set by the destructor: Clear then treats the scene as any other.
     bool Destroying = false;
