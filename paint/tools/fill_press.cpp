@@ -15,6 +15,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/shapes3d.h"
 #include "paint/strokes/packed_colour.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/fill_pattern_library.h"
 #include "paint/tools/fill_patterns.h"
 #include "comms/io/io_hooks.h"
@@ -140,6 +141,20 @@ void FillContextFor(bool smoothing, bool lockTransparency, bool freezeMode, bool
     c.FreezeDegree = FillTool::FreezeDegree;
 }
 
+// The pen's strength follows the cavity (dependence modes 14 and 15): the
+// cavity of every face of the texel region is measured anew in its render
+// target's store before the writes read it.
+void RecomputeRegionCavity(scene::PaintScene& s) {
+    BitArray seen;
+    for (const io::TexelRegionEntry& e : io::FillRegion.Texels) {
+        if (e.Face < 0 || e.Face >= s.Faces.NValues || seen.Test(e.Face)) continue;
+        seen.Set(e.Face, true);
+        const scene::FacePatch& f = s.Faces[e.Face];
+        if (!f.TexelList) continue;
+        if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(f.RenderTarget)) grid->RasterizeFaceFrames(e.Face, 1);
+    }
+}
+
 // Texel mode: the face's texel nearest to the pick point, the region over the
 // texel store, one write per entry, one undo step.
 void FillTexelFace(FillTool& tool, int face, bool smoothing) {
@@ -166,6 +181,7 @@ void FillTexelFace(FillTool& tool, int face, bool smoothing) {
     io::FillRegion.Texels.NValues = 0;
     io::ExpandSurface expand;
     if (best >= 0 && expand.ExpandOverTexels(s, face, texels[best].X, texels[best].Y)) {
+        if (DependenceMode == 14 || DependenceMode == 15) RecomputeRegionCavity(s);
         FillContextFor(smoothing, true, tool.FillWithFreeze, tool.subtracts);
         const scene::PaintScene* saved = scene::CurrentPaintScene;
         scene::CurrentPaintScene = &s;
@@ -175,6 +191,8 @@ void FillTexelFace(FillTool& tool, int face, bool smoothing) {
     }
     io::FillRegion.Texels.Free();
     scene::PushSurfaceUndo(true);
+    // The displaced view shows the new depths once its cell meshes are rebuilt.
+    if (ui::opt::PenInterface.DisplaceObject) s.MarkCellMeshesStale();
 }
 
 // Point mode: the patch point nearest to the pick point, the region over the
@@ -293,6 +311,8 @@ bool FillTool::Press(bool shift, bool ctrl) {
     io::ExpandParams.FillWithFreeze = FillWithFreeze;
     io::ExpandParams.IgnoreFreeze = selects;
 
+    // In the 2D texture view the region keeps to the clicked UV island.
+    s.IslandFill = s.PenHit.TextureHit ? 1 : 0;
     const int face = s.PenHit.Face;
     if (face < 0 || face >= s.Faces.NValues) {
         if (hasVolume) FillVoxelSurface(*this, s.PenHit.Point);

@@ -319,6 +319,14 @@ void ResetDirtyFaceRenderer() {
     st = DirtyFaceRenderer{};
 }
 
+void PaintScene::MarkCellMeshesStale() {
+    UniHash<UniKey3, CellDrawEntry*>::Iterator it;
+    CellDrawEntries.Begin(it);
+    while (CellDrawEntry** mesh = CellDrawEntries.NextValue(it))
+        if (*mesh) (*mesh)->Built = 0, (*mesh)->Changed = 1;
+    app::Flags().cellBoundsRefresh = true;
+}
+
 void PaintScene::UpdateDirtyFaces(bool normalsOnly, int renderTarget) {
     if (!R::GetRenderer()) return;
     DirtyFaceRenderer& st = State();
@@ -327,11 +335,7 @@ void PaintScene::UpdateDirtyFaces(bool normalsOnly, int renderTarget) {
     if (renderTarget == -1) {
         const bool displace = ui::opt::PenInterface.DisplaceObject;
         if (displace != st.lastDisplace) {
-            UniHash<UniKey3, CellDrawEntry*>::Iterator it;
-            CellDrawEntries.Begin(it);
-            while (CellDrawEntry** mesh = CellDrawEntries.NextValue(it))
-                if (*mesh) (*mesh)->Built = 0, (*mesh)->Changed = 1;
-            app::Flags().cellBoundsRefresh = true;
+            MarkCellMeshesStale();
             st.lastDisplace = displace;
         }
         first = 0, last = count - 1;

@@ -439,6 +439,7 @@ public:
     uint8_t ChangeMark = 0;
     // With 1, a fill's region keeps to the seed face's UV island: it stops
     // at texture seams, and over a texel store seam texels are not followed.
+    // The fill press sets it: 1 for a click in the 2D texture view.
     uint8_t IslandFill = 0;
     // Set by the destructor: Clear then treats the scene as any other.
     bool Destroying = false;
@@ -601,6 +602,10 @@ public:
     // normalsOnly renders the normal texture only, on devices with a single
     // render target.
     void UpdateDirtyFaces(bool normalsOnly, int renderTarget);
+    // Every cell mesh to be rebuilt (not built, changed) and the cells'
+    // bounding boxes recomputed by the next frame step: the displaced view
+    // follows a change of the texel depths this way.
+    void MarkCellMeshesStale();
     // New texel budgets (patch_resize.cpp). target: the wanted texel total
     // of the render target's faces, 0 to keep the current total, -1 for the
     // texel-store form; renderTarget -1 resizes every render target. A render

@@ -3,8 +3,6 @@
 #include "ui/commands/layer_commands.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string>
 #include <set>
 
 #include "app/inputquery.h"
@@ -217,35 +215,6 @@ bool DeleteLayerCommand(int layer) {
     const int below = LayerBelow(id);
     paint::DeleteLayer(Scene(), id, true);
     SelectLayer(below);
-    return false;
-}
-
-namespace {
-
-// The innermost hovered widget under w (w itself when no child is hovered).
-BaseWidget* InnermostHovered(BaseWidget* w) {
-    for (BaseWidget* c : w->Children)
-        if (c && !c->Dead && c->IsVisible() && c->IsHovered()) return InnermostHovered(c);
-    return w;
-}
-
-bool NamesALayerWidget(const std::string& name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-    return lower.find("layer") != std::string::npos;
-}
-
-}  // namespace
-
-bool DeleteHoveredLayer() {
-    // The topmost hovered window (the last drawn) holds the pointer.
-    const std::vector<BaseWidget*>& roots = TopLevelWidgets();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        BaseWidget* r = *it;
-        if (!r || r->Dead || !r->IsVisible() || !r->IsHovered()) continue;
-        if (NamesALayerWidget(InnermostHovered(r)->Name)) DeleteLayerCommand(-1);
-        break;
-    }
     return false;
 }
 

@@ -48,9 +48,6 @@ bool SyncCurrentLayerEdits();
 // becomes current. Declared in ui/commands/commands.h:
 //   void SelectLayer(int layerId);
 bool DeleteLayerCommand(int layer);
-// Deletes the current layer when the widget under the pointer is one of the
-// layer panels' (its name has "layer" in it, in any case).
-bool DeleteHoveredLayer();
 bool DuplicateLayerCommand(int layer);
 bool MoveLayerUpCommand(int layer);
 bool MoveLayerDownCommand(int layer);

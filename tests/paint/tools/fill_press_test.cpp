@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_flags.h"
 #include "app/appmain.h"
+#include "app/ringoffsets.h"
 #include "io/exchange/expand_surface.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"
@@ -19,12 +21,14 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/fill_pattern_library.h"
 #include "paint/tools/fill_patterns.h"
 #include "paint/tools/fill_tool.h"
 #include "paint/tools/fill_writers.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
+#include "scene/draw/cell_draw_entry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
@@ -420,6 +424,40 @@ TEST_F(FillPress, WandReplacesAddsAndSubtracts) {
     EXPECT_EQ(Freeze(0, 4), 1.0f);
 }
 
+// Clicked in the 2D texture view the region keeps to the clicked UV island;
+// in the 3D view it goes on across the seam where the colour does.
+TEST_F(FillPress, InTheTextureViewTheRegionKeepsToTheClickedIsland) {
+    PaintScene& s = scene::AppScene;
+    for (int f = 0; f < 4; ++f) {
+        scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, 0, true);
+        for (int i = 0; i < 16; ++i) b->Data[i].Color = kDark;
+        paint::CompositeFaceLayers(s, f);
+    }
+    // Faces 0 | 1 and 2 | 3 share the corner records of their common edge;
+    // between the rows lies a texture seam.
+    const int loops[4][4] = {{0, 1, 2, 3}, {1, 5, 6, 2}, {8, 9, 10, 11}, {9, 13, 14, 10}};
+    s.FaceCorners.Reset();
+    for (int f = 0; f < 4; ++f) {
+        for (int k = 0; k < 4; ++k) s.FaceCorners.Add(f, loops[f][k]);
+        s.FaceCorners.Add(f, loops[f][0]);
+    }
+    const uint32_t expect = (uint32_t(153) << 16) | (uint32_t(102) << 8) | 51u;
+    struct Case {
+        uint8_t textureView;
+        bool filled[4];
+    } cases[] = {{0, {true, true, true, true}}, {1, {true, true, false, false}}};
+    for (const Case& c : cases) {
+        s.PenHit.TextureHit = c.textureView;
+        ASSERT_TRUE(paint::GetFillTool().Press(false, false));
+        for (int f = 0; f < 4; ++f)
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(LayerColour(f, i) == expect, c.filled[f]) << int(c.textureView) << " face " << f << " " << i;
+        scene::UndoStep();
+        for (int i = 0; i < 16; ++i) ASSERT_NE(LayerColour(3, i), expect);
+    }
+    s.PenHit.TextureHit = 0;
+}
+
 TEST_F(FillPress, WithoutTheColourLimitFrozenPointsBoundTheRegion) {
     FillTool::UseColorDiff = false;
     const uint32_t expect = (uint32_t(153) << 16) | (uint32_t(102) << 8) | 51u;
@@ -519,6 +557,56 @@ TEST_F(FillTexels, ParallelFillEqualsSerialAndKeepsToTheRegion) {
     paint::GetFillTool().Press(false, false);
     ui::opt::UseMultiCore = multi;
     EXPECT_EQ(LayerTexels(), parallel);
+}
+
+// With the pen following the cavity, the region's faces have their cavity
+// measured in the texel store before the writes read it. Face 0 bulges (its
+// corner normals lean outwards): the inverse dependence fills, the direct
+// one writes nothing.
+TEST_F(FillTexels, CavityDependenceMeasuresTheRegionFirst) {
+    PaintScene& s = scene::AppScene;
+    for (const int v : {0, 1, 3, 4}) {  // face 0's corners
+        const cVec3 p = s.Vertices[v].Position;
+        s.Normals[v] = cVec3(2 * (p.x - 0.5f), 2 * (p.y - 0.5f), 1).Normalized();
+    }
+    for (scene::GridTexel& g : grid->TileAt(0, 0)->Texels)
+        g.MapNormalX = g.MapNormalY = g.DepthNormalX = g.DepthNormalY = 128;
+    if (app::RingOffsetTable.count == 0) app::BuildRingOffsets(app::RingOffsetTable);
+    const int savedMode = paint::DependenceMode;
+    const uint32_t expect = (uint32_t(153) << 16) | (uint32_t(102) << 8) | 51u;
+    struct Case {
+        int mode;
+        bool fills;
+    } cases[] = {{14, false}, {15, true}};
+    for (const Case& c : cases) {
+        Reset();
+        paint::DependenceMode = c.mode;
+        EXPECT_TRUE(paint::GetFillTool().Press(false, false));
+        const std::vector<uint32_t> got = LayerTexels();
+        for (int i = 0; i < 256; ++i)
+            if (i % 16 < 8) EXPECT_EQ(got[size_t(i)] == expect, c.fills) << c.mode << " " << i;
+    }
+    paint::DependenceMode = savedMode;
+}
+
+// With the displaced view on, a texel fill has every cell mesh rebuilt and
+// the cells' boxes recomputed, so that the written depth shows.
+TEST_F(FillTexels, TheDisplacedViewRebuildsTheCellMeshes) {
+    auto* mesh = new scene::CellDrawEntry;  // the scene owns it
+    scene::AppScene.CellDrawEntries.Add(UniKey3(9, 9, 9), mesh);
+    const bool saved = ui::opt::PenInterface.DisplaceObject;
+    for (const bool displace : {false, true}) {
+        mesh->Built = 1;
+        mesh->Changed = 0;
+        app::Flags().cellBoundsRefresh = false;
+        ui::opt::PenInterface.DisplaceObject = displace;
+        EXPECT_TRUE(paint::GetFillTool().Press(false, false));
+        EXPECT_EQ(mesh->Built, displace ? 0 : 1) << displace;
+        EXPECT_EQ(mesh->Changed, displace ? 1 : 0) << displace;
+        EXPECT_EQ(app::Flags().cellBoundsRefresh, displace);
+    }
+    ui::opt::PenInterface.DisplaceObject = saved;
+    app::Flags().cellBoundsRefresh = false;
 }
 
 TEST_F(FillTexels, WandSubtractClampsAtZero) {

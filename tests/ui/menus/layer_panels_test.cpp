@@ -888,33 +888,6 @@ TEST_F(LayerPanels, ALayerChosenUnderAVertexToolWarnsUntilTheWarningIsSwitchedOf
 
 }  // namespace
 
-// The pointer over a layer panel's widget deletes the current layer; over
-// any other widget nothing.
-TEST_F(LayerPanels, DeleteHoveredLayerActsOnlyOverALayerWidget) {
-    MakeLayers(3);
-    Frames(1);
-    ASSERT_NE(ui::LayersDock(), nullptr);
-    BaseWidget* list = Find(ui::LayersDock(), "LayerList");
-    ASSERT_NE(list, nullptr);
-    auto hover = [](BaseWidget* w, bool on) {
-        for (; w; w = w->GetParentWidget())
-            w->State = on ? uint8_t(w->State | ui::kStateHovered) : uint8_t(w->State & ~ui::kStateHovered);
-    };
-    const int before = S().Layers.Count();
-    ui::DeleteHoveredLayer();  // nothing hovered
-    EXPECT_EQ(S().Layers.Count(), before);
-    hover(list, true);
-    ui::DeleteHoveredLayer();
-    EXPECT_EQ(S().Layers.Count(), before - 1);
-    hover(list, false);
-    BaseWidget* bar = ui::MenuBarWidget();
-    ASSERT_NE(bar, nullptr);
-    hover(bar, true);
-    ui::DeleteHoveredLayer();
-    EXPECT_EQ(S().Layers.Count(), before - 1);
-    hover(bar, false);
-}
-
 // A room's page, laid out when the room is entered, hides the windows it
 // does not list (the layer docks after an import among them): the docks come
 // back in a room that showed them, not in one that did not or where the
