@@ -30,7 +30,12 @@ cVec3 ViewInVolume(const VolumeObject& v) {
     return d;
 }
 
-void StoreViewDirection(CellTriSet& set, const cVec3& d) {
+// The walks take a vertex when its reference normal does not point along the
+// set's direction. Cell-mesh normals point into the volume (up its density),
+// so the side the viewer sees is the one whose normals point away from the
+// viewer: the set gets the direction from the scene towards the eye.
+void StoreViewDirection(CellTriSet& set, const cVec3& view) {
+    const cVec3 d = view * -1.0f;
     set.viewDirection[0] = d.x, set.viewDirection[1] = d.y, set.viewDirection[2] = d.z;
 }
 
@@ -247,7 +252,9 @@ void RelaxMergedMesh(VolumeObject& v, const cVec3& c, float radius, float amount
         SurfaceDabVertex d{};
         d.gathered[0] = r.restPos.x, d.gathered[1] = r.restPos.y, d.gathered[2] = r.restPos.z;
         d.position[0] = r.pos.x, d.position[1] = r.pos.y, d.position[2] = r.pos.z;
-        d.normal[0] = r.restNormal.x, d.normal[1] = r.restNormal.y, d.normal[2] = r.restNormal.z;
+        // The patch takes normals that point out of the volume, the cell
+        // meshes keep theirs pointing in.
+        d.normal[0] = -r.restNormal.x, d.normal[1] = -r.restNormal.y, d.normal[2] = -r.restNormal.z;
         d.mask = uint32_t(m.vertices[i].freeze);
         patch.vertices.Add(d);
     }

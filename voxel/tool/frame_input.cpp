@@ -255,7 +255,14 @@ void VoxelSculptTool::ProcessInput() {
     } else {
         const bool keepPressure = (ext && ext->FrameStepFlag()) || strokeKind == 6 || strokeKind == 11 ||
                                   mode == 55 || shift;
-        SampleStrokeDabs(CursorSamples(), false, true, 0.25f, keepPressure);
+        paint::BrushDabList& cursor = CursorSamples();
+        SampleStrokeDabs(cursor, false, true, 0.25f, keepPressure);
+        // The surface brushes of these modes read the stroke's dabs from
+        // the program-wide list: this frame's segment goes there too.
+        paint::DabList.Dabs.CopyFrom(cursor.Dabs);
+        paint::DabList.HasDabs = cursor.HasDabs;
+        paint::DabList.ToolFlag = cursor.ToolFlag;
+        paint::DabList.StripAspect = cursor.StripAspect;
     }
     mem.leftAtLastList = left;
 

@@ -25,7 +25,6 @@ bool MoveBasedGrowth = true;
 bool AccurateSmoothing = false;
 bool SoftScrape = false;
 float PlaneSoftnessByMode[2] = {0, 0};
-float SurfaceSignedStrength = 0, SurfaceFalloff = 0, SurfaceStrength = 0;
 int ExtrudeDirMode52 = 0;
 bool BrushFalloffOption = true;
 bool PenDepthLimit = false;
@@ -255,8 +254,10 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
             if (f.surfaceMode) {
                 Restore<float> strength(GlobalStrength(), 0.0f);
                 Restore<bool> limit(PenDepthLimit, false);
-                const float s = paint::SmoothDegree * f.pressure1;
-                for (int i = 0; i < n; ++i) ops.ApplySurfaceStroke(v, d[i].position, d[i].radius, 0, zero, s);
+                // No strength, the smoothing amount alone: the dabs relax the
+                // surface under them.
+                Restore<float> smoothing(SurfaceSmoothAmount, paint::SmoothDegree * f.pressure1);
+                for (int i = 0; i < n; ++i) ops.ApplySurfaceStroke(v, d[i].position, d[i].radius, 0, zero, 0);
                 return true;
             }
             if (f.busy17 || (f.surfaceToolActive && !f.voxel17)) return false;
@@ -384,7 +385,7 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
             if (!f.pointerMoved || f.onFallbackPlane) return false;
             FlattenStepValue = PlaneSoftnessByMode[op - 44];
             const float k = op == 45 ? (f.inverted ? 0.2f : 0.1f) * g : 0.0f;
-            SurfaceStrength = op == 45 && f.inverted ? 0.2f * g * f.strokePressure : 0.0f;
+            SurfaceBrush.pushStrength = op == 45 && f.inverted ? 0.2f * g * f.strokePressure : 0.0f;
             if (f.strokeKind == 20) {
                 ops.ApplySurfaceStroke(v, f.hitPoint - f.hitNormal * k, f.penRadius, 0, zero, 0);
             } else {
@@ -395,7 +396,7 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
                     ops.ApplySurfaceStroke(v, d[i].position - d[i].normal * k, d[i].radius, 0, zero, 0);
                 }
             }
-            SurfaceStrength = 0;
+            SurfaceBrush.pushStrength = 0;
             return true;
         }
         case 46:
@@ -403,8 +404,8 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
             if (!f.pointerMoved) return false;
             Restore<float> strength(GlobalStrength());
             const float sign = f.inverted ? g : -g;
-            SurfaceSignedStrength = op == 46 ? sign : 0.05f * sign;
-            SurfaceFalloff = op == 46 ? 0.5f : 5e-9f;
+            SurfaceBrush.strength = op == 46 ? sign : 0.05f * sign;
+            SurfaceBrush.flattenFraction = op == 46 ? 0.5f : 5e-9f;
             ops.ApplySurfaceDab(v, op == 46 ? 81 : 83, f.hitPoint, f.penRadius, 1.0f);
             return true;
         }
@@ -429,8 +430,8 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
         case 56:
         case 58:
         case 60:
-            SurfaceSignedStrength = f.inverted ? g : -g;
-            SurfaceFalloff = 0.5f;
+            SurfaceBrush.strength = f.inverted ? g : -g;
+            SurfaceBrush.flattenFraction = 0.5f;
             SurfaceBrush.profileVariant = op == 56 ? 0 : op == 58 ? 1 : 2;
             ops.ApplySurfaceDab(v, 82, f.hitPoint, f.penRadius, 1.0f);
             return true;

@@ -143,9 +143,6 @@ extern bool SoftScrape;
 // "PlaneSoftness" of modes 44 and 45 (separate values), taken by the surface
 // engine's flatten step (FlattenStepValue) for their dabs.
 extern float PlaneSoftnessByMode[2];
-// The surface engine's signed strength, falloff and strength globals of the
-// kind dabs.
-extern float SurfaceSignedStrength, SurfaceFalloff, SurfaceStrength;
 // Mode 52's own extrude direction, taken by "ExtrudeDir" for its dabs.
 extern int ExtrudeDirMode52;
 // The falloff switch of two brush callbacks; on at start.

@@ -81,7 +81,8 @@ public:
         calls.push_back("pressure visible" + std::to_string(v.visible));
     }
     void ApplySurfaceStroke(VolumeObject&, const cVec3& p, float r, float, const cVec3&, float s) override {
-        calls.push_back("sstroke " + P(p) + " r" + F(r) + " s" + F(s) + " soft" + F(FlattenStepValue) + " sign" +
+        calls.push_back("sstroke " + P(p) + " r" + F(r) + " s" + F(s) + " smooth" + F(SurfaceSmoothAmount) + " soft" +
+                        F(FlattenStepValue) + " sign" +
                         std::to_string(SurfaceSign));
     }
     void ApplySurfaceDab(VolumeObject&, int kind, const cVec3& p, float r, float s) override {
@@ -176,7 +177,8 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         {"voxel smoothing waits for the job", 1, [](DabFrame&) {}, {"wait", "point (5 0 0) r2 s0 v0"}},
         {"busy move volume", 1, [](DabFrame& f) { f.busy17 = true; }, {}},
         {"surface smoothing per dab", 1, [](DabFrame& f) { f.surfaceMode = true; },
-         {"sstroke (0 0 0) r2 s1 soft0 sign0", "sstroke (1 0 0) r3 s1 soft0 sign0", "sstroke (2 0 0) r4 s1 soft0 sign0"}},
+         {"sstroke (0 0 0) r2 s0 smooth1 soft0 sign0", "sstroke (1 0 0) r3 s0 smooth1 soft0 sign0",
+          "sstroke (2 0 0) r4 s0 smooth1 soft0 sign0"}},
         {"inflate value", 2, [](DabFrame&) {}, {"point (5 0 0) r2 s0 v2"}},
         {"deflate value", 2, [](DabFrame& f) { f.inverted = true; }, {"point (5 0 0) r2 s0 v-1"}},
         {"carve", 4, [](DabFrame&) {},
@@ -207,9 +209,9 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         {"grab", 42, [](DabFrame&) {}, {"grab (3 0 0)>(5 0 0) r6"}},
         {"surface move", 43, [](DabFrame&) {}, {"box (3 0 0) r6 (2 0 0)"}},
         {"flatten on the fallback plane", 44, [](DabFrame& f) { f.onFallbackPlane = true; }, {}},
-        {"flatten of kind 20", 44, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 0) r6 s0 soft0.25 sign0"}},
-        {"fill pressed in", 45, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 -0.05) r6 s0 soft0.75 sign0"}},
-        {"surface sign", 48, [](DabFrame& f) { f.inverted = true; }, {"sstroke (5 0 0) r2 s0.5 soft0.75 sign-1"}},
+        {"flatten of kind 20", 44, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 0) r6 s0 smooth0 soft0.25 sign0"}},
+        {"fill pressed in", 45, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 -0.05) r6 s0 smooth0 soft0.75 sign0"}},
+        {"surface sign", 48, [](DabFrame& f) { f.inverted = true; }, {"sstroke (5 0 0) r2 s0.5 smooth0 soft0.75 sign-1"}},
         {"kind dabs", 49, [](DabFrame&) {}, {"sdab k10 (5 0 0) r6 s1 dir0"}},
         {"kind 7", 59, [](DabFrame&) {}, {"sdab k7 (5 0 0) r6 s1 dir0"}},
         {"extrude with its own direction", 52, [](DabFrame&) {}, {"sdab k3 (5 0 0) r6 s1 dir2"}},
@@ -232,7 +234,7 @@ TEST_F(DabTable, ConditionsOfTheRows) {
     EXPECT_EQ(ExtrudeDir, 0);
     EXPECT_EQ(volume.visible, 1);
     EXPECT_EQ(SurfaceSign, 0);
-    EXPECT_FLOAT_EQ(SurfaceStrength, 0);
+    EXPECT_FLOAT_EQ(SurfaceBrush.pushStrength, 0);
     EXPECT_FLOAT_EQ(paint::SmoothDegree, 1);
     EXPECT_TRUE(BrushFalloffOption);
     FlattenStepValue = flatten;
