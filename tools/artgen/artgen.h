@@ -25,8 +25,7 @@ bool MakeToolPictures(const std::string& root);
 // The start menu's tile pictures and favourite button, and the colour
 // picker's default picture.
 bool MakeStartMenuPictures(const std::string& root);
-// The previews of the start window's sample rows ("Samples/Previews/") and
-// the start menu's tile that opens the window.
+// The previews of the start window's sample rows ("Samples/Previews/").
 bool MakeSamplePictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);

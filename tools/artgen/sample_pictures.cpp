@@ -1,5 +1,5 @@
-// The previews of the start window's sample cells (one folder per row, the
-// file name naming the sample) and the start menu's tile that opens it.
+// The previews of the start window's sample cells: one folder per row, the
+// file name naming the sample.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -190,14 +190,6 @@ Canvas VoxelCell(int code) {
     return c;
 }
 
-Canvas SamplesTile() {
-    Canvas c(128, 128);
-    Ball(c, 40, 44, 26, [](float nx, float ny, float) { return Dotted(nx, ny, Hex(0x5D9BD5)); });
-    Ball(c, 88, 44, 26, [](float nx, float ny, float) { return Band(nx, ny, Hex(0xC9C2B8), Hex(0xE8452C)); });
-    Ball(c, 64, 90, 28, Hex(0xB98A6A));
-    return c;
-}
-
 }  // namespace
 
 bool MakeSamplePictures(const std::string& root) {
@@ -208,7 +200,6 @@ bool MakeSamplePictures(const std::string& root) {
     for (int i = 0; i < 7; ++i)
         ok = SaveImage(root, std::string("Samples/Previews/Voxels/") + kVoxelNames[i] + ".png",
                        VoxelCell(i).ToImage(comms::cImage::Rgba8)) && ok;
-    ok = SaveImage(root, "StartMenu/Images/samples.png", SamplesTile().ToImage(comms::cImage::Rgba8)) && ok;
     return ok;
 }
 

@@ -1,8 +1,8 @@
 // The open handlers of the File menu: clearing the scene, opening a scene
 // file or a recent entry, importing a model for painting or as a reference,
 // merging a model or another scene into the current one, the samples of the
-// start window, and the retopology and UV layout imports. They ask, choose files and dispatch; the paint scene
-// and the scene file code do the loading.
+// start window, and the retopology and UV layout imports. They ask, choose
+// files and dispatch; the paint scene and the scene file code do the loading.
 #include <algorithm>
 #include <cctype>
 #include <cmath>

@@ -53,7 +53,7 @@ TEST_F(StartMenuDraw, EveryTileShowsItsPictureAndItsCaptionBesideIt) {
     for (ui::BaseWidget* client : window->Children)
         for (ui::BaseWidget* c : client->Children)
             if (auto* t = dynamic_cast<ui::TextWidget*>(c); t && !t->Text.empty()) tiles.push_back(t);
-    ASSERT_EQ(tiles.size(), 10u);
+    ASSERT_EQ(tiles.size(), 9u);
     const auto lit = Lit(3 * 120);
     for (ui::TextWidget* t : tiles) {
         ASSERT_GE(t->IconTexture, 0) << t->Text << ": no picture\n" << LogText();

@@ -297,9 +297,10 @@ TEST_F(SampleModels, ClosingFreesThePreviews) {
     EXPECT_EQ(Deleted(), Loaded());
 }
 
-// The start menu's tile opens the window; the interface built over a scene
+// A start-menu command that clicks the Popups item opens the window (and the
+// start menu does not come back over it); the interface built over a scene
 // with a model closes it.
-TEST_F(SampleModels, TheStartMenuTileOpensItAndAModelClosesIt) {
+TEST_F(SampleModels, ThePopupsItemOpensItAndAModelClosesIt) {
     ui::SetCurrentRoomIndex(0);
     ui::BuildMainInterface();
     DrawFrame();
