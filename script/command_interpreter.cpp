@@ -11,6 +11,7 @@
 #include "voxel/tool/cell_mesh.h"
 #include "script/start_menu.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/commands/start_window.h"
 #include "ui/menus/file_menu.h"
 #include "ui/kit/widget_tree.h"
 #include "retopo/mesh/tool_modes.h"
@@ -171,7 +172,7 @@ void InterpretCommandText(const std::string& command) {
     // user in an empty view: the start menu comes back, unless the command
     // showed a page of its own.
     ui::BaseWidget* root = ui::InterfaceRoot();
-    const bool menuShown = root && root->FindChild("STARTMENU", false);
+    const bool menuShown = root && (root->FindChild("STARTMENU", false) || ui::StartWindow());
     if (!command.empty() && !menuShown && NothingOpen()) ShowStartMenu();
 }
 

@@ -165,11 +165,15 @@ bool SelectPrimitiveShape(const std::string& word) {
                                                           {"n-gon", 7}, {"gear", 8}};
     for (const auto& s : kShapes)
         if (word == s.first) {
-            SelectVoxelMode(38);
-            voxel::PrimitiveShapeIndex = s.second;
+            SelectPrimitiveShapeIndex(s.second);
             return true;
         }
     return false;
+}
+
+void SelectPrimitiveShapeIndex(int shape) {
+    SelectVoxelMode(38);
+    voxel::PrimitiveShapeIndex = shape;
 }
 
 void ResetMergeOptions() {

@@ -43,6 +43,9 @@ void SelectVoxelMode(int mode);
 // Voxel mode 38 with the primitive shape of the word ("cube", "cylinder",
 // "sphere", "tube", "cone", "ellipse", "n-gon", "gear"); false for others.
 bool SelectPrimitiveShape(const std::string& word);
+// Voxel mode 38 with the primitive shape of that index (0 sphere, 1 cube,
+// 2 ellipse, 3 cylinder, 4 cone, 6 tube, 7 n-gon, 8 gear).
+void SelectPrimitiveShapeIndex(int shape);
 // The merge options back to their defaults.
 void ResetMergeOptions();
 // Mode 31 with the file loaded as the object to merge (the scene scale

@@ -58,8 +58,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "FILEMENU", "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
                                         "HIDEMENU", "HELPMENU", "VOXMENU", "SHADER", "LAYOUT", "AUTHORS",
                                         "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT",
-                                        // the script messages' kinds, the start menu's window, a room name
-                                        "INFO", "WARN", "STARTMENU", "UV",
+                                        // the script messages' kinds, the start menu's and the start
+                                        // window's windows, a room name
+                                        "INFO", "WARN", "STARTMENU", "STARTWINDOW", "UV",
                                         // the render target name of a generated SL object
                                         "SL_RT",
                                         // the colour picker's captions, shown as written, and the

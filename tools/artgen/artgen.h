@@ -25,6 +25,8 @@ bool MakeToolPictures(const std::string& root);
 // The start menu's tile pictures and favourite button, and the colour
 // picker's default picture.
 bool MakeStartMenuPictures(const std::string& root);
+// The previews of the start window's sample rows ("Samples/Previews/").
+bool MakeSamplePictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);
 

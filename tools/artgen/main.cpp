@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
     ok = artgen::MakeToolPictures(root) && ok;
     ok = artgen::MakeSwatches(root) && ok;
     ok = artgen::MakeStartMenuPictures(root) && ok;
+    ok = artgen::MakeSamplePictures(root) && ok;
     return ok ? 0 : 1;
 }

@@ -60,6 +60,10 @@ bool ImportPerPixelModelDialog(int flags);
 bool OpenModelDialog(int flags);
 // kind 0 per-pixel, 1 micro-vertices, 2 reference; merge 0 or 1.
 bool OpenDroppedFile(const char* path, int kind, int merge);
+// A cell of the start window (ui/commands/start_window.h): 0-99 a model of
+// the micro-vertex row, 100-199 of the per-pixel row, 200-206 the voxel
+// starts. True (a command answer).
+bool OpenSampleModel(int code);
 bool ImportGameSampleMesh(int flags);
 // The game's sample folder copied where it may be written and made the
 // model dialog's starting folder.

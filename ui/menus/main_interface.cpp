@@ -20,6 +20,7 @@
 #include "script/start_menu.h"
 #include "ui/options/app_options.h"
 #include "ui/commands/command_files.h"
+#include "ui/commands/start_window.h"
 #include "ui/options/dock_layout.h"
 #include "ui/kit/docking.h"
 #include "ui/options/hot_keys.h"
@@ -418,6 +419,7 @@ void BuildMainInterface() {
     if (!empty) {
         script::CloseStartMenu();
         script::StartMenuPageToReopen().clear();
+        CloseStartWindow();
     } else if (opt::ShowThumbs && CurrentRoom() == 0 && !scene::CommandLineOpenPending()) {
         script::ShowStartMenu();
     }

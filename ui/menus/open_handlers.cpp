@@ -1,8 +1,8 @@
 // The open handlers of the File menu: clearing the scene, opening a scene
 // file or a recent entry, importing a model for painting or as a reference,
-// merging a model or another scene into the current one, and the retopology
-// and UV layout imports. They ask, choose files and dispatch; the paint scene
-// and the scene file code do the loading.
+// merging a model or another scene into the current one, the samples of the
+// start window, and the retopology and UV layout imports. They ask, choose
+// files and dispatch; the paint scene and the scene file code do the loading.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -22,6 +22,9 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
+#include "script/commands.h"
+#include "ui/commands/start_window.h"
+#include "ui/menus/generated_objects.h"
 #include "ui/commands/commands.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/menus/file_menu.h"
@@ -35,6 +38,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/vox_tree.h"
+#include "voxel/tool/spatial.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {
@@ -332,6 +336,71 @@ bool OpenDroppedFile(const char* path, int kind, int merge) {
         case 2: scene::AppScene.ImportReferenceModel(nullptr, path); break;
         default: return false;
     }
+    app::Frame().rebuildRequest = true;
+    return true;
+}
+
+namespace {
+
+// The voxel cells: a new empty volume in the voxel tool, then what the cell
+// starts with. The start menu's "vox:" commands take the same steps.
+void OpenVoxelSample(int code) {
+    script::StartNewVoxelVolume();
+    switch (code) {
+        case 200: script::MergeFile(""); break;  // mode 31 and the tool's mesh dialog
+        case 202: script::SphereAt(0, 0, 0, 20, false); break;
+        case 203: script::SphereAt(0, 0, 0, 40, false); break;
+        case 204: script::SphereAt(0, 0, 0, 80, false); break;
+        case 205: script::SelectPrimitiveShapeIndex(1); break;
+        case 206: script::SelectPrimitiveShapeIndex(3); break;
+        default: break;  // 201: the empty volume alone
+    }
+    if (voxel::VolumeObject* volume = voxel::CurrentVolume) {
+        volume->RefreshSurface();
+        voxel::FrameVolume(*volume);
+    }
+    app::Frame().rebuildRequest = true;
+}
+
+}  // namespace
+
+bool OpenSampleModel(int code) {
+    if (code >= 200 && code <= 206) {
+        OpenVoxelSample(code);
+        return true;
+    }
+    if (code < 0 || code >= 200) return true;
+    const bool perPixel = code >= 100;
+    const int texture = SamplePreviewTexture(code);
+    const std::string name = texture == -1 ? std::string() : SampleNameOfTexture(texture);
+    if (name.empty()) {
+        comms::LogMessage("The start window has no sample in cell %d", code);
+        return true;
+    }
+    std::string path;
+    if (name.find("_custom") != std::string::npos) {
+        if (!RunModelDialog(true, false, &path)) return true;
+    } else {
+        path = "Samples/" + name + ".obj";
+    }
+    const bool imagePlane = !perPixel && path.find("plane1x1") != std::string::npos;
+    // A sample replaces the scene: a modified one is offered for saving
+    // first (the image plane asks on its own).
+    if (!imagePlane && !AskSaveBeforeClear()) return true;
+    CloseStartWindow();
+    if (imagePlane) {
+        ImportImagePlane();
+        return true;
+    }
+    // The retopology mesh survives the model's opening.
+    ScopedRestore opening(&retopo::ModelOpening);
+    retopo::ModelOpening = true;
+    if (perPixel && path.find("plane1x1") != std::string::npos)
+        scene::AppScene.ImportModel(nullptr, "Samples/TiledSubdividedPlane.obj");
+    else if (perPixel)
+        scene::AppScene.ImportModel(nullptr, path.c_str());
+    else
+        scene::AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, false);
     app::Frame().rebuildRequest = true;
     return true;
 }

@@ -18,6 +18,7 @@
 #include "ui/menus/page_layouts.h"
 #include "ui/menus/panels.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/start_window.h"
 #include "ui/commands/pen_modes.h"
 #include "ui/menus/room_commands.h"
 #include "ui/commands/widget_state.h"
@@ -32,6 +33,11 @@ constexpr int kVkSpace = 32;
 
 bool StartMenuCommand() {
     script::ShowStartMenu();
+    return false;
+}
+
+bool StartSamplesCommand() {
+    ShowStartWindow();
     return false;
 }
 
@@ -102,6 +108,7 @@ void AddPopupsMenu(TextMenu* menu) {
     if (!sub) return;
     ToolItemsBefore(sub, "Popups");
     ListedDefault(Item(sub, true, "StartMenu", "StartMenu_HINT", &StartMenuCommand), 'M', true);
+    Item(sub, true, "StartSamples", "StartSamples_HINT", &StartSamplesCommand);
     Item(sub, true, "VoxTree", "", &VoxTreeCommand);
     Item(sub, true, "ShadersMenu", "ShadersMenu_HINT", &ShadersMenuCommand);
     CreateShadersPanel();
