@@ -416,8 +416,8 @@ void PushSurfaceUndo(bool redoable) {
             s.LayerListXml = text;
             item.Snapshots.NValues = 0;
             EmptyBackupTable(s);
-            PushPlaneUndo();
-            retopo::PushUndoMarker(2);
+            // The faces' step stands alone when the tiles turn out unchanged.
+            if (PushPlaneUndo()) retopo::PushUndoMarker(2);
         } else {
             PushMeshStep(item, redoable);
         }
