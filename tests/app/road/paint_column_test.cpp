@@ -116,7 +116,6 @@ enum class Use {
     Click,       // one click on the band
     FrameMove,   // a rectangle dragged around a piece of the band, dragged aside, Enter
     Curve,       // three clicks along a line across the band, Enter
-    TwoClicks,   // two clicks, one on each side of the band
 };
 
 // What the use leaves.
@@ -124,6 +123,7 @@ enum class Leaves {
     Mark,       // texels, the freeze mask or hidden faces: one undo step
     PenColour,  // the pen colour; no step
     Length,     // the measured length; no step
+    Curve,      // the curve alone: the text is typed in the options first
 };
 
 struct ToolRow {
@@ -131,6 +131,7 @@ struct ToolRow {
     Use use;
     Leaves leaves;
     bool local;  // the mark stays near the action
+    bool inColour = true;  // the mark shows in the unlit colour view (relief alone does not)
 };
 
 // The column from top to bottom.
@@ -138,13 +139,13 @@ const ToolRow kColumn[] = {
     {"PENOP_DRAW", Use::Drag, Leaves::Mark, true},
     {"PENOP_ADD", Use::Drag, Leaves::Mark, true},
     {"PENOP_CHANGECOLOR", Use::Drag, Leaves::Mark, true},
-    {"PENOP_CHANGEHEIGHT", Use::Drag, Leaves::Mark, true},
+    {"PENOP_CHANGEHEIGHT", Use::Drag, Leaves::Mark, true, false},
     {"SMUDGE_TOOL_HINT", Use::Drag, Leaves::Mark, true},
     {"CLONE_TOOL_HINT", Use::CtrlClickDrag, Leaves::Mark, true},
     {"TRANSFORM_TOOL_HINT", Use::FrameMove, Leaves::Mark, true},
     {"COPYPASTE_TOOL_HINT", Use::CopyPaste, Leaves::Mark, true},
     {"CURVE_TOOL_HINT", Use::Curve, Leaves::Mark, true},
-    {"TEXT_TOOL_HINT", Use::Curve, Leaves::Mark, true},
+    {"TEXT_TOOL_HINT", Use::Curve, Leaves::Curve, true},
     {"PICT_TOOL_HINT", Use::Curve, Leaves::Mark, true},
     {"ERASER_TOOL_HINT", Use::Drag, Leaves::Mark, true},
     {"CUTFACE_TOOL_HINT", Use::Drag, Leaves::Mark, true},
@@ -152,8 +153,8 @@ const ToolRow kColumn[] = {
     {"FILL_TOOL_HINT", Use::Click, Leaves::Mark, false},
     {"MWAND_TOOL_HINT", Use::Click, Leaves::Mark, false},
     {"PICK_TOOL_HINT", Use::Drag, Leaves::PenColour, true},
-    {"PLANE_TOOL_HINT", Use::Drag, Leaves::Mark, true},
-    {"MEASURE_TOOL_HINT", Use::TwoClicks, Leaves::Length, true},
+    {"PLANE_TOOL_HINT", Use::Drag, Leaves::Mark, true, false},
+    {"MEASURE_TOOL_HINT", Use::Drag, Leaves::Length, true},
 };
 
 struct RowResult {
@@ -185,6 +186,8 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
     script->Do([&] { answers.reset(); });
+    road::Chord(*script, {'2'});  // the unlit colour view: colour and freeze show as they are
+    script->Wait(3);
     script->Do([&] {
         const float* w = app::Frame().workViewport;
         c[0] = int(w[0] + w[2] / 2), c[1] = int(w[1] + w[3] / 2);
@@ -258,10 +261,6 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
         switch (row.use) {
             case Use::Drag: drag(at(40, -70), at(40, 70), 28); break;
             case Use::Click: click(40, 0); break;
-            case Use::TwoClicks:
-                click(40, -60);
-                click(40, 60);
-                break;
             case Use::CtrlClickDrag:
                 script->Do([] { Key(win32::WM_KEYDOWN, kVkControl); });
                 click(-60, 0);
@@ -326,7 +325,9 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
         switch (row.leaves) {
             case Leaves::Mark:
                 EXPECT_GT(r.marked, 0);
-                EXPECT_GT(r.near, 0);
+                if (row.inColour) {
+                    EXPECT_GT(r.near, 0);
+                }
                 if (row.local) {
                     EXPECT_EQ(r.far, 0);
                 }
@@ -345,6 +346,9 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
                 EXPECT_EQ(r.marked, 0);
                 EXPECT_EQ(r.stepsTaken, 0);
                 EXPECT_GT(r.length, 0);
+                break;
+            case Leaves::Curve:
+                EXPECT_EQ(r.marked, 0);
                 break;
         }
     }
