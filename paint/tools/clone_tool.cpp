@@ -190,12 +190,7 @@ CapturedTexel SourceTexel(const cVec3& model, float scale, float pixelX, float p
         WorldToScreenClipped(s);
         p = cVec2(s.x, s.y);
     }
-    // The source and reference come from the pointer, counted from the
-    // view's bottom; the projection and the capture count from its top.
-    const float height = textureView ? 0.0f : CurrentScreenProjection().height;
-    if (!textureView) p.y = height - p.y;
-    cVec2 q = CloneTransform(p);
-    if (!textureView) q.y = height - q.y;
+    const cVec2 q = CloneTransform(p);
     CapturedTexel t;
     LookupTriangleCapture(q.x, q.y, t, textureView);
     return t;
