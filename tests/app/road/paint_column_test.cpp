@@ -362,8 +362,9 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, PaintColumn,
-                         ::testing::Values(std::pair<size_t, size_t>(0, 4), std::pair<size_t, size_t>(4, 8),
-                                           std::pair<size_t, size_t>(8, 12), std::pair<size_t, size_t>(12, 16),
-                                           std::pair<size_t, size_t>(16, 19)));
+                         ::testing::Values(std::pair<size_t, size_t>(0, 3), std::pair<size_t, size_t>(3, 6),
+                                           std::pair<size_t, size_t>(6, 9), std::pair<size_t, size_t>(9, 12),
+                                           std::pair<size_t, size_t>(12, 15), std::pair<size_t, size_t>(15, 17),
+                                           std::pair<size_t, size_t>(17, 19)));
 
 }  // namespace
