@@ -2,8 +2,8 @@
 // (vertex format Pos, TexCoord, N, T, B: the tangent frame packed as
 // d * 127 + 128 per byte). The stages are the texel store's textures:
 // s_Sampler0 the colour, s_Sampler1 the relief (offsets x and y of the
-// tangent-space normal around 128, the height, the gloss in alpha),
-// s_Sampler3 the specular colour, s_Sampler4 the environment. VIEW_ALL,
+// tangent-space normal around 128, the freeze, the gloss in alpha),
+// s_Sampler2 the freeze pattern, s_Sampler3 the specular colour, s_Sampler4 the environment. VIEW_ALL,
 // VIEW_ENV, VIEW_COLOR, VIEW_RELIEF and VIEW_SPECULAR as for obj_sel;
 // SHADOW darkens what the shadow map s_ShadowSampler (through ShadowTM)
 // hides.
@@ -20,6 +20,7 @@ varying vec2 v_Uv;
 varying vec3 v_N;
 varying vec3 v_T;
 varying vec3 v_B;
+varying vec4 v_Screen;
 #if defined(SHADOW)
 uniform mat4 ShadowTM;
 varying vec4 v_Shadow;
@@ -29,6 +30,7 @@ vec3 Unpack(vec4 d) { return (vec4((d.xyz * 255.0 - 128.0) / 127.0, 0.0) * g_Wor
 
 void main() {
     gl_Position = vec4(Pos, 1.0) * g_WorldViewProjectionMatrix;
+    v_Screen = gl_Position;
     v_Uv = TexCoord;
     v_N = Unpack(N);
     v_T = Unpack(T);
@@ -41,6 +43,7 @@ void main() {
 // Fragment shader
 uniform sampler2D s_Sampler0;
 uniform sampler2D s_Sampler1;
+uniform sampler2D s_Sampler2;
 uniform sampler2D s_Sampler3;
 #if defined(VIEW_ENV)
 uniform sampler2D s_Sampler4;
@@ -53,10 +56,16 @@ uniform vec3 LDir;
 uniform vec3 VDir;
 uniform float LDiffuse;
 uniform float LAmbient;
+uniform float FreezeMod;
+uniform float FreezeInv;
+uniform float ScaleX;
+uniform float ScaleY;
+uniform float ShiftT;
 varying vec2 v_Uv;
 varying vec3 v_N;
 varying vec3 v_T;
 varying vec3 v_B;
+varying vec4 v_Screen;
 
 void main() {
     vec4 colour = texture2D(s_Sampler0, v_Uv);
@@ -92,5 +101,10 @@ void main() {
     vec3 r = reflect(-toViewer, n);
     shown += texture2D(s_Sampler4, r.xy * 0.5 + 0.5).rgb * gloss;
 #endif
-    gl_FragColor = vec4(shown, 1.0);
+    // Frozen texels show the freeze pattern over them, as on face patches
+    // (there the freeze shortens the stored normal by 0.7 of itself).
+    float frozen = clamp(relief.b * 0.7 * FreezeInv, 0.0, 1.0) * FreezeMod;
+    vec2 screen = v_Screen.xy / v_Screen.w * 0.5 + 0.5;
+    vec3 pattern = texture2D(s_Sampler2, screen * vec2(ScaleX, ScaleY) + vec2(ShiftT, 0.0)).rgb;
+    gl_FragColor = vec4(mix(shown, pattern, frozen * 0.5), 1.0);
 }

@@ -2,8 +2,8 @@
 // (vertex format Pos, TexCoord, N, T, B: POSITION0, TEXCOORD0 to TEXCOORD3;
 // the tangent frame packed as d * 127 + 128 per byte). The stages are the
 // texel store's textures: s_Sampler0 the colour, s_Sampler1 the relief
-// (offsets x and y of the tangent-space normal around 128, the height, the
-// gloss in alpha), s_Sampler3 the specular colour, s_Sampler4 the
+// (offsets x and y of the tangent-space normal around 128, the freeze, the
+// gloss in alpha), s_Sampler2 the freeze pattern, s_Sampler3 the specular colour, s_Sampler4 the
 // environment. VIEW_ALL, VIEW_ENV, VIEW_COLOR, VIEW_RELIEF and VIEW_SPECULAR
 // as for obj_sel; SHADOW darkens what the shadow map s_ShadowSampler
 // (through ShadowTM) hides.
@@ -22,6 +22,7 @@ struct VsOut {
     float3 t : TEXCOORD2;
     float3 b : TEXCOORD3;
     float4 shadow : TEXCOORD4;
+    float4 screen : TEXCOORD5;
 };
 
 float3 Unpack(float4 d) { return mul(float4((d.xyz * 255 - 128) / 127, 0), g_WorldMatrix).xyz; }
@@ -35,6 +36,7 @@ VsOut main(float3 position : POSITION0, float2 uv : TEXCOORD0, float4 n : TEXCOO
     o.t = Unpack(t);
     o.b = Unpack(b);
     o.shadow = float4(0, 0, 0, 1);
+    o.screen = o.position;
 #if defined(SHADOW)
     o.shadow = mul(mul(float4(position, 1), g_WorldMatrix), ShadowTM);
 #endif
@@ -44,6 +46,7 @@ VsOut main(float3 position : POSITION0, float2 uv : TEXCOORD0, float4 n : TEXCOO
 // Pixel shader
 sampler2D s_Sampler0;
 sampler2D s_Sampler1;
+sampler2D s_Sampler2;
 sampler2D s_Sampler3;
 #if defined(VIEW_ENV)
 sampler2D s_Sampler4;
@@ -55,9 +58,14 @@ float3 LDir;
 float3 VDir;
 float LDiffuse;
 float LAmbient;
+float FreezeMod;
+float FreezeInv;
+float ScaleX;
+float ScaleY;
+float ShiftT;
 
 float4 main(float2 uv : TEXCOORD0, float3 vn : TEXCOORD1, float3 vt : TEXCOORD2, float3 vb : TEXCOORD3,
-            float4 shadow : TEXCOORD4) : COLOR {
+            float4 shadow : TEXCOORD4, float4 screen : TEXCOORD5) : COLOR {
     float4 colour = tex2D(s_Sampler0, uv);
     float4 relief = tex2D(s_Sampler1, uv);
     float2 offset = (relief.rg * 255 - 128) / 127;
@@ -90,5 +98,9 @@ float4 main(float2 uv : TEXCOORD0, float3 vn : TEXCOORD1, float3 vt : TEXCOORD2,
     float3 r = reflect(-toViewer, n);
     shown += tex2D(s_Sampler4, r.xy * 0.5 + 0.5).rgb * gloss;
 #endif
-    return float4(shown, 1);
+    // Frozen texels show the freeze pattern over them, as on face patches.
+    float frozen = saturate(relief.b * 0.7 * FreezeInv) * FreezeMod;
+    float2 onScreen = screen.xy / screen.w * 0.5 + 0.5;
+    float3 pattern = tex2D(s_Sampler2, onScreen * float2(ScaleX, ScaleY) + float2(ShiftT, 0)).rgb;
+    return float4(lerp(shown, pattern, frozen * 0.5), 1);
 }

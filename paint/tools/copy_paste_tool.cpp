@@ -29,6 +29,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/mesh/raster_op.h"
+#include "scene/mesh/surface_frames.h"
 #include "ui/kit/kit_services.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
@@ -222,6 +223,8 @@ bool CopyPaste::OnShortcutKey(int key) {
         PasteClip();
         EndSymmetryPass(order[i]);
     }
+    // The paste with its mirrored copies is one undo step, as a stroke is.
+    EndStroke();
     return true;
 }
 
@@ -444,6 +447,20 @@ bool CopyPaste::LoadClip(const char* path) {
     return true;
 }
 
+// Face patches take the clip in ApplyClip; their samples are left alone here.
+static float PasteFaceOp(float, void*, float, float) { return 0.0f; }
+
+static float PasteTexelOp(float, void* sample, float, float) {
+    TexelTarget& t = *static_cast<TexelTarget*>(sample);
+    if (!t.Current) return 0.0f;
+    ClipPastePoint p;
+    p.x = t.PenX, p.y = t.PenY;
+    p.colour = &t.Current->Colour;
+    p.specular = &t.Current->Specular;
+    p.depth = &t.Current->Depth;
+    return PasteClipAtPoint(p);
+}
+
 void CopyPaste::PasteClip() {
     int w = 0, h = 0;
     uint8_t* pixels = ReadClipboardPixels(w, h);
@@ -471,7 +488,13 @@ void CopyPaste::PasteClip() {
         }
     }
     if (clip.empty()) return;
-    ApplyClip(made, copyRadius > 0 ? ui::opt::GeneralPen.PenRadius / copyRadius : 1.0f);
+    const float depthScale = copyRadius > 0 ? ui::opt::GeneralPen.PenRadius / copyRadius : 1.0f;
+    ApplyClip(made, depthScale);
+    // Texels kept in a render target's texel store take the clip point by
+    // point under the pen.
+    ClipPasteDepthFactor = depthScale;
+    ClipPasteSkipDepth = !made && !Stroke.Pick;
+    if (Stroke.Pick || scene::AppScene.PenHit.Hit) RunModificator(PasteFaceOp, true, false);
     FinishGatheredFaces(scene::AppScene, true);
 }
 
@@ -579,6 +602,9 @@ CopyPaste& GetCopyPaste() {
     return *tool;
 }
 
-void RegisterCopyPasteTool() { RegisterTool(&GetCopyPaste(), "CopyPaste"); }
+void RegisterCopyPasteTool() {
+    scene::RegisterTexelOperation(PasteFaceOp, PasteTexelOp);
+    RegisterTool(&GetCopyPaste(), "CopyPaste");
+}
 
 }  // namespace paint

@@ -641,6 +641,9 @@ void CurveTool::ApplySymmetric() {
     ReadCurves(copy);
     Rebuild();
     deep = savedDeep;
+    // What the passes painted is one undo step of its own, as a stroke's is
+    // when the pen lifts; left pending, it would join the next stroke's step.
+    EndStroke();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "paint/tools/measure_tool.h"
+#include "app/paintroom_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -72,7 +73,8 @@ void MeasureTool::ProcessInput() {
     const float s = scene::AppScene.DisplayScale;
     if (s == 0.0f) return;
     const float picked[3] = {hit.Point.x / s, hit.Point.y / s, hit.Point.z / s};
-    if (app::Frame().penDown) {
+    // The pen is down with a tablet's pen or while the mouse draws a stroke.
+    if (app::Frame().penDown || app::PaintRoom().strokeActive) {
         std::memcpy(secondPoint, picked, sizeof secondPoint);
         const comms::cVec3 a(firstPoint[0] * s, firstPoint[1] * s, firstPoint[2] * s);
         const comms::cVec3 b(secondPoint[0] * s, secondPoint[1] * s, secondPoint[2] * s);

@@ -19,6 +19,10 @@ class PickTool : public BasicTool {
 public:
     PickTool() { RegisterMembers(); }
     float GetOrderKey() override { return 12.0f; }
+    // Current while chosen from the tool column, like every listed tool.
+    bool IsActive() override { return active; }
+    void OnActivate() override { active = true; }
+    void OnDeactivate() override { active = false; }
     const char* GetNameKey() override { return "PICK_TOOL"; }
     const char* GetHintKey() override { return "PICK_TOOL_HINT"; }
     const char* GetWorkHintKey() override { return "PICK_TOOL_WORK_HINT"; }
@@ -29,6 +33,9 @@ public:
     // The pick while a stroke is drawn, and over a finished area.
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;
+
+private:
+    bool active = false;
 };
 
 // What the picks gather, reset before each pick. Sums of values 0..255
@@ -80,6 +87,10 @@ class PlaneTool : public BasicTool {
 public:
     PlaneTool() { RegisterMembers(); }
     float GetOrderKey() override { return 13.0f; }
+    // Current while chosen from the tool column, like every listed tool.
+    bool IsActive() override { return active; }
+    void OnActivate() override { active = true; }
+    void OnDeactivate() override { active = false; }
     const char* GetNameKey() override { return "PLANE_TOOL"; }
     const char* GetHintKey() override { return "PLANE_TOOL_HINT"; }
     const char* GetWorkHintKey() override { return "PLANE_TOOL_WORK_HINT"; }
@@ -95,6 +106,9 @@ public:
     // The plane pull while a stroke is drawn, and over a finished area.
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;
+
+private:
+    bool active = false;
 };
 
 // The fitted plane n . p = d (n zero: not fitted), the weight sum of the

@@ -396,7 +396,10 @@ void PushSurfaceUndo(bool redoable) {
     while (auto* node = s.FaceLayerData.NextNode(it)) {
         FaceLayerSnapshot* e = node->value;
         if (!e) {
-            // A face without a block of that layer: an entry without texels.
+            // A face without a block of that layer: an entry without texels,
+            // unless the face still has none (the stroke only looked at it).
+            const int face = int(node->key.k1), layer = int(node->key.k2);
+            if (face < 0 || face >= s.Faces.NValues || !paint::GetFaceLayerData(s, face, layer, false)) continue;
             FaceLayerSnapshot none;
             none.face = int(node->key.k1);
             none.layerId = int(node->key.k2);
@@ -416,8 +419,8 @@ void PushSurfaceUndo(bool redoable) {
             s.LayerListXml = text;
             item.Snapshots.NValues = 0;
             EmptyBackupTable(s);
-            PushPlaneUndo();
-            retopo::PushUndoMarker(2);
+            // The faces' step stands alone when the tiles turn out unchanged.
+            if (PushPlaneUndo()) retopo::PushUndoMarker(2);
         } else {
             PushMeshStep(item, redoable);
         }

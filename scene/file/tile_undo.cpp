@@ -52,6 +52,53 @@ void WriteTileEntry(BinStream& out, int renderTarget, int tx, int ty, const Tile
     if (freeze) out.Write(freeze, kTileTexels * 2);
 }
 
+// Whether a tile's saved entries and freeze values still match what it holds:
+// the stroke saved it but nothing in it was changed.
+bool TileUnchanged(const MicroVertexTile& tile) {
+    auto same = [&](const TileLayerEntry& saved) {
+        const TileLayerEntry* live = tile.EntryOf(saved.LayerID);
+        if (!live) return saved.IsEmpty();
+        return std::memcmp(live->Texels, saved.Texels, sizeof saved.Texels) == 0;
+    };
+    if (tile.StrokeSnapshot && !same(*tile.StrokeSnapshot)) return false;
+    for (int i = 0; i < tile.Backups.Count(); ++i)
+        if (tile.Backups[i] && !same(*tile.Backups[i])) return false;
+    if (tile.FreezeSnapshot)
+        for (int k = 0; k < kTileTexels; ++k)
+            if (tile.FreezeSnapshot[k] != tile.Texels[k].Freeze) return false;
+    return true;
+}
+
+// Whether any saved tile of any texel store differs from what it holds now.
+bool AnyTileChanged(PaintScene& s) {
+    bool changed = false;
+    for (int i = 0; i < s.RenderTargets.Count() && !changed; ++i) {
+        MicroVertexGrid* grid = s.GetRenderTargetGrid(i);
+        if (!grid || !grid->SnapshotTaken) continue;
+        grid->ForEachTile([&](int, int, MicroVertexTile* tile) { changed = changed || !TileUnchanged(*tile); });
+    }
+    return changed;
+}
+
+// Frees the entries the tiles saved for a step, as a pushed step does.
+void ReleaseSavedTiles(PaintScene& s) {
+    for (int i = 0; i < s.RenderTargets.Count(); ++i) {
+        MicroVertexGrid* grid = s.GetRenderTargetGrid(i);
+        if (!grid || !grid->SnapshotTaken) continue;
+        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+            DropCachedBuffers(*tile);
+            FreeLayerEntry(tile->StrokeSnapshot);
+            tile->StrokeSnapshot = nullptr;
+            ::operator delete(tile->FreezeSnapshot);
+            tile->FreezeSnapshot = nullptr;
+            for (TileLayerEntry* b : tile->Backups) FreeLayerEntry(b);
+            tile->Backups.Free();
+        });
+        grid->SnapshotTaken = false;
+    }
+    EmptyFaceBackups(s);
+}
+
 // The "SUPL" record of every changed tile. keep: the saved entries stay and
 // the current layer's saved copy is refreshed from the live entry.
 void PushPlaneStep(bool keep) {
@@ -232,13 +279,18 @@ public:
         if (uint64_t(words) * 4 > uint64_t(BinaryBytesLeft(&in))) return;
         std::vector<uint32_t> bits(words, 0);
         in.Read(bits.data(), int(words * 4));
+        bool changed = false;
         for (uint32_t i = 0; i < count; ++i) {
             const bool hidden = (bits[i / 32] >> (i % 32)) & 1u;
             FacePatch& f = s.Faces[int(i)];
             if (hidden == !f.Visible) continue;
             f.Visible = hidden ? 0 : 1;
             s.InvalidateFaceCells(int(i));
+            changed = true;
         }
+        // The drawn meshes leave hidden faces out: they are made again, as
+        // the hide tool makes them after hiding.
+        if (changed) s.CreateMeshes();
     }
 };
 
@@ -256,6 +308,14 @@ bool AnyGridChanged() {
 
 bool PushPlaneUndo() {
     if (!AnyGridChanged()) return false;
+    PaintScene& s = AppScene;
+    // A stroke that saved tiles and changed none of them (a tool that only
+    // reads, or whose action missed the paint) leaves no step: an empty step
+    // would make the next Ctrl+Z seem to do nothing.
+    if (!AnyTileChanged(s) && !s.LayerListXml.c_str()[0]) {
+        ReleaseSavedTiles(s);
+        return false;
+    }
     PushPlaneStep(false);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
+#include "app/paintroom_state.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/measure_tool.h"
@@ -104,6 +105,7 @@ TEST_F(MeasureTest, MeasuresFromTheFirstPointWhilePressed) {
     scene::AppScene.DisplayScale = 2.0f;
     t.displayUnits = 2;  // centimetres per millimetre: scale 0.1
     app::Frame().penDown = false;
+    app::PaintRoom().strokeActive = false;  // no mouse stroke either
     Hit(2, 4, 6);
     t.ProcessInput();
     EXPECT_FLOAT_EQ(t.firstPoint[0], 1.0f);
