@@ -98,6 +98,8 @@ void SetInjectedFrameInput(const InjectedFrameInput* input);
 
 // ---- frame state ----
 constexpr int kTrailSamples = 32;
+// Frames drawn after an interface rebuild before the program may rest.
+constexpr int kRebuildSettleFrames = 3;
 constexpr int kBannerCapacity = 256;
 // The clipboard is looked at when more than this many milliseconds of
 // message time have passed since the last look.
@@ -150,6 +152,9 @@ struct FrameState {
     int rebuildOption = 0;
     bool rebuildOptionTaken = false;
     bool rebuildRequest = false;
+    // Frames still to draw after an interface rebuild before the idle
+    // throttle may rest: the new panels, bars and docks settle in them.
+    int rebuildSettleFrames = 0;
     bool deviceReset = false;
     bool deviceResetKnown = false;
     bool interfaceHidden = false;

@@ -176,6 +176,10 @@ void UpdateBannerAndTitle() {
 
 bool CheckRebuild(const float rect[4]) {
     FrameState& f = Frame();
+    if (f.rebuildSettleFrames > 0) {
+        --f.rebuildSettleFrames;
+        f.frameRequested = true;
+    }
     if (f.rebuildRect[2] == 1.0f)
         for (int i = 0; i < 4; ++i) f.rebuildRect[i] = rect[i];
     int option = ui::InterfaceOption();
@@ -206,6 +210,11 @@ bool CheckRebuild(const float rect[4]) {
             ++f.gpuRebuilds;
         }
         rebuilt = true;
+        // The new interface settles over the next frames (its top bar, docks
+        // and panels): they are drawn before the program may rest, or the
+        // window would keep a half-made picture until the next event.
+        f.rebuildSettleFrames = kRebuildSettleFrames;
+        f.frameRequested = true;
     }
     for (int i = 0; i < 4; ++i) f.rebuildRect[i] = rect[i];
     return rebuilt;

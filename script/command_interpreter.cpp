@@ -13,6 +13,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/start_window.h"
 #include "ui/menus/file_menu.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"
@@ -168,6 +169,9 @@ void RunCommandText(const std::string& command);
 
 void InterpretCommandText(const std::string& command) {
     RunCommandText(command);
+    // The clicked item is gone (or a dialog was answered meanwhile): the hint
+    // is that of what now lies under the pointer.
+    ui::RefreshHover();
     // A tile whose dialog was cancelled, or that opened nothing, leaves the
     // user in an empty view: the start menu comes back, unless the command
     // showed a page of its own.

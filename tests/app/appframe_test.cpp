@@ -560,6 +560,15 @@ TEST_F(Rebuild, RebuildRules) {
     Frame().syntheticStroke = false;
     EXPECT_TRUE(app::CheckRebuild(b));
     EXPECT_EQ(Frame().rebuilds, 3);
+    // The rebuilt interface is drawn in full before the idle throttle may
+    // rest: the frame that rebuilt and the settling ones ask for a next frame.
+    int asked = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        if (Frame().frameRequested) ++asked;
+        Frame().frameRequested = false;  // as the throttle takes it
+        EXPECT_FALSE(app::CheckRebuild(b));
+    }
+    EXPECT_EQ(asked, 1 + app::kRebuildSettleFrames);
 }
 
 // ---------------------------------------------------------------- paint controls

@@ -2,6 +2,7 @@
 // Command callbacks that the scene and the frame step call.
 
 #include <cstdint>
+#include <string>
 
 #include "comms/core/math.h"
 
@@ -44,6 +45,9 @@ void ProcessNavy();
 // takes the name as its current one.
 bool SaveSceneCommand();
 bool SaveSceneAs();
+// The file the Save As dialog offers: the open scene's own ".qx" file, else
+// the opened model's name with ".qx" in the folder given, else nothing.
+std::string ProposedSceneFile(const char* folder);
 // Whether a scene can be written at all (the scene writer is built: true).
 bool CanSaveScene();
 

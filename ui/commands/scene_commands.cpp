@@ -57,16 +57,36 @@ std::string OpenSceneFile() {
     return ext == "qx" ? path : std::string();
 }
 
-// The scene save dialog from the command's folder buffer, or from the open
-// scene's file when it has one; on a choice the chosen name becomes the
-// scene's (written or not) and true.
+}  // namespace
+
+std::string ProposedSceneFile(const char* folder) {
+    std::string proposed = OpenSceneFile();
+    if (!proposed.empty()) return proposed;
+    // A model opened from a file of its own: its name, as a scene, in the
+    // dialog's folder.
+    const std::string model = scene::PaintModelFileName();
+    const size_t slash = model.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? model : model.substr(slash + 1);
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    if (stem.empty()) return {};
+    std::string at = folder ? folder : "";
+    if (!at.empty() && at.back() != '/' && at.back() != '\\') at += '/';
+    return at + stem + ".qx";
+}
+
+namespace {
+
+// The scene save dialog from the command's folder buffer, proposing the open
+// scene's file or the opened model's name; on a choice the chosen name
+// becomes the scene's (written or not) and true.
 bool AskSceneFileName(char* folder, std::string* path) {
     ExpandUserDataPath(folder);
     GetRememberedFolder(kSaveMeshFolderKey, folder);
     SaveFileDialog dialog;
     dialog.SetFilter("Quillom files", "*.qx");
     dialog.SetDefaultExtension("qx");
-    const std::string proposed = OpenSceneFile();
+    const std::string proposed = ProposedSceneFile(folder);
     if (!RunFileDialog(dialog, folder, true, proposed.c_str())) return false;
     SetRememberedFolder(kSaveMeshFolderKey, folder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";

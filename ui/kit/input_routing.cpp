@@ -78,7 +78,9 @@ void CollectAt(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int 
         if (pass == kPassNormal) return;
         if (pass == kPassPopup) pass = kPassPopupTree;
     }
-    if (!w->IsVisible()) return;
+    // A widget marked dead (a closed dialog, the start menu after a click)
+    // waits for the sweep: it is under the pointer no more.
+    if (!w->IsVisible() || w->Dead) return;
     const float fx = float(x), fy = float(y);
     const bool under =
         w->ScreenX <= fx && fx < w->ScreenX + w->Width && w->ScreenY <= fy && fy < w->ScreenY + w->Height;
@@ -433,6 +435,12 @@ void HitTestWidgets(int x, int y, std::vector<BaseWidget*>& list) {
                      [](const BaseWidget* a, const BaseWidget* b) { return a->HitOrder < b->HitOrder; });
     ComposeHint(list);
     SetPointerShape(list, x, y);
+}
+
+void RefreshHover() {
+    InputState& in = Input();
+    std::vector<BaseWidget*> list;
+    HitTestWidgets(in.MouseX, in.MouseY, list);
 }
 
 namespace {

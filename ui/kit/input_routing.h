@@ -82,6 +82,10 @@ bool QuitRequested();
 // The left mouse button is down (the engine's key state).
 bool LeftButtonDown();
 void HitTestWidgets(int x, int y, std::vector<BaseWidget*>& list);
+// The hover pass again at the pointer's last position, as a pointer move
+// would run it: the hint becomes that of the widget now under the pointer
+// (a dialog that just opened, or the view once the dialog has gone).
+void RefreshHover();
 void CollectVisibleWidgets(BaseWidget* root, std::vector<BaseWidget*>& list);
 BaseWidget* FindModalTopWidget();
 BaseWidget* FindOpenPopupChild(BaseWidget* widget);

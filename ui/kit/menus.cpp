@@ -183,6 +183,24 @@ bool& MenuBarOpen() {
     return open;
 }
 
+namespace {
+void CloseOpenMenusUnder(BaseWidget* root) {
+    for (BaseWidget* c : root->Children) {
+        if (!c || c->Dead) continue;
+        TextMenu* m = AsMenu(c);
+        // A drop-down torn off into a panel of its own stays.
+        if (m && m->IsOpen() && !(m->DropDown->Flags & kFlagExpanded)) m->Close();
+        CloseOpenMenusUnder(c);
+    }
+}
+}  // namespace
+
+void CloseOpenMenus() {
+    for (BaseWidget* w : TopLevelWidgets())
+        if (w && !w->Dead) CloseOpenMenusUnder(w);
+    MenuBarOpen() = false;
+}
+
 float& TopBarHeight() {
     static float h = 48;
     return h;

@@ -114,6 +114,9 @@ bool& CustomizingUi();
 bool& MenuBarOpen();
 // The height of the top bar; leaving a drop-down below it closes the bar.
 float& TopBarHeight();
+// Closes every open drop-down (torn-off ones stay) and the menu bar: a
+// dialog is about to open over them.
+void CloseOpenMenus();
 
 // A menu caption for a key: "#" keys without the "#", keys that begin with a
 // digit or hold a blank as written, others localized.

@@ -17,6 +17,7 @@
 #include "script/script_engine.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
+#include "ui/kit/menus.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
@@ -157,6 +158,12 @@ void RunOutsideRenderedFrame(const std::function<void()>& work) {
         BeginRenderedFrame();
     else
         EndRenderedFrame();
+}
+
+void ClearInterfaceForDialog(bool drawFrame) {
+    CloseOpenMenus();
+    Input().Hint.clear();
+    if (drawFrame) RunOutsideRenderedFrame([] { comms::cWinMain_RenderIfVisible(); });
 }
 
 DialogPlatform& GetDialogPlatform() {
@@ -389,8 +396,10 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogCycleCallback = cycleCallback;
     d.LastDialogRect = DialogRectF{};
 
+    ClearInterfaceForDialog(false);
     g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
     BaseWidget* frame = BuildAndShow();
+    RefreshHover();
     EndRenderedFrame();
 
     d.DialogRecord = record;
@@ -426,6 +435,8 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     frame->MarkDead();
     d.CloseFramesLeft = 2;
     p.runModalLoop(CloseCountdown);
+    // The hint under the pointer is no longer the closed dialog's.
+    RefreshHover();
     BeginRenderedFrame();
 
     d.OpenDialogText = outer.OpenDialogText;

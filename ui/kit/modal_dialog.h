@@ -93,6 +93,13 @@ void BeginRenderedFrame();
 // begun afterwards; with none in progress, none is left open.
 void RunOutsideRenderedFrame(const std::function<void()>& work);
 
+// A dialog is about to open over the interface: the open drop-down menus
+// close and the hint of the widget under the pointer goes. A dialog of
+// another window (a file dialog), which holds the program until it is
+// answered, asks for one frame to be drawn first, so that the window behind
+// it shows the interface as it now stands.
+void ClearInterfaceForDialog(bool drawFrame);
+
 // Where a person answers: the nested message loop that the dialog turns until
 // check answers true (a test answers in it), and what follows a dialog that a
 // quit ended.

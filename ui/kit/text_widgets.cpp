@@ -400,16 +400,20 @@ bool DrawTexRect::Paint() {
 void SetHintRootText(const char* key) {
     BaseWidget* root = HintRoot();
     if (!root) return;
+    const std::string before = root->Hint;
     if (!key || !*key) {
         root->Hint.clear();
-        return;
-    }
-    if (key[0] == '#') {
+    } else if (key[0] == '#') {
         root->Hint = key + 1;
-        return;
+    } else {
+        const char* t = GetLocalizedText(key);
+        root->Hint = t ? t : key;
     }
-    const char* t = GetLocalizedText(key);
-    root->Hint = t ? t : key;
+    // While the pointer rests over the view the hint shown is the root's
+    // own: it follows the new text without waiting for the pointer to move.
+    InputState& in = Input();
+    if (root->Hint != before && !before.empty() && in.Hint == before)
+        in.Hint = root->Hint.size() < 3 ? std::string() : root->Hint;
 }
 
 }  // namespace ui

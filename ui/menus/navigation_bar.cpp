@@ -227,7 +227,10 @@ void BuildNavigationBar(BaseWidget* container) {
 }
 
 void BuildNavigatorPanel() {
-    BaseWidget* panel = CreatePanelWindow("NAVIGATOR", "Navy", -400, 48 + 16, 3 * 32 + 4, 32, false, 0, 0, 0, 0);
+    // A dock panel: hidden unless the room's saved layout shows it, opened
+    // from the Windows menu.
+    BaseWidget* panel =
+        CreatePanel("NAVIGATOR", "NAVIGATOR", "Navy", -400, 48 + 16, 3 * 32 + 4, 32, false, 0, 0, 0, 0, false, false, true);
     if (!panel) return;
     g_navigator = panel;
     WatchWidgetPointer(&g_navigator);

@@ -89,6 +89,7 @@ void BasicFileDialog::PrepareStartFolder() {
 bool OpenFileDialog::Show() {
     FileDialogCancelled() = false;
     if (TakePendingName()) return true;
+    ClearInterfaceForDialog(true);
     PrepareStartFolder();
     const comms::cStr proposed = fileName_;
     const bool chosen = comms::ShowOpenFileDialog("", extensions_, fileName_, folderKey_.text, proposed.text);
@@ -99,6 +100,7 @@ bool OpenFileDialog::Show() {
 bool SaveFileDialog::Show() {
     FileDialogCancelled() = false;
     if (TakePendingName()) return true;
+    ClearInterfaceForDialog(true);
     PrepareStartFolder();
     const comms::cStr proposed = fileName_;
     if (!comms::ShowSaveFileDialog("", extensions_, fileName_, folderKey_.text, defaultExtension_.text,

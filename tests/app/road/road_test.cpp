@@ -481,6 +481,9 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     // it shows.
     road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
     road::Pause(1000);
+    // The name field offers the model's name; the typed path replaces all of it.
+    x.Chord({"Control_L", "a"});
+    road::Pause(300);
     x.Type(qx);
     road::Pause(500);
     x.Chord({"Return"});
@@ -596,6 +599,9 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     x.Chord({"Control_L", "s"});
     road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
     road::Pause(1000);
+    // The name field offers the model's name; the typed path replaces all of it.
+    x.Chord({"Control_L", "a"});
+    road::Pause(300);
     x.Type(qx);
     road::Pause(500);
     x.Chord({"Return"});

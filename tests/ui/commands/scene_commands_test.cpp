@@ -100,7 +100,8 @@ TEST_F(SaveCommands, ACancelledSaveAsLeavesNoPreviewPathAndNoName) {
 
 // Save As of a scene that has a file of its own starts beside that file with
 // its name filled in, whatever folder the save dialogs remember; a scene
-// without one starts in the remembered folder.
+// without one starts in the remembered folder, offering the name of the
+// model it was opened from.
 TEST_F(SaveCommands, SaveAsStartsInTheOpenScenesFolder) {
     const std::string elsewhere = testing_support::MakeTempDir("quil_saveas_");
     std::vector<std::pair<std::string, std::string>> shown;  // start folder, proposed name
@@ -119,11 +120,18 @@ TEST_F(SaveCommands, SaveAsStartsInTheOpenScenesFolder) {
     EXPECT_FALSE(ui::SaveSceneAs());
     scene::CurrentSceneName.Set("");
     EXPECT_FALSE(ui::SaveSceneAs());
-    ASSERT_EQ(shown.size(), 3u);
+    scene::AppScene.SourceFileName.Set((elsewhere + "/models/sphere.v2.obj").c_str());
+    scene::AppScene.Faces.Add(scene::FacePatch{});
+    EXPECT_FALSE(ui::SaveSceneAs());
+    scene::AppScene.Faces.Free();
+    scene::AppScene.SourceFileName.Set("");
+    ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[1].first, elsewhere + "/");
     EXPECT_EQ(shown[1].second, "boat.qx");
     EXPECT_EQ(shown[2].first, userData.path + "/");
     EXPECT_EQ(shown[2].second, "");
+    EXPECT_EQ(shown[3].first, userData.path + "/");
+    EXPECT_EQ(shown[3].second, "sphere.v2.qx");
     testing_support::RemoveTree(elsewhere);
 }
 

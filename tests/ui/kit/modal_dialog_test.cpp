@@ -15,6 +15,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
+#include "ui/kit/menus.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/widget_tree.h"
 
@@ -88,6 +89,38 @@ protected:
         void EndFrame() override { ++g_frameEnds; }
     } font;
 };
+
+// The menu whose item opened the dialog and the hint of the widget that was
+// under the pointer give way to it; a drop-down torn off into a panel stays.
+TEST_F(ModalDialog, OpenMenusAndTheHintUnderThePointerGiveWayToTheDialog) {
+    auto* bar = new BaseWidget;
+    bar->Width = 300, bar->Height = 20, bar->State |= ui::kStateVisible;
+    ui::AddTopLevelWidget(bar);
+    auto* file = new ui::TextMenu(3, 0, "FILE");
+    auto* torn = new ui::TextMenu(3, 0, "TORN");
+    for (ui::TextMenu* m : {torn, file}) {
+        bar->AddChild(m);
+        m->AddTextItem("#Item", "");
+        m->Open(ui::TextMenu::kOpenByClick);
+        torn->DropDown->Flags |= ui::kFlagExpanded;
+    }
+    ASSERT_TRUE(torn->IsOpen());
+    ASSERT_TRUE(file->IsOpen());
+    ui::MenuBarOpen() = true;
+    ui::Input().MouseX = 900, ui::Input().MouseY = 700;  // over no widget
+    ui::Input().Hint = "Import a model and paint it.";
+    bool seen = false;
+    g_onLoop = [&] {
+        seen = true;
+        EXPECT_FALSE(file->IsOpen());
+        EXPECT_TRUE(torn->IsOpen());
+        EXPECT_FALSE(ui::MenuBarOpen());
+        EXPECT_EQ(ui::Input().Hint, "");
+        Button(1)->SendEvent(ui::kEventLeftDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Question", "#Title", ui::DialogButtonsOk, 0), 1);
+    EXPECT_TRUE(seen);
+}
 
 TEST_F(ModalDialog, PressedButtonGivesItsPosition) {
     struct Case {

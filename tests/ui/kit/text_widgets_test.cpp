@@ -565,6 +565,18 @@ TEST_F(TextWidgets, HintTextShowsOnTheHintRoot) {
     EXPECT_EQ(ui::HintRoot()->Hint, "as is");
     ui::SetHintRootText("");
     EXPECT_TRUE(ui::HintRoot()->Hint.empty());
+
+    // Shown while the pointer rests over the view, the root's hint follows a
+    // new text at once (a scene opened: no more "WELCOME"); another widget's
+    // hint that is shown stays.
+    ui::SetHintRootText("WELCOME");
+    ui::Input().Hint = ui::HintRoot()->Hint;
+    ui::SetHintRootText("#Paint with the left mouse button.");
+    EXPECT_EQ(ui::Input().Hint, "Paint with the left mouse button.");
+    ui::Input().Hint = "A button's own hint";
+    ui::SetHintRootText("WELCOME");
+    EXPECT_EQ(ui::Input().Hint, "A button's own hint");
+    ui::Input().Hint.clear();
     ui::ResetWidgetTargets();
 }
 

@@ -180,6 +180,25 @@ TEST_F(MainInterface, CustomizingShowsTheStopButtonAtTheRightEdge) {
     EXPECT_FALSE(ui::CustomizingUi());
 }
 
+// The navigator is a dock panel: built with the interface but shown only
+// where the room's layout has it, or once the Windows menu opens it.
+TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    BaseWidget* nav = ui::NavigatorPanel();
+    ASSERT_NE(nav, nullptr);
+    auto shown = [](const BaseWidget* w) {
+        for (; w; w = w->GetParentWidget())
+            if (!w->IsVisible()) return false;
+        return true;
+    };
+    ASSERT_NE(nav->GetParentWidget(), nullptr);
+    EXPECT_EQ(nav->GetParentWidget()->GetWidgetTypeId(), ui::kTypeDockableHeader);
+    EXPECT_FALSE(shown(nav));
+    ui::ShowPanelByNumber(0);
+    EXPECT_TRUE(shown(nav));
+}
+
 TEST_F(MainInterface, PanelNumbersReachTheirPanels) {
     ui::BuildMainInterface();
     EXPECT_EQ(ui::PanelByNumber(21), ui::MainPanelRoot()->FindChild("QuickPanel", false));
