@@ -1,5 +1,5 @@
 #pragma once
-// One bit per pixel mask, as the layer import code uses it.
+// One bit per pixel mask, as the layer file code uses it.
 
 #include <cstdint>
 
@@ -23,6 +23,10 @@ struct BitMask {
     void Init(int width, int height, int fill);
     // Bytes held: 0 after a failed Init.
     int64_t ByteCount() const;
+
+    // Bit i (row-major, i < width * height), least significant bit first.
+    bool Test(int64_t i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
+    void Set(int64_t i) { bits[i >> 3] |= uint8_t(1u << (i & 7)); }
 };
 
 }  // namespace app

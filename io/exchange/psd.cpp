@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "app/bitmask.h"
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/diskfile.h"
 #include "ClassEngine/pool.h"
@@ -657,8 +658,15 @@ uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
 void psd_Document::BleedLayers(int passes) {
     if (layers.NValues == 0 || width <= 0 || height <= 0) return;
     const size_t W = size_t(width), H = size_t(height);
-    std::vector<uint8_t> covered(W * H, 0);
     psd_Layer& first = *layers.Values[0];
+    // One bit per document position for the covered texels and one for the
+    // queued ring; a document too large for them (or for the ring's 32-bit
+    // positions) is left as it is.
+    if (uint64_t(W) * uint64_t(H) > UINT32_MAX) return;
+    app::BitMask covered, queued;
+    covered.Init(width, height, 0);
+    queued.Init(width, height, 0);
+    if (covered.width == 0 || queued.width == 0) return;
     if (std::strcmp(first.name.c_str(), "Wireframe") != 0) {
         const bool wasPacked = first.packed;
         first.Unpack();
@@ -670,22 +678,22 @@ void psd_Document::BleedLayers(int passes) {
                 for (int x = 0; x < first.Width(); ++x) {
                     const int dx = x + first.left, dy = y + first.top;
                     if (dx < 0 || dy < 0 || dx >= width || dy >= height) continue;
-                    if (b[size_t(y) * size_t(first.Width()) + size_t(x)]) covered[size_t(dy) * W + size_t(dx)] = 1;
+                    if (b[size_t(y) * size_t(first.Width()) + size_t(x)]) covered.Set(int64_t(dy) * int64_t(W) + dx);
                 }
         }
         if (wasPacked) first.Pack();
     } else {
         return;
     }
-    std::vector<uint8_t> queued(W * H, 0);
     std::vector<uint32_t> ring;
     for (size_t y = 1; y + 1 < H; ++y)
         for (size_t x = 1; x + 1 < W; ++x) {
-            const size_t i = y * W + x;
-            if (covered[i]) continue;
-            if (covered[i - 1] || covered[i + 1] || covered[i - W] || covered[i + W]) {
+            const int64_t i = int64_t(y * W + x);
+            if (covered.Test(i)) continue;
+            if (covered.Test(i - 1) || covered.Test(i + 1) || covered.Test(i - int64_t(W)) ||
+                covered.Test(i + int64_t(W))) {
                 ring.push_back(uint32_t(i));
-                queued[i] = 1;
+                queued.Set(i);
             }
         }
     for (int i = 0; i < layers.NValues; ++i) layers.Values[i]->Unpack();
@@ -705,7 +713,7 @@ void psd_Document::BleedLayers(int passes) {
                             if (nx < 0 || ny < 0 || nx >= lw || ny >= lh) continue;
                             const int docX = nx + l.left, docY = ny + l.top;
                             if (docX < 0 || docY < 0 || docX >= width || docY >= height) continue;
-                            if (!covered[size_t(docY) * W + size_t(docX)]) continue;
+                            if (!covered.Test(int64_t(docY) * int64_t(W) + docX)) continue;
                             ++k;
                             s += b[size_t(ny) * size_t(lw) + size_t(nx)];
                         }
@@ -713,7 +721,7 @@ void psd_Document::BleedLayers(int passes) {
                 }
             }
         }
-        for (uint32_t at : ring) covered[at] = 1;
+        for (uint32_t at : ring) covered.Set(at);
         std::vector<uint32_t> next;
         for (uint32_t at : ring) {
             const size_t x = at % W, y = at / W;
@@ -721,8 +729,8 @@ void psd_Document::BleedLayers(int passes) {
             for (const auto& p : around) {
                 if (p[0] >= W || p[1] >= H) continue;  // wrapped below zero too
                 const size_t i = p[1] * W + p[0];
-                if (covered[i] || queued[i]) continue;
-                queued[i] = 1;
+                if (covered.Test(int64_t(i)) || queued.Test(int64_t(i))) continue;
+                queued.Set(int64_t(i));
                 next.push_back(uint32_t(i));
             }
         }

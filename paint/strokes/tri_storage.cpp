@@ -308,29 +308,20 @@ void TriStorage::SampleHit(const SurfaceHit& hit, CapturedTexel& out) const {
             out.Height = sample.Depth;
         }
     } else if (hit.Kind == 2 && hit.Face >= 0 && hit.Face < s.Faces.NValues) {
-        const scene::FacePatch& face = s.Faces[hit.Face];
-        const scene::FaceLayerBlock* block = GetFaceLayerData(s, hit.Face, layerId, false);
-        const int nx = face.Width, ny = face.Height;
-        if (!block || !block->Data || !face.MicroVertices || nx <= 0 || ny <= 0) return;
-        const float fx = std::clamp(hit.S * float(nx) - 0.5f, 0.0f, float(nx - 1));
-        const float fy = std::clamp(hit.T * float(ny) - 0.5f, 0.0f, float(ny - 1));
-        const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, nx - 1), y1 = std::min(y0 + 1, ny - 1);
-        const float ax = fx - float(x0), ay = fy - float(y0);
-        const int at[4] = {y0 * nx + x0, y0 * nx + x1, y1 * nx + x0, y1 * nx + x1};
-        const float w[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
-        float c[4] = {0, 0, 0, 0}, opacity = 0, height = 0;
-        for (int q = 0; q < 4; ++q) {
-            const scene::LayerMicroVertex& m = block->Data[at[q]];
-            float u[4];
-            UnpackColor(m.Color, u);
-            for (int k = 0; k < 4; ++k) c[k] += u[k] * w[q];
-            opacity += m.Opacity * w[q];
-            height += face.MicroVertices[at[q]].Normal.Dot(m.Displacement) * w[q];
-        }
+        // The current layer at the hit's face coordinates, read across the
+        // face's edges like every patch sample; a face without the layer
+        // reads as the neutral point, and nothing is created here (dabs
+        // sample on several threads).
+        scene::LayerMicroVertex point;
+        s.SampleCurrentLayerPointIfAny(hit.Face, hit.S, hit.T, point);
+        comms::cVec3 normal(0, 0, 1);
+        s.SamplePatch(hit.Face, hit.S, hit.T, nullptr, &normal, nullptr, nullptr, nullptr, nullptr);
+        float c[4];
+        UnpackColor(point.Color, c);
         out.Colour[0] = c[0], out.Colour[1] = c[1], out.Colour[2] = c[2];
         out.Specular = c[3];
-        out.Opacity = opacity;
-        out.Height = height;
+        out.Opacity = point.Opacity;
+        out.Height = normal.Dot(point.Displacement);
     } else if (hit.Kind == 0 && hit.Mesh) {
         const voxel::CellMesh& mesh = *hit.Mesh;
         const voxel::CellMeshLayer* layer = nullptr;

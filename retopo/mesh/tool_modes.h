@@ -64,12 +64,5 @@ int RetopoMeshFaceCount();
 // automatic retopology); the tool panel is rebuilt when the mode changes
 // while the tool is active.
 void SetRetopoToolMode(int mode);
-// Sets the retopology tool's option of the merge into the paint model and
-// gives the old value (0 the shown faces, 1 the selected faces only).
-int SetRetopoMergeOption(int value);
-// The retopology mesh merged into the paint model by the after-retopology
-// choice (2 its own variant, else through a model file;
-// retopo/tool/retopo_merges.cpp).
-void MergeRetopoMeshIntoPaint(int choice);
 
 }  // namespace retopo

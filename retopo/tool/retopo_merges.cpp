@@ -36,7 +36,6 @@ namespace retopo {
 
 bool MergeSelectedOnly = false;
 bool MergeCoarsedMesh = false;
-uint8_t MergeDPNMBusy = 0;
 bool UseNamesCorrespondence = false;
 
 bool MergeCoarsedMeshOn() { return MergeCoarsedMesh; }
@@ -317,11 +316,6 @@ int RetopoTool::MergeForDPNM() {
     FirstLayerToZero(model);
     const std::string path = WriteMergeFile(*this);
     if (path.empty()) return 0;
-    // Set from the import on and cleared however the merge ends.
-    MergeDPNMBusy = 1;
-    struct ClearBusy {
-        ~ClearBusy() { MergeDPNMBusy = 0; }
-    } clearBusy;
     MergeRun run(true);
     if (!run.ImportPerPixel(path)) return 0;
 
@@ -387,13 +381,5 @@ int CheckGroupsCorrespondence() {
                             ui::DialogButtonsOk, 0);
     return 0;
 }
-
-int SetRetopoMergeOption(int value) {
-    const int old = MergeSelectedOnly ? 1 : 0;
-    MergeSelectedOnly = value != 0;
-    return old;
-}
-
-void MergeRetopoMeshIntoPaint(int choice) { GlobalRetopoTool().MergeIntoScene(choice); }
 
 }  // namespace retopo

@@ -203,8 +203,6 @@ void ToggleRetopoGroupsPanel();
 // The merge toggles of the room's menu.
 extern bool MergeSelectedOnly;
 extern bool MergeCoarsedMesh;
-// 1 while "MergeForDPNM" imports, bakes and merges, for the bake code.
-extern uint8_t MergeDPNMBusy;
 // The merges bake each group's faces only from the volumes named as the
 // group (the merge file's materials are "<group>_<UV set>").
 extern bool UseNamesCorrespondence;

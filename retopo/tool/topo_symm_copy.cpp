@@ -190,9 +190,12 @@ void ResampleFacePatch(PaintScene& s, LayerMicroVertex* buffer, int W, int H, in
             const float tu = (float(j) + 0.5f) / float(W), tv = (float(i) + 0.5f) / float(H);
             float u = tu, v = tv;
             ReflectUV(flags, u, v);
+            // The source's current layer at (u, v), read across its edges
+            // into the neighbouring faces, with the patch's freeze there.
             LayerMicroVertex& r = buffer[i * W + j];
-            s.MicroVertexLayerAt(src, u, v, s.CurrentLayerId, r);
-            if (freeze) fp.MicroVertices[i * W + j].Freeze = s.SamplePatchFreeze(src, u, v);
+            float sampledFreeze = 0.0f;
+            s.SampleCurrentLayerPoint(src, u, v, r, true, true, true, &sampledFreeze);
+            if (freeze) fp.MicroVertices[i * W + j].Freeze = sampledFreeze;
             if (framed) MapDisplacement(r, frames, tu, tv);
         }
 }

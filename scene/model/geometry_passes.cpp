@@ -495,25 +495,6 @@ comms::cVec3* PaintScene::SampleReferenceSurface(comms::cVec3* out, int face, fl
     return out;
 }
 
-void PaintScene::SampleCurrentLayerDepth(int face, float u, float v, float* depth, float* coverage, float* colour) {
-    PatchQuad q;
-    LayerMicroVertex r[4];
-    float d[4] = {0, 0, 0, 0};
-    const bool found = FetchQuad(*this, face, u, v, true, q);
-    for (int k = 0; k < 4; ++k) {
-        const LayerMicroVertex* rec = found ? LayerRecord(*this, q.p[k], CurrentLayerId, true) : nullptr;
-        r[k] = rec ? *rec : DefaultLayerPoint();
-        if (rec) d[k] = P(q, k).BaseNormal.Dot(rec->Displacement);
-    }
-    if (depth) *depth = Blend(d[0], d[1], d[2], d[3], q.s, q.t);
-    if (coverage) *coverage = Blend(r[0].Opacity, r[1].Opacity, r[2].Opacity, r[3].Opacity, q.s, q.t);
-    if (colour) {
-        float c[4][4];
-        for (int k = 0; k < 4; ++k) paint::UnpackColor(r[k].Color, c[k]);
-        for (int i = 0; i < 4; ++i) colour[i] = Blend(c[0][i], c[1][i], c[2][i], c[3][i], q.s, q.t);
-    }
-}
-
 namespace {
 
 // The blend of the current layer's records around (u, v); create: the
@@ -552,21 +533,6 @@ void PaintScene::SampleCurrentLayerPoint(int face, float u, float v, LayerMicroV
 
 void PaintScene::SampleCurrentLayerPointIfAny(int face, float u, float v, LayerMicroVertex& out) {
     out = BlendCurrentLayer(*this, face, u, v, false, nullptr);
-}
-
-comms::cVec3* PaintScene::SamplePositionWithLayerDelta(comms::cVec3* out, int face, float u, float v) {
-    PatchQuad q;
-    if (!FetchQuad(*this, face, u, v, true, q)) return out;
-    cVec3 p[4];
-    for (int k = 0; k < 4; ++k) {
-        p[k] = P(q, k).Position;
-        const PatchTexelRef& ref = q.p[k];
-        const LayerMicroVertex* now = LayerRecord(*this, ref, CurrentLayerId, false);
-        const auto* before = now ? static_cast<const LayerMicroVertex*>(FindFaceLayerData(ref.Face)) : nullptr;
-        if (before) p[k] += before[ref.Row * ref.Width + ref.Column].Displacement - now->Displacement;
-    }
-    if (out) *out = Blend(p[0], p[1], p[2], p[3], q.s, q.t);
-    return out;
 }
 
 }  // namespace scene

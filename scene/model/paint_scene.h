@@ -755,10 +755,6 @@ public:
     // The blended displacement vector of one layer; faces without the layer
     // count as zero.
     comms::cVec3* SampleReferenceSurface(comms::cVec3* out, int face, float u, float v, int layerId);
-    // The current layer at (u, v), its blocks made where missing: the depth
-    // along the base normals, the coverage and the colour as four floats
-    // 0..255 (blue first); any output may be null.
-    void SampleCurrentLayerDepth(int face, float u, float v, float* depth, float* coverage, float* colour);
     // The current layer at (u, v) into point, its blocks made where missing:
     // the displacement with wantVector; the coverage and the colour with
     // wantRGB or wantAlpha, the old colour bytes kept where they are not
@@ -768,11 +764,6 @@ public:
     // The current layer at (u, v); faces without its data count as the
     // default point (no displacement, colour 0x00808080, no coverage).
     void SampleCurrentLayerPointIfAny(int face, float u, float v, LayerMicroVertex& out);
-    // The patch position at (u, v) with each point moved by what the current
-    // layer's edit has changed there (its record before the edit minus its
-    // record now), where the point's face has both; nothing is written when
-    // a point is missing.
-    comms::cVec3* SamplePositionWithLayerDelta(comms::cVec3* out, int face, float u, float v);
 
     // ---- The model into the scene: build, Ptex planes, welding, merge
 

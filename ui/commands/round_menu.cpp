@@ -1,5 +1,4 @@
-// The round colour menu's callbacks and the placement of a panel at the
-// pointer.
+// The round colour menu's callbacks.
 #include "ui/commands/round_menu.h"
 
 #include <cctype>
@@ -16,7 +15,6 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/quick_menu.h"
-#include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/option_values.h"
@@ -208,24 +206,5 @@ bool RoundMenuDigitKey(int itemNumber) {
 }
 
 bool SwallowEvent() { return true; }
-
-void ShowPanelAtPointer(BaseWidget* panel) {
-    if (!panel) return;
-    if (FindDockableHeader(panel->GetParentWidget())) {
-        PopUpPanelAtPointer(panel);
-        return;
-    }
-    int px = 0, py = 0;
-    if (!ReadPointerPosition(&px, &py)) return;
-    panel->BringForward();
-    panel->State |= kStateVisible | kStateHovered;
-    panel->HoverTime = g_widgetTicks();
-    panel->SendEvent(kEventPaint);
-    const float x = float(px) - panel->Width / 2, y = float(py) - panel->Height / 2;
-    panel->X = panel->FloatX = panel->ScreenX = x;
-    panel->Y = panel->FloatY = panel->ScreenY = y;
-    panel->Floating = 1;
-    panel->ArrangeChildren();
-}
 
 }  // namespace ui

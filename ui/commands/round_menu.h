@@ -1,11 +1,10 @@
 #pragma once
 // The round colour menu: a disc of the 64-colour table around the pointer
 // (a centre split in two halves and four rings of 16 segments), its
-// per-frame life, its keyboard (key groups, sub-mode keys, digits, Space)
-// and the placement of a panel at the pointer. The menu widget itself is
-// built by the quick menu; these are the callbacks bound to it, each run
-// with the menu (or one of its items) as the current widget. Main thread
-// only.
+// per-frame life and its keyboard (key groups, sub-mode keys, digits,
+// Space). The menu widget itself is built by the quick menu; these are the
+// callbacks bound to it, each run with the menu (or one of its items) as
+// the current widget. Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -74,11 +73,5 @@ bool RoundMenuItemKey(int itemValue, int group, int keyIndex);
 bool RoundMenuDigitKey(int itemNumber);
 // Takes the event (double clicks on the menu).
 bool SwallowEvent();
-
-// Brings the panel to the front, shown and hovered, centred on the pointer.
-// A panel docked under a header is opened through its header instead
-// (PopUpPanelAtPointer, ui/menus/room_commands.h). Nothing without a
-// pointer position.
-void ShowPanelAtPointer(BaseWidget* panel);
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include "retopo/auto/mesh_cleanup.h"
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/mesh/tool_modes.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "scene/model/paint_scene.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
@@ -154,9 +155,12 @@ void VoxTreeBranch::MergeRetopoIntoPaint(int choice) {
         faceShown.Set(i, paintScene.Faces[i].Visible != 0);
         paintScene.Faces[i].Visible = 0;
     }
-    const int option = retopo::SetRetopoMergeOption(1);
-    retopo::MergeRetopoMeshIntoPaint(choice);
-    retopo::SetRetopoMergeOption(option);
+    // The merge writes the selected retopology faces only; the user's
+    // switch comes back afterwards.
+    retopo::RetopoTool& retopology = retopo::GlobalRetopoTool();
+    retopology.OverrideMergeSelectedOnly(true);
+    retopology.MergeIntoScene(choice);
+    retopology.RestoreMergeSelectedOnly();
     for (int i = 0; i < instances.NValues; ++i) {
         if (instances[i].volume) instances[i].volume->visible = volumeShown[i];
         if (instances[i].branch) instances[i].branch->Visible = branchShown[i] != 0;

@@ -241,6 +241,30 @@ TEST(PsdBleed, ColourReachesPastThePaintedArea) {
     delete[] px;
 }
 
+// Coverage is kept one bit a position: a painted column of a document whose
+// rows do not end on a byte bleeds one texel to each side in every inner
+// row, and a first layer named "Wireframe" covers nothing.
+TEST(PsdBleed, OneBitCoverageAcrossRowsAndBytes) {
+    const int W = 13, H = 5;
+    for (const char* name : {"paint", "Wireframe"}) {
+        SCOPED_TRACE(name);
+        psd_Document doc;
+        doc.width = W, doc.height = H;
+        std::vector<uint32_t> a(size_t(W * H), 0);
+        for (int y = 0; y < H; ++y) a[size_t(y * W + 7)] = 0xFF102030u;
+        ASSERT_TRUE(doc.AddLayerFromARGB(a.data(), name));
+        doc.BleedLayers(1);
+        uint32_t* px = doc.GetLayerARGB(0, W, H);
+        const bool bleeds = std::string(name) != "Wireframe";
+        for (int y = 0; y < H; ++y)
+            for (int x : {5, 6, 8, 9}) {
+                const bool reached = bleeds && (x == 6 || x == 8) && y > 0 && y < H - 1;
+                EXPECT_EQ(px[y * W + x], reached ? 0xFF102030u : 0u) << x << " " << y;
+            }
+        delete[] px;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {
@@ -67,31 +68,49 @@ TEST(TriStorage, PicksAreCachedUntilTheCameraMoves) {
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
 }
 
-TEST(TriStorage, ThePatchFaceIsReadAtItsFaceCoordinates) {
+TEST(TriStorage, ThePatchFaceIsReadAtItsFaceCoordinatesAcrossItsEdges) {
     scene::PaintScene& s = scene::AppScene;
     s.Clear(false);
-    scene_testing::BuildQuadGrid(s, 1);
+    scene_testing::BuildPatchedGrid(s, 2, 2, 2);  // face 1 lies right of face 0
     s.DisplayScale = 1;
     paint::AddLayer(s, true, -1, 1);
-    scene::FacePatch& p = s.Faces[0];
-    p.Width = p.Height = 2;
-    p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
-    std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
-    for (int i = 0; i < 4; ++i) p.MicroVertices[i].Normal = comms::cVec3(0, 0, 1);
-    scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, s.CurrentLayerId, true);
+    const int layer = s.CurrentLayerId;
+    scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, layer, true);
     ASSERT_NE(b, nullptr);
-    // Blue 0 on the left column, 200 on the right; depth 1 and 3.
+    // Face 0: blue 0 on the left column, 200 on the right; depth 1 and 3.
     for (int i = 0; i < 4; ++i)
         b->Data[i] = {comms::cVec3(0, 0, i % 2 ? 3.0f : 1.0f), i % 2 ? 0x400000C8u : 0x40000000u, 0.5f, 0};
     TriStorage store;
     SurfaceHit hit;
-    hit.Kind = 2, hit.Face = 0, hit.S = 0.5f, hit.T = 0.5f;
+    hit.Kind = 2, hit.Face = 0;
     paint::CapturedTexel out;
-    store.SampleHit(hit, out);
-    EXPECT_NEAR(out.Colour[0], 100.0f, 1e-3f);
-    EXPECT_NEAR(out.Specular, 64.0f, 1e-3f);
-    EXPECT_NEAR(out.Opacity, 0.5f, 1e-6f);
-    EXPECT_NEAR(out.Height, 2.0f, 1e-5f);
+    struct Case {
+        const char* name;
+        float s, t, blue, specular, opacity, height;
+        bool neighbourLayer;
+    };
+    const Case cases[] = {
+        {"middle of the face", 0.5f, 0.5f, 100, 64, 0.5f, 2.0f, false},
+        // On the right edge half of the sample comes from face 1, which has
+        // no data of the layer: the neutral point (blue 128, no coverage).
+        {"edge, bare neighbour", 1.0f, 0.25f, 164, 32, 0.25f, 1.5f, false},
+        {"edge, painted neighbour", 1.0f, 0.25f, 150, 64, 0.5f, 2.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.neighbourLayer) {
+            scene::FaceLayerBlock* n = paint::GetFaceLayerData(s, 1, layer, true);
+            ASSERT_NE(n, nullptr);
+            for (int i = 0; i < 4; ++i) n->Data[i] = {comms::cVec3(0, 0, 1.0f), 0x40000064u, 0.5f, 0};
+        }
+        hit.S = c.s, hit.T = c.t;
+        store.SampleHit(hit, out);
+        EXPECT_NEAR(out.Colour[0], c.blue, 1e-3f);
+        EXPECT_NEAR(out.Specular, c.specular, 1e-3f);
+        EXPECT_NEAR(out.Opacity, c.opacity, 1e-6f);
+        EXPECT_NEAR(out.Height, c.height, 1e-5f);
+        if (!c.neighbourLayer) EXPECT_EQ(s.Faces[1].FindLayerBlock(layer), nullptr) << "a sample creates nothing";
+    }
     // Nothing hit: the neutral surface.
     store.SampleSurface(5000, 5000, out, true);
     EXPECT_EQ(out.Colour[1], 128.0f);

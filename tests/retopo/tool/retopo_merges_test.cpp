@@ -90,10 +90,6 @@ TEST_F(RetopoMergeRuns, AFailedMergeLeavesTheModelAndResetsItsFlags) {
     // Each failure was told, not silent.
     ASSERT_EQ(cancel.asked.size(), 4u);
     for (const std::string& a : cancel.asked) EXPECT_EQ(a, "The_model_is_empty|Warning");
-    const int old = SetRetopoMergeOption(1);
-    EXPECT_EQ(old, 0);
-    EXPECT_TRUE(MergeSelectedOnly);
-    EXPECT_EQ(SetRetopoMergeOption(old), 1);
     s.Clear(true);
 }
 
@@ -362,15 +358,7 @@ TEST_F(DetailMerges, TheNormalMapMergeBakesIntoItsOwnLayer) {
         }
         testing_support::ModalAnswers answers({1});
         AnswerWithSmallTextures(answers);
-        // The busy marker is up while the import asks its question.
-        bool busyAtImport = false;
-        answers.onAsk = [&, small = answers.onAsk](const std::string& key) {
-            small(key);
-            busyAtImport = busyAtImport || MergeDPNMBusy == 1;
-        };
         GlobalRetopoTool().MergeForDPNM();
-        EXPECT_TRUE(busyAtImport);
-        EXPECT_EQ(MergeDPNMBusy, 0);
         LastProjectedVolume = nullptr;
         scene::PaintScene& s = scene::AppScene;
         ASSERT_GT(s.Faces.NValues, 0);

@@ -225,6 +225,55 @@ TEST_F(SymmGrid, CopyMirrorsColumnsAndFlipTwiceRestores) {
     if (hidden) EXPECT_NE(Record(11, 3, 0).Color, Record(8, 0, 0).Color);
 }
 
+// A partner with a finer grid is resampled from the source's current layer,
+// seamlessly into the source's neighbour, and takes the sampled freeze.
+TEST_F(SymmGrid, AFinerPartnerIsResampledAcrossTheSourceEdge) {
+    Seed(1, 2);
+    ASSERT_TRUE(RunPairingWalk(s));
+    // Face 3 (the partner of face 0) gets an 8 x 8 patch.
+    scene::FacePatch& fine = s.Faces[3];
+    ::operator delete(fine.MicroVertices);
+    fine.Width = fine.Height = 8;
+    fine.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex) * 64));
+    for (int i = 0; i < 64; ++i) {
+        fine.MicroVertices[i] = scene::PatchMicroVertex{};
+        fine.MicroVertices[i].Normal = fine.MicroVertices[i].BaseNormal = cVec3(0, 0, 1);
+    }
+    // Face 0: red 10 + 4 x, green 20 + 4 y, free; face 1, right of it: red
+    // 102, frozen.
+    for (int face : {0, 1}) {
+        scene::FaceLayerBlock* b = paint::GetCurrentLayerData(s, face, true);
+        ASSERT_TRUE(b);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                scene::LayerMicroVertex& r = b->Data[y * 4 + x];
+                const uint32_t red = face == 0 ? uint32_t(10 + 4 * x) : 102u;
+                r.Color = 0xFF000000u | red << 16 | uint32_t(20 + 4 * y) << 8;
+                r.Opacity = 1;
+                r.Displacement = cVec3(0.25f, 0, 1);
+                s.Faces[face].MicroVertices[y * 4 + x].Freeze = face == 0 ? 0.0f : 1.0f;
+            }
+    }
+    Symm().CopyFreeze = true;
+    CopyAcross(s, false, true);
+    const scene::FaceLayerBlock* out = paint::GetCurrentLayerData(s, 3, false);
+    ASSERT_TRUE(out);
+    struct Case {
+        int x, y;
+        uint32_t red, green;
+        float freeze;
+    };
+    // Column 0 mirrors to u = 0.9375 on face 0: a quarter of face 1's column
+    // 0 comes in; column 4 mirrors to u = 0.4375, inside face 0.
+    for (const Case c : {Case{0, 4, 42, 27, 0.25f}, Case{4, 4, 15, 27, 0.0f}}) {
+        const scene::LayerMicroVertex& r = out->Data[c.y * 8 + c.x];
+        EXPECT_EQ((r.Color >> 16) & 0xFF, c.red) << c.x;
+        EXPECT_EQ((r.Color >> 8) & 0xFF, c.green) << c.x;
+        EXPECT_NEAR(r.Displacement.z, 1.0f, 1e-4f);
+        EXPECT_NEAR(fine.MicroVertices[c.y * 8 + c.x].Freeze, c.freeze, 1e-5f) << c.x;
+    }
+}
+
 TEST_F(SymmGrid, PenCopyPullsThePartnersPaintUnderThePen) {
     Seed(1, 2);
     ASSERT_TRUE(RunPairingWalk(s));

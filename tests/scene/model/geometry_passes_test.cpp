@@ -172,9 +172,8 @@ TEST(GeometryPasses, ClampPaintAmountAndTwoLightShading) {
     EXPECT_EQ(specular, 0xFF000000u);
 }
 
-// The current layer's samplers: depth along the base normal, blocks made
-// or not, the colour bytes kept where not asked for, and the position moved
-// by what the running edit changed.
+// The current layer's samplers: blocks made or not, and the colour bytes
+// kept where not asked for.
 TEST(GeometryPasses, CurrentLayerSamplers) {
     scene::PaintScene s;
     scene_testing::BuildPatchedGrid(s, 2, 4, 4);
@@ -194,17 +193,11 @@ TEST(GeometryPasses, CurrentLayerSamplers) {
     EXPECT_EQ(q.Opacity, 0.0f);
     EXPECT_EQ(s.Faces[3].FindLayerBlock(layer), nullptr);
 
-    // At the point's texel centre: its own values, the depth its base
-    // normal's share; the sampler makes the missing block of face 3.
-    float depth = 0, coverage = 0, colour[4] = {};
-    s.SampleCurrentLayerDepth(0, 0.375f, 0.375f, &depth, &coverage, colour);
-    EXPECT_FLOAT_EQ(depth, 0.25f);
-    EXPECT_FLOAT_EQ(coverage, 0.75f);
-    EXPECT_FLOAT_EQ(colour[0], 0x30);
-    EXPECT_FLOAT_EQ(colour[3], 0x40);
-    s.SampleCurrentLayerDepth(3, 0.5f, 0.5f, &depth, nullptr, nullptr);
-    EXPECT_EQ(depth, 0.0f);
-    EXPECT_NE(s.Faces[3].FindLayerBlock(layer), nullptr);
+    // At the point's texel centre: its own values.
+    s.SampleCurrentLayerPointIfAny(0, 0.375f, 0.375f, q);
+    EXPECT_EQ(q.Color, 0x40102030u);
+    EXPECT_FLOAT_EQ(q.Opacity, 0.75f);
+    EXPECT_FLOAT_EQ(q.Displacement.z, 0.25f);
 
     struct Case {
         bool vector, rgb, alpha;
@@ -222,17 +215,9 @@ TEST(GeometryPasses, CurrentLayerSamplers) {
         EXPECT_FLOAT_EQ(point.Displacement.x, c.x);
         EXPECT_EQ(freeze, 0.0f);
     }
-
-    // The edit's snapshot holds the layer before the change: the sampled
-    // position moves back by what the edit added.
-    cVec3 p;
-    s.SamplePositionWithLayerDelta(&p, 0, 0.375f, 0.375f);
-    EXPECT_FLOAT_EQ(p.z, 0.0f);
-    s.EnsureFaceLayerData(0);
-    b->Data[5].Displacement.z += 0.5f;
-    s.SamplePositionWithLayerDelta(&p, 0, 0.375f, 0.375f);
-    EXPECT_FLOAT_EQ(p.x, 0.375f);
-    EXPECT_FLOAT_EQ(p.z, -0.5f);
+    // This one makes the missing block.
+    s.SampleCurrentLayerPoint(3, 0.5f, 0.5f, q, true, true, true, nullptr);
+    EXPECT_NE(s.Faces[3].FindLayerBlock(layer), nullptr);
 }
 
 TEST(GeometryPasses, FaceFrameBlendsTheCornersAcrossAndPastTheFace) {

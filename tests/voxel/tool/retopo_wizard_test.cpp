@@ -17,6 +17,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/param_records.h"
 #include "retopo/tool/retopo_room_tool.h"
+#include "tests/retopo/mesh_fixture.h"
 #include "voxel/tool/retopo_wizard.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
@@ -151,10 +152,19 @@ TEST_F(RetopoImport, MergeIntoPaintGivesEveryFlagBack) {
     s.Faces.AddCopies(scene::FacePatch(), 40);
     s.Faces[33].Visible = 0;
     s.ChangeMark = 0;
-    // The retopology mesh is empty: the merge says so and adds nothing.
+    // The retopology mesh has a face but none is selected: the merge takes
+    // the selected faces only, so it says there is nothing and adds nothing;
+    // the user's switch (all shown faces) is back afterwards.
+    retopo::RetopoTool& retopology = retopo::GlobalRetopoTool();
+    retopology.Mesh.Clear();
+    retopo::fixture::Grid(retopology.Mesh, 1, 1);
+    retopo::MergeSelectedOnly = false;
     testing_support::ModalAnswers answers({1});
     ba->MergeRetopoIntoPaint(0);
-    EXPECT_EQ(answers.asked.size(), 1u);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "The_model_is_empty|Warning");
+    EXPECT_FALSE(retopo::MergeSelectedOnly);
+    retopology.Mesh.Clear();
     EXPECT_EQ(s.Faces.NValues, 40);
     EXPECT_EQ(a->visible, 1);
     EXPECT_EQ(b->visible, 0);
