@@ -243,6 +243,13 @@ void PaintScene::LinkFaceNeighbours() {
                 if (low[e] != kNone) listed[size_t(fill[low[e]]++)] = Listed{high[e], f};
             }
     }
+    // Each vertex's list sorted by the other vertex, keeping the listing
+    // order, so that a vertex many faces share is searched, not walked.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, lows, 8192), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t v = r.begin(); v < r.end(); ++v)
+            std::stable_sort(listed.begin() + start[v], listed.begin() + start[v + 1],
+                             [](const Listed& a, const Listed& b) { return a.high < b.high; });
+    });
     tbb::parallel_for(tbb::blocked_range<int>(0, F, 4096), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
             FacePatch& face = Faces[f];
@@ -250,8 +257,16 @@ void PaintScene::LinkFaceNeighbours() {
             for (int k = 0; k < 4 && k + 1 < loops.Size(f); ++k) {
                 const size_t e = size_t(loops.first[size_t(f)] + k);
                 if (low[e] == kNone) continue;
-                for (int i = start[low[e]]; i < start[size_t(low[e]) + 1]; ++i)
-                    if (listed[size_t(i)].high == high[e] && listed[size_t(i)].face != f) *links[k] = listed[size_t(i)].face;
+                const auto first = listed.begin() + start[low[e]], last = listed.begin() + start[size_t(low[e]) + 1];
+                const auto upper = std::upper_bound(first, last, high[e], [](uint32_t h, const Listed& l) { return h < l.high; });
+                for (auto it = upper; it != first;) {
+                    --it;
+                    if (it->high != high[e]) break;
+                    if (it->face != f) {
+                        *links[k] = it->face;
+                        break;
+                    }
+                }
             }
         }
     });

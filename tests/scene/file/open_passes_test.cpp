@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include "comms/io/polymesh.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
 #include "ui/options/option_values.h"
@@ -244,6 +246,51 @@ TEST(OpenPasses, InsideOutIsAClosedSurfaceOfNegativeVolume) {
         ASSERT_GT(s.Faces.Count(), 3000);
         EXPECT_EQ(scene::FacesTurnInward(s), c.inward);
     }
+}
+
+// The margin and seam links of a texel store over the sheet (the mirrored
+// half meets the other along a seam), in an order of their own: workers may
+// give a tile its links in any order.
+uint64_t SheetLinks() {
+    scene::PaintScene s;
+    comms::PolyMesh mesh;
+    WavySheet(mesh, 160);
+    bool uvMissing = false;
+    s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
+    for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
+    s.GetLayerById(0);
+    s.GetLayerById(1);
+    scene::MicroVertexGrid grid;
+    grid.Scene = &s;
+    EXPECT_TRUE(grid.Init(512, 512));
+    EXPECT_TRUE(grid.Build(s, 0, true));
+    std::vector<std::vector<uint8_t>> links;
+    grid.ForEachTile([&](int x, int y, scene::MicroVertexTile* tile) {
+        for (int source = 0; source < 2; ++source)
+            for (const scene::GridLink& l : source ? tile->SourceLinks : tile->NearLinks) {
+                std::vector<uint8_t> bytes(sizeof l + 3 * sizeof(int));
+                const int where[3] = {x, y, source};
+                std::memcpy(bytes.data(), where, sizeof where);
+                std::memcpy(bytes.data() + sizeof where, &l, sizeof l);
+                links.push_back(std::move(bytes));
+            }
+    });
+    EXPECT_GT(links.size(), 1000u);
+    std::sort(links.begin(), links.end());
+    Fingerprint f;
+    for (const auto& l : links) f.Bytes(l.data(), l.size());
+    f.Value(links.size());
+    return f.h;
+}
+
+TEST(OpenPasses, TexelStoreSeamsAsTheSerialPass) {
+    uint64_t one = 0;
+    {
+        tbb::task_arena single(1);
+        single.execute([&] { one = SheetLinks(); });
+    }
+    EXPECT_EQ(one, SheetLinks());
+    EXPECT_EQ(one, 17273017617845265658ull);
 }
 
 }  // namespace
