@@ -169,6 +169,11 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         }
     });
     auto keyOrder = [&](uint32_t a, uint32_t b) {
+        // Welded corners mostly hold the very same bits: equal keys.
+        const CornerData &ca = corners[a], &cb = corners[b];
+        if (ca.orientation == cb.orientation && std::memcmp(&ca.p, &cb.p, sizeof ca.p) == 0 &&
+            std::memcmp(&ca.n, &cb.n, sizeof ca.n) == 0 && std::memcmp(ca.uv, cb.uv, sizeof ca.uv) == 0)
+            return 0;
         uint32_t ka[9], kb[9];
         KeyOf(corners[a], ka);
         KeyOf(corners[b], kb);
