@@ -445,16 +445,59 @@ public:
 
     int AddGetIndex(const Key& key, const Value& value) { return Append(key, value, false)->index; }
 
-    // The node with an equal key and value when there is one, else a new one.
+    // The node with an equal key and value when there is one, else a new one
+    // (linked behind the last node of its chain, found on the same walk).
     Value* AddUnique(const Key& key, const Value& value) {
         AllocBuckets();
-        for (Node* n = buckets[BucketOf(key)]; n; n = n->next)
+        Node** link = &buckets[BucketOf(key)];
+        for (Node* n = *link; n; link = &n->next, n = n->next)
             if (Traits::Equal(n->key, key) && ValueEqual(n->value, value)) {
                 n->key = key;
                 n->value = value;
                 return &n->value;
             }
-        return &Append(key, value, false)->value;
+        return &LinkAt(link, key, value)->value;
+    }
+
+    // The first node of the key when there is one (found set), else a node
+    // added as Add does (found clear): Get and Add in one walk of the chain.
+    Value* FindOrAdd(const Key& key, const Value& value, bool& found) {
+        AllocBuckets();
+        Node** link = &buckets[BucketOf(key)];
+        for (Node* n = *link; n; link = &n->next, n = n->next) {
+            if (Traits::Equal(n->key, key)) {
+                found = true;
+                return &n->value;
+            }
+            QUIL_CHECK("ClassEngine/unihash", n!=n->next);
+            if (n == n->next) {  // a loop: the new node ends it, as Add does
+                link = &n->next;
+                break;
+            }
+        }
+        found = false;
+        return &LinkAt(link, key, value)->value;
+    }
+
+    // Adds n nodes of one key with the given values, in order, as n calls of
+    // Add would, walking the chain once.
+    void AddRun(const Key& key, const Value* values, int n) {
+        if (n <= 0) return;
+        AllocBuckets();
+        Node** link = &buckets[BucketOf(key)];
+        for (Node* el = *link; el; link = &el->next, el = el->next) {
+            QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+            if (el == el->next) {
+                link = &el->next;
+                break;
+            }
+        }
+        for (int i = 0; i < n; ++i) link = &LinkAt(link, key, values[i])->next;
+    }
+
+    // Asks the processor for the key's bucket ahead of a lookup or an insertion.
+    void Prefetch(const Key& key) const {
+        if (buckets) __builtin_prefetch(&buckets[BucketOf(key)]);
     }
 
     // ---- lookup (n: occurrence number)
@@ -687,6 +730,18 @@ private:
                 --n;
             }
         return nullptr;
+    }
+
+    // A new node put where `link` points (a chain's end: the bucket or the
+    // last node's next); nodes and buckets stay where they are while the
+    // pool grows, so the link stays valid.
+    Node* LinkAt(Node** link, const Key& key, const Value& value) {
+        Node* node = NewNode();
+        node->key = key;
+        node->value = value;
+        node->next = nullptr;
+        *link = node;
+        return node;
     }
 
     // Links a new node behind the last node of its chain. With `checked`, a node

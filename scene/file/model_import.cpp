@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 #include "app/appmain.h"
 #include "app/inputquery.h"
@@ -173,24 +177,99 @@ bool ParseDisplacementEntryForTesting(const char* text, float texelScale, std::s
 
 void PaintScene::LinkFaceNeighbours() {
     const int F = Faces.Count();
-    for (int f = 0; f < F; ++f) {
-        FacePatch& face = Faces[f];
-        face.NeighbourBelow = face.NeighbourAbove = face.NeighbourLeft = face.NeighbourRight = -1;
-        face.Width = face.Height = 0;
-        face.Flags = 0;
-        if (face.RenderTarget == -1) face.RenderTarget = -2;
-    }
-    UniHash<UniKey2, int> edges(uint32_t(F + 20));
-    auto key = [&](int a, int b) {
-        const uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
-        return UniKey2(std::min(va, vb), std::max(va, vb));
-    };
+    tbb::parallel_for(tbb::blocked_range<int>(0, F, 16384), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            FacePatch& face = Faces[f];
+            face.NeighbourBelow = face.NeighbourAbove = face.NeighbourLeft = face.NeighbourRight = -1;
+            face.Width = face.Height = 0;
+            face.Flags = 0;
+            if (face.RenderTarget == -1) face.RenderTarget = -2;
+        }
+    });
+    // Every edge of every loop (consecutive entries whose corners exist),
+    // listed under its lower vertex in face and loop order. A face's link
+    // across one of its first four edges is the last other face listed with
+    // that edge.
+    LoopList loops;
+    ListLoops(*this, loops);
     const int nc = Corners.Count();
-    for (int f = 0; f < F; ++f)
-        ForEachLoopPair(*this, f, [&](int a, int b) {
-            if (a >= 0 && b >= 0 && a < nc && b < nc) edges.Add(key(a, b), f);
-        });
-    LinkFacesAcrossEdges(edges);
+    const size_t pairs = loops.entries.size();
+    constexpr uint32_t kNone = ~0u;
+    std::vector<uint32_t> low(pairs, kNone), high(pairs);
+    const uint32_t largest = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, F, 4096), 0u,
+        [&](const tbb::blocked_range<int>& r, uint32_t top) {
+            for (int f = r.begin(); f < r.end(); ++f) {
+                const int* loop = loops.Loop(f);
+                const size_t base = size_t(loops.first[size_t(f)]);
+                for (int k = 0; k + 1 < loops.Size(f); ++k) {
+                    const int a = loop[k], b = loop[k + 1];
+                    if (a < 0 || b < 0 || a >= nc || b >= nc) continue;
+                    const uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
+                    low[base + size_t(k)] = std::min(va, vb);
+                    high[base + size_t(k)] = std::max(va, vb);
+                    top = std::max(top, std::min(va, vb));
+                }
+            }
+            return top;
+        },
+        [](uint32_t a, uint32_t b) { return std::max(a, b); });
+    const size_t lows = size_t(largest) + 1;
+    if (lows > 2 * pairs + size_t(Vertices.Count()) + 16) {
+        // Vertex numbers far beyond the mesh: one table of edges instead.
+        UniHash<UniKey2, int> edges(uint32_t(F + 20));
+        for (int f = 0; f < F; ++f)
+            for (int k = 0; k + 1 < loops.Size(f); ++k) {
+                const size_t e = size_t(loops.first[size_t(f)] + k);
+                if (low[e] != kNone) edges.Add(UniKey2(low[e], high[e]), f);
+            }
+        LinkFacesAcrossEdges(edges);
+        return;
+    }
+    struct Listed {
+        uint32_t high;
+        int face;
+    };
+    std::vector<int> start(lows + 1, 0);
+    for (size_t e = 0; e < pairs; ++e)
+        if (low[e] != kNone) ++start[size_t(low[e]) + 1];
+    for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+    std::vector<Listed> listed(size_t(start.back()));
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int f = 0; f < F; ++f)
+            for (int k = 0; k + 1 < loops.Size(f); ++k) {
+                const size_t e = size_t(loops.first[size_t(f)] + k);
+                if (low[e] != kNone) listed[size_t(fill[low[e]]++)] = Listed{high[e], f};
+            }
+    }
+    // Each vertex's list sorted by the other vertex, keeping the listing
+    // order, so that a vertex many faces share is searched, not walked.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, lows, 8192), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t v = r.begin(); v < r.end(); ++v)
+            std::stable_sort(listed.begin() + start[v], listed.begin() + start[v + 1],
+                             [](const Listed& a, const Listed& b) { return a.high < b.high; });
+    });
+    tbb::parallel_for(tbb::blocked_range<int>(0, F, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            FacePatch& face = Faces[f];
+            int* links[4] = {&face.NeighbourBelow, &face.NeighbourRight, &face.NeighbourAbove, &face.NeighbourLeft};
+            for (int k = 0; k < 4 && k + 1 < loops.Size(f); ++k) {
+                const size_t e = size_t(loops.first[size_t(f)] + k);
+                if (low[e] == kNone) continue;
+                const auto first = listed.begin() + start[low[e]], last = listed.begin() + start[size_t(low[e]) + 1];
+                const auto upper = std::upper_bound(first, last, high[e], [](uint32_t h, const Listed& l) { return h < l.high; });
+                for (auto it = upper; it != first;) {
+                    --it;
+                    if (it->high != high[e]) break;
+                    if (it->face != f) {
+                        *links[k] = it->face;
+                        break;
+                    }
+                }
+            }
+        }
+    });
 }
 
 void PaintScene::PlaceModel(const PaintScene* source, bool centre) {
@@ -359,7 +438,14 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     Bounds.min = Bounds.min - ModelShift;
     Bounds.max = Bounds.max - ModelShift;
     ComputeVertexNormals(true);
-    io::RebuildFromFaceMap(*this, 0, 1);
+    // The texel store's build recomputes the normals and the tangent frames
+    // from the same geometry; the pass runs here only where no store is built.
+    bool framesPending = true;
+    auto framesNow = [&] {
+        if (framesPending) io::RebuildFromFaceMap(*this, 0, 1);
+        framesPending = false;
+    };
+    if (RenderTargets.Count() == 0) framesNow();
 
     const float diagonal = Diagonal(Bounds);
     const float texelScale = source ? source->DisplayScale : diagonal > 0 ? 1024.0f / diagonal : 1.0f;
@@ -385,7 +471,9 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         rt.Grid = grid;
         grid->Scene = this;
         grid->Init(width, height);
-        grid->Build(*this, r, true);
+        // A build that stops before its own pass leaves the frames to this one.
+        if (grid->Build(*this, r, true)) framesPending = false;
+        else framesNow();
         FinishTexelStore(rt, *grid, *this);
 
         if (!Empty(rt.ExtTextureName)) {
@@ -536,64 +624,141 @@ bool ImportModel(int kind, const char* path) {
 bool FacesTurnInward(const PaintScene& scene) {
     const int faces = scene.Faces.Count(), vertices = scene.Vertices.Count();
     if (faces == 0 || vertices == 0) return false;
-    // One id per position; -0 and 0 are one position.
-    struct Key {
-        float x, y, z;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint32_t b[3];
-            std::memcpy(b, &k, sizeof b);
-            return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^ (size_t(b[2]) * 83492791u);
+    // One id per position (-0 and 0 are one position, a position with a NaN
+    // is one of its own): the lowest vertex index at it, from the vertices
+    // sorted by their coordinates' bits.
+    struct Point {
+        uint32_t bits[3];
+        int vertex;
+        bool operator<(const Point& o) const {
+            if (bits[0] != o.bits[0]) return bits[0] < o.bits[0];
+            if (bits[1] != o.bits[1]) return bits[1] < o.bits[1];
+            if (bits[2] != o.bits[2]) return bits[2] < o.bits[2];
+            return vertex < o.vertex;
         }
+        bool SamePlace(const Point& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
     };
-    std::unordered_map<Key, int, KeyHash> ids;
+    std::vector<Point> points(static_cast<size_t>(vertices));
+    std::vector<uint8_t> unique(static_cast<size_t>(vertices));
+    const comms::cBounds box = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, vertices, 8192), comms::cBounds::Empty(),
+        [&](const tbb::blocked_range<int>& r, comms::cBounds b) {
+            for (int v = r.begin(); v < r.end(); ++v) {
+                const comms::cVec3& p = scene.Vertices[v].Position;
+                const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+                Point& q = points[size_t(v)];
+                std::memcpy(q.bits, c, sizeof q.bits);
+                q.vertex = v;
+                unique[size_t(v)] = std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]);
+                b.Extend(p);
+            }
+            return b;
+        },
+        [](comms::cBounds a, const comms::cBounds& b) {
+            a.Union(b);
+            return a;
+        });
+    tbb::parallel_sort(points.begin(), points.end());
     std::vector<int> idOf(static_cast<size_t>(vertices));
-    comms::cBounds box = comms::cBounds::Empty();
-    for (int v = 0; v < vertices; ++v) {
-        const comms::cVec3& p = scene.Vertices[v].Position;
-        idOf[size_t(v)] = ids.emplace(Key{p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}, int(ids.size())).first->second;
-        box.Extend(p);
+    for (size_t i = 0, leader = 0; i < points.size(); ++i) {
+        const int v = points[i].vertex;
+        if (i == 0 || unique[size_t(v)] || unique[size_t(points[leader].vertex)] || !points[i].SamePlace(points[leader]))
+            leader = i;
+        idOf[size_t(v)] = points[leader].vertex;
     }
+    points.clear();
+    points.shrink_to_fit();
     const comms::cVec3 centre = (box.min + box.max) * 0.5f;
 
-    // Directed edges between positions, and the enclosed volume (six times
-    // it) from the faces' fans, measured from the box centre.
-    std::unordered_map<uint64_t, int> edges;
-    double volume = 0;
-    std::vector<int> loop;  // vertex indices, one per distinct position in a row
+    // Each face's loop: vertex indices, one per distinct position in a row,
+    // without a closing repeat of the first.
+    LoopList loops;
+    ListLoops(scene, loops);
+    const int nc = scene.Corners.Count();
+    std::vector<int> distinct(loops.entries.size());
+    std::vector<int> length(size_t(faces) + 1, 0);
+    bool valid = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, faces, 4096), true,
+        [&](const tbb::blocked_range<int>& r, bool ok) {
+            for (int f = r.begin(); f < r.end() && ok; ++f) {
+                const int* loop = loops.Loop(f);
+                const int n = loops.Size(f);
+                int* out = distinct.data() + loops.first[size_t(f)];
+                int m = 0;
+                for (int k = 0; k < n; ++k) {
+                    if (k > 0 && loop[k] == loop[0]) continue;  // the closing repeat, as the corner walk skips it
+                    const int corner = loop[k];
+                    const uint32_t v = corner >= 0 && corner < nc ? scene.Corners[corner].VertexIndex : ~0u;
+                    if (v >= uint32_t(vertices)) {
+                        ok = false;
+                        break;
+                    }
+                    if (m == 0 || idOf[size_t(out[m - 1])] != idOf[v]) out[m++] = int(v);
+                }
+                while (m > 1 && idOf[size_t(out[0])] == idOf[size_t(out[m - 1])]) --m;
+                length[size_t(f) + 1] = m < 3 ? 0 : m;  // a face without area bounds nothing
+            }
+            return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+    if (!valid) return false;
+
+    // The enclosed volume (six times it) from the faces' fans, measured from
+    // the box centre, summed in face order.
+    std::vector<int> firstTerm(size_t(faces) + 1, 0);
     for (int f = 0; f < faces; ++f) {
-        loop.clear();
-        bool valid = true;
-        ForEachFaceCorner(scene, f, [&](int, int corner) {
-            const uint32_t v = corner >= 0 && corner < scene.Corners.Count() ? scene.Corners[corner].VertexIndex : ~0u;
-            if (v >= uint32_t(vertices)) return valid = false;
-            if (loop.empty() || idOf[size_t(loop.back())] != idOf[v]) loop.push_back(int(v));
-            return true;
-        });
-        if (!valid) return false;
-        while (loop.size() > 1 && idOf[size_t(loop.front())] == idOf[size_t(loop.back())]) loop.pop_back();
-        if (loop.size() < 3) continue;  // a face without area bounds nothing
-        const comms::cVec3 a = scene.Vertices[loop[0]].Position - centre;
-        for (size_t k = 1; k + 1 < loop.size(); ++k) {
-            const comms::cVec3 b = scene.Vertices[loop[k]].Position - centre;
-            const comms::cVec3 c = scene.Vertices[loop[k + 1]].Position - centre;
-            volume += double(a.Dot(comms::cVec3::Cross(b, c)));
-        }
-        for (size_t k = 0; k < loop.size(); ++k) {
-            const uint64_t from = uint32_t(idOf[size_t(loop[k])]);
-            const uint64_t to = uint32_t(idOf[size_t(loop[(k + 1) % loop.size()])]);
-            ++edges[from << 32 | to];
-        }
+        const int m = length[size_t(f) + 1];
+        firstTerm[size_t(f) + 1] = firstTerm[size_t(f)] + (m >= 3 ? m - 2 : 0);
     }
-    if (edges.empty() || !(volume < 0)) return false;
-    for (const auto& [edge, count] : edges) {
-        const uint64_t back = edge >> 32 | edge << 32;
-        const auto twin = edges.find(back);
-        if (count != 1 || twin == edges.end() || twin->second != 1) return false;
-    }
-    return true;
+    std::vector<double> terms(size_t(firstTerm.back()));
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            const int m = length[size_t(f) + 1];
+            if (m < 3) continue;
+            const int* loop = distinct.data() + loops.first[size_t(f)];
+            double* out = terms.data() + firstTerm[size_t(f)];
+            const comms::cVec3 a = scene.Vertices[loop[0]].Position - centre;
+            for (int k = 1; k + 1 < m; ++k) {
+                const comms::cVec3 b = scene.Vertices[loop[k]].Position - centre;
+                const comms::cVec3 c = scene.Vertices[loop[k + 1]].Position - centre;
+                *out++ = double(a.Dot(comms::cVec3::Cross(b, c)));
+            }
+        }
+    });
+    double volume = 0;
+    for (double t : terms) volume += t;
+    // No face with area, or a volume that is not negative: not inside out,
+    // and the edges need not be looked at.
+    if (!(volume < 0)) return false;
+
+    // Closed and consistently turned: every directed edge between positions
+    // comes once, and so does its reverse.
+    for (int f = 0; f < faces; ++f) length[size_t(f) + 1] += length[size_t(f)];
+    std::vector<uint64_t> edges(size_t(length.back()));
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            const int m = length[size_t(f) + 1] - length[size_t(f)];
+            const int* loop = distinct.data() + loops.first[size_t(f)];
+            uint64_t* out = edges.data() + length[size_t(f)];
+            for (int k = 0; k < m; ++k) {
+                const uint64_t from = uint32_t(idOf[size_t(loop[k])]);
+                const uint64_t to = uint32_t(idOf[size_t(loop[(k + 1) % m])]);
+                out[k] = from << 32 | to;
+            }
+        }
+    });
+    tbb::parallel_sort(edges.begin(), edges.end());
+    return tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, edges.size(), 16384), true,
+        [&](const tbb::blocked_range<size_t>& r, bool ok) {
+            for (size_t i = r.begin(); i < r.end() && ok; ++i) {
+                const uint64_t e = edges[i];
+                if ((i > 0 && edges[i - 1] == e) || (i + 1 < edges.size() && edges[i + 1] == e)) ok = false;
+                else ok = std::binary_search(edges.begin(), edges.end(), e >> 32 | e << 32);
+            }
+            return ok;
+        },
+        [](bool a, bool b) { return a && b; });
 }
 
 void InvertFaceOrientation(PaintScene& scene, int faces) {

@@ -331,6 +331,10 @@ public:
     // its texels, and its index in ownerMap (Width x Height; may be null).
     // Faces may be rasterised on several threads at once.
     void RasterizeFace(PaintScene& scene, int face, int* ownerMap);
+    // While set, a texel that two faces cover keeps the higher face (by the
+    // owner map), whichever worker comes last; the build sets it for its
+    // parallel pass.
+    bool HigherFaceKeepsTexel = false;
     // Before painting a face: every tile under it exists, is in the changed
     // set and holds its stroke and freeze snapshots.
     void TouchFaceTiles(int face);

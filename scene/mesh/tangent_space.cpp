@@ -3,10 +3,16 @@
 #include "scene/mesh/tangent_space.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "comms/core/math.h"
 
@@ -48,22 +54,80 @@ cVec3 Perpendicular(const cVec3& n) {
     return t;
 }
 
+// The parts of one triangle that all three of its corners use.
+struct Triangle {
+    int idx[3];
+    cVec3 os, ot;
+    float sign, absArea;
+};
+
+// False for a triangle without texture area: it adds nothing.
+bool SetUpTriangle(const CornerData* corners, int i0, int i1, int i2, Triangle& tri) {
+    tri.idx[0] = i0, tri.idx[1] = i1, tri.idx[2] = i2;
+    const CornerData &c0 = corners[size_t(i0)], &c1 = corners[size_t(i1)], &c2 = corners[size_t(i2)];
+    const cVec3 d1 = c1.p - c0.p, d2 = c2.p - c0.p;
+    const float t1x = c1.uv[0] - c0.uv[0], t1y = c1.uv[1] - c0.uv[1];
+    const float t2x = c2.uv[0] - c0.uv[0], t2y = c2.uv[1] - c0.uv[1];
+    const float signedArea = t1x * t2y - t1y * t2x;
+    if (!(std::fabs(signedArea) > 1e-20f)) return false;
+    tri.os = d1 * t2y - d2 * t1y;
+    tri.ot = d2 * t1x - d1 * t2x;
+    tri.sign = signedArea > 0 ? 1.0f : -1.0f;
+    tri.absArea = std::fabs(signedArea);
+    return true;
+}
+
+// Adds the triangle's share at its k-th corner, weighted by the corner's angle.
+void AddCorner(const CornerData* corners, const Triangle& tri, int k, Sum& g) {
+    const CornerData& c = corners[size_t(tri.idx[k])];
+    const CornerData& prev = corners[size_t(tri.idx[(k + 2) % 3])];
+    const CornerData& next = corners[size_t(tri.idx[(k + 1) % 3])];
+    cVec3 e1 = Project(next.p - c.p, c.n), e2 = Project(prev.p - c.p, c.n);
+    e1.Normalize();
+    e2.Normalize();
+    const float cosine = std::max(-1.0f, std::min(1.0f, e1.Dot(e2)));
+    const float angle = std::acos(cosine);
+    cVec3 s = Project(tri.os * tri.sign, c.n), t = Project(tri.ot * tri.sign, c.n);
+    const float ls = s.Normalize(), lt = t.Normalize();
+    g.s += s * angle;
+    g.t += t * angle;
+    g.magS += ls / tri.absArea * angle;
+    g.magT += lt / tri.absArea * angle;
+    g.weight += angle;
+}
+
+// The welding key: position, normal, texture coordinate and orientation.
+void KeyOf(const CornerData& c, uint32_t bits[9]) {
+    const float f[8] = {c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, c.uv[0], c.uv[1]};
+    for (int j = 0; j < 8; ++j) bits[j] = Bits(f[j]);
+    bits[8] = c.orientation ? 1u : 0u;
+}
+
 }  // namespace
 
 bool GenerateTangentSpace(const TangentSpaceMesh& m) {
     if (!m.faceCount || !m.cornerCount || !m.position || !m.normal || !m.texCoord || !m.frameOut) return false;
     const int faces = m.faceCount(m);
     if (faces <= 0) return true;
+    constexpr int kGrain = 4096;
+    auto faceRange = [&](auto&& body) {
+        tbb::parallel_for(tbb::blocked_range<int>(0, faces, kGrain), [&](const tbb::blocked_range<int>& r) {
+            for (int f = r.begin(); f < r.end(); ++f) body(f);
+        });
+    };
 
     // Corners of every face, flattened.
     std::vector<int> first(size_t(faces) + 1, 0);
-    for (int f = 0; f < faces; ++f) {
+    faceRange([&](int f) {
         const int n = m.cornerCount(m, f);
-        first[size_t(f) + 1] = first[size_t(f)] + (n == 3 || n == 4 ? n : 0);
-    }
+        first[size_t(f) + 1] = n == 3 || n == 4 ? n : 0;
+    });
+    for (size_t f = 1; f < first.size(); ++f) first[f] += first[f - 1];
     const size_t total = size_t(first[size_t(faces)]);
-    std::vector<CornerData> corners(total);
-    for (int f = 0; f < faces; ++f) {
+    std::unique_ptr<CornerData[]> cornerStore(new CornerData[total]);
+    CornerData* corners = cornerStore.get();
+    std::vector<int> faceOf(total);
+    faceRange([&](int f) {
         const int base = first[size_t(f)], n = first[size_t(f) + 1] - base;
         float area = 0.0f;
         for (int k = 0; k < n; ++k) {
@@ -75,6 +139,7 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
             c.n.Set(v[0], v[1], v[2]);
             c.n.Normalize();
             m.texCoord(m, c.uv, f, k);
+            faceOf[size_t(base + k)] = f;
         }
         for (int k = 1; k + 1 < n; ++k) {
             const float* a = corners[size_t(base)].uv;
@@ -83,108 +148,129 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
             area += (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
         }
         for (int k = 0; k < n; ++k) corners[size_t(base + k)].orientation = area > 0.0f;
-    }
+    });
 
-    // Weld groups: corners of equal key share one sum. An open-addressing
-    // table of the groups' first corners gives each key its group in one
-    // pass (numbered in first-seen order; the sums do not depend on it).
-    std::vector<CornerKey> keys(total);
-    for (size_t i = 0; i < total; ++i) {
-        const CornerData& c = corners[i];
-        CornerKey& k = keys[i];
-        const float f[8] = {c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, c.uv[0], c.uv[1]};
-        for (int j = 0; j < 8; ++j) k.bits[j] = Bits(f[j]);
-        k.bits[8] = c.orientation ? 1u : 0u;
-    }
-    size_t capacity = 16;
-    while (capacity < 2 * total) capacity *= 2;
-    constexpr uint32_t kEmpty = ~uint32_t(0);
-    std::vector<uint32_t> slots(capacity, kEmpty);
-    std::vector<uint32_t> group(total);
-    uint32_t groups = 0;
-    for (size_t i = 0; i < total; ++i) {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t w : keys[i].bits) h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-        for (size_t at = size_t(h) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
-            const uint32_t first = slots[at];
-            if (first == kEmpty) {
-                slots[at] = uint32_t(i);
-                group[i] = groups++;
-                break;
-            }
-            if (std::memcmp(keys[first].bits, keys[i].bits, sizeof(CornerKey)) == 0) {
-                group[i] = group[first];
-                break;
-            }
-        }
-    }
-    std::vector<Sum> sums(groups);
-
-    // Triangles: a quad is split along its shorter diagonal.
-    auto addTriangle = [&](int i0, int i1, int i2) {
-        const int idx[3] = {i0, i1, i2};
-        const CornerData &c0 = corners[size_t(i0)], &c1 = corners[size_t(i1)], &c2 = corners[size_t(i2)];
-        const cVec3 d1 = c1.p - c0.p, d2 = c2.p - c0.p;
-        const float t1x = c1.uv[0] - c0.uv[0], t1y = c1.uv[1] - c0.uv[1];
-        const float t2x = c2.uv[0] - c0.uv[0], t2y = c2.uv[1] - c0.uv[1];
-        const float signedArea = t1x * t2y - t1y * t2x;
-        if (!(std::fabs(signedArea) > 1e-20f)) return;
-        const cVec3 os = d1 * t2y - d2 * t1y;
-        const cVec3 ot = d2 * t1x - d1 * t2x;
-        const float sign = signedArea > 0 ? 1.0f : -1.0f;
-        const float absArea = std::fabs(signedArea);
-        for (int k = 0; k < 3; ++k) {
-            const CornerData& c = corners[size_t(idx[k])];
-            const CornerData& prev = corners[size_t(idx[(k + 2) % 3])];
-            const CornerData& next = corners[size_t(idx[(k + 1) % 3])];
-            cVec3 e1 = Project(next.p - c.p, c.n), e2 = Project(prev.p - c.p, c.n);
-            e1.Normalize();
-            e2.Normalize();
-            const float cosine = std::max(-1.0f, std::min(1.0f, e1.Dot(e2)));
-            const float angle = std::acos(cosine);
-            cVec3 s = Project(os * sign, c.n), t = Project(ot * sign, c.n);
-            const float ls = s.Normalize(), lt = t.Normalize();
-            Sum& g = sums[group[size_t(idx[k])]];
-            g.s += s * angle;
-            g.t += t * angle;
-            g.magS += ls / absArea * angle;
-            g.magT += lt / absArea * angle;
-            g.weight += angle;
-        }
+    // Weld groups: corners of equal key share one sum. The corners sorted by
+    // key, lowest corner first within a key, make the groups; each group's
+    // members come out in corner order.
+    struct Entry {
+        uint64_t hash;
+        uint32_t corner;
     };
-    for (int f = 0; f < faces; ++f) {
+    std::vector<Entry> order(total);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i) {
+            uint32_t bits[9];
+            KeyOf(corners[i], bits);
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (uint32_t w : bits) h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
+            order[i] = {h, uint32_t(i)};
+        }
+    });
+    auto keyOrder = [&](uint32_t a, uint32_t b) {
+        // Welded corners mostly hold the very same bits: equal keys.
+        const CornerData &ca = corners[a], &cb = corners[b];
+        if (ca.orientation == cb.orientation && std::memcmp(&ca.p, &cb.p, sizeof ca.p) == 0 &&
+            std::memcmp(&ca.n, &cb.n, sizeof ca.n) == 0 && std::memcmp(ca.uv, cb.uv, sizeof ca.uv) == 0)
+            return 0;
+        uint32_t ka[9], kb[9];
+        KeyOf(corners[a], ka);
+        KeyOf(corners[b], kb);
+        return std::memcmp(ka, kb, sizeof ka);
+    };
+    tbb::parallel_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.hash != b.hash) return a.hash < b.hash;
+        if (a.corner == b.corner) return false;
+        const int c = keyOrder(a.corner, b.corner);
+        return c != 0 ? c < 0 : a.corner < b.corner;
+    });
+    // starts[i]: 1 where a new key begins; then the running count numbers
+    // the groups.
+    std::vector<uint32_t> groupOf(total);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i)
+            groupOf[i] = i == 0 || order[i].hash != order[i - 1].hash ||
+                                 keyOrder(order[i].corner, order[i - 1].corner) != 0
+                             ? 1u
+                             : 0u;
+    });
+    std::vector<uint32_t> groupStart;
+    groupStart.reserve(total / 2 + 2);
+    for (size_t i = 0; i < total; ++i)
+        if (groupOf[i]) groupStart.push_back(uint32_t(i));
+    const size_t groups = groupStart.size();
+    groupStart.push_back(uint32_t(total));
+    std::vector<uint32_t> group(total);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 4096), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t g = r.begin(); g < r.end(); ++g)
+            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) group[order[i].corner] = uint32_t(g);
+    });
+    groupOf.clear();
+    groupOf.shrink_to_fit();
+
+    // The triangles of a face: a quad is split along its shorter diagonal.
+    auto triangles = [&](int f, Triangle out[2]) {
         const int base = first[size_t(f)], n = first[size_t(f) + 1] - base;
+        int count = 0;
         if (n == 3) {
-            addTriangle(base, base + 1, base + 2);
+            if (SetUpTriangle(corners, base, base + 1, base + 2, out[count])) ++count;
         } else if (n == 4) {
             const float d02 = corners[size_t(base)].p.DistanceSq(corners[size_t(base + 2)].p);
             const float d13 = corners[size_t(base + 1)].p.DistanceSq(corners[size_t(base + 3)].p);
             if (d02 <= d13) {
-                addTriangle(base, base + 1, base + 2);
-                addTriangle(base, base + 2, base + 3);
+                if (SetUpTriangle(corners, base, base + 1, base + 2, out[count])) ++count;
+                if (SetUpTriangle(corners, base, base + 2, base + 3, out[count])) ++count;
             } else {
-                addTriangle(base, base + 1, base + 3);
-                addTriangle(base + 1, base + 2, base + 3);
+                if (SetUpTriangle(corners, base, base + 1, base + 3, out[count])) ++count;
+                if (SetUpTriangle(corners, base + 1, base + 2, base + 3, out[count])) ++count;
             }
         }
-    }
+        return count;
+    };
 
-    for (int f = 0; f < faces; ++f) {
-        const int base = first[size_t(f)], n = first[size_t(f) + 1] - base;
-        for (int k = 0; k < n; ++k) {
-            const CornerData& c = corners[size_t(base + k)];
-            const Sum& g = sums[group[size_t(base + k)]];
-            cVec3 s = g.s, t = g.t;
-            if (s.Normalize() <= 0.0f) s = Perpendicular(c.n);
-            if (t.Normalize() <= 0.0f) {
-                t = cVec3::Cross(c.n, s) * (c.orientation ? 1.0f : -1.0f);
-                t.Normalize();
+    // Each group's sum takes the shares of its corners in the order of the
+    // faces, their triangles and the triangles' corners, so that it does not
+    // depend on how the groups are shared among the workers.
+    std::vector<Sum> sums(groups);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 2048), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t g = r.begin(); g < r.end(); ++g) {
+            Sum& sum = sums[g];
+            int lastFace = -1;
+            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+                const int f = faceOf[order[i].corner];
+                if (f == lastFace) continue;  // the face's corners of this group are all taken below
+                lastFace = f;
+                Triangle tris[2];
+                const int count = triangles(f, tris);
+                for (int t = 0; t < count; ++t)
+                    for (int k = 0; k < 3; ++k)
+                        if (group[size_t(tris[t].idx[k])] == g) AddCorner(corners, tris[t], k, sum);
             }
-            const float w = g.weight > 0 ? g.weight : 1.0f;
-            const float ts[3] = {s.x, s.y, s.z}, tt[3] = {t.x, t.y, t.z};
-            m.frameOut(m, ts, tt, g.magS / w, g.magT / w, c.orientation, f, k);
         }
+    });
+
+    auto frame = [&](int f, int k) {
+        const size_t i = size_t(first[size_t(f)] + k);
+        const CornerData& c = corners[i];
+        const Sum& g = sums[group[i]];
+        cVec3 s = g.s, t = g.t;
+        if (s.Normalize() <= 0.0f) s = Perpendicular(c.n);
+        if (t.Normalize() <= 0.0f) {
+            t = cVec3::Cross(c.n, s) * (c.orientation ? 1.0f : -1.0f);
+            t.Normalize();
+        }
+        const float w = g.weight > 0 ? g.weight : 1.0f;
+        const float ts[3] = {s.x, s.y, s.z}, tt[3] = {t.x, t.y, t.z};
+        m.frameOut(m, ts, tt, g.magS / w, g.magT / w, c.orientation, f, k);
+    };
+    if (m.frameOutConcurrent) {
+        faceRange([&](int f) {
+            for (int k = 0, n = first[size_t(f) + 1] - first[size_t(f)]; k < n; ++k) frame(f, k);
+        });
+    } else {
+        for (int f = 0; f < faces; ++f)
+            for (int k = 0, n = first[size_t(f) + 1] - first[size_t(f)]; k < n; ++k) frame(f, k);
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // callbacks (faces of three or four corners); the generator welds corners that
 // share position, normal, texture coordinate and texture orientation, sums the
 // projected, angle-weighted tangents of the triangles around each welded corner
-// and hands back one frame per face corner.
+// and hands back one frame per face corner. The workers call the callbacks
+// that read the mesh at the same time, for different faces.
 
 namespace scene {
 
@@ -20,6 +21,9 @@ struct TangentSpaceMesh {
     // whether the frame is right-handed.
     void (*frameOut)(const TangentSpaceMesh&, const float tangent[3], const float bitangent[3], float magS,
                      float magT, bool orientation, int face, int corner) = nullptr;
+    // Set when frameOut may be called from several workers at once; else
+    // it is called on one thread, face after face, corner after corner.
+    bool frameOutConcurrent = false;
 };
 
 // Runs the generator; false when a callback is missing.

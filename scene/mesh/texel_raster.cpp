@@ -310,8 +310,12 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
         TileCursor* cursor = tiles.At(X, Y, lookup);
         if (!cursor && !ownerMap) return;
         SpinLock::Scoped lock(TexelLockOf(X, Y));
+        if (ownerMap) {
+            int& owner = ownerMap[size_t(Y) * size_t(Width) + size_t(X)];
+            if (HigherFaceKeepsTexel && owner > face) return;
+            owner = face;
+        }
         if (cursor) WriteTexel(cursor->Texel(), g, subObject, material);
-        if (ownerMap) ownerMap[size_t(Y) * size_t(Width) + size_t(X)] = face;
     };
 
     if (covered <= kUnclusteredTexels) {
@@ -402,9 +406,13 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
         if (sized && int64_t(r.W) * r.H > kParallelRaster) large.Add(f);
         else small.Add(f);
     }
+    // A texel on the line between two faces keeps the later face, as when
+    // the faces are taken one after the other.
+    HigherFaceKeepsTexel = true;
     tbb::parallel_for(tbb::blocked_range<int>(0, small.NValues), [&](const tbb::blocked_range<int>& range) {
         for (int i = range.begin(); i != range.end(); ++i) RasterizeFace(scene, small[i], ownerMap);
     });
+    HigherFaceKeepsTexel = false;
     for (int f : large) RasterizeFace(scene, f, ownerMap);
 
     BuildSeams(renderTarget, ownerMap);

@@ -6,6 +6,10 @@
 // margin-link pass over 32 x 32 blocks that reads them.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 
@@ -76,29 +80,96 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     in.Grid = this;
     in.Scene = &scene;
 
-    UniHash<UniKey2, int> edges(BucketsFor(faceCount));
-    for (int f = 0; f < faceCount; ++f) {
-        if (scene.Faces[f].TextureSet != uvSet) continue;
-        ForEachLoopPair(scene, f, [&](int a, int b) {
-            if (a != b) edges.AddIfMissing(Pair(a, b), f);
-        });
-    }
-
+    // The directed corner edges of the texture set's faces (a != b), each
+    // with the first face that has it; the seam edges are those whose
+    // reverse no face has, in the order the faces first give them.
     UniHash<UniKey2, int> seams(BucketsFor(faceCount / 2));
     UniHash<UniKey2, UniKey2> byVertices(BucketsFor(faceCount / 4));
     DynArray<UniKey2> seamOrder;
-    {
+    auto addSeam = [&](const UniKey2& ab, int face) {
+        seams.AddIfMissing(ab, face);
+        byVertices.AddIfMissing(UniKey2(vertexOf(int(ab.k1)), vertexOf(int(ab.k2))), ab);
+        seamOrder.Add(ab);
+    };
+    LoopList loops;
+    ListLoops(scene, loops);
+    const bool inRange = tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, loops.entries.size(), 65536), true,
+        [&](const tbb::blocked_range<size_t>& r, bool ok) {
+            for (size_t i = r.begin(); i < r.end() && ok; ++i) ok = loops.entries[i] >= 0 && loops.entries[i] < cornerCount;
+            return ok;
+        },
+        [](bool a, bool b) { return a && b; });
+    if (inRange) {
+        // Edges listed under their first corner in face and loop order.
+        struct Out {
+            int to, face;
+        };
+        std::vector<int> start(size_t(cornerCount) + 1, 0);
+        auto forEachEdge = [&](auto&& fn) {
+            for (int f = 0; f < faceCount; ++f) {
+                if (scene.Faces[f].TextureSet != uvSet) continue;
+                const int* loop = loops.Loop(f);
+                for (int k = 0; k + 1 < loops.Size(f); ++k)
+                    if (loop[k] != loop[k + 1]) fn(loop[k], loop[k + 1], f);
+            }
+        };
+        forEachEdge([&](int a, int, int) { ++start[size_t(a) + 1]; });
+        for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        std::vector<Out> out(size_t(start.back()));
+        {
+            std::vector<int> fill(start.begin(), start.end() - 1);
+            forEachEdge([&](int a, int b, int f) { out[size_t(fill[size_t(a)]++)] = Out{b, f}; });
+        }
+        // Each corner's list sorted by the corner it leads to (then by
+        // listing), so that a corner many faces share is searched, not walked.
+        struct Sorted {
+            int to, listing;
+            bool operator<(const Sorted& o) const { return to != o.to ? to < o.to : listing < o.listing; }
+        };
+        std::vector<Sorted> sorted(out.size());
+        tbb::parallel_for(tbb::blocked_range<int>(0, cornerCount, 8192), [&](const tbb::blocked_range<int>& r) {
+            for (int a = r.begin(); a < r.end(); ++a) {
+                for (int i = start[size_t(a)]; i < start[size_t(a) + 1]; ++i) sorted[size_t(i)] = Sorted{out[size_t(i)].to, i};
+                std::sort(sorted.begin() + start[size_t(a)], sorted.begin() + start[size_t(a) + 1]);
+            }
+        });
+        auto firstListing = [&](int a, int b) {
+            const auto end = sorted.begin() + start[size_t(a) + 1];
+            const auto it = std::lower_bound(sorted.begin() + start[size_t(a)], end, Sorted{b, -1});
+            return it != end && it->to == b ? it->listing : -1;
+        };
+        // An edge is a seam at its first listing when its reverse is not listed.
+        std::vector<uint8_t> seam(out.size(), 0);
+        tbb::parallel_for(tbb::blocked_range<int>(0, cornerCount, 8192), [&](const tbb::blocked_range<int>& r) {
+            for (int a = r.begin(); a < r.end(); ++a)
+                for (int i = start[size_t(a)]; i < start[size_t(a) + 1]; ++i) {
+                    const int b = out[size_t(i)].to;
+                    seam[size_t(i)] = firstListing(a, b) == i && firstListing(b, a) < 0;
+                }
+        });
+        // In the order the faces give them.
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        forEachEdge([&](int a, int b, int f) {
+            const int i = fill[size_t(a)]++;
+            if (seam[size_t(i)]) addSeam(Pair(a, b), f);
+        });
+    } else {
+        UniHash<UniKey2, int> edges(BucketsFor(faceCount));
+        for (int f = 0; f < faceCount; ++f) {
+            if (scene.Faces[f].TextureSet != uvSet) continue;
+            ForEachLoopPair(scene, f, [&](int a, int b) {
+                if (a != b) edges.AddIfMissing(Pair(a, b), f);
+            });
+        }
         decltype(edges)::Iterator it;
         edges.Begin(it);
         while (const auto* node = edges.NextNode(it)) {
             const UniKey2 ab = node->key;
             if (edges.Get(UniKey2(ab.k2, ab.k1))) continue;  // inner edge
-            seams.AddIfMissing(ab, node->value);
-            byVertices.AddIfMissing(UniKey2(vertexOf(int(ab.k1)), vertexOf(int(ab.k2))), ab);
-            seamOrder.Add(ab);
+            addSeam(ab, node->value);
         }
     }
-    edges.Free();
 
     SeamTransformTable.Free();
     SeamTransformTable.Rehash(seamOrder.NValues + 1);

@@ -3,12 +3,18 @@
 // passes through BuildFromPolyMesh on a freshly cleared scene.
 
 #include <algorithm>
+
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "ClassEngine/bitarray.h"
 #include "comms/io/meshmaterial.h"
 #include "comms/io/polymesh.h"
+#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 
 namespace scene {
@@ -98,9 +104,18 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
     SourceUVs.Free();
     SourceCornerRefs.Free();
     SourceUVs.ReserveExact(mesh.uvs.count);
-    for (const comms::cVec2& uv : mesh.uvs) SourceUVs.Add(uv);
+    SourceUVs.NValues = std::max(mesh.uvs.count, 0);
     SourceCornerRefs.ReserveExact(mesh.polygons.count);
-    for (const RawPolyRecord& r : mesh.polygons) SourceCornerRefs.Add(SourceCornerRef{{r.a, r.b, r.c}});
+    SourceCornerRefs.NValues = std::max(mesh.polygons.count, 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, SourceCornerRefs.NValues, 65536), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            const RawPolyRecord& p = mesh.polygons[i];
+            SourceCornerRefs[i] = SourceCornerRef{{p.a, p.b, p.c}};
+        }
+    });
+    tbb::parallel_for(tbb::blocked_range<int>(0, SourceUVs.NValues, 65536), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) SourceUVs[i] = mesh.uvs[i];
+    });
 
     // Vertex maps.
     for (const comms::MeshChannel& channel : mesh.channels) {
@@ -165,8 +180,32 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
 
     const uint32_t buckets = uint32_t(mesh.positions.count / 2 + 10);
     UniHash<UniTolerantPointKey, int> normalTable(buckets);
-    UniHash<UniKey4, int> cornerTable(buckets);
+    // The corners made so far, listed per vertex (a vertex's first corners
+    // in a list of its own, the rest of a vertex that has very many in a
+    // table): a lookup reads the lists of the vertices at hand.
+    constexpr int kListedPerVertex = 48;
+    const int firstNewCorner = Corners.Count();
+    std::vector<int> vertexHead(size_t(std::max(mesh.positions.count, 0)), -1);
+    std::vector<uint16_t> vertexListed(vertexHead.size(), 0);
+    struct CornerKey {
+        uint32_t uv, normal, winding;
+        int next;
+    };
+    std::vector<CornerKey> cornerKeys;
+    cornerKeys.reserve(size_t(mesh.positions.count) + 16);
+    UniHash<UniKey4, int> manyCorners(64);
+    auto findCorner = [&](int v, uint32_t t, uint32_t m, uint32_t w) {
+        for (int c = vertexHead[size_t(v)]; c >= 0;) {
+            const CornerKey& k = cornerKeys[size_t(c - firstNewCorner)];
+            if (k.uv == t && k.normal == m && k.winding == w) return c;
+            c = k.next;
+        }
+        if (vertexListed[size_t(v)] < kListedPerVertex) return -1;
+        const int* c = manyCorners.Get(UniKey4(uint32_t(v), t, m, w));
+        return c ? *c : -1;
+    };
 
+    DynArray<int> loop;
     const RawPolyRecord* stream = mesh.polygons.items;
     const int records = mesh.polygons.count;
     for (int p = 0; p < records;) {
@@ -185,35 +224,37 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
         }
         const uint32_t windingKey = uint32_t(header.b) + (area > 0 ? 1u : 0u);
 
-        int firstCorner = -1;
+        loop.NValues = 0;
         for (int i = 0; i < n; ++i) {
             const int v = corners[i].a, t = corners[i].b;
             int m = corners[i].c;
             const comms::cVec3& normal = mesh.normals[m];
-            const UniTolerantPointKey normalKey{v, normal.x, normal.y, normal.z};
-            if (const int* shared = normalTable.Get(normalKey))
-                m = *shared;
-            else
-                normalTable.Add(normalKey, m);
-            const UniKey4 cornerKey(uint32_t(v), uint32_t(t), uint32_t(m), windingKey);
-            int corner;
-            if (const int* existing = cornerTable.Get(cornerKey)) {
-                corner = *existing;
-            } else {
+            bool found = false;
+            m = *normalTable.FindOrAdd(UniTolerantPointKey{v, normal.x, normal.y, normal.z}, m, found);
+            int corner = findCorner(v, uint32_t(t), uint32_t(m), windingKey);
+            if (corner < 0) {
                 FaceCorner c{};
                 c.VertexIndex = uint32_t(v);
                 c.NormalIndex = uint32_t(m);
                 c.U = c.SourceU = mesh.uvs[t].x;
                 c.V = c.SourceV = mesh.uvs[t].y;
                 corner = AddCorner(c);
-                cornerTable.Add(cornerKey, corner);
+                cornerKeys.push_back(CornerKey{uint32_t(t), uint32_t(m), windingKey, -1});
+                if (vertexListed[size_t(v)] < kListedPerVertex) {
+                    cornerKeys.back().next = vertexHead[size_t(v)];
+                    vertexHead[size_t(v)] = corner;
+                    ++vertexListed[size_t(v)];
+                } else {
+                    manyCorners.Add(UniKey4(uint32_t(v), uint32_t(t), uint32_t(m), windingKey), corner);
+                }
             }
-            if (i == 0) firstCorner = corner;
-            AddFaceCorner(f, corner);
-            PolygonCorners.Add(f, corner);
+            loop.Add(corner);
         }
-        AddFaceCorner(f, firstCorner);
-        PolygonCorners.Add(f, firstCorner);
+        loop.Add(loop[0]);
+        // The loop in both tables at once; the first entry makes the face.
+        FaceCorners.AddRun(f, loop.Values, loop.NValues);
+        Faces.Add(FacePatch());
+        PolygonCorners.AddRun(f, loop.Values, loop.NValues);
 
         // Object and material; indices outside the lists take the made-up one.
         int object = header.c;
@@ -258,7 +299,7 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
     for (BitArray& bits : uvSetMaterials) bits.Free();
 
     SetupUVIds();
-    cornerTable.Free();
+    manyCorners.Free();
 
     if (Normals.Count() == 0) {
         Normals.AddCopies(comms::cVec3(0, 0, 0), Vertices.Count());
@@ -270,7 +311,23 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
         ComputeVertexNormals(true);
     }
 
-    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    // The edge table in face order, each bucket asked for a few edges ahead.
+    {
+        std::vector<UniKey2> keys;
+        std::vector<int> faces;
+        keys.reserve(size_t(Corners.Count()) * 2);
+        faces.reserve(keys.capacity());
+        for (int f = 0; f < Faces.Count(); ++f)
+            ForEachLoopEdge(*this, f, [&](const UniKey2& key) {
+                keys.push_back(key);
+                faces.push_back(f);
+            });
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i + kAhead < keys.size()) EdgeFaces.Prefetch(keys[i + kAhead]);
+            EdgeFaces.AddUnique(keys[i], faces[i]);
+        }
+    }
 }
 
 }  // namespace scene

@@ -2,8 +2,10 @@
 // Walking the closed corner loop of a face as FaceCorners stores it.
 
 #include <algorithm>
+#include <vector>
 
 #include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
 #include "scene/model/paint_scene.h"
@@ -102,6 +104,44 @@ inline bool FirstFourLoopEntries(const PaintScene& scene, int face, int out[4]) 
         out[k] = *c;
     }
     return true;
+}
+
+// The corner loops of faces 0 .. faces-1 laid out one after the other, as
+// the loop table holds them (closing repeat included): face f's entries are
+// entries[first[f]] .. entries[first[f + 1] - 1]. The table is read by the
+// workers; passes over the whole mesh walk this instead of the chains.
+struct LoopList {
+    std::vector<int> first;
+    std::vector<int> entries;
+    int Size(int f) const { return first[size_t(f) + 1] - first[size_t(f)]; }
+    const int* Loop(int f) const { return entries.data() + first[size_t(f)]; }
+};
+
+inline void ListLoops(const UniHash<int, int>& table, int faces, LoopList& out) {
+    out.first.assign(size_t(std::max(faces, 0)) + 1, 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, std::max(faces, 0), 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            UniHash<int, int>::Iterator it;
+            table.BeginKey(f, it);
+            int n = 0;
+            while (table.NextValue(it)) ++n;
+            out.first[size_t(f) + 1] = n;
+        }
+    });
+    for (size_t f = 1; f < out.first.size(); ++f) out.first[f] += out.first[f - 1];
+    out.entries.resize(size_t(out.first.back()));
+    tbb::parallel_for(tbb::blocked_range<int>(0, std::max(faces, 0), 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            UniHash<int, int>::Iterator it;
+            table.BeginKey(f, it);
+            int* at = out.entries.data() + out.first[size_t(f)];
+            while (const int* c = table.NextValue(it)) *at++ = *c;
+        }
+    });
+}
+
+inline void ListLoops(const PaintScene& scene, LoopList& out) {
+    ListLoops(scene.FaceCorners, scene.Faces.NValues, out);
 }
 
 }  // namespace scene

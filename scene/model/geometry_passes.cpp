@@ -3,13 +3,19 @@
 #include "scene/model/geometry_passes.h"
 
 #include <algorithm>
+
 #include <cmath>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include "app/triangulate.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/mesh/tangent_space.h"
+#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
@@ -165,6 +171,9 @@ struct GeneratorFaces {
     PaintScene* scene;
     std::vector<int> first;    // per generator face, into entries; one more at the end
     std::vector<int> entries;  // corner records (the repeated first included)
+    // Per corner record, the entry whose frame it keeps: the last one that
+    // names it (a corner shared by several faces keeps the last frame).
+    std::vector<int> keeper;
 };
 
 const FaceCorner* GeneratorCorner(const TangentSpaceMesh& m, int face, int vertex) {
@@ -181,90 +190,123 @@ const FaceCorner* GeneratorCorner(const TangentSpaceMesh& m, int face, int verte
 
 void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTangents) {
     // One look over the table: its size and largest indices.
-    int entries = 0, largestCorner = -1, largestFace = -1;
-    {
-        UniHash<int, int>::Iterator it;
-        table.Begin(it);
-        while (const auto* node = table.NextNode(it)) {
-            ++entries;
-            largestCorner = std::max(largestCorner, node->value);
-            largestFace = std::max(largestFace, node->key);
-        }
-    }
+    struct Largest {
+        int corner, face;
+    };
+    const int entries = table.NodesInUse();
+    const Largest largest = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, table.NodesInUse() + table.FreeCount(), 65536), Largest{-1, -1},
+        [&](const tbb::blocked_range<int>& r, Largest l) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                if (const auto* node = table.NodeAt(i)) {
+                    l.corner = std::max(l.corner, node->value);
+                    l.face = std::max(l.face, node->key);
+                }
+            return l;
+        },
+        [](Largest a, Largest b) { return Largest{std::max(a.corner, b.corner), std::max(a.face, b.face)}; });
+    const int largestCorner = largest.corner, largestFace = largest.face;
     if (entries == 0 || largestCorner <= 0) return;
 
     const int nc = Corners.NValues, nv = Vertices.NValues, nn = Normals.NValues;
-    std::vector<int> loop;
-    auto readLoop = [&](int f) {
-        loop.clear();
-        UniHash<int, int>::Iterator it;
-        table.BeginKey(f, it);
-        while (const int* c = table.NextValue(it)) loop.push_back(*c);
-    };
+    const int faces = Faces.NValues;
+    LoopList loops;
+    ListLoops(table, faces, loops);
     auto corner = [&](int c) -> const FaceCorner* { return c >= 0 && c < nc ? &Corners[c] : nullptr; };
     auto positionOf = [&](int c) {
         const FaceCorner* fc = corner(c);
         return fc && fc->VertexIndex < uint32_t(nv) ? Vertices[int(fc->VertexIndex)].Position : cVec3(0, 0, 0);
     };
+    auto forRange = [](int count, int grain, auto&& body) {
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i < r.end(); ++i) body(i);
+        });
+    };
 
     const int method = ui::opt::NormalsCalculationMethod;
-    if (Faces.NValues >= largestFace + 1 && (method == 0 || method == 1)) {
-        for (int i = 0; i < nn; ++i)
+    if (faces >= largestFace + 1 && (method == 0 || method == 1)) {
+        forRange(nn, 16384, [&](int i) {
             if (!LockedNormals.Test(i)) Normals[i].Set(0, 0, 0);
-        for (int i = 0; i < nc; ++i) {
+        });
+        forRange(nc, 16384, [&](int i) {
             Corners[i].Tangent.Set(0, 0, 0);
             Corners[i].Bitangent.Set(0, 0, 0);
-        }
-        std::vector<cVec3> sums(method == 0 ? size_t(nn) : 0, cVec3(0, 0, 0));
-        for (int f = 0; f < Faces.NValues; ++f) {
-            readLoop(f);
-            const int n = int(loop.size()) - 1;
-            if (n < 1) continue;
-            cVec3 faceSum(0, 0, 0);
+        });
+        // The corners of every normal, in face and loop order: each normal
+        // takes its shares in the order of the faces whichever worker sums it.
+        const int flat = int(loops.entries.size());
+        std::vector<int> normalOf(size_t(flat), -1);
+        std::vector<int> faceSlot(static_cast<size_t>(flat));  // entry -> its face
+        forRange(faces, 4096, [&](int f) {
+            const int n = loops.Size(f) - 1;
+            const int* loop = loops.Loop(f);
+            for (int k = 0; k <= n; ++k) faceSlot[size_t(loops.first[size_t(f)] + k)] = f;
             for (int k = 0; k < n; ++k) {
-                const cVec3 here = positionOf(loop[size_t(k)]);
-                const cVec3 prev = positionOf(loop[size_t((k + n - 1) % n)]);
-                const cVec3 next = positionOf(loop[size_t((k + 1) % n)]);
-                const cVec3 cross = cVec3::Cross(prev - here, next - here);
-                if (method == 0) {
-                    const FaceCorner* fc = corner(loop[size_t(k)]);
-                    if (fc && fc->NormalIndex < uint32_t(nn)) sums[fc->NormalIndex] += cross;
-                } else {
-                    faceSum += cross;
-                }
+                const FaceCorner* fc = corner(loop[k]);
+                if (fc && fc->NormalIndex < uint32_t(nn)) normalOf[size_t(loops.first[size_t(f)] + k)] = int(fc->NormalIndex);
             }
-            if (method == 1) {
-                faceSum.Normalize();
-                for (int k = 0; k < n; ++k) {
-                    const FaceCorner* fc = corner(loop[size_t(k)]);
-                    if (fc && fc->NormalIndex < uint32_t(nn) && !LockedNormals.Test(int(fc->NormalIndex)))
-                        Normals[int(fc->NormalIndex)] = Normals[int(fc->NormalIndex)] - faceSum;
-                }
-            }
+        });
+        std::vector<int> normalFirst(size_t(nn) + 1, 0);
+        for (int e = 0; e < flat; ++e)
+            if (normalOf[size_t(e)] >= 0) ++normalFirst[size_t(normalOf[size_t(e)]) + 1];
+        for (size_t i = 1; i < normalFirst.size(); ++i) normalFirst[i] += normalFirst[i - 1];
+        std::vector<int> byNormal(size_t(normalFirst.back()));
+        {
+            std::vector<int> fill(normalFirst.begin(), normalFirst.end() - 1);
+            for (int e = 0; e < flat; ++e)
+                if (normalOf[size_t(e)] >= 0) byNormal[size_t(fill[size_t(normalOf[size_t(e)])]++)] = e;
         }
-        for (int i = 0; i < nn; ++i) {
-            if (LockedNormals.Test(i)) continue;
-            if (method == 0) {
-                cVec3 s = sums[size_t(i)];
-                if (s.Normalize() > 0.0f) Normals[i] = s * -1.0f;
-            } else {
-                Normals[i].Normalize();
-            }
+        // The corner triangle at entry e (cross of the edges to the previous
+        // and the next corner), not normalised.
+        auto cornerCross = [&](int e) {
+            const int f = faceSlot[size_t(e)];
+            const int n = loops.Size(f) - 1, k = e - loops.first[size_t(f)];
+            const int* loop = loops.Loop(f);
+            const cVec3 here = positionOf(loop[k]);
+            const cVec3 prev = positionOf(loop[(k + n - 1) % n]);
+            const cVec3 next = positionOf(loop[(k + 1) % n]);
+            return cVec3::Cross(prev - here, next - here);
+        };
+        if (method == 0) {
+            forRange(nn, 4096, [&](int i) {
+                cVec3 sum(0, 0, 0);
+                for (int j = normalFirst[size_t(i)]; j < normalFirst[size_t(i) + 1]; ++j) sum += cornerCross(byNormal[size_t(j)]);
+                if (LockedNormals.Test(i)) return;
+                if (sum.Normalize() > 0.0f) Normals[i] = sum * -1.0f;
+            });
+        } else {
+            std::vector<cVec3> faceNormal(size_t(faces), cVec3(0, 0, 0));
+            forRange(faces, 4096, [&](int f) {
+                const int n = loops.Size(f) - 1;
+                if (n < 1) return;
+                cVec3 faceSum(0, 0, 0);
+                for (int k = 0; k < n; ++k) faceSum += cornerCross(loops.first[size_t(f)] + k);
+                faceSum.Normalize();
+                faceNormal[size_t(f)] = faceSum;
+            });
+            forRange(nn, 4096, [&](int i) {
+                if (LockedNormals.Test(i)) return;
+                cVec3 v = Normals[i];
+                for (int j = normalFirst[size_t(i)]; j < normalFirst[size_t(i) + 1]; ++j)
+                    v = v - faceNormal[size_t(faceSlot[size_t(byNormal[size_t(j)])])];
+                v.Normalize();
+                Normals[i] = v;
+            });
         }
     }
 
     // The generator's faces: up to four corners as they are, larger
     // polygons as triangles.
-    GeneratorFaces g{this, {}, {}};
-    g.first.reserve(size_t(Faces.NValues) + 1);
-    g.entries.reserve(size_t(entries) + 16);
+    GeneratorFaces g{this, {}, {}, {}};
+    g.first.reserve(size_t(faces) + 1);
+    g.entries.reserve(loops.entries.size() + 16);
     g.first.push_back(0);
     app::TriangulatedPolygon polygon;
-    for (int f = 0; f < Faces.NValues; ++f) {
-        readLoop(f);
-        if (loop.empty()) continue;
-        if (loop.size() <= 5) {
-            g.entries.insert(g.entries.end(), loop.begin(), loop.end());
+    for (int f = 0; f < faces; ++f) {
+        const int size = loops.Size(f);
+        if (size == 0) continue;
+        if (size <= 5) {
+            g.entries.insert(g.entries.end(), loops.Loop(f), loops.Loop(f) + size);
             g.first.push_back(int(g.entries.size()));
             continue;
         }
@@ -275,6 +317,15 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
                                 polygon.triangles[t]};
             g.entries.insert(g.entries.end(), tri, tri + 4);
             g.first.push_back(int(g.entries.size()));
+        }
+    }
+    g.keeper.assign(size_t(nc), -1);
+    for (size_t f = 0; f + 1 < g.first.size(); ++f) {
+        const int corners = g.first[f + 1] - g.first[f] - 1;
+        if (corners != 3 && corners != 4) continue;  // the generator gives such a face no frames
+        for (int at = g.first[f]; at < g.first[f] + corners; ++at) {
+            const int c = g.entries[size_t(at)];
+            if (c >= 0 && c < nc) g.keeper[size_t(c)] = at;
         }
     }
 
@@ -307,17 +358,23 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
         out[0] = c ? c->U : 0.0f;
         out[1] = c ? c->V : 0.0f;
     };
+    // Only the entry that keeps a corner's frame writes it, so the workers
+    // never write one corner twice.
     mesh.frameOut = [](const TangentSpaceMesh& m, const float t[3], const float b[3], float, float, bool, int face,
                        int vertex) {
+        const GeneratorFaces& gf = *static_cast<const GeneratorFaces*>(m.context);
         FaceCorner* c = const_cast<FaceCorner*>(GeneratorCorner(m, face, vertex));
         if (!c) return;
+        const int index = int(c - gf.scene->Corners.Values);
+        if (gf.keeper[size_t(index)] != gf.first[size_t(face)] + vertex) return;
         c->Tangent.Set(t[0], t[1], t[2]);
         c->Bitangent.Set(b[0], b[1], b[2]);
     };
+    mesh.frameOutConcurrent = true;
     GenerateTangentSpace(mesh);
 
     const int tbn = ui::opt::TBN_Normalisation;
-    for (int i = 0; i < nc; ++i) {
+    forRange(nc, 8192, [&](int i) {
         FaceCorner& c = Corners[i];
         cVec3 n = c.NormalIndex < uint32_t(nn) ? Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
         n.Normalize();
@@ -335,7 +392,7 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
             const cVec3 b = c.Bitangent.Normalized();
             c.Tangent = c.Tangent - b * c.Tangent.Dot(b);
         }
-    }
+    });
 }
 
 void PaintScene::NormalsFromPatches() {
