@@ -120,7 +120,7 @@ struct Script : comms::cWidget {
     int frames = 0, waited = 0;
     // A script ends at its last step, or after this long (below the test's
     // own time limit, so that a stuck step is reported rather than killed).
-    static constexpr double kMaxSeconds = 90;
+    double maxSeconds = 90;
     std::chrono::steady_clock::time_point started{};
     // Where the last script stopped, kept past the widget (the widget table
     // frees it when the program ends).
@@ -136,7 +136,7 @@ struct Script : comms::cWidget {
         }
         stoppedAt = next;
         stepCount = steps.size();
-        const bool outOfTime = std::chrono::duration<double>(now - started).count() > kMaxSeconds;
+        const bool outOfTime = std::chrono::duration<double>(now - started).count() > maxSeconds;
         if (next == steps.size() || outOfTime) win32::PostQuitMessage(0);
     }
     // n frames of the program's own.
