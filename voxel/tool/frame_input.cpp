@@ -165,8 +165,9 @@ void TakeBrowserResults(VoxelSculptTool& tool) {
 cVec3 RaspDirection() {
     cVec3 d = FirstDir;
     if (d.Normalize() > 0) return d;
-    // No direction picked yet: the view's.
-    d = paint::Stroke.ViewDir;
+    // No direction picked yet: towards the eye, as the surface under the
+    // pen faces it, so that the file takes off what the pen touches.
+    d = -paint::Stroke.ViewDir;
     if (d.Normalize() > 0) return d;
     return {0, 0, 1};
 }

@@ -68,7 +68,7 @@ bool MoveOffHiddenVolume();
 // tool's cursor samples when there is one, else the hit point (world).
 comms::cVec3 StrokeAnchorPoint(const comms::cVec3& hitPoint);
 // The direction the Rasp file works along (world, unit): the pick plane's
-// direction, or the view's while none has been picked.
+// direction, or towards the eye while none has been picked.
 comms::cVec3 RaspDirection();
 
 // The ghost branch lets the tool act ("GhostVolumes" bit 0), or is no ghost.

@@ -353,9 +353,9 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         paint::ShapeMode = 0;
         paint::StrokeMode = keptStrokeMode_;
     } else if (!wasArea && isArea && paint::ShapeMode == 0) {
-        // Until the user chose a shape for the area tools, a drag draws a
-        // rectangle: without a shape the drag would draw no area at all.
-        paint::ShapeMode = keptShapeMode_ != 0 ? keptShapeMode_ : paint::kShapeRectangle;
+        // Until the user chose a shape for the area tools, a drag draws the
+        // outline of the area: without a shape it would draw no area at all.
+        paint::ShapeMode = keptShapeMode_ != 0 ? keptShapeMode_ : paint::kShapeContour;
         paint::StrokeMode = 0;
     }
     if (isArea) keptShapeMode_ = paint::ShapeMode;
