@@ -259,8 +259,9 @@ void VoxelSculptTool::ProcessInput() {
     const int strokeKind = paint::StrokeMode;
     // Airbrush and Build (and Extrude) stroke one segment per frame, from
     // where the frame's samples begin to the point under the pen, where the
-    // CPU takes their dabs.
-    const bool singleSegment = IsPrimaryDabActive(), singleSegment2 = IsSecondaryDabActive();
+    // CPU takes their dabs. (The brushes of the extensions take their dabs
+    // from the list whatever their stroke class.)
+    const bool singleSegment = !ext && IsPrimaryDabActive(), singleSegment2 = !ext && IsSecondaryDabActive();
     if (!DabListStaysEmpty(mode) && !singleSegment && !singleSegment2) {
         const bool hover = !(mode == 8 && PenDrawsStamp());
         CollectStrokeDabs(FrameDabs, hover, StrokeDabSpacing(mode, strokeKind));
