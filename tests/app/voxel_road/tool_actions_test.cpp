@@ -3,14 +3,16 @@
 // learning the program does: the tool's button in the tool column clicked,
 // the tool's own action performed (a drag, a click, an area drawn), the
 // picture read back. A tool that changes the volume shows it where the action
-// was and records exactly one undo step, which Ctrl+Z takes back to the
-// picture before; a tool whose action changes nothing records nothing, so
-// that Ctrl+Z never takes back more than the user did.
+// was (unless it works on relief a smooth sphere has not got) and records
+// exactly one undo step, which Ctrl+Z takes back to the picture before; a
+// tool whose action changes nothing records nothing, so that Ctrl+Z never
+// takes back more than the user did.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,9 @@ struct Row {
     Action action;
     Expect expect;
 };
+
+// The row as the test's name shows it.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 
 // What one row saw.
 struct Seen {
