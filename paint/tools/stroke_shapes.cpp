@@ -467,6 +467,16 @@ void FinishShape(bool askTool, bool pushUndo) {
     StrokeShapeState& s = ShapeState();
     BasicTool* tool = GetActiveTool();
     if (askTool && tool->HandlesSplineStroke()) return;
+    // An outline drawn point by point is bounded by its points.
+    if ((ShapeMode == kShapeLasso || ShapeMode == kShapeContour || ShapeMode == kShapeSpline) &&
+        StrokePointList.Count() > 0) {
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (const StrokePoint& q : StrokePointList)
+            for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], q.pt2D[a]), hi[a] = std::max(hi[a], q.pt2D[a]);
+        const float m = MaskBorderMargin();
+        s.rect[0] = lo[0] - m - 2, s.rect[1] = lo[1] - m - 2;
+        s.rect[2] = hi[0] - lo[0] + 4 + 2 * m, s.rect[3] = hi[1] - lo[1] + 4 + 2 * m;
+    }
     float* r = s.rect;
     SetStrokeCentre(r[0] + r[2] / 2, r[1] + r[3] / 2);
     NormaliseRect(r);

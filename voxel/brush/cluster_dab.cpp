@@ -12,6 +12,7 @@
 #include "paint/pens/general_pen.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/settings/tables.h"
@@ -101,7 +102,9 @@ void VolumeObject::ClusterDab(float x, float y, float z, const cVec3& q, const c
     const cMat4 saved = scene ? *scene : cMat4::Identity;
     if (scene) comms::RenderSystem::SetSceneParams(instance * volumeToWorld * saved);
 
-    // The radius is limited to the mask shape's size on the screen.
+    // The radius is limited to the area shape's size on the screen; with no
+    // shape drawn the pen's radius stands (a limit of one pixel would leave
+    // the dab nothing to do).
     p.inverseScreenLength = 1;
     if (comms::cViewer* camera = comms::RenderSystem::GetCamera()) {
         cVec3 d = camera->right;
@@ -119,7 +122,7 @@ void VolumeObject::ClusterDab(float x, float y, float z, const cVec3& q, const c
         if (length > 0 && std::isfinite(length)) {
             p.inverseScreenLength = 1 / length;
             const float limit = paint::MaskShapeInnerSize() / length;
-            if (limit < radius) radius = limit;
+            if (paint::ShapeMode != 0 && limit < radius) radius = limit;
         }
     }
     p.radius = radius;

@@ -162,6 +162,16 @@ void TakeBrowserResults(VoxelSculptTool& tool) {
     }
 }
 
+cVec3 RaspDirection() {
+    cVec3 d = FirstDir;
+    if (d.Normalize() > 0) return d;
+    // No direction picked yet: towards the eye, as the surface under the
+    // pen faces it, so that the file takes off what the pen touches.
+    d = -paint::Stroke.ViewDir;
+    if (d.Normalize() > 0) return d;
+    return {0, 0, 1};
+}
+
 cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
     const paint::BrushDabList& cursor = CursorSamples();
     if (cursor.Pending.Count() > 0) return cursor.Pending[0].Center;
@@ -247,7 +257,12 @@ void VoxelSculptTool::ProcessInput() {
     // The frame's dabs.
     const bool shift = app::IsShiftPressed();
     const int strokeKind = paint::StrokeMode;
-    if (!DabListStaysEmpty(mode)) {
+    // Airbrush and Build (and Extrude) stroke one segment per frame, from
+    // where the frame's samples begin to the point under the pen, where the
+    // CPU takes their dabs. (The brushes of the extensions take their dabs
+    // from the list whatever their stroke class.)
+    const bool singleSegment = !ext && IsPrimaryDabActive(), singleSegment2 = !ext && IsSecondaryDabActive();
+    if (!DabListStaysEmpty(mode) && !singleSegment && !singleSegment2) {
         const bool hover = !(mode == 8 && PenDrawsStamp());
         CollectStrokeDabs(FrameDabs, hover, StrokeDabSpacing(mode, strokeKind));
         if ((mode == 44 || mode == 45) && (strokeKind == 4 || strokeKind == 5) && left)
@@ -368,8 +383,14 @@ void VoxelSculptTool::ProcessInput() {
                 f.strength = ui::opt::GeneralPen.DeepDegree;
                 f.strokePressure = s.PressureScale;
                 f.sphereExtrusion = SphereExtrusion;
-                f.boxStart = StrokeAnchorPoint(hitPoint);
+                f.singleSegment = singleSegment;
+                f.singleSegment2 = singleSegment2;
+                // Move drags from the surface point where the stroke began:
+                // the pick keeps it while the pen moves in the plane through it.
+                f.boxStart = mode == 17 && VoxelCursor.anchorValid ? VoxelCursor.anchor : StrokeAnchorPoint(hitPoint);
                 volume.WorldToVolume(f.boxStart);
+                f.toolDirection = RaspDirection();
+                volume.WorldDirToVolume(f.toolDirection);
                 f.dabs = FrameDabs.Count() ? &FrameDabs[0] : nullptr;
                 f.dabCount = FrameDabs.Count();
                 RunDabOperation(f, volume, ops);

@@ -67,6 +67,9 @@ bool MoveOffHiddenVolume();
 // The brush point of the stroke of modes 5 to 7: the first record of the
 // tool's cursor samples when there is one, else the hit point (world).
 comms::cVec3 StrokeAnchorPoint(const comms::cVec3& hitPoint);
+// The direction the Rasp file works along (world, unit): the pick plane's
+// direction, or towards the eye while none has been picked.
+comms::cVec3 RaspDirection();
 
 // The ghost branch lets the tool act ("GhostVolumes" bit 0), or is no ghost.
 bool GhostTakesActions(const VoxTreeBranch* branch);

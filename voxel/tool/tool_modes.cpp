@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "voxel/tool/surface_notice.h"
 #include "paint/tools/tool_presets.h"
+#include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -352,7 +353,9 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         paint::ShapeMode = 0;
         paint::StrokeMode = keptStrokeMode_;
     } else if (!wasArea && isArea && paint::ShapeMode == 0) {
-        paint::ShapeMode = keptShapeMode_;
+        // Until the user chose a shape for the area tools, a drag draws the
+        // outline of the area: without a shape it would draw no area at all.
+        paint::ShapeMode = keptShapeMode_ != 0 ? keptShapeMode_ : paint::kShapeContour;
         paint::StrokeMode = 0;
     }
     if (isArea) keptShapeMode_ = paint::ShapeMode;

@@ -1,0 +1,244 @@
+// Every tool of the Voxels room tried once on the start sphere with its
+// defaults, in the real program and through its own event path, as a user
+// learning the program does: the tool's button in the tool column clicked,
+// the tool's own action performed (a drag, a click, an area drawn), the
+// picture read back. A tool that changes the volume shows it where the action
+// was (unless it works on relief a smooth sphere has not got) and records
+// exactly one undo step, which Ctrl+Z takes back to the picture before; a
+// tool whose action changes nothing records nothing, so that Ctrl+Z never
+// takes back more than the user did.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "paint/tools/tool_registry.h"
+#include "scene/file/undo_store.h"
+#include "tests/app/road/road_driver.h"
+#include "tests/support/modal_answers.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/tools_panel.h"
+#include "script/commands.h"
+#include "voxel/core/volume.h"
+#include "voxel/settings/extension.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace {
+
+using road::Key;
+using road::kVkControl;
+using road::Post;
+using road::Script;
+using road::Shot;
+
+bool Sculpting() {
+    return paint::GetActiveTool() == static_cast<paint::BasicTool*>(&voxel::GetVoxelTool()) && voxel::CurrentVolume &&
+           voxel::CurrentVolume->blockMeshes.NodesInUse() > 0;
+}
+
+// The list key of the tool now current: the extension's name, or the key of
+// the mode's entry in the voxel mode list.
+std::string CurrentToolKey() {
+    if (voxel::CurrentVoxExtension) return voxel::CurrentVoxExtension->GetName();
+    Enumerator* list = voxel::VoxelModeList();
+    for (int k = 0; k < list->GetCount(); ++k)
+        if (list->GetValue(k) == voxel::CurrentVoxMode) return list->GetName(k);
+    return "";
+}
+
+// The shown entries of the tool column with the name, in the order of the
+// widget tree.
+void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWidget*>& out) {
+    if (!w || w->Dead || !w->IsVisible()) return;
+    if (w->Name == name && w->ScreenX >= 0 && w->ScreenY >= 0 && w->Width > 0) out.push_back(w);
+    for (ui::BaseWidget* c : w->Children) Collect(c, name, out);
+}
+
+enum class Action { Drag, Click, Loop };
+
+// What the action does to the start sphere: a change that shows along the
+// path; a change too fine to see on a smooth surface (the tool works on
+// relief); nothing at all.
+enum class Expect { Shows, Subtle, Nothing };
+
+struct Row {
+    const char* key;  // the mode list's key of the tool
+    Action action;
+    Expect expect;
+};
+
+// The row as the test's name shows it.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
+
+// What one row saw.
+struct Seen {
+    bool selected = false;
+    int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
+    int near = 0, far = 0, undoneDiffer = -1;
+};
+
+class VoxelToolActions : public road::ProgramRun, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
+    // One run of the program for each tool, on a fresh start sphere.
+    const std::vector<Row> rows = {GetParam()};
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    // The window as large as the display, so that the tool column shows every
+    // tool and floating panels stay clear of the view's middle.
+    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+    ASSERT_NE(window, nullptr);
+    std::fputs("0 0 1280 1024 0", window);
+    std::fclose(window);
+
+    std::vector<Seen> seen(rows.size());
+    int away[2] = {0, 0};
+    float cx = 0, cy = 0;
+    int radius = 0;
+    Shot before, after, undone;
+
+    auto* script = new Script;
+    script->maxSeconds = 105;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(6);
+    script->Do([&] {
+        before.Take();
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+    });
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row row = rows[i];
+        // The tool's button: the first entry of the column with its text (a
+        // text that names two modes names the voxel one first).
+        auto find = [row]() -> ui::BaseWidget* {
+            const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(row.key));
+            std::vector<ui::BaseWidget*> found;
+            for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, entry, found);
+            if (found.empty()) return nullptr;
+            return found.front();
+        };
+        road::ClickUntil(
+            *script, find, [] { return true; },
+            [row] { return CurrentToolKey() == row.key; });
+        script->Do([&, i] {
+            seen[i].selected = CurrentToolKey() == rows[i].key;
+            Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        });
+        script->Wait(8);
+        script->Do([&, i] {
+            before.Take();
+            seen[i].stepsBefore = scene::UndoStore().cursor;
+            Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+        });
+        script->Wait(3);
+        // The action over the sphere's middle towards its right rim.
+        script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+        if (row.action == Action::Drag) {
+            for (int step = 1; step <= 12; ++step)
+                script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy)); });
+        } else if (row.action == Action::Loop) {
+            // A closed loop around a point right of the middle.
+            for (int step = 0; step <= 16; ++step)
+                script->Do([&, step] {
+                    const float a = float(step) * 6.2831853f / 16;
+                    Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
+                         int(cy + radius * 0.25f * std::sin(a)));
+                });
+        }
+        script->Do([&, row] {
+            const int x = row.action == Action::Drag ? int(cx) + radius * 6 / 10 : int(cx);
+            Post(win32::WM_LBUTTONUP, 0, x, int(cy));
+        });
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        script->Wait(10);
+        script->Do([&, i] {
+            after.Take();
+            seen[i].stepsAfter = scene::UndoStore().cursor;
+            // Near: within half the radius of the path; far: the left rim.
+            seen[i].near = road::RidgeColumns(before, after, int(cx), int(cx) + radius * 6 / 10, int(cy), radius / 4);
+            for (int py = int(cy) - radius * 6 / 10; py <= int(cy) + radius * 6 / 10; py += 2)
+                if (Shot::Distance(before.At(int(cx) - radius * 8 / 10, py), after.At(int(cx) - radius * 8 / 10, py)) > 16)
+                    ++seen[i].far;
+        });
+        // A tool that recorded nothing leaves nothing to take back: Ctrl+Z
+        // would take back the step before it (the start sphere).
+        script->Do([&, i] {
+            if (seen[i].stepsAfter == seen[i].stepsBefore) return;
+            Key(win32::WM_KEYDOWN, kVkControl);
+            Key(win32::WM_KEYDOWN, 'Z');
+        });
+        script->Do([] {
+            Key(win32::WM_KEYUP, 'Z');
+            Key(win32::WM_KEYUP, kVkControl);
+        });
+        script->Wait(10);
+        script->Do([&, i] {
+            undone.Take();
+            seen[i].stepsUndone = scene::UndoStore().cursor;
+            seen[i].undoneDiffer = 0;
+            for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
+                for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+                    if (Shot::Distance(before.At(px, py), undone.At(px, py)) > 6) ++seen[i].undoneDiffer;
+        });
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(radius, 0);
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const Seen& s = seen[i];
+        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d near %d far %d undone %d\n", r.key, s.selected,
+                     s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer);
+        EXPECT_TRUE(s.selected) << r.key;
+        switch (r.expect) {
+            case Expect::Shows:
+                EXPECT_GT(s.near, radius / 10) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                break;
+            case Expect::Subtle:
+                EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_GE(s.stepsAfter, s.stepsBefore) << r.key;
+                break;
+            case Expect::Nothing:
+                EXPECT_EQ(s.near, 0) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
+                break;
+        }
+        EXPECT_EQ(s.far, 0) << r.key;
+        EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
+        EXPECT_EQ(s.undoneDiffer, 0) << r.key;
+    }
+}
+
+// The tools of the room's groups whose default action on the start sphere
+// once did nothing the user could see.
+INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
+                         ::testing::Values(Row{"SCULP_VXPLANE", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
+                                           Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
+                                           Row{"SCULPT_PICK", Action::Click, Expect::Nothing}),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
+
+}  // namespace
