@@ -1,13 +1,19 @@
 #include "paint/tools/sculpt_tool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ClassEngine/hooks.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/store_files.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/model/face_loop.h"
+#include "scene/model/paint_scene.h"
+#include "ui/options/option_values.h"
+#include "ui/options/presets.h"
 #include "ui/options/hot_keys.h"
 #include "ui/menus/panels.h"
 #include "ui/kit/text_widgets.h"
@@ -84,8 +90,29 @@ void MarkSculptModeButtons(ui::BaseWidget* panel) {
 
 SculptTool::SculptTool() { RegisterMembers(); }
 
+float SculptReachRadius(const scene::PaintScene& s) {
+    std::vector<float> lengths;
+    for (int f = 0; f < s.Faces.NValues; ++f)
+        scene::ForEachLoopPair(s, f, [&](int a, int b) {
+            if (a < 0 || b < 0 || a >= s.Corners.NValues || b >= s.Corners.NValues) return;
+            const int u = int(s.Corners[a].VertexIndex), v = int(s.Corners[b].VertexIndex);
+            if (u < 0 || v < 0 || u >= s.Vertices.NValues || v >= s.Vertices.NValues) return;
+            const float d = (s.Vertices[u].Position - s.Vertices[v].Position).Length() * s.DisplayScale;
+            if (d > 0 && std::isfinite(d)) lengths.push_back(d);
+        });
+    if (lengths.empty()) return 0;
+    auto middle = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    return std::min(2 * *middle, 200.0f);
+}
+
 void SculptTool::OnActivate() {
     active = true;
+    // The brushes move vertices: a pen smaller than the polygons reaches
+    // none, and the program's first pen is sized for painting texels. The
+    // tool keeps its own pen once it has been left (its tool preset); until
+    // then it starts with one that reaches the model's vertices.
+    radiusFitPending = ui::opt::StorePenRadiusForTools && !ui::ToolPresetStored(name.c_str());
     FreeFaceBufferCache();
     SculptSelectionStart();
 }
@@ -119,12 +146,10 @@ bool SculptTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     for (const auto& k : keys)
         if (ui::IsDefaultKeyAllowed(k.key, true, false, false)) ui::SetDefaultHotKey(k.command, k.key, true, false, false);
 
-    bool shows = false;
-    ClassRecord* record = GetClassRecord();
-    for (int i = 0; record && i < record->MemberCount() && !shows; ++i)
-        for (int m : {1, 2, 4})
-            if (record->Member(i)->mask & m) shows = true;
-    if (!shows) return false;
+    // The panel holds the members of the current mode: the selection's in
+    // "Select and transform", the handles' in "Handles". The brushes have
+    // none, and an empty panel would only cover the view.
+    if (GetMemberCount() == 0) return false;
     const bool built = ui::BuildToolParamsPanel(panel, "SCULPT_TOOL", this);
     if (panel) panel->SetCallback(ui::kEventPaint, ui::NewCallback(this, &SculptTool::MarkButtons, panel));
     return built;

@@ -12,6 +12,9 @@
 namespace ui {
 class BaseWidget;
 }
+namespace scene {
+class PaintScene;
+}
 namespace comms {
 class CMoveTool;
 class CRotateTool;
@@ -45,6 +48,12 @@ void SculptSelectionClear();
 void SculptSelectionGrow(float factor);
 void SculptSelectionDeleteHandles();
 
+// The pen radius (world units) at which the brushes reach the model's
+// vertices: twice the median length of its edges, at most 200; 0 for a
+// model without edges. The tool starts with it the first time it is used
+// on a model whose polygons are larger than the pen.
+float SculptReachRadius(const scene::PaintScene& s);
+
 // Fills "SCULPT_MODE", "SELTRANSFORM_MODE", "DRAGPOINT_MODE" and the mode
 // list "SCULPTMODES" when they are empty.
 void EnsureSculptLists();
@@ -59,6 +68,9 @@ public:
     SculptTool();
 
     bool active = false;
+    // The pen radius still has to be fitted to the model (the tool has no
+    // pen of its own yet): done by the first frame that has a model.
+    bool radiusFitPending = false;
     // The gizmos, present only while wanted.
     comms::CMoveTool* moveGizmo = nullptr;
     comms::CRotateTool* rotateGizmo = nullptr;

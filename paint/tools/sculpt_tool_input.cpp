@@ -41,7 +41,12 @@ float Scale() {
     return s > 0 ? s : 1.0f;
 }
 bool OverModel() { return Model().PenHit.Hit && !Model().PenHit.TextureHit; }
+// The frame's own sample of the left button, taken when its step begins.
 bool LeftHeld() { return app::Frame().buttons[0]; }
+// The left button now: a press reaches the tool before the frame step
+// samples the buttons, so the sample of the press's frame is still the
+// previous frame's.
+bool LeftDown() { return app::IsKeyPressed(1); }
 bool AnglesDiffer(const comms::cAngles& a, const comms::cAngles& b) {
     return std::fabs(a.x - b.x) > 0.001f || std::fabs(a.y - b.y) > 0.001f || std::fabs(a.z - b.z) > 0.001f;
 }
@@ -124,7 +129,7 @@ bool SculptTool::OnLeftButtonDown() {
         if (!app::IsShiftPressed()) e.ClearSelection();
         e.SelectConnected(point / Scale());
     }
-    if (!CanDrag() || !over || !LeftHeld() || app::IsUiCapturingInput()) return false;
+    if (!CanDrag() || !over || !LeftDown() || app::IsUiCapturingInput()) return false;
     st.dragging = true;
     e.SnapshotPositions();
     if (SculptMode == 0) e.BrushSelectWithSymmetry(0);
@@ -169,6 +174,11 @@ bool SculptTool::LoadStoreFile(const char* path) {
 void SculptTool::ProcessInput() {
     SculptEngine& e = TheSculptEngine;
     SculptToolState& st = SculptState;
+    if (radiusFitPending && Model().Faces.NValues > 0) {
+        radiusFitPending = false;
+        float& radius = ui::opt::GeneralPen.PenRadius;
+        radius = std::max(radius, SculptReachRadius(Model()));
+    }
     // 1. The panel's layout follows the mode.
     const int panelKey = SculptMode == 1 ? 2 : (SculptMode == 2 ? 4 : 1);
     if (panelKey != st.lastPanelKey) {

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/hooks.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
@@ -506,6 +508,13 @@ OneToolPreset* GetToolPreset(const char* key) {
     list.Add(made);
     made->LoadXmlFile(OptionFileReadPath(ToolPresetPath(key).c_str()).c_str());
     return made;
+}
+
+bool ToolPresetStored(const char* key) {
+    if (!key) return false;
+    const std::string path = PresetWritePath(ToolPresetPath(key).c_str());
+    std::error_code ec;
+    return std::filesystem::is_regular_file(diskfile::DiskPath(path.c_str(), false), ec);
 }
 
 void SaveToolPreset(const char* key) {

@@ -202,6 +202,9 @@ std::string PresetWritePath(const char* name);
 std::string ToolPresetPath(const char* key);
 // The key with those characters replaced: a name safe as a file stem.
 std::string ToolPresetFileStem(const char* key);
+// Whether the key's tool preset has been written in the user data folder
+// (the tool was left before, in this run or an earlier one).
+bool ToolPresetStored(const char* key);
 // The switches a tool preset is captured with.
 void SetToolPresetSwitches(OnePreset& preset);
 // The tool preset of a key, made from the live state and its file on first
