@@ -59,12 +59,16 @@ public:
         v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
         return true;
     }
-    // A text ended by a zero byte, of at most 255 characters.
+    // A text ended by a zero byte, of at most `most` characters (31 for
+    // names and types, 255 in a file that says it has long names: the
+    // library cuts a longer one there and reads on, so its walk and this
+    // one would part).
+    size_t most = 31;
     bool Text(std::string& out) {
         out.clear();
         for (uint8_t b; Byte(b);) {
             if (b == 0) return true;
-            if (out.size() >= 255) return false;
+            if (out.size() >= most) return false;
             out.push_back(char(b));
         }
         return false;
@@ -75,6 +79,8 @@ public:
         return true;
     }
     int64_t At() const { return at_; }
+    // Back to an earlier place once the file is there again.
+    void Rewind(int64_t at) { at_ = at; }
 
 private:
     FILE* f_;
@@ -105,14 +111,96 @@ double MostExpansion(int compression) {
     }
 }
 
-// Reads the first header; false with the reason when it cannot be read.
-bool ReadHeaderClaims(FILE* f, HeaderClaims& out, std::string& why) {
+// The length of a value of the library's fixed-size attribute types (0 for
+// the types whose value gives its own length). The library reads these by
+// their type, whatever length the file states: a file whose stated length
+// differs would be read on from another place than this walk.
+int FixedLength(const std::string& type) {
+    static const struct {
+        const char* type;
+        int bytes;
+    } kTypes[] = {{"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+                  {"envmap", 1}, {"float", 4},  {"int", 4},  {"keycode", 28}, {"lineOrder", 1}, {"m33f", 36},
+                  {"m33d", 72},  {"m44f", 64},  {"m44d", 128}, {"rational", 8}, {"tiledesc", 9}, {"timecode", 8},
+                  {"v2i", 8},    {"v2f", 8},    {"v2d", 16}, {"v3i", 12},    {"v3f", 12},      {"v3d", 24},
+                  {"deepImageState", 1}};
+    for (const auto& t : kTypes)
+        if (type == t.type) return t.bytes;
+    return 0;
+}
+
+// Checks that the library reads the value of the attribute at the reader
+// (of the type and stated size) in exactly its stated bytes, allocating
+// nothing the bytes cannot fill: the fixed-size types, the channel list
+// (read up to its closing empty name), the preview (width x height x 4
+// bytes after its size) and the string list (each string's length first).
+// The reader is left where it was.
+bool ValueKeepsItsLength(FILE* f, HeaderReader& r, const std::string& type, int64_t size, std::string& why) {
+    const int fixed = FixedLength(type);
+    if (fixed) {
+        if (size != fixed) return why = "an attribute's length does not fit its type", false;
+        return true;
+    }
+    if (type != "chlist" && type != "preview" && type != "stringvector") return true;
+    const long start = std::ftell(f);
+    const int64_t at = r.At(), end = at + size;
+    bool sound = true;
+    if (type == "chlist") {
+        sound = false;
+        std::string channel;
+        while (r.At() < end && r.Text(channel)) {
+            if (channel.empty()) {
+                sound = r.At() == end;
+                break;
+            }
+            uint8_t rest[16];
+            if (!r.Bytes(rest, 16)) break;
+        }
+    } else if (type == "preview") {
+        int32_t w = 0, h = 0;
+        sound = r.Int32(w) && r.Int32(h) && w >= 0 && h >= 0 && 8 + int64_t(w) * int64_t(h) * 4 == size;
+    } else {
+        while (sound && r.At() < end) {
+            int32_t length = 0;
+            sound = r.Int32(length) && length >= 0 && r.At() + length <= end && r.Skip(length);
+        }
+        sound = sound && r.At() == end;
+    }
+    std::fseek(f, start, SEEK_SET);
+    r.Rewind(at);
+    if (!sound) why = "an attribute's value does not fit its stated length";
+    return sound;
+}
+
+// Walks the attributes of one header up to its closing zero byte, each
+// value no longer than what is left of the file (the library sizes an
+// attribute's value by its stated length before reading it); `first` is
+// false when the header is empty (the end of a multi-part file's list).
+bool SkipHeader(FILE* f, HeaderReader& r, int64_t fileSize, bool& first, std::string& why) {
+    first = false;
+    for (int attributes = 0;; ++attributes) {
+        std::string name, type;
+        int32_t size = 0;
+        if (attributes > 4096 || !r.Text(name)) return why = "the header is damaged", false;
+        if (name.empty()) return true;
+        first = true;
+        if (!r.Text(type) || !r.Int32(size) || size < 0) return why = "the header is damaged", false;
+        if (r.At() + size > fileSize) return why = "an attribute of the header runs past the end of the file", false;
+        if (!ValueKeepsItsLength(f, r, type, size, why)) return false;
+        if (!r.Skip(size)) return why = "the header is damaged", false;
+    }
+}
+
+// Reads the first header (and walks the further headers of a multi-part
+// file); false with the reason when it cannot be read.
+bool ReadHeaderClaims(FILE* f, int64_t fileSize, HeaderClaims& out, std::string& why) {
     HeaderReader r(f);
     int32_t magic = 0, version = 0;
     if (!r.Int32(magic) || magic != 20000630 || !r.Int32(version)) {
         why = "not an OpenEXR file";
         return false;
     }
+    r.most = (version & 0x400) ? 255 : 31;
     out.tiled = (version & 0x200) != 0;
     out.multiPart = (version & 0x1000) != 0;
     bool haveWindow = false;
@@ -129,6 +217,11 @@ bool ReadHeaderClaims(FILE* f, HeaderClaims& out, std::string& why) {
             return false;
         }
         const int64_t end = r.At() + size;
+        if (end > fileSize) {
+            why = "an attribute of the header runs past the end of the file";
+            return false;
+        }
+        if (!ValueKeepsItsLength(f, r, type, size, why)) return false;
         if (name == "dataWindow" && type == "box2i" && size == 16) {
             int32_t box[4];
             for (int32_t& v : box)
@@ -168,6 +261,13 @@ bool ReadHeaderClaims(FILE* f, HeaderClaims& out, std::string& why) {
         why = "the header has no data window";
         return false;
     }
+    if (out.multiPart)
+        for (int parts = 1;; ++parts) {
+            bool more = false;
+            if (parts > 4096) return why = "the header is damaged", false;
+            if (!SkipHeader(f, r, fileSize, more, why)) return false;
+            if (!more) break;
+        }
     out.headerEnd = r.At();
     return true;
 }
@@ -179,9 +279,10 @@ void CheckClaimsAgainstFile(const std::string& disk) {
     if (!f) throw std::runtime_error("cannot open " + disk);
     HeaderClaims h;
     std::string why;
-    const bool read = ReadHeaderClaims(f, h, why);
     std::fseek(f, 0, SEEK_END);
     const int64_t fileSize = int64_t(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    const bool read = ReadHeaderClaims(f, fileSize, h, why);
     std::fclose(f);
     if (!read) throw std::runtime_error(why);
     if (h.width <= 0 || h.height <= 0) return;  // the caller refuses an empty window

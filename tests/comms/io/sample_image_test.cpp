@@ -174,6 +174,20 @@ std::string ExrClaim(int width, int height, int compression, int channels, int o
     return b;
 }
 
+// A small sound picture's header with one more attribute first, whose
+// stated length may be more than its bytes.
+std::string WithLeadingAttribute(const char* name, const char* type, uint32_t stated, const std::string& bytes) {
+    const std::string sound = ExrClaim(8, 8, 0, 3, 8, 8 * 8 * 6);
+    std::string b = sound.substr(0, 8);
+    b += name;
+    b.push_back(0);
+    b += type;
+    b.push_back(0);
+    Put32(b, stated);
+    b += bytes;
+    return b + sound.substr(8);
+}
+
 // Every reader of EXR pictures refuses a size bomb with a message that says
 // what it claims, and asks for no more memory than the file could fill: run
 // in a child process whose resident size may grow by at most 64 MiB.
@@ -189,6 +203,18 @@ TEST_F(SampleFiles, ExrSizeBombsAreRefusedBeforeTheyAllocate) {
         {"none, whole table", ExrClaim(4096, 4096, 0, 3, 4096, 512), "more than the file's"},
         {"piz, whole table", ExrClaim(16384, 16384, 4, 4, 512, 4000), "more than the file's"},
         {"no channels", ExrClaim(1 << 20, 1 << 10, 0, 0, 1024, 100), "more than the file's"},
+        // The library sizes an attribute's value by its stated length before
+        // reading it: 1.7 GB for a few bytes, found by fuzzing.
+        {"attribute past the end", WithLeadingAttribute("comments", "string", 0x69600000u, "x"), "past the end"},
+        // Values the library reads by their own sizes, not the stated one.
+        {"channel list longer than stated", WithLeadingAttribute("extra", "chlist", 4, std::string("ab\0\0", 4)),
+         "does not fit"},
+        {"preview bomb", WithLeadingAttribute("preview", "preview", 8, std::string("\x30\x75\0\0\x30\x75\0\0", 8)),
+         "does not fit"},
+        {"float of 9 KB", WithLeadingAttribute("screenWindowWidth", "float", 9220, std::string(9220, '\0')),
+         "does not fit"},
+        // A name longer than the library reads: its walk and ours would part.
+        {"name too long", WithLeadingAttribute(std::string(40, 'n').c_str(), "float", 4, "abcd"), "damaged"},
     };
     for (const Case& c : cases) {
         const std::string path = Path("bomb.exr");
