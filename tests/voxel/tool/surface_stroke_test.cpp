@@ -3,7 +3,8 @@
 // crosses the top of the ball over two frames. Each brush moves the surface
 // near the path and leaves the far side alone, and its undo step puts every
 // cell mesh back as it was. The clay brushes keep doing so whichever brush
-// and whichever undo came before.
+// and whichever undo came before; a button pressed on the interface and
+// held into the view sculpts nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "tests/voxel/field_fixture.h"
+#include "tests/voxel/held_keys.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
@@ -456,6 +458,38 @@ TEST_F(ClayBrushStrokes, EachBrushChangesTheSurfaceAfterTheStrokesOfAnotherAndEa
         scene::UndoStep();
         EXPECT_TRUE(Snapshot(*v) == states[size_t(i - 1)]) << "the undo of " << kClayRows[i - 1].brush;
     }
+}
+
+// The button pressed on a panel and held while the pointer goes over the
+// ball in the view: the view took no press, so no stroke of the view began,
+// and the tool sculpts nothing; the frame after it finds nothing to record.
+TEST_F(SurfaceStroke, AButtonPressedOnThePanelAndDraggedIntoTheViewSculptsNothing) {
+    RegisterBuiltInExtensionsInOrder();
+    HeldKeys keys;
+    keys.Open();
+    // Draw, the default brush (the tool's own mode), and two clay brushes.
+    for (const char* brush : {"Draw", "InflateClay", "ZidoDozi"}) {
+        SCOPED_TRACE(brush);
+        Reset();
+        VolumeObject* v = MakeBall();
+        const Positions before = Snapshot(*v);
+        VoxelExtension* e = ExtensionNamed(brush);
+        GetVoxelTool().SelectMode(e ? e->ModeId : 41, false);
+        const float top = 0.1f + kBall;
+        const cVec3 a(-3.2f, -0.2f, top), m(-0.2f, -0.2f, top), b(2.8f, -0.2f, top);
+        ResetFrameMemory();
+        // The button goes down over the panel, which takes the press.
+        app::PaintRoom().strokeActive = false;
+        keys.Hold(1, true);
+        Frame(a, a, 100, cVec3(0, 0, 1), false);
+        Frame(a, m, 130, cVec3(0, 0, 1), false);
+        Frame(m, b, 160, cVec3(0, 0, 1), false);
+        keys.Hold(1, false);
+        EXPECT_TRUE(Snapshot(*v) == before) << "the drag from the panel sculpted";
+        EXPECT_EQ(v->backedUpCount, 0) << "the frame after the drag would record a step";
+        GetVoxelTool().SelectMode(0, false);
+    }
+    keys.Close();
 }
 
 }  // namespace
