@@ -198,6 +198,10 @@ bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
         indices.CopyTo(m.indices);
         second.CopyTo(m.baseVertices);
         vertices.CopyTo(m.vertices);
+        // The step keeps the stroke-start copy as it stood when it was
+        // written: a copy that no longer matches the vertices put back
+        // goes, so that the next stroke takes its own.
+        if (m.baseVertices.Count() != m.vertices.Count()) m.baseVertices.Free();
         if (!mode16) NormaliseNormals(m.vertices);
         for (int i = 0; i < m.indices.Count(); ++i)
             if (m.indices[i] >= m.vertices.Count()) {

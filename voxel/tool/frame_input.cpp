@@ -7,6 +7,7 @@
 
 #include "app/banner.h"
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
 #include "comms/widgets/viewer.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/tool/tool_gpu_services.h"
@@ -225,6 +226,11 @@ void VoxelSculptTool::ProcessInput() {
     if (!CurrentVolume) return;
 
     bool left = leftNow;
+    // A press that began on the interface (on a panel, the pointer then
+    // dragged into the view) is no stroke of the view: the button counts
+    // only while the view's stroke runs, or while the program holds it
+    // itself (a replayed stroke).
+    if (!app::PaintRoom().strokeActive && !app::GetHeldLeftButton()) left = false;
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;

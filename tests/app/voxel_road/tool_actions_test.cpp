@@ -228,6 +228,94 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
     }
 }
 
+// On the "Surface sculpting" sphere, the button pressed over the tool
+// column (on the brush already chosen) and held while the pointer crosses
+// the sphere in the view, then let go there: the press belonged to the
+// panel, so the drag is no stroke of the view. The sphere stays as it was
+// and no undo step is recorded (the frames of such a drag once sculpted a
+// step each).
+class SurfacePanelDrag : public road::ProgramRun {};
+
+TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+    ASSERT_NE(window, nullptr);
+    std::fputs("0 0 1280 1024 0", window);
+    std::fclose(window);
+
+    int away[2] = {0, 0}, press[2] = {0, 0};
+    float cx = 0, cy = 0;
+    int radius = 0, stepsBefore = -1, stepsAfter = -1, changed = -1;
+    bool surface = false;
+    std::string tool;
+    Shot before, after;
+    auto* script = new Script;
+    script->maxSeconds = 80;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
+        [] { return Sculpting() && voxel::InSurfaceMode(voxel::CurrentVolume); });
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        away[0] = int(w[0] + w[2] - 40), away[1] = int(w[1] + w[3] - 40);
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(8);
+    script->Do([&] {
+        surface = voxel::InSurfaceMode(voxel::CurrentVolume);
+        tool = CurrentToolKey();
+        before.Take();
+        stepsBefore = scene::UndoStore().cursor;
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+        // The column's entry of the brush now chosen.
+        const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(tool.c_str()));
+        std::vector<ui::BaseWidget*> found;
+        for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, entry, found);
+        if (!found.empty())
+            press[0] = int(found.front()->ScreenX + found.front()->Width / 2),
+            press[1] = int(found.front()->ScreenY + found.front()->Height / 2);
+        Post(win32::WM_MOUSEMOVE, 0, press[0], press[1]);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, press[0], press[1]); });
+    // Out of the column, into the view and across the sphere.
+    for (int step = 1; step <= 16; ++step)
+        script->Do([&, step] {
+            const int x0 = press[0], y0 = press[1];
+            const int x1 = int(cx) - radius / 2 + radius * (step > 8 ? step - 8 : 0) / 8, y1 = int(cy);
+            const int t = step > 8 ? 8 : step;
+            Post(win32::WM_MOUSEMOVE, 1, x0 + (x1 - x0) * t / 8, y0 + (y1 - y0) * t / 8);
+        });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius / 2, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Do([&] {
+        after.Take();
+        stepsAfter = scene::UndoStore().cursor;
+        changed = 0;
+        for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
+            for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+                if (Shot::Distance(before.At(px, py), after.At(px, py)) > 6) ++changed;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    // A later run in this process starts with the tool's mode of a new
+    // process, not with the surface brush this one chose.
+    voxel::CurrentVoxMode = 0;
+    voxel::CurrentVoxExtension = nullptr;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    std::fprintf(stderr, "panel drag: tool %s press (%d, %d) steps %d->%d changed %d\n", tool.c_str(), press[0],
+                 press[1], stepsBefore, stepsAfter, changed);
+    EXPECT_TRUE(surface);
+    ASSERT_GT(radius, 0);
+    EXPECT_GT(press[0], 0) << "no entry of the brush in the tool column";
+    EXPECT_EQ(stepsAfter, stepsBefore) << "the drag from the panel recorded undo steps";
+    EXPECT_EQ(changed, 0) << "the drag from the panel changed the sphere";
+}
+
 // The tools of the room's groups whose default action on the start sphere
 // once did nothing the user could see.
 INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
