@@ -1,13 +1,15 @@
 // The model the "Ptex painting" start tile opens (the sample sphere, a mix
 // of quads and pole triangles) imported with the dialog's defaults: every
-// micro-vertex is written, and every face's texels and the one-texel border
-// around its rectangle reach the plane's colour and normal textures, which
-// the view filters across the face edges.
+// micro-vertex is written, the smoothed model's normals run on across the
+// face borders, and every face's texels and the one-texel border around its
+// rectangle reach the plane's colour and normal textures, which the view
+// filters across the face edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/appmain.h"
 #include "comms/render/batches.h"
@@ -18,6 +20,7 @@
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "scene/draw/patch_texel.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -60,7 +63,7 @@ protected:
     std::string files;
 };
 
-TEST_F(PtexSphere, EveryMicroVertexAndEveryTexelOfTheFacesAndTheirBordersIsWritten) {
+TEST_F(PtexSphere, SmoothNormalsAndEveryTexelOfTheFacesAndTheirBordersWritten) {
     const std::string path = std::string(QUIL_APP_DIR) + "/Samples/Sphere.obj";
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
@@ -81,6 +84,30 @@ TEST_F(PtexSphere, EveryMicroVertexAndEveryTexelOfTheFacesAndTheirBordersIsWritt
     EXPECT_EQ(open, 0);
     EXPECT_EQ(badNormal, 0);
     EXPECT_EQ(unweighted, 0);
+
+    // "Smooth the model" is on: on average the normals turn about as gently
+    // from a micro-vertex to the next across a face border as inside a face
+    // (flat faces turn them only at their borders, and the sphere shows its
+    // faces in the shading and in the relief of a stroke).
+    double inside = 0, across = 0;
+    int insideSteps = 0, acrossSteps = 0;
+    for (int f = 0; f < s.Faces.Count(); ++f) {
+        const FacePatch& p = s.Faces[f];
+        for (int j = 0; j < p.Height; ++j)
+            for (int i = 0; i < p.Width; ++i) {
+                const comms::cVec3& n = p.MicroVertices[j * p.Width + i].Normal;
+                for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                    const PatchTexelRef next = s.ResolvePatchTexel(f, i + di, j + dj, nullptr, true);
+                    if (!next.Point) continue;
+                    const double turn = std::acos(std::clamp(n.Dot(next.Point->Normal), -1.0f, 1.0f));
+                    if (next.Face == f) inside += turn, ++insideSteps;
+                    else across += turn, ++acrossSteps;
+                }
+            }
+    }
+    ASSERT_GT(insideSteps, 0);
+    ASSERT_GT(acrossSteps, 0);
+    EXPECT_LT(across / acrossSteps, 2.0 * inside / insideSteps);
 
     for (int f = 0; f < s.Faces.Count(); ++f) s.SetFaceDirty(f);
     s.UpdateDirtyFaces(false, -1);
