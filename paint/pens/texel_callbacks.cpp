@@ -70,12 +70,20 @@ void SampleMaterialChannel(const PatternImage& picture, const PatternCoords& at,
     }
 }
 
+// The cell keeps what Store was given: the colour, the specular factor in
+// the colour's fourth byte, the depth and the coverage so far (Weight). The
+// coverage comes back as colour[3], so that a texel visited again by a later
+// part of the stroke goes on from its own coverage; read from the specular
+// byte instead, every texel a dab had touched at all would come back fully
+// covered, and each gathered face would fill its touched texels to the brim
+// (the stroke's edge then steps at the face borders).
 void LoadStrokeAccumulator(const scene::StrokeAccumulator& a, float colour[4], float factors[4]) {
     UnpackColor(a.Colour, colour);
     for (int i = 0; i < 4; ++i) colour[i] /= 255.0f;
     factors[0] = a.Depth;
     factors[1] = colour[3];
     factors[2] = factors[3] = 0;
+    colour[3] = std::isfinite(a.Weight) ? std::clamp(a.Weight, 0.0f, 1.0f) : 0.0f;
 }
 
 void StoreStrokeAccumulator(scene::StrokeAccumulator& a, const float colour[4], const float factors[4]) {

@@ -148,7 +148,10 @@ void TargetPass::Run() {
     const comms::cBounds2 viewport = ViewportRect();
     R::SetScissorRect(viewport);
 
-    points = rt.GridCompanion != nullptr;
+    // A Ptex plane is written texel by texel: triangles would leave the
+    // border texels on the far sides of each rectangle unwritten, and the
+    // view's filtering would show them as dark lines between the faces.
+    points = rt.PtexOccupancy != nullptr;
     batch = Batch(points);
     LoadShaders();
     // Only a single-target device renders the normals alone.

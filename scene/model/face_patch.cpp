@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/core/patches.h"
 #include "paint/layers/layers.h"
 #include "scene/file/micro_vertex_import.h"
 #include "scene/model/face_loop.h"
@@ -210,9 +211,13 @@ int CompositeFaceCallback(int face) {
 // counts its group gave it; any other face gets as many micro-vertices along
 // each side as the mean UV length of its two opposite edges holds spacings.
 // Micro-vertex (i, j) sits at the texel centre ((i + 0.5) / w, (j + 0.5) / h)
-// of the bilinear patch through the four corners, as the redraw lays it into
-// the face's texture footprint. A face built already is left as it is (the
-// build runs once for every material).
+// of the face's patch, as the redraw lays it into the face's texture
+// footprint: the bilinear patch through the four corners, or, when the model
+// is smoothed (MicroVertexSmooth), the bicubic patch through the corners and
+// their normals, whose edges depend only on the edge's two corners, so that
+// neighbouring faces meet without a crease and the normals taken from the
+// positions run on smoothly across the face borders. A face built already is
+// left as it is (the build runs once for every material).
 void PaintScene::BuildFaceMicroVertices(int f) {
     if (f < 0 || f >= Faces.NValues) return;
     FacePatch& face = Faces[f];
@@ -248,11 +253,15 @@ void PaintScene::BuildFaceMicroVertices(int f) {
     std::memset(static_cast<void*>(mv), 0, count * sizeof(PatchMicroVertex));
     const cVec3 du = p[1] - p[0], dv = p[3] - p[0], duv = p[2] - p[1] - p[3] + p[0];
     const cVec3 nu = n[1] - n[0], nv = n[3] - n[0], nuv = n[2] - n[1] - n[3] + n[0];
+    const bool curved = MicroVertexSmooth != 0;
+    comms::BezierQuadPatch patch;
+    // u runs from corner 0 to corner 1, v from corner 0 to corner 3.
+    if (curved) patch.Setup(p[0], n[0], p[1], n[1], p[3], n[3], p[2], n[2]);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const float s = (float(i) + 0.5f) / float(w), t = (float(j) + 0.5f) / float(h);
             PatchMicroVertex& m = mv[size_t(j) * w + i];
-            m.Position = p[0] + du * s + dv * t + duv * (s * t);
+            m.Position = curved ? patch.Evaluate(s, t) : p[0] + du * s + dv * t + duv * (s * t);
             cVec3 normal = n[0] + nu * s + nv * t + nuv * (s * t);
             if (normal.LengthSq() > 0.0f) normal = normal.Normalized();
             m.Normal = m.BaseNormal = normal;

@@ -265,6 +265,14 @@ TEST(StrokeAccumulatorCells, LoadAndStoreRoundTrip) {
     EXPECT_NEAR(c[2], 128.0f / 255, 1e-6f);
     EXPECT_NEAR(f[1], 153.0f / 255, 1e-6f);
     EXPECT_EQ(f[0], 0.25f);
+    // The coverage comes back, not the specular factor: a texel a dab only
+    // grazed stays grazed when a later part of the stroke visits it.
+    EXPECT_EQ(c[3], 0.75f);
+    const float grazed[4] = {1, 1, 1, 0.05f}, fullSpecular[4] = {0, 1, 0, 0};
+    paint::StoreStrokeAccumulator(a, grazed, fullSpecular);
+    paint::LoadStrokeAccumulator(a, c, f);
+    EXPECT_NEAR(c[3], 0.05f, 1e-6f);
+    EXPECT_NEAR(f[1], 1.0f, 1e-6f);
     cVec3 out;
     EXPECT_EQ(paint::Vec3MulComponents(cVec3(1, 2, 3), out, cVec3(4, 5, 6)), cVec3(4, 10, 18));
 }

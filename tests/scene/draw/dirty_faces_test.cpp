@@ -12,6 +12,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/cell_bounds.h"
+#include "scene/model/ptex_occupancy.h"
 #include "ui/options/option_values.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/scene/topology_fixture.h"
@@ -344,15 +345,23 @@ TEST_F(DirtyFacesTest, PendingNormalsRefreshedOnceBeforeTheLastFlush) {
     EXPECT_FALSE(scene.NormalsDirty);
 }
 
+// A Ptex plane (a render target with an occupancy record) is written point
+// by point, so every texel of a face's rectangle and of its one-texel border
+// is written exactly; triangles leave the border texels on the far edges of
+// the batch unwritten, and those show as dark lines where the faces meet.
 TEST_F(DirtyFacesTest, PtexTargetsDrawEveryFaceAsPoints) {
-    int occupancy = 0;
-    scene.RenderTargets[0]->GridCompanion = &occupancy;
+    AddQuad(1, 1), AddQuad(2, 2);
+    scene.UpdateDirtyFaces(false, -1);
+    ASSERT_FALSE(renderer.draws.empty());
+    EXPECT_NE(renderer.draws[0].primitive, comms::PrimPoints);
+
+    renderer.draws.clear();
+    scene.RenderTargets[0]->PtexOccupancy = new PtexPlaneOccupancy(256, 256);  // owned by the target
     AddQuad(1, 1), AddQuad(2, 2);
     scene.UpdateDirtyFaces(false, -1);
     ASSERT_EQ(renderer.draws.size(), 6u);
-    EXPECT_EQ(renderer.draws[0].primitive, comms::PrimPoints);
+    for (const auto& draw : renderer.draws) EXPECT_EQ(draw.primitive, comms::PrimPoints);
     EXPECT_EQ(renderer.draws[0].vertexCount + renderer.draws[3].vertexCount, 9 + 16);
-    scene.RenderTargets[0]->GridCompanion = nullptr;
 }
 
 TEST_F(DirtyFacesTest, NothingWithoutDirtyFacesOrTextures) {
