@@ -268,7 +268,7 @@ uint32_t IdlePauseMs(const IdleClock& clock, uint32_t now);
 uint32_t RestWakeMs(uint32_t now);
 // Asks for the next frame as input does: work that runs without input calls
 // it every frame it still needs one, so the program does not wait for input
-// before it is done.
+// before it is done. A pause already chosen for the next frame is dropped.
 void RequestNextFrame();
 // Milliseconds until the autosave clock next needs a frame (kRestWaitMs when
 // the autosave is off or nothing is modified).

@@ -125,14 +125,19 @@ void EndOfStep() {
     f.strokeSeed = int(f.pointer[1]) * 377 + int(f.pointer[0]);
     AutosaveStep();
     EndOfFrameStep(1);
-    scene::ProcessCommandLine();
+    // The work below comes after the idle throttle chose this frame's pause:
+    // what it changes (a model opened from the command line, a dropped file,
+    // an undo step) asks for the frames that draw it.
+    if (scene::ProcessCommandLine()) RequestNextFrame();
     EndOfFrameStep(2);
     if (f.dropPending) {
         f.dropPending = false;
         ui::DeliverDrop(f.dropFile.c_str(), f.dropPos[0], f.dropPos[1], kDropEvent);
+        RequestNextFrame();
     }
     if (f.undoRequest) {
         f.undoRequest = false;
+        RequestNextFrame();
         if (voxel::BooleanFailedMark) {
             voxel::BooleanFailedMark = false;
             voxel::ShowBooleanFailure();

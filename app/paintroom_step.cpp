@@ -312,7 +312,13 @@ bool AnyKeyHeld() { return comms::cInput::IsAnyKeyDown(); }
 
 }  // namespace
 
-void RequestNextFrame() { Frame().frameRequested = true; }
+void RequestNextFrame() {
+    FrameState& f = Frame();
+    f.frameRequested = true;
+    // A pause the throttle chose earlier in this frame, before the work that
+    // asks, is not taken: what the work changed is drawn before any rest.
+    f.idlePauseMs = 0;
+}
 
 uint32_t RestWakeMs(uint32_t now) {
     uint32_t wake = AutosaveWakeMs(now);

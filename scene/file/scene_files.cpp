@@ -114,16 +114,17 @@ int& CommandLineCountdown() {
     return countdown;
 }
 
-void ProcessCommandLine() {
+bool ProcessCommandLine() {
     int& countdown = CommandLineCountdown();
-    if (countdown == 0) return;
+    if (countdown == 0) return false;
     if (countdown > 1) {
         --countdown;
-        return;
+        return false;
     }
     countdown = 0;
     const comms::cStr line = comms::GetCommandLineText();
     OpenFromCommandLine(line.text);
+    return true;
 }
 
 namespace {

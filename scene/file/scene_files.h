@@ -35,7 +35,7 @@ void ResetCrashBackupCheckForTesting();
 // a scene, a model to paint on ("-ref" as a reference, "-mv" with
 // micro-vertices, otherwise per-pixel) or, with "-recent", the newest entry of
 // the recent-files list.
-void ProcessCommandLine();
+bool ProcessCommandLine();
 // The frames left before the command line is handled (4 at start, 0 after).
 int& CommandLineCountdown();
 // Handles `text` as a command line at once (the countdown is not touched).

@@ -409,6 +409,17 @@ TEST_F(PaintRoomStep, WorkThatAsksForFramesKeepsTheProgramFromResting) {
     EXPECT_GT(PaintRoom().idleSleeps, sleeps);
 }
 
+TEST_F(PaintRoomStep, WorkAfterThePauseWasChosenStillGetsItsFrame) {
+    // The throttle chooses the next frame's pause within the frame; work later
+    // in the same frame (a model opened from the command line, a dialog's
+    // answer) asks for a frame, and the pause already chosen is dropped.
+    PointerOverModel(false);
+    for (int i = 0; i < 8; ++i) Step(1000);
+    ASSERT_GT(app::Frame().idlePauseMs, app::kIdlePauseMs);  // resting: a wait for input comes next
+    app::RequestNextFrame();
+    EXPECT_EQ(app::Frame().idlePauseMs, 0u);
+}
+
 TEST_F(PaintRoomStep, HistoriesShiftAndTheStrokeFlagClears) {
     auto& s = PaintRoom();
     s.strokeActive = true;

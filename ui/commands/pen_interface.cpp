@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/appmain.h"
 #include "comms/core/log.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"
@@ -47,7 +48,11 @@ bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember, c
     const std::string key = FileDialogKey(dialog);
     if (remember) GetRememberedFolder(key.c_str(), folderBuffer);
     dialog.SetFileName(proposedFile && proposedFile[0] ? proposedFile : folderBuffer);
-    if (!dialog.Show()) return false;
+    const bool shown = dialog.Show();
+    // What the answer leads to (an import, a save), or the view the dialog
+    // covered, is drawn before the program may rest.
+    app::RequestNextFrame();
+    if (!shown) return false;
     // The engine answers with backslashes; the folders are kept with "/".
     std::string chosen = dialog.GetFileName() ? dialog.GetFileName() : "";
     for (char& c : chosen)

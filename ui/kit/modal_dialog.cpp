@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/dialogutil.h"
+#include "app/appmain.h"
 #include "app/inputquery.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
@@ -401,6 +402,8 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     BaseWidget* frame = BuildAndShow();
     RefreshHover();
     EndRenderedFrame();
+    // The box is drawn before the program waits for the answer.
+    app::RequestNextFrame();
 
     d.DialogRecord = record;
     if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
@@ -438,6 +441,9 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     // The hint under the pointer is no longer the closed dialog's.
     RefreshHover();
     BeginRenderedFrame();
+    // The caller goes on with what the answer asked for (an import, a save):
+    // its result is drawn before the program may rest.
+    app::RequestNextFrame();
 
     d.OpenDialogText = outer.OpenDialogText;
     d.OpenDialogCaption = outer.OpenDialogCaption;

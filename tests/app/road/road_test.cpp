@@ -410,16 +410,20 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
 
-    // The model loads and its import question is answered with Return.
+    // The model loads and its import question is answered with Return; the
+    // pointer is out of the way before, so nothing but the Return wakes the
+    // program.
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});
     int g[4] = {0, 0, 0, 0};
     ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
     x.MoveTo(awayX, awayY);
+    road::Pause(3000);
+    x.Chord({"Return"});
     road::XShot shaded, model, painted, undone, redone;
-    // Drawn: the middle of the view is the model, not the background.
+    // Drawn with no further input: the middle of the view is the model, not
+    // the background (a program that rests before drawing the import would
+    // keep the empty view until the next event).
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
         return x.Shot(shaded) && !road::IsBackground(shaded.At(cx, cy));
     }));
