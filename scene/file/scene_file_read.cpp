@@ -193,6 +193,19 @@ void GiveFreshLayerIds(PaintScene& scene) {
     if (changed) scene.RebuildLayerIndex();
 }
 
+// The faces' blocks and the tiles' entries point at their layer records: a
+// layer list read after them (or read again, in a damaged file) replaces the
+// records, so the pointers are taken anew from the ids.
+void RelinkLayerRecords(PaintScene& scene) {
+    for (FacePatch& f : scene.Faces)
+        for (FaceLayerBlock& b : f.LayerBlocks) b.Layer = scene.GetLayerById(b.LayerID);
+    for (int t = 0; t < scene.RenderTargets.Count(); ++t)
+        if (MicroVertexGrid* grid = scene.GetRenderTargetGrid(t))
+            grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+                for (TileLayerEntry* e : tile->Entries) e->Layer = scene.GetLayerById(e->LayerID);
+            });
+}
+
 void ReadLayers(ChunkView& v, PaintScene& scene) {
     const int current = int(v.ReadDWORD());
     const uint32_t n = v.ReadDWORD();
@@ -219,6 +232,7 @@ void ReadLayers(ChunkView& v, PaintScene& scene) {
         scene.CurrentLayerId = current;
     }
     scene.RebuildLayerIndex();
+    RelinkLayerRecords(scene);
     GiveFreshLayerIds(scene);
     // A refused list keeps layer 0.
     if (scene.Layers.Count() == 0) scene.GetLayerById(0);

@@ -12,6 +12,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/file/scene_chunks.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/model/layer_info.h"
@@ -365,6 +366,56 @@ TEST_F(VolumeSceneFile, AChunkLengthPastTheEndCostsThatChunkAlone) {
         EXPECT_NE(lost[0].find("skipped"), std::string::npos) << lost[0];
     }
     EXPECT_TRUE(answers.asked.empty());
+}
+
+// A layer list read after the faces (a damaged file repeats it at its end)
+// replaces the layer records: the faces' blocks point at the records that
+// are there, not at the ones it replaced (found by fuzzing: a recompositing
+// of a layer id given twice read a freed record).
+TEST_F(VolumeSceneFile, ALayerListAfterTheFacesLeavesNoBlockOnAFreedRecord) {
+    scene::PaintScene saved;
+    BuildPaintedGrid(saved, 3, 4);
+    const std::string path = Path("painted.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    std::string file = testing_support::ReadFile(path);
+    std::string layers;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag == scene::chunk::kLr01) layers = file.substr(at, 8 + size);
+        at += 8 + size;
+    }
+    ASSERT_GT(layers.size(), 16u);
+    // The repeated list holds two layers, 1 and then 0 (the faces' layer),
+    // where the first list held 0 alone.
+    const std::string xml = layers.substr(16, layers.find('\0', 16) - 16);
+    const size_t open = xml.find("<OneLayerInfo>"), close = xml.find("</OneLayerInfo>") + 15;
+    ASSERT_NE(open, std::string::npos);
+    std::string one = xml.substr(open, close - open);
+    const std::string id0 = "<LayerID>0</LayerID>";
+    std::string other = one;
+    other.replace(other.find(id0), id0.size(), "<LayerID>1</LayerID>");
+    const std::string list = xml.substr(0, open) + other + "\n " + one + xml.substr(close);
+    std::string payload = layers.substr(8, 4);
+    const uint32_t n = uint32_t(list.size() + 1), size = uint32_t(8 + n);
+    payload.append(reinterpret_cast<const char*>(&n), 4);
+    payload += list;
+    payload.push_back('\0');
+    std::string chunk = layers.substr(0, 4);
+    chunk.append(reinterpret_cast<const char*>(&size), 4);
+    testing_support::PutFile(data.path, "twice.qx", file + chunk + payload);
+    Reset();
+    scene::PaintScene loaded;
+    scene::LoadSceneFile(loaded, Path("twice.qx").c_str());
+    ASSERT_EQ(loaded.Faces.NValues, 9);
+    for (const scene::FacePatch& f : loaded.Faces)
+        for (const scene::FaceLayerBlock& b : f.LayerBlocks) {
+            bool listed = false;
+            for (int i = 0; i < loaded.Layers.Count(); ++i) listed = listed || loaded.Layers[i] == b.Layer;
+            ASSERT_TRUE(listed) << "block of layer " << b.LayerID;
+            EXPECT_EQ(b.Layer->LayerID, b.LayerID);
+        }
 }
 
 TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
