@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ClassEngine/binstream.h"
+#include "ClassEngine/diskfile.h"
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
 #include "voxel/data/volume_records.h"
@@ -22,7 +23,9 @@ void WriteSeeds() {
     for (voxel::VolumeObject* v : {parked, plain}) {
         if (!voxel::WriteVolumeCacheFile(*v)) std::exit(1);
         const std::string path = v->cachePath.c_str();
-        fuzz_files::KeepSeed(fuzz_files::PathOf(path.c_str()), path.substr(6).c_str());
+        // The cache file is written where the file layer puts relative
+        // names: the write folder.
+        fuzz_files::KeepSeed(diskfile::DiskPath(path.c_str(), true), path.substr(6).c_str());
     }
     parked->hiddenCompanion = nullptr;
     fuzz_app::ResetVolumes();
