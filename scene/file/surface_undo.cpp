@@ -178,12 +178,29 @@ public:
         // The restored faces hold their before-state for the next edit.
         for (FaceLayerSnapshot& e : item.Snapshots) {
             const UniKey2 key(uint32_t(e.face), uint32_t(e.layerId));
-            if (s.FaceLayerData.Get(key)) {
+            FaceLayerSnapshot** have = s.FaceLayerData.Get(key);
+            // An earlier undo or redo left the face's state of before this
+            // one: the entry just restored is what the face holds now, and
+            // kept, the next stroke would start from (and its undo bring
+            // back) the earlier state.
+            const bool stale = have && *have && !(*have)->written && !e.written;
+            if (have && !stale) {
                 e.FreeBuffers();
                 continue;
             }
             auto* kept = new FaceLayerSnapshot(e);
-            s.FaceLayerData.Add(key, kept);
+            // The next stroke keeps this snapshot and accumulates in its work
+            // area: without one, every micro-vertex of the face would take
+            // the dab's full value (whole faces filled).
+            if (const size_t n = TexelsOf(s.Faces[e.face]) * 3 * sizeof(float); n && !kept->scratch)
+                kept->scratch = std::memset(::operator new(n), 0, n);
+            if (stale) {
+                (*have)->FreeBuffers();
+                delete *have;
+                *have = kept;
+            } else {
+                s.FaceLayerData.Add(key, kept);
+            }
             s.Faces[e.face].CachedSnapshot = kept;
         }
     }

@@ -127,6 +127,49 @@ TEST_F(PaintUndoTest, AStrokeUndoneThenRedoneRestoresTexelsFreezeAndLayers) {
     EXPECT_EQ(s.Layers.Count(), 3);
 }
 
+// The faces an undo restores keep their before-state for the next stroke,
+// which takes it as its own start: that start is the face as it is now
+// (also after two undos in a row), with a zeroed work area for the stroke's
+// coverage; the next stroke's undo brings back exactly what it began from.
+TEST_F(PaintUndoTest, AStrokeAfterUndosStartsFromTheFacesAsTheyAreAndUndoesToThem) {
+    PaintScene& s = AppScene;
+    auto stroke = [&](uint32_t colour) {
+        s.EnsureFaceLayerData(0);
+        float* cells = nullptr;
+        ASSERT_NE(s.FindFaceLayerData(0, &cells), nullptr);
+        for (int k = 0; cells && k < 4 * 3; ++k) cells[k] = 0.75f;  // the stroke's coverage so far
+        for (int k = 0; k < 4; ++k) paint::GetFaceLayerData(s, 0, 0, false)->Data[k].Color = colour;
+        PushSurfaceUndo(true);
+    };
+    // colour 0: the fixture's own texels.
+    auto expectStart = [&](uint32_t colour, const char* when) {
+        SCOPED_TRACE(when);
+        float* cells = nullptr;
+        const auto* start = static_cast<const LayerMicroVertex*>(s.FindFaceLayerData(0, &cells));
+        ASSERT_NE(start, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t want = colour ? colour : 0xFF000000u | uint32_t(k);
+            EXPECT_EQ(start[k].Color, want);
+            EXPECT_EQ(Colour(0, 0, k), want);
+        }
+        ASSERT_NE(cells, nullptr);
+        for (int k = 0; k < 4 * 3; ++k) EXPECT_EQ(cells[k], 0.0f);
+    };
+    stroke(0xFF0000FFu);
+    UndoStep();
+    expectStart(0, "after one undo");
+    stroke(0xFF00FF00u);
+    stroke(0xFFFF0000u);
+    UndoStep();
+    UndoStep();
+    expectStart(0, "after two undos");
+    stroke(0xFFFFFFFFu);
+    UndoStep();
+    expectStart(0, "after the undo of the next stroke");
+    RedoStep();
+    expectStart(0xFFFFFFFFu, "after its redo");
+}
+
 TEST_F(PaintUndoTest, UndoRemovesABlockTheStrokeCreated) {
     PaintScene& s = AppScene;
     s.CurrentLayerId = 1;
