@@ -13,6 +13,7 @@
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_state.h"
@@ -90,7 +91,7 @@ void MicroVertexAreaPass(PointOperation op, const Rect& rect, float areaParam, b
         ui::WarnInvisibleLayer();
         return;
     }
-    if (!uvView && CurrentStrip && st.CurPoint.Distance(st.PrevPoint) == 0) return;
+    if (!uvView && CurrentStripIndex > 0 && CurrentStrip && st.CurPoint.Distance(st.PrevPoint) == 0) return;
     const float scale = s.DisplayScale;
     if (!op || !UsableScale(scale)) return;
     cVec3 direction = RecordDisplacedVertices(s);

@@ -18,6 +18,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/paint_modulation.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/progress_box.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -91,8 +92,12 @@ void PrepareDab() {
 }
 
 // A strip over a segment too short to measure: nothing is painted, so that
-// strip coordinates never divide by a zero length.
-bool StripSegmentTooShort() { return CurrentStrip && Stroke.PrevPoint.Distance(Stroke.CurPoint) < 0.001f; }
+// strip coordinates never divide by a zero length. A strip is chosen only
+// past the strip list's empty first entry; without one a dab of no length (a
+// click, a paste) paints like any other.
+bool StripSegmentTooShort() {
+    return CurrentStripIndex > 0 && CurrentStrip && Stroke.PrevPoint.Distance(Stroke.CurPoint) < 0.001f;
+}
 
 void AdvanceStripOffset() {
     StrokeState& st = Stroke;

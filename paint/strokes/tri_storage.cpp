@@ -125,6 +125,8 @@ void TriStorage::Build() {
     }
     DynArray<int> corners;
     for (int f = 0; f < s.Faces.NValues; ++f) {
+        // The corner walk appends: each face starts from an empty list.
+        corners.NValues = 0;
         if (s.GetFaceCorners(f, corners) == 0) continue;
         float W, H;
         TargetSize(s, s.Faces[f].RenderTarget, &W, &H);
@@ -210,6 +212,7 @@ bool TriStorage::Pick(float x, float y, SurfaceHit& out, bool textureMode) {
             if (textureMode && (rt < 0 || rt >= s.RenderTargets.NValues)) continue;
             float W, H;
             TargetSize(s, rt, &W, &H);
+            corners.NValues = 0;
             if (s.GetFaceCorners(f, corners) < 3) continue;
             auto point = [&](int i) -> cVec3 {
                 const scene::FaceCorner& c = s.Corners[corners[i]];
@@ -258,6 +261,7 @@ bool TriStorage::Pick(float x, float y, SurfaceHit& out, bool textureMode) {
     if (faceBest) {
         out = SurfaceHit{};
         out.Face = bestFace;
+        corners.NValues = 0;
         s.GetFaceCorners(bestFace, corners);
         const scene::FaceCorner& c0 = s.Corners[corners[0]];
         const scene::FaceCorner& c1 = s.Corners[corners[bestK - 1]];

@@ -301,6 +301,15 @@ void DrawMarker(const cVec2& p, uint32_t colour) {
     ui::DrawLineZ1(p.x, p.y - 6.0f, p.x, p.y + 6.0f, 0.0f, colour);
 }
 
+// The pointer where the view's projections put points (x from the view's
+// left, y down from its top): the source, the reference and the markers are
+// all kept there, so that they compare with the projected surface points.
+cVec2 PointerInView() {
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    return ui::PointerToScreen(pointer[0], pointer[1]);
+}
+
 // A new source: the shape points collected so far are dropped.
 void DropShapePoints() {
     StrokePointList.NValues = 0;
@@ -323,18 +332,17 @@ void CloneTool::ProcessInput() {
         }
         return;
     }
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
+    const cVec2 pointer = PointerInView();
     const bool down = app::PaintRoom().strokeActive || PenDown;
     if (!SymmetricCopy() && !app::IsAltPressed()) {
         if (!app::IsCtrlPressed()) {
-            if (Picking) SetCloneReference(pointer[0], pointer[1]);
+            if (Picking) SetCloneReference(pointer.x, pointer.y);
             if (down && Picking) {
                 DropShapePoints();
                 Picking = false;
             }
         } else if (down) {
-            SetCloneSource(pointer[0], pointer[1]);
+            SetCloneSource(pointer.x, pointer.y);
             Picking = true;
             DropShapePoints();
         }
@@ -363,9 +371,7 @@ void CloneTool::DrawOverlay() {
         ShownMask = mask;
         RebuildToolPanel();
     }
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    const cVec2 p(pointer[0], pointer[1]);
+    const cVec2 p = PointerInView();
     const cVec2 target = app::IsCtrlPressed() ? p : CloneTransform(p);
     if (ShapeMode != 0 && ShapeState().present) DrawStrokeHelpers(ThroughCloneTransform, 0x60FF0000u);
     if (SymmetricCopy()) return;

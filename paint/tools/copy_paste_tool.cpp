@@ -28,6 +28,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/raster_op.h"
 #include "scene/mesh/surface_frames.h"
 #include "ui/kit/kit_services.h"
@@ -115,6 +116,43 @@ private:
     ClipTexel* clip_;
     uint32_t* colours_;
 };
+
+// Renders one triangle of a face that keeps its texels in a render target's
+// texel store: the corners' texture coordinates are interpolated and the
+// store's current layer is sampled there.
+class RenderTexelImg final : public scene::RasterOp {
+public:
+    RenderTexelImg(int side, scene::MicroVertexGrid& grid, int layerId, ClipTexel* clip, uint32_t* colours)
+        : n_(side), grid_(grid), layer_(layerId), clip_(clip), colours_(colours) {}
+    // The texture coordinates of the triangle's three corners.
+    float u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+
+    void OnPixel(int x, int y, float, float c, float d) override {
+        if (x < 0 || y < 0 || x >= n_ || y >= n_) return;
+        const float a = 1.0f - c - d;
+        scene::TileLayerTexel sample{};
+        grid_.SampleUV(u[0] * a + u[1] * c + u[2] * d, v[0] * a + v[1] * c + v[2] * d, layer_, &sample, false);
+        const uint32_t packed = (sample.Colour & 0x00FFFFFFu) | (uint32_t(sample.Specular) << 24);
+        ClipTexel& t = clip_[y * n_ + x];
+        t.Colour = packed;
+        t.Opacity = float(sample.Colour >> 24) / 255.0f;
+        t.Depth = sample.Depth;
+        colours_[y * n_ + x] = packed;
+    }
+
+private:
+    int n_;
+    scene::MicroVertexGrid& grid_;
+    int layer_;
+    ClipTexel* clip_;
+    uint32_t* colours_;
+};
+
+// The texel store a face paints into, or null for a face with its own grid.
+scene::MicroVertexGrid* TexelStoreOf(const scene::PaintScene& s, int f) {
+    const scene::FacePatch& face = s.Faces[f];
+    return face.TexelList ? s.GetRenderTargetGrid(face.RenderTarget) : nullptr;
+}
 
 bool FileExists(const std::string& path) {
     if (FILE* f = std::fopen(win32::DiskPath(path.c_str()).c_str(), "rb")) {
@@ -258,8 +296,11 @@ bool CopyPaste::CaptureClip(int& side, std::vector<ClipTexel>& out) {
     FrameRadius = Stroke.Radius;
 
     double texels = 0;
-    for (int f : DabFaceSet.Faces)
-        if (f >= 0 && f < s.Faces.NValues) texels += double(s.Faces[f].Width) * double(s.Faces[f].Height);
+    for (int f : DabFaceSet.Faces) {
+        if (f < 0 || f >= s.Faces.NValues) continue;
+        texels += double(s.Faces[f].Width) * double(s.Faces[f].Height);
+        if (TexelStoreOf(s, f)) texels += 2.0 * double(s.Faces[f].TexelList->Count);
+    }
     const int target = std::min(kMaxClipSide, int(2.0 * std::sqrt(texels)));
     int n = std::max(1, std::min(side, kMaxClipSide));
     float k = float(n) / r;
@@ -274,9 +315,26 @@ bool CopyPaste::CaptureClip(int& side, std::vector<ClipTexel>& out) {
         const cVec3 d = p - origin;
         return cVec3((k * a1.Dot(d) + float(n)) * 0.5f, (k * a2.Dot(d) + float(n)) * 0.5f, 0);
     };
+    DynArray<int> corners;
     for (int f : DabFaceSet.Faces) {
         if (f < 0 || f >= s.Faces.NValues) continue;
         const scene::FacePatch& face = s.Faces[f];
+        if (scene::MicroVertexGrid* grid = TexelStoreOf(s, f)) {
+            // The face's corners as a fan, each with its texture coordinate.
+            corners.NValues = 0;
+            const int count = s.GetFaceCorners(f, corners);
+            RenderTexelImg op(n, *grid, s.CurrentLayerId, out.data(), colours.data());
+            auto corner = [&](int i, int slot) {
+                const scene::FaceCorner& c = s.Corners[corners[i]];
+                op.u[slot] = c.U, op.v[slot] = c.V;
+                return project(s.Vertices[int(c.VertexIndex)].Position);
+            };
+            for (int k = 2; k < count; ++k) {
+                const cVec3 c0 = corner(0, 0), c1 = corner(k - 1, 1), c2 = corner(k, 2);
+                op.RasterizeTriangle(c0, c1, c2);
+            }
+            continue;
+        }
         if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) continue;
         scene::FaceLayerBlock* block = GetCurrentLayerData(s, f, false);
         if (!block || !block->Data) continue;

@@ -132,10 +132,6 @@ struct ToolRow {
     Leaves leaves;
     bool local;  // the mark stays near the action
     bool inColour = true;  // the mark shows in the unlit colour view (relief alone does not)
-    // Chosen by its button, but its mark does not reach a texel store yet
-    // (the clone's source lookup, the paste of a copied clip): only the
-    // choice and the undo of what it did are checked.
-    bool texelStorePending = false;
 };
 
 // The column from top to bottom.
@@ -145,9 +141,9 @@ const ToolRow kColumn[] = {
     {"PENOP_CHANGECOLOR", Use::Drag, Leaves::Mark, true},
     {"PENOP_CHANGEHEIGHT", Use::Drag, Leaves::Mark, true, false},
     {"SMUDGE_TOOL_HINT", Use::Drag, Leaves::Mark, true},
-    {"CLONE_TOOL_HINT", Use::CtrlClickDrag, Leaves::Mark, true, true, true},
+    {"CLONE_TOOL_HINT", Use::CtrlClickDrag, Leaves::Mark, true},
     {"TRANSFORM_TOOL_HINT", Use::FrameMove, Leaves::Mark, true},
-    {"COPYPASTE_TOOL_HINT", Use::CopyPaste, Leaves::Mark, true, true, true},
+    {"COPYPASTE_TOOL_HINT", Use::CopyPaste, Leaves::Mark, true},
     {"CURVE_TOOL_HINT", Use::Curve, Leaves::Mark, true},
     {"TEXT_TOOL_HINT", Use::Curve, Leaves::Curve, true},
     {"PICT_TOOL_HINT", Use::Curve, Leaves::Mark, true},
@@ -326,10 +322,6 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
         std::fprintf(stderr, "%-22s chosen %d marked %d near %d far %d steps %d undone %d\n", row.hint, r.chosen,
                      r.marked, r.near, r.far, r.stepsTaken, r.undone);
         EXPECT_TRUE(r.chosen);
-        if (row.texelStorePending) {
-            EXPECT_EQ(r.undone, 0);
-            continue;
-        }
         switch (row.leaves) {
             case Leaves::Mark:
                 EXPECT_GT(r.marked, 0);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
@@ -408,6 +410,27 @@ TEST_F(TexelOps, RunnerTakesTheTexelPathWithItsCounterpart) {
     // decides from the pen coordinates.
     EXPECT_EQ(g_calls.size(), 256u);
     EXPECT_FALSE(paint::Stroke.DirectPoints);
+}
+
+// A dab of no length (a click, a paste under a still pen) paints; only a
+// chosen strip, which measures along the stroke, skips it. The strip list's
+// first entry is the empty one.
+TEST_F(TexelOps, ADabOfNoLengthPaintsUnlessAStripIsChosen) {
+    scene::RegisterTexelOperation(Record, RecordTexel);
+    paint::BasicPenShape* const strip = paint::CurrentStrip;
+    const int index = paint::CurrentStripIndex;
+    paint::PlanePen shape;
+    paint::CurrentStrip = &shape;
+    for (int chosen : {0, 1}) {
+        SCOPED_TRACE(chosen ? "a strip chosen" : "the empty strip entry");
+        g_calls.clear();
+        paint::CurrentStripIndex = chosen;
+        PenAt(cVec3(0.5f, 0.5f, 0), 0, 0.3f);  // the segment's two ends coincide
+        paint::RunModificator(Record, true, false);
+        EXPECT_EQ(g_calls.size(), chosen ? 0u : 256u);
+    }
+    paint::CurrentStrip = strip;
+    paint::CurrentStripIndex = index;
 }
 
 }  // namespace

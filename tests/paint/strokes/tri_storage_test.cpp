@@ -1,10 +1,11 @@
 // The clone tool's surface pick store: cache keys and their life across
-// camera moves, the change key, face coordinates of fan triangles and the
-// surface read at a patch face's hit.
+// camera moves, the change key, face coordinates of fan triangles, the face
+// found under each point, and the surface read at a patch face's hit.
 
 #include "paint/strokes/tri_storage.h"
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "tests/scene/texel_face_fixture.h"
 
 namespace {
 
@@ -66,6 +68,45 @@ TEST(TriStorage, PicksAreCachedUntilTheCameraMoves) {
     ASSERT_TRUE(store.Pick(1, 1, hit, false));
     EXPECT_EQ(hit.Face, 7);
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+}
+
+// Every face's boxes and triangles are its own: a ray down through a face's
+// centre meets that face's box and few others, and the
+// texture pick there finds that face at that texture position.
+TEST(TriStorage, EachFaceIsFoundUnderItsOwnCentre) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    constexpr int n = 6, side = 48;
+    scene_testing::BuildQuadGrid(s, n);
+    s.DisplayScale = 1;
+    ASSERT_NE(scene_testing::AddTexelStoreFace(s, 0, 4, side, 1.0f / side), nullptr);
+    for (int f = 1; f < n * n; ++f) s.Faces[f].RenderTarget = s.Faces[0].RenderTarget;
+    TriStorage store;
+    store.Update();
+    ASSERT_NE(store.WorldTree, nullptr);
+    for (int f = 0; f < n * n; ++f) {
+        SCOPED_TRACE("face " + std::to_string(f));
+        const float x = float(f % n) + 0.5f, y = float(f / n) + 0.5f;
+        voxel::BoxTreeRay ray;
+        ray.origin = comms::cVec3(x, y, 5);
+        ray.direction = comms::cVec3(0, 0, -1);
+        ray.maxDistance = 100;
+        voxel::BoxTree::Query(*store.WorldTree, ray, 0);
+        // Leaves come without a box test of their own: a few neighbours may
+        // come along, never most of the model.
+        EXPECT_LT(ray.hits.Count(), n * n / 4);
+        bool found = false;
+        for (int h = 0; h < ray.hits.Count(); ++h) found = found || reinterpret_cast<intptr_t>(ray.hits[h]->b) == f;
+        EXPECT_TRUE(found);
+        const float u = x / n * side, v = y / n * side;
+        SurfaceHit hit;
+        ASSERT_TRUE(store.Pick(u, v, hit, true));
+        EXPECT_EQ(hit.Kind, 1);
+        EXPECT_EQ(hit.Face, f);
+        EXPECT_NEAR(hit.U, u, 1e-3f);
+        EXPECT_NEAR(hit.V, v, 1e-3f);
+    }
+    s.Clear(false);
 }
 
 TEST(TriStorage, ThePatchFaceIsReadAtItsFaceCoordinatesAcrossItsEdges) {

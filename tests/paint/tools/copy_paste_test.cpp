@@ -1,5 +1,6 @@
-// The copy tool's clip: its store file, the per-point paste with its mirror
-// and outer ring, the clip pen names and the clipboard size rule.
+// The copy tool's clip: the copy of a face painted per texel, its store
+// file, the per-point paste with its mirror and outer ring, the clip pen
+// names and the clipboard size rule.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +14,15 @@
 #include "comms/core/image.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/io/image_codecs.h"
+#include "paint/layers/layers.h"
 #include "paint/tools/copy_paste_tool.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "tests/scene/texel_face_fixture.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
 
@@ -65,6 +71,54 @@ protected:
     float savedScale = 1;
     std::string dir;
 };
+
+// A face that keeps its paint in a render target's texel store: the copy
+// reads the current layer's texels through the face's texture coordinates.
+TEST_F(Clip, ACopyReadsTheTexelsOfAFacePaintedPerTexel) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildQuadGrid(s, 1);  // the unit square, texture 0..1 over it
+    s.DisplayScale = 1;
+    paint::AddLayer(s, true, -1, 1);
+    scene::MicroVertexGrid* grid = scene_testing::AddTexelStoreFace(s, 0, 16, 16, 1.0f / 16);
+    ASSERT_NE(grid, nullptr);
+    scene::MicroVertexTile* tile = grid->TileAt(0, 0);
+    ASSERT_TRUE(tile && tile->Current);
+    for (scene::TileLayerTexel& t : tile->Current->Texels) {
+        t.Colour = 0xFF2040C0u;
+        t.Depth = 0.25f;
+        t.Specular = 90;
+    }
+    paint::DabFaceSet.ClearLists();
+    paint::DabFaceSet.Faces.Add(0);
+    s.PenHit.Point = comms::cVec3(0.5f, 0.5f, 0);
+    s.PenHit.Hit = 1;
+    paint::Stroke.Pick = nullptr;
+    paint::Stroke.PenNormal = comms::cVec3(0, 0, 1);
+    paint::Stroke.ViewUp = comms::cVec3(0, 1, 0);
+    const float radius = ui::opt::GeneralPen.PenRadius;
+    ui::opt::GeneralPen.PenRadius = 0.5f;
+
+    int side = 128;
+    std::vector<ClipTexel> clip;
+    ASSERT_TRUE(tool.CaptureClip(side, clip));
+    ASSERT_EQ(side, 128);
+    ASSERT_EQ(clip.size(), size_t(side) * side);
+    const ClipTexel& centre = clip[size_t(side / 2) * side + side / 2];
+    EXPECT_EQ(centre.Colour & 0x00FFFFFFu, 0x2040C0u);
+    EXPECT_EQ(centre.Colour >> 24, 90u);  // the specular
+    EXPECT_FLOAT_EQ(centre.Opacity, 1.0f);
+    EXPECT_FLOAT_EQ(centre.Depth, 0.25f);
+    // The square fills at least the disc of the pen's radius.
+    int covered = 0;
+    for (const ClipTexel& t : clip) covered += t.Opacity > 0;
+    EXPECT_GT(covered, side * side * 3 / 4);
+
+    ui::opt::GeneralPen.PenRadius = radius;
+    paint::DabFaceSet.ClearLists();
+    s.PenHit.Hit = 0;
+    s.Clear(false);
+}
 
 TEST_F(Clip, StoreFileRoundTripsAndRefusesBadFiles) {
     MakeClip(8);
