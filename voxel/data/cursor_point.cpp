@@ -19,7 +19,9 @@
 #include "voxel/tool/spatial.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/brush/volume_pick.h"
+#include "voxel/tool/area_dab.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/data/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
@@ -224,6 +226,9 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
         }
         c.point = working;
         screenPoint = working;
+        // The tool's pick points: the area operations work at the surface
+        // last picked and measure the screen there.
+        ToolPickPoint = VoxelPickPoint = working;
     }
 
     // Mirrored flags, and whether some entry shows the current volume

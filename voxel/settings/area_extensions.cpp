@@ -86,7 +86,9 @@ public:
     bool ApplyCut(float, float, float, float) override { return ApplyAreaCut(false); }
 };
 
-void RebuildAreaBuffer() { paint::SelectionShapeBuffer.Build(paint::StrokePointList, false); }
+// The area as a closed outline with its signed distances: outside it the
+// field falls below zero, so the area ends at the outline, not at its box.
+void RebuildAreaBuffer() { paint::SelectionShapeBuffer.BuildSmooth(paint::StrokePointList, false); }
 
 }  // namespace
 

@@ -144,7 +144,14 @@ comms::PolyMesh* ExtractScreenAreaMesh(VolumeObject* volume, cVec3* centre, bool
 
 int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     if (VoxelCursor.currentNotShown) return 1;
-    if (CurrentVoxExtension && CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
+    if (CurrentVoxExtension) {
+        // The area extensions run the brush engine's area dabs, which read
+        // the tool's outline buffers: those of this area, not of the last
+        // area the tool itself took.
+        PrepareOutlines(CurrentVoxMode, a, b, c, d);
+        ScreenDab = ScreenDabParams();
+        if (CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
+    }
     const int mode = CurrentVoxMode;
     // The selection stroke of a free-form cage: in the gizmo's free-form
     // mode and with a free-form primitive; the dab does nothing else.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -83,6 +84,19 @@ struct Seen {
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
     int near = 0, far = 0, undoneDiffer = -1;
 };
+
+// With QUIL_ROAD_SHOTS set to a folder, the row's pictures go there as PPM
+// files, to look at a failing row.
+void Dump(const Shot& shot, const std::string& key, const char* what) {
+    const char* folder = std::getenv("QUIL_ROAD_SHOTS");
+    if (!folder || shot.bytes < 3) return;
+    std::FILE* f = std::fopen((std::string(folder) + "/" + key + "-" + what + ".ppm").c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6 %d %d 255\n", int(shot.image.width), shot.height);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < int(shot.image.width); ++x) std::fwrite(shot.At(x, y), 1, 3, f);
+    std::fclose(f);
+}
 
 class VoxelToolActions : public road::ProgramRun, public ::testing::WithParamInterface<Row> {};
 
@@ -191,6 +205,9 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
         script->Wait(10);
         script->Do([&, i] {
             undone.Take();
+            Dump(before, rows[i].key, "0before");
+            Dump(after, rows[i].key, "1after");
+            Dump(undone, rows[i].key, "2undone");
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].undoneDiffer = 0;
             for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
@@ -319,7 +336,10 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
 // The tools of the room's groups whose default action on the start sphere
 // once did nothing the user could see.
 INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
-                         ::testing::Values(Row{"SCULP_VXPLANE", Action::Drag, Expect::Shows},
+                         ::testing::Values(Row{"SCULP_MOVE", Action::Drag, Expect::Shows},
+                                           Row{"Blob", Action::Loop, Expect::Shows},
+                                           Row{"CutOff", Action::Loop, Expect::Shows},
+                                           Row{"SCULP_VXPLANE", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
