@@ -53,6 +53,10 @@ struct StrokeStepState {
     bool previousLeft = false;
     // A segment was completed in this frame.
     bool segmentCompleted = false;
+    // This frame saw the left button come up on a running stroke: the pen
+    // paints the stroke's last segment, to where the button came up, before
+    // it lifts.
+    bool releaseFrame = false;
 };
 
 StrokeStepState& StrokeStep();
@@ -68,6 +72,13 @@ void RunStrokeStep();
 // The dabs a frame of a plain stroke places at the cursor hit: one, two more
 // in the first frame of a stroke, one more while no stroke runs.
 int FrameDabCount(bool strokeActive, bool wasActive);
+// The dabs of a frame whose input may have gone on past the stroke's edges
+// (a slow frame takes all input since the last one at once): in the frame of
+// the press, when the stroke began at the press point, one at the pointer,
+// which joins the press to it; in the frame of the release, one, so that its
+// segment (from the last frame's point to where the button came up) stays
+// for the pen to paint; otherwise FrameDabCount.
+int StrokeFrameDabs(bool strokeActive, bool wasActive, bool startedAtPress, bool released);
 // The radius lock of the stretch keeps the pen's size on screen: with the
 // lock on (locked), the radius follows the screen scale at the hit point from
 // the last reference to now; every frame with a hit renews the reference. A

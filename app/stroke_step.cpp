@@ -28,6 +28,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/press_position.h"
 #include "scene/draw/scene_render.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
@@ -258,7 +259,7 @@ void SymmetryPlaneFollow(bool hit, const float point[3]) {
 void PublishPen() {
     const StrokeStepState& t = StrokeStep();
     paint::PenFrame pen;
-    pen.penDown = Frame().penDown;
+    pen.penDown = Frame().penDown || t.releaseFrame;
     pen.pressureFactor = t.pressureFactor;
     pen.previousFactors[0] = t.previousFactors[0];
     pen.previousFactors[1] = t.previousFactors[1];
@@ -276,6 +277,7 @@ void PressureAndRadius() {
     bool hit = CursorHit(point);
     const bool pending = paint::StrokeHasPendingPoints();
     t.segmentCompleted = false;
+    t.releaseFrame = false;
     if (!hit && !pending) {
         if (!f.tabletInput && !s.strokeActive) f.penDown = false;
         RestoreDragRadiusWhenEnded();
@@ -290,6 +292,8 @@ void PressureAndRadius() {
         s.strokeActive = false;
     }
     // 2. Pick requests; 3. the hit for the stroke code.
+    bool picking = false;
+    for (int i = 0; i < kPickRequests; ++i) picking = picking || s.pickNow[i];
     PickRequests();
     if (!pending) paint::StoreStrokeHit();
 
@@ -362,7 +366,25 @@ void PressureAndRadius() {
         if (mode == kStrokeModeDragRadius && s.strokeActive) {
             DragRadiusDab();
         } else {
-            const int dabs = FrameDabCount(s.strokeActive, t.previousStrokeActive);
+            // A frame takes all input since the last one: a slow one (a busy
+            // machine, the first frame after the program rested) sees the
+            // pointer where the later moves left it. The stroke begins at
+            // the press and ends where the button came up all the same.
+            const bool plain = !f.syntheticStroke && !paint::SmoothStrokeOn() && !picking &&
+                               paint::AreaOperationMode == 0;
+            const bool pressed = plain && s.strokeActiveSnapshot && !t.previousStrokeActive;
+            bool startedAtPress = false;
+            if (pressed) {
+                float pointer[2] = {0, 0};
+                GetCursorPos2D(pointer);
+                const float* press = scene::LastCursorPosition;
+                const float dx = press[0] - pointer[0], dy = press[1] - pointer[1];
+                if (dx * dx + dy * dy >= 1.0f) startedAtPress = paint::StartStrokeAtPress(press, FrameDabCount(true, false));
+            }
+            const bool released = plain && s.strokeActiveSnapshot && !s.strokeActive && !f.buttons[0];
+            t.releaseFrame = released;
+            const int dabs = StrokeFrameDabs(s.strokeActive || pressed, t.previousStrokeActive && !pressed,
+                                             startedAtPress, released);
             for (int i = 0; i < dabs; ++i) paint::ApplyFrameDab();
         }
     }
@@ -511,6 +533,12 @@ int FrameDabCount(bool strokeActive, bool wasActive) {
     if (strokeActive && !wasActive) dabs += 2;
     if (!strokeActive) dabs += 1;
     return dabs;
+}
+
+int StrokeFrameDabs(bool strokeActive, bool wasActive, bool startedAtPress, bool released) {
+    if (startedAtPress) return 1;
+    if (released && !(strokeActive && !wasActive)) return 1;
+    return FrameDabCount(strokeActive, wasActive);
 }
 
 bool UpdatePivot(const PivotInput& in, float pivot[3]) {

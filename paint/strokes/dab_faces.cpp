@@ -151,12 +151,24 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     static DynArray<int> listA, listB;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
+    const int faceCount = s.Faces.NValues;
     frontier->NValues = next->NValues = 0;
     frontier->Add(start);
     set.Faces.Add(start);
     s.Faces[start].Flags |= kGatherVisited;
+    // The faces the brush path lies on, which the walk over neighbours may
+    // not reach (across a seam).
+    if (st.DirectPoints && !BrushPath.empty())
+        for (int g : PathSeedFaces()) {
+            if (g < 0 || g >= faceCount) continue;
+            FacePatch& gf = s.Faces[g];
+            if ((gf.Flags & kGatherVisited) || !Eligible(s, gf, paintHidden, true)) continue;
+            if (polygon != -1 && s.MapFaceIndex(g) != polygon) continue;
+            frontier->Add(g);
+            set.Faces.Add(g);
+            gf.Flags |= kGatherVisited;
+        }
     cVec3 sum = startNormal;
-    const int faceCount = s.Faces.NValues;
 
     while (frontier->NValues > 0) {
         for (int g : *frontier) {
@@ -266,6 +278,11 @@ void CollectInner(IsMarked&& isMarked, Unmark&& unmark) {
 }
 
 }  // namespace
+
+DynArray<int>& PathSeedFaces() {
+    static DynArray<int> faces;
+    return faces;
+}
 
 PaintScene& StrokeScene() { return Stroke.Scene ? *Stroke.Scene : scene::AppScene; }
 

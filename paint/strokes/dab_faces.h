@@ -46,6 +46,12 @@ struct GatheredFaces {
     void ClearLists() { Faces.NValues = Vertices.NValues = InnerVertices.NValues = 0; }
 };
 extern GatheredFaces DabFaceSet;
+// The faces under the dabs of the brush path laid onto the surface
+// (LandSegmentDabsOnSurface), in path order, each once; empty when the path
+// was sampled otherwise. The flood fill grows from them as well as from the
+// face under the pen: a long segment may cross an unwelded seam, over which
+// no face has the next one for a neighbour.
+DynArray<int>& PathSeedFaces();
 
 // Gathers for the current dab and returns the pen normal (unit length, or
 // zero when nothing could be gathered; PenNormal unchanged for a pick on no

@@ -155,6 +155,30 @@ bool StrokeLength(float* out) {
     return true;
 }
 
+bool StartStrokeAtPress(const float press[2], int dabs) {
+    scene::PaintScene& sc = scene::AppScene;
+    float held[2] = {0, 0};
+    if (app::GetCursorOverride(held) || !std::isfinite(press[0]) || !std::isfinite(press[1])) return false;
+    const scene::SurfacePick current = sc.PenHit;
+    app::SetCursorOverride(true, press[0], press[1]);
+    scene::SurfacePick record;
+    sc.PickAtCursor(record);
+    app::SetCursorOverride(false, held[0], held[1]);
+    const scene::SurfacePick& at = sc.PenHit;
+    const bool hit = at.Hit && !at.TextureHit && at.Face >= 0 && at.Face < sc.Faces.NValues;
+    if (hit) {
+        StoreStrokeHit();
+        for (int i = 0; i < dabs; ++i) ApplyFrameDab();
+        if (g_stroke.running) {
+            g_stroke.anchor[0] = StrokeAnchor[0] = press[0];
+            g_stroke.anchor[1] = StrokeAnchor[1] = press[1];
+        }
+    }
+    sc.PenHit = current;
+    if (hit) StoreStrokeHit();
+    return hit;
+}
+
 bool StrokeStart(float point[3], float anchor[2]) {
     if (!g_stroke.running) return false;
     point[0] = g_stroke.start.x, point[1] = g_stroke.start.y, point[2] = g_stroke.start.z;

@@ -115,6 +115,14 @@ void SetCursorHit(const float point[3], bool recast);
 // Replays the queued stroke points (TakeStrokePoint): each is cast onto the
 // paint model and a dab applied there.
 void FeedStroke();
+// Begins the stroke of the frame in which the button went down where it went
+// down: the surface under the press point (view pixels, y from the bottom)
+// is picked as the pointer is and takes the stroke's `dabs` start dabs; the
+// stroke's anchor is the press point. The pointer's own pick is restored,
+// so that the frame's next dab joins the press to where the frame's later
+// input moved the pointer. False, with nothing changed, when the pick there
+// meets no face of the model or the pointer is held by a replay.
+bool StartStrokeAtPress(const float press[2], int dabs);
 // The current stroke's start point (its first dab centre, display units)
 // and anchor (the pointer there, view pixels, y from the bottom; also
 // StrokeAnchor); false outside a stroke. RecastStrokeStart makes the start

@@ -33,6 +33,8 @@ struct VoxelPaintVertex;
 
 namespace paint {
 
+class DabArray;
+
 using PointOperation = scene::SurfaceOperation;
 using TexelOperation = scene::SurfaceOperation;
 using scene::StrokeAccumulator;
@@ -135,6 +137,15 @@ bool StrokeOverTextureView(scene::PaintScene& s);
 void FinishGatheredFaces(scene::PaintScene& s, bool rebuild);
 // The vertex part of FinishGatheredFaces.
 void FinishVertices(scene::PaintScene& s, bool rebuild);
+// A segment between two frames' hits runs straight through space, and on a
+// curved surface a long one (a slow frame's) leaves it: the dabs sampled in
+// its middle lie under the surface, farther off than their radius, and the
+// snap onto the surface drops them. In a segment longer than two radii each
+// dab is moved along the view ray through it onto the surface nearest to it
+// and presses along that face's normal: the stroke lies where the pointer
+// passed over the model. A dab whose ray meets no face, or one farther than
+// half the segment away, stays as it is.
+void LandSegmentDabsOnSurface(DabArray& dabs);
 
 // ---- smoothing (surface_smoothing.cpp): the per-face workers of the
 // smoothing modificator in the 3D view and over the 2D texture view.

@@ -554,6 +554,57 @@ void RevertPreviewStroke() {
     voxel::RevertVoxelPreview();
 }
 
+namespace {
+
+// The mean corner normal of a face, zero when it has none.
+cVec3 FaceCornerNormal(const PaintScene& s, int face) {
+    cVec3 sum(0, 0, 0);
+    DynArray<int> corners;
+    s.GetFaceCorners(face, corners);
+    for (int i = 0; i < corners.NValues; ++i) {
+        const int c = corners[i];
+        if (c < 0 || c >= s.Corners.NValues) continue;
+        const uint32_t n = s.Corners[c].NormalIndex;
+        if (n < uint32_t(s.Normals.NValues)) sum += s.Normals[int(n)];
+    }
+    if (!(sum.Normalize() > 0) || !std::isfinite(sum.x) || !std::isfinite(sum.y) || !std::isfinite(sum.z))
+        return cVec3(0, 0, 0);
+    return sum;
+}
+
+}  // namespace
+
+void LandSegmentDabsOnSurface(DabArray& dabs) {
+    const StrokeState& st = Stroke;
+    PaintScene& s = StrokeScene();
+    DynArray<int>& seeds = PathSeedFaces();
+    seeds.NValues = 0;
+    const float length = st.PrevPoint.Distance(st.CurPoint);
+    const float radius = std::max(st.Radius, st.PrevRadius);
+    if (st.SpotMode || !(length > 2 * radius) || dabs.Count() < 3 || s.Faces.NValues == 0) return;
+    if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(s);
+    for (int i = 0; i < dabs.Count(); ++i) {
+        BrushDab& d = dabs[i];
+        cVec3 w = d.Center;
+        WorldToScreenRaw(w);
+        cVec3 nearPoint(w.x, w.y, 0), farPoint(w.x, w.y, 1);
+        ScreenToWorld(nearPoint);
+        ScreenToWorld(farPoint);
+        const cVec3 ray = farPoint - nearPoint;
+        if (!(ray.LengthSq() > 0) || !std::isfinite(ray.x) || !std::isfinite(ray.y) || !std::isfinite(ray.z)) continue;
+        int face = -1000;
+        const cVec3 hit = s.RayCast(d.Center, ray, &face);
+        if (face < 0 || face >= s.Faces.NValues) continue;
+        if (!std::isfinite(hit.x) || !std::isfinite(hit.y) || !std::isfinite(hit.z)) continue;
+        if (hit.Distance(d.Center) > 0.5f * length) continue;
+        d.Center = hit;
+        if (seeds.NValues == 0 || seeds[seeds.NValues - 1] != face) seeds.Add(face);
+        // The dab presses along the surface it now lies on.
+        const cVec3 n = FaceCornerNormal(s, face);
+        if (n.LengthSq() > 0) d.Normal = n;
+    }
+}
+
 // ---- the modificators' runs
 
 void RunPenOperation(PenOperation op, bool createLayerData, bool directPoints) {

@@ -15,6 +15,8 @@
 #include "paint/tools/pressure_curves.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/surface_ops.h"
 #include "paint/tools/tool_registry.h"
 #include "voxel/settings/extension.h"
 #include "voxel/core/parallel.h"
@@ -30,6 +32,9 @@ using comms::cVec3;
 int RandomShort() { return int(comms::RandomFloat() * 32768.0f); }
 
 namespace {
+
+// The sampling runs for the brush path of the paint model's surface run.
+bool g_paintModelRun = false;
 
 bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -115,6 +120,7 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
         std::memcpy(st.StartColor, raw[0].Color, sizeof st.StartColor);
     }
     raw.Clear();
+    paint::PathSeedFaces().NValues = 0;
 
     // 3-4. Minimum spacing radius, sample size, spacing fraction.
     VolumeObject* volume = CurrentVolume;
@@ -270,6 +276,8 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
     }
     st.SpotMode = savedSpot;
     if (!finite) return;
+    // 9b. The paint model's surface run: a long segment laid onto the model.
+    if (g_paintModelRun) paint::LandSegmentDabsOnSurface(raw);
 
     // 10. Snapped onto the surface, the spacing evened out.
     const int count = raw.Count();
@@ -348,7 +356,11 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
 
 // The brush path of an unmirrored direct-points surface run: the stroke's
 // latest segment as world-space dabs a quarter radius apart.
-void UpdateBrushPathForSurfaceRun() { SampleStrokeDabs(paint::DabList, true, true, 0.25f, false); }
+void UpdateBrushPathForSurfaceRun() {
+    g_paintModelRun = true;
+    SampleStrokeDabs(paint::DabList, true, true, 0.25f, false);
+    g_paintModelRun = false;
+}
 
 void CollectStrokeDabs(StrokeDabList& list, bool copyToOut, float spacing) {
     paint::BrushDabList& source = paint::DabList;

@@ -536,7 +536,8 @@ std::string SphereObj(int segments, int rings) {
 struct RowCover {
     int covered = 0, widestGap = 0;
 };
-RowCover CoverOfRow(const road::XShot& shot, int x0, int x1, int y, const uint8_t want[3]) {
+template <class S>
+RowCover CoverOfRow(const S& shot, int x0, int x1, int y, const uint8_t want[3]) {
     RowCover r;
     int gap = 0;
     for (int x = x0; x <= x1; ++x) {
@@ -638,6 +639,122 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     road::XShot second;
     const RowCover painted = paintRow(rx, ry + 60, second);
     EXPECT_EQ(painted.covered, 201) << "widest gap " << painted.widestGap;
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+}
+
+// A stroke whose input comes faster than the frames (a busy machine, the
+// first frame after the program rested): each frame takes all the input
+// since the last one at once, here the press with the first moves, then
+// bunches of eight moves 80 pixels apart, the last with the release; and a
+// whole drag, press to release, within one frame. Each stroke covers its
+// row from the press to the release with no gap, on a sphere, whose surface
+// leaves the straight line between two frames' points.
+TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
+    const std::string obj = user + "/ball.obj";
+    std::ofstream(obj) << SphereObj(48, 24);
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    const ui::opt::GeneralPenOptions pen;        // the pen as the program starts
+    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    int centre[2] = {0, 0};
+    Shot painted;
+    auto* script = new Script;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    road::Chord(*script, {'2'});
+    script->Wait(3);
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] - 40);
+    });
+    script->Wait(2);
+    // Three frames: the press and 8 moves, 8 moves, 8 moves and the release.
+    for (int bunch = 0; bunch < 3; ++bunch)
+        script->Do([&, bunch] {
+            const int x0 = centre[0] - 120, y = centre[1] - 40;
+            if (bunch == 0) Post(win32::WM_LBUTTONDOWN, 1, x0, y);
+            for (int step = 8 * bunch + 1; step <= 8 * bunch + 8; ++step) Post(win32::WM_MOUSEMOVE, 1, x0 + 10 * step, y);
+            if (bunch == 2) Post(win32::WM_LBUTTONUP, 0, x0 + 240, y);
+        });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] + 40); });
+    script->Wait(2);
+    // One frame: the whole drag.
+    script->Do([&] {
+        const int x0 = centre[0] - 120, y = centre[1] + 40;
+        Post(win32::WM_LBUTTONDOWN, 1, x0, y);
+        for (int step = 1; step <= 24; ++step) Post(win32::WM_MOUSEMOVE, 1, x0 + 10 * step, y);
+        Post(win32::WM_LBUTTONUP, 0, x0 + 240, y);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 200); });
+    script->Wait(6);
+    script->Do([&] { painted.Take(); });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(painted.height, 0);
+    // The round end of the stroke may fall short of the last pixel or two.
+    for (int y : {centre[1] - 40, centre[1] + 40}) {
+        const RowCover c = CoverOfRow(painted, centre[0] - 118, centre[0] + 118, y, want);
+        EXPECT_EQ(c.covered, 237) << "row " << y - centre[1] << ": widest gap " << c.widestGap;
+    }
+}
+
+// The first stroke after the program rested (no input for several seconds:
+// it waits for input and draws nothing meanwhile), with real X events at a
+// person's pace, covers its row from the press to the release; twice, on
+// two rows of a sphere.
+TEST_F(MainRoadByHand, AStrokeAfterTheProgramRestedIsWholeFromThePressToTheRelease) {
+    const std::string obj = user + "/ball.obj";
+    std::ofstream(obj) << SphereObj(48, 24);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
+    x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+    road::XShot shot;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(shot) && !road::IsBackground(shot.At(cx, cy)); }));
+    road::Pause(1500);
+    x.Chord({"2"});
+    road::Pause(1500);
+    for (int y : {cy - 40, cy + 40}) {
+        // At rest: more than the two seconds without input after which the
+        // program waits for the next event (a look at the screen is none).
+        road::Pause(6000);
+        road::XShot before;
+        ASSERT_TRUE(x.Shot(before));
+        x.Drag(cx - 120, y, cx + 120, y, 24);
+        x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+        // Each column of the path shows the stroke: the pen colour, or (on a
+        // machine so busy that the key of the unlit view came late) a clear
+        // change from before. The round end of the stroke may fall short of
+        // the last pixel or two.
+        RowCover c;
+        road::XSession::WaitFor(10000, [&] {
+            if (!x.Shot(shot)) return false;
+            c = RowCover();
+            int gap = 0;
+            for (int px = cx - 118; px <= cx + 118; ++px) {
+                bool seen = false;
+                for (int dy = -1; dy <= 1 && !seen; ++dy)
+                    seen = Shot::Distance(shot.At(px, y + dy), want) <= 12 ||
+                           Shot::Distance(shot.At(px, y + dy), before.At(px, y + dy)) > 60;
+                if (seen) ++c.covered, gap = 0;
+                else c.widestGap = std::max(c.widestGap, ++gap);
+            }
+            return c.covered == 237;
+        });
+        EXPECT_EQ(c.covered, 237) << "row " << y - cy << ": widest gap " << c.widestGap;
+    }
     EXPECT_TRUE(x.ProgramAlive());
     x.Stop();
 }
