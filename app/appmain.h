@@ -117,6 +117,9 @@ struct FrameState {
     // whether the last pause was ended by a message.
     uint32_t idlePauseMs = 0;
     bool idleWoken = false;
+    // The messages taken when the last frame ended (win32::TakenMessageCount):
+    // one taken since, before the pause, is input this frame must handle.
+    uint32_t messagesAtFrameEnd = 0;
     // Work that goes on without input (a background job, a picture that
     // refines frame by frame) asked for the next frame.
     bool frameRequested = false;

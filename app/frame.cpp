@@ -119,9 +119,14 @@ void cMain_OnRender(const float viewport[4]) {
     if (f.idlePauseMs) {
         // The idle frame before is on the screen: wait here. A message that
         // comes first ends the wait and is handled before the next frame.
+        // One that came while the idle frame was drawn has been handled
+        // already on the way here (a click's press and release among them):
+        // it waits for this frame, not for the next message.
         const uint32_t pause = f.idlePauseMs;
         f.idlePauseMs = 0;
-        if (win32::WaitMessage(pause)) {
+        if (win32::TakenMessageCount() != f.messagesAtFrameEnd) {
+            f.idleWoken = true;
+        } else if (win32::WaitMessage(pause)) {
             f.idleWoken = true;
             return;
         }
@@ -180,6 +185,7 @@ void cMain_OnRender(const float viewport[4]) {
     comms::cRender::SetBlendState(f.blendState);
     comms::cRender::EndFrame();
     DebugTrace("cRender::EndFrame()");
+    f.messagesAtFrameEnd = win32::TakenMessageCount();
     f.patternPreviewCounter = 0;
 }
 

@@ -134,6 +134,7 @@ uint8_t g_keys = 0;
 uint32_t g_eventTime = 0;  // the time of the desktop event being translated, 0 outside
 Msg g_dispatched;          // the message being dispatched
 uint32_t g_lastDispatchedTime = 0;  // the time of the last message dispatched
+uint32_t g_takenMessages = 0;       // queued messages (quit included) taken so far
 
 uint8_t KeyBitOf(WPARAM vk) {
     return vk == VK_SHIFT ? kMsgShift : vk == VK_CONTROL ? kMsgControl : vk == VK_MENU ? kMsgAlt : 0;
@@ -376,12 +377,12 @@ bool TakeQueued(Msg* msg, bool remove) {
     auto& s = S();
     if (!s.queue.empty()) {
         *msg = s.queue.front();
-        if (remove) s.queue.pop_front();
+        if (remove) s.queue.pop_front(), ++g_takenMessages;
         return true;
     }
     if (s.quitPosted) {
         *msg = Msg{nullptr, WM_QUIT, WPARAM(s.quitCode), 0, SDL_GetTicks(), g_keys};
-        if (remove) s.quitPosted = false;
+        if (remove) s.quitPosted = false, ++g_takenMessages;
         return true;
     }
     // With nothing else waiting, a timer that is due comes as WM_TIMER.
@@ -630,6 +631,7 @@ void TranslateMessage(const Msg*) {}
 
 uint32_t GetMessageTime() { return g_dispatched.time; }
 uint32_t LastMessageTime() { return g_lastDispatchedTime; }
+uint32_t TakenMessageCount() { return g_takenMessages; }
 uint8_t GetMessageKeys() { return g_dispatched.keys; }
 
 LRESULT DispatchMessage(const Msg* msg) {

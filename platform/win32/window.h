@@ -97,6 +97,11 @@ bool PeekMessage(Msg* msg, bool remove);
 // Waits until a message is queued or timeoutMs passed; true when one is
 // queued. The idle frame's pause, which ends at the first input.
 bool WaitMessage(uint32_t timeoutMs);
+// How many queued messages (WM_QUIT included, due timers not) GetMessage and
+// PeekMessage have taken so far: a caller about to wait sees whether any
+// came, and was handled, since it decided to (WaitMessage knows only of those
+// still queued).
+uint32_t TakenMessageCount();
 // The time and the held modifier keys and mouse buttons (kMsg* bits) of the
 // message being dispatched (the last one dispatched outside a dispatch): what
 // a window procedure reads of the moment its input happened.

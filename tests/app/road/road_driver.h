@@ -119,6 +119,9 @@ struct Script : comms::cWidget {
     std::vector<std::function<bool()>> steps;
     size_t next = 0;
     int frames = 0, waited = 0;
+    // While set, the scripted frames let the program rest as it does between
+    // a person's inputs (its idle pause, its wait for input).
+    bool letRest = false;
     // A script ends at its last step, or after this long (below the test's
     // own time limit, so that a stuck step is reported rather than killed).
     double maxSeconds = 90;
@@ -132,7 +135,7 @@ struct Script : comms::cWidget {
         // Each scripted frame stands in for a person's input: the program
         // at rest would otherwise wait for a message that never comes, also
         // in the loop of a box a step opened.
-        testing_support::KeepTheProgramAwake();
+        if (!letRest) testing_support::KeepTheProgramAwake();
         const auto now = std::chrono::steady_clock::now();
         if (frames == 1) started = now;
         if (next < steps.size()) {

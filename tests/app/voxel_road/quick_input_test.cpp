@@ -7,9 +7,12 @@
 // again when the frame comes; only the events know.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
-
 #include <string>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "paint/tools/tool_registry.h"
@@ -17,9 +20,13 @@
 #include "script/commands.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/tools_panel.h"
 #include "voxel/core/volume.h"
+#include "voxel/settings/extension.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -35,6 +42,30 @@ bool SculptingWithASphere() {
 }
 
 class QuickInput : public road::ProgramRun {};
+
+// The key of a voxel mode in the mode list, empty when it has none.
+std::string KeyOfMode(int mode) {
+    Enumerator* list = voxel::VoxelModeList();
+    for (int k = 0; k < list->GetCount(); ++k)
+        if (list->GetValue(k) == mode) return list->GetName(k);
+    return "";
+}
+
+std::string CurrentModeKey() { return voxel::CurrentVoxExtension ? "" : KeyOfMode(voxel::CurrentVoxMode); }
+
+void CollectNamed(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWidget*>& out) {
+    if (!w || w->Dead || !w->IsVisible()) return;
+    if (w->Name == name && w->ScreenX >= 0 && w->ScreenY >= 0 && w->Width > 0) out.push_back(w);
+    for (ui::BaseWidget* c : w->Children) CollectNamed(c, name, out);
+}
+
+// The button of a mode in the tool column.
+ui::BaseWidget* ModeButton(const std::string& key) {
+    const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(key.c_str()));
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) CollectNamed(root, entry, found);
+    return found.empty() ? nullptr : found.front();
+}
 
 TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
@@ -128,6 +159,98 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     EXPECT_TRUE(sculpting) << "the tile's click was lost";
     EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the Shift+click on the sphere";
     EXPECT_EQ(stepsClicked - stepsUndone, 1) << "Ctrl+Z";
+}
+
+}  // namespace
+
+namespace {
+
+// A person who hovers over a tool's button for as long as the program takes
+// to decide to rest, and clicks then: the press and the release come while
+// the frame that decided it is drawn, so the loop has handled both (queued
+// them for the next frame) by the time that next frame would take its pause.
+// The click acts in that frame, not once some later message wakes the
+// program (the next pointer move, up to a minute later).
+TEST_F(QuickInput, AClickWhileTheProgramDecidesToRestActsInTheNextFrame) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    const std::string smooth = KeyOfMode(1), fill = KeyOfMode(2);
+    ASSERT_FALSE(smooth.empty());
+    ASSERT_FALSE(fill.empty());
+    struct Seen {
+        bool rested = false;
+        bool selected = false;
+        double seconds = -1;
+    };
+    Seen seen[2];
+    std::atomic<bool> done{false};
+    // Should a click wait for a later message, this one comes 8 s after it
+    // (the wait would otherwise last a minute).
+    std::thread wake;
+
+    auto* script = new Script;
+    script->maxSeconds = 110;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return SculptingWithASphere(); });
+    script->Wait(6);
+    for (int i = 0; i < 2; ++i) {
+        const std::string key = i == 0 ? smooth : fill;
+        auto at = std::make_shared<std::array<int, 2>>();
+        script->Until([key, at] {
+            ui::BaseWidget* b = ModeButton(key);
+            if (!b) return false;
+            (*at)[0] = int(b->ScreenX + b->Width / 2), (*at)[1] = int(b->ScreenY + b->Height / 2);
+            Post(win32::WM_MOUSEMOVE, 0, (*at)[0], (*at)[1]);
+            return true;
+        });
+        script->Wait(3);
+        script->Do([script] { script->letRest = true; });
+        // The first frame that decided to wait for input: the click comes
+        // while it is drawn (this widget draws after the program's step).
+        auto clicked = std::make_shared<std::chrono::steady_clock::time_point>();
+        auto restStarted = std::make_shared<std::chrono::steady_clock::time_point>();
+        script->Until([&, i, at, clicked, restStarted] {
+            const auto now = std::chrono::steady_clock::now();
+            if (*restStarted == std::chrono::steady_clock::time_point{}) *restStarted = now;
+            const bool resting = app::Frame().idlePauseMs > app::kIdlePauseMs;
+            if (!resting && now - *restStarted < std::chrono::seconds(20)) return false;
+            seen[i].rested = resting;
+            Post(win32::WM_LBUTTONDOWN, 1, (*at)[0], (*at)[1]);
+            Post(win32::WM_LBUTTONUP, 0, (*at)[0], (*at)[1]);
+            *clicked = now;
+            if (wake.joinable()) wake.join();
+            wake = std::thread([&done] {
+                for (int n = 0; n < 80 && !done; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                win32::PostMessage(nullptr, win32::WM_NULL, 0, 0);
+            });
+            return true;
+        });
+        script->Until([&, i, key, clicked] {
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - *clicked).count();
+            if (CurrentModeKey() != key && t < 15) return false;
+            seen[i].selected = CurrentModeKey() == key;
+            seen[i].seconds = t;
+            script->letRest = false;
+            done = true;
+            return true;
+        });
+        script->Do([&] {
+            if (wake.joinable()) wake.join();
+            done = false;
+        });
+    }
+
+    EXPECT_EQ(Run("", script), 0);
+    done = true;
+    if (wake.joinable()) wake.join();
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(seen[i].rested) << "click " << i << ": the program never decided to rest";
+        EXPECT_TRUE(seen[i].selected) << "click " << i;
+        // One frame, a few on a busy machine; a click left for the next
+        // message would wait for the 8 s wake-up.
+        EXPECT_LT(seen[i].seconds, 4.0) << "click " << i;
+    }
 }
 
 }  // namespace

@@ -665,4 +665,141 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     EXPECT_EQ(road::XSession::TreeOf(QUIL_APP_DIR), shipped);
 }
 
+// The rows of the Voxels room's tool column as the screen shows them: the
+// orange band of the current tool, found at one column of pixels.
+struct ToolColumn {
+    int x = 0, top = 0, pitch = 0;  // the column looked at, the first row's top, the rows' pitch
+    // The orange bands between y0 and y1 at x: their tops and heights.
+    static std::vector<std::pair<int, int>> Bands(const road::XShot& shot, int x, int y0, int y1) {
+        std::vector<std::pair<int, int>> out;
+        int start = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const uint8_t* p = shot.At(x, y);
+            const bool orange = y < y1 && p[0] > 170 && p[1] > 55 && p[1] < 130 && p[2] < 40;
+            if (orange && start < 0) start = y;
+            if (!orange && start >= 0) out.push_back({start, y - start}), start = -1;
+        }
+        return out;
+    }
+    // The row shown current: its index from the first row, -1 when no band
+    // or more than one shows.
+    int Current(const road::XShot& shot, int y1) const {
+        const auto bands = Bands(shot, x, top - 2, y1);
+        if (bands.size() != 1 || pitch <= 0) return -1;
+        const int offset = bands[0].first - top;
+        return (offset + pitch / 2) / pitch;
+    }
+    int Middle(int row) const { return top + row * pitch + pitch / 2; }
+};
+
+// A tool's row clicked once after the program rested: that row becomes
+// current (the screen shows it in orange within a few frames), not at the
+// next input. The click comes after the pointer rested on the row for as long
+// as the program takes to decide to wait for input (about 2 s), so that its
+// press and release may come while that frame is drawn; the hover times step
+// across that moment. Then two rows clicked one after the other: each is
+// current in turn.
+TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_tool_rows_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    road::XSession hand(user);
+    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
+    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2;
+
+    // The start menu's "Voxel sculpting" tile (the first of the middle row),
+    // clicked again by a person who sees nothing happen.
+    road::XShot shot;
+    int tileX = -1, tileY = -1;
+    auto findMenu = [&] {
+        if (!hand.Shot(shot)) return false;
+        auto panel = [&](int x, int y) {
+            const uint8_t* p = shot.At(x, y);
+            const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+            return hi - lo <= 6 && hi >= 40 && hi <= 75;
+        };
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int x = std::max(g[0], mx - 450); x < std::min(g[0] + g[2], mx + 450); ++x)
+            if (panel(x, my)) right = x, left = left < 0 ? x : left;
+        for (int y = std::max(g[1] + 60, my - 250); y < std::min(g[1] + g[3] - 30, my + 250); ++y)
+            if (panel(mx, y)) bottom = y, top = top < 0 ? y : top;
+        if (right - left < 300 || bottom - top < 150) return false;
+        tileX = left + (right - left) / 6, tileY = (top + bottom) / 2;
+        return true;
+    };
+    ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu";
+    // The tool column: the current tool (the first, Grow) in orange near the
+    // window's left edge, below the menus and bars.
+    ToolColumn column;
+    column.x = g[0] + 80;
+    const int columnEnd = g[1] + std::min(g[3] - 40, 500);
+    auto findColumn = [&] {
+        if (!hand.Shot(shot)) return false;
+        const auto bands = ToolColumn::Bands(shot, column.x, g[1] + 60, columnEnd);
+        if (bands.size() != 1 || bands[0].second < 10 || bands[0].second > 30) return false;
+        // The pitch: the most common distance between the dark lines that
+        // part the rows below the current one.
+        std::vector<int> lines;
+        for (int y = bands[0].first + bands[0].second, dark = 0; y < columnEnd; ++y) {
+            const uint8_t* p = shot.At(column.x, y);
+            const bool d = std::max({p[0], p[1], p[2]}) < 45;
+            if (d && !dark) lines.push_back(y);
+            dark = d;
+        }
+        std::map<int, int> counts;
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i] - lines[i - 1] >= 10 && lines[i] - lines[i - 1] <= 40) ++counts[lines[i] - lines[i - 1]];
+        int best = 0;
+        for (const auto& [pitch, n] : counts)
+            if (n > best) best = n, column.pitch = pitch;
+        column.top = bands[0].first;
+        return best >= 3;
+    };
+    bool sculpting = false;
+    for (int attempt = 0; attempt < 3 && !sculpting; ++attempt) {
+        road::Pause(2000);
+        if (road::XSession::WaitFor(5000, findMenu)) hand.Click(tileX, tileY);
+        sculpting = road::XSession::WaitFor(15000, findColumn);
+    }
+    ASSERT_TRUE(sculpting) << "no tool column with its current tool; the tile clicked at " << tileX << " " << tileY;
+    ASSERT_EQ(column.Current(shot, columnEnd), 0);
+    road::Pause(3000);
+
+    // A row shown current within 4 s of its click (a few frames of a busy
+    // machine); the program gets no input meanwhile.
+    auto shownCurrent = [&](int row) {
+        int seen = -2;
+        road::XSession::WaitFor(4000, [&] { return hand.Shot(shot) && (seen = column.Current(shot, columnEnd)) == row; });
+        return seen;
+    };
+    const int rows[] = {1, 2, 3, 4, 5, 6, 1, 2};
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const int row = rows[i];
+        hand.Xdo({"mousemove", std::to_string(column.x - 40), std::to_string(column.Middle(row))});
+        road::Pause(1850 + 90 * i);
+        hand.Xdo({"mousedown", "1"});
+        road::Pause(i % 2 ? 200 : 40);
+        hand.Xdo({"mouseup", "1"});
+        EXPECT_EQ(shownCurrent(row), row) << "row " << row << " clicked after " << 1850 + 90 * i << " ms on it";
+        road::Pause(1500);
+    }
+    // Two rows one after the other, at a person's pace, after a rest.
+    road::Pause(3000);
+    hand.Click(column.x - 40, column.Middle(4));
+    EXPECT_EQ(shownCurrent(4), 4) << "the first of two clicks";
+    hand.Click(column.x - 40, column.Middle(2));
+    EXPECT_EQ(shownCurrent(2), 2) << "the second of two clicks";
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+}
+
 }  // namespace

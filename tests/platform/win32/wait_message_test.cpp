@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "platform/win32/window.h"
@@ -48,6 +50,38 @@ TEST(WaitMessage, MessagePostedByAnotherThreadEndsTheWait) {
     late.join();
     DestroyWindow(w);
     EXPECT_FALSE(PeekMessage(&m, true));
+}
+
+// What WaitMessage cannot know: a message taken (and handled) since the
+// caller decided to wait. The count grows by the messages taken, quit
+// included, and neither by a look that leaves the message queued nor by a
+// due timer (which never ends a wait either).
+TEST(WaitMessage, TakenMessagesAreCountedForTheCallerWhoDecidedToWait) {
+    HWND w = CreateHeadlessWindow("Quillom", 0, 0, 100, 100, nullptr);
+    ASSERT_NE(w, nullptr);
+    const uint32_t before = TakenMessageCount();
+    PostMessage(w, WM_USER + 4, 0, 0);
+    PostMessage(w, WM_USER + 5, 0, 0);
+    Msg m;
+    ASSERT_TRUE(PeekMessage(&m, false));
+    EXPECT_EQ(TakenMessageCount(), before);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_USER + 5);
+    EXPECT_EQ(TakenMessageCount(), before + 2);
+    // Both were taken: the queue that WaitMessage looks at is empty again.
+    EXPECT_FALSE(WaitMessage(5));
+    SetTimer(w, 1, 10, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    KillTimer(w, 1);
+    EXPECT_EQ(TakenMessageCount(), before + 2);
+    PostQuitMessage(0);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(TakenMessageCount(), before + 3);
+    DestroyWindow(w);
 }
 
 }  // namespace
