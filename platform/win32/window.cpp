@@ -166,7 +166,9 @@ bool WaitForSdlEvent(SDL_Event* e, int timeoutMs) {
         fds[n++] = pollfd{connection, POLLIN, 0};
     else if (!x11::ConnectionLost())
         timeoutMs = std::min(timeoutMs, 10);  // another video driver: look again soon
-    poll(fds, n, std::max(timeoutMs, 0));
+    // SDL applies some changes only when pumped again (a focus change waits
+    // a moment for its grab to settle): the wait ends in slices.
+    poll(fds, n, std::clamp(timeoutMs, 0, 50));
     DrainWake();
     return !x11::ConnectionLost() && SDL_PollEvent(e);
 }
