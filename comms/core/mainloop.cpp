@@ -78,7 +78,9 @@ void UseProcessAffinity() {
 }
 
 void cWinMain_RenderIfVisible() {
-    if (!hooks::HasRenderer() || IsMessageDialogOpen()) return;
+    // Over a lost display connection nothing reaches the screen, and the
+    // renderer's drawable is gone with it: no frame is drawn any more.
+    if (!hooks::HasRenderer() || IsMessageDialogOpen() || win32::DisplayLost()) return;
     bool fullScreen = hooks::GetEngineSettings().fullScreen;
     if (fullScreen && !cWinMain_IsFullScreen())
         cWinMain_EnterFullScreen();

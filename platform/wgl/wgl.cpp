@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/window.h"
+
 namespace wgl {
 
 struct DeviceContext {
@@ -152,7 +154,7 @@ HGLRC wglCreateContext(HDC dc) {
 bool wglMakeCurrent(HDC dc, HGLRC context) {
     if (!context) {
         SDL_Window* w = dc ? dc->sdl : (S().current ? S().current->sdl : nullptr);
-        if (w) SDL_GL_MakeCurrent(w, nullptr);
+        if (w && !win32::DisplayLost()) SDL_GL_MakeCurrent(w, nullptr);
         S().current = nullptr;
         S().currentDc = nullptr;
         return true;
@@ -165,12 +167,15 @@ bool wglMakeCurrent(HDC dc, HGLRC context) {
 
 bool wglDeleteContext(HGLRC context) {
     if (!context) return false;
+    // Over a lost display connection the GL library would talk to a server
+    // that is gone: the context goes with the connection.
+    const bool lost = win32::DisplayLost();
     if (S().current == context) {
-        SDL_GL_MakeCurrent(context->sdl, nullptr);
+        if (!lost) SDL_GL_MakeCurrent(context->sdl, nullptr);
         S().current = nullptr;
         S().currentDc = nullptr;
     }
-    SDL_GL_DeleteContext(context->gl);
+    if (!lost) SDL_GL_DeleteContext(context->gl);
     delete context;
     return true;
 }
@@ -189,7 +194,7 @@ PROC wglGetProcAddress(const char* name) {
 }
 
 bool SwapBuffers(HDC dc) {
-    if (!dc) return false;
+    if (!dc || win32::DisplayLost()) return false;  // nothing reaches a lost display
     SDL_GL_SwapWindow(dc->sdl);
     return true;
 }

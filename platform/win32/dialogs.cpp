@@ -13,6 +13,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/textraster.h"
+#include "platform/win32/window.h"
 
 namespace win32 {
 
@@ -151,7 +152,7 @@ void EraseLastCharacter(std::string* t) {
 
 // -1: no box could be shown; 0 cancelled; 1 accepted.
 int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return -1;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || DisplayLost()) return -1;
     KeepCurrentGLContext keep;  // the program's renderer draws on when the box is gone
     const int editW = std::max(request.width, 40), okW = 28, w = editW + okW + 6, h = 26;
     SDL_Window* win = SDL_CreateWindow("", request.x - w / 2, request.y - h / 2, w, h,
@@ -172,9 +173,11 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     std::vector<SDL_Event> others;  // events of other windows, given back afterwards
     DrawInputBox(r, w, h, editW, text, selected);
     while (result == -2) {
+        // Over a lost display nobody can answer, and SDL must not be asked.
+        if (DisplayLost()) return 0;
         SDL_Event e;
         bool redraw = false;
-        if (SDL_WaitEventTimeout(&e, 20)) {
+        if (WaitSdlEvent(&e, 20)) {
             switch (e.type) {
                 case SDL_TEXTINPUT:
                     if (selected) text.clear();
@@ -218,6 +221,7 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
                     break;
             }
         }
+        if (DisplayLost()) return 0;
         // The click-outside rule, checked every 20 ms.
         int mx = 0, my = 0, wx = 0, wy = 0;
         Uint32 buttons = SDL_GetGlobalMouseState(&mx, &my);

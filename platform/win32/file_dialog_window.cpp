@@ -15,6 +15,7 @@
 #include "platform/win32/gl_current.h"
 #include "platform/win32/comdlg.h"
 #include "platform/win32/textraster.h"
+#include "platform/win32/window.h"
 
 namespace win32 {
 
@@ -128,6 +129,11 @@ public:
         SDL_StartTextInput();
         bool dragging = false;
         while (!s_.Ended()) {
+            // Over a lost display nobody can answer, and SDL must not be asked.
+            if (DisplayLost()) {
+                s_.Cancel();
+                return;
+            }
             SDL_Event e;
             while (!s_.Ended() && SDL_PollEvent(&e)) {
                 switch (e.type) {
@@ -377,7 +383,7 @@ private:
 
 bool RunFileDialogWindow(FileDialogSession& session) {
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) return false;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!StartVideo()) return false;
     KeepCurrentGLContext keep;  // the program's renderer draws on when the box is gone
     Rect f;
     GetWindowRect(session.Frame(), &f);
@@ -394,6 +400,7 @@ bool RunFileDialogWindow(FileDialogSession& session) {
         DialogWindow dialog(session, w, r);
         dialog.Run();
     }
+    if (DisplayLost()) return true;  // the window went with the connection
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);
     return true;

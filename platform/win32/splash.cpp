@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/win32/gl_current.h"
+#include "platform/win32/window.h"
 
 namespace win32 {
 
@@ -15,7 +16,7 @@ void* CreateSplashWindow(int widthUnits, int heightUnits, const uint32_t* pixels
     int w = 0, h = 0;
     DialogUnitsToPixels(widthUnits, heightUnits, &w, &h);
     if (w <= 0 || h <= 0) return nullptr;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (!StartVideo()) return nullptr;
     KeepCurrentGLContext keep;
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);

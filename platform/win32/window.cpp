@@ -3,7 +3,14 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -96,7 +103,75 @@ Inbox& In() {
     return *inbox;
 }
 const std::thread::id g_mainThread = std::this_thread::get_id();
-uint32_t g_wakeEvent = 0;  // registered on the main thread with the first window
+
+// ---------------------------------------------------------------- waking and ending
+// The pump waits on SDL's X connection and on this counter, which other
+// threads and the end signals raise. SDL's own wait is never used: it is
+// woken through a second X connection of SDL's, on which Xlib ends the
+// process (exit inside whatever the program was doing) once the server is gone.
+int g_wakeFd = -1;
+// SIGINT, SIGTERM or SIGHUP not yet handed to the pump.
+volatile sig_atomic_t g_endSignal = 0;
+std::atomic<bool> g_sessionEnding{false};
+
+void Wake() {
+    if (g_wakeFd < 0) return;
+    const uint64_t one = 1;
+    const ssize_t written = write(g_wakeFd, &one, sizeof one);
+    (void)written;  // a full counter wakes all the same
+}
+
+void DrainWake() {
+    uint64_t count = 0;
+    if (g_wakeFd >= 0) {
+        const ssize_t taken = read(g_wakeFd, &count, sizeof count);
+        (void)taken;
+    }
+}
+
+// Only notes the signal and wakes the pump: a signal may come in the middle
+// of any call (the heap, a lock, an X request), so nothing more is safe here.
+void OnEndSignal(int sig) {
+    const int saved = errno;
+    g_endSignal = sig;
+    Wake();
+    errno = saved;
+}
+
+void InstallEndSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    g_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old{};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // someone else's, or ignored
+        struct sigaction sa{};
+        sa.sa_handler = OnEndSignal;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// Waits at most timeoutMs for an SDL event (no wait when one is ready);
+// true with the event. Returns early, without one, when the counter is raised.
+bool WaitForSdlEvent(SDL_Event* e, int timeoutMs) {
+    if (!x11::ConnectionLost() && SDL_PollEvent(e)) return true;
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (g_wakeFd >= 0) fds[n++] = pollfd{g_wakeFd, POLLIN, 0};
+    const int connection = x11::ConnectionFd();
+    if (connection >= 0)
+        fds[n++] = pollfd{connection, POLLIN, 0};
+    else if (!x11::ConnectionLost())
+        timeoutMs = std::min(timeoutMs, 10);  // another video driver: look again soon
+    // SDL applies some changes only when pumped again (a focus change waits
+    // a moment for its grab to settle): the wait ends in slices.
+    poll(fds, n, std::clamp(timeoutMs, 0, 50));
+    DrainWake();
+    return !x11::ConnectionLost() && SDL_PollEvent(e);
+}
 
 bool VideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
@@ -364,11 +439,27 @@ void TakeInbox() {
         if (!m.hwnd || Known(m.hwnd)) Queue(m);
 }
 
+// An end signal asks every window to close, as the close button does. A
+// termination by the system (SIGTERM, SIGHUP: the session ends, the machine
+// shuts down) leaves nobody to answer a question; Ctrl+C in a terminal does.
+void TakeEndSignal() {
+    const int sig = g_endSignal;
+    if (!sig) return;
+    g_endSignal = 0;
+    if (sig != SIGINT) g_sessionEnding = true;
+    for (Window* w : S().windows) Post(w, WM_CLOSE, 0, 0);
+}
+
 void PumpSdl() {
+    TakeEndSignal();
     TakeInbox();
     if (!VideoUp()) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
+    // Over a lost connection SDL would go on reading what the server can no
+    // longer send.
+    if (!x11::ConnectionLost()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+    }
     TakeInbox();
     CloseGoneWindows();
 }
@@ -415,7 +506,7 @@ HWND Create(const char* title, int x, int y, int width, int height, WndProc proc
         // must not add a quit request for the last window on top of it, which
         // would ask the program's exit question a second time.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (!VideoUp() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!StartVideo()) {
             delete w;
             return nullptr;
         }
@@ -439,10 +530,6 @@ HWND Create(const char* title, int x, int y, int width, int height, WndProc proc
             return nullptr;
         }
         x11::Watch(w->sdl);
-        if (!g_wakeEvent) {
-            const uint32_t type = SDL_RegisterEvents(1);
-            if (type != uint32_t(-1)) g_wakeEvent = type;
-        }
         Refresh(w);
     } else {
         int px = x == CW_USEDEFAULT ? 0 : x, py = y == CW_USEDEFAULT ? 0 : y;
@@ -493,8 +580,10 @@ bool DestroyWindow(HWND w) {
     if (s.capture == w) ReleaseCapture();
     if (w->sdl) {
         // Over a lost display connection SDL would wait for the unmap
-        // forever; the window goes with the connection.
-        if (!x11::ConnectionLost()) {
+        // forever; the window goes with the connection. So it does when the
+        // session ends: the server may go at any moment, and SDL's wait for
+        // the unmap would then never end.
+        if (!x11::ConnectionLost() && !g_sessionEnding) {
             // Likewise for a window another client destroyed: SDL hides it
             // first and waits for its unmap.
             x11::QueueLostUnmap(w->sdl);
@@ -563,11 +652,7 @@ bool PostMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
             In().messages.push_back(Msg{w, message, wParam, lParam});
         }
         In().posted.notify_all();
-        if (g_wakeEvent && VideoUp()) {
-            SDL_Event e{};
-            e.type = g_wakeEvent;
-            SDL_PushEvent(&e);
-        }
+        Wake();
         return true;
     }
     if (w && !Known(w)) return false;
@@ -591,7 +676,7 @@ int GetMessage(Msg* msg) {
             return 1;
         }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, std::max(MsToNextTimer(100), 1))) Translate(e);
+        if (WaitForSdlEvent(&e, std::max(MsToNextTimer(100), 1))) Translate(e);
     }
 }
 
@@ -621,7 +706,7 @@ bool WaitMessage(uint32_t timeoutMs) {
         // An event that makes no message (another window's, a driver's
         // own) waits on.
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, int(timeoutMs - spent))) Translate(e);
+        if (WaitForSdlEvent(&e, int(timeoutMs - spent))) Translate(e);
         PumpSdl();
         if (queued()) return true;
     }
@@ -1290,5 +1375,27 @@ bool SystemParametersInfoA(UINT action, UINT, void* param, UINT) {
     *static_cast<Rect*>(param) = r;
     return true;
 }
+
+bool StartVideo() {
+    if (VideoUp()) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallEndSignals();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // An event pushed by another thread ends the pump's wait, as SDL's own
+    // wait would.
+    SDL_AddEventWatch(
+        [](void*, SDL_Event*) {
+            if (std::this_thread::get_id() != g_mainThread) Wake();
+            return 1;
+        },
+        nullptr);
+    return true;
+}
+
+bool WaitSdlEvent(SDL_Event* event, int timeoutMs) { return WaitForSdlEvent(event, timeoutMs); }
+
+bool SessionEnding() { return g_sessionEnding || x11::ConnectionLost(); }
+
+bool DisplayLost() { return x11::ConnectionLost(); }
 
 }  // namespace win32

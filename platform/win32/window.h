@@ -15,6 +15,7 @@
 #include "platform/win32/messages.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace win32 {
 
@@ -67,6 +68,20 @@ static_assert(sizeof(WindowPlacement) == 44, "placement record is 44 bytes");
 // Creation and destruction. The procedure receives WM_CREATE before
 // CreateMainWindow returns. The window starts hidden; ShowWindow shows it.
 // Client size of width x height at (x, y) (CW_USEDEFAULT: centred).
+// Starts SDL's video once, with the program's own handling of SIGINT, SIGTERM
+// and SIGHUP (SDL's handlers do unsafe work inside the signal): the pump turns
+// them into close requests. False when no video can start.
+bool StartVideo();
+// Waits at most timeoutMs for an SDL event, for the platform's own dialog
+// loops: on the display connection, never inside SDL's wait (see x11.h). True
+// with an event; false on time-out, on a wake-up and once the display is lost.
+bool WaitSdlEvent(SDL_Event* event, int timeoutMs);
+// Nobody is left to answer a question: the display connection is lost, or the
+// system asked the program to end (SIGTERM, SIGHUP: the session ends).
+bool SessionEnding();
+// The display connection is lost: nothing can be drawn or shown any more.
+bool DisplayLost();
+
 HWND CreateMainWindow(const char* title, int x, int y, int width, int height, WndProc proc);
 HWND CreateHeadlessWindow(const char* title, int x, int y, int width, int height, WndProc proc);
 // Sends WM_DESTROY and frees the window.

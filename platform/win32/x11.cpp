@@ -30,6 +30,7 @@ std::vector<Watched> g_windows;
 std::vector<Adopted> g_adopted;
 std::vector<unsigned long> g_gone;
 std::atomic<bool> g_lost{false};
+std::atomic<int> g_connectionFd{-1};  // SDL's connection, which the pump waits on
 int (*g_previous)(Display*, XErrorEvent*) = nullptr;
 bool g_installed = false;
 
@@ -104,9 +105,10 @@ void Watch(SDL_Window* window) {
     const unsigned long xid = IdOf(window, &display);
     if (!xid) return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_installed) {
+    if (g_connectionFd.load() < 0) {
         InstallHandlers();
         XSetIOErrorExitHandler(display, OnIoExit, nullptr);
+        g_connectionFd = ConnectionNumber(display);
         // The server's DestroyNotify reaches the pump as a window-manager event.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
@@ -144,6 +146,8 @@ void MarkGone(unsigned long xid) {
 }
 
 bool ConnectionLost() { return g_lost; }
+
+int ConnectionFd() { return g_lost ? -1 : g_connectionFd.load(); }
 
 void QueueLostUnmap(SDL_Window* window) {
     if (!IsGone(window) || g_lost) return;

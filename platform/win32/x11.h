@@ -12,6 +12,10 @@
 //
 // Error handlers are process-wide: they see every connection of the process
 // (SDL's, the tablet layer's), so every call here is safe from any thread.
+// What happens after a handler returns is per connection: Xlib calls exit()
+// on every connection whose exit handler is not set here. SDL opens a second
+// connection of its own, used only to wake a thread that waits in SDL's event
+// wait: the window layer therefore never waits inside SDL.
 
 #include <cstdint>
 
@@ -31,6 +35,9 @@ unsigned long WindowId(SDL_Window* window);
 bool IsGone(SDL_Window* window);
 void MarkGone(unsigned long xid);
 bool ConnectionLost();
+// The file descriptor of SDL's connection (to wait on for events); -1 before
+// the first window and once the connection is lost.
+int ConnectionFd();
 // For a window the server destroyed: puts the unmap the server can no longer
 // send into the event queue, so that SDL's hide-before-destroy, which waits
 // for it, returns. Nothing for a window that still exists.

@@ -7,6 +7,9 @@
 #include "paint/tools/frame_tools.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
+#include "platform/win32/window.h"
+#include "scene/file/scene_files.h"
+#include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "ui/options/app_options.h"
 #include "ui/commands/commands.h"
@@ -20,6 +23,18 @@ namespace {
 bool Refuse() {
     app::Flags().exitPromptActive = false;
     return true;
+}
+
+// The session ends (the desktop went away, or the system ends the program):
+// nobody can answer the question, so the changed scene goes to the crash
+// backup, which the next start offers to load.
+void BackUpForNextStart() {
+    const comms::cStr path = CrashBackupPath();
+    if (SaveSceneCopy(AppScene, path.text))
+        comms::LogMessage("The session ended: the scene was kept in %s", path.text);
+    else
+        comms::LogMessage("The session ended: the scene could not be kept in %s", path.text);
+    WaitForAsyncWrites();
 }
 
 }  // namespace
@@ -45,7 +60,12 @@ bool ConfirmExit() {
     flags.exitPromptActive = true;
     paint::SavePenSettings();
 
-    if (IsSceneModified()) {
+    if (IsSceneModified() && win32::SessionEnding()) {
+        BackUpForNextStart();
+        ClearUndoStore();
+        flags.exitConfirmed = true;
+        flags.quitRequest = true;
+    } else if (IsSceneModified()) {
         const int answer = ui::AskSaveOnExit("WANT_TO_SAVE", "EXIT_PROGRAM");
         if (answer == 2) {
             ClearUndoStore();

@@ -99,6 +99,7 @@ BaseWidget* BuildAndShow() {
 
 bool CycleCheck() {
     DialogState& d = Dialog();
+    if (win32::SessionEnding()) return true;  // nobody is left to answer
     if (d.DialogCycleCallback) d.DialogCycleCallback(0);
     if (d.DialogRecord) {
         const int hash = app::GetClassLayoutHash(d.DialogRecord, d.DialogRecord);
@@ -383,6 +384,9 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
                     float contentHeight, float width) {
     DialogState& d = Dialog();
     DialogPlatform& p = GetDialogPlatform();
+    // When the session ends (the desktop is gone, or the system ends the
+    // program) nobody can answer: the dialog is not shown, as if closed.
+    if (win32::SessionEnding()) return 0;
     // A dialog opened from inside another one's loop takes the dialog state
     // over; all of it is put back when this one returns, so the outer dialog
     // goes on with its own callback, record, hash and frame.
@@ -412,7 +416,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     for (;;) {
         p.runModalLoop(CycleCheck);
         if (d.DialogResult == 0) {
-            if (QuitRequested()) {
+            if (QuitRequested() || win32::SessionEnding()) {
                 endedByQuit = true;
                 break;
             }

@@ -181,6 +181,25 @@ public:
     }
 
     void StopProgram() { End(program_); }
+    // The display server alone goes, under the running program (the desktop
+    // session ends, the server dies).
+    void EndDisplayServer() { End(xvfb_); }
+    // A signal to the program alone, not to its group.
+    void SignalProgram(int sig) {
+        if (program_ > 0) ::kill(program_, sig);
+    }
+    // Waits up to `ms` for the program to end by itself; true with its wait
+    // status.
+    bool WaitProgramEnd(int ms, int* status) {
+        for (int waited = 0; program_ > 0 && waited <= ms; waited += 100) {
+            if (::waitpid(program_, status, WNOHANG) == program_) {
+                program_ = 0;
+                return true;
+            }
+            Pause(100);
+        }
+        return false;
+    }
     void Stop() {
         End(program_);
         End(wm_);
