@@ -65,9 +65,6 @@ struct WindowPlacement {
 };
 static_assert(sizeof(WindowPlacement) == 44, "placement record is 44 bytes");
 
-// Creation and destruction. The procedure receives WM_CREATE before
-// CreateMainWindow returns. The window starts hidden; ShowWindow shows it.
-// Client size of width x height at (x, y) (CW_USEDEFAULT: centred).
 // Starts SDL's video once, with the program's own handling of SIGINT, SIGTERM
 // and SIGHUP (SDL's handlers do unsafe work inside the signal): the pump turns
 // them into close requests. False when no video can start.
@@ -82,6 +79,9 @@ bool SessionEnding();
 // The display connection is lost: nothing can be drawn or shown any more.
 bool DisplayLost();
 
+// Creation and destruction. The procedure receives WM_CREATE before
+// CreateMainWindow returns. The window starts hidden; ShowWindow shows it.
+// Client size of width x height at (x, y) (CW_USEDEFAULT: centred).
 HWND CreateMainWindow(const char* title, int x, int y, int width, int height, WndProc proc);
 HWND CreateHeadlessWindow(const char* title, int x, int y, int width, int height, WndProc proc);
 // Sends WM_DESTROY and frees the window.

@@ -19,7 +19,6 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/surface_pick.h"
-#include "ui/kit/input_routing.h"
 #include "ui/menus/file_menu.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/tool_input.h"
@@ -235,9 +234,6 @@ void VoxelSculptTool::ProcessInput() {
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
-    // A press that a widget took (a tool button, a panel) is the interface's
-    // until the button goes up: the tool chosen by it starts no stroke there.
-    if (!ui::LeftHeldInView()) left = false;
     VoxelExtension* ext = CurrentVoxExtension;
     if (InSurfaceMode(CurrentVolume) &&
         ((RemoveStretching && CurrentVoxMode != 52) || (ext && ext->NeedsVertexIds())))
