@@ -100,6 +100,7 @@ bool IntfWidget1::OnKeyDown(int key) {
         // The request is one-shot: taken on every left press.
         const bool keep = TakeKeepViewPress();
         if (handled && !keep) ClearViewPress();
+        if (Input().ViewPress) ++Input().ViewPressCount;
     }
     return handled;
 }

@@ -338,6 +338,8 @@ bool TakeKeepViewPress() {
 
 void ClearViewPress() { Input().ViewPress = false; }
 
+uint32_t ViewPressesKept() { return Input().ViewPressCount; }
+
 int CurrentCursorShape() { return Input().CursorShape; }
 
 void SetCursorKind(int kind) {

@@ -19,6 +19,9 @@ struct InputState {
     int PrevMouseX = 0, PrevMouseY = 0;
     int RightPressX = 0, RightPressY = 0;
     bool ViewPress = false;
+    // Left presses the view kept once the interface had its say: a click
+    // quicker than a frame still counts though its release has come.
+    uint32_t ViewPressCount = 0;
     // One-shot request of a callback that a handled left press stay with the
     // view.
     bool KeepViewPress = false;
@@ -70,6 +73,8 @@ bool ReadPointerPosition(int* x, int* y);
 bool TakeKeepViewPress();
 // Clears the 3D view's left press.
 void ClearViewPress();
+// The number of left presses the view has kept so far.
+uint32_t ViewPressesKept();
 // The kit's current pointer shape; -1 none.
 int CurrentCursorShape();
 // The key code of the current key event and the states of Ctrl, Alt and

@@ -20,6 +20,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/surface_pick.h"
 #include "ui/menus/file_menu.h"
+#include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/data/voxel_undo.h"
@@ -228,9 +229,14 @@ void VoxelSculptTool::ProcessInput() {
     bool left = leftNow;
     // A press that began on the interface (on a panel, the pointer then
     // dragged into the view) is no stroke of the view: the button counts
-    // only while the view's stroke runs, or while the program holds it
-    // itself (a replayed stroke).
-    if (!app::PaintRoom().strokeActive && !app::GetHeldLeftButton()) left = false;
+    // only from a press the view took (a click quicker than the frame
+    // included), while the view's stroke runs, or while the program holds
+    // it itself (a replayed stroke).
+    const uint32_t presses = ui::ViewPressesKept();
+    if (!leftNow) mem.heldFromView = false;
+    else if (presses != mem.viewPressesSeen) mem.heldFromView = true;
+    mem.viewPressesSeen = presses;
+    if (!mem.heldFromView && !app::PaintRoom().strokeActive && !app::GetHeldLeftButton()) left = false;
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;

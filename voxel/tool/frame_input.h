@@ -2,6 +2,7 @@
 // The voxel tool's per-frame input: the values one frame leaves for the next
 // and the parts of VoxelSculptTool::ProcessInput that other code calls.
 
+#include <cstdint>
 #include <string>
 
 #include "comms/core/math.h"
@@ -31,6 +32,10 @@ class VolumeObject;
 struct VoxelFrameMemory {
     bool started = false;
     bool leftAtLastList = false;   // the left button when the last dab list was built
+    // The held left button began with a press the 3D view took, and the
+    // view's press count when last looked at.
+    bool heldFromView = false;
+    uint32_t viewPressesSeen = 0;
     float pointer[2] = {0, 0};     // the pointer of the previous frame
     comms::cMat4 previousWorking;  // the working matrix of the previous frame
     comms::cMat4 lastApplied;      // the gizmo matrix last applied to the surface

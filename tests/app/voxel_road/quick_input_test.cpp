@@ -7,6 +7,7 @@
 // again when the frame comes; only the events know.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,8 @@
 #include "script/commands.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "ui/kit/docking.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -71,7 +74,7 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     int tile[2] = {0, 0}, middle[2] = {0, 0};
     int stepsBefore = -1, stepsClicked = -1, stepsUndone = -1;
-    bool sculpting = false;
+    bool sculpting = false, onTheView = false;
 
     auto* script = new Script;
     road::Settled settled;
@@ -121,8 +124,22 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     });
     script->Do([&] {
         sculpting = SculptingWithASphere();
+        // A point of the sphere that no panel covers: the volume layers
+        // float over the view's upper half, and a click on them is theirs.
         const float* w = app::Frame().workViewport;
         middle[0] = int(w[0] + w[2] / 2), middle[1] = int(w[1] + w[3] / 2);
+        for (int dy = 0; dy < int(w[3] / 4); dy += 8) {
+            std::vector<ui::BaseWidget*> under;
+            ui::HitTestWidgets(middle[0], int(w[1] + w[3] / 2) + dy, under);
+            const bool onAPanel = std::any_of(under.begin(), under.end(), [](ui::BaseWidget* u) {
+                return dynamic_cast<ui::DockableHeader*>(u) != nullptr;
+            });
+            if (!onAPanel) {
+                middle[1] = int(w[1] + w[3] / 2) + dy;
+                onTheView = true;
+                break;
+            }
+        }
         Post(win32::WM_MOUSEMOVE, 0, middle[0], middle[1]);
     });
     script->Wait(4);
@@ -157,6 +174,7 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     EXPECT_TRUE(sculpting) << "the tile's click was lost";
+    EXPECT_TRUE(onTheView) << "no point of the sphere below the view's middle is clear of the panels";
     EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the Shift+click on the sphere";
     EXPECT_EQ(stepsClicked - stepsUndone, 1) << "Ctrl+Z";
 }
