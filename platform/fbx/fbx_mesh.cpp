@@ -370,7 +370,11 @@ void Header(Record& top) {
     Property(p, "UnitScaleFactor", "double", "Number").D(1);
 }
 
-void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector<int>& textureChannel) {
+// textureChannel and textureUVSet are per scene texture: the channel of the
+// first texture element that lists it, and the UV set of the first layer
+// whose polygons use it (empty while none does).
+void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector<int>& textureChannel,
+              std::vector<std::string>& textureUVSet) {
     const Mesh& mesh = *m.node->mesh;
     // The model's materials: every material of a layer's material element,
     // in first use; each polygon takes the first layer that gives it one.
@@ -390,11 +394,22 @@ void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector
             }
             polygonMaterial[p] = it->second;
         }
-        for (int c = 0; c < kTextureChannels; ++c)
-            if (l.textures[c])
-                for (int t : l.textures[c]->direct)
-                    if (t >= 0 && size_t(t) < scene.textures.size() && textureChannel[size_t(t)] < 0)
-                        textureChannel[size_t(t)] = c;
+        for (int c = 0; c < kTextureChannels; ++c) {
+            if (!l.textures[c]) continue;
+            const std::vector<int>& direct = l.textures[c]->direct;
+            for (int t : direct)
+                if (t >= 0 && size_t(t) < scene.textures.size() && textureChannel[size_t(t)] < 0)
+                    textureChannel[size_t(t)] = c;
+            // A map is sampled through the UV set of the layer that gives it
+            // to polygons; readers find that set by its name.
+            if (l.uvSets.empty() || l.uvSets[0].name.empty()) continue;
+            for (int e : l.textures[c]->index) {
+                if (e < 0 || size_t(e) >= direct.size()) continue;
+                const int t = direct[size_t(e)];
+                if (t >= 0 && size_t(t) < scene.textures.size() && textureUVSet[size_t(t)].empty())
+                    textureUVSet[size_t(t)] = l.uvSets[0].name;
+            }
+        }
     }
     Record& g = objects.Add("Geometry").L(m.geometry).S(ObjectName(mesh.name, "Geometry")).S("Mesh");
     g.Add("Properties70");
@@ -503,9 +518,10 @@ bool WriteMeshScene(const MeshScene& scene, const char* path) {
     const int64_t materialBase = nextId;
     const int64_t textureBase = materialBase + int64_t(scene.materials.size()) + 1;
     std::vector<int> textureChannel(scene.textures.size(), -1);
+    std::vector<std::string> textureUVSet(scene.textures.size());
 
     Record& objects = top.Add("Objects");
-    for (MeshWrite& m : meshes) Geometry(objects, m, scene, textureChannel);
+    for (MeshWrite& m : meshes) Geometry(objects, m, scene, textureChannel, textureUVSet);
     std::vector<std::pair<int, int>> textureLinks;  // (texture, material)
     for (size_t i = 0; i < scene.materials.size(); ++i) {
         Record& r = objects.Add("Material")
@@ -526,7 +542,7 @@ bool WriteMeshScene(const MeshScene& scene, const char* path) {
         r.Add("Version").I(202);
         r.Add("TextureName").S(ObjectName(t.name, "Texture"));
         Record& p = r.Add("Properties70");
-        Property(p, "UVSet", "KString", "").S("default");
+        Property(p, "UVSet", "KString", "").S(textureUVSet[i].empty() ? "default" : textureUVSet[i]);
         Property(p, "UseMaterial", "bool", "").I(1);
         r.Add("Media").S("");
         r.Add("FileName").S(t.fileName);

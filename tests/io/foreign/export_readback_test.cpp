@@ -99,5 +99,64 @@ TEST(ExportReadBack, EveryWrittenFormatReadsInAssimp) {
     testing_support::RemoveTree(dir);
 }
 
+// Two materials, each on a quad of its own UV set and with its own colour
+// map: a reader that follows the file samples each map through the
+// coordinates written for that material's quad (u = x / 4, v = y here), not
+// through another set's.
+TEST(ExportReadBack, EachMapIsSampledThroughItsOwnUvSet) {
+    testing_support::TempUserDataFolder user;
+    const std::string dir = testing_support::MakeTempDir("readback_sets");
+    if (!cMeshIO::FindCodec("x.fbx")) cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!cMeshIO::FindCodec("x.dae")) cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    for (const char* extension : {"obj", "fbx", "dae", "lwo"}) {
+        SCOPED_TRACE(extension);
+        PolyMesh mesh;
+        MeshObjectInfo o;
+        o.Name.Set("Body");
+        mesh.objects.Add(o);
+        const float pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                 {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}};
+        for (const auto& p : pts) mesh.positions.Add(cVec3(p[0], p[1], p[2]));
+        for (const auto& p : pts) mesh.uvs.Add(cVec2{p[0] / 4, p[1]});
+        for (const char* name : {"Skin", "Cloth"}) {
+            cStr set;
+            set.Set(name);
+            mesh.textureNames.Add(set);
+            cMeshMaterial m;
+            m.Name.Set(name);
+            testing_support::PutFile(dir, std::string(name) + "_color.png", "a map");
+            m.TextureSlots[0].Path.Set((dir + "/" + name + "_color.png").c_str());
+            mesh.materials.Add(m);
+        }
+        for (int q = 0; q < 2; ++q) {
+            mesh.AddHeader(4, MakeMaterialWord(q, q), 0);
+            for (int k = 0; k < 4; ++k) mesh.AddCorner(4 * q + k, 4 * q + k, -1);
+        }
+        const std::string path = dir + "/sets." + extension;
+        ASSERT_TRUE(cMeshIO::SaveMesh(&mesh, path.c_str()));
+        Assimp::Importer im;
+        const aiScene* s = im.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+        ASSERT_NE(s, nullptr) << im.GetErrorString();
+        int mapped = 0;
+        for (unsigned i = 0; i < s->mNumMeshes; ++i) {
+            const aiMesh& m = *s->mMeshes[i];
+            const aiMaterial* mat = s->mMaterials[m.mMaterialIndex];
+            aiString file;
+            if (mat->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS) continue;
+            int source = 0;
+            mat->Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), source);
+            ASSERT_TRUE(source >= 0 && source < AI_MAX_NUMBER_OF_TEXTURECOORDS && m.HasTextureCoords(unsigned(source)))
+                << file.C_Str();
+            for (unsigned v = 0; v < m.mNumVertices; ++v) {
+                EXPECT_NEAR(m.mTextureCoords[source][v].x, m.mVertices[v].x / 4, 1e-5) << file.C_Str();
+                EXPECT_NEAR(m.mTextureCoords[source][v].y, m.mVertices[v].y, 1e-5) << file.C_Str();
+            }
+            ++mapped;
+        }
+        EXPECT_EQ(mapped, 2);
+    }
+    testing_support::RemoveTree(dir);
+}
+
 }  // namespace
 }  // namespace comms
