@@ -29,6 +29,10 @@
 #include "scene/file/scene_files.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/temp_files.h"
+#include "app/paintroom_state.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
@@ -269,6 +273,10 @@ inline void ClickUntil(Script& script, std::function<ui::BaseWidget*()> find, st
         if (w && !w->Dead && w->IsVisible() && now - s->clicked > std::chrono::seconds(8)) {
             const int was[2] = {s->at[0], s->at[1]};
             middle();
+            std::fprintf(stderr, "road: lost-click state: capture %d stroke %d viewPress %d dragged %p dialog %d [%s|%s] left %d\n",
+                         comms::widget_capture::id, int(app::PaintRoom().strokeActive), int(ui::LeftHeldInView()),
+                         (void*)ui::DraggedWidget(), int(ui::Dialog().DialogOpen), ui::Dialog().OpenDialogText.c_str(),
+                         ui::Dialog().OpenDialogCaption.c_str(), int(ui::LeftButtonDown()));
             std::fprintf(stderr, "road: the click at (%d, %d) was lost; clicking again at (%d, %d)\n", was[0], was[1],
                          s->at[0], s->at[1]);
             Post(win32::WM_MOUSEMOVE, 0, s->at[0], s->at[1]);
@@ -310,6 +318,12 @@ protected:
         app::Flags() = app::AppFlags();
         app::ResetFrameStateForTesting();
         scene::CommandLineCountdown() = 4;
+        // The interface texts a test's helpers read before the program had
+        // its user folder (the dialog answers' button captions) are read
+        // again from there, as a new process reads them: read from beside
+        // the program they lack the user's "text.xml", and the program would
+        // offer the language at a moment of its own.
+        ui::ResetTextTables();
         comms::AddWidget(script, 4);
         win32::SetDevices(&TheHands());
         char name[] = "QuillomGLS";

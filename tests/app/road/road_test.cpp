@@ -263,10 +263,6 @@ TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
         std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
     }
     auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
-    // The answers read the dialog texts before the program has its user
-    // folder, so the texts were looked for beside the program: the copy
-    // above stands for the language chosen.
-    ui::TextFileMissing() = false;
 
     Shot painted, exitShown, optionsShown;
     uint8_t pen[3] = {0, 0, 0};  // the pen colour while the program runs

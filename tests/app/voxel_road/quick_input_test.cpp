@@ -75,6 +75,8 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     int tile[2] = {0, 0}, middle[2] = {0, 0};
     int stepsBefore = -1, stepsClicked = -1, stepsUndone = -1;
     bool sculpting = false, onTheView = false;
+    uint32_t pressesBefore = 0;
+    int pressesKept = -1;
 
     auto* script = new Script;
     road::Settled settled;
@@ -148,6 +150,7 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     // Shift up before the same frame.
     script->Do([&] {
         stepsBefore = scene::UndoStore().cursor;
+        pressesBefore = ui::ViewPressesKept();
         Key(win32::WM_KEYDOWN, road::kVkShift);
         Post(win32::WM_LBUTTONDOWN, 1 | 4, middle[0], middle[1]);
         Post(win32::WM_LBUTTONUP, 4, middle[0], middle[1]);
@@ -160,6 +163,7 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     script->Wait(8);
     // Ctrl+Z typed between two frames.
     script->Do([&] {
+        pressesKept = int(ui::ViewPressesKept() - pressesBefore);
         stepsClicked = scene::UndoStore().cursor;
         Key(win32::WM_KEYDOWN, road::kVkControl);
         Key(win32::WM_KEYDOWN, 'Z');
@@ -175,7 +179,8 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     EXPECT_TRUE(sculpting) << "the tile's click was lost";
     EXPECT_TRUE(onTheView) << "no point of the sphere below the view's middle is clear of the panels";
-    EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the Shift+click on the sphere";
+    EXPECT_EQ(pressesKept, 1) << "the view did not keep the Shift+click's press";
+    EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the Shift+click on the sphere at (" << middle[0] << ", " << middle[1] << ")";
     EXPECT_EQ(stepsClicked - stepsUndone, 1) << "Ctrl+Z";
 }
 
