@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,21 @@ TEST_F(CommonDialogs, APlainAnswerIsActedOut) {
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(described, "Pick|" + dir + "|Models");
     EXPECT_EQ(std::string(file), dir + "/sub/d.obj");
+    // A folder in the file buffer is where the dialog starts, with no name.
+    std::string name = "-";
+    dialogs.file = [&](const FileDialogRequest& r) {
+        described = r.title + "|" + r.initialFolder + "|" + r.filters[0].description;
+        name = r.fileName;
+        return FileDialogAnswer{};
+    };
+    std::snprintf(file, sizeof file, "%s/sub", dir.c_str());
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(described, "Pick|" + dir + "/sub|Models");
+    EXPECT_EQ(name, "");
+    std::snprintf(file, sizeof file, "%s/a.obj", dir.c_str());
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(described, "Pick|" + dir + "|Models");
+    EXPECT_EQ(name, "a.obj");
     dialogs.file = [](const FileDialogRequest&) { return FileDialogAnswer{}; };
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
