@@ -626,22 +626,41 @@ void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scen
 namespace {
 
 // The header of a texel store chunk: a new, empty store of the named render
-// target at the stored size, and the tile count (the rest of the chunk is
-// skipped and null answered when the target does not exist).
-MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget** target, uint32_t* tiles) {
+// target at the stored size, and the tile count. A header that names no
+// render target of the scene, or a size no store can have, is damage: the
+// chunk's paint cannot be placed, so the rest of the chunk is skipped, the
+// loss is told and null answered. Each store has its own chunk, so the
+// stores of the other render targets still load.
+MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, const char* tag, MRenderTarget** target,
+                                 uint32_t* tiles) {
     const uint32_t index = v.ReadDWORD();
     const int width = v.ReadWORD(), height = v.ReadWORD();
     *tiles = v.ReadDWORD();
-    MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
-    if (!rt || width <= 0 || height <= 0) {
+    const int targets = scene.RenderTargets.Count();
+    MRenderTarget* rt = index < uint32_t(targets) ? scene.RenderTargets[int(index)] : nullptr;
+    std::string damage;
+    MicroVertexGrid* grid = nullptr;
+    if (!rt) {
+        damage = "it names texture " + std::to_string(uint64_t(index) + 1) + " of a scene with " +
+                 std::to_string(targets);
+    } else {
+        grid = new MicroVertexGrid();
+        if (!grid->Init(width, height)) {  // a size no store can have
+            delete grid;
+            grid = nullptr;
+            damage = "it gives texture " + std::to_string(index + 1) + " a size of " + std::to_string(width) +
+                     " x " + std::to_string(height) + " texels";
+        }
+    }
+    if (!grid) {
         comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
+        NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (" + std::to_string(v.Size()) +
+                          " bytes; its header is damaged: " + damage + ")");
         v.SkipRest();
         return nullptr;
     }
     rt->DeleteGrid();
-    auto* grid = new MicroVertexGrid();
     rt->Grid = grid;
-    grid->Init(width, height);
     grid->Scene = &scene;
     *target = rt;
     return grid;
@@ -650,7 +669,7 @@ MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget*
 void ReadTexelStore(ChunkView& v, PaintScene& scene) {
     MRenderTarget* rt = nullptr;
     uint32_t tiles = 0;
-    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ2", &rt, &tiles);
     if (!grid) return;
     const int index = scene.RenderTargets.IndexOf(rt);
     io::RebuildFromFaceMap(scene, 0, 0);
@@ -658,7 +677,9 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
         // The store does not fit: the render target goes without it.
         comms::LogMessage("Texel store of render target %d (%d x %d) cannot be built; its paint is not loaded\n", index,
                           grid->Width, grid->Height);
-        NoteSceneLoadLoss("the painted texels of texture " + std::to_string(index + 1));
+        NoteSceneLoadLoss(DescribeSceneChunk("MAQ2") + " (" + std::to_string(v.Size()) + " bytes; texture " +
+                          std::to_string(index + 1) + " cannot hold its " + std::to_string(grid->Width) + " x " +
+                          std::to_string(grid->Height) + " texels)");
         rt->DeleteGrid();
         v.SkipRest();
         return;
@@ -713,7 +734,7 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
 void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
     MRenderTarget* rt = nullptr;
     uint32_t tiles = 0;
-    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ1", &rt, &tiles);
     if (!grid) return;
     constexpr int kTexelRecord = 15;
     tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / (4 + kTileTexels * kTexelRecord)));

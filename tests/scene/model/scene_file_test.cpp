@@ -39,6 +39,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
 
@@ -479,6 +480,79 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_EQ(DescribeSceneChunk("ZZZZ"), std::string(ui::GetLocalizedText("SceneChunk_Tool")) + " [ZZZZ]");
     EXPECT_EQ(LogLines::Count("chunk RNDR of 8 bytes runs past the end of the file"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
+// Where the payloads of the chunks of that tag begin in a file.
+std::vector<size_t> PayloadsOf(const Bytes& file, const char* tag) {
+    std::vector<size_t> out;
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + Word(file, at + 4))
+        if (Word(file, at) == MakeFourCC(tag)) out.push_back(at + 8);
+    return out;
+}
+
+// A texel store whose header cannot be placed is a loss the damaged-file box
+// lists, as a cut chunk is; the rest of the scene loads.
+TEST_F(SceneFileTest, ADamagedTexelStoreHeaderIsToldAndTheRestLoads) {
+    // Both render targets with a texel store, each store in a chunk of its
+    // own; the second one's tile (0, 1) holds a colour.
+    PaintScene a;
+    BuildPaintedScene(a);
+    MRenderTarget& second = *a.RenderTargets[1];
+    second.Grid = new MicroVertexGrid();
+    ASSERT_TRUE(second.Grid->Init(32, 32));
+    second.Grid->Scene = &a;
+    second.Grid->Build(a, 1, false);
+    second.UseExternalTexture = true;
+    TileCursor cursor;
+    second.Grid->GetTile(cursor, 3, 19, true, false, false);
+    ASSERT_NE(second.Grid->TileAt(0, 1), nullptr);
+    second.Grid->TileAt(0, 1)->FindLayer(a, a.GetLayerById(1), true)->Texels[4].Colour = 0xFF0000FFu;
+    ASSERT_TRUE(SaveSceneFile(a, Path("two.qx").c_str()));
+    const Bytes saved = ReadAll(Path("two.qx"));
+    const std::vector<size_t> stores = PayloadsOf(saved, "MAQ2");
+    ASSERT_EQ(stores.size(), 2u);
+    const std::string size = std::to_string(Word(saved, stores[0] - 4));
+
+    // The first store's header damaged: bytes written over it from an offset.
+    struct Case {
+        const char* what;
+        size_t at;
+        Bytes with;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"32 bytes of 0xFF", 0, Bytes(32, 0xFF), "it names texture 4294967296 of a scene with 2"},
+        {"a size no store can have", 4, Le({0xFFFFFFFFu}), "it gives texture 1 a size of 65535 x 65535 texels"},
+        {"no size", 4, Le({0}), "it gives texture 1 a size of 0 x 0 texels"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = saved;
+        std::copy(c.with.begin(), c.with.end(), b.begin() + long(stores[0] + c.at));
+        MemoryBinStream out;
+        out.Write(b.data(), int(b.size()));
+        out.SaveAs(Path("damaged.qx").c_str());
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, Path("damaged.qx").c_str())) << c.what;
+        // The loss is told, and it reaches the damaged-file box.
+        EXPECT_TRUE(LastSceneLoad().opened);
+        const std::string told = DescribeSceneChunk("MAQ2") + " (" + size + " bytes; its header is damaged: " + c.told + ")";
+        EXPECT_EQ(LastSceneLoad().lost, std::vector<std::string>{told}) << c.what;
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ShowSceneLoadLosses());
+            ASSERT_EQ(answers.asked.size(), 1u) << c.what;
+            EXPECT_NE(answers.asked[0].find("\n- " + told + "|FileIsBroken"), std::string::npos) << answers.asked[0];
+        }
+        // What is sound loads: the faces and their paint, the other store.
+        EXPECT_EQ(s.Faces.NValues, 4) << c.what;
+        EXPECT_EQ(s.Faces[2].LayerBlocks.NValues, 2) << c.what;
+        EXPECT_EQ(s.RenderTargets[0]->Grid, nullptr) << c.what;
+        ASSERT_NE(s.RenderTargets[1]->Grid, nullptr) << c.what;
+        const MicroVertexTile* kept = s.RenderTargets[1]->Grid->TileAt(0, 1);
+        ASSERT_NE(kept, nullptr) << c.what;
+        ASSERT_NE(kept->EntryOf(1), nullptr) << c.what;
+        EXPECT_EQ(kept->EntryOf(1)->Texels[4].Colour, 0xFF0000FFu) << c.what;
+    }
 }
 
 // The "LR01" payload of a layer list text's XML (the text after its first
