@@ -625,6 +625,41 @@ void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scen
 
 namespace {
 
+// "VMAP": the vertex-map table's block, u32 count then per entry a u32 key
+// and its 24-byte value, the chunk's size being the block's. The program's
+// earlier versions put the block's length before it as well: a payload whose
+// first word is its own size less 4 and whose second word counts exactly the
+// entries after it is of that form (a block of the first form never is).
+void ReadVertexMap(ChunkView& v, PaintScene& scene) {
+    auto& table = scene.VertexMapValues;
+    const int size = v.Size();
+    table.Reset();
+    if (size == 0) return;
+    std::vector<uint8_t> block(static_cast<size_t>(size));
+    v.Exact(block.data(), size);
+    auto word = [&](int at) {
+        uint32_t w;
+        std::memcpy(&w, block.data() + at, 4);
+        return w;
+    };
+    constexpr uint64_t kEntryBytes = 4 + sizeof(VertexMapValue);
+    const int at = size >= 8 && word(0) == uint32_t(size - 4) && 8 + uint64_t(word(4)) * kEntryBytes == uint64_t(size)
+                       ? 4
+                       : 0;
+    const uint32_t count = size - at >= 4 ? word(at) : 0;
+    const int used = table.Deserialize(block.data() + at, size_t(size - at));
+    if (used == 0) {
+        NoteSceneLoadLoss(DescribeSceneChunk("VMAP") + " (" + std::to_string(size) + " bytes; " +
+                          (size - at < 4 ? std::string("too few for its entry count")
+                                         : std::to_string(count) + " entries do not fit in them") +
+                          ")");
+    } else if (used < size - at) {
+        comms::LogMessage("Vertex-map chunk: %d bytes after its %u entries not read\n", size - at - used, count);
+        NoteSceneLoadLoss(DescribeSceneChunk("VMAP") + " (" + std::to_string(size - at - used) +
+                          " bytes after its " + std::to_string(count) + " entries)");
+    }
+}
+
 // The header of a texel store chunk: a new, empty store of the named render
 // target at the stored size, and the tile count. A header that names no
 // render target of the scene, or a size no store can have, is damage: the
@@ -838,12 +873,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     case kSubd: scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12); return true;
     case kPos0: scene.SourcePositions.ReadRaw(v, v.Size() / 12); return true;
     case kUvs0: scene.ReadSourceUVs(v, v.Size()); return true;
-    case kVmap: {
-        std::vector<uint8_t> block(size_t(v.Size()));
-        v.Exact(block.data(), v.Size());
-        scene.VertexMapValues.Deserialize(block.data(), block.size());
-        return true;
-    }
+    case kVmap: ReadVertexMap(v, scene); return true;
     case kMaq2: ReadTexelStore(v, scene); return true;
     case kSurf:
     case kSur1: ReadOldestGeometry(v, scene, tag, flags); return true;

@@ -18,6 +18,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/child_run.h"
+#include "ClassEngine/hooks.h"
 #include "app/crash.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
@@ -197,6 +198,7 @@ void BuildPaintedScene(PaintScene& s) {
 class SceneFileTest : public paint_testing::ToolTest {
 protected:
     std::string folder;
+    void (*savedEngineLog)(const char*) = nullptr;
 
     void SetUp() override {
         ToolTest::SetUp();
@@ -205,10 +207,14 @@ protected:
         app::SetUserDataFolderForTesting(folder.c_str());
         LogLines::lines.clear();
         comms::SetLogListener(LogLines::Listen);
+        // The engine's log lines reach the program log, as in the program.
+        savedEngineLog = hooks::Get().log;
+        hooks::Get().log = [](const char* text) { comms::LogMessage("%s", text ? text : ""); };
         FileWriteError().Take(nullptr);
     }
     void TearDown() override {
         ToolTest::TearDown();  // no test's tool outlives its test in the registry
+        hooks::Get().log = savedEngineLog;
         comms::SetLogListener(nullptr);
         FileWriteError().Take(nullptr);
         AppScene.Clear(false);
@@ -552,6 +558,75 @@ TEST_F(SceneFileTest, ADamagedTexelStoreHeaderIsToldAndTheRestLoads) {
         ASSERT_NE(kept, nullptr) << c.what;
         ASSERT_NE(kept->EntryOf(1), nullptr) << c.what;
         EXPECT_EQ(kept->EntryOf(1)->Texels[4].Colour, 0xFF0000FFu) << c.what;
+    }
+}
+
+// The vertex-map table comes back entry for entry, from scenes written now
+// and by the earlier versions, with nothing refused on the way.
+TEST_F(SceneFileTest, VertexMapEntriesComeBackAsSaved) {
+    PaintScene a;
+    BuildPaintedScene(a);
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> expected;
+    for (uint32_t k = 0; k < 4; ++k) {
+        VertexMapValue v{};
+        for (uint32_t w = 0; w < 6; ++w) v.Words[w] = 0x1000u * (k + 1) + w;
+        a.VertexMapValues.Add(3 * k, v);
+        expected.push_back({3 * k, std::vector<uint32_t>(v.Words, v.Words + 6)});
+    }
+    ASSERT_TRUE(SaveSceneFile(a, Path("now.qx").c_str()));
+    const std::vector<Chunk> chunks = Chunks(ReadAll(Path("now.qx")));
+    const auto vmap = std::find_if(chunks.begin(), chunks.end(),
+                                   [](const Chunk& c) { return c.tag == MakeFourCC("VMAP"); });
+    ASSERT_NE(vmap, chunks.end());
+    // The payload is the count and the entries (key, 24-byte value).
+    EXPECT_EQ(vmap->payload.size(), 4u + 4 * 28);
+    EXPECT_EQ(Word(vmap->payload, 0), 4u);
+
+    // The same scene with another payload in its place; the program's
+    // earlier versions put the block's length before the block.
+    auto withPayload = [&](const char* name, const Bytes& payload) {
+        std::vector<Chunk> other = chunks;
+        for (Chunk& c : other)
+            if (c.tag == MakeFourCC("VMAP")) c.payload = payload;
+        return WriteFile(name, other);
+    };
+    auto lengthFirst = [](const Bytes& block) {
+        Bytes payload = Le({uint32_t(block.size())});
+        Append(payload, block);
+        return payload;
+    };
+    Bytes countPastEntries = vmap->payload;
+    countPastEntries[0] = 5;
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t entries;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"as written now", Path("now.qx"), 4, true},
+        {"as written before", withPayload("before.qx", lengthFirst(vmap->payload)), 4, true},
+        {"an empty table as written before", withPayload("empty.qx", lengthFirst(Le({0}))), 0, true},
+        {"a count past its entries", withPayload("count.qx", countPastEntries), 0, false},
+    };
+    for (const Case& c : cases) {
+        LogLines::lines.clear();
+        PaintScene s;
+        EXPECT_EQ(LoadSceneFile(s, c.path.c_str()), c.whole) << c.what;
+        if (c.whole) {
+            EXPECT_TRUE(LastSceneLoad().lost.empty()) << c.what;
+            EXPECT_EQ(LogLines::Count("UniHash::Deserialize"), 0) << c.what;
+        } else {
+            ASSERT_EQ(LastSceneLoad().lost.size(), 1u) << c.what;
+            EXPECT_EQ(LastSceneLoad().lost[0].rfind(DescribeSceneChunk("VMAP"), 0), 0u) << LastSceneLoad().lost[0];
+        }
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> read;
+        UniHash<uint32_t, VertexMapValue>::Iterator it;
+        s.VertexMapValues.Begin(it);
+        while (const auto* node = s.VertexMapValues.NextNode(it))
+            read.push_back({node->key, std::vector<uint32_t>(node->value.Words, node->value.Words + 6)});
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, std::vector(expected.begin(), expected.begin() + long(c.entries))) << c.what;
     }
 }
 
