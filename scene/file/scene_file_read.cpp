@@ -625,23 +625,77 @@ void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scen
 
 namespace {
 
+// "VMAP": the vertex-map table's block, u32 count then per entry a u32 key
+// and its 24-byte value, the chunk's size being the block's. The program's
+// earlier versions put the block's length before it as well: a payload whose
+// first word is its own size less 4 and whose second word counts exactly the
+// entries after it is of that form (a block of the first form never is).
+void ReadVertexMap(ChunkView& v, PaintScene& scene) {
+    auto& table = scene.VertexMapValues;
+    const int size = v.Size();
+    table.Reset();
+    if (size == 0) return;
+    std::vector<uint8_t> block(static_cast<size_t>(size));
+    v.Exact(block.data(), size);
+    auto word = [&](int at) {
+        uint32_t w;
+        std::memcpy(&w, block.data() + at, 4);
+        return w;
+    };
+    constexpr uint64_t kEntryBytes = 4 + sizeof(VertexMapValue);
+    const int at = size >= 8 && word(0) == uint32_t(size - 4) && 8 + uint64_t(word(4)) * kEntryBytes == uint64_t(size)
+                       ? 4
+                       : 0;
+    const uint32_t count = size - at >= 4 ? word(at) : 0;
+    const int used = table.Deserialize(block.data() + at, size_t(size - at));
+    if (used == 0) {
+        NoteSceneLoadLoss(DescribeSceneChunk("VMAP") + " (" + std::to_string(size) + " bytes; " +
+                          (size - at < 4 ? std::string("too few for its entry count")
+                                         : std::to_string(count) + " entries do not fit in them") +
+                          ")");
+    } else if (used < size - at) {
+        comms::LogMessage("Vertex-map chunk: %d bytes after its %u entries not read\n", size - at - used, count);
+        NoteSceneLoadLoss(DescribeSceneChunk("VMAP") + " (" + std::to_string(size - at - used) +
+                          " bytes after its " + std::to_string(count) + " entries)");
+    }
+}
+
 // The header of a texel store chunk: a new, empty store of the named render
-// target at the stored size, and the tile count (the rest of the chunk is
-// skipped and null answered when the target does not exist).
-MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget** target, uint32_t* tiles) {
+// target at the stored size, and the tile count. A header that names no
+// render target of the scene, or a size no store can have, is damage: the
+// chunk's paint cannot be placed, so the rest of the chunk is skipped, the
+// loss is told and null answered. Each store has its own chunk, so the
+// stores of the other render targets still load.
+MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, const char* tag, MRenderTarget** target,
+                                 uint32_t* tiles) {
     const uint32_t index = v.ReadDWORD();
     const int width = v.ReadWORD(), height = v.ReadWORD();
     *tiles = v.ReadDWORD();
-    MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
-    if (!rt || width <= 0 || height <= 0) {
+    const int targets = scene.RenderTargets.Count();
+    MRenderTarget* rt = index < uint32_t(targets) ? scene.RenderTargets[int(index)] : nullptr;
+    std::string damage;
+    MicroVertexGrid* grid = nullptr;
+    if (!rt) {
+        damage = "it names texture " + std::to_string(uint64_t(index) + 1) + " of a scene with " +
+                 std::to_string(targets);
+    } else {
+        grid = new MicroVertexGrid();
+        if (!grid->Init(width, height)) {  // a size no store can have
+            delete grid;
+            grid = nullptr;
+            damage = "it gives texture " + std::to_string(index + 1) + " a size of " + std::to_string(width) +
+                     " x " + std::to_string(height) + " texels";
+        }
+    }
+    if (!grid) {
         comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
+        NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (" + std::to_string(v.Size()) +
+                          " bytes; its header is damaged: " + damage + ")");
         v.SkipRest();
         return nullptr;
     }
     rt->DeleteGrid();
-    auto* grid = new MicroVertexGrid();
     rt->Grid = grid;
-    grid->Init(width, height);
     grid->Scene = &scene;
     *target = rt;
     return grid;
@@ -650,7 +704,7 @@ MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget*
 void ReadTexelStore(ChunkView& v, PaintScene& scene) {
     MRenderTarget* rt = nullptr;
     uint32_t tiles = 0;
-    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ2", &rt, &tiles);
     if (!grid) return;
     const int index = scene.RenderTargets.IndexOf(rt);
     io::RebuildFromFaceMap(scene, 0, 0);
@@ -658,7 +712,9 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
         // The store does not fit: the render target goes without it.
         comms::LogMessage("Texel store of render target %d (%d x %d) cannot be built; its paint is not loaded\n", index,
                           grid->Width, grid->Height);
-        NoteSceneLoadLoss("the painted texels of texture " + std::to_string(index + 1));
+        NoteSceneLoadLoss(DescribeSceneChunk("MAQ2") + " (" + std::to_string(v.Size()) + " bytes; texture " +
+                          std::to_string(index + 1) + " cannot hold its " + std::to_string(grid->Width) + " x " +
+                          std::to_string(grid->Height) + " texels)");
         rt->DeleteGrid();
         v.SkipRest();
         return;
@@ -713,7 +769,7 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
 void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
     MRenderTarget* rt = nullptr;
     uint32_t tiles = 0;
-    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ1", &rt, &tiles);
     if (!grid) return;
     constexpr int kTexelRecord = 15;
     tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / (4 + kTileTexels * kTexelRecord)));
@@ -817,12 +873,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     case kSubd: scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12); return true;
     case kPos0: scene.SourcePositions.ReadRaw(v, v.Size() / 12); return true;
     case kUvs0: scene.ReadSourceUVs(v, v.Size()); return true;
-    case kVmap: {
-        std::vector<uint8_t> block(size_t(v.Size()));
-        v.Exact(block.data(), v.Size());
-        scene.VertexMapValues.Deserialize(block.data(), block.size());
-        return true;
-    }
+    case kVmap: ReadVertexMap(v, scene); return true;
     case kMaq2: ReadTexelStore(v, scene); return true;
     case kSurf:
     case kSur1: ReadOldestGeometry(v, scene, tag, flags); return true;

@@ -316,7 +316,14 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene) {
     Chunk(file, chunk::kSubd, [&](BinStream& s, bool) {
         s.Write(scene.SubdivisionWeights.Values, scene.SubdivisionWeights.NValues * 12);
     });
-    Chunk(file, chunk::kVmap, [&](BinStream& s, bool) { WriteTableBlob(s, scene.VertexMapValues); });
+    // The chunk is the table's block itself (u32 count, then the entries):
+    // its size says how long the block is.
+    Chunk(file, chunk::kVmap, [&](BinStream& s, bool) {
+        void* block = nullptr;
+        const int size = scene.VertexMapValues.Serialize(block);
+        s.Write(block, size);
+        decltype(scene.VertexMapValues)::FreeBlock(block);
+    });
     // The class must be known to the registry before its array is written.
     GetTypeHandler<VMapType>();
     {

@@ -18,6 +18,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/child_run.h"
+#include "ClassEngine/hooks.h"
 #include "app/crash.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
@@ -39,6 +40,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
 
@@ -196,6 +198,7 @@ void BuildPaintedScene(PaintScene& s) {
 class SceneFileTest : public paint_testing::ToolTest {
 protected:
     std::string folder;
+    void (*savedEngineLog)(const char*) = nullptr;
 
     void SetUp() override {
         ToolTest::SetUp();
@@ -204,10 +207,14 @@ protected:
         app::SetUserDataFolderForTesting(folder.c_str());
         LogLines::lines.clear();
         comms::SetLogListener(LogLines::Listen);
+        // The engine's log lines reach the program log, as in the program.
+        savedEngineLog = hooks::Get().log;
+        hooks::Get().log = [](const char* text) { comms::LogMessage("%s", text ? text : ""); };
         FileWriteError().Take(nullptr);
     }
     void TearDown() override {
         ToolTest::TearDown();  // no test's tool outlives its test in the registry
+        hooks::Get().log = savedEngineLog;
         comms::SetLogListener(nullptr);
         FileWriteError().Take(nullptr);
         AppScene.Clear(false);
@@ -479,6 +486,148 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_EQ(DescribeSceneChunk("ZZZZ"), std::string(ui::GetLocalizedText("SceneChunk_Tool")) + " [ZZZZ]");
     EXPECT_EQ(LogLines::Count("chunk RNDR of 8 bytes runs past the end of the file"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
+// Where the payloads of the chunks of that tag begin in a file.
+std::vector<size_t> PayloadsOf(const Bytes& file, const char* tag) {
+    std::vector<size_t> out;
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + Word(file, at + 4))
+        if (Word(file, at) == MakeFourCC(tag)) out.push_back(at + 8);
+    return out;
+}
+
+// A texel store whose header cannot be placed is a loss the damaged-file box
+// lists, as a cut chunk is; the rest of the scene loads.
+TEST_F(SceneFileTest, ADamagedTexelStoreHeaderIsToldAndTheRestLoads) {
+    // Both render targets with a texel store, each store in a chunk of its
+    // own; the second one's tile (0, 1) holds a colour.
+    PaintScene a;
+    BuildPaintedScene(a);
+    MRenderTarget& second = *a.RenderTargets[1];
+    second.Grid = new MicroVertexGrid();
+    ASSERT_TRUE(second.Grid->Init(32, 32));
+    second.Grid->Scene = &a;
+    second.Grid->Build(a, 1, false);
+    second.UseExternalTexture = true;
+    TileCursor cursor;
+    second.Grid->GetTile(cursor, 3, 19, true, false, false);
+    ASSERT_NE(second.Grid->TileAt(0, 1), nullptr);
+    second.Grid->TileAt(0, 1)->FindLayer(a, a.GetLayerById(1), true)->Texels[4].Colour = 0xFF0000FFu;
+    ASSERT_TRUE(SaveSceneFile(a, Path("two.qx").c_str()));
+    const Bytes saved = ReadAll(Path("two.qx"));
+    const std::vector<size_t> stores = PayloadsOf(saved, "MAQ2");
+    ASSERT_EQ(stores.size(), 2u);
+    const std::string size = std::to_string(Word(saved, stores[0] - 4));
+
+    // The first store's header damaged: bytes written over it from an offset.
+    struct Case {
+        const char* what;
+        size_t at;
+        Bytes with;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"32 bytes of 0xFF", 0, Bytes(32, 0xFF), "it names texture 4294967296 of a scene with 2"},
+        {"a size no store can have", 4, Le({0xFFFFFFFFu}), "it gives texture 1 a size of 65535 x 65535 texels"},
+        {"no size", 4, Le({0}), "it gives texture 1 a size of 0 x 0 texels"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = saved;
+        std::copy(c.with.begin(), c.with.end(), b.begin() + long(stores[0] + c.at));
+        MemoryBinStream out;
+        out.Write(b.data(), int(b.size()));
+        out.SaveAs(Path("damaged.qx").c_str());
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, Path("damaged.qx").c_str())) << c.what;
+        // The loss is told, and it reaches the damaged-file box.
+        EXPECT_TRUE(LastSceneLoad().opened);
+        const std::string told = DescribeSceneChunk("MAQ2") + " (" + size + " bytes; its header is damaged: " + c.told + ")";
+        EXPECT_EQ(LastSceneLoad().lost, std::vector<std::string>{told}) << c.what;
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ShowSceneLoadLosses());
+            ASSERT_EQ(answers.asked.size(), 1u) << c.what;
+            EXPECT_NE(answers.asked[0].find("\n- " + told + "|FileIsBroken"), std::string::npos) << answers.asked[0];
+        }
+        // What is sound loads: the faces and their paint, the other store.
+        EXPECT_EQ(s.Faces.NValues, 4) << c.what;
+        EXPECT_EQ(s.Faces[2].LayerBlocks.NValues, 2) << c.what;
+        EXPECT_EQ(s.RenderTargets[0]->Grid, nullptr) << c.what;
+        ASSERT_NE(s.RenderTargets[1]->Grid, nullptr) << c.what;
+        const MicroVertexTile* kept = s.RenderTargets[1]->Grid->TileAt(0, 1);
+        ASSERT_NE(kept, nullptr) << c.what;
+        ASSERT_NE(kept->EntryOf(1), nullptr) << c.what;
+        EXPECT_EQ(kept->EntryOf(1)->Texels[4].Colour, 0xFF0000FFu) << c.what;
+    }
+}
+
+// The vertex-map table comes back entry for entry, from scenes written now
+// and by the earlier versions, with nothing refused on the way.
+TEST_F(SceneFileTest, VertexMapEntriesComeBackAsSaved) {
+    PaintScene a;
+    BuildPaintedScene(a);
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> expected;
+    for (uint32_t k = 0; k < 4; ++k) {
+        VertexMapValue v{};
+        for (uint32_t w = 0; w < 6; ++w) v.Words[w] = 0x1000u * (k + 1) + w;
+        a.VertexMapValues.Add(3 * k, v);
+        expected.push_back({3 * k, std::vector<uint32_t>(v.Words, v.Words + 6)});
+    }
+    ASSERT_TRUE(SaveSceneFile(a, Path("now.qx").c_str()));
+    const std::vector<Chunk> chunks = Chunks(ReadAll(Path("now.qx")));
+    const auto vmap = std::find_if(chunks.begin(), chunks.end(),
+                                   [](const Chunk& c) { return c.tag == MakeFourCC("VMAP"); });
+    ASSERT_NE(vmap, chunks.end());
+    // The payload is the count and the entries (key, 24-byte value).
+    EXPECT_EQ(vmap->payload.size(), 4u + 4 * 28);
+    EXPECT_EQ(Word(vmap->payload, 0), 4u);
+
+    // The same scene with another payload in its place; the program's
+    // earlier versions put the block's length before the block.
+    auto withPayload = [&](const char* name, const Bytes& payload) {
+        std::vector<Chunk> other = chunks;
+        for (Chunk& c : other)
+            if (c.tag == MakeFourCC("VMAP")) c.payload = payload;
+        return WriteFile(name, other);
+    };
+    auto lengthFirst = [](const Bytes& block) {
+        Bytes payload = Le({uint32_t(block.size())});
+        Append(payload, block);
+        return payload;
+    };
+    Bytes countPastEntries = vmap->payload;
+    countPastEntries[0] = 5;
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t entries;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"as written now", Path("now.qx"), 4, true},
+        {"as written before", withPayload("before.qx", lengthFirst(vmap->payload)), 4, true},
+        {"an empty table as written before", withPayload("empty.qx", lengthFirst(Le({0}))), 0, true},
+        {"a count past its entries", withPayload("count.qx", countPastEntries), 0, false},
+    };
+    for (const Case& c : cases) {
+        LogLines::lines.clear();
+        PaintScene s;
+        EXPECT_EQ(LoadSceneFile(s, c.path.c_str()), c.whole) << c.what;
+        if (c.whole) {
+            EXPECT_TRUE(LastSceneLoad().lost.empty()) << c.what;
+            EXPECT_EQ(LogLines::Count("UniHash::Deserialize"), 0) << c.what;
+        } else {
+            ASSERT_EQ(LastSceneLoad().lost.size(), 1u) << c.what;
+            EXPECT_EQ(LastSceneLoad().lost[0].rfind(DescribeSceneChunk("VMAP"), 0), 0u) << LastSceneLoad().lost[0];
+        }
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> read;
+        UniHash<uint32_t, VertexMapValue>::Iterator it;
+        s.VertexMapValues.Begin(it);
+        while (const auto* node = s.VertexMapValues.NextNode(it))
+            read.push_back({node->key, std::vector<uint32_t>(node->value.Words, node->value.Words + 6)});
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, std::vector(expected.begin(), expected.begin() + long(c.entries))) << c.what;
+    }
 }
 
 // The "LR01" payload of a layer list text's XML (the text after its first
