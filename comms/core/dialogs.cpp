@@ -184,6 +184,7 @@ void SplitProposedName(std::string proposed, win32::FileDialogRequest* d) {
         proposed.erase(0, sep + 1);
     }
     d->fileName = proposed;
+    win32::StartInNamedFolder(d->initialFolder, d->fileName);
 }
 
 // Where no dialog program could be asked: the engine's own file dialog

@@ -249,17 +249,7 @@ public:
         if (folder.empty() && ofn_->lpstrInitialDir && *ofn_->lpstrInitialDir) folder = ofn_->lpstrInitialDir;
         folder_ = Absolute(folder.empty() ? CurrentFolder() : folder);
         if (!IsFolder(folder_.c_str())) folder_ = Absolute(CurrentFolder());
-        // A name that is a folder itself (a remembered folder handed over
-        // in the file buffer) is where the dialog starts, with no name.
-        if (!name.empty()) {
-            std::string inside = folder_;
-            if (inside.back() != '/' && inside.back() != '\\') inside += '/';
-            inside += name;
-            if (IsFolder(inside.c_str())) {
-                folder_ = Absolute(inside);
-                name.clear();
-            }
-        }
+        StartInNamedFolder(folder_, name);
 
         Template t;
         const bool withTemplate = (ofn_->Flags & OFN_ENABLETEMPLATEHANDLE) && ofn_->hInstance;

@@ -9,6 +9,7 @@
 
 #include "ClassEngine/child_run.h"
 #include "platform/win32/comdlg.h"
+#include "platform/win32/diskfile.h"
 #include "platform/win32/gl_current.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell.h"
@@ -406,6 +407,17 @@ bool ShowInputBox(const InputBoxRequest& request, std::string* out) {
 }
 
 FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) { return CurrentDialogs().File(request); }
+
+void StartInNamedFolder(std::string& folder, std::string& name) {
+    if (name.empty()) return;
+    std::string inside = folder;
+    if (!inside.empty() && inside.back() != '/') inside += '/';
+    inside += name;
+    if (!IsFolder(inside.c_str())) return;
+    // Kept in the folder's own form, with or without the closing separator.
+    folder = !folder.empty() && folder.back() == '/' ? inside + '/' : inside;
+    name.clear();
+}
 
 bool ShowFontDialog(const FontDialogRequest& request, FontDialogRequest* out) {
     FontDialogRequest answer;

@@ -82,6 +82,10 @@ struct FileDialogAnswer {
 std::string FileDialogTitle(const std::string& title, bool open);
 
 FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
+// A proposed name that is a folder inside the initial folder (a remembered
+// folder handed over as the name) becomes the initial folder, with no name.
+// Both in disk form.
+void StartInNamedFolder(std::string& folder, std::string& name);
 
 class FileDialogSession;
 

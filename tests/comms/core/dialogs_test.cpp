@@ -169,6 +169,13 @@ TEST_F(FileDialog, AProposedPathStartsInItsOwnFolder) {
     EXPECT_EQ(s.seen.initialFolder, root + "/a/");
     EXPECT_EQ(s.seen.fileName, "head.obj");
     EXPECT_EQ(s.seen.title, "");  // the dialogs give it the standard title
+    // A proposed folder without its closing separator (a remembered folder
+    // such as "Samples") is where the dialog starts, not a name beside it.
+    Put("a/Samples/x.obj", "o");
+    s.path = root + "/a/Samples/x.obj";
+    ASSERT_TRUE(comms::ShowOpenFileDialog("", List({"obj"}), out, "ProposedPlace", (root + "/a/Samples").c_str()));
+    EXPECT_EQ(s.seen.initialFolder, root + "/a/Samples/");
+    EXPECT_EQ(s.seen.fileName, "");
 }
 
 // The engine's own file dialog as the hook table offers it, scripted.
