@@ -80,6 +80,16 @@ bool AnyTileChanged(PaintScene& s) {
     return changed;
 }
 
+// A tile's stroke-start copies, freeze copy and backups are let go.
+void DropTileSnapshots(MicroVertexTile& tile) {
+    FreeLayerEntry(tile.StrokeSnapshot);
+    tile.StrokeSnapshot = nullptr;
+    ::operator delete(tile.FreezeSnapshot);
+    tile.FreezeSnapshot = nullptr;
+    for (TileLayerEntry* b : tile.Backups) FreeLayerEntry(b);
+    tile.Backups.Free();
+}
+
 // Frees the entries the tiles saved for a step, as a pushed step does.
 void ReleaseSavedTiles(PaintScene& s) {
     for (int i = 0; i < s.RenderTargets.Count(); ++i) {
@@ -87,12 +97,7 @@ void ReleaseSavedTiles(PaintScene& s) {
         if (!grid || !grid->SnapshotTaken) continue;
         grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
             DropCachedBuffers(*tile);
-            FreeLayerEntry(tile->StrokeSnapshot);
-            tile->StrokeSnapshot = nullptr;
-            ::operator delete(tile->FreezeSnapshot);
-            tile->FreezeSnapshot = nullptr;
-            for (TileLayerEntry* b : tile->Backups) FreeLayerEntry(b);
-            tile->Backups.Free();
+            DropTileSnapshots(*tile);
         });
         grid->SnapshotTaken = false;
     }
@@ -124,12 +129,7 @@ void PushPlaneStep(bool keep) {
                     std::memcpy(static_cast<void*>(tile->StrokeSnapshot), tile->Current, sizeof(TileLayerEntry));
                 return;
             }
-            FreeLayerEntry(tile->StrokeSnapshot);
-            tile->StrokeSnapshot = nullptr;
-            ::operator delete(tile->FreezeSnapshot);
-            tile->FreezeSnapshot = nullptr;
-            for (TileLayerEntry* b : tile->Backups) FreeLayerEntry(b);
-            tile->Backups.Free();
+            DropTileSnapshots(*tile);
         });
         grid->SnapshotTaken = false;
     }
