@@ -26,6 +26,7 @@
 #include "tests/support/frame_driver.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/sphere_obj.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
@@ -37,31 +38,6 @@ int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled h
 
 namespace {
 
-// A UV sphere whose seam column and pole rows are repeated, as exporters
-// write one.
-std::string SphereObj(int S, int R) {
-    std::string text;
-    char line[96];
-    for (int j = 0; j <= R; ++j)
-        for (int i = 0; i <= S; ++i) {
-            const double th = M_PI * j / R, ph = 2 * M_PI * i / S;
-            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", std::sin(th) * std::cos(ph), std::cos(th),
-                          std::sin(th) * std::sin(ph));
-            text += line;
-        }
-    for (int j = 0; j <= R; ++j)
-        for (int i = 0; i <= S; ++i) {
-            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", double(i) / S, 1 - double(j) / R);
-            text += line;
-        }
-    for (int j = 0; j < R; ++j)
-        for (int i = 0; i < S; ++i) {
-            const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
-            std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, d, d, c, c, b, b);
-            text += line;
-        }
-    return text;
-}
 
 bool ShownUpTo(const ui::BaseWidget* w) {
     for (; w; w = w->GetParentWidget())
@@ -147,7 +123,7 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
     comms::InstallMediaCodecs();
     testing_support::PutFile(user, "text.xml",
                              testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
-    testing_support::PutFile(user, "sphere.obj", SphereObj(24, 12));
+    testing_support::PutFile(user, "sphere.obj", testing_support::UvSphereObj(24, 12));
     const std::string savedFolder = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
     const hooks::Table savedHooks = hooks::Get();

@@ -43,6 +43,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/sphere_obj.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -504,28 +505,6 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     }
 }
 
-// A UV sphere of radius 1 as modelling tools write it (the seam and the
-// poles repeat their vertices), mapped onto the whole UV square.
-std::string SphereObj(int segments, int rings) {
-    std::string obj;
-    for (int j = 0; j <= rings; ++j)
-        for (int i = 0; i <= segments; ++i) {
-            const double th = M_PI * j / rings, ph = 2 * M_PI * i / segments;
-            obj += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
-                   std::to_string(std::sin(th) * std::sin(ph)) + "\n";
-        }
-    for (int j = 0; j <= rings; ++j)
-        for (int i = 0; i <= segments; ++i)
-            obj += "vt " + std::to_string(double(i) / segments) + " " + std::to_string(1.0 - double(j) / rings) + "\n";
-    for (int j = 0; j < rings; ++j)
-        for (int i = 0; i < segments; ++i) {
-            const int a = j * (segments + 1) + i + 1, b = a + 1, c = a + segments + 2, d = a + segments + 1;
-            obj += "f";
-            for (int k : {a, d, c, b}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-            obj += "\n";
-        }
-    return obj;
-}
 
 // The pixels of a row from x0 to x1 that show the colour, and the widest run
 // of those that do not.
@@ -554,7 +533,7 @@ RowCover CoverOfRow(const S& shot, int x0, int x1, int y, const uint8_t want[3])
 // imported model (every pixel along its path, not one in ten).
 TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     const std::string obj = user + "/ball.obj", qx = user + "/ball.qx";
-    std::ofstream(obj) << SphereObj(48, 24);
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     road::XSession x(user);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
@@ -648,7 +627,7 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
 // leaves the straight line between two frames' points.
 TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     const std::string obj = user + "/ball.obj";
-    std::ofstream(obj) << SphereObj(48, 24);
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     testing_support::ModalAnswers answers({1});  // "Ok" of the import question
     const ui::opt::GeneralPenOptions pen;        // the pen as the program starts
     const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
@@ -703,7 +682,7 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
 // two rows of a sphere.
 TEST_F(MainRoadByHand, AStrokeAfterTheProgramRestedIsWholeFromThePressToTheRelease) {
     const std::string obj = user + "/ball.obj";
-    std::ofstream(obj) << SphereObj(48, 24);
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     road::XSession x(user);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };

@@ -23,6 +23,7 @@
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/sphere_obj.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
@@ -37,31 +38,6 @@ using road::Post;
 using road::Script;
 using road::Shot;
 
-// A UV sphere of radius 1 with its seam column and pole rows repeated, as
-// exporters write one.
-std::string SphereObj(int S, int R) {
-    std::string text;
-    char line[96];
-    for (int j = 0; j <= R; ++j)
-        for (int i = 0; i <= S; ++i) {
-            const double th = M_PI * j / R, ph = 2 * M_PI * i / S;
-            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", std::sin(th) * std::cos(ph), std::cos(th),
-                          std::sin(th) * std::sin(ph));
-            text += line;
-        }
-    for (int j = 0; j <= R; ++j)
-        for (int i = 0; i <= S; ++i) {
-            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", double(i) / S, 1 - double(j) / R);
-            text += line;
-        }
-    for (int j = 0; j < R; ++j)
-        for (int i = 0; i < S; ++i) {
-            const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
-            std::snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, d, d, c, c, b, b);
-            text += line;
-        }
-    return text;
-}
 
 // The first shown widget under root whose caption is the text and whose
 // parent satisfies `where`.
@@ -99,7 +75,7 @@ struct Outcome {
 
 TEST_F(SculptRoad, EachBrushChangesTheSurfaceNearItsPathAndOneUndoPutsItBack) {
     const std::string obj = user + "/sphere.obj";
-    std::ofstream(obj) << SphereObj(48, 24);
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     testing_support::ModalAnswers answers({1});  // the import box's "Ok"
 
     // The room's brushes as its list names them, with the mode each selects.

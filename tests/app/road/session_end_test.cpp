@@ -19,32 +19,10 @@
 #include "tests/app/road/road_driver.h"
 #include "tests/app/road/x_session.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/sphere_obj.h"
 
 namespace {
 
-// A UV sphere of 48 x 24 quads, mapped onto the whole UV square.
-std::string SphereObj() {
-    constexpr int kSides = 48, kRings = 24;
-    constexpr double kPi = 3.14159265358979323846;
-    std::string obj;
-    for (int j = 0; j <= kRings; ++j)
-        for (int i = 0; i <= kSides; ++i) {
-            const double th = kPi * j / kRings, ph = 2 * kPi * i / kSides;
-            obj += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
-                   std::to_string(std::sin(th) * std::sin(ph)) + "\n";
-        }
-    for (int j = 0; j <= kRings; ++j)
-        for (int i = 0; i <= kSides; ++i)
-            obj += "vt " + std::to_string(double(i) / kSides) + " " + std::to_string(1 - double(j) / kRings) + "\n";
-    for (int j = 0; j < kRings; ++j)
-        for (int i = 0; i < kSides; ++i) {
-            const int a = j * (kSides + 1) + i + 1, b = a + 1, c = a + kSides + 2, d = a + kSides + 1;
-            obj += "f";
-            for (int k : {a, d, c, b}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-            obj += "\n";
-        }
-    return obj;
-}
 
 enum class End { DisplayGone, TerminatedAndDisplayGone, HungUp };
 
@@ -79,7 +57,7 @@ protected:
 
 TEST_P(SessionEndsAfterAStroke, KeepsTheSceneAndEndsCleanly) {
     const std::string obj = user + "/sphere.obj";
-    std::ofstream(obj) << SphereObj();
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     road::XSession x(user);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");

@@ -106,6 +106,26 @@ uint32_t U32At(const std::string& b, size_t at) {
 }
 void PutU32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
+// The start menu's "Voxel sculpting" tile, the first of its middle row, in a
+// shot of the window at g: the panel is found by its own grey (not the
+// blue-grey work area nor the pictures) across the view's middle.
+bool FindVoxelTile(const road::XShot& shot, const int g[4], int* tileX, int* tileY) {
+    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2;
+    auto panel = [&](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+        return hi - lo <= 6 && hi >= 40 && hi <= 75;
+    };
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = std::max(g[0], mx - 450); x < std::min(g[0] + g[2], mx + 450); ++x)
+        if (panel(x, my)) right = x, left = left < 0 ? x : left;
+    for (int y = std::max(g[1] + 60, my - 250); y < std::min(g[1] + g[3] - 30, my + 250); ++y)
+        if (panel(mx, y)) bottom = y, top = top < 0 ? y : top;
+    if (right - left < 300 || bottom - top < 150) return false;
+    *tileX = left + (right - left) / 6, *tileY = (top + bottom) / 2;
+    return true;
+}
+
 // The payload offset and size of the first chunk with the tag (written as a
 // little-endian word of c0 << 24 | c1 << 16 | c2 << 8 | c3), walking the
 // chunk list after the header words "MESH" and the version.
@@ -550,23 +570,7 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     int tileX = -1, tileY = -1;
     // Where the panel is now: it may still move to the middle while the
     // window settles, so a person looks again before each click.
-    auto findMenu = [&] {
-        if (!hand.Shot(shot)) return false;
-        // The panel's own grey, not the blue-grey work area nor the pictures.
-        auto panel = [&](int x, int y) {
-            const uint8_t* p = shot.At(x, y);
-            const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
-            return hi - lo <= 6 && hi >= 40 && hi <= 75;
-        };
-        int left = -1, right = -1, top = -1, bottom = -1;
-        for (int x = std::max(g[0], mx - 450); x < std::min(g[0] + g[2], mx + 450); ++x)
-            if (panel(x, my)) right = x, left = left < 0 ? x : left;
-        for (int y = std::max(g[1] + 60, my - 250); y < std::min(g[1] + g[3] - 30, my + 250); ++y)
-            if (panel(mx, y)) bottom = y, top = top < 0 ? y : top;
-        if (right - left < 300 || bottom - top < 150) return false;
-        tileX = left + (right - left) / 6, tileY = (top + bottom) / 2;
-        return true;
-    };
+    auto findMenu = [&] { return hand.Shot(shot) && FindVoxelTile(shot, g, &tileX, &tileY); };
     ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
     // The sphere, framed in the middle of the view. A person who sees
     // nothing happen clicks once more.
@@ -714,28 +718,12 @@ TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
     ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
     int g[4] = {0, 0, 0, 0};
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
-    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2;
 
     // The start menu's "Voxel sculpting" tile (the first of the middle row),
     // clicked again by a person who sees nothing happen.
     road::XShot shot;
     int tileX = -1, tileY = -1;
-    auto findMenu = [&] {
-        if (!hand.Shot(shot)) return false;
-        auto panel = [&](int x, int y) {
-            const uint8_t* p = shot.At(x, y);
-            const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
-            return hi - lo <= 6 && hi >= 40 && hi <= 75;
-        };
-        int left = -1, right = -1, top = -1, bottom = -1;
-        for (int x = std::max(g[0], mx - 450); x < std::min(g[0] + g[2], mx + 450); ++x)
-            if (panel(x, my)) right = x, left = left < 0 ? x : left;
-        for (int y = std::max(g[1] + 60, my - 250); y < std::min(g[1] + g[3] - 30, my + 250); ++y)
-            if (panel(mx, y)) bottom = y, top = top < 0 ? y : top;
-        if (right - left < 300 || bottom - top < 150) return false;
-        tileX = left + (right - left) / 6, tileY = (top + bottom) / 2;
-        return true;
-    };
+    auto findMenu = [&] { return hand.Shot(shot) && FindVoxelTile(shot, g, &tileX, &tileY); };
     ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu";
     // The tool column: the current tool (the first, Grow) in orange near the
     // window's left edge, below the menus and bars.
