@@ -194,7 +194,9 @@ void CurveTool::StampAlongCurve() {
         s.PenHit.Object = nullptr;
         if (OnSurface) {
             int face = -1;
-            hit = s.RayCast(d.position - d.direction * 1000.0f, d.direction, &face);
+            // Through the dab's point: the hit nearest to it, on the side the
+            // curve lies on.
+            hit = s.RayCast(d.position, d.direction, &face);
             s.PenHit.Face = face;
             s.PenHit.Hit = 1;
             s.PenHit.TextureHit = 0;

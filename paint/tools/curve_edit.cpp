@@ -348,9 +348,12 @@ float CurveTool::SnapToSurface() {
     for (int i = 0; i < PointCount() && i < Directions.Count(); ++i) {
         const cVec3 old = Positions[i], d = Directions[i];
         int face = -1;
-        const cVec3 hit = scene::AppScene.RayCast(old - d * 1000.0f, d, &face);
-        if (face == -1 && hit.x == (old - d * 1000.0f).x && hit.y == (old - d * 1000.0f).y &&
-            hit.z == (old - d * 1000.0f).z)
+        // The ray runs through the point itself, and the cast takes the hit
+        // nearest to it: cast from a point far behind, it would take the
+        // surface nearest to that point, the far side of a closed model when
+        // the direction is the surface's outward one.
+        const cVec3 hit = scene::AppScene.RayCast(old, d, &face);
+        if (face == -1 && hit.x == old.x && hit.y == old.y && hit.z == old.z)
             continue;  // nothing hit: the point and its direction stay
         const float r = i < Radii.Count() ? Radii[i] : 0;
         if (face >= 0) Directions[i] = SurfaceDirectionAt(old, face, r, d);

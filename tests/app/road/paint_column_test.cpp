@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/appmain.h"
+#include "paint/tools/curve_tools.h"
 #include "paint/tools/measure_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/messages.h"
@@ -29,6 +30,7 @@
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/sphere_obj.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/interface.h"
 #include "ui/options/option_values.h"
@@ -41,7 +43,7 @@ using road::Post;
 using road::Script;
 using road::Shot;
 
-constexpr int kVkReturn = 0x0D;
+constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B;
 
 // A square plate of n x n quads facing +z, mapped onto the whole UV square.
 std::string PlateObj(int n) {
@@ -358,5 +360,119 @@ INSTANTIATE_TEST_SUITE_P(Buttons, PaintColumn,
                                            std::pair<size_t, size_t>(6, 9), std::pair<size_t, size_t>(9, 12),
                                            std::pair<size_t, size_t>(12, 15), std::pair<size_t, size_t>(15, 17),
                                            std::pair<size_t, size_t>(17, 19)));
+
+// The curve tools on a round model: a UV sphere as modelling tools write it,
+// stored per pixel, where a point snapped to the wrong hit lands on the far
+// side (a flat plate has only one). What Enter lays along the curve shows
+// where the curve was drawn and stays when Escape throws the curve away; the
+// first Ctrl+Z brings the curve back and keeps the mark, the second takes the
+// mark back exactly.
+struct SphereCurveRow {
+    const char* name;
+    const char* hint;
+    bool spacing;  // the curve as a row of pen dabs
+};
+const SphereCurveRow kSphereCurves[] = {
+    {"Pictures", "PICT_TOOL_HINT", false},
+    {"Band", "CURVE_TOOL_HINT", false},
+    {"Dabs", "CURVE_TOOL_HINT", true},
+};
+
+class CurveOnSphere : public road::ProgramRun, public ::testing::WithParamInterface<SphereCurveRow> {};
+
+TEST_P(CurveOnSphere, TheMarkStaysAfterEscapeAndCtrlZTakesItBack) {
+    const SphereCurveRow row = GetParam();
+    const std::string obj = user + "/ball.obj";
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
+    {
+        std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
+        std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
+    }
+    auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
+    int c[2] = {0, 0};
+    bool chosen = false;
+    int marked = 0, kept = 0, undone = -1, stepsBefore = 0, stepsTaken = 0, shown = 0;
+    ModelState start, model;
+    Shot before, after;
+    auto* script = new Script;
+    script->maxSeconds = 100;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    script->Do([&] { answers.reset(); });
+    road::Chord(*script, {'2'});
+    script->Wait(3);
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        c[0] = int(w[0] + w[2] / 2), c[1] = int(w[1] + w[3] / 2);
+    });
+    const std::string name = std::string("$") + row.hint;
+    auto current = [row] {
+        const char* h = paint::GetActiveTool()->GetHintKey();
+        return h && std::string(h) == row.hint;
+    };
+    road::ClickUntil(
+        *script, [name] { return ui::InterfaceRoot() ? ui::InterfaceRoot()->FindChild(name, true) : nullptr; },
+        [] { return true; }, current);
+    auto away = [&] {
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, c[0], c[1] - 400); });
+        script->Wait(6);
+    };
+    away();
+    script->Do([&] {
+        chosen = current();
+        paint::CurveUseSpacing = row.spacing;
+        start.Take();
+        before.Take();
+    });
+    for (int dx : {-80, 0, 80}) {
+        const int dy = dx / 2;
+        script->Do([&, dx, dy] { Post(win32::WM_MOUSEMOVE, 0, c[0] + dx, c[1] + dy); });
+        script->Wait(2);
+        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONDOWN, 1, c[0] + dx, c[1] + dy); });
+        script->Wait(1);
+        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONUP, 0, c[0] + dx, c[1] + dy); });
+        script->Wait(3);
+    }
+    away();
+    script->Do([&] { stepsBefore = scene::UndoStore().cursor; });
+    road::Chord(*script, {kVkReturn});
+    script->Wait(3);
+    script->Do([&] { stepsTaken = scene::UndoStore().cursor - stepsBefore; });
+    road::Chord(*script, {kVkEscape});
+    away();
+    script->Do([&] {
+        model.Take();
+        marked = ModelState::Changes(start, model);
+        after.Take();
+        shown = ChangedPixels(before, after, c[0] - 100, c[1] - 60, c[0] + 100, c[1] + 60);
+    });
+    road::Chord(*script, {kVkControl, 'Z'});  // the curve back
+    script->Wait(8);
+    script->Do([&] {
+        model.Take();
+        kept = ModelState::Changes(start, model);
+    });
+    road::Chord(*script, {kVkControl, 'Z'});  // the mark back
+    script->Wait(8);
+    script->Do([&] {
+        model.Take();
+        undone = ModelState::Changes(start, model);
+    });
+    const bool spacingWas = paint::CurveUseSpacing;
+    EXPECT_EQ(Run(obj, script), 0);
+    paint::CurveUseSpacing = spacingWas;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    std::fprintf(stderr, "%-18s chosen %d marked %d shown %d kept %d steps %d undone %d\n", row.name, chosen, marked,
+                 shown, kept, stepsTaken, undone);
+    EXPECT_TRUE(chosen);
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(stepsTaken, 0);
+    EXPECT_EQ(kept, marked);
+    EXPECT_EQ(undone, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CurveOnSphere, ::testing::ValuesIn(kSphereCurves),
+                         [](const ::testing::TestParamInfo<SphereCurveRow>& i) { return std::string(i.param.name); });
 
 }  // namespace
