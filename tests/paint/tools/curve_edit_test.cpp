@@ -11,6 +11,7 @@
 #include "ClassEngine/binstream.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/curve_tools.h"
 #include "scene/model/layer_info.h"
@@ -417,6 +418,47 @@ TEST(CurveDabs, TheTravelCountsInStripLengths) {
     }
     paint::CurrentStrip = savedStrip;
     paint::CurrentStripIndex = savedIndex;
+}
+
+// Each dab's frame is first laid along the curve, then rebuilt as the pen
+// frame about the direction under the pen, with the back-face switch of the
+// options in force, which is undone after the dab. No model: the dabs find no
+// face, so the direction under the pen is the curve's own, and each dab goes
+// to the voxel surfaces, which paint in the pen frame as the dab left it (no
+// frame of their own); the run leaves the last dab's frame standing on it.
+TEST(CurveDabs, EachDabsPenFrameStandsOnTheCurvesDirection) {
+    JitterReset reset;
+    scene::AppScene.Clear(false);
+    paint::RegisterPenDabCallbacks();  // as the program starts
+    paint::StrokeState& st = paint::Stroke;
+    const cVec3 keepX = st.FrameX, keepY = st.FrameY, keepAxis = st.FrameAxis, keepNormal = st.PenNormal;
+    const bool keepCull = st.CullBackfaces, keepIgnore = paint::CurveIgnoreBackFaces;
+    struct Case {
+        cVec3 direction;
+        bool ignoreBackFaces;
+    } cases[] = {{{0, 0, -1}, false}, {{0, 0, 1}, true}, {{0, -1, 0}, true}, {{0, 0.6f, 0.8f}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction.x << " " << c.direction.y << " " << c.direction.z);
+        paint::CurveTool tool;
+        tool.InsertPoint(0, cVec3(0, 0, 0), c.direction, 1, 1);
+        tool.InsertPoint(1, cVec3(4, 0, 0), c.direction, 1, 1);
+        tool.Rebuild();
+        st.FrameX = cVec3(0, 1, 0), st.FrameY = cVec3(0, 0, 1), st.FrameAxis = cVec3(1, 0, 0);
+        paint::CurveIgnoreBackFaces = c.ignoreBackFaces;
+        st.CullBackfaces = !c.ignoreBackFaces;
+        tool.StampAlongCurve();
+        EXPECT_NEAR((st.FrameAxis - c.direction).Length(), 0, 1e-4f);
+        EXPECT_NEAR((st.PenNormal - c.direction).Length(), 0, 1e-4f);
+        EXPECT_NEAR(st.FrameX.Length(), 1, 1e-4f);
+        EXPECT_NEAR(st.FrameY.Length(), 1, 1e-4f);
+        EXPECT_NEAR(st.FrameX.Dot(c.direction), 0, 1e-4f);
+        EXPECT_NEAR(st.FrameY.Dot(c.direction), 0, 1e-4f);
+        EXPECT_NEAR(st.FrameX.Dot(st.FrameY), 0, 1e-4f);
+        EXPECT_EQ(st.CullBackfaces, !c.ignoreBackFaces);
+    }
+    st.FrameX = keepX, st.FrameY = keepY, st.FrameAxis = keepAxis, st.PenNormal = keepNormal;
+    st.CullBackfaces = keepCull;
+    paint::CurveIgnoreBackFaces = keepIgnore;
 }
 
 // A curve tool that records its applications.
