@@ -131,9 +131,9 @@ void AddSphereGrid(retopo::ClusteredMesh& m, int S, int R, const std::function<c
         m.SetFaceVerts(m.Faces.Add(retopo::ClusteredFace()), ring);
     };
     for (int i = 0; i < S; ++i) {
-        face({top, at(1, i), at(1, i + 1)});
-        for (int j = 1; j + 1 < R; ++j) face({at(j, i), at(j + 1, i), at(j + 1, i + 1), at(j, i + 1)});
-        face({bottom, at(R - 1, i + 1), at(R - 1, i)});
+        face({top, at(1, i + 1), at(1, i)});
+        for (int j = 1; j + 1 < R; ++j) face({at(j, i), at(j, i + 1), at(j + 1, i + 1), at(j + 1, i)});
+        face({bottom, at(R - 1, i), at(R - 1, i + 1)});
     }
 }
 
