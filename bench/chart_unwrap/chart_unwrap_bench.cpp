@@ -2,11 +2,13 @@
 // pulled onto the unit disc and lifted into a cap), single-threaded.
 // - AbfLscm/20k: angle-based flattening, then the conformal map, on about
 //   20,000 triangles (target 1 s).
-// - Lscm/100k: the conformal map from the 3D angles on about 100,000
-//   triangles (target 2 s).
+// - Lscm/20k, Lscm/100k: the conformal map from the 3D angles alone on
+//   about 20,000 and 100,000 triangles (target 2 s for the larger).
 // Where CGAL is installed, its LSCM parameterizer (two fixed border
-// vertices, Eigen's sparse solver) runs on the same discs; "ours/peer" is
-// the ratio of the times.
+// vertices, Eigen's sparse solver) runs on the same discs; its "ours/peer"
+// is the ratio to our conformal map alone on the same disc. CGAL has no
+// angle-based flattening in front of its LSCM, so the full unwrap prints
+// its time without a ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -89,9 +91,11 @@ void Ours(benchmark::State& state, const Disc& d, bool angleFlattening, const ch
 }
 
 void BM_AbfLscm_20k(benchmark::State& state) { Ours(state, Disc20k(), true, "AbfLscm20k"); }
+void BM_Lscm_20k(benchmark::State& state) { Ours(state, Disc20k(), false, "Lscm20k"); }
 void BM_Lscm_100k(benchmark::State& state) { Ours(state, Disc100k(), false, "Lscm100k"); }
 
 BENCHMARK(BM_AbfLscm_20k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Lscm_20k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Lscm_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef QUIL_HAVE_CGAL
@@ -123,7 +127,7 @@ void Peer(benchmark::State& state, const Disc& d, const char* name) {
     bench_support::ComparePeer(state, name, clock.Total(), double(state.iterations()));
 }
 
-void BM_CgalLscm_20k(benchmark::State& state) { Peer(state, Disc20k(), "AbfLscm20k"); }
+void BM_CgalLscm_20k(benchmark::State& state) { Peer(state, Disc20k(), "Lscm20k"); }
 void BM_CgalLscm_100k(benchmark::State& state) { Peer(state, Disc100k(), "Lscm100k"); }
 
 BENCHMARK(BM_CgalLscm_20k)->Unit(benchmark::kMillisecond)->Iterations(3);

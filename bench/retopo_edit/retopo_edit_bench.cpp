@@ -1,12 +1,19 @@
 // Edits and exports of the retopology mesh on grids of quads: the export of
-// 500,000 faces into a polygon mesh (beside OpenMesh filling its half-edge
-// mesh from the same faces and texture coordinates), an edge loop walk of
-// 300 steps each way across 200,000 faces, and a slice of a screen line
-// across a paint model of 1,000,000 quads seen whole.
+// 500,000 faces into a polygon mesh, an edge loop walk of 300 steps each way
+// across 200,000 faces, and a slice of a screen line across a paint model of
+// 1,000,000 quads seen whole.
+// Where OpenMesh is installed its half-edge mesh, filled (untimed) from the
+// same faces and texture coordinates, does the first two the same way:
+// OpenMeshExport writes its positions, texture coordinates and face corners
+// into the same kind of polygon mesh, OpenMeshWalkEdgeLoop walks the loop
+// through the same edge over its half-edges, straight through four-edge
+// vertices. "ours/peer" is the ratio of the times.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+
+#include "bench/side_by_side.h"
 
 #include "comms/io/polymesh.h"
 #include "paint/strokes/dab_faces.h"
@@ -46,37 +53,47 @@ void FillGrid(ClusteredMesh& m, int nx, int ny) {
 }
 
 constexpr int kExportX = 1000, kExportY = 500;
+constexpr int kLoopSide = 447;  // about 200,000 quads
+constexpr int kLoopSteps = 300;
 
 void BM_ExportToMesh(benchmark::State& state) {
     ClusteredMesh m;
     FillGrid(m, kExportX, kExportY);
+    bench_support::SectionClock clock;
     for (auto _ : state) {
         comms::PolyMesh out;
+        clock.Start();
         m.ExportToMesh(out, "retopo.obj");
+        clock.Stop();
         benchmark::DoNotOptimize(out.polygons.items);
     }
     state.counters["faces"] = double(m.Faces.Count());
+    bench_support::RecordOurs(state, "ExportToMesh", clock.Total(), double(state.iterations()));
 }
 BENCHMARK(BM_ExportToMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WalkEdgeLoop(benchmark::State& state) {
     ClusteredMesh m;
     m.RetopoMode = true;
-    const int side = 447;  // about 200,000 quads
+    const int side = kLoopSide;
     FillGrid(m, side, side);
     m.RebuildConnectivity();
     m.UpdateNormals(true);
     const int row = side / 2 * (side + 1);
     DynArray<retopo::IntPair> out;
+    bench_support::SectionClock clock;
     for (auto _ : state) {
         out.NValues = 0;
-        retopo::WalkEdgeLoop(m, row + side / 2, row + side / 2 + 1, out, 300, false);
+        clock.Start();
+        retopo::WalkEdgeLoop(m, row + side / 2, row + side / 2 + 1, out, kLoopSteps, false);
+        clock.Stop();
         benchmark::DoNotOptimize(out.Values);
     }
     state.counters["faces"] = double(m.Faces.Count());
     state.counters["edges"] = double(out.NValues);
+    bench_support::RecordOurs(state, "WalkEdgeLoop", clock.Total(), double(state.iterations()));
 }
-BENCHMARK(BM_WalkEdgeLoop)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WalkEdgeLoop)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_SliceSurfaceAlongLine(benchmark::State& state) {
     scene::PaintScene s;
@@ -110,32 +127,100 @@ void BM_SliceSurfaceAlongLine(benchmark::State& state) {
 BENCHMARK(BM_SliceSurfaceAlongLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef QUIL_HAVE_OPENMESH
-void BM_OpenMeshFromFaces(benchmark::State& state) {
-    using Mesh = OpenMesh::PolyMesh_ArrayKernelT<>;
-    ClusteredMesh m;
-    FillGrid(m, kExportX, kExportY);
-    DynArray<int> ring;
-    for (auto _ : state) {
-        Mesh mesh;
-        mesh.request_vertex_texcoords2D();
-        std::vector<Mesh::VertexHandle> handles(size_t(m.Positions.Count()));
-        for (int v = 0; v < m.Positions.Count(); ++v) {
-            const comms::cVec3& p = m.Positions[v];
-            handles[size_t(v)] = mesh.add_vertex(Mesh::Point(p.x, p.y, p.z));
-            mesh.set_texcoord2D(handles[size_t(v)], Mesh::TexCoord2D(m.UVVerts[v].TexU, 1 - m.UVVerts[v].TexV));
-        }
-        std::vector<Mesh::VertexHandle> corners;
-        for (int f = 0; f < m.Faces.Count(); ++f) {
-            m.GetFaceVertRing(f, ring);
-            corners.clear();
-            for (int v : ring) corners.push_back(handles[size_t(v)]);
-            mesh.add_face(corners);
-        }
-        benchmark::DoNotOptimize(mesh.n_faces());
+using OpenMeshQuads = OpenMesh::PolyMesh_ArrayKernelT<>;
+
+// OpenMesh's half-edge mesh of the same faces, one texture coordinate per
+// vertex as the grid has.
+void FillOpenMesh(OpenMeshQuads& mesh, const ClusteredMesh& m) {
+    mesh.request_vertex_texcoords2D();
+    std::vector<OpenMeshQuads::VertexHandle> handles(size_t(m.Positions.Count()));
+    for (int v = 0; v < m.Positions.Count(); ++v) {
+        const comms::cVec3& p = m.Positions[v];
+        handles[size_t(v)] = mesh.add_vertex(OpenMeshQuads::Point(p.x, p.y, p.z));
+        mesh.set_texcoord2D(handles[size_t(v)], OpenMeshQuads::TexCoord2D(m.UVVerts[v].TexU, m.UVVerts[v].TexV));
     }
-    state.counters["faces"] = double(m.Faces.Count());
+    DynArray<int> ring;
+    std::vector<OpenMeshQuads::VertexHandle> corners;
+    for (int f = 0; f < m.Faces.Count(); ++f) {
+        m.GetFaceVertRing(f, ring);
+        corners.clear();
+        for (int v : ring) corners.push_back(handles[size_t(v)]);
+        mesh.add_face(corners);
+    }
 }
-BENCHMARK(BM_OpenMeshFromFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenMeshExport(benchmark::State& state) {
+    OpenMeshQuads mesh;
+    {
+        ClusteredMesh m;
+        FillGrid(m, kExportX, kExportY);
+        FillOpenMesh(mesh, m);
+    }
+    bench_support::SectionClock clock;
+    for (auto _ : state) {
+        comms::PolyMesh out;
+        clock.Start();
+        for (const auto v : mesh.vertices()) {
+            const OpenMeshQuads::Point& p = mesh.point(v);
+            out.positions.Add(comms::cVec3(p[0], p[1], p[2]));
+            const OpenMeshQuads::TexCoord2D& t = mesh.texcoord2D(v);
+            out.uvs.Add(comms::cVec2(t[0], 1.0f - t[1]));
+        }
+        for (const auto f : mesh.faces()) {
+            out.AddHeader(int(mesh.valence(f)), comms::MakeMaterialWord(0, 0), 0);
+            for (const auto v : mesh.fv_range(f)) out.AddCorner(v.idx(), v.idx(), -1);
+        }
+        clock.Stop();
+        benchmark::DoNotOptimize(out.polygons.items);
+    }
+    state.counters["faces"] = double(mesh.n_faces());
+    bench_support::ComparePeer(state, "ExportToMesh", clock.Total(), double(state.iterations()));
+}
+BENCHMARK(BM_OpenMeshExport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The loop through the edge (a, b) continued straight on at four-edge
+// vertices, up to steps edges each way; the edges as vertex pairs.
+void OpenMeshLoop(const OpenMeshQuads& mesh, OpenMeshQuads::HalfedgeHandle start, int steps,
+                  std::vector<std::pair<int, int>>& out) {
+    out.emplace_back(mesh.from_vertex_handle(start).idx(), mesh.to_vertex_handle(start).idx());
+    for (OpenMeshQuads::HalfedgeHandle first : {start, mesh.opposite_halfedge_handle(start)}) {
+        OpenMeshQuads::HalfedgeHandle h = first;
+        for (int k = 0; k < steps; ++k) {
+            const OpenMeshQuads::VertexHandle v = mesh.to_vertex_handle(h);
+            if (mesh.is_boundary(v) || mesh.valence(v) != 4) break;
+            // Across the face on h's side: the edge after next, turned round,
+            // leaves v opposite the one h came in by.
+            h = mesh.next_halfedge_handle(mesh.opposite_halfedge_handle(mesh.next_halfedge_handle(h)));
+            if (h == first) break;
+            out.emplace_back(mesh.from_vertex_handle(h).idx(), mesh.to_vertex_handle(h).idx());
+        }
+    }
+}
+
+void BM_OpenMeshWalkEdgeLoop(benchmark::State& state) {
+    OpenMeshQuads mesh;
+    {
+        ClusteredMesh m;
+        FillGrid(m, kLoopSide, kLoopSide);
+        FillOpenMesh(mesh, m);
+    }
+    const int row = kLoopSide / 2 * (kLoopSide + 1);
+    const OpenMeshQuads::HalfedgeHandle start = mesh.find_halfedge(OpenMeshQuads::VertexHandle(row + kLoopSide / 2),
+                                                                  OpenMeshQuads::VertexHandle(row + kLoopSide / 2 + 1));
+    std::vector<std::pair<int, int>> out;
+    bench_support::SectionClock clock;
+    for (auto _ : state) {
+        out.clear();
+        clock.Start();
+        OpenMeshLoop(mesh, start, kLoopSteps, out);
+        clock.Stop();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["faces"] = double(mesh.n_faces());
+    state.counters["edges"] = double(out.size());
+    bench_support::ComparePeer(state, "WalkEdgeLoop", clock.Total(), double(state.iterations()));
+}
+BENCHMARK(BM_OpenMeshWalkEdgeLoop)->Unit(benchmark::kMillisecond)->Iterations(200);
 #endif
 
 }  // namespace

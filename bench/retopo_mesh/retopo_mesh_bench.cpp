@@ -1,12 +1,17 @@
 // The retopology mesh on grids of quads: the connectivity rebuild with the
 // normal update on 500,000 quads, and the cluster build on 1,000,000 faces
-// cut by seam lines into 100 charts; beside them OpenMesh building its
-// half-edge mesh (with face and vertex normals) from the same quads.
+// cut by seam lines into 100 charts.
+// - BuildFromQuads: the mesh made from the 500,000 quads' vertices and
+//   rings, its connectivity built and its face and vertex normals updated.
+//   Where OpenMesh is installed, OpenMeshFromQuads does the same with its
+//   half-edge mesh (vertices and faces added, face and vertex normals) and
+//   "ours/peer" is the ratio of the two times.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "bench/side_by_side.h"
 #include "retopo/uv/clustered_mesh.h"
 
 #ifdef QUIL_HAVE_OPENMESH
@@ -49,6 +54,24 @@ void BM_RebuildConnectivityAndNormals(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildConnectivityAndNormals)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_BuildFromQuads(benchmark::State& state) {
+    bench_support::SectionClock clock;
+    int quads = 0;
+    for (auto _ : state) {
+        ClusteredMesh m;
+        clock.Start();
+        FillGrid(m, kConnectivityX, kConnectivityY);
+        m.RebuildConnectivity();
+        m.UpdateNormals(true);
+        clock.Stop();
+        benchmark::DoNotOptimize(m.Normals.Values);
+        quads = m.Faces.Count();
+    }
+    state.counters["quads"] = double(quads);
+    bench_support::RecordOurs(state, "BuildFromQuads", clock.Total(), double(state.iterations()));
+}
+BENCHMARK(BM_BuildFromQuads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_BuildClusters(benchmark::State& state) {
     ClusteredMesh m;
     FillGrid(m, kClusterSide, kClusterSide);
@@ -75,8 +98,10 @@ BENCHMARK(BM_BuildClusters)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OpenMeshFromQuads(benchmark::State& state) {
     using Mesh = OpenMesh::PolyMesh_ArrayKernelT<>;
     const int nx = kConnectivityX, ny = kConnectivityY;
+    bench_support::SectionClock clock;
     for (auto _ : state) {
         Mesh mesh;
+        clock.Start();
         mesh.request_face_normals();
         mesh.request_vertex_normals();
         std::vector<Mesh::VertexHandle> v;
@@ -90,8 +115,10 @@ void BM_OpenMeshFromQuads(benchmark::State& state) {
                 mesh.add_face(v[a], v[a + 1], v[a + nx + 2], v[a + nx + 1]);
             }
         mesh.update_normals();
+        clock.Stop();
         benchmark::DoNotOptimize(mesh.n_halfedges());
     }
+    bench_support::ComparePeer(state, "BuildFromQuads", clock.Total(), double(state.iterations()));
 }
 BENCHMARK(BM_OpenMeshFromQuads)->Unit(benchmark::kMillisecond)->Iterations(5);
 #endif

@@ -4,11 +4,26 @@
 //   with four orientations (target 5 s).
 // - ApplyIslandUVs/200k: the write-back of 100,000 quads arriving as
 //   200,000 island triangles, atlas 1 (target 200 ms).
+// - PackShare/sphere, PackShare/head: the "Unwrap" command after the
+//   automatic seams by axes, on a UV sphere of 48 x 24 quads (its six equal
+//   charts) and on a head with a muzzle, eye sockets and two ears (a
+//   Suzanne-like mix of large and small charts). "used_share" is the
+//   charts' total UV area divided by the area of the layout's bounding
+//   square, or of the unit square when the layout lies inside it. With
+//   QUIL_BENCH_DUMP naming a folder, each case writes its packed charts
+//   there as an OBJ with UVs (pack_sphere.obj, pack_head.obj), every chart
+//   with vertices of its own, for bench/peers/uv_pack_share.py.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/islands.h"
@@ -94,6 +109,124 @@ void BM_ApplyIslandUVs(benchmark::State& state) {
     state.counters["triangles"] = double(face) * 2;
 }
 BENCHMARK(BM_ApplyIslandUVs)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A closed UV sphere of S segments and R rings over the unit sphere's
+// directions mapped by place: quads between the rings, a fan of triangles
+// round each pole, the seam column welded, wound outwards. No UVs yet.
+void AddSphereGrid(retopo::ClusteredMesh& m, int S, int R, const std::function<comms::cVec3(const comms::cVec3&)>& place) {
+    auto vertex = [&](int j, int i) {
+        const float th = float(M_PI) * float(j) / float(R), ph = 2 * float(M_PI) * float(i) / float(S);
+        const comms::cVec3 d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
+        return m.AddVertex(place(d), d);
+    };
+    const int top = vertex(0, 0), v0 = m.Positions.NValues;
+    for (int j = 1; j < R; ++j)
+        for (int i = 0; i < S; ++i) vertex(j, i);
+    const int bottom = vertex(R, 0);
+    auto at = [&](int j, int i) { return v0 + (j - 1) * S + i % S; };
+    DynArray<int> ring;
+    auto face = [&](std::initializer_list<int> corners) {
+        ring.NValues = 0;
+        for (int v : corners) ring.Add(v);
+        m.SetFaceVerts(m.Faces.Add(retopo::ClusteredFace()), ring);
+    };
+    for (int i = 0; i < S; ++i) {
+        face({top, at(1, i + 1), at(1, i)});
+        for (int j = 1; j + 1 < R; ++j) face({at(j, i), at(j, i + 1), at(j + 1, i + 1), at(j + 1, i)});
+        face({bottom, at(R - 1, i), at(R - 1, i + 1)});
+    }
+}
+
+void UVSphere(retopo::ClusteredMesh& m) {
+    AddSphereGrid(m, 48, 24, [](const comms::cVec3& d) { return d; });
+}
+
+// A head facing +z: a skull a little wider than deep, a muzzle below the
+// eyes, two eye sockets, and two flat ears standing off its sides.
+void Head(retopo::ClusteredMesh& m) {
+    auto bump = [](const comms::cVec3& d, comms::cVec3 at, float width) {
+        at = at / at.Length();
+        const comms::cVec3 e = d - at;
+        return std::exp(-e.Dot(e) / width);
+    };
+    AddSphereGrid(m, 48, 24, [&](const comms::cVec3& d) {
+        const float r = 1 + 0.4f * bump(d, comms::cVec3(0, -0.45f, 1), 0.12f) -
+                        0.15f * bump(d, comms::cVec3(0.38f, 0.2f, 1), 0.015f) -
+                        0.15f * bump(d, comms::cVec3(-0.38f, 0.2f, 1), 0.015f) +
+                        0.1f * bump(d, comms::cVec3(0, 0.45f, 1), 0.05f);
+        return comms::cVec3(1.1f * r * d.x, 0.95f * r * d.y, 0.9f * r * d.z);
+    });
+    for (float side : {-1.0f, 1.0f})
+        AddSphereGrid(m, 16, 8, [side](const comms::cVec3& d) {
+            return comms::cVec3(side * (1.25f + 0.12f * d.x * side), 0.2f + 0.45f * d.y, -0.1f + 0.35f * d.z);
+        });
+}
+
+double UVArea(const OneCluster& island, const IslandTriangle& t) {
+    const IslandVertex& a = island.vertices[size_t(t.Corner[0])];
+    const IslandVertex& b = island.vertices[size_t(t.Corner[1])];
+    const IslandVertex& c = island.vertices[size_t(t.Corner[2])];
+    return std::fabs(double(b.u - a.u) * double(c.v - a.v) - double(c.u - a.u) * double(b.v - a.v)) / 2;
+}
+
+// The charts' UV area over the area of the layout's bounding square, or of
+// the unit square when the layout lies inside it.
+double UsedShare(const IslandSet& set) {
+    double area = 0;
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const OneCluster* island : set.islands) {
+        for (const IslandTriangle& t : island->triangles) area += UVArea(*island, t);
+        for (const IslandVertex& v : island->vertices) {
+            lo[0] = std::min(lo[0], v.u), hi[0] = std::max(hi[0], v.u);
+            lo[1] = std::min(lo[1], v.v), hi[1] = std::max(hi[1], v.v);
+        }
+    }
+    const bool inside = lo[0] >= 0 && lo[1] >= 0 && hi[0] <= 1 && hi[1] <= 1;
+    const double side = inside ? 1.0 : std::max(double(hi[0] - lo[0]), double(hi[1] - lo[1]));
+    return side > 0 ? area / (side * side) : 0;
+}
+
+// Every chart with vertices of its own, so that no two charts can join
+// into one island on reading.
+bool WriteCharts(const IslandSet& set, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    for (const OneCluster* island : set.islands)
+        for (const IslandVertex& v : island->vertices) {
+            std::fprintf(f, "v %.6f %.6f %.6f\n", double(v.position.x), double(v.position.y), double(v.position.z));
+            std::fprintf(f, "vt %.7f %.7f\n", double(v.u), double(v.v));
+        }
+    int base = 1;
+    for (const OneCluster* island : set.islands) {
+        for (const IslandTriangle& t : island->triangles) {
+            const int a = base + t.Corner[0], b = base + t.Corner[1], c = base + t.Corner[2];
+            std::fprintf(f, "f %d/%d %d/%d %d/%d\n", a, a, b, b, c, c);
+        }
+        base += int(island->vertices.size());
+    }
+    return std::fclose(f) == 0;
+}
+
+void BM_PackShare(benchmark::State& state, void (*make)(retopo::ClusteredMesh&), const char* name) {
+    retopo::ClusteredMesh m;
+    m.UVAspect = 1.0f;
+    m.CurUVSet = 0;
+    make(m);
+    m.RebuildConnectivity();
+    m.UpdateNormals(true);
+    m.AutoSeamsByAxes(true);
+    for (auto _ : state) m.UnwrapAndPackCharts();
+    if (!m.UnwrapFailedSets.empty()) state.SkipWithError("a chart could not be unwrapped");
+    IslandSet set;
+    m.BuildUVIslands(&set);
+    state.counters["charts"] = double(set.islands.size());
+    state.counters["faces"] = double(m.Faces.Count());
+    state.counters["used_share"] = UsedShare(set);
+    if (const char* folder = std::getenv("QUIL_BENCH_DUMP"))
+        if (!WriteCharts(set, std::string(folder) + "/pack_" + name + ".obj")) state.SkipWithError("the charts could not be written");
+}
+BENCHMARK_CAPTURE(BM_PackShare, sphere, UVSphere, "sphere")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PackShare, head, Head, "head")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
-// UV islands: rasterisation into cells, the packer's grid, shell search and
-// scale search, and the island set's packing job.
+// UV islands: rasterisation into cells, the packer's grid, placement in rows
+// or by the shell search, the scale search, and the island set's packing job.
 
 #include "retopo/uv/islands.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
@@ -343,17 +344,14 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
     return true;
 }
 
-bool IslandPacker::PlaceIsland(OneCluster& island) {
-    const int n = std::max(width, height);
-    const int orientations = PackOrientationCount > 1 ? 4 : 1;
-    const int (*table)[4] = PackOrientationCount > 1 ? kFourOrientations : kOneOrientation;
-    int64_t best = 100000000;
-    int bx = 0, by = 0, bk = -1;
+IslandPacker::Footprint IslandPacker::FootprintOf(const OneCluster& island) const {
+    Footprint f;
+    f.orientations = PackOrientationCount > 1 ? 4 : 1;
+    f.table = PackOrientationCount > 1 ? kFourOrientations : kOneOrientation;
     // Per orientation, the reach of the cells about the centre cell: a
     // candidate whose box leaves the grid cannot fit.
-    int reach[4][4];
-    for (int k = 0; k < orientations; ++k) {
-        const int* m = table[k];
+    for (int k = 0; k < f.orientations; ++k) {
+        const int* m = f.table[k];
         int lo[2] = {0, 0}, hi[2] = {0, 0};
         for (const IslandCell& c : island.cells) {
             const int dx = c.x - island.centreCell[0], dy = c.y - island.centreCell[1];
@@ -361,13 +359,13 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
             lo[0] = std::min(lo[0], ox), hi[0] = std::max(hi[0], ox);
             lo[1] = std::min(lo[1], oy), hi[1] = std::max(hi[1], oy);
         }
-        reach[k][0] = lo[0], reach[k][1] = hi[0], reach[k][2] = lo[1], reach[k][3] = hi[1];
+        f.reach[k][0] = lo[0], f.reach[k][1] = hi[0], f.reach[k][2] = lo[1], f.reach[k][3] = hi[1];
     }
     // The largest square about the centre cell that lies wholly among the
     // island's cells (it maps onto itself in every orientation): a
     // candidate whose square is not free cannot fit, which rules out most
     // narrow gaps a word of cells at a time.
-    int square = 0;
+    f.square = 0;
     if (!island.cells.empty()) {
         const int w = island.rasterSize[0] > 0 ? island.rasterSize[0] : 0;
         const int h = island.rasterSize[1] > 0 ? island.rasterSize[1] : 0;
@@ -386,9 +384,20 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
             for (int t = -r; t <= r && ring; ++t)
                 ring = cellAt(t, -r) && cellAt(t, r) && cellAt(-r, t) && cellAt(r, t);
             if (!ring || !cellAt(0, 0)) break;
-            square = r;
+            f.square = r;
         }
     }
+    return f;
+}
+
+bool IslandPacker::PlaceIsland(OneCluster& island) {
+    const int n = std::max(width, height);
+    const Footprint f = FootprintOf(island);
+    const int orientations = f.orientations, square = f.square;
+    const int (*table)[4] = f.table;
+    const int (*reach)[4] = f.reach;
+    int64_t best = 100000000;
+    int bx = 0, by = 0, bk = -1;
     auto consider = [&](int x, int y) {
         for (int k = 0; k < orientations; ++k) {
             const int* r = reach[k];
@@ -438,6 +447,55 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
     return false;
 }
 
+bool IslandPacker::PlaceInRows(OneCluster& island) {
+    if (usedBits.empty()) return false;
+    const Footprint f = FootprintOf(island);
+    int lowestTop = 1 << 30;
+    for (int k = 0; k < f.orientations; ++k) lowestTop = std::min(lowestTop, f.reach[k][3]);
+    // The lowest top edge wins, then the leftmost right edge: charts sit on
+    // the bottom edge side by side until a row is full, then start the next.
+    int64_t best = INT64_MAX;
+    int bx = 0, by = 0, bk = -1;
+    for (int y = 0; y < height; ++y) {
+        if (int64_t(y + lowestTop) * width >= best) break;
+        for (int w = 0; w < wordsPerRow; ++w) {
+            uint64_t free = FreeSquares(usedBits, wordsPerRow, height, y, w, f.square);
+            while (free) {
+                const int x = (w << 6) + __builtin_ctzll(free);
+                free &= free - 1;
+                for (int k = 0; k < f.orientations; ++k) {
+                    const int* r = f.reach[k];
+                    if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
+                    const int64_t score = int64_t(y + r[3]) * width + (x + r[1]);
+                    if (score >= best || !Fits(island, x, y, f.table[k])) continue;
+                    best = score, bx = x, by = y, bk = k;
+                }
+            }
+        }
+    }
+    if (bk < 0) return false;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s%.5f", ui::GetLocalizedText("AttemptToScale"), double(island.rasterScale[0]));
+    const int* m = f.table[bk];
+    return Place(island, bx, by, m[0], m[1], m[2], m[3], text);
+}
+
+bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
+    auto pass = [&](bool rows) {
+        placedCells = 0;
+        for (OneCluster* island : islands)
+            if (island->active && !(rows ? PlaceInRows(*island) : PlaceIsland(*island))) return false;
+        return true;
+    };
+    // Nearest the origin alone set rounded charts corner to corner along
+    // the diagonal and ran out of room with a third of the square empty;
+    // rows from the bottom edge hold them at larger scales, and the shell
+    // search still packs whatever it packed before.
+    if (pass(true)) return true;
+    Free();
+    return Allocate(width, height) && pass(false);
+}
+
 int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
     placedCells = 0;
     totalCells = 0;
@@ -466,10 +524,7 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
 
     Free();
     if (!Allocate(width, height)) return -1;
-    for (size_t i = 0; i < islands.size(); ++i) {
-        if (!islands[i]->active) continue;
-        if (!PlaceIsland(*islands[i])) return 0;
-    }
+    if (!PlaceAll(islands)) return 0;
 
     placedCells = 0;
     for (OneCluster* island : islands) {
@@ -497,20 +552,23 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
     bool previous = false, lowFill = false;
     float smallestFailing = 1e9f;
     int attempts = 0;
+    std::vector<float> fitted, failed;
+    auto giveUp = [&] {
+        size_t k = 0;
+        for (OneCluster* island : islands)
+            for (IslandVertex& v : island->vertices) {
+                v.packedX = before[k].first;
+                v.packedY = before[k].second;
+                ++k;
+            }
+        if (PackFailedIsland < 0) PackFailedIsland = 0;
+        return false;
+    };
     do {
-        if (attempts++ >= kMaxScaleAttempts || !(s > 0.0f) || !std::isfinite(s)) {
-            size_t k = 0;
-            for (OneCluster* island : islands)
-                for (IslandVertex& v : island->vertices) {
-                    v.packedX = before[k].first;
-                    v.packedY = before[k].second;
-                    ++k;
-                }
-            if (PackFailedIsland < 0) PackFailedIsland = 0;
-            return false;
-        }
+        if (attempts++ >= kMaxScaleAttempts || !(s > 0.0f) || !std::isfinite(s)) return giveUp();
         float f = s;
         const bool ok = PackAtScale(islands, f) == 1;
+        (ok ? fitted : failed).push_back(s);
         if (!ok && smallestFailing > s) smallestFailing = s;
         if (f < 0.4f && !ok) lowFill = true;
         if (!lowFill && f < 0.4f && ok && f > 0 && smallestFailing > s / f) {
@@ -529,6 +587,26 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
         // search goes on to the finer precision whatever the global asks.
         tolerance = s / std::max(PackScalePrecision, 64.0f) + 1e-8f;
     } while (step > tolerance || !previous);
+
+    // The walk stops up to a sixty-fourth of the scale short of the largest
+    // that fits, some hundredths of the square: the gap between the last
+    // scale that fitted and the least larger one that did not is halved
+    // down to a two-hundred-and-fifty-sixth of the scale.
+    float low = fitted.back(), high = 1e9f;
+    for (float t : failed)
+        if (t > low) high = std::min(high, t);
+    bool last = true;
+    while (high < 1e9f && high - low > low / 256.0f && attempts++ < kMaxScaleAttempts) {
+        const float mid = 0.5f * (low + high);
+        float f = mid;
+        last = PackAtScale(islands, f) == 1;
+        (last ? low : high) = mid;
+    }
+    // A pack that did not fit leaves some islands where it put them.
+    if (!last) {
+        float f = low;
+        if (PackAtScale(islands, f) != 1 && (f = fitted.back(), PackAtScale(islands, f) != 1)) return giveUp();
+    }
     // A successful last pack leaves PackFailedIsland as the failures before
     // it set it; the set packed, so nothing failed.
     PackFailedIsland = -1;

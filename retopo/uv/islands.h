@@ -149,8 +149,12 @@ public:
     // The free position nearest the origin (least x^2 + y^2) in the first
     // L-shaped shell that gives any fit; false when none does.
     bool PlaceIsland(OneCluster& island);
-    // 1 packed, 0 an island found no room, -1 an island too large or more
-    // cells than the grid holds; scale becomes the fill ratio once computed.
+    // The placement with the lowest top edge, then the leftmost right edge,
+    // over every free position: rows filled from the bottom edge.
+    bool PlaceInRows(OneCluster& island);
+    // 1 packed, 0 an island found no room (in rows, nor then by the shell
+    // search), -1 an island too large or more cells than the grid holds;
+    // scale becomes the fill ratio once computed.
     // Writes "clusters.log".
     int PackAtScale(std::vector<OneCluster*>& islands, float& scale);
     // The largest scale that packs. False when the search gave up (at most
@@ -162,6 +166,16 @@ public:
     static constexpr int kMaxScaleAttempts = 300;
 
 private:
+    struct Footprint {
+        int orientations;
+        const int (*table)[4];
+        int reach[4][4];  // per orientation: least and greatest x, then y, of the cells about the centre cell
+        int square;       // radius of the square about the centre cell wholly among the cells
+    };
+    Footprint FootprintOf(const OneCluster& island) const;
+    // Every active island in list order on an empty grid, in rows; when one
+    // finds no room, all again by the shell search.
+    bool PlaceAll(std::vector<OneCluster*>& islands);
     // One bit per grid cell, set where occupancy is not 0: the searches read
     // this compact copy.
     std::vector<uint64_t> usedBits;
