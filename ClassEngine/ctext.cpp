@@ -310,13 +310,15 @@ constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1000
 // How many of the eight bytes x (the first one lowest) are digits before the
 // first other byte, and their value.
 inline int LeadingDigits(uint64_t x, uint64_t* value) {
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kLow = 0x0F0F0F0F0F0F0F0Fu;
-    // A byte's high nibble turns non-zero unless it is 3 and the low one 0..9.
-    const uint64_t other = (((x & kHigh) ^ 0x3030303030303030u) | ((x & kLow) + 0x0606060606060606u)) & kHigh;
+    // Each byte less '0': a digit leaves 0..9, any other byte a value with its
+    // top bit set, itself or once 0x76 is added. Borrows and carries run only
+    // towards later bytes, so up to the first other byte all is exact.
+    const uint64_t t = x - 0x3030303030303030u;
+    const uint64_t other = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
     const int n = other ? __builtin_ctzll(other) >> 3 : 8;
     // The digits to the top bytes, zeros (leading zeros of the number) below;
     // then pairs, fours and eights of digits are combined.
-    uint64_t v = n ? (x & kLow) << (64 - 8 * n) : 0;
+    uint64_t v = n ? t << (64 - 8 * n) : 0;
     v = (v * (10 * 256 + 1)) >> 8;
     v = ((v & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
     v = ((v & 0x0000FFFF0000FFFFu) * (10000 * (uint64_t(1) << 32) + 1)) >> 32;
@@ -431,11 +433,11 @@ float ParseFloat(const char* text, bool* ok) {
             if (exponent < 1000000000000000) exponent = exponent * 10 + (*e - '0');
         if (down) exponent = -exponent;
     }
-    // Both w and 10^|q| exact in a double: one division or product rounds to
-    // the double nearest the text, and that to the right float unless it lies
-    // exactly halfway between two floats.
+    // At most 15 digits: w and 10^|q| are exact in a double, so one division
+    // or product rounds to the double nearest the text, and that rounds to
+    // the right float unless it lies exactly halfway between two floats.
     const int64_t q = exponent - fractionDigits;
-    if (count <= 19 && w <= (uint64_t(1) << 53) && q >= -22 && q <= 22) {
+    if (count <= 15 && q >= -22 && q <= 22) {
         const double d = q < 0 ? double(w) / kExactPow10[-q] : double(w) * kExactPow10[q];
         uint64_t b;
         std::memcpy(&b, &d, sizeof b);
