@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "app/threader.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/retopo_grids.h"
 #include "voxel/core/volume.h"
@@ -34,6 +36,29 @@ float ApproxSqrt(float x) {
 
 float Atan2Of(const comms::cVec3& d, const comms::cVec3& x, const comms::cVec3& y) {
     return std::atan2(d.Dot(y), d.Dot(x));
+}
+
+// Items 0 .. count-1 in contiguous shares, one per worker; each item's
+// work writes only that item's results, so the answer is the same on any
+// number of workers.
+template <class Body>
+class ItemRun : public app::Threader {
+public:
+    ItemRun(int count, const Body& body) : count_(count), body_(body) {}
+    void Run(int worker, int workers) override {
+        const int64_t begin = int64_t(count_) * worker / workers, end = int64_t(count_) * (worker + 1) / workers;
+        for (int64_t i = begin; i < end; ++i) body_(int(i));
+    }
+
+private:
+    int count_;
+    const Body& body_;
+};
+
+template <class Body>
+void ForEachItem(int count, const Body& body) {
+    ItemRun<Body> run(count, body);
+    run.RunParallel();
 }
 
 }  // namespace
@@ -228,6 +253,16 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
 
 void CrossFieldQuadrangulator::SmoothCrossField() {
     const int n = faces.count;
+    // The live neighbour across each edge (-1 none), read once: the passes
+    // change angles and levels only.
+    std::vector<int32_t> across(size_t(n) * 3, -1);
+    ForEachItem(n, [&](int f) {
+        if (!FaceAlive(f)) return;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int e = 0; e < 3; ++e, h = h->next)
+            if (h->opposite && h->opposite->face->halfEdge)
+                across[size_t(f) * 3 + size_t(e)] = int32_t(h->opposite->face->index);
+    });
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
         for (int f = 0; f < n; ++f) {
             if (!FaceAlive(f)) continue;
@@ -235,18 +270,14 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
             const float r = Reliability(f);
             if (!(r < 0.9f || pass == 0)) continue;
             const bool write = r <= 0.9f || pass != 0;
+            const int32_t* g3 = &across[size_t(f) * 3];
             int top = -100;
             int used[3], edges[3], k = 0;
+            for (int e = 0; e < 3; ++e)
+                if (g3[e] >= 0) top = std::max(top, int(faces[g3[e]].level));
             for (int e = 0; e < 3; ++e) {
-                const scene::HalfEdge* h = FaceEdge(f, e);
-                if (h->opposite && h->opposite->face->halfEdge)
-                    top = std::max(top, int(faces[int(h->opposite->face->index)].level));
-            }
-            for (int e = 0; e < 3; ++e) {
-                const scene::HalfEdge* h = FaceEdge(f, e);
-                if (!h->opposite || !h->opposite->face->halfEdge) continue;
-                const int g = int(h->opposite->face->index);
-                if (faces[g].level != top) continue;
+                const int g = g3[e];
+                if (g < 0 || faces[g].level != top) continue;
                 used[k] = g;
                 edges[k++] = e;
             }
@@ -275,12 +306,13 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
 }
 
 void CrossFieldQuadrangulator::ComputePeriodJumps() {
-    for (int f = 0; f < faces.count; ++f) {
+    // Each face writes its own level and jumps from its neighbours' angles.
+    ForEachItem(faces.count, [&](int f) {
         CrossFieldFace& F = faces[f];
         F.level = 10;
-        if (!FaceAlive(f)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const scene::HalfEdge* h = FaceEdge(f, k);
+        if (!FaceAlive(f)) return;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
             if (!h->opposite || !h->opposite->face->halfEdge) continue;
             float x = faces[int(h->opposite->face->index)].angle + F.transport[k] - F.angle;
             int jump = 0;
@@ -288,7 +320,7 @@ void CrossFieldQuadrangulator::ComputePeriodJumps() {
             while (x <= -kQuarterPi) x += kHalfPi, ++jump;
             F.edgeSlot[k].periodJump = jump;
         }
-    }
+    });
 }
 
 void CrossFieldQuadrangulator::FindSingularities(int pass) {
@@ -297,11 +329,13 @@ void CrossFieldQuadrangulator::FindSingularities(int pass) {
     const int nv = mesh.vertices.Count();
     if (vertexValence.count < nv) vertexValence.AddValues(4, nv - vertexValence.count);
     const int depth = std::min(pass / 3, 1);
-    for (int v = 0; v < nv; ++v) {
+    // Every vertex's valence from its closed fan, each vertex on its own;
+    // then the singular ones in vertex order lower the levels around them.
+    ForEachItem(nv, [&](int v) {
         scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
         vertexValence[v] = 4;
         scene::HalfEdge* start = vertex->halfEdge;
-        if (!start || !start->face->halfEdge) continue;
+        if (!start || !start->face->halfEdge) return;
         const comms::cVec3 c = vertex->position;
         float angleSum = 0, transportSum = 0;
         int jumpSum = 0;
@@ -321,12 +355,14 @@ void CrossFieldQuadrangulator::FindSingularities(int pass) {
                 break;
             }
         }
-        if (!closed) continue;
+        if (!closed) return;
         const float index = 0.63661975f * (angleSum - 2 * kPi + transportSum) + float(jumpSum);
         if (index < -0.5f)
             vertexValence[v] = 3;
         else if (index > 0.5f)
             vertexValence[v] = 5;
+    });
+    for (int v = 0; v < nv; ++v) {
         if (vertexValence[v] == 4) continue;
         singularVertices.Add(v);
         LowerLevelsAround(v, depth);
