@@ -494,9 +494,10 @@ bool BigMatrixD::SolveLockedSince() {
         if (f.factorLocked[size_t(i)] && !now) return false;
         if (now && !f.factorLocked[size_t(i)]) since.push_back(i);
     }
-    // Each new variable costs a solve: beyond a few dozen a factorisation
-    // is cheaper.
-    constexpr size_t kMostNew = 48, kMostHeld = 512;
+    // Each new variable costs a solve (on a 100,000-variable mesh system
+    // about a thirtieth of a factorisation): beyond two dozen at a time a
+    // factorisation is cheaper.
+    constexpr size_t kMostNew = 24, kMostHeld = 512;
     std::vector<int> added, held = f.schurVars;
     std::sort(held.begin(), held.end());
     size_t found = 0;

@@ -127,7 +127,7 @@ public:
     // Solves of the last Init whose symbolic analysis was reused.
     int ReusedAnalyses() const { return reusedAnalyses_; }
     // Of those, the solves that reused the factorisation itself: nothing
-    // but locks came since it, and no more than a few dozen of them (the
+    // but locks came since it, and no more than two dozen at a time (the
     // newly locked variables are then held by multipliers).
     int ReusedFactors() const { return reusedFactors_; }
     // Variables come in runs of this many consecutive ones that share their
