@@ -265,12 +265,19 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         for (const auto& [v, l] : links) irregular += l.size() != 4;
         double mean = 0, worst = 0;
         DistanceToInput(*quads, input, mean, worst);
+        // Every bit of the result: equal between runs and worker counts.
+        uint32_t checksum = 2166136261u;
+        auto mix = [&](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i) checksum = (checksum ^ static_cast<const uint8_t*>(data)[i]) * 16777619u;
+        };
+        for (const comms::cVec3& p : quads->positions) mix(&p, sizeof p);
+        for (const comms::RawPolyRecord& r : quads->polygons) mix(&r.a, sizeof r.a);
         std::printf("%s", voxel::StageLog().text ? voxel::StageLog().text : "");
         std::printf("triangles %d, solves %d, faces %d, quads %.1f %%, vertices of valence other than 4: %d "
-                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels\n",
+                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels, result %08x\n",
                     engine->FaceCount(), engine->solveCount, faces, 100.0 * quadFaces / std::max(faces, 1),
                     irregular, 100.0 * double(links.size() - size_t(irregular)) / double(std::max<size_t>(links.size(), 1)),
-                    mean, worst);
+                    mean, worst, checksum);
         std::fflush(stdout);
         state.counters["faces"] = faces;
         state.counters["solves"] = engine->solveCount;
