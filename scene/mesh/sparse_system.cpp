@@ -157,6 +157,9 @@ struct BigMatrixD::SymmetricFactor {
     std::vector<uint8_t> factorLocked;
     std::vector<int> schurVars;
     std::vector<double> schur;
+    // The last right-hand side of the factorised system and its answer
+    // (n x m each): the held variables' solves start from it while it stays.
+    std::vector<double> lastRhs, lastAnswer;
 
     SymmetricFactor() {
         cholmod_start(&common);
@@ -180,6 +183,14 @@ struct BigMatrixD::SymmetricFactor {
         if (e) cholmod_free_dense(&e, &common);
         analysed = false;
         factorOf = ~uint64_t(0);
+    }
+    // Keeps b and the answer in x as the last pair.
+    void Remember(const cholmod_dense* b) {
+        const size_t rows = b->nrow, cols = b->ncol;
+        lastRhs.assign(static_cast<const double*>(b->x), static_cast<const double*>(b->x) + rows * cols);
+        lastAnswer.resize(rows * cols);
+        for (size_t j = 0; j < cols; ++j)
+            for (size_t i = 0; i < rows; ++i) lastAnswer[i + j * rows] = static_cast<const double*>(x->x)[i + j * x->d];
     }
     // Solves with the factorisation in place; the answer is in x, with
     // leading dimension x->d. False on failure.
@@ -435,6 +446,7 @@ bool BigMatrixD::SolveSymmetric() {
     // A system that is not positive definite (a part without an anchor)
     // fails the factorisation and goes to the general solver.
     f.factorOf = ~uint64_t(0);
+    f.lastRhs.clear();
     if (!cholmod_factorize(&a, f.factor, &f.common) || f.common.status != CHOLMOD_OK ||
         f.factor->minor < f.factor->n)
         return false;
@@ -447,6 +459,7 @@ bool BigMatrixD::SolveSymmetric() {
     cholmod_dense* b = FactorRhs();
     if (!b) return false;
     const bool solved = f.SolveWith(b);
+    if (solved) f.Remember(b);
     cholmod_free_dense(&b, &f.common);
     return solved && TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
 }
@@ -539,14 +552,20 @@ bool BigMatrixD::SolveLockedSince() {
 
     cholmod_dense* b = FactorRhs();
     if (!b) return false;
-    bool ok = f.SolveWith(b);
+    // M^-1 b: the last answer while b is the same.
+    bool ok = true;
+    const size_t values = size_t(n) * size_t(m);
+    if (f.lastRhs.size() != values || std::memcmp(f.lastRhs.data(), b->x, values * sizeof(double)) != 0) {
+        ok = f.SolveWith(b);
+        if (ok) f.Remember(b);
+    }
     if (ok && k > 0) {
         // l = S^-1 ((M^-1 b)_K - x_K) by a dense Cholesky factorisation of S.
         std::vector<double> l(k * size_t(m)), c = f.schur;
-        const double* y = static_cast<const double*>(f.x->x);
+        const double* y = f.lastAnswer.data();
         for (int j = 0; j < m; ++j)
             for (size_t r = 0; r < k; ++r)
-                l[r + size_t(j) * k] = y[size_t(f.schurVars[r]) + size_t(j) * f.x->d] - Solution(f.schurVars[r], j);
+                l[r + size_t(j) * k] = y[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] - Solution(f.schurVars[r], j);
         for (size_t j = 0; j < k && ok; ++j) {
             double d = c[j + j * k];
             for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
@@ -582,6 +601,7 @@ bool BigMatrixD::SolveLockedSince() {
     if (!ok) return false;
     ++reusedAnalyses_;
     ++reusedFactors_;
+    if (k == 0) return TakeSolution(f.lastAnswer.data(), size_t(n));
     return TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
 }
 
