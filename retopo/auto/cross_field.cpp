@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/threader.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/retopo_grids.h"
 #include "voxel/core/volume.h"
@@ -36,29 +35,6 @@ float ApproxSqrt(float x) {
 
 float Atan2Of(const comms::cVec3& d, const comms::cVec3& x, const comms::cVec3& y) {
     return std::atan2(d.Dot(y), d.Dot(x));
-}
-
-// Items 0 .. count-1 in contiguous shares, one per worker; each item's
-// work writes only that item's results, so the answer is the same on any
-// number of workers.
-template <class Body>
-class ItemRun : public app::Threader {
-public:
-    ItemRun(int count, const Body& body) : count_(count), body_(body) {}
-    void Run(int worker, int workers) override {
-        const int64_t begin = int64_t(count_) * worker / workers, end = int64_t(count_) * (worker + 1) / workers;
-        for (int64_t i = begin; i < end; ++i) body_(int(i));
-    }
-
-private:
-    int count_;
-    const Body& body_;
-};
-
-template <class Body>
-void ForEachItem(int count, const Body& body) {
-    ItemRun<Body> run(count, body);
-    run.RunParallel();
 }
 
 }  // namespace
