@@ -239,27 +239,37 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
             if (h->opposite && h->opposite->face->halfEdge)
                 across[size_t(f) * 3 + size_t(e)] = int32_t(h->opposite->face->index);
     });
+    // The passes read the neighbours' angles and levels from packed copies
+    // (taken again each pass, as the singularities lower levels); each
+    // face's reliability is fixed.
+    std::vector<float> angle(static_cast<size_t>(n)), reliability(static_cast<size_t>(n));
+    std::vector<uint8_t> level(static_cast<size_t>(n));
+    ForEachItem(n, [&](int f) { reliability[size_t(f)] = Reliability(f); });
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
+        ForEachItem(n, [&](int f) {
+            angle[size_t(f)] = faces[f].angle;
+            level[size_t(f)] = faces[f].level;
+        });
         for (int f = 0; f < n; ++f) {
             if (!FaceAlive(f)) continue;
             CrossFieldFace& F = faces[f];
-            const float r = Reliability(f);
+            const float r = reliability[size_t(f)];
             if (!(r < 0.9f || pass == 0)) continue;
             const bool write = r <= 0.9f || pass != 0;
             const int32_t* g3 = &across[size_t(f) * 3];
             int top = -100;
             int used[3], edges[3], k = 0;
             for (int e = 0; e < 3; ++e)
-                if (g3[e] >= 0) top = std::max(top, int(faces[g3[e]].level));
+                if (g3[e] >= 0) top = std::max(top, int(level[size_t(g3[e])]));
             for (int e = 0; e < 3; ++e) {
                 const int g = g3[e];
-                if (g < 0 || faces[g].level != top) continue;
+                if (g < 0 || level[size_t(g)] != top) continue;
                 used[k] = g;
                 edges[k++] = e;
             }
             if (k == 0) continue;
             float base = 0;
-            for (int i = 0; i < k; ++i) base += faces[used[i]].angle + F.transport[edges[i]];
+            for (int i = 0; i < k; ++i) base += angle[size_t(used[i])] + F.transport[edges[i]];
             base /= float(k);
             while (base > kHalfPi) base -= kHalfPi;
             while (base < 0) base += kHalfPi;
@@ -268,14 +278,14 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
                 const float candidate = base + float(c) * kHalfPi / float(k);
                 float energy = 0;
                 for (int i = 0; i < k; ++i) {
-                    float y = faces[used[i]].angle + F.transport[edges[i]] - candidate;
+                    float y = angle[size_t(used[i])] + F.transport[edges[i]] - candidate;
                     while (y < -kQuarterPi) y += kHalfPi;
                     while (y >= kQuarterPi) y -= kHalfPi;
                     energy += y * y;
                 }
                 if (c == 0 || energy < bestEnergy) best = candidate, bestEnergy = energy;
             }
-            if (write) F.angle = best;
+            if (write) F.angle = angle[size_t(f)] = best;
         }
         FindSingularities(pass);
     }
