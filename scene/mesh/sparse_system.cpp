@@ -415,22 +415,24 @@ bool BigMatrixD::SolveSymmetric() {
     }
     const int group = n % orderingGroup_ == 0 ? orderingGroup_ : 1;
     samePattern = samePattern && f.analysedGroup == group;
+    const OneBlasThread blas;
+    if (!fresh && f.factorOf == entryChanges_ && SolveLockedSince()) return true;
     // A locked variable is an identity row and column; its terms move to
     // the right-hand side.
+    std::vector<uint8_t> fixed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) fixed[size_t(i)] = locked.Test(i);
     f.values.resize(f.inner.size());
     for (int j = 0; j < n; ++j) {
-        const bool fixedJ = locked.Test(j);
+        const bool fixedJ = fixed[size_t(j)];
         for (int k = f.outer[size_t(j)]; k < f.outer[size_t(j) + 1]; ++k) {
             const int row = f.inner[size_t(k)], cell = f.source[size_t(k)];
             if (row == j)
                 f.values[size_t(k)] = fixedJ ? 1.0 : cell < 0 ? 0.0 : f.cellValue[size_t(cell)];
             else
-                f.values[size_t(k)] = fixedJ || locked.Test(row) ? 0.0 : f.cellValue[size_t(cell)];
+                f.values[size_t(k)] = fixedJ || fixed[size_t(row)] ? 0.0 : f.cellValue[size_t(cell)];
         }
     }
 
-    const OneBlasThread blas;
-    if (!fresh && f.factorOf == entryChanges_ && SolveLockedSince()) return true;
     cholmod_sparse a = ViewColumns(n, n, f.outer.data(), f.inner.data(), f.values.data(), -1);
     if (samePattern) {
         ++reusedAnalyses_;
