@@ -79,10 +79,12 @@ namespace {
 // The optimised BLAS's own thread count, where that BLAS is the one loaded:
 // the supernodes of these mesh systems are small, and on them the BLAS
 // threads cost about as much in waking each other as they give (measured on
-// a 100,000-variable system: 185 ms on one thread, 145 ms on four, 170 ms
-// on eight), and a split of the products over threads changes the sums'
-// rounding with the thread count. So the Cholesky factorisation runs its
-// BLAS on the calling thread and gives the count back afterwards.
+// a 100,000-variable system with other work on the machine: 185 ms on one
+// thread, 145 ms on four, 170 ms on eight), and a split of the products over
+// threads changes the answer's last bits with the thread count, which would
+// make the retopology's result depend on the worker count. So the Cholesky
+// factorisation runs its BLAS on the calling thread and gives the count back
+// afterwards. (CHOLMOD's own OpenMP loops stay: they split only writes.)
 class OneBlasThread {
 public:
     OneBlasThread() {
