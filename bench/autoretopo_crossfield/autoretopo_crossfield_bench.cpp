@@ -1,21 +1,28 @@
-// The edge-loop friendly retopology on the surface of its default working
-// volume: about 180,000 triangles of a polygonised ellipsoid with a ridge,
-// through every stage on 8 workers, the default 3000 polygons wanted. Each
-// stage's time goes to the stage log ("%s : %.02f", milliseconds), which is
-// printed with the number of sparse solves and the result's figures; once
-// without symmetry and once with the shape's mirror plane x = 0. With
-// QUIL_BENCH_DUMP set the surface is also written there as OBJ, for the
-// peer tools.
+// The edge-loop friendly retopology through every stage on 8 workers, on
+// three surfaces: the default working volume's (about 180,000 triangles of a
+// polygonised ellipsoid with a ridge, 3000 polygons wanted, once without
+// symmetry and once with the shape's mirror plane x = 0), and two meshes of
+// 100,000 triangles read from OBJ with 5000 polygons wanted: a UV sphere
+// (250 segments, 201 rings) and a head (a deformed sphere with a nose, brow
+// ridges, eye sockets, a mouth and ears). Each stage's time goes to the
+// stage log ("%s : %.02f", milliseconds), which is printed with the number
+// of sparse solves and the result's figures. With QUIL_BENCH_DUMP set to a
+// folder, each input is written there as "ellipsoid.obj", "sphere.obj" and
+// "head.obj" (a file already there is read, not written again), so that
+// the peer tools take the very same surfaces.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -92,32 +99,153 @@ void DistanceToInput(const comms::PolyMesh& out, const retopo::RetopoInputMesh& 
     if (out.positions.count) mean /= out.positions.count;
 }
 
-void BM_CrossFieldRetopology(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    Surface(surface);
-    if (const char* dump = std::getenv("QUIL_BENCH_DUMP")) {
-        comms::PolyMesh m;
-        m.positions = surface.mesh.positions;
-        for (int t = 0; t + 2 < surface.mesh.indices.count; t += 3) {
-            m.AddHeader(3, 0, 0);
-            for (int k = 0; k < 3; ++k) m.AddCorner(surface.mesh.indices[t + k]);
+// ---- the meshes read from OBJ
+
+constexpr float kPi = 3.14159265f;
+
+// 250 segments by 201 rings, 100,000 triangles, radius 47 voxels (about
+// the ellipsoid surface's triangle size); z is the pole axis.
+void UvSphere(comms::PolyMesh& m) {
+    constexpr int kSegments = 250, kRings = 201;
+    constexpr float kRadius = 47;
+    m.positions.Add(comms::cVec3(0, 0, kRadius));
+    for (int r = 1; r < kRings; ++r) {
+        const float theta = kPi * float(r) / kRings;
+        for (int s = 0; s < kSegments; ++s) {
+            const float phi = 2 * kPi * float(s) / kSegments;
+            m.positions.Add(comms::cVec3(kRadius * std::sin(theta) * std::cos(phi),
+                                         kRadius * std::sin(theta) * std::sin(phi), kRadius * std::cos(theta)));
         }
-        m.materials.Add(comms::cMeshMaterial());
-        m.objects.Add(comms::MeshObjectInfo());
-        comms::cMeshIO::SaveMesh(&m, dump);
     }
+    m.positions.Add(comms::cVec3(0, 0, -kRadius));
+    const int south = m.positions.count - 1;
+    auto ring = [](int r, int s) { return 1 + (r - 1) * kSegments + s % kSegments; };
+    auto triangle = [&](int a, int b, int c) {
+        m.AddHeader(3, 0, 0);
+        m.AddCorner(a), m.AddCorner(b), m.AddCorner(c);
+    };
+    for (int s = 0; s < kSegments; ++s) {
+        triangle(0, ring(1, s), ring(1, s + 1));
+        for (int r = 1; r + 1 < kRings; ++r) {
+            triangle(ring(r, s), ring(r + 1, s), ring(r + 1, s + 1));
+            triangle(ring(r, s), ring(r + 1, s + 1), ring(r, s + 1));
+        }
+        triangle(south, ring(kRings - 1, s + 1), ring(kRings - 1, s));
+    }
+}
+
+float Bump(const comms::cVec3& d, const comms::cVec3& centre, float width) {
+    const float c = d.Dot(centre.Normalized());
+    return std::exp((c - 1) / (width * width));
+}
+
+// The head's radius factor along the unit direction d: y up, the face
+// towards +z.
+float HeadRadius(const comms::cVec3& d) {
+    float r = 1.0f;
+    r += 0.12f * std::max(d.y, 0.0f) * std::max(d.y, 0.0f);                       // a taller cranium
+    r -= 0.10f * std::max(-d.y, 0.0f) * (1 - std::max(d.z, 0.0f));               // narrower below
+    r += 0.30f * Bump(d, comms::cVec3(0, -0.05f, 1), 0.16f);                     // nose
+    r += 0.10f * Bump(d, comms::cVec3(0, -0.3f, 1), 0.3f);                       // muzzle
+    for (float side : {-1.0f, 1.0f}) {
+        r += 0.07f * Bump(d, comms::cVec3(0.33f * side, 0.32f, 0.9f), 0.2f);      // brow ridge
+        r -= 0.06f * Bump(d, comms::cVec3(0.32f * side, 0.15f, 0.93f), 0.12f);    // eye socket
+        r += 0.55f * Bump(d, comms::cVec3(side, 0.15f, -0.1f), 0.22f);            // ear
+        r += 0.05f * Bump(d, comms::cVec3(0.5f * side, -0.1f, 0.85f), 0.2f);      // cheek
+    }
+    r -= 0.05f * Bump(d, comms::cVec3(0, -0.45f, 0.9f), 0.12f);                  // mouth
+    r += 0.06f * Bump(d, comms::cVec3(0, -0.7f, 0.7f), 0.2f);                    // chin
+    return r;
+}
+
+// A cube's faces of 91 x 91 cells each, two triangles a cell (99,372 in
+// all), pushed onto the sphere by equal angles and out to the head's radius;
+// radius 40 voxels.
+void Head(comms::PolyMesh& m) {
+    constexpr int n = 91;
+    constexpr float kRadius = 40;
+    std::map<std::array<int, 3>, int> index;
+    auto vertex = [&](int a, int b, int c) {
+        const auto [it, added] = index.try_emplace({a, b, c}, m.positions.count);
+        if (added) {
+            auto cube = [](int i) { return std::tan((float(i) / n * 2 - 1) * kPi / 4); };
+            const comms::cVec3 d = comms::cVec3(cube(a), cube(b), cube(c)).Normalized();
+            m.positions.Add(d * (kRadius * HeadRadius(d)));
+        }
+        return it->second;
+    };
+    auto triangle = [&](int a, int b, int c) {
+        const comms::cVec3 &p = m.positions[a], &q = m.positions[b], &r = m.positions[c];
+        m.AddHeader(3, 0, 0);
+        if (comms::cVec3::Cross(q - p, r - p).Dot(p + q + r) < 0) std::swap(b, c);  // outwards
+        m.AddCorner(a), m.AddCorner(b), m.AddCorner(c);
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side : {0, n})
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    auto at = [&](int u, int v) {
+                        std::array<int, 3> k{};
+                        k[size_t(axis)] = side, k[size_t(axis + 1) % 3] = u, k[size_t(axis + 2) % 3] = v;
+                        return vertex(k[0], k[1], k[2]);
+                    };
+                    const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+                    triangle(a, b, c);
+                    triangle(a, c, d);
+                }
+}
+
+// Where a case's input goes: the dump folder, or a file of this process.
+std::string InputPath(const char* name) {
+    if (const char* dump = std::getenv("QUIL_BENCH_DUMP")) return std::string(dump) + "/" + name + ".obj";
+    return "/tmp/quil_retopo_bench_" + std::to_string(getpid()) + "_" + name + ".obj";
+}
+
+void Finish(comms::PolyMesh& m) {
+    m.materials.Add(comms::cMeshMaterial());
+    m.objects.Add(comms::MeshObjectInfo());
+}
+
+// The mesh written to OBJ (unless the file is there already) and read back,
+// as the peers read it.
+bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoInputMesh& out) {
+    const std::string path = InputPath(name);
+    if (access(path.c_str(), R_OK) != 0) {
+        comms::PolyMesh m;
+        build(m);
+        Finish(m);
+        if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
+    }
+    std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(path.c_str()));
+    if (!std::getenv("QUIL_BENCH_DUMP")) std::remove(path.c_str());
+    if (!read) return false;
+    out.mesh.positions = read->positions;
+    for (int h = 0; h < read->polygons.count;) {
+        const int k = read->polygons[h].a;
+        for (int i = 1; i + 1 < k; ++i) {  // fanned, should a polygon not be a triangle
+            out.mesh.indices.Add(read->polygons[h + 1].a);
+            out.mesh.indices.Add(read->polygons[h + 1 + i].a);
+            out.mesh.indices.Add(read->polygons[h + 2 + i].a);
+        }
+        h += k + 1;
+    }
+    return true;
+}
+
+// ---- the run
+
+void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int symmetryAxis, int polycount) {
     const int saved = app::WorkerCount;
     app::WorkerCount = int(state.range(0));
-    scene::BigMatrixD::luOnly = state.range(2) != 0;
     for (auto _ : state) {
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
         auto engine = std::make_unique<retopo::CrossFieldQuadrangulator>();
-        retopo::BuildEngineMesh(*engine, surface);
+        retopo::BuildEngineMesh(*engine, input);
         for (retopo::CrossFieldFace& f : engine->faces) f.density = 1.0f;
-        engine->symmetryAxis = int(state.range(1));
+        engine->symmetryAxis = symmetryAxis;
         voxel::StopStageTimer("Initial mesh", 4);
-        retopo::RunCrossFieldStages(*engine, {}, 0, 3000, true);
+        retopo::RunCrossFieldStages(*engine, {}, 0, polycount, true);
         voxel::StartStageTimer(5);
         std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(comms::cMat4::UniformScaling(1), true));
         voxel::StopStageTimer("Quad mesh", 5);
@@ -136,18 +264,43 @@ void BM_CrossFieldRetopology(benchmark::State& state) {
         int irregular = 0;
         for (const auto& [v, l] : links) irregular += l.size() != 4;
         double mean = 0, worst = 0;
-        DistanceToInput(*quads, surface, mean, worst);
+        DistanceToInput(*quads, input, mean, worst);
+        // Every bit of the result: equal between runs and worker counts.
+        uint32_t checksum = 2166136261u;
+        auto mix = [&](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i) checksum = (checksum ^ static_cast<const uint8_t*>(data)[i]) * 16777619u;
+        };
+        for (const comms::cVec3& p : quads->positions) mix(&p, sizeof p);
+        for (const comms::RawPolyRecord& r : quads->polygons) mix(&r.a, sizeof r.a);
         std::printf("%s", voxel::StageLog().text ? voxel::StageLog().text : "");
         std::printf("triangles %d, solves %d, faces %d, quads %.1f %%, vertices of valence other than 4: %d "
-                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels\n",
+                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels, result %08x\n",
                     engine->FaceCount(), engine->solveCount, faces, 100.0 * quadFaces / std::max(faces, 1),
                     irregular, 100.0 * double(links.size() - size_t(irregular)) / double(std::max<size_t>(links.size(), 1)),
-                    mean, worst);
+                    mean, worst, checksum);
+        std::fflush(stdout);
         state.counters["faces"] = faces;
         state.counters["solves"] = engine->solveCount;
         state.counters["quad_share"] = double(quadFaces) / std::max(faces, 1);
     }
     app::WorkerCount = saved;
+}
+
+void BM_CrossFieldRetopology(benchmark::State& state) {
+    retopo::RetopoInputMesh surface;
+    Surface(surface);
+    if (std::getenv("QUIL_BENCH_DUMP")) {
+        comms::PolyMesh m;
+        m.positions = surface.mesh.positions;
+        for (int t = 0; t + 2 < surface.mesh.indices.count; t += 3) {
+            m.AddHeader(3, 0, 0);
+            for (int k = 0; k < 3; ++k) m.AddCorner(surface.mesh.indices[t + k]);
+        }
+        Finish(m);
+        comms::cMeshIO::SaveMesh(&m, InputPath("ellipsoid").c_str());
+    }
+    scene::BigMatrixD::luOnly = state.range(2) != 0;
+    Retopologise(state, surface, int(state.range(1)), 3000);
     scene::BigMatrixD::luOnly = false;
 }
 // Workers, the symmetry axis (-1 none, 0 the shape's mirror plane x = 0),
@@ -160,6 +313,21 @@ BENCHMARK(BM_CrossFieldRetopology)
     ->Args({8, -1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+void BM_RetopoSphere(benchmark::State& state) {
+    retopo::RetopoInputMesh surface;
+    if (!ReadBack("sphere", UvSphere, surface)) return state.SkipWithError("the sphere's OBJ was not written or read");
+    Retopologise(state, surface, -1, 5000);
+}
+BENCHMARK(BM_RetopoSphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoHead(benchmark::State& state) {
+    retopo::RetopoInputMesh surface;
+    if (!ReadBack("head", Head, surface)) return state.SkipWithError("the head's OBJ was not written or read");
+    Retopologise(state, surface, -1, 5000);
+}
+// On 8 workers and on 1: the figures must be the same.
+BENCHMARK(BM_RetopoHead)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

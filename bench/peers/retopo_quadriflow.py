@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """The edge-loop friendly retopology side by side with Blender's QuadriFlow.
 
-Runs the retopology benchmark (build/bench/autoretopo_crossfield, the
-polygonised ellipsoid with a ridge, about 180,000 triangles, 8 workers, 3000
-polygons wanted, no symmetry) with QUIL_BENCH_DUMP so that it writes its
-input surface as OBJ, then Blender (headless) imports that OBJ and remeshes
-it with QuadriFlow to the same face count. Each side runs --repeats times;
-printed: the mean times, their ratio (ours / QuadriFlow) with the range of
-the single ratios, and both results' quad share and four-edge vertex share.
+Runs the retopology benchmark (build/bench/autoretopo_crossfield, 8 workers,
+no symmetry) on its three cases: a UV sphere of 100,000 triangles and a head
+of 100,000 triangles, 5000 polygons wanted, and the polygonised ellipsoid
+with a ridge (about 180,000 triangles), 3000 wanted. QUIL_BENCH_DUMP makes
+the benchmark write each input surface as OBJ once and read the sphere and
+the head back from that file; Blender (headless) imports the same OBJ and
+remeshes it with QuadriFlow to the same face count. Our side runs --repeats
+times, QuadriFlow --peer-repeats times (once by default); printed per case:
+the mean times, their ratio (ours / QuadriFlow) with the range of our single
+runs, and both results' face count, quad share and four-edge vertex share.
 
-Usage: bench/peers/retopo_quadriflow.py [--repeats 2] [--bench PATH]
+Usage: bench/peers/retopo_quadriflow.py [--repeats 2] [--peer-repeats 1] [--bench PATH] [--cases sphere,head,ellipsoid]
 """
 
 import argparse
@@ -53,9 +56,17 @@ print("QUADRIFLOW %.3f %d %.2f %.2f" % (seconds, faces, 100.0 * quads / max(face
 """
 
 
-def ours(bench, dump):
-    env = dict(os.environ, QUIL_BENCH_DUMP=dump)
-    out = subprocess.run([bench, "--benchmark_filter=BM_CrossFieldRetopology/8/-1/0"], env=env,
+# Case: the benchmark's filter and the polygon count wanted.
+CASES = {
+    "sphere": ("BM_RetopoSphere/8", 5000),
+    "head": ("BM_RetopoHead/8", 5000),
+    "ellipsoid": ("BM_CrossFieldRetopology/8/-1/0", 3000),
+}
+
+
+def ours(bench, work, case):
+    env = dict(os.environ, QUIL_BENCH_DUMP=work)
+    out = subprocess.run([bench, "--benchmark_filter=" + CASES[case][0] + "/"], env=env,
                          capture_output=True, text=True, check=True).stdout
     stage = re.search(r"Quadrangulation : ([0-9.]+)", out)
     figures = re.search(r"faces (\d+), quads ([0-9.]+) %.*four-edge vertices ([0-9.]+) %", out)
@@ -83,6 +94,8 @@ def theirs(blender, obj, target, work):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--repeats", type=int, default=2)
+    ap.add_argument("--peer-repeats", type=int, default=1)
+    ap.add_argument("--cases", default="sphere,head,ellipsoid")
     ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "autoretopo_crossfield",
                                                     "bench_autoretopo_crossfield"))
     args = ap.parse_args()
@@ -91,23 +104,23 @@ def main():
     blender = shutil.which("blender")
     work = tempfile.mkdtemp(prefix="retopo_peer.")
     try:
-        obj = os.path.join(work, "surface.obj")
-        a, b = [], []
-        for _ in range(args.repeats):
-            a.append(ours(args.bench, obj))
-            if blender:
-                b.append(theirs(blender, obj, 3000, work))
-        mean = sum(r[0] for r in a) / len(a)
-        line = (f"retopology: ours {mean:.2f} s (range {min(r[0] for r in a):.2f} .. {max(r[0] for r in a):.2f}), "
-                f"{a[-1][1]} faces, quads {a[-1][2]:.1f} %, four-edge vertices {a[-1][3]:.1f} %")
-        if b:
-            peer = sum(r[0] for r in b) / len(b)
-            ratios = [x[0] / y[0] for x, y in zip(a, b)]
-            line += (f"; QuadriFlow {peer:.2f} s, {b[-1][1]} faces, quads {b[-1][2]:.1f} %, four-edge vertices "
-                     f"{b[-1][3]:.1f} %; ratio {mean / peer:.2f} (single runs {min(ratios):.2f} .. {max(ratios):.2f})")
-        else:
-            line += "; Blender not installed (scripts/setup --peers): no ratio"
-        print(line, flush=True)
+        for case in args.cases.split(","):
+            if case not in CASES:
+                sys.exit(f"retopo_quadriflow: no case {case!r} (sphere, head, ellipsoid)")
+            obj = os.path.join(work, case + ".obj")
+            a = [ours(args.bench, work, case) for _ in range(args.repeats)]
+            b = [theirs(blender, obj, CASES[case][1], work) for _ in range(args.peer_repeats)] if blender else []
+            mean = sum(r[0] for r in a) / len(a)
+            line = (f"{case}: ours {mean:.2f} s (range {min(r[0] for r in a):.2f} .. {max(r[0] for r in a):.2f}), "
+                    f"{a[-1][1]} faces, quads {a[-1][2]:.1f} %, four-edge vertices {a[-1][3]:.1f} %")
+            if b:
+                peer = sum(r[0] for r in b) / len(b)
+                line += (f"; QuadriFlow {peer:.2f} s, {b[-1][1]} faces, quads {b[-1][2]:.1f} %, four-edge vertices "
+                         f"{b[-1][3]:.1f} %; ratio {mean / peer:.2f} (our single runs {min(r[0] for r in a) / peer:.2f}"
+                         f" .. {max(r[0] for r in a) / peer:.2f})")
+            else:
+                line += "; Blender not installed (scripts/setup --peers): no ratio"
+            print(line, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/retopo_grids.h"
@@ -228,31 +229,47 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
 
 void CrossFieldQuadrangulator::SmoothCrossField() {
     const int n = faces.count;
+    // The live neighbour across each edge (-1 none), read once: the passes
+    // change angles and levels only.
+    std::vector<int32_t> across(size_t(n) * 3, -1);
+    ForEachItem(n, [&](int f) {
+        if (!FaceAlive(f)) return;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int e = 0; e < 3; ++e, h = h->next)
+            if (h->opposite && h->opposite->face->halfEdge)
+                across[size_t(f) * 3 + size_t(e)] = int32_t(h->opposite->face->index);
+    });
+    // The passes read the neighbours' angles and levels from packed copies
+    // (taken again each pass, as the singularities lower levels); each
+    // face's reliability is fixed.
+    std::vector<float> angle(static_cast<size_t>(n)), reliability(static_cast<size_t>(n));
+    std::vector<uint8_t> level(static_cast<size_t>(n));
+    ForEachItem(n, [&](int f) { reliability[size_t(f)] = Reliability(f); });
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
+        ForEachItem(n, [&](int f) {
+            angle[size_t(f)] = faces[f].angle;
+            level[size_t(f)] = faces[f].level;
+        });
         for (int f = 0; f < n; ++f) {
             if (!FaceAlive(f)) continue;
             CrossFieldFace& F = faces[f];
-            const float r = Reliability(f);
+            const float r = reliability[size_t(f)];
             if (!(r < 0.9f || pass == 0)) continue;
             const bool write = r <= 0.9f || pass != 0;
+            const int32_t* g3 = &across[size_t(f) * 3];
             int top = -100;
             int used[3], edges[3], k = 0;
+            for (int e = 0; e < 3; ++e)
+                if (g3[e] >= 0) top = std::max(top, int(level[size_t(g3[e])]));
             for (int e = 0; e < 3; ++e) {
-                const scene::HalfEdge* h = FaceEdge(f, e);
-                if (h->opposite && h->opposite->face->halfEdge)
-                    top = std::max(top, int(faces[int(h->opposite->face->index)].level));
-            }
-            for (int e = 0; e < 3; ++e) {
-                const scene::HalfEdge* h = FaceEdge(f, e);
-                if (!h->opposite || !h->opposite->face->halfEdge) continue;
-                const int g = int(h->opposite->face->index);
-                if (faces[g].level != top) continue;
+                const int g = g3[e];
+                if (g < 0 || level[size_t(g)] != top) continue;
                 used[k] = g;
                 edges[k++] = e;
             }
             if (k == 0) continue;
             float base = 0;
-            for (int i = 0; i < k; ++i) base += faces[used[i]].angle + F.transport[edges[i]];
+            for (int i = 0; i < k; ++i) base += angle[size_t(used[i])] + F.transport[edges[i]];
             base /= float(k);
             while (base > kHalfPi) base -= kHalfPi;
             while (base < 0) base += kHalfPi;
@@ -261,26 +278,27 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
                 const float candidate = base + float(c) * kHalfPi / float(k);
                 float energy = 0;
                 for (int i = 0; i < k; ++i) {
-                    float y = faces[used[i]].angle + F.transport[edges[i]] - candidate;
+                    float y = angle[size_t(used[i])] + F.transport[edges[i]] - candidate;
                     while (y < -kQuarterPi) y += kHalfPi;
                     while (y >= kQuarterPi) y -= kHalfPi;
                     energy += y * y;
                 }
                 if (c == 0 || energy < bestEnergy) best = candidate, bestEnergy = energy;
             }
-            if (write) F.angle = best;
+            if (write) F.angle = angle[size_t(f)] = best;
         }
         FindSingularities(pass);
     }
 }
 
 void CrossFieldQuadrangulator::ComputePeriodJumps() {
-    for (int f = 0; f < faces.count; ++f) {
+    // Each face writes its own level and jumps from its neighbours' angles.
+    ForEachItem(faces.count, [&](int f) {
         CrossFieldFace& F = faces[f];
         F.level = 10;
-        if (!FaceAlive(f)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const scene::HalfEdge* h = FaceEdge(f, k);
+        if (!FaceAlive(f)) return;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
             if (!h->opposite || !h->opposite->face->halfEdge) continue;
             float x = faces[int(h->opposite->face->index)].angle + F.transport[k] - F.angle;
             int jump = 0;
@@ -288,7 +306,7 @@ void CrossFieldQuadrangulator::ComputePeriodJumps() {
             while (x <= -kQuarterPi) x += kHalfPi, ++jump;
             F.edgeSlot[k].periodJump = jump;
         }
-    }
+    });
 }
 
 void CrossFieldQuadrangulator::FindSingularities(int pass) {
@@ -297,11 +315,13 @@ void CrossFieldQuadrangulator::FindSingularities(int pass) {
     const int nv = mesh.vertices.Count();
     if (vertexValence.count < nv) vertexValence.AddValues(4, nv - vertexValence.count);
     const int depth = std::min(pass / 3, 1);
-    for (int v = 0; v < nv; ++v) {
+    // Every vertex's valence from its closed fan, each vertex on its own;
+    // then the singular ones in vertex order lower the levels around them.
+    ForEachItem(nv, [&](int v) {
         scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
         vertexValence[v] = 4;
         scene::HalfEdge* start = vertex->halfEdge;
-        if (!start || !start->face->halfEdge) continue;
+        if (!start || !start->face->halfEdge) return;
         const comms::cVec3 c = vertex->position;
         float angleSum = 0, transportSum = 0;
         int jumpSum = 0;
@@ -321,12 +341,14 @@ void CrossFieldQuadrangulator::FindSingularities(int pass) {
                 break;
             }
         }
-        if (!closed) continue;
+        if (!closed) return;
         const float index = 0.63661975f * (angleSum - 2 * kPi + transportSum) + float(jumpSum);
         if (index < -0.5f)
             vertexValence[v] = 3;
         else if (index > 0.5f)
             vertexValence[v] = 5;
+    });
+    for (int v = 0; v < nv; ++v) {
         if (vertexValence[v] == 4) continue;
         singularVertices.Add(v);
         LowerLevelsAround(v, depth);

@@ -17,12 +17,12 @@ void CrossFieldQuadrangulator::FaceCorners(int f, comms::cVec3& p0, comms::cVec3
 void CrossFieldQuadrangulator::UpdateFaceGeometry() {
     const int n = mesh.faces.Count();
     if (faces.count < n) faces.AddValues(ZeroFace(), n - faces.count);
-    for (int f = 0; f < n; ++f) {
-        if (!mesh.Face(f)->halfEdge) continue;
+    ForEachItem(n, [&](int f) {
+        if (!mesh.Face(f)->halfEdge) return;
         comms::cVec3 p0, p1, p2;
         FaceCorners(f, p0, p1, p2);
         SetFaceGeometry(faces[f], p0, p1, p2);
-    }
+    });
 }
 
 CrossFieldFace ZeroFace() {

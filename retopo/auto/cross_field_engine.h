@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ClassEngine/bitarray.h"
+#include "app/threader.h"
 #include "ClassEngine/dynarray.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
@@ -71,6 +73,29 @@ static_assert(sizeof(FaceTensor) == 36);
 
 bool FarFromInteger(float x, float tolerance);
 
+// Items 0 .. count-1 in contiguous shares, one per worker; each item's
+// work writes only that item's results, so the answer is the same on any
+// number of workers.
+template <class Body>
+class ItemRun : public app::Threader {
+public:
+    ItemRun(int count, const Body& body) : count_(count), body_(body) {}
+    void Run(int worker, int workers) override {
+        const int64_t begin = int64_t(count_) * worker / workers, end = int64_t(count_) * (worker + 1) / workers;
+        for (int64_t i = begin; i < end; ++i) body_(int(i));
+    }
+
+private:
+    int count_;
+    const Body& body_;
+};
+
+template <class Body>
+void ForEachItem(int count, const Body& body) {
+    ItemRun<Body> run(count, body);
+    run.RunParallel();
+}
+
 struct CrossFieldQuadrangulator {
     comms::cMat4 worldToVolume;                // world into the working volume's voxel space
     comms::cList<uint8_t> faceTreeBits;        // per face: bit k edge k crossed by the dual tree; 8 reached
@@ -117,6 +142,7 @@ struct CrossFieldQuadrangulator {
         float r2 = 0;
         comms::cList<int32_t> list;
         BitArray visited;
+        std::vector<std::pair<int32_t, int32_t>> stack;  // the flood's (face, next edge), kept between faces
     };
     // Faces start, start + count, ... of the smoothing.
     void SmoothCurvatureWorker(int start, int count, float radius);

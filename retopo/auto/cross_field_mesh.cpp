@@ -57,8 +57,9 @@ void CrossFieldQuadrangulator::BuildInitialMesh(const voxel::ExtractedMesh& surf
         for (int v = 0; v < nv; ++v)
             if (counts[v] > 0) mesh.Vertex(v)->position = sums[v] / float(counts[v]);
     UpdateFaceGeometry();
-    for (int f = 0; f < nf; ++f) {
-        if (!FaceAlive(f)) continue;
+    // Each face sums its own edges' tensors.
+    ForEachItem(nf, [&](int f) {
+        if (!FaceAlive(f)) return;
         float* c = faces[f].curvature;
         const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
         for (int k = 0; k < 3; ++k, h = h->next) {
@@ -66,7 +67,7 @@ void CrossFieldQuadrangulator::BuildInitialMesh(const voxel::ExtractedMesh& surf
             if (!EdgeCurvature(h, t)) continue;
             for (int i = 0; i < 9; ++i) c[i] += t[i];
         }
-    }
+    });
 }
 
 bool CrossFieldQuadrangulator::EdgeCurvature(const scene::HalfEdge* h, float out[9]) {
@@ -140,23 +141,22 @@ void CrossFieldQuadrangulator::SmoothCurvatureWorker(int start, int count, float
 void CrossFieldQuadrangulator::CollectFacesInRadius(int face, CurvatureWork& work) {
     // An explicit stack keeps the depth-first order without deep recursion
     // on large flat regions.
-    struct Frame {
-        int face, k;
-    };
-    std::vector<Frame> stack{{face, 0}};
+    std::vector<std::pair<int32_t, int32_t>>& stack = work.stack;
+    stack.clear();
+    stack.emplace_back(face, 0);
     while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.k == 3) {
+        auto& top = stack.back();
+        if (top.second == 3) {
             stack.pop_back();
             continue;
         }
-        const scene::HalfEdge* h = FaceEdge(top.face, top.k++);
+        const scene::HalfEdge* h = FaceEdge(top.first, top.second++);
         if (!h->opposite || !h->opposite->face->halfEdge) continue;
         const int b = int(h->opposite->face->index);
         if (work.visited.Test(b) || !(work.centre.DistanceSq(faces[b].centroid) < work.r2)) continue;
         work.visited.Set(b, true);
         work.list.Add(b);
-        stack.push_back({b, 0});
+        stack.emplace_back(b, 0);
     }
 }
 

@@ -171,8 +171,10 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface)
         indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
     }
     indices.count = kept;
-    surface.LabelComponents();
+    // The parts follow the topology of the engine's mesh, built from the
+    // same triangles.
     engine.BuildInitialMesh(surface.mesh, true);
+    surface.LabelComponents(engine.mesh);
     engine.vertexPart.SetCount(0);
     for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
 }

@@ -103,6 +103,7 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     };
 
     Solver s{*this, {}};
+    s.system.SetOrderingGroup(2);  // u and v of a corner
     std::vector<float> faceWeight(static_cast<size_t>(nf), 1.0f);
     float h0 = 10.0f;
     for (int pass = 0; pass < 2; ++pass) {

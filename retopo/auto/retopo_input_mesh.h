@@ -7,6 +7,10 @@
 #include "ClassEngine/dynarray.h"
 #include "voxel/core/extracted_mesh.h"
 
+namespace scene {
+class HalfEdgeMesh;
+}
+
 namespace retopo {
 
 struct RetopoInputMesh {
@@ -16,6 +20,9 @@ struct RetopoInputMesh {
     // Numbers the pieces joined through shared edges 0, 1, ... in the order
     // of their lowest-numbered triangle (the voxel room's code).
     void LabelComponents();
+    // The same over edges, a half-edge mesh built from these triangles
+    // (positions aside, as BuildFromTriangles makes it).
+    void LabelComponents(scene::HalfEdgeMesh& edges);
 };
 
 }  // namespace retopo

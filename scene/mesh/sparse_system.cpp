@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include <dlfcn.h>
 
-#include <Eigen/Core>
-#include <Eigen/CholmodSupport>
+#include <cholmod.h>
 
 #include "app/threader.h"
 #include "comms/core/log.h"
@@ -41,6 +41,7 @@ void SortRow(CompressedRows& out, int begin, int end) {
 
 template <class T>
 T& SparseSystem<T>::Entry(int row, int column) {
+    ++entryChanges_;
     if (!entries.HasBuckets()) entries.Rehash(int(BucketsFor(n)));
     typename UniHash<int32_t, Element>::Iterator it;
     entries.BeginKey(row, it);
@@ -51,6 +52,7 @@ T& SparseSystem<T>::Entry(int row, int column) {
 
 template <class T>
 void SparseSystem<T>::ClearSystem() {
+    ++entryChanges_;
     solution.Free();
     rhs.Free();
     entries.Free();
@@ -59,6 +61,7 @@ void SparseSystem<T>::ClearSystem() {
 
 template <class T>
 void SparseSystem<T>::InitSystem(int variables, int columns) {
+    ++entryChanges_;
     n = variables;
     m = columns;
     solution.AddCopies(T(0), n * m);
@@ -74,11 +77,14 @@ template class SparseSystem<float>;
 namespace {
 
 // The optimised BLAS's own thread count, where that BLAS is the one loaded:
-// the factorisation's blocks of these mesh systems are small, and on them
-// the BLAS threads cost more in waking each other than they give (more than
-// twice the time of one thread, measured with the workers busy), so the
-// Cholesky factorisation runs its BLAS on its own thread and gives the
-// count back afterwards.
+// the supernodes of these mesh systems are small, and on them the BLAS
+// threads cost about as much in waking each other as they give (measured on
+// a 100,000-variable system with other work on the machine: 185 ms on one
+// thread, 145 ms on four, 170 ms on eight), and a split of the products over
+// threads changes the answer's last bits with the thread count, which would
+// make the retopology's result depend on the worker count. So the Cholesky
+// factorisation runs its BLAS on the calling thread and gives the count back
+// afterwards. (CHOLMOD's own OpenMP loops stay: they split only writes.)
 class OneBlasThread {
 public:
     OneBlasThread() {
@@ -100,18 +106,145 @@ private:
     int saved_ = 1;
 };
 
+// A compressed-column matrix header over arrays held elsewhere.
+cholmod_sparse ViewColumns(int rows, int columns, int* outer, int* inner, double* values, int stype) {
+    cholmod_sparse a{};
+    a.nrow = size_t(rows);
+    a.ncol = size_t(columns);
+    a.nzmax = size_t(outer[columns]);
+    a.p = outer;
+    a.i = inner;
+    a.x = values;
+    a.stype = stype;
+    a.itype = CHOLMOD_INT;
+    a.xtype = values ? CHOLMOD_REAL : CHOLMOD_PATTERN;
+    a.dtype = CHOLMOD_DOUBLE;
+    a.sorted = 1;
+    a.packed = 1;
+    return a;
+}
+
 }  // namespace
 
-// The factorisation of the last symmetric solve and the entry pattern its
-// symbolic analysis was made for: the lower triangle of all n variables in
-// compressed columns, locked variables included (as identity rows), so that
-// locking changes values only.
+// The factorisation of the last symmetric solve, the entry pattern its
+// symbolic analysis was made for (the lower triangle of all n variables in
+// compressed columns, locked variables included as identity rows, so that
+// locking changes values only) and the entries sorted by row as they were
+// at the last solve.
 struct BigMatrixD::SymmetricFactor {
-    std::vector<int> outer, inner;
+    cholmod_common common;
+    cholmod_factor* factor = nullptr;
+    cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;  // the solve's workspace
     bool analysed = false;
-    // Supernodal: its dense blocks go to the BLAS, on the workers.
-    Eigen::CholmodSupernodalLLT<Eigen::SparseMatrix<double>, Eigen::Lower> cholesky;
+    int analysedGroup = 1;
+
+    // Every row's stored entries, sorted by column; made again when an
+    // entry may have changed.
+    uint64_t cellsOf = ~uint64_t(0);
+    std::vector<int> rowStart, cellColumn;
+    std::vector<double> cellValue;
+    bool mirrored = false;  // every stored entry matched by its mirror, locks aside
+
+    // The lower triangle by columns; source is the cell of each slot, -1 for
+    // a diagonal that no entry gives.
+    std::vector<int> outer, inner, source;
+    std::vector<double> values;
+
+    // What the factorisation was made of: the entries (by their change
+    // count) and the locks. Variables locked since then are held at their
+    // values through the block of the inverse over them, schur (column
+    // by column over schurVars), so that a few more locks need no new
+    // factorisation.
+    uint64_t factorOf = ~uint64_t(0);
+    std::vector<uint8_t> factorLocked;
+    std::vector<int> schurVars;
+    std::vector<double> schur;
+    // The last right-hand side of the factorised system and its answer
+    // (n x m each): the held variables' solves start from it while it stays.
+    std::vector<double> lastRhs, lastAnswer;
+
+    SymmetricFactor() {
+        cholmod_start(&common);
+        common.print = 0;
+        common.supernodal = CHOLMOD_SUPERNODAL;
+        common.final_asis = 1;
+        common.nmethods = 1;
+        common.method[0].ordering = CHOLMOD_GIVEN;
+        common.postorder = 1;
+    }
+    ~SymmetricFactor() {
+        FreeFactor();
+        cholmod_finish(&common);
+    }
+    SymmetricFactor(const SymmetricFactor&) = delete;
+    SymmetricFactor& operator=(const SymmetricFactor&) = delete;
+    void FreeFactor() {
+        if (factor) cholmod_free_factor(&factor, &common);
+        if (x) cholmod_free_dense(&x, &common);
+        if (y) cholmod_free_dense(&y, &common);
+        if (e) cholmod_free_dense(&e, &common);
+        analysed = false;
+        factorOf = ~uint64_t(0);
+    }
+    // Keeps b and the answer in x as the last pair.
+    void Remember(const cholmod_dense* b) {
+        const size_t rows = b->nrow, cols = b->ncol;
+        lastRhs.assign(static_cast<const double*>(b->x), static_cast<const double*>(b->x) + rows * cols);
+        lastAnswer.resize(rows * cols);
+        for (size_t j = 0; j < cols; ++j)
+            for (size_t i = 0; i < rows; ++i) lastAnswer[i + j * rows] = static_cast<const double*>(x->x)[i + j * x->d];
+    }
+    // Solves with the factorisation in place; the answer is in x, with
+    // leading dimension x->d. False on failure.
+    bool SolveWith(cholmod_dense* b) {
+        return cholmod_solve2(CHOLMOD_A, factor, b, nullptr, &x, nullptr, &y, &e, &common) && x;
+    }
+
+    // The pattern's fill-reducing permutation: CHOLMOD's nested dissection
+    // of the graph of the runs of `group` variables, each run kept
+    // together; empty when it fails.
+    std::vector<int> Ordering(int n, int group);
+    const std::pair<const int*, const int*> Row(int r) const {
+        return {cellColumn.data() + rowStart[size_t(r)], cellColumn.data() + rowStart[size_t(r) + 1]};
+    }
+    // The cell (r, c), or -1.
+    int Find(int r, int c) const {
+        const auto [first, last] = Row(r);
+        const int* at = std::lower_bound(first, last, c);
+        return at != last && *at == c ? int(at - cellColumn.data()) : -1;
+    }
 };
+
+std::vector<int> BigMatrixD::SymmetricFactor::Ordering(int n, int group) {
+    const int groups = n / group;
+    // The runs' graph, lower triangle with diagonals, from the variables'.
+    std::vector<int> gOuter(size_t(groups) + 1, 0), gInner;
+    gInner.reserve(inner.size() / size_t(group) + size_t(groups));
+    std::vector<int> mark(size_t(groups), -1);
+    for (int g = 0; g < groups; ++g) {
+        const size_t begin = gInner.size();
+        gInner.push_back(g);
+        mark[size_t(g)] = g;
+        for (int j = g * group; j < (g + 1) * group; ++j)
+            for (int k = outer[size_t(j)]; k < outer[size_t(j) + 1]; ++k) {
+                const int h = inner[size_t(k)] / group;
+                if (mark[size_t(h)] == g) continue;
+                mark[size_t(h)] = g;
+                gInner.push_back(h);
+            }
+        std::sort(gInner.begin() + std::ptrdiff_t(begin), gInner.end());
+        gOuter[size_t(g) + 1] = int(gInner.size());
+    }
+    cholmod_sparse graph = ViewColumns(groups, groups, gOuter.data(), gInner.data(), nullptr, -1);
+    const size_t count = static_cast<size_t>(groups);
+    std::vector<int> perm(count), parent(count), member(count);
+    if (cholmod_nested_dissection(&graph, nullptr, 0, perm.data(), parent.data(), member.data(), &common) < 0)
+        return {};
+    std::vector<int> out(static_cast<size_t>(n));
+    for (int p = 0; p < groups; ++p)
+        for (int k = 0; k < group; ++k) out[size_t(p * group + k)] = perm[size_t(p)] * group + k;
+    return out;
+}
 
 bool BigMatrixD::luOnly = false;
 
@@ -124,6 +257,7 @@ void BigMatrixD::Init(int variables, int columns) {
     ClearSystem();
     locked.Free();
     reusedAnalyses_ = 0;
+    reusedFactors_ = 0;
     InitSystem(variables, columns);
 }
 
@@ -132,6 +266,7 @@ void BigMatrixD::Clear() {
     locked.Free();
     factor_.reset();
     reusedAnalyses_ = 0;
+    reusedFactors_ = 0;
 }
 
 void BigMatrixD::AddRow(const MatrixTerm* terms, double weight) {
@@ -209,104 +344,269 @@ void BigMatrixD::Solve() {
 }
 
 bool BigMatrixD::SolveSymmetric() {
-    // Every row's stored entries, sorted by column.
-    std::vector<int> rowStart(size_t(n) + 1, 0);
-    std::vector<std::pair<int, double>> cells;
-    cells.reserve(size_t(entries.NodesInUse()));
-    for (int r = 0; r < n; ++r) {
-        const size_t begin = cells.size();
-        decltype(entries)::Iterator it;
-        entries.BeginKey(r, it);
-        while (const Element* e = entries.NextValue(it))
-            if (e->column >= 0 && e->column < n) cells.emplace_back(e->column, e->value);
-        std::sort(cells.begin() + std::ptrdiff_t(begin), cells.end());
-        rowStart[size_t(r) + 1] = int(cells.size());
-    }
-    auto find = [&](int r, int c) -> const std::pair<int, double>* {
-        const auto first = cells.begin() + rowStart[size_t(r)], last = cells.begin() + rowStart[size_t(r) + 1];
-        const auto at = std::lower_bound(first, last, std::make_pair(c, -1e308));
-        return at != last && at->first == c ? &*at : nullptr;
-    };
-    // Symmetric over the free variables: the locked ones' rows and columns
-    // are replaced below.
-    for (int r = 0; r < n; ++r) {
-        if (locked.Test(r)) continue;
-        for (int k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
-            const int c = cells[size_t(k)].first;
-            if (c == r || locked.Test(c)) continue;
-            const auto* mirror = find(c, r);
-            if (!mirror || mirror->second != cells[size_t(k)].second) return false;
-        }
-    }
-
-    // The lower triangle by columns (column j holds row j's entries at or
-    // right of the diagonal), a diagonal in every column. A locked variable
-    // is an identity row and column; its terms move to the right-hand side.
     if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
     SymmetricFactor& f = *factor_;
-    std::vector<int> outer(size_t(n) + 1, 0), inner;
-    std::vector<double> values;
-    inner.reserve(cells.size() / 2 + size_t(n));
-    values.reserve(cells.size() / 2 + size_t(n));
-    for (int j = 0; j < n; ++j) {
-        const bool fixedJ = locked.Test(j);
-        int k = rowStart[size_t(j)];
-        const int end = rowStart[size_t(j) + 1];
-        while (k < end && cells[size_t(k)].first < j) ++k;
-        if (k == end || cells[size_t(k)].first != j) {
-            inner.push_back(j);
-            values.push_back(fixedJ ? 1.0 : 0.0);
+    const bool fresh = f.cellsOf != entryChanges_;
+    if (fresh) {
+        // Every row's stored entries, sorted by column.
+        f.cellsOf = entryChanges_;
+        f.rowStart.assign(size_t(n) + 1, 0);
+        f.cellColumn.clear();
+        f.cellValue.clear();
+        std::vector<std::pair<int, double>> row;
+        for (int r = 0; r < n; ++r) {
+            row.clear();
+            decltype(entries)::Iterator it;
+            entries.BeginKey(r, it);
+            while (const Element* e = entries.NextValue(it))
+                if (e->column >= 0 && e->column < n) row.emplace_back(e->column, e->value);
+            std::sort(row.begin(), row.end());
+            for (const auto& [c, v] : row) f.cellColumn.push_back(c), f.cellValue.push_back(v);
+            f.rowStart[size_t(r) + 1] = int(f.cellColumn.size());
         }
-        for (; k < end; ++k) {
-            const int row = cells[size_t(k)].first;
-            inner.push_back(row);
-            if (row == j)
-                values.push_back(fixedJ ? 1.0 : cells[size_t(k)].second);
-            else
-                values.push_back(fixedJ || locked.Test(row) ? 0.0 : cells[size_t(k)].second);
-        }
-        outer[size_t(j) + 1] = int(inner.size());
+        f.mirrored = true;
+        for (int r = 0; r < n && f.mirrored; ++r)
+            for (int k = f.rowStart[size_t(r)]; k < f.rowStart[size_t(r) + 1]; ++k) {
+                const int c = f.cellColumn[size_t(k)];
+                if (c <= r) continue;
+                const int mirror = f.Find(c, r);
+                if (mirror < 0 || f.cellValue[size_t(mirror)] != f.cellValue[size_t(k)]) {
+                    f.mirrored = false;
+                    break;
+                }
+            }
     }
-    Eigen::MatrixXd b(n, m);
-    for (int r = 0; r < n; ++r) {
-        if (locked.Test(r)) {
-            for (int j = 0; j < m; ++j) b(r, j) = Solution(r, j);
-            continue;
+    // Symmetric over the free variables: the locked ones' rows and columns
+    // are replaced below.
+    if (!f.mirrored)
+        for (int r = 0; r < n; ++r) {
+            if (locked.Test(r)) continue;
+            for (int k = f.rowStart[size_t(r)]; k < f.rowStart[size_t(r) + 1]; ++k) {
+                const int c = f.cellColumn[size_t(k)];
+                if (c == r || locked.Test(c)) continue;
+                const int mirror = f.Find(c, r);
+                if (mirror < 0 || f.cellValue[size_t(mirror)] != f.cellValue[size_t(k)]) return false;
+            }
         }
-        for (int j = 0; j < m; ++j) b(r, j) = Rhs(r, j);
-        for (int k = rowStart[size_t(r)]; k < rowStart[size_t(r) + 1]; ++k) {
-            const int c = cells[size_t(k)].first;
-            if (!locked.Test(c)) continue;
-            for (int j = 0; j < m; ++j) b(r, j) -= cells[size_t(k)].second * Solution(c, j);
+
+    // The lower triangle by columns (column j holds row j's entries at or
+    // right of the diagonal), a diagonal in every column.
+    bool samePattern = !fresh && f.analysed;
+    if (fresh) {
+        std::vector<int> outer(size_t(n) + 1, 0), inner, source;
+        inner.reserve(f.cellColumn.size() / 2 + size_t(n));
+        source.reserve(f.cellColumn.size() / 2 + size_t(n));
+        for (int j = 0; j < n; ++j) {
+            int k = f.rowStart[size_t(j)];
+            const int end = f.rowStart[size_t(j) + 1];
+            while (k < end && f.cellColumn[size_t(k)] < j) ++k;
+            if (k == end || f.cellColumn[size_t(k)] != j) {
+                inner.push_back(j);
+                source.push_back(-1);
+            }
+            for (; k < end; ++k) {
+                inner.push_back(f.cellColumn[size_t(k)]);
+                source.push_back(k);
+            }
+            outer[size_t(j) + 1] = int(inner.size());
+        }
+        samePattern = f.analysed && f.outer == outer && f.inner == inner;
+        f.outer = std::move(outer);
+        f.inner = std::move(inner);
+        f.source = std::move(source);
+    }
+    const int group = n % orderingGroup_ == 0 ? orderingGroup_ : 1;
+    samePattern = samePattern && f.analysedGroup == group;
+    const OneBlasThread blas;
+    if (!fresh && f.factorOf == entryChanges_ && SolveLockedSince()) return true;
+    // A locked variable is an identity row and column; its terms move to
+    // the right-hand side.
+    std::vector<uint8_t> fixed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) fixed[size_t(i)] = locked.Test(i);
+    f.values.resize(f.inner.size());
+    for (int j = 0; j < n; ++j) {
+        const bool fixedJ = fixed[size_t(j)];
+        for (int k = f.outer[size_t(j)]; k < f.outer[size_t(j) + 1]; ++k) {
+            const int row = f.inner[size_t(k)], cell = f.source[size_t(k)];
+            if (row == j)
+                f.values[size_t(k)] = fixedJ ? 1.0 : cell < 0 ? 0.0 : f.cellValue[size_t(cell)];
+            else
+                f.values[size_t(k)] = fixedJ || fixed[size_t(row)] ? 0.0 : f.cellValue[size_t(cell)];
         }
     }
 
-    const OneBlasThread blas;
-    Eigen::SparseMatrix<double> a(n, n);
-    a.resizeNonZeros(Eigen::Index(inner.size()));
-    std::memcpy(a.outerIndexPtr(), outer.data(), outer.size() * sizeof(int));
-    std::memcpy(a.innerIndexPtr(), inner.data(), inner.size() * sizeof(int));
-    std::memcpy(a.valuePtr(), values.data(), values.size() * sizeof(double));
-    if (f.analysed && f.outer == outer && f.inner == inner) {
+    cholmod_sparse a = ViewColumns(n, n, f.outer.data(), f.inner.data(), f.values.data(), -1);
+    if (samePattern) {
         ++reusedAnalyses_;
     } else {
-        f.cholesky.analyzePattern(a);
-        f.outer = std::move(outer);
-        f.inner = std::move(inner);
-        f.analysed = f.cholesky.info() == Eigen::Success;
-        if (!f.analysed) return false;
+        f.FreeFactor();
+        std::vector<int> perm = f.Ordering(n, group);
+        if (perm.empty()) return false;
+        f.factor = cholmod_analyze_p(&a, perm.data(), nullptr, 0, &f.common);
+        if (!f.factor || f.common.status < CHOLMOD_OK) return false;
+        f.analysed = true;
+        f.analysedGroup = group;
     }
-    f.cholesky.factorize(a);
-    if (f.cholesky.info() != Eigen::Success) return false;
-    const Eigen::MatrixXd x = f.cholesky.solve(b);
     // A system that is not positive definite (a part without an anchor)
     // fails the factorisation and goes to the general solver.
-    if (f.cholesky.info() != Eigen::Success || !x.allFinite()) return false;
+    f.factorOf = ~uint64_t(0);
+    f.lastRhs.clear();
+    if (!cholmod_factorize(&a, f.factor, &f.common) || f.common.status != CHOLMOD_OK ||
+        f.factor->minor < f.factor->n)
+        return false;
+    f.factorOf = entryChanges_;
+    f.factorLocked.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) f.factorLocked[size_t(i)] = locked.Test(i);
+    f.schurVars.clear();
+    f.schur.clear();
+
+    cholmod_dense* b = FactorRhs();
+    if (!b) return false;
+    const bool solved = f.SolveWith(b);
+    if (solved) f.Remember(b);
+    cholmod_free_dense(&b, &f.common);
+    return solved && TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
+}
+
+cholmod_dense* BigMatrixD::FactorRhs() {
+    SymmetricFactor& f = *factor_;
+    cholmod_dense* b = cholmod_allocate_dense(size_t(n), size_t(m), size_t(n), CHOLMOD_REAL, &f.common);
+    if (!b) return nullptr;
+    double* bx = static_cast<double*>(b->x);
+    for (int r = 0; r < n; ++r) {
+        if (f.factorLocked[size_t(r)]) {
+            for (int j = 0; j < m; ++j) bx[r + size_t(j) * size_t(n)] = Solution(r, j);
+            continue;
+        }
+        for (int j = 0; j < m; ++j) bx[r + size_t(j) * size_t(n)] = Rhs(r, j);
+        for (int k = f.rowStart[size_t(r)]; k < f.rowStart[size_t(r) + 1]; ++k) {
+            const int c = f.cellColumn[size_t(k)];
+            if (!f.factorLocked[size_t(c)]) continue;
+            for (int j = 0; j < m; ++j) bx[r + size_t(j) * size_t(n)] -= f.cellValue[size_t(k)] * Solution(c, j);
+        }
+    }
+    return b;
+}
+
+bool BigMatrixD::TakeSolution(const double* x, size_t d) {
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(x[size_t(i) + size_t(j) * d])) return false;
     for (int i = 0; i < n; ++i) {
         if (locked.Test(i)) continue;
-        for (int j = 0; j < m; ++j) Solution(i, j) = x(i, j);
+        for (int j = 0; j < m; ++j) Solution(i, j) = x[size_t(i) + size_t(j) * d];
     }
     return true;
+}
+
+bool BigMatrixD::SolveLockedSince() {
+    // Locked at the factorisation: still locked. The variables locked since
+    // then, K, are held at their values x_K by multipliers: with M the
+    // factorised matrix and b its right-hand side, x = M^-1 (b - E l) where
+    // (M^-1)_KK l = (M^-1 b)_K - x_K.
+    SymmetricFactor& f = *factor_;
+    std::vector<int> since;
+    for (int i = 0; i < n; ++i) {
+        const bool now = locked.Test(i);
+        if (f.factorLocked[size_t(i)] && !now) return false;
+        if (now && !f.factorLocked[size_t(i)]) since.push_back(i);
+    }
+    // Each new variable costs a solve (on a 100,000-variable mesh system
+    // about a thirtieth of a factorisation): beyond two dozen at a time a
+    // factorisation is cheaper.
+    constexpr size_t kMostNew = 24, kMostHeld = 512;
+    std::vector<int> added, held = f.schurVars;
+    std::sort(held.begin(), held.end());
+    size_t found = 0;
+    for (int i : since) {
+        if (std::binary_search(held.begin(), held.end(), i))
+            ++found;
+        else
+            added.push_back(i);
+    }
+    if (found != held.size()) return false;  // one of them was unlocked
+    if (added.size() > kMostNew || since.size() > kMostHeld) return false;
+
+    // The block of the inverse over the held variables, in the order they
+    // came; grown by the new ones' columns.
+    if (!added.empty()) {
+        const size_t old = f.schurVars.size(), k = old + added.size();
+        cholmod_dense* unit = cholmod_zeros(size_t(n), added.size(), CHOLMOD_REAL, &f.common);
+        if (!unit) return false;
+        for (size_t j = 0; j < added.size(); ++j) static_cast<double*>(unit->x)[size_t(added[j]) + j * size_t(n)] = 1;
+        const bool solved = f.SolveWith(unit);
+        cholmod_free_dense(&unit, &f.common);
+        if (!solved) return false;
+        std::vector<int> vars = f.schurVars;
+        vars.insert(vars.end(), added.begin(), added.end());
+        std::vector<double> grown(k * k);
+        for (size_t c = 0; c < old; ++c)
+            for (size_t r = 0; r < old; ++r) grown[r + c * k] = f.schur[r + c * old];
+        const double* z = static_cast<const double*>(f.x->x);
+        for (size_t j = 0; j < added.size(); ++j)
+            for (size_t r = 0; r < k; ++r) {
+                const double v = z[size_t(vars[r]) + j * f.x->d];
+                grown[r + (old + j) * k] = v;
+                grown[old + j + r * k] = v;
+            }
+        f.schurVars = std::move(vars);
+        f.schur = std::move(grown);
+    }
+    const size_t k = f.schurVars.size();
+
+    cholmod_dense* b = FactorRhs();
+    if (!b) return false;
+    // M^-1 b: the last answer while b is the same.
+    bool ok = true;
+    const size_t values = size_t(n) * size_t(m);
+    if (f.lastRhs.size() != values || std::memcmp(f.lastRhs.data(), b->x, values * sizeof(double)) != 0) {
+        ok = f.SolveWith(b);
+        if (ok) f.Remember(b);
+    }
+    if (ok && k > 0) {
+        // l = S^-1 ((M^-1 b)_K - x_K) by a dense Cholesky factorisation of S.
+        std::vector<double> l(k * size_t(m)), c = f.schur;
+        const double* y = f.lastAnswer.data();
+        for (int j = 0; j < m; ++j)
+            for (size_t r = 0; r < k; ++r)
+                l[r + size_t(j) * k] = y[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] - Solution(f.schurVars[r], j);
+        for (size_t j = 0; j < k && ok; ++j) {
+            double d = c[j + j * k];
+            for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
+            if (!(d > 0)) {
+                ok = false;
+                break;
+            }
+            d = std::sqrt(d);
+            c[j + j * k] = d;
+            for (size_t r = j + 1; r < k; ++r) {
+                double v = c[r + j * k];
+                for (size_t p = 0; p < j; ++p) v -= c[r + p * k] * c[j + p * k];
+                c[r + j * k] = v / d;
+            }
+        }
+        for (int col = 0; col < m && ok; ++col) {
+            double* t = l.data() + size_t(col) * k;
+            for (size_t r = 0; r < k; ++r) {
+                for (size_t p = 0; p < r; ++p) t[r] -= c[r + p * k] * t[p];
+                t[r] /= c[r + r * k];
+            }
+            for (size_t r = k; r-- > 0;) {
+                for (size_t p = r + 1; p < k; ++p) t[r] -= c[p + r * k] * t[p];
+                t[r] /= c[r + r * k];
+            }
+        }
+        double* bx = static_cast<double*>(b->x);
+        for (int j = 0; j < m; ++j)
+            for (size_t r = 0; r < k; ++r) bx[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] -= l[r + size_t(j) * k];
+        ok = ok && f.SolveWith(b);
+    }
+    cholmod_free_dense(&b, &f.common);
+    if (!ok) return false;
+    ++reusedAnalyses_;
+    ++reusedFactors_;
+    if (k == 0) return TakeSolution(f.lastAnswer.data(), size_t(n));
+    return TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
 }
 
 void BigMatrixD::SolveGeneral() {

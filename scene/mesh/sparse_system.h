@@ -22,6 +22,8 @@
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/unihash.h"
 
+struct cholmod_dense_struct;
+
 namespace scene {
 
 // One term of a row: a variable (index >= 0) with its coefficient, or a
@@ -70,6 +72,9 @@ public:
     // 0 when the last solve succeeded (or none ran yet); else the error code
     // of the first solver step that failed.
     int SolveStatus() const { return status_; }
+    // Counts the calls of Entry (and every Init and Clear): a solve that
+    // finds it unchanged knows the entries are as they were.
+    uint64_t EntryChanges() const { return entryChanges_; }
 
 protected:
     // Frees the arrays and the entries; n = m = 0.
@@ -78,6 +83,7 @@ protected:
     void InitSystem(int variables, int columns);
 
     int status_ = 0;
+    uint64_t entryChanges_ = 0;
 };
 
 extern template class SparseSystem<double>;
@@ -113,10 +119,23 @@ public:
     // by a sparse Cholesky factorisation whose ordering and symbolic
     // analysis are kept for the next solve of the same entry pattern:
     // locking and unlocking variables, new values and new right-hand sides
-    // keep the pattern. Other systems take the general LU solver.
+    // keep the pattern; the sorted entries are kept too while no Entry call
+    // came in between. Other systems take the general LU solver. The
+    // factorisation runs on the calling thread: its answer does not depend
+    // on the worker count.
     void Solve();
     // Solves of the last Init whose symbolic analysis was reused.
     int ReusedAnalyses() const { return reusedAnalyses_; }
+    // Of those, the solves that reused the factorisation itself: nothing
+    // but locks came since it, and no more than two dozen at a time (the
+    // newly locked variables are then held by multipliers).
+    int ReusedFactors() const { return reusedFactors_; }
+    // Variables come in runs of this many consecutive ones that share their
+    // couplings (u and v of one point, say): the fill-reducing ordering of
+    // the Cholesky factorisation then works on the runs, a graph that many
+    // times smaller, and keeps each run together. 1 (the default) orders
+    // the variables one by one; a size that does not divide n is taken as 1.
+    void SetOrderingGroup(int size) { orderingGroup_ = size > 1 ? size : 1; }
     // The system over the free variables, renumbered in index order, with
     // the locked variables' terms moved to the right-hand side. freeRow
     // receives each variable's row (-1 when locked).
@@ -126,10 +145,19 @@ private:
     struct SymmetricFactor;
     // False when the entries are not symmetric (nothing solved then).
     bool SolveSymmetric();
+    bool SolveLockedSince();
+    // The right-hand side of the factorised system: the locks of the
+    // factorisation's time moved over. Null when out of memory.
+    ::cholmod_dense_struct* FactorRhs();
+    // Copies the free variables out of x (leading dimension d); false when
+    // a value is not finite.
+    bool TakeSolution(const double* x, size_t d);
     void SolveGeneral();
 
     std::unique_ptr<SymmetricFactor> factor_;
     int reusedAnalyses_ = 0;
+    int reusedFactors_ = 0;
+    int orderingGroup_ = 1;
 };
 
 // All variables free.

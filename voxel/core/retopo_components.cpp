@@ -9,6 +9,12 @@
 namespace retopo {
 
 void RetopoInputMesh::LabelComponents() {
+    scene::HalfEdgeMesh edges;
+    if (mesh.indices.count >= 3) edges.BuildFromTriangles(mesh);
+    LabelComponents(edges);
+}
+
+void RetopoInputMesh::LabelComponents(scene::HalfEdgeMesh& edges) {
     const int vertexCount = mesh.positions.count;
     const int triangleCount = mesh.indices.count / 3;
     components.Free();
@@ -16,8 +22,6 @@ void RetopoInputMesh::LabelComponents() {
     for (int i = 0; i < vertexCount; ++i) components.Add(-1);
     if (triangleCount == 0) return;
 
-    scene::HalfEdgeMesh edges;
-    edges.BuildFromTriangles(mesh);
     BitArray visited;
     std::vector<int> queue;
     queue.reserve(size_t(triangleCount));

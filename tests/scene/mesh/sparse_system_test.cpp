@@ -167,16 +167,19 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
     EXPECT_EQ(s.ReusedAnalyses(), 0);
 
     // Variables locked off their answer, one group after another, as the
-    // rounding stages do: the same pattern, so the analysis is reused, and
-    // each answer equals that of a system built afresh with the same locks.
-    for (int round = 1; round <= 3; ++round) {
-        for (int i = round * 97; i < side * side; i += 131) {
+    // rounding stages do: the same pattern, so the analysis is reused; a few
+    // locks reuse the factorisation too, a large group (round 4) is
+    // factorised afresh; each answer equals that of a system built afresh
+    // with the same locks.
+    for (int round = 1; round <= 4; ++round) {
+        for (int i = round * 97; i < side * side; i += round < 4 ? 131 : 7) {
             s.Solution(i, 0) = std::floor(s.Solution(i, 0)) + 0.25 * round;
             s.Lock(i, true);
         }
         s.Solve();
         ASSERT_EQ(s.SolveStatus(), 0);
         EXPECT_EQ(s.ReusedAnalyses(), round);
+        EXPECT_EQ(s.ReusedFactors(), std::min(round, 3));
         EXPECT_LT(WorstFreeResidual(s), 1e-8) << round;
         BigMatrixD fresh;
         FillGrid(fresh, side);
@@ -191,7 +194,8 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
     const MatrixTerm far[] = {{5, 1.0}, {side * side - 3, -1.0}, {-1, 0}};
     s.AddRow(far, 0.5);
     s.Solve();
-    EXPECT_EQ(s.ReusedAnalyses(), 3);
+    EXPECT_EQ(s.ReusedAnalyses(), 4);
+    EXPECT_EQ(s.ReusedFactors(), 3);
     EXPECT_LT(WorstFreeResidual(s), 1e-8);
     FillGrid(s, side);
     s.Solve();
