@@ -13,6 +13,7 @@
 #include "voxel/extensions/csg_work.h"
 #include "voxel/extensions/int_box_tree.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/core/parallel.h"
 
 namespace voxel {
 
@@ -488,8 +489,10 @@ void CsgWork::Refine() {
 }
 
 void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
-    const int nt = merged.triangles.Count();
-    BoxEntryArray lists[4];  // A triangles, B triangles, A edges, B edges
+    const int nt = merged.triangles.Count(), ne = merged.EdgeSlots();
+    // A triangles, B triangles, A edges, B edges: the boxes that reach into
+    // the region where both meshes' boxes meet, in index order.
+    std::vector<BoxEntry> lists[4];
     auto point = [&](int v) {
         const int32_t* g = &grid[size_t(v) * 3];
         return IntVec3(g[0], g[1], g[2]);
@@ -498,44 +501,93 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         b.Min.x -= 1, b.Min.y -= 1, b.Min.z -= 1;
         b.Max.x += 1, b.Max.y += 1, b.Max.z += 1;
     };
+    auto addCorners = [](IntBox3& to, const IntBox3& b) {
+        if (b.Min.x > b.Max.x) return;
+        to.Extend(b.Min), to.Extend(b.Max);
+    };
     {
         Stage stage("Create bmAB");
-        for (int t = 0; t < nt; ++t) {
-            if (!merged.TriangleLive(t)) continue;
-            BoxEntry e;
-            for (int c : merged.triangles[t].corners) e.Box.Extend(point(c));
-            grow(e.Box);
-            e.Value = t;
-            lists[t < tA ? 0 : 1].Add(e);
-        }
-        for (int g = 0; g < merged.EdgeSlots(); ++g) {
-            if (!merged.EdgeLive(g)) continue;
-            BoxEntry e;
-            e.Box.Extend(point(merged.EdgeStart(g)));
-            e.Box.Extend(point(merged.EdgeEnd(g)));
-            grow(e.Box);
-            e.Value = g;
-            lists[g < eA ? 2 : 3].Add(e);
-        }
+        // Blocks of triangles, then blocks of edges, one task each.
+        constexpr int kBlock = 8192;
+        const int tb = (nt + kBlock - 1) / kBlock, eb = (ne + kBlock - 1) / kBlock;
+        std::vector<BoxEntry> boxes(size_t(nt) + size_t(ne));
+        std::vector<IntBox3> unionOfBlock(size_t(tb) * 2);
+        auto range = [&](int b, int& first, int& last, int& base) {
+            if (b < tb)
+                first = b * kBlock, last = std::min(nt, first + kBlock), base = 0;
+            else
+                first = (b - tb) * kBlock, last = std::min(ne, first + kBlock), base = nt;
+        };
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            for (int i = first; i < last; ++i) {
+                BoxEntry& e = boxes[size_t(base + i)];
+                e.Value = -1;
+                if (b < tb) {
+                    if (!merged.TriangleLive(i)) continue;
+                    for (int c : merged.triangles[i].corners) e.Box.Extend(point(c));
+                    grow(e.Box);
+                    addCorners(unionOfBlock[size_t(b) * 2 + (i < tA ? 0 : 1)], e.Box);
+                } else {
+                    if (!merged.EdgeLive(i)) continue;
+                    e.Box.Extend(point(merged.EdgeStart(i)));
+                    e.Box.Extend(point(merged.EdgeEnd(i)));
+                    grow(e.Box);
+                }
+                e.Value = i;
+            }
+        });
         IntBox3 unionA, unionB;
-        for (const BoxEntry& e : lists[0]) unionA.Extend(e.Box.Min), unionA.Extend(e.Box.Max);
-        for (const BoxEntry& e : lists[1]) unionB.Extend(e.Box.Min), unionB.Extend(e.Box.Max);
+        for (int b = 0; b < tb; ++b) {
+            addCorners(unionA, unionOfBlock[size_t(b) * 2]);
+            addCorners(unionB, unionOfBlock[size_t(b) * 2 + 1]);
+        }
         IntBox3 common;
         common.Min = IntVec3(std::max(unionA.Min.x, unionB.Min.x), std::max(unionA.Min.y, unionB.Min.y),
                              std::max(unionA.Min.z, unionB.Min.z));
         common.Max = IntVec3(std::min(unionA.Max.x, unionB.Max.x), std::min(unionA.Max.y, unionB.Max.y),
                              std::min(unionA.Max.z, unionB.Max.z));
-        for (BoxEntryArray& list : lists) {
-            int kept = 0;
-            for (int i = 0; i < list.NValues; ++i)
-                if (BoxesOverlap(list[i].Box, common)) list[kept++] = list[i];
-            list.NValues = kept;
+        auto listOf = [&](int b, int i) { return b < tb ? (i < tA ? 0 : 1) : (i < eA ? 2 : 3); };
+        auto kept = [&](const BoxEntry& e) { return e.Value >= 0 && BoxesOverlap(e.Box, common); };
+        // Each block's share of each list, then each block writes its own
+        // part, so the lists keep the index order.
+        std::vector<int> counts(size_t(tb + eb) * 4, 0);
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            for (int i = first; i < last; ++i)
+                if (kept(boxes[size_t(base + i)])) ++counts[size_t(b) * 4 + size_t(listOf(b, i))];
+        });
+        std::vector<int> offsets(counts.size());
+        for (int l = 0; l < 4; ++l) {
+            int total = 0;
+            for (int b = 0; b < tb + eb; ++b) {
+                offsets[size_t(b) * 4 + size_t(l)] = total;
+                total += counts[size_t(b) * 4 + size_t(l)];
+            }
+            lists[l].resize(size_t(total));
         }
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            int at[4];
+            for (int l = 0; l < 4; ++l) at[l] = offsets[size_t(b) * 4 + size_t(l)];
+            for (int i = first; i < last; ++i) {
+                const BoxEntry& e = boxes[size_t(base + i)];
+                if (!kept(e)) continue;
+                const int l = listOf(b, i);
+                lists[l][size_t(at[l]++)] = e;
+            }
+        });
     }
     IntBoxTree trees[4];
     {
         Stage stage("InitNodes");
-        for (int i = 0; i < 4; ++i) trees[i].Build(&trees[i].Root, lists[i].begin(), lists[i].NValues, 0);
+        BoxEntry* items[4];
+        int counts[4];
+        for (int i = 0; i < 4; ++i) items[i] = lists[i].data(), counts[i] = int(lists[i].size());
+        IntBoxTree::BuildMany(trees, items, counts, 4);
     }
     {
         Stage stage("IntersectNodes");
@@ -700,12 +752,10 @@ void CsgWork::CutSegments() {
         if (!seen.insert(SortedKey(a, b)).second) continue;
         std::vector<int> candidates;
         auto look = [&](int tri, int other) {
-            const int* c = merged.triangles[tri].corners;
             for (int k = 0; k < 3; ++k) {
-                const int e = merged.FindEdge(c[k], c[(k + 1) % 3]);
+                const int e = merged.TriangleEdge(tri, k);
                 if (e < 0) continue;
-                const auto it = nodeByEdgeTriangle.find(Key2(e, other));
-                if (it != nodeByEdgeTriangle.end()) candidates.push_back(it->second);
+                if (const int32_t* node = nodeByEdgeTriangle.find(Key2(e, other))) candidates.push_back(*node);
             }
         };
         look(a, b);
@@ -994,9 +1044,8 @@ bool CsgWork::Spread() {
             const uint8_t label = labels[size_t(y)] & (kDiscard | kKeep);
             if (label == 0 || label == (kDiscard | kKeep)) return false;
             bool recorded = false;
-            const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.TriangleEdge(y, k));
                 if (tris.size() == 2) {
                     for (int z : tris)
                         if (z != y && !(labels[size_t(z)] & (kDiscard | kKeep))) {
@@ -1017,9 +1066,8 @@ bool CsgWork::Spread() {
         for (size_t i = 0; i < openList.size(); ++i) {
             const int y = openList[i];
             labels[size_t(y)] |= kDiscard;
-            const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.TriangleEdge(y, k));
                 if (tris.size() != 2) continue;
                 for (int z : tris)
                     if (!(labels[size_t(z)] & (kOpen | kUncutA))) {

@@ -75,10 +75,11 @@ void CsgEdgeTriangles::Clear() {
 CsgMesh::~CsgMesh() { Free(); }
 
 void CsgMesh::Free() {
-    std::unordered_map<uint64_t, int>().swap(edgeIds_);
+    edgeIds_.release();
     std::vector<Edge>().swap(edges_);
     std::vector<int>().swap(freeEdges_);
     std::vector<CsgEdgeTriangles>().swap(edgeTriangles_);
+    std::vector<int32_t>().swap(triangleEdges_);
     std::unordered_map<uint64_t, uint64_t>().swap(pairTable);
     vertices.Free();
     triangles.Free();
@@ -93,6 +94,7 @@ void CsgMesh::Clear() {
     edges_.clear();
     freeEdges_.clear();
     edgeTriangles_.clear();
+    triangleEdges_.clear();
     triangleCounter = 0;
     spare = 0;
 }
@@ -120,14 +122,15 @@ int CsgMesh::SetVertex(const CsgVertex& v, int index) {
 }
 
 int CsgMesh::FindEdge(int a, int b) const {
-    const auto it = edgeIds_.find(PairKey(a, b));
-    return it == edgeIds_.end() ? -1 : it->second;
+    if (a < 0 || b < 0) return -1;
+    const int32_t* id = edgeIds_.find(PairKey(a, b));
+    return id ? *id : -1;
 }
 
 int CsgMesh::EdgeId(int a, int b) {
     const uint64_t key = PairKey(a, b);
-    const auto it = edgeIds_.find(key);
-    if (it != edgeIds_.end()) return it->second;
+    const auto [slot, added] = edgeIds_.insert(key, -1);
+    if (!added) return *slot;
     int id;
     if (!freeEdges_.empty()) {
         id = freeEdges_.back();
@@ -140,7 +143,7 @@ int CsgMesh::EdgeId(int a, int b) {
     edges_[size_t(id)].a = std::min(a, b);
     edges_[size_t(id)].b = std::max(a, b);
     edgeTriangles_[size_t(id)].Clear();
-    edgeIds_.emplace(key, id);
+    *slot = id;
     return id;
 }
 
@@ -149,10 +152,19 @@ const CsgEdgeTriangles& CsgMesh::EdgeTriangles(int id) const {
     return edgeTriangles_[size_t(id)];
 }
 
+int CsgMesh::TriangleEdge(int t, int k) const {
+    const int* c = triangles[t].corners;
+    if ((adjacency[0] || adjacency[1]) && TriangleLive(t) && size_t(t) * 3 < triangleEdges_.size())
+        return triangleEdges_[size_t(t) * 3 + size_t(k)];
+    return FindEdge(c[k], c[(k + 1) % 3]);
+}
+
 void CsgMesh::ListTriangle(int t) {
     const CsgTriangle& tri = triangles[t];
+    if (triangleEdges_.size() < size_t(triangles.Count()) * 3) triangleEdges_.resize(size_t(triangles.Count()) * 3, -1);
     for (int k = 0; k < 3; ++k) {
         const int id = EdgeId(tri.corners[k], tri.corners[(k + 1) % 3]);
+        triangleEdges_[size_t(t) * 3 + size_t(k)] = id;
         if (adjacency[0] || adjacency[1]) edgeTriangles_[size_t(id)].Add(t);
     }
 }
@@ -193,13 +205,14 @@ void CsgMesh::RemoveTriangle(int t) {
     if (tri.tag != -1 && tri.corners[0] >= 0) {
         for (int k = 0; k < 3; ++k) {
             const int a = tri.corners[k], b = tri.corners[(k + 1) % 3];
-            const auto it = edgeIds_.find(PairKey(a, b));
-            if (it == edgeIds_.end()) continue;
-            const int id = it->second;
+            const uint64_t key = PairKey(a, b);
+            const int32_t* found = edgeIds_.find(key);
+            if (!found) continue;
+            const int id = *found;
             CsgEdgeTriangles& list = edgeTriangles_[size_t(id)];
             list.Remove(t);
             if (list.empty()) {
-                edgeIds_.erase(it);
+                edgeIds_.erase(key);
                 edges_[size_t(id)] = Edge();
                 freeEdges_.push_back(id);
             }
@@ -221,8 +234,7 @@ void CsgMesh::KillVertex(int v) {
 
 int CsgMesh::TriangleAcross(int t, int k) const {
     if (!TriangleLive(t)) return -1;
-    const CsgTriangle& tri = triangles[t];
-    const int id = FindEdge(tri.corners[k], tri.corners[(k + 1) % 3]);
+    const int id = TriangleEdge(t, k);
     for (int other : EdgeTriangles(id))
         if (other != t) return other;
     return -1;
@@ -394,6 +406,8 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
     if (!keep) dst.Clear();
     const int base = dst.vertices.Count();
     dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edges_.reserve(dst.edges_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edgeTriangles_.reserve(dst.edgeTriangles_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
     // The counts come from the triangles added below: a record copied whole
     // would count its uses twice.
     for (int i = 0; i < vertices.Count(); ++i) dst.vertices[dst.vertices.Add(vertices[i])].useCount = 0;
@@ -409,6 +423,8 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
     dst.Clear();
     std::vector<int> renumber(static_cast<size_t>(vertices.Count()), -1);
     dst.edgeIds_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edges_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edgeTriangles_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
     for (int i = 0; i < vertices.Count(); ++i) {
         if (vertices[i].sourceId == -1) continue;
         renumber[size_t(i)] = dst.vertices.Add(vertices[i]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClassEngine/dynarray.h"
+#include "voxel/extensions/csg_flat_map.h"
 #include "comms/core/math.h"
 
 class BaseClass;
@@ -100,6 +101,9 @@ public:
     int EdgeStart(int id) const { return edges_[size_t(id)].a; }
     int EdgeEnd(int id) const { return edges_[size_t(id)].b; }
     int LiveEdgeCount() const { return int(edgeIds_.size()); }
+    // The id of the edge from corner k to corner k+1 of triangle t, as
+    // FindEdge gives it.
+    int TriangleEdge(int t, int k) const;
     // The triangles of edge id, in the order they were listed.
     const CsgEdgeTriangles& EdgeTriangles(int id) const;
 
@@ -136,10 +140,13 @@ private:
     struct Edge {
         int32_t a = -1, b = -1;  // a -1: a free slot
     };
-    std::unordered_map<uint64_t, int> edgeIds_;
+    CsgFlatMap<int32_t> edgeIds_;
     std::vector<Edge> edges_;
     std::vector<int> freeEdges_;
     std::vector<CsgEdgeTriangles> edgeTriangles_;
+    // Per triangle the ids of its three edges, set when it is listed; good
+    // while the triangle lives and the edges list their triangles.
+    std::vector<int32_t> triangleEdges_;
 
     void ListTriangle(int t);
 };

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "voxel/extensions/csg_flat_map.h"
 #include "voxel/extensions/csg_mesh.h"
 
 namespace voxel {
@@ -125,7 +126,7 @@ public:
     const CsgMesh* meshB = nullptr;
     uint8_t bDropSide = 1, aDropSide = 1;
     uint8_t openB = 0;
-    std::unordered_map<uint64_t, int> nodeByEdgeTriangle;
+    CsgFlatMap<int32_t> nodeByEdgeTriangle;
     std::unordered_map<int, std::vector<int>> nodesByEdge;
     std::vector<CsgNode> nodes;
     std::vector<CsgSegment> segments;

@@ -1,5 +1,11 @@
 #include "voxel/extensions/int_box_tree.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+
+#include <algorithm>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -8,23 +14,110 @@ namespace voxel {
 namespace {
 
 constexpr int kMaxDepth = 160;
-
-void Union(IntBox3& box, const IntBox3& other) {
-    box.Extend(other.Min);
-    box.Extend(other.Max);
-}
+// Subtrees over at least this many items build their two halves as tasks.
+constexpr int kParallelItems = 4096;
 
 // The centre of a box per axis, integer division rounding toward zero.
-int32_t CentreOf(const IntBox3& b, int axis) {
-    const int32_t lo = axis == 0 ? b.Min.x : (axis == 1 ? b.Min.y : b.Min.z);
-    const int32_t hi = axis == 0 ? b.Max.x : (axis == 1 ? b.Max.y : b.Max.z);
-    return int32_t((int64_t(lo) + int64_t(hi)) / 2);
+int32_t CentreOf(int32_t lo, int32_t hi) { return int32_t((int64_t(lo) + int64_t(hi)) / 2); }
+
+// The box of the corner points of a set of boxes (a box whose minimum lies
+// above its maximum widens the result, as its two corners do).
+void AddCorners(IntBox3& bounds, const IntBox3& b) {
+    bounds.Extend(b.Min);
+    bounds.Extend(b.Max);
 }
 
-int32_t Lower(const IntBox3& b, int axis) { return axis == 0 ? b.Min.x : (axis == 1 ? b.Min.y : b.Min.z); }
-int64_t Extent(const IntBox3& b, int axis) {
-    return int64_t(axis == 0 ? b.Max.x : (axis == 1 ? b.Max.y : b.Max.z)) - int64_t(Lower(b, axis));
+bool IsEmpty(const IntBox3& b) { return b.Min.x > b.Max.x; }
+
+// A node as the build starts it: the box with the corners (1e6, -1e6).
+IntBoxNode* StartNode(void* at) {
+    auto* node = new (at) IntBoxNode();
+    node->Box.Min = IntVec3(1000000, 1000000, 1000000);
+    node->Box.Max = IntVec3(-1000000, -1000000, -1000000);
+    return node;
 }
+
+// One build: the items' centres travel with their list positions while the
+// ranges are split; the items follow at the end.
+struct Builder {
+    struct Item {
+        int32_t c[3];
+        int32_t index;  // position in the input list
+    };
+    const BoxEntry* source = nullptr;  // the items in their input order
+    Item* work = nullptr;
+    IntBoxNode* slots = nullptr;  // 2 x count nodes; a subtree over n items takes 2n - 1 from its own
+
+    IntBox3 CornersOf(int first, int count) const {
+        IntBox3 b;
+        for (int i = first; i < first + count; ++i) AddCorners(b, source[work[i].index].Box);
+        return b;
+    }
+
+    // Builds node over work[first .. first+count), its subtree in the slots
+    // from `slot` on (the node's own slot is `slot`); returns the box of the
+    // items' corners.
+    IntBox3 Build(IntBoxNode* node, int first, int count, int depth, int slot) {
+        node->Children[0] = node->Children[1] = nullptr;
+        if (depth > kMaxDepth) return CornersOf(first, count);
+        node->Leaf = -1;
+        if (count == 0) return IntBox3();
+        IntBox3 corners;
+        if (count > 1) {
+            int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+            const Item* items = work + first;
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], items[i].c[k]);
+                    hi[k] = std::max(hi[k], items[i].c[k]);
+                }
+            const int64_t ex = int64_t(hi[0]) - lo[0], ey = int64_t(hi[1]) - lo[1], ez = int64_t(hi[2]) - lo[2];
+            const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
+            const int64_t ext = int64_t(hi[axis]) - lo[axis];
+            int64_t split = ext == 1 ? lo[axis] : CentreOf(lo[axis], hi[axis]);
+            int j = 0;
+            if (ext == 0) {
+                // Equal centres: the key is the centre plus the list position,
+                // so the list is halved by position and nothing moves.
+                split += (count - 1) / 2;
+                j = int(split - lo[axis]) + 1;
+                if (j > count) j = count;
+            } else {
+                Item* w = work + first;
+                int back = count - 1;
+                while (j <= back) {
+                    if (w[j].c[axis] <= split)
+                        ++j;
+                    else
+                        std::swap(w[j], w[back--]);
+                }
+            }
+            if (j < count) {
+                IntBoxNode* left = StartNode(slots + slot + 1);
+                IntBoxNode* right = StartNode(slots + slot + 2 * j);
+                node->Children[0] = left;
+                node->Children[1] = right;
+                IntBox3 a, b;
+                auto buildLeft = [&] { a = Build(left, first, j, depth + 1, slot + 1); };
+                auto buildRight = [&] { b = Build(right, first + j, count - j, depth + 1, slot + 2 * j); };
+                if (count >= kParallelItems) {
+                    tbb::parallel_invoke(buildLeft, buildRight);
+                } else {
+                    buildLeft();
+                    buildRight();
+                }
+                corners = a;
+                if (!IsEmpty(b)) AddCorners(corners, b);
+                AddCorners(node->Box, corners);
+                return corners;
+            }
+        }
+        corners = CornersOf(first, count);
+        AddCorners(node->Box, corners);
+        node->Leaf = source[work[first].index].Value;
+        return corners;
+    }
+};
 
 }  // namespace
 
@@ -33,61 +126,53 @@ bool BoxesOverlap(const IntBox3& a, const IntBox3& b) {
            a.Min.z <= b.Max.z && b.Min.z <= a.Max.z;
 }
 
-IntBoxTree::IntBoxTree() { pool_.Init(int(sizeof(IntBoxNode))); }
+IntBoxTree::IntBoxTree() = default;
 
 IntBoxTree::~IntBoxTree() { Release(); }
 
 void IntBoxTree::Release() {
-    pool_.Clear();
+    blocks_.clear();
     Root = IntBoxNode();
 }
 
-IntBoxNode* IntBoxTree::TakeNode() {
-    auto* node = new (pool_.Alloc()) IntBoxNode();
-    node->Box.Min = IntVec3(1000000, 1000000, 1000000);
-    node->Box.Max = IntVec3(-1000000, -1000000, -1000000);
-    return node;
+void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) {
+    if (count < 0) count = 0;
+    Builder b;
+    std::unique_ptr<BoxEntry[]> source(new BoxEntry[size_t(count)]);
+    std::unique_ptr<Builder::Item[]> work(new Builder::Item[size_t(count)]);
+    auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const IntBox3& box = items[i].Box;
+            source[size_t(i)] = items[i];
+            work[size_t(i)] = {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y),
+                                CentreOf(box.Min.z, box.Max.z)},
+                               i};
+        }
+    };
+    if (count >= kParallelItems)
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems),
+                          [&](const tbb::blocked_range<int>& r) { fill(r.begin(), r.end()); });
+    else
+        fill(0, count);
+    blocks_.emplace_back(new unsigned char[sizeof(IntBoxNode) * size_t(2 * count + 1)]);
+    b.source = source.get();
+    b.work = work.get();
+    b.slots = reinterpret_cast<IntBoxNode*>(blocks_.back().get());
+    b.Build(node, 0, count, depth, 0);
+    auto place = [&](int from, int to) {
+        for (int i = from; i < to; ++i) items[i] = source[size_t(work[size_t(i)].index)];
+    };
+    if (count >= kParallelItems)
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems),
+                          [&](const tbb::blocked_range<int>& r) { place(r.begin(), r.end()); });
+    else
+        place(0, count);
 }
 
-void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) {
-    node->Children[0] = node->Children[1] = nullptr;
-    if (depth > kMaxDepth) return;
-    node->Leaf = -1;
-    IntBox3 centres;
-    for (int i = 0; i < count; ++i) {
-        Union(node->Box, items[i].Box);
-        centres.Extend(IntVec3(CentreOf(items[i].Box, 0), CentreOf(items[i].Box, 1), CentreOf(items[i].Box, 2)));
-    }
-    if (count > 1) {
-        const int64_t ex = Extent(centres, 0), ey = Extent(centres, 1), ez = Extent(centres, 2);
-        const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
-        const int64_t ext = Extent(centres, axis);
-        int64_t split = ext == 1 ? Lower(centres, axis) : CentreOf(centres, axis);
-        int j = 0;
-        if (ext == 0) {
-            // Equal centres: the key is the centre plus the list position, so
-            // the list is halved by position and nothing moves.
-            split += (count - 1) / 2;
-            j = int(split - Lower(centres, axis)) + 1;
-            if (j > count) j = count;
-        } else {
-            int back = count - 1;
-            while (j <= back) {
-                if (CentreOf(items[j].Box, axis) <= split)
-                    ++j;
-                else
-                    std::swap(items[j], items[back--]);
-            }
-        }
-        if (j < count) {
-            node->Children[0] = TakeNode();
-            node->Children[1] = TakeNode();
-            Build(node->Children[0], items, j, depth + 1);
-            Build(node->Children[1], items + j, count - j, depth + 1);
-            return;
-        }
-    }
-    if (count > 0) node->Leaf = items[0].Value;
+void IntBoxTree::BuildMany(IntBoxTree* trees, BoxEntry* const* items, const int* counts, int n) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 1), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i != r.end(); ++i) trees[i].Build(&trees[i].Root, items[i], counts[i], 0);
+    });
 }
 
 void IntBoxTree::Query(const IntBoxNode* node, const IntBox3& box, DynArray<int>& out, int depth) {

@@ -1,0 +1,115 @@
+#pragma once
+// The boolean engine's table from 64-bit keys to small values: one array of
+// slots probed in a line, at most half full. The key with every bit set
+// marks a free slot and cannot be stored (the engine's keys are pairs of
+// non-negative indices). Erasing moves the later slots of a run back, so a
+// lookup never passes a hole. Nothing walks the table, so its order does
+// not matter.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace voxel {
+
+template <class V>
+class CsgFlatMap {
+public:
+    static constexpr uint64_t kFree = ~uint64_t(0);
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    // Room for n entries without growing.
+    void reserve(size_t n) {
+        size_t want = 16;
+        while (want < n * 2) want *= 2;
+        if (want > slots_.size()) Rehash(want);
+    }
+    // Empties the table, keeping its room.
+    void clear() {
+        if (count_ == 0) return;
+        for (Slot& s : slots_) s.key = kFree;
+        count_ = 0;
+    }
+    // Empties the table and gives its room back.
+    void release() {
+        std::vector<Slot>().swap(slots_);
+        count_ = 0;
+        mask_ = 0;
+    }
+
+    V* find(uint64_t key) {
+        if (slots_.empty() || key == kFree) return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & mask_) {
+            if (slots_[i].key == key) return &slots_[i].value;
+            if (slots_[i].key == kFree) return nullptr;
+        }
+    }
+    const V* find(uint64_t key) const { return const_cast<CsgFlatMap*>(this)->find(key); }
+    bool contains(uint64_t key) const { return find(key) != nullptr; }
+
+    // The entry of key, added with value when missing; true when added.
+    std::pair<V*, bool> insert(uint64_t key, const V& value) {
+        if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+        for (size_t i = Home(key);; i = (i + 1) & mask_) {
+            if (slots_[i].key == key) return {&slots_[i].value, false};
+            if (slots_[i].key == kFree) {
+                slots_[i].key = key;
+                slots_[i].value = value;
+                ++count_;
+                return {&slots_[i].value, true};
+            }
+        }
+    }
+    V& operator[](uint64_t key) { return *insert(key, V()).first; }
+
+    bool erase(uint64_t key) {
+        if (slots_.empty() || key == kFree) return false;
+        size_t i = Home(key);
+        while (slots_[i].key != key) {
+            if (slots_[i].key == kFree) return false;
+            i = (i + 1) & mask_;
+        }
+        // Later entries of the run whose home lies at or before the hole
+        // move into it.
+        for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+            if (slots_[j].key == kFree) break;
+            const size_t home = Home(slots_[j].key);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            slots_[i] = std::move(slots_[j]);
+            i = j;
+        }
+        slots_[i].key = kFree;
+        slots_[i].value = V();
+        --count_;
+        return true;
+    }
+
+private:
+    struct Slot {
+        uint64_t key = kFree;
+        V value{};
+    };
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    size_t mask_ = 0;
+
+    size_t Home(uint64_t key) const {
+        uint64_t h = key ^ (key >> 29);
+        h *= 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 20) & mask_;
+    }
+    void Rehash(size_t capacity) {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        count_ = 0;
+        for (Slot& s : old)
+            if (s.key != kFree) *insert(s.key, s.value).first = std::move(s.value);
+    }
+};
+
+}  // namespace voxel
