@@ -406,6 +406,8 @@ cVec3 CsgWork::NodePosition(int node) const {
 void CsgWork::Copy() {
     Stage stage("Copy");
     merged.Clear();
+    merged.Reserve(meshA->vertices.Count() + meshB->vertices.Count(),
+                   meshA->triangles.Count() + meshB->triangles.Count());
     meshA->AppendTo(merged, false);
     nA = merged.vertices.Count();
     tA = merged.triangles.Count();
@@ -492,7 +494,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
     const int nt = merged.triangles.Count(), ne = merged.EdgeSlots();
     // A triangles, B triangles, A edges, B edges: the boxes that reach into
     // the region where both meshes' boxes meet, in index order.
-    std::vector<BoxEntry> lists[4];
+    std::vector<BoxEntry>* lists = boxLists_;
     auto point = [&](int v) {
         const int32_t* g = &grid[size_t(v) * 3];
         return IntVec3(g[0], g[1], g[2]);
@@ -510,7 +512,8 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         // Blocks of triangles, then blocks of edges, one task each.
         constexpr int kBlock = 8192;
         const int tb = (nt + kBlock - 1) / kBlock, eb = (ne + kBlock - 1) / kBlock;
-        std::vector<BoxEntry> boxes(size_t(nt) + size_t(ne));
+        std::vector<BoxEntry>& boxes = boxes_;
+        boxes.resize(size_t(nt) + size_t(ne));
         std::vector<IntBox3> unionOfBlock(size_t(tb) * 2);
         auto range = [&](int b, int& first, int& last, int& base) {
             if (b < tb)
@@ -523,6 +526,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
             range(b, first, last, base);
             for (int i = first; i < last; ++i) {
                 BoxEntry& e = boxes[size_t(base + i)];
+                e.Box = IntBox3();
                 e.Value = -1;
                 if (b < tb) {
                     if (!merged.TriangleLive(i)) continue;
@@ -581,7 +585,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
             }
         });
     }
-    IntBoxTree trees[4];
+    IntBoxTree* trees = trees_;
     {
         Stage stage("InitNodes");
         BoxEntry* items[4];
@@ -596,7 +600,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         IntBoxTree::CollectPairs(&trees[1].Root, &trees[2].Root, found);
         pairs.reserve(size_t(found.Count()));
         for (const BoxItemPair& p : found) pairs.emplace_back(p.First, p.Second);
-        for (IntBoxTree& t : trees) t.Release();
+        for (int i = 0; i < 4; ++i) trees[i].Release();
     }
 }
 
@@ -606,21 +610,41 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
     auto g64 = [&](int v, int64_t out[3]) {
         for (int k = 0; k < 3; ++k) out[k] = grid[size_t(v) * 3 + size_t(k)];
     };
-    for (const auto& [z, e] : pairs) {
+    // The exact tests first, on the task pool; the walk below takes them in
+    // the pairs' order.
+    std::vector<ExactTest>& tests = exactTests_;
+    tests.resize(pairs.size());
+    constexpr int kBlock = 4096;
+    ParallelForRange(0, int((pairs.size() + kBlock - 1) / kBlock), [&](int b) {
+        const size_t last = std::min(pairs.size(), size_t(b + 1) * kBlock);
+        for (size_t i = size_t(b) * kBlock; i < last; ++i) {
+            const auto [z, e] = pairs[i];
+            ExactTest& test = tests[i];
+            test.t = -1;
+            test.inPlane = false;
+            if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
+            int sorted[3];
+            SortedCorners(merged.triangles[z], sorted);
+            int64_t p0[3], p1[3], d[3], t0[3], t1[3], t2[3];
+            g64(merged.EdgeStart(e), p0);
+            g64(merged.EdgeEnd(e), p1);
+            for (int k = 0; k < 3; ++k) d[k] = p1[k] - p0[k];
+            g64(sorted[0], t0);
+            g64(sorted[1], t1);
+            g64(sorted[2], t2);
+            test.t = ExactSegmentTriangle(p0, d, t0, t1, t2, test.hit);
+            if (test.t < 0) test.inPlane = InPlane(p0, p1, t0, t1, t2);
+        }
+    });
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto [z, e] = pairs[i];
         if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
         const int ea = merged.EdgeStart(e), eb = merged.EdgeEnd(e);
         int sorted[3];
         SortedCorners(merged.triangles[z], sorted);
-        int64_t p0[3], p1[3], d[3], t0[3], t1[3], t2[3];
-        g64(ea, p0);
-        g64(eb, p1);
-        for (int k = 0; k < 3; ++k) d[k] = p1[k] - p0[k];
-        g64(sorted[0], t0);
-        g64(sorted[1], t1);
-        g64(sorted[2], t2);
-        ExactHit hit;
-        const double t = ExactSegmentTriangle(p0, d, t0, t1, t2, hit);
-        if (t < 0 && InPlane(p0, p1, t0, t1, t2)) {
+        const ExactHit hit = tests[i].hit;
+        const double t = tests[i].t;
+        if (t < 0 && tests[i].inPlane) {
             // An edge in the triangle's plane: its cut would run along the
             // edge itself.
             nudge.push_back(ea);
@@ -813,6 +837,7 @@ void CsgWork::EdgePieces() {
 
 void CsgWork::TakeVertices() {
     Stage stage("Phase003");
+    result.Reserve(int(nodes.size()), merged.triangles.Count() + merged.triangles.Count() / 4);
     for (int v = 0; v < merged.vertices.Count(); ++v) {
         const CsgVertex& src = merged.vertices[v];
         if (src.sourceId == -1) continue;

@@ -5,7 +5,13 @@
 // non-negative indices). Erasing moves the later slots of a run back, so a
 // lookup never passes a hole. Nothing walks the table, so its order does
 // not matter.
+//
+// Keys whose upper halves count up from 0 (pairs keyed by their smaller
+// index) can be laid out in that order with SpreadKeys: neighbouring keys
+// then share cache lines, and a mesh filled in its own order touches the
+// table almost in sequence.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -26,6 +32,20 @@ public:
         while (want < n * 2) want *= 2;
         if (want > slots_.size()) Rehash(want);
     }
+    // Lays the table out by the keys' upper halves, expected below `upper`
+    // (others wrap around), with room for `expected` entries; 0 scatters the
+    // keys at random. The room matters: keys that fill the table in order
+    // must find it at its final size, or the first ones crowd its start.
+    // A table that met a long run of taken slots in that layout (many keys
+    // with one upper half) stays scattered until release.
+    void SpreadKeys(uint32_t upper, size_t expected) {
+        if (scattered_) return;
+        spread_ = upper;
+        size_t want = 16;
+        while (want < expected * 2 || want < count_ * 2) want *= 2;
+        Rehash(std::max(want, slots_.size()));
+    }
+    uint32_t Spread() const { return scattered_ ? ~uint32_t(0) : spread_; }
     // Empties the table, keeping its room.
     void clear() {
         if (count_ == 0) return;
@@ -37,6 +57,9 @@ public:
         std::vector<Slot>().swap(slots_);
         count_ = 0;
         mask_ = 0;
+        step_ = 0;
+        spread_ = 0;
+        scattered_ = false;
     }
 
     V* find(uint64_t key) {
@@ -52,7 +75,14 @@ public:
     // The entry of key, added with value when missing; true when added.
     std::pair<V*, bool> insert(uint64_t key, const V& value) {
         if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
-        for (size_t i = Home(key);; i = (i + 1) & mask_) {
+        size_t run = 0;
+        for (size_t i = Home(key);; i = (i + 1) & mask_, ++run) {
+            if (run == kLongRun && step_) {
+                scattered_ = true;
+                spread_ = 0;
+                Rehash(slots_.size());
+                return insert(key, value);
+            }
             if (slots_[i].key == key) return {&slots_[i].value, false};
             if (slots_[i].key == kFree) {
                 slots_[i].key = key;
@@ -95,8 +125,16 @@ private:
     std::vector<Slot> slots_;
     size_t count_ = 0;
     size_t mask_ = 0;
+    static constexpr size_t kLongRun = 512;
+    uint32_t spread_ = 0;
+    uint64_t step_ = 0;  // slots per upper key, times 65536
+    bool scattered_ = false;
 
     size_t Home(uint64_t key) const {
+        if (step_) {
+            const uint64_t low = (uint64_t(uint32_t(key)) * 0x9E3779B97F4A7C15ull) >> 62;
+            return size_t(((key >> 32) * step_ >> 16) + low) & mask_;
+        }
         uint64_t h = key ^ (key >> 29);
         h *= 0x9E3779B97F4A7C15ull;
         return size_t(h >> 20) & mask_;
@@ -105,10 +143,16 @@ private:
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.resize(capacity);
-        mask_ = capacity - 1;
+        mask_ = capacity ? capacity - 1 : 0;
+        step_ = 0;
+        if (spread_ && capacity) {
+            step_ = (uint64_t(capacity) << 16) / spread_;
+            if (step_ > (uint64_t(1) << 24)) step_ = uint64_t(1) << 24;
+            if (step_ == 0) step_ = 1;
+        }
         count_ = 0;
         for (Slot& s : old)
-            if (s.key != kFree) *insert(s.key, s.value).first = std::move(s.value);
+            if (s.key != kFree) insert(s.key, s.value);
     }
 };
 

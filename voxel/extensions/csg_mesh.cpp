@@ -87,6 +87,17 @@ void CsgMesh::Free() {
     spare = 0;
 }
 
+void CsgMesh::Reserve(int vertexCount, int triangleCount) {
+    const size_t edges = size_t(std::max(triangleCount, 0)) * 3 / 2 + 16;
+    if (vertexCount > 0 && uint32_t(vertexCount) > edgeIds_.Spread())
+        edgeIds_.SpreadKeys(uint32_t(vertexCount), edges);
+    else
+        edgeIds_.reserve(edges);
+    edges_.reserve(edges);
+    edgeTriangles_.reserve(edges);
+    triangleEdges_.reserve(size_t(triangleCount) * 3);
+}
+
 void CsgMesh::Clear() {
     vertices.Free();
     triangles.Free();
@@ -128,6 +139,14 @@ int CsgMesh::FindEdge(int a, int b) const {
 }
 
 int CsgMesh::EdgeId(int a, int b) {
+    const uint32_t lower = uint32_t(std::min(a, b));
+    // Keys a little beyond the layout wrap around to its start; far beyond
+    // it, the layout grows.
+    if (lower / 2 >= edgeIds_.Spread()) {
+        // A closed triangle mesh has about three edges per vertex.
+        const uint32_t upper = std::max({lower + 1, uint32_t(vertices.Count()), edgeIds_.Spread() * 2});
+        edgeIds_.SpreadKeys(upper, size_t(upper) * 3);
+    }
     const uint64_t key = PairKey(a, b);
     const auto [slot, added] = edgeIds_.insert(key, -1);
     if (!added) return *slot;

@@ -78,6 +78,10 @@ public:
     // Empties both arrays and the edge tables (the pair table stays).
     void Clear();
 
+    // Room in the edge tables for the edges of about triangleCount
+    // triangles over vertexCount vertices.
+    void Reserve(int vertexCount, int triangleCount);
+
     // Index -1 appends; else the vertex goes to index (blank vertices with
     // sourceId -1 fill a gap) and the slot's useCount survives.
     int AddVertex(float x, float y, float z, int index, int sourceId, uint32_t userRef, int32_t userValue);

@@ -12,6 +12,7 @@
 
 #include "voxel/extensions/csg_flat_map.h"
 #include "voxel/extensions/csg_mesh.h"
+#include "voxel/extensions/int_box_tree.h"
 
 namespace voxel {
 
@@ -152,6 +153,16 @@ private:
     std::vector<FanEntry> fanList;
     std::unordered_map<int, std::pair<int, int>> copies;
     std::vector<std::pair<int, int>> curveEdges;  // sorted pairs, each once
+    // The crossing search's boxes and trees, kept from round to round so
+    // that their room is taken once.
+    std::vector<BoxEntry> boxes_, boxLists_[4];
+    IntBoxTree trees_[4];
+    struct ExactTest {
+        double t;
+        ExactHit hit;
+        bool inPlane;
+    };
+    std::vector<ExactTest> exactTests_;
 
     void Copy();
     void Refine();

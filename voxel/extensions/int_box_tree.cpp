@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -64,13 +65,15 @@ struct Builder {
         if (count == 0) return IntBox3();
         IntBox3 corners;
         if (count > 1) {
-            int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+            // Scalars, so that the loop stays in registers.
+            int32_t lx = INT32_MAX, ly = INT32_MAX, lz = INT32_MAX, hx = INT32_MIN, hy = INT32_MIN, hz = INT32_MIN;
             const Item* items = work + first;
-            for (int i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], items[i].c[k]);
-                    hi[k] = std::max(hi[k], items[i].c[k]);
-                }
+            for (int i = 0; i < count; ++i) {
+                const int32_t x = items[i].c[0], y = items[i].c[1], z = items[i].c[2];
+                lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
+                hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
+            }
+            const int32_t lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
             const int64_t ex = int64_t(hi[0]) - lo[0], ey = int64_t(hi[1]) - lo[1], ez = int64_t(hi[2]) - lo[2];
             const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
             const int64_t ext = int64_t(hi[axis]) - lo[axis];
@@ -131,20 +134,34 @@ IntBoxTree::IntBoxTree() = default;
 IntBoxTree::~IntBoxTree() { Release(); }
 
 void IntBoxTree::Release() {
+    for (Block& b : blocks_)
+        if (b.size > spare_.size) std::swap(b, spare_);
     blocks_.clear();
     Root = IntBoxNode();
+}
+
+unsigned char* IntBoxTree::Take(Block& block, size_t size) {
+    if (block.size < size) {
+        // With room to spare: the next build is often a little larger.
+        block.bytes.reset();
+        block.size = size + size / 4;
+        block.bytes.reset(new unsigned char[block.size]);
+    }
+    return block.bytes.get();
 }
 
 void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) {
     if (count < 0) count = 0;
     Builder b;
-    std::unique_ptr<BoxEntry[]> source(new BoxEntry[size_t(count)]);
-    std::unique_ptr<Builder::Item[]> work(new Builder::Item[size_t(count)]);
+    static_assert(alignof(BoxEntry) <= alignof(std::max_align_t) && alignof(Builder::Item) <= alignof(BoxEntry));
+    unsigned char* room = Take(scratch_, (sizeof(BoxEntry) + sizeof(Builder::Item)) * size_t(count));
+    BoxEntry* source = reinterpret_cast<BoxEntry*>(room);
+    Builder::Item* work = reinterpret_cast<Builder::Item*>(room + sizeof(BoxEntry) * size_t(count));
     auto fill = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             const IntBox3& box = items[i].Box;
-            source[size_t(i)] = items[i];
-            work[size_t(i)] = {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y),
+            new (source + i) BoxEntry(items[i]);
+            work[i] = {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y),
                                 CentreOf(box.Min.z, box.Max.z)},
                                i};
         }
@@ -154,13 +171,15 @@ void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) 
                           [&](const tbb::blocked_range<int>& r) { fill(r.begin(), r.end()); });
     else
         fill(0, count);
-    blocks_.emplace_back(new unsigned char[sizeof(IntBoxNode) * size_t(2 * count + 1)]);
-    b.source = source.get();
-    b.work = work.get();
-    b.slots = reinterpret_cast<IntBoxNode*>(blocks_.back().get());
+    const size_t nodeBytes = sizeof(IntBoxNode) * size_t(2 * count + 1);
+    blocks_.emplace_back();
+    if (spare_.size >= nodeBytes) std::swap(blocks_.back(), spare_);
+    b.source = source;
+    b.work = work;
+    b.slots = reinterpret_cast<IntBoxNode*>(Take(blocks_.back(), nodeBytes));
     b.Build(node, 0, count, depth, 0);
     auto place = [&](int from, int to) {
-        for (int i = from; i < to; ++i) items[i] = source[size_t(work[size_t(i)].index)];
+        for (int i = from; i < to; ++i) items[i] = source[work[i].index];
     };
     if (count >= kParallelItems)
         tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems),
@@ -183,7 +202,9 @@ void IntBoxTree::Query(const IntBoxNode* node, const IntBox3& box, DynArray<int>
     if (node->Leaf != -1) out.Add(node->Leaf);
 }
 
-void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
+namespace {
+
+void PairsBelow(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
     if (!a || !b || !BoxesOverlap(a->Box, b->Box)) return;
     const bool leafA = a->Leaf != -1, leafB = b->Leaf != -1;
     if (leafA && leafB) {
@@ -194,7 +215,46 @@ void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray
     const IntBoxNode* sideB[2] = {leafB ? b : b->Children[0], leafB ? nullptr : b->Children[1]};
     for (const IntBoxNode* x : sideA)
         for (const IntBoxNode* y : sideB)
-            if (x && y) CollectPairs(x, y, pairs);
+            if (x && y) PairsBelow(x, y, pairs);
+}
+
+}  // namespace
+
+void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
+    // The node pairs a few levels down, in the order the descent meets
+    // them, each searched as a task of its own; the lists join in that
+    // order, so the pairs come out as one descent would give them.
+    using NodePair = std::pair<const IntBoxNode*, const IntBoxNode*>;
+    std::vector<NodePair> front{{a, b}}, next;
+    for (int level = 0; level < 16 && front.size() < 256; ++level) {
+        next.clear();
+        bool split = false;
+        for (const auto& [x, y] : front) {
+            if (!x || !y || !BoxesOverlap(x->Box, y->Box)) continue;
+            const bool leafA = x->Leaf != -1, leafB = y->Leaf != -1;
+            if (leafA && leafB) {
+                next.emplace_back(x, y);
+                continue;
+            }
+            const IntBoxNode* sideA[2] = {leafA ? x : x->Children[0], leafA ? nullptr : x->Children[1]};
+            const IntBoxNode* sideB[2] = {leafB ? y : y->Children[0], leafB ? nullptr : y->Children[1]};
+            for (const IntBoxNode* p : sideA)
+                for (const IntBoxNode* q : sideB)
+                    if (p && q) next.emplace_back(p, q);
+            split = true;
+        }
+        front.swap(next);
+        if (!split) break;
+    }
+    std::vector<DynArray<BoxItemPair>> found(front.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, front.size(), 1), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i) PairsBelow(front[i].first, front[i].second, found[i]);
+    });
+    int total = pairs.NValues;
+    for (const DynArray<BoxItemPair>& f : found) total += f.NValues;
+    pairs.Reserve(total);
+    for (const DynArray<BoxItemPair>& f : found)
+        if (f.NValues) pairs.AddMany(f.begin(), f.NValues);
 }
 
 }  // namespace voxel

@@ -52,11 +52,19 @@ public:
     // (item of a, item of b) for every pair of leaves whose boxes overlap.
     static void CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs);
     // Frees every node taken by Build; Root becomes the empty box again.
+    // The largest block stays with the tree for its next build.
     void Release();
 
 private:
-    // The node blocks of the builds since the last Release.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t size = 0;
+    };
+    // The node blocks of the builds since the last Release, the block kept
+    // for the next build and the working room of a build.
+    std::vector<Block> blocks_;
+    Block spare_, scratch_;
+    unsigned char* Take(Block& block, size_t size);
 };
 
 }  // namespace voxel
