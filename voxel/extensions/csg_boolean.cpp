@@ -717,9 +717,9 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
         n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
         const int index = int(nodes.size());
         nodes.push_back(n);
-        if (group != -1) groupMembers[group].push_back(index);
+        if (group != -1) groupMembers.Add(group, index);
         nodeByEdgeTriangle[Key2(e, z)] = index;
-        nodesByEdge[e].push_back(index);
+        nodesByEdge.Add(e, index);
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
     }
     return true;
@@ -730,11 +730,16 @@ void CsgWork::Nudge(std::vector<int>& vertices) {
     std::sort(vertices.begin(), vertices.end());
     vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
     std::unordered_map<int, std::vector<int>> neighbours;
-    for (int v : vertices) neighbours[v];
+    std::vector<uint8_t> moving(size_t(merged.vertices.Count()), 0);
+    for (int v : vertices) {
+        neighbours[v];
+        if (v >= 0 && v < merged.vertices.Count()) moving[size_t(v)] = 1;
+    }
     for (int t = 0; t < merged.triangles.Count(); ++t) {
         if (!merged.TriangleLive(t)) continue;
         const int* c = merged.triangles[t].corners;
         for (int k = 0; k < 3; ++k) {
+            if (!moving[size_t(c[k])]) continue;
             const auto it = neighbours.find(c[k]);
             if (it == neighbours.end()) continue;
             it->second.push_back(c[(k + 1) % 3]);
@@ -770,7 +775,7 @@ void CsgWork::Nudge(std::vector<int>& vertices) {
 
 void CsgWork::CutSegments() {
     Stage stage("Phase001");
-    segmentsByTriangle.assign(size_t(merged.triangles.Count()), {});
+    segmentsByTriangle.Reset(merged.triangles.Count());
     std::unordered_set<uint64_t> seen;
     for (const auto& [a, b] : crossingPairs) {
         if (!seen.insert(SortedKey(a, b)).second) continue;
@@ -798,8 +803,8 @@ void CsgWork::CutSegments() {
         if (kept.size() < 2) continue;
         const int s = int(segments.size());
         segments.push_back(CsgSegment{a, b, kept.front(), kept.back(), 1, {0, 0, 0}});
-        segmentsByTriangle[size_t(a)].push_back(s);
-        segmentsByTriangle[size_t(b)].push_back(s);
+        segmentsByTriangle.Add(a, s);
+        segmentsByTriangle.Add(b, s);
     }
 }
 
@@ -811,9 +816,8 @@ void CsgWork::EdgePieces() {
         entries.clear();
         entries.emplace_back(0.0f, merged.EdgeStart(g));
         entries.emplace_back(1.0f, merged.EdgeEnd(g));
-        const auto it = nodesByEdge.find(g);
-        if (it != nodesByEdge.end())
-            for (int n : it->second) entries.emplace_back(float(nodes[size_t(n)].t), n);
+        if (const std::vector<int>* list = nodesByEdge.Find(g))
+            for (int n : *list) entries.emplace_back(float(nodes[size_t(n)].t), n);
         if (entries.size() > 2) {
             for (bool swapped = true; swapped;) {
                 swapped = false;
@@ -829,10 +833,11 @@ void CsgWork::EdgePieces() {
         for (size_t i = 0; i + 1 < entries.size(); ++i) {
             const int s = int(segments.size());
             segments.push_back(CsgSegment{t0, t1, entries[i].second, entries[i + 1].second, 0, {0, 0, 0}});
-            if (t0 >= 0) segmentsByTriangle[size_t(t0)].push_back(s);
-            if (t1 >= 0) segmentsByTriangle[size_t(t1)].push_back(s);
+            if (t0 >= 0) segmentsByTriangle.Add(t0, s);
+            if (t1 >= 0) segmentsByTriangle.Add(t1, s);
         }
     }
+    segmentsByTriangle.Finish();
 }
 
 void CsgWork::TakeVertices() {
@@ -886,9 +891,9 @@ bool CsgWork::Retriangulate() {
     auto groupOf = [&](int n) { return nodes[size_t(n)].group != -1 ? nodes[size_t(n)].group : n; };
     auto place = [&](int n, int x, int64_t out[2]) {
         if (NodeFaceCoordinates(n, x, out)) return true;
-        const auto it = groupMembers.find(n);
-        if (it == groupMembers.end()) return false;
-        for (int m : it->second)
+        const std::vector<int>* members = groupMembers.Find(n);
+        if (!members) return false;
+        for (int m : *members)
             if (NodeFaceCoordinates(m, x, out)) return true;
         return false;
     };
@@ -898,7 +903,7 @@ bool CsgWork::Retriangulate() {
         if (!merged.TriangleLive(x)) continue;
         const CsgTriangle& X = merged.triangles[x];
         const bool fromA = x < tA;
-        const std::vector<int>& segs = segmentsByTriangle[size_t(x)];
+        const std::span<const int32_t> segs = segmentsByTriangle[size_t(x)];
         if (segs.size() == 3) {
             const int before = result.triangles.Count();
             const int added = result.AddTriangle(X.corners[0], X.corners[1], X.corners[2], X.tag);

@@ -130,6 +130,16 @@ private:
     uint64_t step_ = 0;  // slots per upper key, times 65536
     bool scattered_ = false;
 
+    void SetLayout() {
+        const size_t capacity = slots_.size();
+        mask_ = capacity ? capacity - 1 : 0;
+        step_ = 0;
+        if (spread_ && capacity) {
+            step_ = (uint64_t(capacity) << 16) / spread_;
+            if (step_ > (uint64_t(1) << 24)) step_ = uint64_t(1) << 24;
+            if (step_ == 0) step_ = 1;
+        }
+    }
     size_t Home(uint64_t key) const {
         if (step_) {
             const uint64_t low = (uint64_t(uint32_t(key)) * 0x9E3779B97F4A7C15ull) >> 62;
@@ -140,16 +150,15 @@ private:
         return size_t(h >> 20) & mask_;
     }
     void Rehash(size_t capacity) {
+        if (count_ == 0 && capacity == slots_.size()) {
+            // Nothing to move: only the layout changes.
+            SetLayout();
+            return;
+        }
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.resize(capacity);
-        mask_ = capacity ? capacity - 1 : 0;
-        step_ = 0;
-        if (spread_ && capacity) {
-            step_ = (uint64_t(capacity) << 16) / spread_;
-            if (step_ > (uint64_t(1) << 24)) step_ = uint64_t(1) << 24;
-            if (step_ == 0) step_ = 1;
-        }
+        SetLayout();
         count_ = 0;
         for (Slot& s : old)
             if (s.key != kFree) insert(s.key, s.value);
