@@ -306,6 +306,7 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
     for (const cVec3& p : mesh.positions) out.AddVertex(p.x * s, p.y * s, p.z * s, -1, 0, 0, 0);
     comms::cList<RawPolyRecord> triangles;
     mesh.TriangulateTo(triangles);
+    out.Reserve(mesh.positions.count, triangles.count / 4);
     for (int h = 0; h + 3 < triangles.count; h += 4)
         out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, 0);
 }

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace voxel {
 
@@ -49,12 +52,12 @@ public:
     // Empties the table, keeping its room.
     void clear() {
         if (count_ == 0) return;
-        for (Slot& s : slots_) s.key = kFree;
+        std::memset(static_cast<void*>(slots_.begin()), 0, sizeof(Slot) * slots_.size());
         count_ = 0;
     }
     // Empties the table and gives its room back.
     void release() {
-        std::vector<Slot>().swap(slots_);
+        slots_.Allocate(0);
         count_ = 0;
         mask_ = 0;
         step_ = 0;
@@ -65,8 +68,8 @@ public:
     V* find(uint64_t key) {
         if (slots_.empty() || key == kFree) return nullptr;
         for (size_t i = Home(key);; i = (i + 1) & mask_) {
-            if (slots_[i].key == key) return &slots_[i].value;
-            if (slots_[i].key == kFree) return nullptr;
+            if (slots_[i].stored == ~key) return &slots_[i].value;
+            if (slots_[i].stored == 0) return nullptr;
         }
     }
     const V* find(uint64_t key) const { return const_cast<CsgFlatMap*>(this)->find(key); }
@@ -83,9 +86,9 @@ public:
                 Rehash(slots_.size());
                 return insert(key, value);
             }
-            if (slots_[i].key == key) return {&slots_[i].value, false};
-            if (slots_[i].key == kFree) {
-                slots_[i].key = key;
+            if (slots_[i].stored == ~key) return {&slots_[i].value, false};
+            if (slots_[i].stored == 0) {
+                slots_[i].stored = ~key;
                 slots_[i].value = value;
                 ++count_;
                 return {&slots_[i].value, true};
@@ -97,32 +100,65 @@ public:
     bool erase(uint64_t key) {
         if (slots_.empty() || key == kFree) return false;
         size_t i = Home(key);
-        while (slots_[i].key != key) {
-            if (slots_[i].key == kFree) return false;
+        while (slots_[i].stored != ~key) {
+            if (slots_[i].stored == 0) return false;
             i = (i + 1) & mask_;
         }
         // Later entries of the run whose home lies at or before the hole
         // move into it.
         for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
-            if (slots_[j].key == kFree) break;
-            const size_t home = Home(slots_[j].key);
+            if (slots_[j].stored == 0) break;
+            const size_t home = Home(~slots_[j].stored);
             const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (stays) continue;
-            slots_[i] = std::move(slots_[j]);
+            slots_[i] = slots_[j];
             i = j;
         }
-        slots_[i].key = kFree;
-        slots_[i].value = V();
+        slots_[i] = Slot();
         --count_;
         return true;
     }
 
 private:
+    // A slot keeps its key inverted, so that the free mark is 0 and a new
+    // table is zeroed memory.
     struct Slot {
-        uint64_t key = kFree;
+        uint64_t stored = 0;
         V value{};
     };
-    std::vector<Slot> slots_;
+    static_assert(std::is_trivially_copyable_v<V>);
+    class SlotArray {
+    public:
+        SlotArray() = default;
+        ~SlotArray() { std::free(data_); }
+        SlotArray(const SlotArray&) = delete;
+        SlotArray& operator=(const SlotArray&) = delete;
+        // n zeroed slots in place of the old ones.
+        void Allocate(size_t n) {
+            std::free(data_);
+            data_ = nullptr;
+            size_ = 0;
+            if (n == 0) return;
+            data_ = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+            if (!data_) throw std::bad_alloc();
+            size_ = n;
+        }
+        void swap(SlotArray& other) {
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+        }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Slot& operator[](size_t i) { return data_[i]; }
+        const Slot& operator[](size_t i) const { return data_[i]; }
+        Slot* begin() { return data_; }
+        Slot* end() { return data_ + size_; }
+
+    private:
+        Slot* data_ = nullptr;
+        size_t size_ = 0;
+    };
+    SlotArray slots_;
     size_t count_ = 0;
     size_t mask_ = 0;
     static constexpr size_t kLongRun = 512;
@@ -155,13 +191,13 @@ private:
             SetLayout();
             return;
         }
-        std::vector<Slot> old;
+        SlotArray old;
         old.swap(slots_);
-        slots_.resize(capacity);
+        slots_.Allocate(capacity);
         SetLayout();
         count_ = 0;
         for (Slot& s : old)
-            if (s.key != kFree) insert(s.key, s.value);
+            if (s.stored != 0) insert(~s.stored, s.value);
     }
 };
 
