@@ -302,11 +302,12 @@ namespace {
 
 void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
     // Vertex indices carry over: the operand's vertices are the mesh's
-    // positions in order.
+    // positions in order. The boolean only reads the operands' vertices and
+    // triangles, so they go without edge tables.
+    out.edgeTables = false;
     for (const cVec3& p : mesh.positions) out.AddVertex(p.x * s, p.y * s, p.z * s, -1, 0, 0, 0);
     comms::cList<RawPolyRecord> triangles;
     mesh.TriangulateTo(triangles);
-    out.Reserve(mesh.positions.count, triangles.count / 4);
     for (int h = 0; h + 3 < triangles.count; h += 4)
         out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, 0);
 }

@@ -2,6 +2,7 @@
 // vertices, edge collapses and the whole-mesh operations.
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/extensions/csg_work.h"
+#include "voxel/core/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,7 @@ int CsgMesh::TriangleEdge(int t, int k) const {
 }
 
 void CsgMesh::ListTriangle(int t) {
+    if (!edgeTables) return;
     const CsgTriangle& tri = triangles[t];
     if (triangleEdges_.size() < size_t(triangles.Count()) * 3) triangleEdges_.resize(size_t(triangles.Count()) * 3, -1);
     for (int k = 0; k < 3; ++k) {
@@ -188,20 +190,38 @@ void CsgMesh::ListTriangle(int t) {
     }
 }
 
-int CsgMesh::AddTriangle(int c0, int c1, int c2, int tag) {
-    if (c0 == c1 || c1 == c2 || c0 == c2) return 0;
+int CsgMesh::AddTriangleRecord(int c0, int c1, int c2, int tag) {
+    if (c0 == c1 || c1 == c2 || c0 == c2) return -1;
     const int n = vertices.Count();
-    if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= n || c1 >= n || c2 >= n) return 0;
+    if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= n || c1 >= n || c2 >= n) return -1;
     CsgTriangle t{};
     t.corners[0] = c0, t.corners[1] = c1, t.corners[2] = c2;
     t.tag = tag;
     for (int c : {c0, c1, c2})
         if (vertices[c].useCount < 255) ++vertices[c].useCount;
     const int index = triangles.Add(t);
-    triangles[index].normal = FaceNormal(index);
     triangleCounter = index + 1;
     ListTriangle(index);
     return index;
+}
+
+int CsgMesh::AddTriangle(int c0, int c1, int c2, int tag) {
+    const int index = AddTriangleRecord(c0, c1, c2, tag);
+    if (index < 0) return 0;
+    triangles[index].normal = FaceNormal(index);
+    return index;
+}
+
+void CsgMesh::FillFaceNormals(int first, int last) {
+    constexpr int kBlock = 8192;
+    if (last - first < kBlock) {
+        for (int t = first; t < last; ++t) triangles[t].normal = FaceNormal(t);
+        return;
+    }
+    ParallelForRange(0, (last - first + kBlock - 1) / kBlock, [&](int b) {
+        const int end = std::min(last, first + (b + 1) * kBlock);
+        for (int t = first + b * kBlock; t < end; ++t) triangles[t].normal = FaceNormal(t);
+    });
 }
 
 int CsgMesh::SetTriangle(int c0, int c1, int c2, int tag, int index) {
@@ -430,11 +450,13 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
     // The counts come from the triangles added below: a record copied whole
     // would count its uses twice.
     for (int i = 0; i < vertices.Count(); ++i) dst.vertices[dst.vertices.Add(vertices[i])].useCount = 0;
+    const int first = dst.triangles.Count();
     for (int t = 0; t < triangles.Count(); ++t) {
         const CsgTriangle& tri = triangles[t];
         if (tri.tag == -1 || tri.corners[0] < 0) continue;
-        dst.AddTriangle(tri.corners[0] + base, tri.corners[1] + base, tri.corners[2] + base, tri.tag);
+        dst.AddTriangleRecord(tri.corners[0] + base, tri.corners[1] + base, tri.corners[2] + base, tri.tag);
     }
+    dst.FillFaceNormals(first, dst.triangles.Count());
 }
 
 void CsgMesh::CompactInto(CsgMesh& dst) const {
@@ -460,8 +482,9 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
         const int* c = triangles[t].corners;
         const int a = mapped(c[0]), b = mapped(c[1]), d = mapped(c[2]);
         if (a < 0 || b < 0 || d < 0) continue;
-        dst.AddTriangle(a, b, d, triangles[t].tag);
+        dst.AddTriangleRecord(a, b, d, triangles[t].tag);
     }
+    dst.FillFaceNormals(0, dst.triangles.Count());
 }
 
 void RestartCsgRandom() { t_csgSeed = 0; }

@@ -67,6 +67,9 @@ public:
     int32_t spare = 0;
     uint8_t adjacency[2] = {0, 1};  // either set: triangles are listed per edge
     uint8_t failed = 0;             // set by Boolean when every run failed
+    // False: triangles are not entered in the edge tables, for an operand
+    // that a boolean only reads (its edges are then unknown).
+    bool edgeTables = true;
 
     CsgMesh() = default;
     ~CsgMesh();
@@ -153,6 +156,10 @@ private:
     std::vector<int32_t> triangleEdges_;
 
     void ListTriangle(int t);
+    // AddTriangle without the face normal; the bulk copies fill the normals
+    // of their new triangles at the end, on the task pool.
+    int AddTriangleRecord(int c0, int c1, int c2, int tag);
+    void FillFaceNormals(int first, int last);
 };
 
 // Shows "BooleanFailure" while ShowBoolFail is set, with the check box that
