@@ -302,7 +302,9 @@ namespace {
 
 void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
     // Vertex indices carry over: the operand's vertices are the mesh's
-    // positions in order.
+    // positions in order. The boolean only reads the operands' vertices and
+    // triangles, so they go without edge tables.
+    out.edgeTables = false;
     for (const cVec3& p : mesh.positions) out.AddVertex(p.x * s, p.y * s, p.z * s, -1, 0, 0, 0);
     comms::cList<RawPolyRecord> triangles;
     mesh.TriangulateTo(triangles);

@@ -13,6 +13,7 @@
 #include "voxel/extensions/csg_work.h"
 #include "voxel/extensions/int_box_tree.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/core/parallel.h"
 
 namespace voxel {
 
@@ -405,6 +406,8 @@ cVec3 CsgWork::NodePosition(int node) const {
 void CsgWork::Copy() {
     Stage stage("Copy");
     merged.Clear();
+    merged.Reserve(meshA->vertices.Count() + meshB->vertices.Count(),
+                   meshA->triangles.Count() + meshB->triangles.Count());
     meshA->AppendTo(merged, false);
     nA = merged.vertices.Count();
     tA = merged.triangles.Count();
@@ -488,8 +491,10 @@ void CsgWork::Refine() {
 }
 
 void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
-    const int nt = merged.triangles.Count();
-    BoxEntryArray lists[4];  // A triangles, B triangles, A edges, B edges
+    const int nt = merged.triangles.Count(), ne = merged.EdgeSlots();
+    // A triangles, B triangles, A edges, B edges: the boxes that reach into
+    // the region where both meshes' boxes meet, in index order.
+    std::vector<BoxEntry>* lists = boxLists_;
     auto point = [&](int v) {
         const int32_t* g = &grid[size_t(v) * 3];
         return IntVec3(g[0], g[1], g[2]);
@@ -498,44 +503,95 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         b.Min.x -= 1, b.Min.y -= 1, b.Min.z -= 1;
         b.Max.x += 1, b.Max.y += 1, b.Max.z += 1;
     };
+    auto addCorners = [](IntBox3& to, const IntBox3& b) {
+        if (b.Min.x > b.Max.x) return;
+        to.Extend(b.Min), to.Extend(b.Max);
+    };
     {
         Stage stage("Create bmAB");
-        for (int t = 0; t < nt; ++t) {
-            if (!merged.TriangleLive(t)) continue;
-            BoxEntry e;
-            for (int c : merged.triangles[t].corners) e.Box.Extend(point(c));
-            grow(e.Box);
-            e.Value = t;
-            lists[t < tA ? 0 : 1].Add(e);
-        }
-        for (int g = 0; g < merged.EdgeSlots(); ++g) {
-            if (!merged.EdgeLive(g)) continue;
-            BoxEntry e;
-            e.Box.Extend(point(merged.EdgeStart(g)));
-            e.Box.Extend(point(merged.EdgeEnd(g)));
-            grow(e.Box);
-            e.Value = g;
-            lists[g < eA ? 2 : 3].Add(e);
-        }
+        // Blocks of triangles, then blocks of edges, one task each.
+        constexpr int kBlock = 8192;
+        const int tb = (nt + kBlock - 1) / kBlock, eb = (ne + kBlock - 1) / kBlock;
+        std::vector<BoxEntry>& boxes = boxes_;
+        boxes.resize(size_t(nt) + size_t(ne));
+        std::vector<IntBox3> unionOfBlock(size_t(tb) * 2);
+        auto range = [&](int b, int& first, int& last, int& base) {
+            if (b < tb)
+                first = b * kBlock, last = std::min(nt, first + kBlock), base = 0;
+            else
+                first = (b - tb) * kBlock, last = std::min(ne, first + kBlock), base = nt;
+        };
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            for (int i = first; i < last; ++i) {
+                BoxEntry& e = boxes[size_t(base + i)];
+                e.Box = IntBox3();
+                e.Value = -1;
+                if (b < tb) {
+                    if (!merged.TriangleLive(i)) continue;
+                    for (int c : merged.triangles[i].corners) e.Box.Extend(point(c));
+                    grow(e.Box);
+                    addCorners(unionOfBlock[size_t(b) * 2 + (i < tA ? 0 : 1)], e.Box);
+                } else {
+                    if (!merged.EdgeLive(i)) continue;
+                    e.Box.Extend(point(merged.EdgeStart(i)));
+                    e.Box.Extend(point(merged.EdgeEnd(i)));
+                    grow(e.Box);
+                }
+                e.Value = i;
+            }
+        });
         IntBox3 unionA, unionB;
-        for (const BoxEntry& e : lists[0]) unionA.Extend(e.Box.Min), unionA.Extend(e.Box.Max);
-        for (const BoxEntry& e : lists[1]) unionB.Extend(e.Box.Min), unionB.Extend(e.Box.Max);
+        for (int b = 0; b < tb; ++b) {
+            addCorners(unionA, unionOfBlock[size_t(b) * 2]);
+            addCorners(unionB, unionOfBlock[size_t(b) * 2 + 1]);
+        }
         IntBox3 common;
         common.Min = IntVec3(std::max(unionA.Min.x, unionB.Min.x), std::max(unionA.Min.y, unionB.Min.y),
                              std::max(unionA.Min.z, unionB.Min.z));
         common.Max = IntVec3(std::min(unionA.Max.x, unionB.Max.x), std::min(unionA.Max.y, unionB.Max.y),
                              std::min(unionA.Max.z, unionB.Max.z));
-        for (BoxEntryArray& list : lists) {
-            int kept = 0;
-            for (int i = 0; i < list.NValues; ++i)
-                if (BoxesOverlap(list[i].Box, common)) list[kept++] = list[i];
-            list.NValues = kept;
+        auto listOf = [&](int b, int i) { return b < tb ? (i < tA ? 0 : 1) : (i < eA ? 2 : 3); };
+        auto kept = [&](const BoxEntry& e) { return e.Value >= 0 && BoxesOverlap(e.Box, common); };
+        // Each block's share of each list, then each block writes its own
+        // part, so the lists keep the index order.
+        std::vector<int> counts(size_t(tb + eb) * 4, 0);
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            for (int i = first; i < last; ++i)
+                if (kept(boxes[size_t(base + i)])) ++counts[size_t(b) * 4 + size_t(listOf(b, i))];
+        });
+        std::vector<int> offsets(counts.size());
+        for (int l = 0; l < 4; ++l) {
+            int total = 0;
+            for (int b = 0; b < tb + eb; ++b) {
+                offsets[size_t(b) * 4 + size_t(l)] = total;
+                total += counts[size_t(b) * 4 + size_t(l)];
+            }
+            lists[l].resize(size_t(total));
         }
+        ParallelForRange(0, tb + eb, [&](int b) {
+            int first, last, base;
+            range(b, first, last, base);
+            int at[4];
+            for (int l = 0; l < 4; ++l) at[l] = offsets[size_t(b) * 4 + size_t(l)];
+            for (int i = first; i < last; ++i) {
+                const BoxEntry& e = boxes[size_t(base + i)];
+                if (!kept(e)) continue;
+                const int l = listOf(b, i);
+                lists[l][size_t(at[l]++)] = e;
+            }
+        });
     }
-    IntBoxTree trees[4];
+    IntBoxTree* trees = trees_;
     {
         Stage stage("InitNodes");
-        for (int i = 0; i < 4; ++i) trees[i].Build(&trees[i].Root, lists[i].begin(), lists[i].NValues, 0);
+        BoxEntry* items[4];
+        int counts[4];
+        for (int i = 0; i < 4; ++i) items[i] = lists[i].data(), counts[i] = int(lists[i].size());
+        IntBoxTree::BuildMany(trees, items, counts, 4);
     }
     {
         Stage stage("IntersectNodes");
@@ -544,7 +600,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         IntBoxTree::CollectPairs(&trees[1].Root, &trees[2].Root, found);
         pairs.reserve(size_t(found.Count()));
         for (const BoxItemPair& p : found) pairs.emplace_back(p.First, p.Second);
-        for (IntBoxTree& t : trees) t.Release();
+        for (int i = 0; i < 4; ++i) trees[i].Release();
     }
 }
 
@@ -554,21 +610,41 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
     auto g64 = [&](int v, int64_t out[3]) {
         for (int k = 0; k < 3; ++k) out[k] = grid[size_t(v) * 3 + size_t(k)];
     };
-    for (const auto& [z, e] : pairs) {
+    // The exact tests first, on the task pool; the walk below takes them in
+    // the pairs' order.
+    std::vector<ExactTest>& tests = exactTests_;
+    tests.resize(pairs.size());
+    constexpr int kBlock = 4096;
+    ParallelForRange(0, int((pairs.size() + kBlock - 1) / kBlock), [&](int b) {
+        const size_t last = std::min(pairs.size(), size_t(b + 1) * kBlock);
+        for (size_t i = size_t(b) * kBlock; i < last; ++i) {
+            const auto [z, e] = pairs[i];
+            ExactTest& test = tests[i];
+            test.t = -1;
+            test.inPlane = false;
+            if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
+            int sorted[3];
+            SortedCorners(merged.triangles[z], sorted);
+            int64_t p0[3], p1[3], d[3], t0[3], t1[3], t2[3];
+            g64(merged.EdgeStart(e), p0);
+            g64(merged.EdgeEnd(e), p1);
+            for (int k = 0; k < 3; ++k) d[k] = p1[k] - p0[k];
+            g64(sorted[0], t0);
+            g64(sorted[1], t1);
+            g64(sorted[2], t2);
+            test.t = ExactSegmentTriangle(p0, d, t0, t1, t2, test.hit);
+            if (test.t < 0) test.inPlane = InPlane(p0, p1, t0, t1, t2);
+        }
+    });
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto [z, e] = pairs[i];
         if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
         const int ea = merged.EdgeStart(e), eb = merged.EdgeEnd(e);
         int sorted[3];
         SortedCorners(merged.triangles[z], sorted);
-        int64_t p0[3], p1[3], d[3], t0[3], t1[3], t2[3];
-        g64(ea, p0);
-        g64(eb, p1);
-        for (int k = 0; k < 3; ++k) d[k] = p1[k] - p0[k];
-        g64(sorted[0], t0);
-        g64(sorted[1], t1);
-        g64(sorted[2], t2);
-        ExactHit hit;
-        const double t = ExactSegmentTriangle(p0, d, t0, t1, t2, hit);
-        if (t < 0 && InPlane(p0, p1, t0, t1, t2)) {
+        const ExactHit hit = tests[i].hit;
+        const double t = tests[i].t;
+        if (t < 0 && tests[i].inPlane) {
             // An edge in the triangle's plane: its cut would run along the
             // edge itself.
             nudge.push_back(ea);
@@ -641,9 +717,9 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
         n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
         const int index = int(nodes.size());
         nodes.push_back(n);
-        if (group != -1) groupMembers[group].push_back(index);
+        if (group != -1) groupMembers.Add(group, index);
         nodeByEdgeTriangle[Key2(e, z)] = index;
-        nodesByEdge[e].push_back(index);
+        nodesByEdge.Add(e, index);
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
     }
     return true;
@@ -654,11 +730,16 @@ void CsgWork::Nudge(std::vector<int>& vertices) {
     std::sort(vertices.begin(), vertices.end());
     vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
     std::unordered_map<int, std::vector<int>> neighbours;
-    for (int v : vertices) neighbours[v];
+    std::vector<uint8_t> moving(size_t(merged.vertices.Count()), 0);
+    for (int v : vertices) {
+        neighbours[v];
+        if (v >= 0 && v < merged.vertices.Count()) moving[size_t(v)] = 1;
+    }
     for (int t = 0; t < merged.triangles.Count(); ++t) {
         if (!merged.TriangleLive(t)) continue;
         const int* c = merged.triangles[t].corners;
         for (int k = 0; k < 3; ++k) {
+            if (!moving[size_t(c[k])]) continue;
             const auto it = neighbours.find(c[k]);
             if (it == neighbours.end()) continue;
             it->second.push_back(c[(k + 1) % 3]);
@@ -694,18 +775,16 @@ void CsgWork::Nudge(std::vector<int>& vertices) {
 
 void CsgWork::CutSegments() {
     Stage stage("Phase001");
-    segmentsByTriangle.assign(size_t(merged.triangles.Count()), {});
+    segmentsByTriangle.Reset(merged.triangles.Count());
     std::unordered_set<uint64_t> seen;
     for (const auto& [a, b] : crossingPairs) {
         if (!seen.insert(SortedKey(a, b)).second) continue;
         std::vector<int> candidates;
         auto look = [&](int tri, int other) {
-            const int* c = merged.triangles[tri].corners;
             for (int k = 0; k < 3; ++k) {
-                const int e = merged.FindEdge(c[k], c[(k + 1) % 3]);
+                const int e = merged.TriangleEdge(tri, k);
                 if (e < 0) continue;
-                const auto it = nodeByEdgeTriangle.find(Key2(e, other));
-                if (it != nodeByEdgeTriangle.end()) candidates.push_back(it->second);
+                if (const int32_t* node = nodeByEdgeTriangle.find(Key2(e, other))) candidates.push_back(*node);
             }
         };
         look(a, b);
@@ -724,8 +803,8 @@ void CsgWork::CutSegments() {
         if (kept.size() < 2) continue;
         const int s = int(segments.size());
         segments.push_back(CsgSegment{a, b, kept.front(), kept.back(), 1, {0, 0, 0}});
-        segmentsByTriangle[size_t(a)].push_back(s);
-        segmentsByTriangle[size_t(b)].push_back(s);
+        segmentsByTriangle.Add(a, s);
+        segmentsByTriangle.Add(b, s);
     }
 }
 
@@ -737,9 +816,8 @@ void CsgWork::EdgePieces() {
         entries.clear();
         entries.emplace_back(0.0f, merged.EdgeStart(g));
         entries.emplace_back(1.0f, merged.EdgeEnd(g));
-        const auto it = nodesByEdge.find(g);
-        if (it != nodesByEdge.end())
-            for (int n : it->second) entries.emplace_back(float(nodes[size_t(n)].t), n);
+        if (const std::vector<int>* list = nodesByEdge.Find(g))
+            for (int n : *list) entries.emplace_back(float(nodes[size_t(n)].t), n);
         if (entries.size() > 2) {
             for (bool swapped = true; swapped;) {
                 swapped = false;
@@ -755,14 +833,16 @@ void CsgWork::EdgePieces() {
         for (size_t i = 0; i + 1 < entries.size(); ++i) {
             const int s = int(segments.size());
             segments.push_back(CsgSegment{t0, t1, entries[i].second, entries[i + 1].second, 0, {0, 0, 0}});
-            if (t0 >= 0) segmentsByTriangle[size_t(t0)].push_back(s);
-            if (t1 >= 0) segmentsByTriangle[size_t(t1)].push_back(s);
+            if (t0 >= 0) segmentsByTriangle.Add(t0, s);
+            if (t1 >= 0) segmentsByTriangle.Add(t1, s);
         }
     }
+    segmentsByTriangle.Finish();
 }
 
 void CsgWork::TakeVertices() {
     Stage stage("Phase003");
+    result.Reserve(int(nodes.size()), merged.triangles.Count() + merged.triangles.Count() / 4);
     for (int v = 0; v < merged.vertices.Count(); ++v) {
         const CsgVertex& src = merged.vertices[v];
         if (src.sourceId == -1) continue;
@@ -811,9 +891,9 @@ bool CsgWork::Retriangulate() {
     auto groupOf = [&](int n) { return nodes[size_t(n)].group != -1 ? nodes[size_t(n)].group : n; };
     auto place = [&](int n, int x, int64_t out[2]) {
         if (NodeFaceCoordinates(n, x, out)) return true;
-        const auto it = groupMembers.find(n);
-        if (it == groupMembers.end()) return false;
-        for (int m : it->second)
+        const std::vector<int>* members = groupMembers.Find(n);
+        if (!members) return false;
+        for (int m : *members)
             if (NodeFaceCoordinates(m, x, out)) return true;
         return false;
     };
@@ -823,7 +903,7 @@ bool CsgWork::Retriangulate() {
         if (!merged.TriangleLive(x)) continue;
         const CsgTriangle& X = merged.triangles[x];
         const bool fromA = x < tA;
-        const std::vector<int>& segs = segmentsByTriangle[size_t(x)];
+        const std::span<const int32_t> segs = segmentsByTriangle[size_t(x)];
         if (segs.size() == 3) {
             const int before = result.triangles.Count();
             const int added = result.AddTriangle(X.corners[0], X.corners[1], X.corners[2], X.tag);
@@ -994,9 +1074,8 @@ bool CsgWork::Spread() {
             const uint8_t label = labels[size_t(y)] & (kDiscard | kKeep);
             if (label == 0 || label == (kDiscard | kKeep)) return false;
             bool recorded = false;
-            const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.TriangleEdge(y, k));
                 if (tris.size() == 2) {
                     for (int z : tris)
                         if (z != y && !(labels[size_t(z)] & (kDiscard | kKeep))) {
@@ -1017,9 +1096,8 @@ bool CsgWork::Spread() {
         for (size_t i = 0; i < openList.size(); ++i) {
             const int y = openList[i];
             labels[size_t(y)] |= kDiscard;
-            const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.TriangleEdge(y, k));
                 if (tris.size() != 2) continue;
                 for (int z : tris)
                     if (!(labels[size_t(z)] & (kOpen | kUncutA))) {

@@ -2,6 +2,7 @@
 // vertices, edge collapses and the whole-mesh operations.
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/extensions/csg_work.h"
+#include "voxel/core/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,15 +76,27 @@ void CsgEdgeTriangles::Clear() {
 CsgMesh::~CsgMesh() { Free(); }
 
 void CsgMesh::Free() {
-    std::unordered_map<uint64_t, int>().swap(edgeIds_);
+    edgeIds_.release();
     std::vector<Edge>().swap(edges_);
     std::vector<int>().swap(freeEdges_);
     std::vector<CsgEdgeTriangles>().swap(edgeTriangles_);
+    std::vector<int32_t>().swap(triangleEdges_);
     std::unordered_map<uint64_t, uint64_t>().swap(pairTable);
     vertices.Free();
     triangles.Free();
     triangleCounter = 0;
     spare = 0;
+}
+
+void CsgMesh::Reserve(int vertexCount, int triangleCount) {
+    const size_t edges = size_t(std::max(triangleCount, 0)) * 3 / 2 + 16;
+    if (vertexCount > 0 && uint32_t(vertexCount) > edgeIds_.Spread())
+        edgeIds_.SpreadKeys(uint32_t(vertexCount), edges);
+    else
+        edgeIds_.reserve(edges);
+    edges_.reserve(edges);
+    edgeTriangles_.reserve(edges);
+    triangleEdges_.reserve(size_t(triangleCount) * 3);
 }
 
 void CsgMesh::Clear() {
@@ -93,6 +106,7 @@ void CsgMesh::Clear() {
     edges_.clear();
     freeEdges_.clear();
     edgeTriangles_.clear();
+    triangleEdges_.clear();
     triangleCounter = 0;
     spare = 0;
 }
@@ -120,14 +134,23 @@ int CsgMesh::SetVertex(const CsgVertex& v, int index) {
 }
 
 int CsgMesh::FindEdge(int a, int b) const {
-    const auto it = edgeIds_.find(PairKey(a, b));
-    return it == edgeIds_.end() ? -1 : it->second;
+    if (a < 0 || b < 0) return -1;
+    const int32_t* id = edgeIds_.find(PairKey(a, b));
+    return id ? *id : -1;
 }
 
 int CsgMesh::EdgeId(int a, int b) {
+    const uint32_t lower = uint32_t(std::min(a, b));
+    // Keys a little beyond the layout wrap around to its start; far beyond
+    // it, the layout grows.
+    if (lower / 2 >= edgeIds_.Spread()) {
+        // A closed triangle mesh has about three edges per vertex.
+        const uint32_t upper = std::max({lower + 1, uint32_t(vertices.Count()), edgeIds_.Spread() * 2});
+        edgeIds_.SpreadKeys(upper, size_t(upper) * 3);
+    }
     const uint64_t key = PairKey(a, b);
-    const auto it = edgeIds_.find(key);
-    if (it != edgeIds_.end()) return it->second;
+    const auto [slot, added] = edgeIds_.insert(key, -1);
+    if (!added) return *slot;
     int id;
     if (!freeEdges_.empty()) {
         id = freeEdges_.back();
@@ -140,7 +163,7 @@ int CsgMesh::EdgeId(int a, int b) {
     edges_[size_t(id)].a = std::min(a, b);
     edges_[size_t(id)].b = std::max(a, b);
     edgeTriangles_[size_t(id)].Clear();
-    edgeIds_.emplace(key, id);
+    *slot = id;
     return id;
 }
 
@@ -149,28 +172,56 @@ const CsgEdgeTriangles& CsgMesh::EdgeTriangles(int id) const {
     return edgeTriangles_[size_t(id)];
 }
 
+int CsgMesh::TriangleEdge(int t, int k) const {
+    const int* c = triangles[t].corners;
+    if ((adjacency[0] || adjacency[1]) && TriangleLive(t) && size_t(t) * 3 < triangleEdges_.size())
+        return triangleEdges_[size_t(t) * 3 + size_t(k)];
+    return FindEdge(c[k], c[(k + 1) % 3]);
+}
+
 void CsgMesh::ListTriangle(int t) {
+    if (!edgeTables) return;
     const CsgTriangle& tri = triangles[t];
+    if (triangleEdges_.size() < size_t(triangles.Count()) * 3) triangleEdges_.resize(size_t(triangles.Count()) * 3, -1);
     for (int k = 0; k < 3; ++k) {
         const int id = EdgeId(tri.corners[k], tri.corners[(k + 1) % 3]);
+        triangleEdges_[size_t(t) * 3 + size_t(k)] = id;
         if (adjacency[0] || adjacency[1]) edgeTriangles_[size_t(id)].Add(t);
     }
 }
 
-int CsgMesh::AddTriangle(int c0, int c1, int c2, int tag) {
-    if (c0 == c1 || c1 == c2 || c0 == c2) return 0;
+int CsgMesh::AddTriangleRecord(int c0, int c1, int c2, int tag) {
+    if (c0 == c1 || c1 == c2 || c0 == c2) return -1;
     const int n = vertices.Count();
-    if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= n || c1 >= n || c2 >= n) return 0;
+    if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= n || c1 >= n || c2 >= n) return -1;
     CsgTriangle t{};
     t.corners[0] = c0, t.corners[1] = c1, t.corners[2] = c2;
     t.tag = tag;
     for (int c : {c0, c1, c2})
         if (vertices[c].useCount < 255) ++vertices[c].useCount;
     const int index = triangles.Add(t);
-    triangles[index].normal = FaceNormal(index);
     triangleCounter = index + 1;
     ListTriangle(index);
     return index;
+}
+
+int CsgMesh::AddTriangle(int c0, int c1, int c2, int tag) {
+    const int index = AddTriangleRecord(c0, c1, c2, tag);
+    if (index < 0) return 0;
+    triangles[index].normal = FaceNormal(index);
+    return index;
+}
+
+void CsgMesh::FillFaceNormals(int first, int last) {
+    constexpr int kBlock = 8192;
+    if (last - first < kBlock) {
+        for (int t = first; t < last; ++t) triangles[t].normal = FaceNormal(t);
+        return;
+    }
+    ParallelForRange(0, (last - first + kBlock - 1) / kBlock, [&](int b) {
+        const int end = std::min(last, first + (b + 1) * kBlock);
+        for (int t = first + b * kBlock; t < end; ++t) triangles[t].normal = FaceNormal(t);
+    });
 }
 
 int CsgMesh::SetTriangle(int c0, int c1, int c2, int tag, int index) {
@@ -193,13 +244,14 @@ void CsgMesh::RemoveTriangle(int t) {
     if (tri.tag != -1 && tri.corners[0] >= 0) {
         for (int k = 0; k < 3; ++k) {
             const int a = tri.corners[k], b = tri.corners[(k + 1) % 3];
-            const auto it = edgeIds_.find(PairKey(a, b));
-            if (it == edgeIds_.end()) continue;
-            const int id = it->second;
+            const uint64_t key = PairKey(a, b);
+            const int32_t* found = edgeIds_.find(key);
+            if (!found) continue;
+            const int id = *found;
             CsgEdgeTriangles& list = edgeTriangles_[size_t(id)];
             list.Remove(t);
             if (list.empty()) {
-                edgeIds_.erase(it);
+                edgeIds_.erase(key);
                 edges_[size_t(id)] = Edge();
                 freeEdges_.push_back(id);
             }
@@ -221,8 +273,7 @@ void CsgMesh::KillVertex(int v) {
 
 int CsgMesh::TriangleAcross(int t, int k) const {
     if (!TriangleLive(t)) return -1;
-    const CsgTriangle& tri = triangles[t];
-    const int id = FindEdge(tri.corners[k], tri.corners[(k + 1) % 3]);
+    const int id = TriangleEdge(t, k);
     for (int other : EdgeTriangles(id))
         if (other != t) return other;
     return -1;
@@ -394,14 +445,18 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
     if (!keep) dst.Clear();
     const int base = dst.vertices.Count();
     dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edges_.reserve(dst.edges_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edgeTriangles_.reserve(dst.edgeTriangles_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
     // The counts come from the triangles added below: a record copied whole
     // would count its uses twice.
     for (int i = 0; i < vertices.Count(); ++i) dst.vertices[dst.vertices.Add(vertices[i])].useCount = 0;
+    const int first = dst.triangles.Count();
     for (int t = 0; t < triangles.Count(); ++t) {
         const CsgTriangle& tri = triangles[t];
         if (tri.tag == -1 || tri.corners[0] < 0) continue;
-        dst.AddTriangle(tri.corners[0] + base, tri.corners[1] + base, tri.corners[2] + base, tri.tag);
+        dst.AddTriangleRecord(tri.corners[0] + base, tri.corners[1] + base, tri.corners[2] + base, tri.tag);
     }
+    dst.FillFaceNormals(first, dst.triangles.Count());
 }
 
 void CsgMesh::CompactInto(CsgMesh& dst) const {
@@ -409,6 +464,8 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
     dst.Clear();
     std::vector<int> renumber(static_cast<size_t>(vertices.Count()), -1);
     dst.edgeIds_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edges_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    dst.edgeTriangles_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
     for (int i = 0; i < vertices.Count(); ++i) {
         if (vertices[i].sourceId == -1) continue;
         renumber[size_t(i)] = dst.vertices.Add(vertices[i]);
@@ -425,8 +482,9 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
         const int* c = triangles[t].corners;
         const int a = mapped(c[0]), b = mapped(c[1]), d = mapped(c[2]);
         if (a < 0 || b < 0 || d < 0) continue;
-        dst.AddTriangle(a, b, d, triangles[t].tag);
+        dst.AddTriangleRecord(a, b, d, triangles[t].tag);
     }
+    dst.FillFaceNormals(0, dst.triangles.Count());
 }
 
 void RestartCsgRandom() { t_csgSeed = 0; }

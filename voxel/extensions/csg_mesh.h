@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClassEngine/dynarray.h"
+#include "voxel/extensions/csg_flat_map.h"
 #include "comms/core/math.h"
 
 class BaseClass;
@@ -66,6 +67,9 @@ public:
     int32_t spare = 0;
     uint8_t adjacency[2] = {0, 1};  // either set: triangles are listed per edge
     uint8_t failed = 0;             // set by Boolean when every run failed
+    // False: triangles are not entered in the edge tables, for an operand
+    // that a boolean only reads (its edges are then unknown).
+    bool edgeTables = true;
 
     CsgMesh() = default;
     ~CsgMesh();
@@ -76,6 +80,10 @@ public:
     void Free();
     // Empties both arrays and the edge tables (the pair table stays).
     void Clear();
+
+    // Room in the edge tables for the edges of about triangleCount
+    // triangles over vertexCount vertices.
+    void Reserve(int vertexCount, int triangleCount);
 
     // Index -1 appends; else the vertex goes to index (blank vertices with
     // sourceId -1 fill a gap) and the slot's useCount survives.
@@ -100,6 +108,9 @@ public:
     int EdgeStart(int id) const { return edges_[size_t(id)].a; }
     int EdgeEnd(int id) const { return edges_[size_t(id)].b; }
     int LiveEdgeCount() const { return int(edgeIds_.size()); }
+    // The id of the edge from corner k to corner k+1 of triangle t, as
+    // FindEdge gives it.
+    int TriangleEdge(int t, int k) const;
     // The triangles of edge id, in the order they were listed.
     const CsgEdgeTriangles& EdgeTriangles(int id) const;
 
@@ -136,12 +147,19 @@ private:
     struct Edge {
         int32_t a = -1, b = -1;  // a -1: a free slot
     };
-    std::unordered_map<uint64_t, int> edgeIds_;
+    CsgFlatMap<int32_t> edgeIds_;
     std::vector<Edge> edges_;
     std::vector<int> freeEdges_;
     std::vector<CsgEdgeTriangles> edgeTriangles_;
+    // Per triangle the ids of its three edges, set when it is listed; good
+    // while the triangle lives and the edges list their triangles.
+    std::vector<int32_t> triangleEdges_;
 
     void ListTriangle(int t);
+    // AddTriangle without the face normal; the bulk copies fill the normals
+    // of their new triangles at the end, on the task pool.
+    int AddTriangleRecord(int c0, int c1, int c2, int tag);
+    void FillFaceNormals(int first, int last);
 };
 
 // Shows "BooleanFailure" while ShowBoolFail is set, with the check box that

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
 #include <unordered_map>
 #include <vector>
 
+#include "voxel/extensions/csg_flat_map.h"
 #include "voxel/extensions/csg_mesh.h"
+#include "voxel/extensions/int_box_tree.h"
 
 namespace voxel {
 
@@ -116,6 +119,62 @@ int BucketOf(double cost, double limit);
 void RestartCsgRandom();
 int CsgRandomInt();
 
+// Lists of node ids under non-negative integer keys, each in the order
+// added.
+class CsgNodeLists {
+public:
+    void Add(int key, int node) {
+        const auto [slot, added] = index_.insert(uint64_t(uint32_t(key)), int32_t(lists_.size()));
+        if (added) lists_.emplace_back();
+        lists_[size_t(*slot)].push_back(node);
+    }
+    // Null when the key has no list.
+    const std::vector<int>* Find(int key) const {
+        const int32_t* at = key < 0 ? nullptr : index_.find(uint64_t(uint32_t(key)));
+        return at ? &lists_[size_t(*at)] : nullptr;
+    }
+    void clear() {
+        index_.clear();
+        lists_.clear();
+    }
+
+private:
+    CsgFlatMap<int32_t> index_;
+    std::vector<std::vector<int>> lists_;
+};
+
+// The segments of every triangle, each triangle's in the order added, in
+// one array: Add while the lists are made, Finish before reading them.
+class CsgTriangleSegments {
+public:
+    void Reset(int triangles) {
+        pending_.clear();
+        list_.clear();
+        start_.assign(size_t(triangles) + 1, 0);
+    }
+    void Add(int triangle, int segment) { pending_.emplace_back(triangle, segment); }
+    void Finish() {
+        for (const auto& [t, s] : pending_) ++start_[size_t(t) + 1];
+        for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        list_.resize(pending_.size());
+        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+        for (const auto& [t, s] : pending_) list_[size_t(at[size_t(t)]++)] = s;
+        pending_.clear();
+    }
+    std::span<const int32_t> operator[](size_t t) const {
+        return {list_.data() + start_[t], list_.data() + start_[t + 1]};
+    }
+    void clear() {
+        pending_.clear();
+        list_.clear();
+        start_.clear();
+    }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> pending_;
+    std::vector<int32_t> start_, list_;
+};
+
 // One boolean operation's working state.
 class CsgWork {
 public:
@@ -125,11 +184,11 @@ public:
     const CsgMesh* meshB = nullptr;
     uint8_t bDropSide = 1, aDropSide = 1;
     uint8_t openB = 0;
-    std::unordered_map<uint64_t, int> nodeByEdgeTriangle;
-    std::unordered_map<int, std::vector<int>> nodesByEdge;
+    CsgFlatMap<int32_t> nodeByEdgeTriangle;
+    CsgNodeLists nodesByEdge;
     std::vector<CsgNode> nodes;
     std::vector<CsgSegment> segments;
-    std::vector<std::vector<int>> segmentsByTriangle;
+    CsgTriangleSegments segmentsByTriangle;
     std::vector<std::vector<int>> trianglesBySegment;
     std::unordered_map<int, int> sideByTriangle;
     std::unordered_map<uint64_t, comms::cVec3> sideVector;
@@ -142,7 +201,7 @@ public:
 private:
     int nA = 0, tA = 0, eA = 0;
     std::vector<int32_t> grid;  // three per vertex of merged
-    std::unordered_map<int, std::vector<int>> groupMembers;
+    CsgNodeLists groupMembers;
     std::vector<uint8_t> labels;  // per result triangle, the bits below
     std::map<int, std::vector<int>> curve;  // vertex -> neighbours along the cuts
     struct FanEntry {
@@ -151,6 +210,16 @@ private:
     std::vector<FanEntry> fanList;
     std::unordered_map<int, std::pair<int, int>> copies;
     std::vector<std::pair<int, int>> curveEdges;  // sorted pairs, each once
+    // The crossing search's boxes and trees, kept from round to round so
+    // that their room is taken once.
+    std::vector<BoxEntry> boxes_, boxLists_[4];
+    IntBoxTree trees_[4];
+    struct ExactTest {
+        double t;
+        ExactHit hit;
+        bool inPlane;
+    };
+    std::vector<ExactTest> exactTests_;
 
     void Copy();
     void Refine();

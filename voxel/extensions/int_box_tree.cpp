@@ -1,5 +1,12 @@
 #include "voxel/extensions/int_box_tree.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -8,23 +15,112 @@ namespace voxel {
 namespace {
 
 constexpr int kMaxDepth = 160;
-
-void Union(IntBox3& box, const IntBox3& other) {
-    box.Extend(other.Min);
-    box.Extend(other.Max);
-}
+// Subtrees over at least this many items build their two halves as tasks.
+constexpr int kParallelItems = 4096;
 
 // The centre of a box per axis, integer division rounding toward zero.
-int32_t CentreOf(const IntBox3& b, int axis) {
-    const int32_t lo = axis == 0 ? b.Min.x : (axis == 1 ? b.Min.y : b.Min.z);
-    const int32_t hi = axis == 0 ? b.Max.x : (axis == 1 ? b.Max.y : b.Max.z);
-    return int32_t((int64_t(lo) + int64_t(hi)) / 2);
+int32_t CentreOf(int32_t lo, int32_t hi) { return int32_t((int64_t(lo) + int64_t(hi)) / 2); }
+
+// The box of the corner points of a set of boxes (a box whose minimum lies
+// above its maximum widens the result, as its two corners do).
+void AddCorners(IntBox3& bounds, const IntBox3& b) {
+    bounds.Extend(b.Min);
+    bounds.Extend(b.Max);
 }
 
-int32_t Lower(const IntBox3& b, int axis) { return axis == 0 ? b.Min.x : (axis == 1 ? b.Min.y : b.Min.z); }
-int64_t Extent(const IntBox3& b, int axis) {
-    return int64_t(axis == 0 ? b.Max.x : (axis == 1 ? b.Max.y : b.Max.z)) - int64_t(Lower(b, axis));
+bool IsEmpty(const IntBox3& b) { return b.Min.x > b.Max.x; }
+
+// A node as the build starts it: the box with the corners (1e6, -1e6).
+IntBoxNode* StartNode(void* at) {
+    auto* node = new (at) IntBoxNode();
+    node->Box.Min = IntVec3(1000000, 1000000, 1000000);
+    node->Box.Max = IntVec3(-1000000, -1000000, -1000000);
+    return node;
 }
+
+// One build: the items' centres travel with their list positions while the
+// ranges are split; the items follow at the end.
+struct Builder {
+    struct Item {
+        int32_t c[3];
+        int32_t index;  // position in the input list
+    };
+    const BoxEntry* source = nullptr;  // the items in their input order
+    Item* work = nullptr;
+    IntBoxNode* slots = nullptr;  // 2 x count nodes; a subtree over n items takes 2n - 1 from its own
+
+    IntBox3 CornersOf(int first, int count) const {
+        IntBox3 b;
+        for (int i = first; i < first + count; ++i) AddCorners(b, source[work[i].index].Box);
+        return b;
+    }
+
+    // Builds node over work[first .. first+count), its subtree in the slots
+    // from `slot` on (the node's own slot is `slot`); returns the box of the
+    // items' corners.
+    IntBox3 Build(IntBoxNode* node, int first, int count, int depth, int slot) {
+        node->Children[0] = node->Children[1] = nullptr;
+        if (depth > kMaxDepth) return CornersOf(first, count);
+        node->Leaf = -1;
+        if (count == 0) return IntBox3();
+        IntBox3 corners;
+        if (count > 1) {
+            // Scalars, so that the loop stays in registers.
+            int32_t lx = INT32_MAX, ly = INT32_MAX, lz = INT32_MAX, hx = INT32_MIN, hy = INT32_MIN, hz = INT32_MIN;
+            const Item* items = work + first;
+            for (int i = 0; i < count; ++i) {
+                const int32_t x = items[i].c[0], y = items[i].c[1], z = items[i].c[2];
+                lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
+                hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
+            }
+            const int32_t lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
+            const int64_t ex = int64_t(hi[0]) - lo[0], ey = int64_t(hi[1]) - lo[1], ez = int64_t(hi[2]) - lo[2];
+            const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
+            const int64_t ext = int64_t(hi[axis]) - lo[axis];
+            int64_t split = ext == 1 ? lo[axis] : CentreOf(lo[axis], hi[axis]);
+            int j = 0;
+            if (ext == 0) {
+                // Equal centres: the key is the centre plus the list position,
+                // so the list is halved by position and nothing moves.
+                split += (count - 1) / 2;
+                j = int(split - lo[axis]) + 1;
+                if (j > count) j = count;
+            } else {
+                Item* w = work + first;
+                int back = count - 1;
+                while (j <= back) {
+                    if (w[j].c[axis] <= split)
+                        ++j;
+                    else
+                        std::swap(w[j], w[back--]);
+                }
+            }
+            if (j < count) {
+                IntBoxNode* left = StartNode(slots + slot + 1);
+                IntBoxNode* right = StartNode(slots + slot + 2 * j);
+                node->Children[0] = left;
+                node->Children[1] = right;
+                IntBox3 a, b;
+                auto buildLeft = [&] { a = Build(left, first, j, depth + 1, slot + 1); };
+                auto buildRight = [&] { b = Build(right, first + j, count - j, depth + 1, slot + 2 * j); };
+                if (count >= kParallelItems) {
+                    tbb::parallel_invoke(buildLeft, buildRight);
+                } else {
+                    buildLeft();
+                    buildRight();
+                }
+                corners = a;
+                if (!IsEmpty(b)) AddCorners(corners, b);
+                AddCorners(node->Box, corners);
+                return corners;
+            }
+        }
+        corners = CornersOf(first, count);
+        AddCorners(node->Box, corners);
+        node->Leaf = source[work[first].index].Value;
+        return corners;
+    }
+};
 
 }  // namespace
 
@@ -33,61 +129,69 @@ bool BoxesOverlap(const IntBox3& a, const IntBox3& b) {
            a.Min.z <= b.Max.z && b.Min.z <= a.Max.z;
 }
 
-IntBoxTree::IntBoxTree() { pool_.Init(int(sizeof(IntBoxNode))); }
+IntBoxTree::IntBoxTree() = default;
 
 IntBoxTree::~IntBoxTree() { Release(); }
 
 void IntBoxTree::Release() {
-    pool_.Clear();
+    for (Block& b : blocks_)
+        if (b.size > spare_.size) std::swap(b, spare_);
+    blocks_.clear();
     Root = IntBoxNode();
 }
 
-IntBoxNode* IntBoxTree::TakeNode() {
-    auto* node = new (pool_.Alloc()) IntBoxNode();
-    node->Box.Min = IntVec3(1000000, 1000000, 1000000);
-    node->Box.Max = IntVec3(-1000000, -1000000, -1000000);
-    return node;
+unsigned char* IntBoxTree::Take(Block& block, size_t size) {
+    if (block.size < size) {
+        // With room to spare: the next build is often a little larger.
+        block.bytes.reset();
+        block.size = size + size / 4;
+        block.bytes.reset(new unsigned char[block.size]);
+    }
+    return block.bytes.get();
 }
 
 void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) {
-    node->Children[0] = node->Children[1] = nullptr;
-    if (depth > kMaxDepth) return;
-    node->Leaf = -1;
-    IntBox3 centres;
-    for (int i = 0; i < count; ++i) {
-        Union(node->Box, items[i].Box);
-        centres.Extend(IntVec3(CentreOf(items[i].Box, 0), CentreOf(items[i].Box, 1), CentreOf(items[i].Box, 2)));
-    }
-    if (count > 1) {
-        const int64_t ex = Extent(centres, 0), ey = Extent(centres, 1), ez = Extent(centres, 2);
-        const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
-        const int64_t ext = Extent(centres, axis);
-        int64_t split = ext == 1 ? Lower(centres, axis) : CentreOf(centres, axis);
-        int j = 0;
-        if (ext == 0) {
-            // Equal centres: the key is the centre plus the list position, so
-            // the list is halved by position and nothing moves.
-            split += (count - 1) / 2;
-            j = int(split - Lower(centres, axis)) + 1;
-            if (j > count) j = count;
-        } else {
-            int back = count - 1;
-            while (j <= back) {
-                if (CentreOf(items[j].Box, axis) <= split)
-                    ++j;
-                else
-                    std::swap(items[j], items[back--]);
-            }
+    if (count < 0) count = 0;
+    Builder b;
+    static_assert(alignof(BoxEntry) <= alignof(std::max_align_t) && alignof(Builder::Item) <= alignof(BoxEntry));
+    unsigned char* room = Take(scratch_, (sizeof(BoxEntry) + sizeof(Builder::Item)) * size_t(count));
+    BoxEntry* source = reinterpret_cast<BoxEntry*>(room);
+    Builder::Item* work = reinterpret_cast<Builder::Item*>(room + sizeof(BoxEntry) * size_t(count));
+    auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const IntBox3& box = items[i].Box;
+            new (source + i) BoxEntry(items[i]);
+            work[i] = {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y),
+                                CentreOf(box.Min.z, box.Max.z)},
+                               i};
         }
-        if (j < count) {
-            node->Children[0] = TakeNode();
-            node->Children[1] = TakeNode();
-            Build(node->Children[0], items, j, depth + 1);
-            Build(node->Children[1], items + j, count - j, depth + 1);
-            return;
-        }
-    }
-    if (count > 0) node->Leaf = items[0].Value;
+    };
+    if (count >= kParallelItems)
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems),
+                          [&](const tbb::blocked_range<int>& r) { fill(r.begin(), r.end()); });
+    else
+        fill(0, count);
+    const size_t nodeBytes = sizeof(IntBoxNode) * size_t(2 * count + 1);
+    blocks_.emplace_back();
+    if (spare_.size >= nodeBytes) std::swap(blocks_.back(), spare_);
+    b.source = source;
+    b.work = work;
+    b.slots = reinterpret_cast<IntBoxNode*>(Take(blocks_.back(), nodeBytes));
+    b.Build(node, 0, count, depth, 0);
+    auto place = [&](int from, int to) {
+        for (int i = from; i < to; ++i) items[i] = source[work[i].index];
+    };
+    if (count >= kParallelItems)
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems),
+                          [&](const tbb::blocked_range<int>& r) { place(r.begin(), r.end()); });
+    else
+        place(0, count);
+}
+
+void IntBoxTree::BuildMany(IntBoxTree* trees, BoxEntry* const* items, const int* counts, int n) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 1), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i != r.end(); ++i) trees[i].Build(&trees[i].Root, items[i], counts[i], 0);
+    });
 }
 
 void IntBoxTree::Query(const IntBoxNode* node, const IntBox3& box, DynArray<int>& out, int depth) {
@@ -98,7 +202,9 @@ void IntBoxTree::Query(const IntBoxNode* node, const IntBox3& box, DynArray<int>
     if (node->Leaf != -1) out.Add(node->Leaf);
 }
 
-void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
+namespace {
+
+void PairsBelow(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
     if (!a || !b || !BoxesOverlap(a->Box, b->Box)) return;
     const bool leafA = a->Leaf != -1, leafB = b->Leaf != -1;
     if (leafA && leafB) {
@@ -109,7 +215,46 @@ void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray
     const IntBoxNode* sideB[2] = {leafB ? b : b->Children[0], leafB ? nullptr : b->Children[1]};
     for (const IntBoxNode* x : sideA)
         for (const IntBoxNode* y : sideB)
-            if (x && y) CollectPairs(x, y, pairs);
+            if (x && y) PairsBelow(x, y, pairs);
+}
+
+}  // namespace
+
+void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs) {
+    // The node pairs a few levels down, in the order the descent meets
+    // them, each searched as a task of its own; the lists join in that
+    // order, so the pairs come out as one descent would give them.
+    using NodePair = std::pair<const IntBoxNode*, const IntBoxNode*>;
+    std::vector<NodePair> front{{a, b}}, next;
+    for (int level = 0; level < 16 && front.size() < 256; ++level) {
+        next.clear();
+        bool split = false;
+        for (const auto& [x, y] : front) {
+            if (!x || !y || !BoxesOverlap(x->Box, y->Box)) continue;
+            const bool leafA = x->Leaf != -1, leafB = y->Leaf != -1;
+            if (leafA && leafB) {
+                next.emplace_back(x, y);
+                continue;
+            }
+            const IntBoxNode* sideA[2] = {leafA ? x : x->Children[0], leafA ? nullptr : x->Children[1]};
+            const IntBoxNode* sideB[2] = {leafB ? y : y->Children[0], leafB ? nullptr : y->Children[1]};
+            for (const IntBoxNode* p : sideA)
+                for (const IntBoxNode* q : sideB)
+                    if (p && q) next.emplace_back(p, q);
+            split = true;
+        }
+        front.swap(next);
+        if (!split) break;
+    }
+    std::vector<DynArray<BoxItemPair>> found(front.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, front.size(), 1), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i) PairsBelow(front[i].first, front[i].second, found[i]);
+    });
+    int total = pairs.NValues;
+    for (const DynArray<BoxItemPair>& f : found) total += f.NValues;
+    pairs.Reserve(total);
+    for (const DynArray<BoxItemPair>& f : found)
+        if (f.NValues) pairs.AddMany(f.begin(), f.NValues);
 }
 
 }  // namespace voxel

@@ -2,14 +2,17 @@
 // The integer box tree of the mesh boolean engine, which the texel store's
 // margin links query too: a binary tree over boxes with an item index each,
 // split at the centre of the boxes' centres along their widest axis, one item
-// to a leaf. Nodes come from a pool that the trees of one run share and free
-// as a whole.
+// to a leaf. A build takes the nodes of a whole tree in one block (a tree
+// over n items has at most 2n - 1 nodes); large subtrees are built on the
+// task pool, each into its own part of the block, so the tree is the same
+// whatever the number of workers.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/intbox.h"
-#include "ClassEngine/pool.h"
 
 namespace voxel {
 
@@ -40,17 +43,28 @@ public:
     // call with depth 0. Items below depth 160 stay out of the tree (lists of
     // equal centres are halved by position, so real meshes never get there).
     void Build(IntBoxNode* node, BoxEntry* items, int count, int depth);
+    // Builds n trees at once, tree i over items[i][0..counts[i]) from its
+    // root, like Build.
+    static void BuildMany(IntBoxTree* trees, BoxEntry* const* items, const int* counts, int n);
     // Every leaf item whose box and ancestors' boxes overlap box, appended;
     // out is cleared when depth is 0.
     static void Query(const IntBoxNode* node, const IntBox3& box, DynArray<int>& out, int depth);
     // (item of a, item of b) for every pair of leaves whose boxes overlap.
     static void CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray<BoxItemPair>& pairs);
     // Frees every node taken by Build; Root becomes the empty box again.
+    // The largest block stays with the tree for its next build.
     void Release();
 
 private:
-    IntBoxNode* TakeNode();
-    BlockPool pool_;
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t size = 0;
+    };
+    // The node blocks of the builds since the last Release, the block kept
+    // for the next build and the working room of a build.
+    std::vector<Block> blocks_;
+    Block spare_, scratch_;
+    unsigned char* Take(Block& block, size_t size);
 };
 
 }  // namespace voxel

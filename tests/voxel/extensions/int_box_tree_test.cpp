@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "voxel/extensions/int_box_tree.h"
 
@@ -76,6 +78,61 @@ TEST(IntBoxTree, QueriesAndPairsMatchABruteForceSearch) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(size_t(pairs.NValues), got.size());
     EXPECT_FALSE(want.empty());
+}
+
+// The shape of a tree in descent order: per node its box, item and which
+// children it has.
+void Shape(const voxel::IntBoxNode* n, std::vector<int>& out) {
+    if (!n) {
+        out.push_back(-2);
+        return;
+    }
+    for (int v : {n->Box.Min.x, n->Box.Min.y, n->Box.Min.z, n->Box.Max.x, n->Box.Max.y, n->Box.Max.z, n->Leaf})
+        out.push_back(v);
+    Shape(n->Children[0], out);
+    Shape(n->Children[1], out);
+}
+
+TEST(IntBoxTree, TreesAndPairsDoNotDependOnTheWorkerCount) {
+    // Large enough for the build and the pair search to split into tasks,
+    // with many equal centres; every other box of B lies far off.
+    auto make = [](unsigned seed, int n, int farOff) {
+        BoxEntryArray list;
+        auto next = [&seed](int m) { return int((seed = seed * 1103515245u + 12345u) >> 8) % m; };
+        for (int i = 0; i < n; ++i) {
+            const int x = (i % 7 == 0) ? 500 : next(4000), y = next(4000) + (i % 2 ? farOff : 0), z = next(50);
+            list.Add(Entry(x, y, z, x + next(40), y + next(40), z + next(3), i));
+        }
+        return list;
+    };
+    struct Result {
+        std::vector<int> shapeA, shapeB, order;
+        std::vector<std::pair<int, int>> pairs;
+    };
+    auto run = [&](int workers) {
+        Result r;
+        tbb::task_arena arena(workers);
+        arena.execute([&] {
+            BoxEntryArray a = make(11, 30000, 0), b = make(29, 20000, 999000);
+            BoxEntry* items[2] = {a.begin(), b.begin()};
+            const int counts[2] = {a.NValues, b.NValues};
+            voxel::IntBoxTree trees[2];
+            voxel::IntBoxTree::BuildMany(trees, items, counts, 2);
+            Shape(&trees[0].Root, r.shapeA);
+            Shape(&trees[1].Root, r.shapeB);
+            for (const BoxEntry& e : a) r.order.push_back(e.Value);
+            DynArray<voxel::BoxItemPair> pairs;
+            voxel::IntBoxTree::CollectPairs(&trees[0].Root, &trees[1].Root, pairs);
+            for (const voxel::BoxItemPair& p : pairs) r.pairs.emplace_back(p.First, p.Second);
+        });
+        return r;
+    };
+    const Result one = run(1), many = run(8);
+    EXPECT_FALSE(one.pairs.empty());
+    EXPECT_EQ(one.shapeA, many.shapeA);
+    EXPECT_EQ(one.shapeB, many.shapeB);
+    EXPECT_EQ(one.order, many.order);
+    EXPECT_EQ(one.pairs, many.pairs);
 }
 
 }  // namespace
