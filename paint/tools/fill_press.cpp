@@ -162,12 +162,22 @@ void FillTexelFace(FillTool& tool, int face, bool smoothing) {
     const scene::FacePatch& f = s.Faces[face];
     const scene::FaceTexel* texels = f.TexelList->Texels();
     const cVec3 p = s.PenHit.Point / SceneScale(s);
+    // In the texture view the pick point in the render target's texels: the
+    // picked (u, v) over the target's size (the pick's point is the model
+    // point unless the view reports texels).
+    float pu = 0, pv = 0;
+    if (s.PenHit.TextureHit) {
+        const scene::MRenderTarget* rt =
+            f.RenderTarget >= 0 && f.RenderTarget < s.RenderTargets.NValues ? s.RenderTargets[f.RenderTarget] : nullptr;
+        pu = s.PenHit.U * float(rt ? rt->rtSizeX : 0);
+        pv = s.PenHit.V * float(rt ? rt->rtSizeY : 0);
+    }
     int best = -1;
     float bestD = 0;
     for (int i = 0; i < f.TexelList->Count; ++i) {
         float d;
         if (s.PenHit.TextureHit) {
-            const float dx = float(texels[i].X) - s.PenHit.Point.x, dy = float(texels[i].Y) - s.PenHit.Point.y;
+            const float dx = float(texels[i].X) - pu, dy = float(texels[i].Y) - pv;
             d = dx * dx + dy * dy;
         } else {
             const cVec3 q(texels[i].Position[0], texels[i].Position[1], texels[i].Position[2]);

@@ -5,6 +5,7 @@
 #include "paint/pens/paint_receiver.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/curve_tools.h"
+#include "paint/tools/fill_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/press_position.h"
@@ -35,8 +36,19 @@ bool PaintsOnTexture(BasicTool* tool) {
 }  // namespace
 
 bool ToolTakesTextureViewPress() {
-    if (!AnyToolActive() || ActivePaintReceiver || !PaintsOnTexture(GetActiveTool())) return false;
+    if (!AnyToolActive() || ActivePaintReceiver) return false;
     scene::PaintScene& s = scene::AppScene;
+    // The fill (and the magic wand) takes a click on a face of the view as
+    // its press there: the frame's texture-space pick names the face and the
+    // point, and the region keeps to the clicked island. A click beside the
+    // islands is left to the view's navigation.
+    if (auto* fill = dynamic_cast<FillTool*>(GetActiveTool())) {
+        const scene::SurfacePick& hit = s.PenHit;
+        if (!hit.Hit || !hit.TextureHit || hit.Face < 0 || hit.Face >= s.Faces.NValues) return false;
+        fill->OnLeftButtonDown();
+        return true;
+    }
+    if (!PaintsOnTexture(GetActiveTool())) return false;
     // A curve tool takes the press as a point of its curve in the texture:
     // the view's pick under the pointer in texels of the texture set the
     // view shows, which the pick goes on reporting (for a drag of the point)

@@ -38,6 +38,7 @@
 #include "tests/scene/texel_face_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
+#include "ui/commands/panel_callbacks.h"
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
@@ -607,6 +608,34 @@ TEST_F(FillTexels, TheDisplacedViewRebuildsTheCellMeshes) {
     }
     ui::opt::PenInterface.DisplaceObject = saved;
     app::Flags().cellBoundsRefresh = false;
+}
+
+// A click in the texture editor with the fill current: the view's press
+// hands it to the fill, which seeds at the clicked texel (the pick's u, v in
+// the render target's texels; its point is the model point) and fills that
+// region only; the view does not start panning.
+TEST_F(FillTexels, AClickInTheTextureEditorFillsTheClickedRegion) {
+    FillTool& fill = paint::GetFillTool();
+    paint::RegisterTool(&fill, "FILL_TOOL");
+    fill.active = true;
+    ASSERT_EQ(paint::GetActiveTool(), &fill);
+    scene::SurfacePick& hit = scene::AppScene.PenHit;
+    hit.Hit = 1;
+    hit.TextureHit = 1;
+    hit.Face = 0;
+    hit.U = 12.5f / 32, hit.V = 3.5f / 32;                 // texel (12, 3): the light half
+    hit.Point = cVec3(12.5f / 32, 3.5f / 32, 0);            // the model point, near texel (0, 0)
+    ui::TextureEditorView& view = ui::TextureEditor();
+    view.Navigating = view.NavigationStarted = false;
+    ui::TexturePreviewPress();
+    const bool panned = view.Navigating;
+    view.Navigating = view.NavigationStarted = false;
+    fill.active = false;
+    hit.TextureHit = 0;
+    EXPECT_FALSE(panned);
+    const std::vector<uint32_t> got = LayerTexels();
+    const uint32_t expect = (uint32_t(153) << 16) | (uint32_t(102) << 8) | 51u;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(got[size_t(i)] == expect, i % 16 >= 8) << i;
 }
 
 TEST_F(FillTexels, WandSubtractClampsAtZero) {

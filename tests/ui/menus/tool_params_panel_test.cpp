@@ -11,6 +11,7 @@
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/tool_params_panel.h"
+#include "ui/menus/tools_panel.h"
 #include "ui/options/draw2d.h"
 #include "voxel/settings/render_params.h"
 
@@ -114,6 +115,55 @@ TEST_F(ToolParamsPanel, TheRoomsPanelShowsTheRecordUnderTheCallersCaption) {
     RestoreCurrentWidget();
     EXPECT_TRUE(content->Dead);
     ToolParamsLayoutCount(tool_) = 0;
+}
+
+// Tools of one room picked in the tools panel: the first shows the render
+// parameters in the room's panel, the second has none to show.
+class ParamsTool : public paint_testing::FakeTool {
+public:
+    explicit ParamsTool(float key, bool params) : FakeTool(key), params(params) {}
+    bool BuildOptionsPanel(BaseWidget* panel) override {
+        return params && BuildToolParamsPanel(panel, "Render", &voxel::RenderParamsInstance());
+    }
+    bool params;
+};
+
+TEST_F(ToolParamsPanel, PickingAToolWithoutParametersTakesTheOldToolsPanelAway) {
+    static ParamsTool* without = [] {
+        auto* t = new ParamsTool(-2e9f, false);
+        paint::RegisterTool(t, "ToolParamsPanelWithout");
+        return t;
+    }();
+    static ParamsTool* with = [] {
+        auto* t = new ParamsTool(-1e9f, true);
+        paint::RegisterTool(t, "ToolParamsPanelWith");
+        return t;
+    }();
+    without->roomIndex = with->roomIndex = 5;
+    BaseWidget options;
+    OptionsPanel = &options;
+    const auto shownPanel = [&]() -> BaseWidget* {
+        BaseWidget* p = main_->FindChild("TOOL_PARAM5", true);
+        if (!p || p->Dead || !p->IsVisible()) return nullptr;
+        for (BaseWidget* up = p->GetParentWidget(); up; up = up->GetParentWidget())
+            if (up->Dead || !up->IsVisible()) return nullptr;
+        return p;
+    };
+    paint::ActivateToolByName("ToolParamsPanelWith");
+    ASSERT_TRUE(shownPanel());
+    // A click on the first icon: the next frame makes that tool current.
+    SelectToolIcon(0);
+    ActivateSelectedRoomTool();
+    ASSERT_EQ(paint::GetActiveTool(), without);
+    DestroyDeadWidgets();
+    EXPECT_EQ(shownPanel(), nullptr) << "no empty panel under the old tool's caption";
+    // Back to the tool with parameters: its panel is there again.
+    paint::ActivateToolByName("ToolParamsPanelWith");
+    BaseWidget* again = shownPanel();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->AuxText, "Render");
+    OptionsPanel = nullptr;
+    without->roomIndex = with->roomIndex = -1;
 }
 
 }  // namespace
