@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/appmain.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"
@@ -47,6 +48,10 @@ bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
 // Presents the box's frame and lets the message loop turn once. No frame is
 // left open behind it: the next box of the same work begins its own.
 void PresentAndPump() {
+    // The loop's turn draws a frame of the program's own, which must not
+    // take the rest of a quiet interface first (up to a minute, until the
+    // user moves): the work would wait on it at every redraw.
+    app::RequestNextFrame();
     const bool renderer = comms::cRender::GetRenderer() != nullptr;
     if (renderer) comms::cRender::EndFrame();
     g_loopCalls = 0;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appmain.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
@@ -218,10 +219,15 @@ TEST_F(ProgressBoxTest, EveryRedrawOfOneRunDraws) {
     paint::ShowProgress(0, 0, "Stage");
     for (int i = 1; i <= 3; ++i) {
         g_now += 500;
+        // The interface had come to rest: its next frame would wait for
+        // the user. The box's own turn of the loop takes no such rest.
+        app::Frame().idlePauseMs = app::kLongIdlePauseMs;
         paint::ShowProgress(0, 0, "Stage");
         EXPECT_EQ(device.begun, i);
         EXPECT_FALSE(comms::cRender::IsInFrame());
+        EXPECT_EQ(app::Frame().idlePauseMs, 0u);
     }
+    app::ResetFrameStateForTesting();
 }
 
 }  // namespace
