@@ -48,14 +48,18 @@ bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
 // Presents the box's frame and lets the message loop turn once. No frame is
 // left open behind it: the next box of the same work begins its own.
 void PresentAndPump() {
-    // The loop's turn draws a frame of the program's own, which must not
-    // take the rest of a quiet interface first (up to a minute, until the
-    // user moves): the work would wait on it at every redraw.
-    app::RequestNextFrame();
+    // The loop's turn handles the window's messages only: a frame that
+    // starts meanwhile is suspended and draws nothing, so the box stays on
+    // the screen, and it takes no rest of a quiet interface either (that
+    // would hold the work until the user moved).
+    bool& suspend = app::Frame().suspend;
+    const bool suspended = suspend;
+    suspend = true;
     const bool renderer = comms::cRender::GetRenderer() != nullptr;
     if (renderer) comms::cRender::EndFrame();
     g_loopCalls = 0;
     comms::cWinMain_RunModalLoop(StopAtSecondCall);
+    suspend = suspended;
 }
 
 }  // namespace

@@ -122,10 +122,12 @@ uint32_t g_now = 0;
 struct FrameCounter : render_testing::RecordingRenderer {
     int begun = 0;
     bool runningAtBegin = false;
+    bool suspendedAtEnd = false;
     void BeginFrame() override {
         ++begun;
         runningAtBegin = paint::ProgressBoxRunning();
     }
+    void EndFrame() override { suspendedAtEnd = app::Frame().suspend; }
 };
 
 class ProgressBoxTest : public ::testing::Test {
@@ -219,15 +221,15 @@ TEST_F(ProgressBoxTest, EveryRedrawOfOneRunDraws) {
     paint::ShowProgress(0, 0, "Stage");
     for (int i = 1; i <= 3; ++i) {
         g_now += 500;
-        // The interface had come to rest: its next frame would wait for
-        // the user. The box's own turn of the loop takes no such rest.
-        app::Frame().idlePauseMs = app::kLongIdlePauseMs;
         paint::ShowProgress(0, 0, "Stage");
         EXPECT_EQ(device.begun, i);
         EXPECT_FALSE(comms::cRender::IsInFrame());
-        EXPECT_EQ(app::Frame().idlePauseMs, 0u);
+        // Its frame presented, the box turns the loop with the program's
+        // frames suspended: they would draw over the box, and on a quiet
+        // interface first rest until the user moved.
+        EXPECT_TRUE(device.suspendedAtEnd);
+        EXPECT_FALSE(app::Frame().suspend);
     }
-    app::ResetFrameStateForTesting();
 }
 
 }  // namespace
