@@ -6,12 +6,15 @@
 // them to an OBJ file. The "Retopology" tile takes a model into the
 // retopology mesh, shown and framed, and the status line counts its faces.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
@@ -29,6 +32,8 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
 #include "voxel/settings/param_records.h"
+
+extern char** environ;
 
 namespace {
 
@@ -116,11 +121,38 @@ struct Framing {
     }
 };
 
+constexpr const char* kChildVariable = "QUIL_RETOPO_ROAD_CHILD";
+
+// Each road runs the program in a process of its own: the program's globals
+// (the tools and their modes, the layer tree, the retopology mesh) stay as
+// the run left them, and the roads after it in this process start from a
+// new program. True in that process; otherwise it is started on this test
+// and its result checked.
+bool InOwnProcess() {
+    if (std::getenv(kChildVariable)) return true;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(std::string(kChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    if (child > 0) EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the road's own process: " << status;
+    return false;
+}
+
 class RetopoRoad : public road::ProgramRun {
 protected:
     void SetUp() override {
         ProgramRun::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || !std::getenv(kChildVariable)) return;
         // The window as large as the test command's display.
         std::ofstream(user + "/window.txt", std::ios::binary) << "0 0 1280 1024 0";
         model = WriteBox(user);
@@ -129,6 +161,7 @@ protected:
 };
 
 TEST_F(RetopoRoad, TheAutoRetopologyTileEndsInAFramedQuadMeshThatExports) {
+    if (!InOwnProcess()) return;
     const std::string exported = user + "/quads.obj";
     testing_support::ModalAnswers answers({1});  // the language, then the quad parameters: Ok
     // The parameter box is answered with a small run (a coarse copy of 2,000
@@ -217,6 +250,7 @@ TEST_F(RetopoRoad, TheAutoRetopologyTileEndsInAFramedQuadMeshThatExports) {
 }
 
 TEST_F(RetopoRoad, TheRetopologyTileShowsTheChosenModelFramed) {
+    if (!InOwnProcess()) return;
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     testing_support::ScriptedDialogs dialogs;
     int asked = 0;
