@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/appmain.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"
@@ -47,10 +48,18 @@ bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
 // Presents the box's frame and lets the message loop turn once. No frame is
 // left open behind it: the next box of the same work begins its own.
 void PresentAndPump() {
+    // The loop's turn handles the window's messages only: a frame that
+    // starts meanwhile is suspended and draws nothing, so the box stays on
+    // the screen, and it takes no rest of a quiet interface either (that
+    // would hold the work until the user moved).
+    bool& suspend = app::Frame().suspend;
+    const bool suspended = suspend;
+    suspend = true;
     const bool renderer = comms::cRender::GetRenderer() != nullptr;
     if (renderer) comms::cRender::EndFrame();
     g_loopCalls = 0;
     comms::cWinMain_RunModalLoop(StopAtSecondCall);
+    suspend = suspended;
 }
 
 }  // namespace

@@ -105,8 +105,11 @@ void ExtractCoarsenedSurface(voxel::VolumeObject& current, const comms::cMat4& T
 // volume; false (nothing imported) when no name is free, the file could not
 // be written or the import took nothing.
 bool ImportQuadMesh(comms::PolyMesh& quads, const voxel::VolumeObject& volume) {
-    const std::string name = NextRetopoGroupName(volume.name.c_str() ? volume.name.c_str() : "", RetopoGroupNames());
-    if (name.empty()) return false;
+    // An unnamed volume gives the empty name first, then "1", "2", ...
+    const std::optional<std::string> free =
+        NextRetopoGroupName(volume.name.c_str() ? volume.name.c_str() : "", RetopoGroupNames());
+    if (!free) return false;
+    const std::string& name = *free;
     if (quads.objects.count) quads.objects[quads.objects.count - 1].Name = name.c_str();
     if (quads.materials.count) quads.materials[quads.materials.count - 1].Name = name.c_str();
     const std::string path = QuadHandOffFile();
@@ -133,7 +136,7 @@ float TemporaryVolumeScale(int triangles, int target) {
     return std::sqrt(float(triangles) / float(target));
 }
 
-std::string NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken) {
+std::optional<std::string> NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken) {
     for (int k = 0; k < 10000; ++k) {
         std::string candidate = base;
         if (k > 0) candidate += std::to_string(k);
@@ -141,7 +144,7 @@ std::string NextRetopoGroupName(const std::string& base, const std::vector<std::
         for (const std::string& t : taken) used = used || t == candidate;
         if (!used) return candidate;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes() {

@@ -7,6 +7,7 @@
 // (retopo/auto/mesh_cleanup.h), which the retopology wizard's last step
 // calls.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ struct RetopoInputMesh;
 float TemporaryVolumeScale(int triangles, int target);
 
 // The first of base, base1, base2, ... base9999 that no taken name
-// matches exactly; empty when all are taken.
-std::string NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken);
+// matches exactly (an empty base is a name as well: "", "1", "2", ...);
+// none when all are taken.
+std::optional<std::string> NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken);
 
 // The guide strokes of the retopology tool as world-space point lists.
 std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes();

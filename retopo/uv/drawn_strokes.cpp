@@ -38,8 +38,6 @@ constexpr uint32_t kWhite = 0xffffffffu;
 constexpr uint32_t kBlue = 0xff0000ffu;
 constexpr uint32_t kGreen = 0xff00ff00u;
 
-bool SlowSnapWarned = false;
-
 retopo::UV_map_Tool& Tool() { return *retopo::GetUVMapTool(); }
 
 cVec3 ViewDirection() {
@@ -89,7 +87,14 @@ void SmoothEntries(DynArray<T>& list, bool closed) {
 
 uint32_t Translucent(uint32_t colour) { return (colour & 0x00ffffffu) | 0x30000000u; }
 
+double SteadyMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+double (*StrokeRebuildClock)() = SteadyMilliseconds;
+bool SlowSnappingWarningShown = false;
 
 // ---------------------------------------------------------------------------
 // One stroke
@@ -148,7 +153,7 @@ void OneDrawnStroke::Resample(bool snap) {
     curve.Build(keys.data(), int(keys.size()), Closed, false);
     if (curve.segments.count == 0) return;
     const int N = std::max(4 * Knots.NValues + 2, int(L / 1.5f + 2));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = StrokeRebuildClock();
     for (int e = 0; e < N; ++e) {
         const float f = float(e) / float(N - 1);
         cVec3 p = curve.PointAt(f);
@@ -158,9 +163,9 @@ void OneDrawnStroke::Resample(bool snap) {
         Points.Add(DrawnStrokePoint{p, d});
     }
     NeedsResample = false;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ui::opt::SnappingMethod2 == 2 && ms > 1500.0 && !SlowSnapWarned) {
-        SlowSnapWarned = true;
+    const double ms = StrokeRebuildClock() - start;
+    if (ui::opt::SnappingMethod2 == 2 && ms > 1500.0 && !SlowSnappingWarningShown) {
+        SlowSnappingWarningShown = true;
         comms::LogMessage("SlowSnappingWarning: %.0f ms\n", ms);
         ui::ShowModalDialog(" ", "SlowSnappingWarning", ui::DialogButtonsOk, 0);
     }

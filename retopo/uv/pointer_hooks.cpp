@@ -9,6 +9,7 @@
 
 #include "app/appmain.h"
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -75,6 +76,10 @@ comms::cVec2 PointerOnScreen() {
     app::GetCursorPos2D(p);
     return ui::PointerToScreen(p[0], p[1]);
 }
+
+// A left-button stroke runs in the view: the press fell on the view (and no
+// tool took it), not on a panel the pointer has since left.
+bool ViewStrokeActive() { return app::IsKeyPressed(1) && app::PaintRoom().strokeActive; }
 
 bool ValidVertex(const ClusteredMesh& mesh, int v) { return v >= 0 && v < mesh.Positions.NValues; }
 
@@ -547,7 +552,7 @@ bool UV_map_Tool::OnMouseMove() {
     if (cursor.onSurface && !uiHolds) {
         if (ctrl) {
             Strokes.RubberBand(cursor.point, mesh.Hover.Vertex);
-        } else if (left) {
+        } else if (ViewStrokeActive()) {
             Strokes.DragKnotToCursor();
             Strokes.AddPoint(cursor.point, mesh.Hover.Vertex);
         }

@@ -104,6 +104,13 @@ public:
     void Smooth();
 };
 
+// The clock a stroke's rebuild is timed with, in milliseconds (a steady
+// clock unless replaced). A rebuild snapping by nearest point that takes
+// over 1.5 seconds shows the "SlowSnappingWarning" box, once per run; the
+// flag below records that it was shown.
+extern double (*StrokeRebuildClock)();
+extern bool SlowSnappingWarningShown;
+
 // The strokes of a UV or retopology tool, with the stroke editor's state.
 // Only the strokes are stored (the "DRLN" block).
 class DrawnStrokeSet {

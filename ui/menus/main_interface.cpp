@@ -94,8 +94,10 @@ void BuildQuickPanel(BaseWidget* root, float S) {
 bool FadeMessageBox() {
     auto* box = static_cast<FrameWidget*>(GetCurrentWidget());
     if (!box) return false;
-    const uint32_t elapsed = g_widgetTicks() - MessageTime();
-    if (elapsed >= 3000 || int32_t(elapsed) < -99999) {
+    // A hint of more than two seconds starts ahead of the clock: its
+    // elapsed time is negative until then, and the box shows meanwhile.
+    const int32_t elapsed = int32_t(g_widgetTicks() - MessageTime());
+    if (elapsed >= 3000 || elapsed < -99999) {
         box->State &= uint8_t(~kStateVisible);
         return false;
     }

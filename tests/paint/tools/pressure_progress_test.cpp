@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appmain.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
@@ -121,10 +122,12 @@ uint32_t g_now = 0;
 struct FrameCounter : render_testing::RecordingRenderer {
     int begun = 0;
     bool runningAtBegin = false;
+    bool suspendedAtEnd = false;
     void BeginFrame() override {
         ++begun;
         runningAtBegin = paint::ProgressBoxRunning();
     }
+    void EndFrame() override { suspendedAtEnd = app::Frame().suspend; }
 };
 
 class ProgressBoxTest : public ::testing::Test {
@@ -221,6 +224,11 @@ TEST_F(ProgressBoxTest, EveryRedrawOfOneRunDraws) {
         paint::ShowProgress(0, 0, "Stage");
         EXPECT_EQ(device.begun, i);
         EXPECT_FALSE(comms::cRender::IsInFrame());
+        // Its frame presented, the box turns the loop with the program's
+        // frames suspended: they would draw over the box, and on a quiet
+        // interface first rest until the user moved.
+        EXPECT_TRUE(device.suspendedAtEnd);
+        EXPECT_FALSE(app::Frame().suspend);
     }
 }
 

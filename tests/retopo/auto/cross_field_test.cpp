@@ -91,7 +91,10 @@ TEST(EdgeLoopRun, GroupNameTakesTheFirstFreeNumber) {
     EXPECT_EQ(NextRetopoGroupName("Head", {"Head", "Head1", "head2"}), "Head2");
     std::vector<std::string> all{"Head"};
     for (int k = 1; k < 10000; ++k) all.push_back("Head" + std::to_string(k));
-    EXPECT_EQ(NextRetopoGroupName("Head", all), "");
+    EXPECT_EQ(NextRetopoGroupName("Head", all), std::nullopt);
+    // An unnamed volume's result is named too: empty first, then by number.
+    EXPECT_EQ(NextRetopoGroupName("", {}), "");
+    EXPECT_EQ(NextRetopoGroupName("", {"", "Head"}), "1");
 }
 
 // ---- curvature

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "app/paintroom_state.h"
+#include "comms/render/batches.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/uv_tool_records.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/retopo/uv/pointer_fixture.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/option_values.h"
 
 namespace retopo {
 namespace {
@@ -63,6 +69,130 @@ TEST_F(Strokes, TheStraightCutTakesItsAxisLockAtThePress) {
         set.StrokeDragActive = false;
     }
     Modifiers(false, false);
+}
+
+// The red lines of a frame's draws, as (x0, y0, z0, x1, y1, z1) each.
+std::vector<std::vector<float>> RedLines(const render_testing::RecordingRenderer& r) {
+    std::vector<std::vector<float>> out;
+    for (const render_testing::RecordedDraw& d : r.draws) {
+        if (d.primitive != comms::PrimLines || d.stride != int(sizeof(comms::ColoredVertex))) continue;
+        for (int i = 0; i + 1 < d.vertexCount; i += 2) {
+            const auto& a = d.Vertex<comms::ColoredVertex>(i);
+            const auto& b = d.Vertex<comms::ColoredVertex>(i + 1);
+            const bool red = a.color[0] == 255 && a.color[1] == 0 && a.color[2] == 0 && a.color[3] == 255 &&
+                             b.color[0] == 255 && b.color[1] == 0 && b.color[2] == 0 && b.color[3] == 255;
+            if (red) out.push_back({a.x, a.y, a.z, b.x, b.y, b.z});
+        }
+    }
+    return out;
+}
+
+// While a straight cut is dragged the view shows one red screen line from
+// where the press fell to the pointer, kept to the wider axis when Shift
+// was held at the press; none once the cut is let go.
+TEST_F(Strokes, TheDraggedStraightCutShowsARedLineToThePointer) {
+    render_testing::RecordingRenderer renderer;
+    tool.UV_WorkMode = 12;
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift);
+        keys.MoveTo(100, 100);
+        Modifiers(shift, false);
+        tool.StrokePress(false, cVec3(0, 0, 0));
+        Modifiers(false, false);
+        keys.MoveTo(160, 120);
+        renderer.Clear();
+        tool.RenderScene();
+        const auto lines = RedLines(renderer);
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<float>& l = lines[0];
+        // Screen lines are stored with y up: the two ends keep their
+        // difference with the sign turned.
+        EXPECT_EQ(l[0], tool.DragStart[0]);
+        EXPECT_EQ(l[3], tool.DragStart[0] + 60.0f);
+        EXPECT_EQ(l[1] - l[4], shift ? 0.0f : 20.0f);
+        EXPECT_EQ(l[2], 0.0f);
+        EXPECT_EQ(l[5], 0.0f);
+        tool.StraightDrag = false;
+        set.StrokeDragActive = false;
+        renderer.Clear();
+        tool.RenderScene();
+        EXPECT_TRUE(RedLines(renderer).empty());
+    }
+}
+
+// Points go onto the surface only while a stroke begun in the view runs: a
+// press on a panel dragged over the model draws nothing.
+TEST_F(Strokes, OnlyAStrokeBegunInTheViewAddsPoints) {
+    tool.UV_WorkMode = 12;
+    const bool saved = app::PaintRoom().strokeActive;
+    Cursor(cVec3(1, 1, 0));
+    keys.Hold(1, true);
+    for (const bool inView : {false, true}) {
+        SCOPED_TRACE(inView);
+        app::PaintRoom().strokeActive = inView;
+        tool.OnMouseMove();
+        Cursor(cVec3(4, 1, 0));
+        tool.OnMouseMove();
+        EXPECT_EQ(set.StrokeList.Count(), inView ? 1 : 0);
+    }
+    // The stroke stops with the button, even in the frame the view's stroke
+    // flag is still up.
+    keys.Hold(1, false);
+    const int points = set.StrokeList[0]->Points.NValues;
+    Cursor(cVec3(8, 1, 0));
+    tool.OnMouseMove();
+    EXPECT_EQ(set.StrokeList[0]->Points.NValues, points);
+    EXPECT_EQ(set.StrokeList.Count(), 1);
+    app::PaintRoom().strokeActive = saved;
+}
+
+// Takes every modal box at once, noting its caption and text.
+std::vector<std::string> g_boxes;
+void AnswerBox(bool (*)()) {
+    ui::DialogState& d = ui::Dialog();
+    if (d.CloseFramesLeft > 0) return;
+    g_boxes.push_back(d.OpenDialogCaption + "|" + d.OpenDialogText);
+    d.DialogResult = 1;
+}
+double g_clockMs = 0, g_rebuildMs = 0;
+// Each reading moves on by the rebuild time, the span between a rebuild's
+// start and end.
+double RebuildClock() { return g_clockMs += g_rebuildMs; }
+
+// A rebuild that snaps by nearest point and takes over 1.5 seconds warns
+// once in a run; other snapping methods and quicker rebuilds never do.
+TEST_F(Strokes, ASlowNearestPointRebuildWarnsOncePerRun) {
+    const ui::DialogPlatform platform = ui::GetDialogPlatform();
+    ui::GetDialogPlatform().runModalLoop = AnswerBox;
+    double (*clock)() = scene::StrokeRebuildClock;
+    scene::StrokeRebuildClock = RebuildClock;
+    const int method = ui::opt::SnappingMethod2;
+    const bool shown = scene::SlowSnappingWarningShown;
+    scene::SlowSnappingWarningShown = false;
+    g_boxes.clear();
+    OneDrawnStroke* s = Polyline({{0, 0, 0}, {8, 0, 0}, {8, 8, 0}});
+    struct Case {
+        int method;
+        double ms;
+        size_t boxes;  // shown so far
+    } cases[] = {
+        {1, 5000, 0}, {0, 5000, 0}, {2, 1500, 0}, {2, 1600, 1}, {2, 5000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.method << " " << c.ms);
+        ui::opt::SnappingMethod2 = c.method;
+        g_rebuildMs = c.ms;
+        s->Resample(true);
+        EXPECT_GT(s->Points.NValues, 0);
+        EXPECT_EQ(g_boxes.size(), c.boxes);
+    }
+    ASSERT_FALSE(g_boxes.empty());
+    EXPECT_EQ(g_boxes[0], "SlowSnappingWarning| ");
+    ui::opt::SnappingMethod2 = method;
+    scene::SlowSnappingWarningShown = shown;
+    scene::StrokeRebuildClock = clock;
+    ui::GetDialogPlatform() = platform;
+    ui::Dialog() = ui::DialogState{};
 }
 
 TEST_F(Strokes, PointsStartAStrokeAndDropNearRepeatsUnlessCtrlIsHeld) {

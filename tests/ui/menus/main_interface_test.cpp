@@ -26,6 +26,7 @@
 #include "ui/kit/menus.h"
 #include "ui/menus/navigation_bar.h"
 #include "ui/menus/room_commands.h"
+#include "ui/kit/kit_services.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/panels.h"
 
@@ -197,6 +198,28 @@ TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
     EXPECT_FALSE(shown(nav));
     ui::ShowPanelByNumber(0);
     EXPECT_TRUE(shown(nav));
+}
+
+// A timed hint shows for its whole time, long ones too, and is gone a
+// second later (that last second it fades).
+TEST_F(MainInterface, ATimedHintShowsForItsTime) {
+    ui::BuildMainInterface();
+    BaseWidget* box = ui::MainPanelRoot()->FindChild("MessageBox", false);
+    ASSERT_NE(box, nullptr);
+    for (const int ms : {1000, 6000}) {
+        SCOPED_TRACE(ms);
+        const uint32_t start = kit_testing::g_now;
+        ui::ShowTimedHint("Done", ms);
+        for (const uint32_t at : {0u, uint32_t(ms) / 2, uint32_t(ms) - 100}) {
+            kit_testing::g_now = start + at;
+            DrawFrame();
+            EXPECT_TRUE(box->IsVisible()) << at;
+        }
+        kit_testing::g_now = start + uint32_t(ms) + 1000;
+        DrawFrame();
+        EXPECT_FALSE(box->IsVisible());
+        kit_testing::g_now += 5000;
+    }
 }
 
 TEST_F(MainInterface, PanelNumbersReachTheirPanels) {

@@ -7,7 +7,14 @@
 
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "comms/render/lifetime.h"
+#include "comms/widgets/viewer.h"
 #include "retopo/auto/quad_mesher.h"
+#include "retopo/tool/retopo_room_tool.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/menus/main_interface.h"
+#include "voxel/settings/param_records.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -70,6 +77,64 @@ TEST_F(QuadrangulateCommand, CancelRunsNothingAndTheOptionStartsTheWizard) {
     EXPECT_EQ(answers.asked[0], " |EgeLoopQuadParams");
     EXPECT_EQ(AfterRetopologyChoice, 2);
     EXPECT_EQ(CurrentVoxMode, 53);  // the dense-area step
+}
+
+// The layer menu's run on the sculpture already open (an unnamed layer), by
+// the wizard: its two steps confirmed, the quads are the retopology mesh's
+// new current group, framed in the view and reported in the hint line.
+TEST_F(QuadrangulateCommand, TheWizardOnTheOpenSculptureHandsItsQuadsToTheRetopologyMesh) {
+    retopo::RetopoTool& retopology = retopo::GlobalRetopoTool();
+    retopology.ResetState();
+    comms::cViewer camera;
+    const float viewport[4] = {0, 0, 400, 200};
+    camera.SetLookAt(comms::cVec3(100, 0, 100), comms::cVec3(100, 0, 0), 60, viewport, 0.1f, 1000);
+    comms::cRender::SetCurrentCamera(&camera);
+    auto* root = new ui::BaseWidget;
+    auto* hint = new ui::FrameWidget;
+    hint->Name = "MessageBox";
+    root->AddChild(hint);
+    ui::BaseWidget* savedRoot = ui::MainPanelRoot();
+    ui::MainPanelRoot() = root;
+    QuadranParams2& params = EdgeLoopQuadParams();
+    const QuadranParams2 saved = params;
+    params.IntermediateKFaces = 2;  // a quick run of a few hundred quads
+    params.ApproxPolycount = 300;
+    EdgeLoopFriendlyQuadrangulation = true;
+    auto press = [] {
+        ui::GlobalProcessWidgets();
+        for (ui::BaseWidget* w : ui::TopLevelWidgets())
+            if (ui::BaseWidget* b = w->FindChild("$DialogButton#1", false)) {
+                b->SendEvent(ui::kEventLeftDown);
+                return true;
+            }
+        return false;
+    };
+    {
+        testing_support::ModalAnswers answers({1});
+        QuadrangulateBranch(branch, -1);
+        EXPECT_TRUE(press());  // the dense areas
+        EXPECT_TRUE(press());  // the guide strokes: the run
+    }
+    params = saved;
+    const retopo::ClusteredMesh& m = retopology.Mesh;
+    const int faces = m.Faces.Count();
+    EXPECT_GT(faces, 20);
+    int inGroup = 0;
+    for (int f = 0; f < faces; ++f) inGroup += m.Faces[f].Group == m.CurGroup;
+    EXPECT_EQ(inGroup, faces);
+    EXPECT_EQ(m.CurGroup, m.Groups.Count() - 1);
+    // The report of a result, with its count where the text has one.
+    std::string done = ui::GetLocalizedText("AutoRetopologyDone");
+    if (const size_t at = done.find("%d"); at != std::string::npos) done.replace(at, 2, std::to_string(faces));
+    EXPECT_EQ(hint->Text, done);
+    // The ball (at the origin) is in the middle of the view.
+    const comms::cVec4 s = camera.worldToPixel.TransformPoint(comms::cVec3(0, 0, 0));
+    EXPECT_NEAR(s.x / s.w, 200, 10);
+    EXPECT_NEAR(s.y / s.w, 100, 10);
+    comms::cRender::SetCurrentCamera(nullptr);
+    ui::MainPanelRoot() = savedRoot;
+    delete root;
+    retopology.ResetState();
 }
 
 }  // namespace

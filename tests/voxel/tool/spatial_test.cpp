@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "comms/core/half.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -123,6 +126,34 @@ TEST_F(Spatial, EndVoxelOperationClearsTheOctreeAndStrokeCopies) {
     EXPECT_EQ(CellBoxes.items.Count(), 0);
     EXPECT_EQ(c->mesh->baseVertices.Count(), 0);
     EXPECT_EQ(c->mesh->vertices.Count(), 3);
+}
+
+// The view frames a volume's matter; a surface volume keeps no inside cells,
+// and its meshes give the box instead.
+TEST_F(Spatial, FramingASurfaceVolumeLooksAtItsMeshes) {
+    using comms::cVec3;
+    comms::cViewer camera;
+    const float viewport[4] = {0, 0, 400, 200};
+    camera.SetLookAt(cVec3(0, 0, 100), cVec3(0, 0, 0), 60, viewport, 0.1f, 1000);
+    comms::cRender::SetCurrentCamera(&camera);
+    VolumeObject* v = NewVolume();
+    v->surfaceMode = 1;
+    VoxelCell* c = v->GetCell(10, 0, 0, true);
+    c->EnsureMesh();
+    c->mesh->bounds = VolumeBox::Empty();
+    for (const cVec3& p : {cVec3(82, 2, 2), cVec3(86, 6, 6), cVec3(86, 2, 6)}) {
+        c->mesh->vertices.Add(CellVertex{{p.x, p.y, p.z}, {0, 0, 1}, kNoLatticeEdge, 0});
+        c->mesh->bounds.Grow(&p.x);
+    }
+    for (int i = 0; i < 3; ++i) c->mesh->indices.Add(uint16_t(i));
+    ASSERT_TRUE(VolumeMatterBox(*v).min.x > VolumeMatterBox(*v).max.x);  // no inside cells
+    FrameVolume(*v);
+    // The meshes' middle is in the middle of the view, the box not far off.
+    const comms::cVec4 s = camera.worldToPixel.TransformPoint(cVec3(84, 4, 4));
+    EXPECT_NEAR(s.x / s.w, 200, 1);
+    EXPECT_NEAR(s.y / s.w, 100, 1);
+    EXPECT_LT((camera.params.eye - cVec3(84, 4, 4)).Length(), 100);
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 // ---------------------------------------------------------------------------
