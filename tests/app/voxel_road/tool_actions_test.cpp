@@ -138,6 +138,24 @@ void Dump(const Shot& shot, const std::string& key, const char* what) {
 
 // One run of the program on a fresh start sphere: the rows' tools one after
 // the other, each chosen, acted with, checked and undone.
+// The tool's button clicked: the first entry of the column with its text (a
+// text that names two modes names the voxel one first), until the tool is
+// current.
+void ChooseTool(Script& script, const std::string& key) {
+    road::ClickUntil(
+        script, [key] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(key.c_str()))); },
+        [] { return true; }, [key] { return CurrentToolKey() == key; });
+}
+
+// The room's tool parameters panel is on the screen (a panel made anew
+// replaces the old one, which may linger marked dead for a frame).
+bool ParamsPanelShown() {
+    const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    return !found.empty();
+}
+
 class ToolRun : public road::ProgramRun {
 protected:
     void ActOnTheStartSphere(const std::vector<Row>& rows);
@@ -180,18 +198,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row row = rows[i];
-        // The tool's button: the first entry of the column with its text (a
-        // text that names two modes names the voxel one first).
-        auto find = [row]() -> ui::BaseWidget* {
-            const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(row.key));
-            std::vector<ui::BaseWidget*> found;
-            for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, entry, found);
-            if (found.empty()) return nullptr;
-            return found.front();
-        };
-        road::ClickUntil(
-            *script, find, [] { return true; },
-            [row] { return CurrentToolKey() == row.key; });
+        ChooseTool(*script, row.key);
         script->Do([&, i] {
             seen[i].selected = CurrentToolKey() == rows[i].key;
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
@@ -393,6 +400,35 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     EXPECT_EQ(stepsAfterTile, 1);
     EXPECT_EQ(stepsUndone, 0);
     EXPECT_EQ(sphereUndone, 0);
+}
+
+// The tool parameters panel shows while the tool has parameters and goes
+// while it has none, instead of staying as an empty frame.
+TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+    ASSERT_NE(window, nullptr);
+    std::fputs("0 0 1280 1024 0", window);
+    std::fclose(window);
+    const char* const tools[] = {"SCULP_INST", "SCULPT_MEASURE", "SCULPT_AXIAL", "SCULPT_SMOOTH"};
+    int shown[4] = {-1, -1, -1, -1};
+    auto* script = new Script;
+    script->maxSeconds = 80;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+    for (int i = 0; i < 4; ++i) {
+        ChooseTool(*script, tools[i]);
+        script->Wait(8);
+        script->Do([&shown, i] { shown[i] = ParamsPanelShown() ? 1 : 0; });
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    voxel::CurrentVoxMode = 0;
+    EXPECT_EQ(shown[0], 1) << "Instance has its buttons";
+    EXPECT_EQ(shown[1], 0) << "Measure has no parameters";
+    EXPECT_EQ(shown[2], 1) << "Axial clone has its parameters";
+    EXPECT_EQ(shown[3], 0) << "Smooth has no parameters";
 }
 
 // Two tools in one run, the second on the sphere the first's undo gave back:
