@@ -106,6 +106,7 @@ struct Seen {
     int near = 0, far = 0, undoneDiffer = -1;
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
+    bool columnShown = false;  // the tool's entry in the tool column after the action
 };
 
 // The layers of the volume tree.
@@ -250,6 +251,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             after.Take();
             seen[i].stepsAfter = scene::UndoStore().cursor;
             seen[i].layersAfter = LayerCount();
+            seen[i].columnShown =
+                Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
             // Near: within half the radius of the path; far: the left rim.
             seen[i].near = road::RidgeColumns(before, after, int(cx), int(cx) + radius * 6 / 10, int(cy), radius / 4);
             for (int py = int(cy) - radius * 6 / 10; py <= int(cy) + radius * 6 / 10; py += 2)
@@ -308,6 +311,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                      s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer,
                      s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
+        EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
         // The hint names the menu item of the way back as the menu shows it.
         if (r.menuBack) {
