@@ -194,6 +194,10 @@ void RefreshPressureCurve(int curve);
 // key; the panel given by the caller is not used (ui/menus/tool_params_panel.cpp).
 // False when nothing was built.
 bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
+// A tool (or mode) without parameters to show: the room's tool parameters
+// panel, when it floats, is hidden rather than left empty; a docked one
+// stays in its dock.
+void HideFloatingToolParamsPanel();
 // Creates a floating panel window named `name` with the header text of
 // headerKey under the root widget, at (x, y) and of the given size, resizable
 // within the bounds when asked; null when it cannot be made

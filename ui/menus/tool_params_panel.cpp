@@ -72,6 +72,19 @@ int& ToolParamsLayoutCount(paint::BasicTool* tool) {
     return counts[tool];
 }
 
+void HideFloatingToolParamsPanel() {
+    char name[32];
+    std::snprintf(name, sizeof name, "TOOL_PARAM%d", CurrentRoom());
+    BaseWidget* panel = nullptr;
+    for (BaseWidget* root : TopLevelWidgets())
+        if (root && !panel) panel = root->Name == name ? root : root->FindChild(name, true);
+    if (!panel || panel->Dead || panel->IsInDockSpace()) return;
+    BaseWidget* header = FindDockableHeader(panel->GetParentWidget());
+    // A window that holds other tabs keeps them shown.
+    if (header && TabPanels(header).size() > 1) return;
+    (header ? header : panel)->State &= uint8_t(~kStateVisible);
+}
+
 bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record) {
     if (!record) return false;
     ComputeToolPanelLayout(false);

@@ -77,10 +77,17 @@ constexpr CurveSlot kCurveSlots[paint::kPressureCurveCount] = {
     {&OnePreset::SmoothCurveChanged, &OnePreset::SmoothCurve},
 };
 
+// The record's XML text in place of what the member held (writing a record
+// to text appends to the string).
+void SetXmlText(BaseClass& record, _str& out) {
+    out.Set("");
+    record.SaveXmlToString(&out);
+}
+
 void SaveCurveText(const paint::PressureCurve& curve, _str& out) {
     One2DCurve record;
     for (const paint::CurvePoint& p : curve.points) record.AddPoint(p.x, p.y, p.kind);
-    record.SaveXmlToString(&out);
+    SetXmlText(record, out);
 }
 
 void LoadCurveText(_str& text, paint::PressureCurve& curve) {
@@ -317,13 +324,13 @@ void CapturePreset(OnePreset& preset) {
     if (voxelTool && voxel::CanInvertAction())
         preset.InvertToolAction = voxel::InvertActionOfMode(voxel::CurrentVoxMode);
     preset.VoxSurfMode = voxel::CurrentVolume ? voxel::InSurfaceMode(voxel::CurrentVolume) : false;
-    if (tool) tool->SaveXmlToString(&preset.ToolParam);
-    if (voxelTool && voxel::CurrentVoxExtension) voxel::CurrentVoxExtension->SaveXmlToString(&preset.ToolParam2);
+    if (tool) SetXmlText(*tool, preset.ToolParam);
+    if (voxelTool && voxel::CurrentVoxExtension) SetXmlText(*voxel::CurrentVoxExtension, preset.ToolParam2);
     // 16. Primitive.
     preset.PrimIndex = voxel::CurrentPrimitiveIndex;
     preset.CustomPrimModel.Set(voxel::CustomPrimitiveModel.c_str());
     // 17. Pen shape settings.
-    if (paint::CurrentPen) paint::CurrentPen->SaveXmlToString(&preset.BrushSettings);
+    if (paint::CurrentPen) SetXmlText(*paint::CurrentPen, preset.BrushSettings);
     // 18. Curves the user changed; the others keep what an earlier capture
     // stored.
     for (int i = 0; i < paint::kPressureCurveCount; ++i) {
@@ -334,7 +341,7 @@ void CapturePreset(OnePreset& preset) {
     }
     if (voxel::FlattenFlowCurve.changed) {
         preset.FlatternCurveChanged = true;
-        voxel::FlattenFlowCurve.SaveXmlToString(&preset.FlatternCurve);
+        SetXmlText(voxel::FlattenFlowCurve, preset.FlatternCurve);
     }
     // 19. Edit options and spline modes.
     const paint::StrokeShapeState& shape = paint::ShapeState();
@@ -358,7 +365,7 @@ void CapturePreset(OnePreset& preset) {
     }
     // 21. Pressure flow and spline options.
     preset.StorePressureFlow = true;
-    paint::PressureFlowGraph().SaveXmlToString(&preset.PressureFlow);
+    SetXmlText(paint::PressureFlowGraph(), preset.PressureFlow);
     preset.coBSplines = paint::GeneralPen::BSpilnes;
     preset.coClosedSpline = shape.closedSpline;
     preset.coSameRadius = shape.constantRadius;

@@ -13,11 +13,14 @@
 #include "scene/model/paint_scene.h"
 #include "ui/options/draw2d.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/data/tool_frame.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_keys.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -66,6 +69,12 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     if (PlacerScheme.shown) PlacerScheme.OnMouseDown();
 
     if (!CurveMode(mode)) {
+        // Pose: a press on the volume places the first point of the
+        // selection line (the sphere's centre); the second follows the
+        // pointer and the release selects. The custom and object shapes
+        // select by their drag instead.
+        if (mode == 16 && TRN_MODE >= 0 && TRN_MODE <= 2 && VoxelCursor.onSurface && !app::IsUiCapturingInput())
+            StartTransposePick(VoxelCursor.point);
         if ((mode == 21 || mode == 22) && ClickToPickObject) {
             if (VoxTreeBranch* picked = PickedShownBranch()) {
                 SetCurrentBranch(picked, false);

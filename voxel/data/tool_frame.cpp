@@ -27,6 +27,7 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/tool/tool_keys.h"
 #include "voxel/primitives/handles.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/model_preview.h"
@@ -264,8 +265,9 @@ void VoxelSculptTool::DrawFrame() {
     if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
     PrepareFrame();
     VoxelFrameStep();
+    if (CurrentVoxMode == 16) FollowTransposePick();
     if (CurrentVoxMode == 16 && TransposeGuide.stage == 1 && TRN_MODE != 3) {
-        const comms::cVec3 second = VoxelCursor.point;
+        const comms::cVec3 second = Transpose.end;
         RS::QueueWorldLineColor(TransposeGuide.first, second, 0xFFFF0000u);
         RS::FlushAll();
         const comms::cVec3& first = TransposeGuide.first;

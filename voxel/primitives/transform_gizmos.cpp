@@ -165,8 +165,9 @@ void VoxelSculptTool::UpdateTransformGizmos() {
         g.schemeOn = false;
     }
 
-    // 10. The pose gizmo.
-    const bool poseWanted = (mode >= 23 && mode <= 26) || (mode == 16 && ThroughAllVolumes);
+    // 10. The pose gizmo: in mode 16 once a part is selected.
+    const bool selected = CurrentVolume && CurrentVolume->mergedMesh.vertices.Count() > 0;
+    const bool poseWanted = (mode >= 23 && mode <= 26) || (mode == 16 && (ThroughAllVolumes || selected));
     if (poseWanted != g.poseGizmoOn) {
         SHandler.Active = poseWanted;
         SHandler.ResetMatrices();

@@ -212,6 +212,7 @@ bool VoxelSculptTool::BuildOptionsPanel(ui::BaseWidget* panel) {
             return built;
         }
     }
+    ui::HideFloatingToolParamsPanel();
     return false;
 }
 

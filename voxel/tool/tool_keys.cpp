@@ -13,6 +13,7 @@
 #include "app/dialogutil.h"
 #include "app/inputbox.h"
 #include "app/inputquery.h"
+#include "comms/core/geometry.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
@@ -25,6 +26,8 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/core/retopo_ties.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/data/tool_frame.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"
@@ -175,6 +178,31 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
 }
 
 }  // namespace
+
+void StartTransposePick(const cVec3& point) {
+    Transpose.phase = 1;
+    Transpose.start = Transpose.end = point;
+    TransposeGuide.stage = 1;
+    TransposeGuide.first = point;
+}
+
+void FollowTransposePick() {
+    if (Transpose.phase != 1) return;
+    const comms::cSeg& ray = VoxelCursor.ray;
+    cVec3 direction = ray.end - ray.start;
+    if (!(direction.Normalize() > 0)) return;
+    cVec3 view = direction;
+    if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera()) {
+        cVec3 f = camera->forward;
+        if (f.Normalize() > 0) view = f;
+    }
+    comms::cPlane plane;
+    plane.Set(Transpose.start, view);
+    cVec3 hit;
+    if (plane.RayIntersect(ray.start, direction, nullptr, &hit) && std::isfinite(hit.x) && std::isfinite(hit.y) &&
+        std::isfinite(hit.z))
+        Transpose.end = hit;
+}
 
 // Mode 25's Enter: the surface above the plane through the gizmo's pivot,
 // facing along its axis, becomes a solid down to that plane.
@@ -332,6 +360,7 @@ bool VoxelSculptTool::OnLeftButtonUp() {
         FinishTransposePick(*this);
     if (mode == 33 && CurveKeys.q && app::IsCtrlPressed()) JoinCurveOntoHoverPoint(Curves);
     Transpose.phase = 0;
+    TransposeGuide.stage = 0;
     return false;
 }
 

@@ -39,6 +39,11 @@ struct TransposePick {
     comms::cVec3 cameraForward{0, 0, 1}, cameraUp{0, 1, 0};
 };
 extern TransposePick Transpose;
+// The pick's first point placed at the point (world); the second starts
+// there. FollowTransposePick moves the second to where the pointer's ray
+// meets the plane through the first point facing the camera.
+void StartTransposePick(const comms::cVec3& point);
+void FollowTransposePick();
 
 // The curve sub-tools of mode 33 armed by E, Q, R and W (one at a time).
 struct CurveKeyFlags {

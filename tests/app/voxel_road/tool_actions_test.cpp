@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,12 +24,15 @@
 #include "tests/support/modal_answers.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/tools_panel.h"
 #include "script/commands.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
+#include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {
@@ -62,18 +66,35 @@ void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWid
     for (ui::BaseWidget* c : w->Children) Collect(c, name, out);
 }
 
-enum class Action { Drag, Click, Loop };
+// The tool's own action: a drag across the sphere, a click on it, a closed
+// loop drawn on it, Enter pressed with the pointer over it (the tools that
+// apply what they show), a button of the tool's panel clicked.
+enum class Action { Drag, Click, Loop, Enter, Button };
 
 // What the action does to the start sphere: a change that shows along the
-// path; a change too fine to see on a smooth surface (the tool works on
-// relief); nothing at all.
-enum class Expect { Shows, Subtle, Nothing };
+// path; a change of the whole volume (it moves, turns, scales or is copied);
+// a change too fine to see on a smooth surface (the tool works on relief);
+// a new layer that lies on the volume (an instance: the picture stays as it
+// was); nothing at all.
+enum class Expect { Shows, Whole, Subtle, Layer, Nothing };
 
 struct Row {
     const char* key;  // the mode list's key of the tool
     Action action;
     Expect expect;
+    const char* button = nullptr;  // Action::Button: the name of the panel's button
+    const char* shows = nullptr;   // a word the message line shows during the action
+    // The way back that the tool's hint names: an item of the Voxels menu
+    // (which records a step of its own); Ctrl+Z otherwise.
+    const char* menuBack = nullptr;
 };
+
+// The first shown widget of that name in the order of the widget tree.
+ui::BaseWidget* Shown(const std::string& name) {
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    return found.empty() ? nullptr : found.front();
+}
 
 // The row as the test's name shows it.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
@@ -83,7 +104,25 @@ struct Seen {
     bool selected = false;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
     int near = 0, far = 0, undoneDiffer = -1;
+    std::string message;  // the message line's text seen last during the action
+    int layersBefore = -1, layersAfter = -1, layersUndone = -1;
+    bool columnShown = false;  // the tool's entry in the tool column after the action
 };
+
+// The layers of the volume tree.
+int LayerCount() {
+    DynArray<voxel::VoxTreeBranch*> list;
+    voxel::CollectBranches(&voxel::VoxLayerTree, list);
+    return list.Count();
+}
+
+// The text of the message line while it is shown.
+std::string MessageLine() {
+    ui::BaseWidget* top = ui::MainPanelRoot();
+    ui::BaseWidget* box = top ? top->FindChild("MessageBox", false) : nullptr;
+    if (!box || !box->IsVisible() || box->GetWidgetTypeId() != ui::kTypeFrameWidget) return {};
+    return static_cast<ui::FrameWidget*>(box)->Text;
+}
 
 // With QUIL_ROAD_SHOTS set to a folder, the row's pictures go there as PPM
 // files, to look at a failing row.
@@ -98,11 +137,32 @@ void Dump(const Shot& shot, const std::string& key, const char* what) {
     std::fclose(f);
 }
 
-class VoxelToolActions : public road::ProgramRun, public ::testing::WithParamInterface<Row> {};
+// One run of the program on a fresh start sphere: the rows' tools one after
+// the other, each chosen, acted with, checked and undone.
+// The tool's button clicked: the first entry of the column with its text (a
+// text that names two modes names the voxel one first), until the tool is
+// current.
+void ChooseTool(Script& script, const std::string& key) {
+    road::ClickUntil(
+        script, [key] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(key.c_str()))); },
+        [] { return true; }, [key] { return CurrentToolKey() == key; });
+}
 
-TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
-    // One run of the program for each tool, on a fresh start sphere.
-    const std::vector<Row> rows = {GetParam()};
+// The room's tool parameters panel is on the screen (a panel made anew
+// replaces the old one, which may linger marked dead for a frame).
+bool ParamsPanelShown() {
+    const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    return !found.empty();
+}
+
+class ToolRun : public road::ProgramRun {
+protected:
+    void ActOnTheStartSphere(const std::vector<Row>& rows);
+};
+
+void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     // The window as large as the display, so that the tool column shows every
     // tool and floating panels stay clear of the view's middle.
@@ -139,18 +199,7 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row row = rows[i];
-        // The tool's button: the first entry of the column with its text (a
-        // text that names two modes names the voxel one first).
-        auto find = [row]() -> ui::BaseWidget* {
-            const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(row.key));
-            std::vector<ui::BaseWidget*> found;
-            for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, entry, found);
-            if (found.empty()) return nullptr;
-            return found.front();
-        };
-        road::ClickUntil(
-            *script, find, [] { return true; },
-            [row] { return CurrentToolKey() == row.key; });
+        ChooseTool(*script, row.key);
         script->Do([&, i] {
             seen[i].selected = CurrentToolKey() == rows[i].key;
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
@@ -159,49 +208,84 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
         script->Do([&, i] {
             before.Take();
             seen[i].stepsBefore = scene::UndoStore().cursor;
+            seen[i].layersBefore = LayerCount();
             Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
         });
         script->Wait(3);
-        // The action over the sphere's middle towards its right rim.
-        script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
-        if (row.action == Action::Drag) {
-            for (int step = 1; step <= 12; ++step)
-                script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy)); });
-        } else if (row.action == Action::Loop) {
-            // A closed loop around a point right of the middle.
-            for (int step = 0; step <= 16; ++step)
-                script->Do([&, step] {
-                    const float a = float(step) * 6.2831853f / 16;
-                    Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
-                         int(cy + radius * 0.25f * std::sin(a)));
-                });
+        if (row.action == Action::Enter) {
+            // Enter with the pointer over the sphere's middle.
+            script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+            script->Do([&, i] {
+                Key(win32::WM_KEYUP, win32::VK_RETURN);
+                seen[i].message = MessageLine();
+            });
+        } else if (row.action == Action::Button) {
+            road::ClickUntil(
+                *script, [row] { return Shown(row.button); }, [] { return true; }, [] { return true; });
+        } else {
+            // The action over the sphere's middle towards its right rim.
+            script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+            if (row.action == Action::Drag) {
+                for (int step = 1; step <= 12; ++step)
+                    script->Do([&, step, i] {
+                        Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
+                        if (!MessageLine().empty()) seen[i].message = MessageLine();
+                    });
+            } else if (row.action == Action::Loop) {
+                // A closed loop around a point right of the middle.
+                for (int step = 0; step <= 16; ++step)
+                    script->Do([&, step] {
+                        const float a = float(step) * 6.2831853f / 16;
+                        Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
+                             int(cy + radius * 0.25f * std::sin(a)));
+                    });
+            }
+            script->Do([&, row] {
+                const int x = row.action == Action::Drag ? int(cx) + radius * 6 / 10 : int(cx);
+                Post(win32::WM_LBUTTONUP, 0, x, int(cy));
+            });
         }
-        script->Do([&, row] {
-            const int x = row.action == Action::Drag ? int(cx) + radius * 6 / 10 : int(cx);
-            Post(win32::WM_LBUTTONUP, 0, x, int(cy));
-        });
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         script->Wait(10);
         script->Do([&, i] {
             after.Take();
             seen[i].stepsAfter = scene::UndoStore().cursor;
+            seen[i].layersAfter = LayerCount();
+            seen[i].columnShown =
+                Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
             // Near: within half the radius of the path; far: the left rim.
             seen[i].near = road::RidgeColumns(before, after, int(cx), int(cx) + radius * 6 / 10, int(cy), radius / 4);
             for (int py = int(cy) - radius * 6 / 10; py <= int(cy) + radius * 6 / 10; py += 2)
                 if (Shot::Distance(before.At(int(cx) - radius * 8 / 10, py), after.At(int(cx) - radius * 8 / 10, py)) > 16)
                     ++seen[i].far;
         });
-        // A tool that recorded nothing leaves nothing to take back: Ctrl+Z
-        // would take back the step before it (the start sphere).
-        script->Do([&, i] {
-            if (seen[i].stepsAfter == seen[i].stepsBefore) return;
-            Key(win32::WM_KEYDOWN, kVkControl);
-            Key(win32::WM_KEYDOWN, 'Z');
-        });
-        script->Do([] {
-            Key(win32::WM_KEYUP, 'Z');
-            Key(win32::WM_KEYUP, kVkControl);
-        });
+        if (row.menuBack) {
+            // The Voxels menu opened by its title, then the item.
+            const std::string item = std::string("$") + row.menuBack;
+            road::ClickUntil(
+                *script,
+                [item]() -> ui::BaseWidget* {
+                    ui::BaseWidget* w = script::FindWidgetByName(item.c_str());
+                    ui::BaseWidget* menu = w ? w->GetParentWidget() : nullptr;
+                    return menu ? menu->GetParentWidget() : nullptr;
+                },
+                [] { return true; }, [item] { return Shown(item) != nullptr; });
+            road::ClickUntil(
+                *script, [item] { return Shown(item); }, [] { return true; }, [] { return true; });
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        } else {
+            // A tool that recorded nothing leaves nothing to take back: Ctrl+Z
+            // would take back the step before it (the start sphere).
+            script->Do([&, i] {
+                if (seen[i].stepsAfter == seen[i].stepsBefore) return;
+                Key(win32::WM_KEYDOWN, kVkControl);
+                Key(win32::WM_KEYDOWN, 'Z');
+            });
+            script->Do([] {
+                Key(win32::WM_KEYUP, 'Z');
+                Key(win32::WM_KEYUP, kVkControl);
+            });
+        }
         script->Wait(10);
         script->Do([&, i] {
             undone.Take();
@@ -209,6 +293,7 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
             Dump(after, rows[i].key, "1after");
             Dump(undone, rows[i].key, "2undone");
             seen[i].stepsUndone = scene::UndoStore().cursor;
+            seen[i].layersUndone = LayerCount();
             seen[i].undoneDiffer = 0;
             for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
                 for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
@@ -222,27 +307,140 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
-        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d near %d far %d undone %d\n", r.key, s.selected,
-                     s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer);
+        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d near %d far %d undone %d message [%s]\n", r.key,
+                     s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer,
+                     s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
+        EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
+        if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
+        // The hint names the menu item of the way back as the menu shows it.
+        if (r.menuBack) {
+            const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
+            EXPECT_NE(hint.find(ui::GetLocalizedText(r.menuBack)), std::string::npos) << r.key << ": " << hint;
+        }
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.far, 0) << r.key;
+                break;
+            case Expect::Whole:
+                EXPECT_GT(s.near, radius / 10) << r.key;
+                EXPECT_GT(s.far, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
                 break;
             case Expect::Subtle:
                 EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
                 EXPECT_GE(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
+            case Expect::Layer:
+                EXPECT_EQ(s.near, 0) << r.key;
+                EXPECT_EQ(s.layersAfter, s.layersBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                break;
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
         }
-        EXPECT_EQ(s.far, 0) << r.key;
-        EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
+        if (r.expect == Expect::Subtle || r.expect == Expect::Layer || r.expect == Expect::Nothing)
+            EXPECT_EQ(s.far, 0) << r.key;
+        EXPECT_EQ(s.layersUndone, s.layersBefore) << r.key;
+        if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
         EXPECT_EQ(s.undoneDiffer, 0) << r.key;
     }
+}
+
+// One run of the program for each tool, on a fresh start sphere.
+class VoxelToolActions : public ToolRun, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) { ActOnTheStartSphere({GetParam()}); }
+
+// The start menu's "Voxel sculpting" tile adds its volume as one undo step
+// (the step the new volume writes; the sphere is filled in with it): Ctrl+Z
+// right after it leaves the view empty, with nothing more to take back.
+TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+    ASSERT_NE(window, nullptr);
+    std::fputs("0 0 1280 1024 0", window);
+    std::fclose(window);
+    int stepsAfterTile = -1, stepsUndone = -1, sphereAfterTile = 0, sphereUndone = -1;
+    int away[2] = {0, 0};
+    Shot shot;
+    // The middle of the view is not the grid's colour.
+    auto sphereInTheMiddle = [&shot] {
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float x = 0, y = 0, r = 0;
+        return road::FindDisc(shot, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, x, y, r) && r > 20 ? 1 : 0;
+    };
+    auto* script = new Script;
+    script->maxSeconds = 60;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(6);
+    script->Do([&] {
+        shot.Take();
+        sphereAfterTile = sphereInTheMiddle();
+        stepsAfterTile = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Z'});
+    script->Wait(10);
+    script->Do([&] {
+        shot.Take();
+        sphereUndone = sphereInTheMiddle();
+        stepsUndone = scene::UndoStore().cursor;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    EXPECT_EQ(sphereAfterTile, 1);
+    EXPECT_EQ(stepsAfterTile, 1);
+    EXPECT_EQ(stepsUndone, 0);
+    EXPECT_EQ(sphereUndone, 0);
+}
+
+// The tool parameters panel shows while the tool has parameters and goes
+// while it has none, instead of staying as an empty frame.
+TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+    ASSERT_NE(window, nullptr);
+    std::fputs("0 0 1280 1024 0", window);
+    std::fclose(window);
+    const char* const tools[] = {"SCULP_INST", "SCULPT_MEASURE", "SCULPT_AXIAL", "SCULPT_SMOOTH"};
+    int shown[4] = {-1, -1, -1, -1};
+    auto* script = new Script;
+    script->maxSeconds = 80;
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+    for (int i = 0; i < 4; ++i) {
+        ChooseTool(*script, tools[i]);
+        script->Wait(8);
+        script->Do([&shown, i] { shown[i] = ParamsPanelShown() ? 1 : 0; });
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    voxel::CurrentVoxMode = 0;
+    EXPECT_EQ(shown[0], 1) << "Instance has its buttons";
+    EXPECT_EQ(shown[1], 0) << "Measure has no parameters";
+    EXPECT_EQ(shown[2], 1) << "Axial clone has its parameters";
+    EXPECT_EQ(shown[3], 0) << "Smooth has no parameters";
+}
+
+// Two tools in one run, the second on the sphere the first's undo gave back:
+// the rasp after a branch files along its own drag and is undone as one
+// step, like the rasp of a fresh run.
+TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
+    ActOnTheStartSphere({Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
+                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
 }
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
@@ -346,7 +544,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
-                                           Row{"SCULPT_PICK", Action::Click, Expect::Nothing}),
+                                           Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
+                                           Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
+                                           Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
+                                           Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
+                                           Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
+                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 
 }  // namespace

@@ -121,6 +121,24 @@ TEST_F(PresetApply, AddPresetNamesAfterTheToolModeNewestFirst) {
     EXPECT_EQ(back.Presets.Count(), 3);
 }
 
+// A capture writes the live state in place of the preset's texts: taken
+// again it holds the tool's settings once, and applied it gives back what
+// the tool had (a preset whose texts grew by every capture read back only
+// the first tool's settings and left the tool's members at zero).
+TEST_F(PresetApply, ACaptureReplacesTheTextsItTookBefore) {
+    KeyedTool tool;
+    paint::RegisterTool(&tool, "PRESET_TEST_TOOL");
+    tool.active = true;
+    OnePreset p;
+    CapturePreset(p);
+    const std::string once = p.ToolParam.c_str(), flow = p.PressureFlow.c_str();
+    ASSERT_FALSE(once.empty());
+    CapturePreset(p);
+    CapturePreset(p);
+    EXPECT_EQ(std::string(p.ToolParam.c_str()), once);
+    EXPECT_EQ(std::string(p.PressureFlow.c_str()), flow);
+}
+
 TEST_F(PresetApply, ImportGoesInFrontAndKeepsQuickAccess) {
     PresetsManager other;
     auto* a = new OnePreset();

@@ -16,6 +16,9 @@
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
 #include "voxel/extensions/surface_cache.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_keys.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
 
@@ -197,6 +200,48 @@ TEST_F(PoseSelection, SymmetryCopySelectsTheMirroredSurface) {
     int unselected = 0;
     ForEachVertex(*v, [&](const CellVertex& cv) { unselected += NormalLength(cv) < 1.99f; });
     EXPECT_EQ(unselected, 0);
+}
+
+// The pose tool's own action through its hooks: a press on the left ball
+// places the line's first point, the pointer moved down the ball carries the
+// second point along the view plane, the release selects there; a press
+// beside the volumes starts nothing.
+TEST_F(PoseSelection, APressDragAndReleaseSelectsAlongTheLine) {
+    VolumeObject* v = TwoBalls();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 16;
+    TRN_MODE = 0;
+    VoxelSculptTool& tool = GetVoxelTool();
+
+    VoxelCursor.onSurface = false;
+    tool.OnLeftButtonDown();
+    EXPECT_EQ(Transpose.phase, 0);
+    tool.OnLeftButtonUp();
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
+
+    VoxelCursor.onSurface = true;
+    VoxelCursor.point = cVec3(-16, 9, 0);
+    tool.OnLeftButtonDown();
+    EXPECT_EQ(Transpose.phase, 1);
+    VoxelCursor.ray.SetRay(cVec3(-16, -3, 50), cVec3(0, 0, -1));
+    FollowTransposePick();
+    EXPECT_NEAR(Transpose.end.y, -3, 1e-3f);
+    EXPECT_NEAR(Transpose.end.z, 0, 1e-3f);
+    tool.OnLeftButtonUp();
+    EXPECT_EQ(Transpose.phase, 0);
+    EXPECT_GT(v->mergedMesh.vertices.Count(), 0);
+    int left = 0, right = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i)
+            if (NormalLength(c->mesh->vertices[i]) > 1.01f) (c->mesh->vertices[i].position[0] < 0 ? left : right)++;
+    });
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(right, 0);
+    CurrentVoxMode = 0;
+    VoxelCursor = VoxelCursorState();
+    Transpose = TransposePick();
 }
 
 // The transpose mode's own road: the pick from start to end selects the
