@@ -87,7 +87,7 @@ void ExtractCoarsenedSurface(voxel::VolumeObject& current, const comms::cMat4& T
     comms::cMat4 identity;
     identity.SetIdentity();
     temp->SetTransform(identity);
-    paint::ShowProgress(0, 0, "CreatingInitialMesh");
+    paint::ShowProgressText("CreatingInitialMesh", 0, 0);
     voxel::StartStageTimer(kStageSlot);
     temp->RefreshSurface(true);
     voxel::ExtractedMesh surface;
@@ -190,14 +190,14 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
         voxel::StartStageTimer(slot);
     };
     voxel::StartStageTimer(slot);
-    paint::ShowProgress(0, 0, "CreatingCrossField");
+    paint::ShowProgressText("CreatingCrossField", 0, 0);
     engine.SmoothCurvature(kCurvatureRadius);
     stage("Curvature smoothing");
     engine.InitCrossField(strokes, mirrorFlags);
     engine.PropagateCrossField();
     engine.SmoothCrossField();
     stage("Cross field");
-    paint::ShowProgress(0, 0, "CreatingCutGraph");
+    paint::ShowProgressText("CreatingCutGraph", 0, 0);
     engine.BuildCutGraph();
     engine.CombCrossField();
     engine.BuildCorners();
@@ -227,7 +227,7 @@ void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float dens
     voxel::FreeVoxelTempBuffers();
 
     RunCrossFieldStages(*engine, RetopoGuideStrokes(), mirrorFlags, approxPolycount, false);
-    paint::ShowProgress(0, 0, "CreatingMesh");
+    paint::ShowProgressText("CreatingMesh", 0, 0);
     std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(T, true));
     voxel::StopStageTimer("Quadrangulation", kStageSlot);
 

@@ -69,7 +69,7 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     solveCount = 0;
     const int nc = corners.count, nf = faces.count;
     if (nc == 0) return;
-    paint::ShowProgress(0, 0, "Creating_Approximate_Parametrisation");
+    paint::ShowProgressText("Creating_Approximate_Parametrisation", 0, 0);
 
     // A. transitions across the cut edges, each once, and the singular
     // corners.
@@ -223,7 +223,7 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     int rounded = 0;
     for (int pass = 0; pass < 10; ++pass) {
         const float tolerance = 0.1f + 0.05f * float(pass);
-        paint::ShowProgress(rounded, 2 * int(singularCorners.size()), "Rounding_Singular_Points");
+        paint::ShowProgressText("Rounding_Singular_Points", rounded, 2 * int(singularCorners.size()));
         bool any = false;
         for (int c : singularCorners)
             for (int var : {2 * c, 2 * c + 1}) {
@@ -240,7 +240,7 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
 
     // E. seams: the translations across the cuts pinned to integers.
     for (int pass = 0; pass < 3; ++pass) {
-        paint::ShowProgress(pass, 3, "Making_seamless_edges");
+        paint::ShowProgressText("Making_seamless_edges", pass, 3);
         bool changed = false;
         for (const TransitionRecord& t : transitions) {
             const double c = kQuarterTurn[t.rotation], sn = kQuarterTurn[t.rotation + 4];

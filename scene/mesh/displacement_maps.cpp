@@ -198,7 +198,7 @@ float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict,
             const FacePatch& face = s.Faces[f];
             if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
             s.RasterizeFaceLayerDepth(f, depth.data(), layer ? layer->LayerID : 0, op);
-            if (f % 4096 == 2047) paint::ShowProgress(f, s.Faces.NValues, "SAVDISP_PROGRESS");
+            if (f % 4096 == 2047) paint::ShowProgressText("SAVDISP_PROGRESS", f, s.Faces.NValues);
         }
     }
     float m = 0.0f;
@@ -250,7 +250,7 @@ void WriteLayerDepthAtTexelCentres(PaintScene& s, int layerId, bool restrict, De
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
         if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
-        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        if (f % 1024 == 511) paint::ShowProgressText("LOADDISP_PROGRESS", f, s.Faces.NValues);
         float U[4], V[4];
         if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0 || !QuadUVs(s, f, U, V)) continue;
         const int W = face.Width, H = face.Height;
@@ -430,7 +430,7 @@ void InterpolateBaseSurface(PaintScene& s, const cVec3* basePositions, int count
     store.height.assign(size_t(faces), 0);
     std::vector<int> loop;
     for (int f = 0; f < faces; ++f) {
-        if (f % 2048 == 1024) paint::ShowProgress(3 * f, 5 * faces, "Interpolating");
+        if (f % 2048 == 1024) paint::ShowProgressText("Interpolating", 3 * f, 5 * faces);
         const FacePatch& face = s.Faces[f];
         if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) continue;
         ReadLoop(s, f, loop);
@@ -494,7 +494,7 @@ float ExportDisplacementMap(PaintScene& s, const char* path, bool restrict) {
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
         if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
-        if (f % 4096 == 2047) paint::ShowProgress(f, s.Faces.NValues, "SAVDISP_PROGRESS");
+        if (f % 4096 == 2047) paint::ShowProgressText("SAVDISP_PROGRESS", f, s.Faces.NValues);
         if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) continue;
         ReadLoop(s, f, loop);
         if (loop.size() < 4) continue;

@@ -387,7 +387,7 @@ uint32_t* LayerWordImage(PaintScene& s, int layerId, bool restrict, Draw&& draw)
 uint32_t* PaintScene::RasterLayerColorImage(int layerId, bool restrict) {
     return LayerWordImage(*this, layerId, restrict, [&](int f, uint32_t* image, RastPN& op) {
         RasterizeFaceLayerColor(f, image, layerId, op);
-        if ((f & 0xFFF) == 0x7FF) paint::ShowProgress(f, Faces.NValues, "SAVCOLOR_PROGRESS");
+        if ((f & 0xFFF) == 0x7FF) paint::ShowProgressText("SAVCOLOR_PROGRESS", f, Faces.NValues);
     });
 }
 
@@ -454,7 +454,7 @@ bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
         for (int f = 0; f < s.Faces.NValues; ++f) {
             if (!Restricted(s, s.Faces[f], restrict)) continue;
             s.RasterizeFaceMaps(f, nullptr, nullptr, op, false);
-            if ((f & 0x7FF) == 0x7FF) paint::ShowProgress(f, s.Faces.NValues, "SAVING_DIFFUSE_TEXTURE");
+            if ((f & 0x7FF) == 0x7FF) paint::ShowProgressText("SAVING_DIFFUSE_TEXTURE", f, s.Faces.NValues);
         }
     }
     app::FillTextureEdges32(px, w, h, w * 4, kColourEmpty, path && *path ? 64 : 1, 0);
@@ -523,7 +523,7 @@ bool PaintScene::ExportNormalMap(const char* path, bool tangentSpace, bool restr
                 RasterizeFaceLayerDepth(f, depth.data(), 0, op);
                 op.ValueOut = nullptr;
             }
-            if ((f & 0x7FF) == 0x7FF) paint::ShowProgress(f, Faces.NValues, "SAVING_DIFFUSE_TEXTURE");
+            if ((f & 0x7FF) == 0x7FF) paint::ShowProgressText("SAVING_DIFFUSE_TEXTURE", f, Faces.NValues);
         }
     }
     if (!specular.empty())

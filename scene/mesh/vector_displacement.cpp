@@ -172,7 +172,7 @@ float ExportVectorDisplacementMap(PaintScene& s, const char* path, int layerInde
         int count = 0;
         for (int f = 0; f < s.Faces.NValues; ++f) {
             if (s.Faces[f].TextureSet != s.ActiveTextureSet) continue;
-            if (count % 4096 == 2046) paint::ShowProgress(count + 1, total, "SAVDISP_PROGRESS");
+            if (count % 4096 == 2046) paint::ShowProgressText("SAVDISP_PROGRESS", count + 1, total);
             RasterizeFace(s, f, op);
             ++count;
         }
@@ -253,7 +253,7 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
         if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
-        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        if (f % 1024 == 511) paint::ShowProgressText("LOADDISP_PROGRESS", f, s.Faces.NValues);
         int e[4];
         int entries = 0;
         {

@@ -1,10 +1,10 @@
 // "Languages/English.xml" against the sources: every text key that the
 // application's code asks for has an entry. A key is found as an upper-case
 // string literal (letters, digits and underscores), an entry of a value list
-// the code fills for the interface, the argument of a text lookup or the text
-// of a modal question. The keys formed at run time (reflected member names,
-// value lists, tool hints) are checked by tests/tools/texts, which runs the
-// program through its interface.
+// the code fills for the interface, the argument of a text lookup or of a
+// progress box, or the text of a modal question. The keys formed at run
+// time (reflected member names, value lists, tool hints) are checked by
+// tests/tools/texts, which runs the program through its interface.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -180,7 +180,7 @@ std::map<std::string, std::string> KeysOfSources(const fs::path& root) {
                 if (IsKeyShape(l.text)) add(l.text);
             for (size_t i : LiteralsAfter(code, "FillWhenEmpty(", true))
                 if (i < literals.size()) add(literals[i].text);
-            for (const char* lookup : {"GetLocalizedText(", "ShowModalDialog("})
+            for (const char* lookup : {"GetLocalizedText(", "ShowModalDialog(", "ShowProgressText("})
                 for (size_t i : LiteralsAfter(code, lookup, false))
                     // A blank text is a question without words.
                     if (i < literals.size() && literals[i].text.find_first_not_of(' ') != std::string::npos)

@@ -491,7 +491,7 @@ void ExactFit(FitExt* fit) {
     }
     VoxTreeBranch* node = CurrentVoxTreeBranch();
     for (int i = 0; i < 100; ++i) {
-        paint::ShowProgress(i, 100, "ExactFit");
+        paint::ShowProgressText("ExactFit", i, 100);
         if (i < 99)
             ExactFitStep(fit, volume, node);
         else
