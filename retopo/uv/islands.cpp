@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
@@ -293,17 +294,34 @@ bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) 
 uint64_t IslandPacker::FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w,
                                    int r) const {
     if (line - r < 0 || line + r >= lines) return 0;
-    uint64_t f = ~uint64_t(0), left = ~uint64_t(0), right = ~uint64_t(0);
-    for (int l = line - r; l <= line + r; ++l) {
-        const uint64_t* row = &bits[size_t(l) * size_t(words)];
-        f &= ~row[w];
-        left &= w > 0 ? ~row[w - 1] : 0;
-        right &= w + 1 < words ? ~row[w + 1] : 0;
-    }
+    const uint64_t* column = bits.data() + w;
+    const ptrdiff_t stride = words;
+    // Most words of a filling grid are used on the middle line already, so
+    // that line is read first and the word is left as soon as no bit is free.
+    uint64_t f = ~column[line * stride];
+    for (int d = 1; d <= r && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
+    if (!f || r == 0) return f;
+    // Narrowed by r either way within the word, taking the neighbouring
+    // words as free; they are read only when a bit within r of either end
+    // of the word survives.
     uint64_t e = f;
-    for (int s = 1; s <= r; ++s) {
-        e &= (f >> s) | (right << (64 - s));
-        e &= (f << s) | (left >> (64 - s));
+    for (int s = 1; s <= r; ++s) e &= (f >> s | ~uint64_t(0) << (64 - s)) & (f << s | ~uint64_t(0) >> (64 - s));
+    const uint64_t lowEnd = (uint64_t(1) << r) - 1, highEnd = lowEnd << (64 - r);
+    if (e & lowEnd) {
+        uint64_t left = 0;
+        if (w > 0) {
+            left = ~uint64_t(0);
+            for (int l = line - r; l <= line + r && left; ++l) left &= ~column[l * stride - 1];
+        }
+        for (int s = 1; s <= r; ++s) e &= (f << s) | (left >> (64 - s)) | ~lowEnd;
+    }
+    if (e & highEnd) {
+        uint64_t right = 0;
+        if (w + 1 < words) {
+            right = ~uint64_t(0);
+            for (int l = line - r; l <= line + r && right; ++l) right &= ~column[l * stride + 1];
+        }
+        for (int s = 1; s <= r; ++s) e &= (f >> s) | (right << (64 - s)) | ~highEnd;
     }
     return e;
 }
@@ -481,6 +499,31 @@ bool IslandPacker::PlaceInRows(OneCluster& island) {
 }
 
 bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
+    if (replay) {
+        placedCells = 0;
+        size_t k = 0;
+        bool placed = true;
+        for (OneCluster* island : islands) {
+            if (!island->active) continue;
+            if (k + 6 > replay->size()) {
+                placed = false;
+                break;
+            }
+            const int32_t* p = replay->data() + k;
+            k += 6;
+            char text[512];
+            std::snprintf(text, sizeof text, "%s%.5f", ui::GetLocalizedText("AttemptToScale"),
+                          double(island->rasterScale[0]));
+            if (!Fits(*island, p[0], p[1], p + 2) || !Place(*island, p[0], p[1], p[2], p[3], p[4], p[5], text)) {
+                placed = false;
+                break;
+            }
+        }
+        if (placed && k == replay->size()) return true;
+        // Not the cells it was recorded for: packed afresh.
+        Free();
+        if (!Allocate(width, height)) return false;
+    }
     auto pass = [&](bool rows) {
         placedCells = 0;
         for (OneCluster* island : islands)
@@ -496,7 +539,51 @@ bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
     return Allocate(width, height) && pass(false);
 }
 
+namespace {
+
+uint64_t Mix(uint64_t z) {
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The same for the same cells about the same centre cells, whatever their
+// shuffled order.
+uint64_t CellsFingerprint(const std::vector<OneCluster*>& islands) {
+    uint64_t h = 0;
+    for (const OneCluster* island : islands) {
+        if (!island->active) continue;
+        uint64_t sum = 0;
+        for (const IslandCell& c : island->cells)
+            sum += Mix((uint64_t(uint32_t(c.x - island->centreCell[0])) << 32) | uint32_t(c.y - island->centreCell[1]));
+        h = Mix(h ^ sum) ^ Mix(uint64_t(island->cells.size()));
+    }
+    return h;
+}
+
+}  // namespace
+
 int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
+    if (searching)
+        for (const Outcome& o : outcomes)
+            if (o.result == -1 && o.scale == scale) {
+                PackFailedIsland = o.failedIsland;
+                return -1;
+            }
+    const float asked = scale;
+    auto remember = [&](uint64_t cells, int result) {
+        if (!searching) return;
+        Outcome o;
+        o.scale = asked;
+        o.cells = cells;
+        o.result = result;
+        o.failedIsland = PackFailedIsland;
+        if (result == 1)
+            for (const OneCluster* island : islands)
+                if (island->active) o.placements.insert(o.placements.end(), island->placement, island->placement + 6);
+        outcomes.push_back(std::move(o));
+    };
     placedCells = 0;
     totalCells = 0;
     int64_t total = 0;
@@ -513,6 +600,7 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
         if (island.rasterSize[0] == -1 || island.rasterSize[1] == -1 || total > gridCells) {
             PackFailedIsland = int(i);
             if (log) ui::CloseFile(log);
+            remember(0, -1);
             return -1;
         }
         if (log) std::fprintf(log, "%.5d  %.5d\n", int(island.cells.size()), int(island.triangles.size()));
@@ -522,9 +610,24 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
     scale = float(double(total) / double(width) / double(height));
     totalCells = int32_t(total);
 
+    uint64_t cells = 0;
+    replay = nullptr;
+    if (searching) {
+        cells = CellsFingerprint(islands);
+        for (const Outcome& o : outcomes)
+            if (o.result != -1 && o.cells == cells) {
+                if (o.result == 0) return 0;
+                replay = &o.placements;
+                break;
+            }
+    }
     Free();
     if (!Allocate(width, height)) return -1;
-    if (!PlaceAll(islands)) return 0;
+    const bool fresh = replay == nullptr;
+    const bool placed = PlaceAll(islands);
+    replay = nullptr;
+    if (fresh) remember(cells, placed ? 1 : 0);
+    if (!placed) return 0;
 
     placedCells = 0;
     for (OneCluster* island : islands) {
@@ -542,6 +645,17 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
 }
 
 bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
+    struct Remembering {
+        IslandPacker& packer;
+        explicit Remembering(IslandPacker& p) : packer(p) {
+            packer.searching = true;
+            packer.outcomes.clear();
+        }
+        ~Remembering() {
+            packer.searching = false;
+            packer.outcomes = {};
+        }
+    } remembering(*this);
     // The packed positions before the search, for a search that gives up.
     std::vector<std::pair<float, float>> before;
     for (const OneCluster* island : islands)

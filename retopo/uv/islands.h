@@ -174,8 +174,23 @@ private:
     };
     Footprint FootprintOf(const OneCluster& island) const;
     // Every active island in list order on an empty grid, in rows; when one
-    // finds no room, all again by the shell search.
+    // finds no room, all again by the shell search. With a replay, each
+    // island first goes straight to its recorded placement.
     bool PlaceAll(std::vector<OneCluster*>& islands);
+    // What the packs of a scale search gave. The walk and the halving come
+    // back to scales they have tried, and neighbouring scales often give
+    // the same cells: placement depends on the cells alone, so cells packed
+    // before are placed where they went (or fail) without a second search.
+    struct Outcome {
+        float scale = 0;
+        uint64_t cells = 0;  // fingerprint of every active island's cells
+        int result = 0;
+        int failedIsland = -1;            // PackFailedIsland after a result of -1
+        std::vector<int32_t> placements;  // 6 per active island after a result of 1
+    };
+    bool searching = false;
+    std::vector<Outcome> outcomes;
+    const std::vector<int32_t>* replay = nullptr;
     // One bit per grid cell, set where occupancy is not 0: the searches read
     // this compact copy.
     std::vector<uint64_t> usedBits;
