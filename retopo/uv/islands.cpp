@@ -260,6 +260,15 @@ bool IslandPacker::Allocate(int w, int h) {
     usedBits.assign(size_t(wordsPerRow) * size_t(h), 0);
     wordsPerColumn = (h + 63) / 64;
     usedColumns.assign(size_t(wordsPerColumn) * size_t(w), 0);
+    openPerRow = (wordsPerRow + 63) / 64;
+    openPerColumn = (wordsPerColumn + 63) / 64;
+    auto openLines = [](std::vector<uint64_t>& open, int per, int words, int lines) {
+        open.assign(size_t(per) * size_t(lines), ~uint64_t(0));
+        if (words % 64)
+            for (int l = 0; l < lines; ++l) open[size_t(l) * size_t(per) + size_t(per - 1)] = (uint64_t(1) << (words % 64)) - 1;
+    };
+    openLines(openRowWords, openPerRow, wordsPerRow, h);
+    openLines(openColumnWords, openPerColumn, wordsPerColumn, w);
     // The bits beyond the grid's edge count as used.
     if (w % 64)
         for (int y = 0; y < h; ++y) usedBits[size_t(y) * size_t(wordsPerRow) + size_t(wordsPerRow - 1)] |= ~uint64_t(0) << (w % 64);
@@ -277,6 +286,9 @@ void IslandPacker::Free() {
     usedBits = {};
     usedColumns = {};
     wordsPerRow = wordsPerColumn = 0;
+    openRowWords = {};
+    openColumnWords = {};
+    openPerRow = openPerColumn = 0;
 }
 
 bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) const {
@@ -291,39 +303,49 @@ bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) 
     return true;
 }
 
-uint64_t IslandPacker::FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w,
-                                   int r) const {
-    if (line - r < 0 || line + r >= lines) return 0;
+uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int along,
+                                 int across) const {
+    if (line - across < 0 || line + across >= lines) return 0;
     const uint64_t* column = bits.data() + w;
     const ptrdiff_t stride = words;
     // Most words of a filling grid are used on the middle line already, so
     // that line is read first and the word is left as soon as no bit is free.
     uint64_t f = ~column[line * stride];
-    for (int d = 1; d <= r && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
-    if (!f || r == 0) return f;
-    // Narrowed by r either way within the word, taking the neighbouring
-    // words as free; they are read only when a bit within r of either end
-    // of the word survives.
+    for (int d = 1; d <= across && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
+    if (!f || along == 0) return f;
+    // Narrowed by `along` either way within the word, taking the
+    // neighbouring words as free; they are read only when a bit within
+    // reach of either end of the word survives.
+    const int a = along;
     uint64_t e = f;
-    for (int s = 1; s <= r; ++s) e &= (f >> s | ~uint64_t(0) << (64 - s)) & (f << s | ~uint64_t(0) >> (64 - s));
-    const uint64_t lowEnd = (uint64_t(1) << r) - 1, highEnd = lowEnd << (64 - r);
+    for (int s = 1; s <= a && e; ++s) e &= (f >> s | ~uint64_t(0) << (64 - s)) & (f << s | ~uint64_t(0) >> (64 - s));
+    const uint64_t lowEnd = (uint64_t(1) << a) - 1, highEnd = lowEnd << (64 - a);
     if (e & lowEnd) {
         uint64_t left = 0;
         if (w > 0) {
             left = ~uint64_t(0);
-            for (int l = line - r; l <= line + r && left; ++l) left &= ~column[l * stride - 1];
+            for (int l = line - across; l <= line + across && left; ++l) left &= ~column[l * stride - 1];
         }
-        for (int s = 1; s <= r; ++s) e &= (f << s) | (left >> (64 - s)) | ~lowEnd;
+        for (int s = 1; s <= a; ++s) e &= (f << s) | (left >> (64 - s)) | ~lowEnd;
     }
     if (e & highEnd) {
         uint64_t right = 0;
         if (w + 1 < words) {
             right = ~uint64_t(0);
-            for (int l = line - r; l <= line + r && right; ++l) right &= ~column[l * stride + 1];
+            for (int l = line - across; l <= line + across && right; ++l) right &= ~column[l * stride + 1];
         }
-        for (int s = 1; s <= r; ++s) e &= (f >> s) | (right << (64 - s)) | ~highEnd;
+        for (int s = 1; s <= a; ++s) e &= (f >> s) | (right << (64 - s)) | ~highEnd;
     }
     return e;
+}
+
+uint64_t IslandPacker::OpenWords(const std::vector<uint64_t>& open, int per, int lines, int line, int e, int r) const {
+    if (line - r < 0 || line + r >= lines) return 0;
+    const uint64_t* entry = open.data() + e;
+    const ptrdiff_t stride = per;
+    uint64_t m = entry[line * stride];
+    for (int d = 1; d <= r && m; ++d) m &= entry[(line - d) * stride] & entry[(line + d) * stride];
+    return m;
 }
 
 bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m2, int m3, const char* text) {
@@ -339,12 +361,19 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
         occupancy[i] = c.colour;
         uint64_t& word = usedBits[size_t(Y) * size_t(wordsPerRow) + size_t(X >> 6)];
         uint64_t& column = usedColumns[size_t(X) * size_t(wordsPerColumn) + size_t(Y >> 6)];
+        uint64_t& openRow = openRowWords[size_t(Y) * size_t(openPerRow) + size_t(X >> 12)];
+        uint64_t& openColumn = openColumnWords[size_t(X) * size_t(openPerColumn) + size_t(Y >> 12)];
+        const uint64_t rowWord = uint64_t(1) << ((X >> 6) & 63), columnWord = uint64_t(1) << ((Y >> 6) & 63);
         if (c.colour != 0) {
             word |= uint64_t(1) << (X & 63);
             column |= uint64_t(1) << (Y & 63);
+            if (word == ~uint64_t(0)) openRow &= ~rowWord;
+            if (column == ~uint64_t(0)) openColumn &= ~columnWord;
         } else {
             word &= ~(uint64_t(1) << (X & 63));
             column &= ~(uint64_t(1) << (Y & 63));
+            openRow |= rowWord;
+            openColumn |= columnWord;
         }
         islandGrid[i] = &island;
         spareGridA[i] = c.spare[0];
@@ -384,6 +413,7 @@ IslandPacker::Footprint IslandPacker::FootprintOf(const OneCluster& island) cons
     // candidate whose square is not free cannot fit, which rules out most
     // narrow gaps a word of cells at a time.
     f.square = 0;
+    f.half[0] = f.half[1] = 0;
     if (!island.cells.empty()) {
         const int w = island.rasterSize[0] > 0 ? island.rasterSize[0] : 0;
         const int h = island.rasterSize[1] > 0 ? island.rasterSize[1] : 0;
@@ -404,54 +434,100 @@ IslandPacker::Footprint IslandPacker::FootprintOf(const OneCluster& island) cons
             if (!ring || !cellAt(0, 0)) break;
             f.square = r;
         }
+        // The square grown to the largest rectangle about the centre cell
+        // among the cells, half sides up to 63: a filled chart is ruled out
+        // wherever it does not fit before a single cell is tested.
+        int bestArea = (2 * f.square + 1) * (2 * f.square + 1), across = 63;
+        f.half[0] = f.half[1] = f.square;
+        for (int hy = 0; hy <= 63 && cellAt(0, -hy) && cellAt(0, hy); ++hy) {
+            for (int d : {-hy, hy})
+                for (int t = 1; t <= across; ++t)
+                    if (!cellAt(-t, d) || !cellAt(t, d)) {
+                        across = t - 1;
+                        break;
+                    }
+            const int area = (2 * across + 1) * (2 * hy + 1);
+            if (hy >= f.square && across >= f.square && area > bestArea) bestArea = area, f.half[0] = across, f.half[1] = hy;
+        }
     }
     return f;
+}
+
+IslandPacker::Candidates IslandPacker::FreeCandidates(const Footprint& f, bool rows, int line, int w) const {
+    // Along a row the unturned rectangle reaches half[0] cells and half[1]
+    // lines; down a column, and turned a quarter, the other way round.
+    const std::vector<uint64_t>& bits = rows ? usedBits : usedColumns;
+    const int words = rows ? wordsPerRow : wordsPerColumn, lines = rows ? height : width;
+    const int a = rows ? f.half[0] : f.half[1], b = rows ? f.half[1] : f.half[0];
+    Candidates c;
+    c.straight = FreeRects(bits, words, lines, line, w, a, b);
+    c.turned = f.orientations == 1 ? 0 : a == b ? c.straight : FreeRects(bits, words, lines, line, w, b, a);
+    return c;
 }
 
 bool IslandPacker::PlaceIsland(OneCluster& island) {
     const int n = std::max(width, height);
     const Footprint f = FootprintOf(island);
-    const int orientations = f.orientations, square = f.square;
+    const int orientations = f.orientations, across = std::min(f.half[0], f.half[1]);
     const int (*table)[4] = f.table;
     const int (*reach)[4] = f.reach;
     int64_t best = 100000000;
     int bx = 0, by = 0, bk = -1;
-    auto consider = [&](int x, int y) {
+    auto consider = [&](int x, int y, const Candidates& c, uint64_t bit) {
         for (int k = 0; k < orientations; ++k) {
+            if (!((table[k][0] == 0 ? c.turned : c.straight) & bit)) continue;
             const int* r = reach[k];
             if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
-            if (!Fits(island, x, y, table[k])) continue;
             const int64_t d = int64_t(x) * x + int64_t(y) * y;
-            if (d < best) best = d, bx = x, by = y, bk = k;
+            if (d >= best || !Fits(island, x, y, table[k])) continue;
+            best = d, bx = x, by = y, bk = k;
         }
     };
     if (usedBits.empty()) return false;
     for (int p = 0; p < n; ++p) {
         // The free cells of column x = p for y = 0 .. p, rising, then of row
-        // y = p for x = p - 1 down to 0, read 64 at a time from the bits.
+        // y = p for x = p - 1 down to 0, read 64 at a time from the bits;
+        // words full on some line of the rectangle are skipped.
         if (p < width) {
-            const int last = std::min(p, height - 1);
-            for (int w = 0; w <= (last >> 6); ++w) {
-                uint64_t free = FreeSquares(usedColumns, wordsPerColumn, width, p, w, square);
-                const int top = last - (w << 6);
-                if (top < 63) free &= (uint64_t(2) << top) - 1;
-                while (free) {
-                    const int b = __builtin_ctzll(free);
-                    free &= free - 1;
-                    consider(p, (w << 6) + b);
+            const int last = std::min(p, height - 1), lastWord = last >> 6;
+            for (int e = 0; e <= (lastWord >> 6); ++e) {
+                uint64_t open = OpenWords(openColumnWords, openPerColumn, width, p, e, across);
+                const int top = lastWord - (e << 6);
+                if (top < 63) open &= (uint64_t(2) << top) - 1;
+                while (open) {
+                    const int w = (e << 6) + __builtin_ctzll(open);
+                    open &= open - 1;
+                    const Candidates c = FreeCandidates(f, false, p, w);
+                    uint64_t free = c.straight | c.turned;
+                    const int topBit = last - (w << 6);
+                    if (topBit < 63) free &= (uint64_t(2) << topBit) - 1;
+                    while (free) {
+                        const int b = __builtin_ctzll(free);
+                        free &= free - 1;
+                        consider(p, (w << 6) + b, c, uint64_t(1) << b);
+                    }
                 }
             }
         }
         if (p < height && p > 0) {
-            const int last = std::min(p - 1, width - 1);
-            for (int w = last >> 6; w >= 0; --w) {
-                uint64_t free = FreeSquares(usedBits, wordsPerRow, height, p, w, square);
-                const int top = last - (w << 6);
-                if (top < 63) free &= (uint64_t(2) << top) - 1;
-                while (free) {
-                    const int b = 63 - __builtin_clzll(free);
-                    free &= ~(uint64_t(1) << b);
-                    consider((w << 6) + b, p);
+            const int last = std::min(p - 1, width - 1), lastWord = last >> 6;
+            for (int e = lastWord >> 6; e >= 0; --e) {
+                uint64_t open = OpenWords(openRowWords, openPerRow, height, p, e, across);
+                const int top = lastWord - (e << 6);
+                if (top < 63) open &= (uint64_t(2) << top) - 1;
+                while (open) {
+                    const int wb = 63 - __builtin_clzll(open);
+                    open &= ~(uint64_t(1) << wb);
+                    const int w = (e << 6) + wb;
+                    const Candidates c = FreeCandidates(f, true, p, w);
+                    uint64_t free = c.straight | c.turned;
+                    const int topBit = last - (w << 6);
+                    if (topBit < 63) free &= (uint64_t(2) << topBit) - 1;
+                    while (free) {
+                        const int b = 63 - __builtin_clzll(free);
+                        free &= ~(uint64_t(1) << b);
+                        consider((w << 6) + b, p, c, uint64_t(1) << b);
+                    }
                 }
             }
         }
@@ -468,6 +544,7 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
 bool IslandPacker::PlaceInRows(OneCluster& island) {
     if (usedBits.empty()) return false;
     const Footprint f = FootprintOf(island);
+    const int across = std::min(f.half[0], f.half[1]);
     int lowestTop = 1 << 30;
     for (int k = 0; k < f.orientations; ++k) lowestTop = std::min(lowestTop, f.reach[k][3]);
     // The lowest top edge wins, then the leftmost right edge: charts sit on
@@ -476,17 +553,20 @@ bool IslandPacker::PlaceInRows(OneCluster& island) {
     int bx = 0, by = 0, bk = -1;
     for (int y = 0; y < height; ++y) {
         if (int64_t(y + lowestTop) * width >= best) break;
-        for (int w = 0; w < wordsPerRow; ++w) {
-            uint64_t free = FreeSquares(usedBits, wordsPerRow, height, y, w, f.square);
-            while (free) {
-                const int x = (w << 6) + __builtin_ctzll(free);
-                free &= free - 1;
-                for (int k = 0; k < f.orientations; ++k) {
-                    const int* r = f.reach[k];
-                    if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
-                    const int64_t score = int64_t(y + r[3]) * width + (x + r[1]);
-                    if (score >= best || !Fits(island, x, y, f.table[k])) continue;
-                    best = score, bx = x, by = y, bk = k;
+        for (int e = 0; e < openPerRow; ++e) {
+            for (uint64_t open = OpenWords(openRowWords, openPerRow, height, y, e, across); open; open &= open - 1) {
+                const int w = (e << 6) + __builtin_ctzll(open);
+                const Candidates c = FreeCandidates(f, true, y, w);
+                for (uint64_t free = c.straight | c.turned; free; free &= free - 1) {
+                    const int b = __builtin_ctzll(free), x = (w << 6) + b;
+                    for (int k = 0; k < f.orientations; ++k) {
+                        if (!((f.table[k][0] == 0 ? c.turned : c.straight) >> b & 1)) continue;
+                        const int* r = f.reach[k];
+                        if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
+                        const int64_t score = int64_t(y + r[3]) * width + (x + r[1]);
+                        if (score >= best || !Fits(island, x, y, f.table[k])) continue;
+                        best = score, bx = x, by = y, bk = k;
+                    }
                 }
             }
         }
