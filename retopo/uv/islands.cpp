@@ -139,13 +139,15 @@ void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY)
     centreCell[1] = h / 2 + rasterMin[1];
     rasterScale[0] = factorX;
     rasterScale[1] = factorY;
+    const size_t n = size_t(w) * size_t(h);
     if (ownerMap.empty()) {
-        const size_t n = size_t(w) * size_t(h);
         ownerMap.assign(n, 0);
+        edgeMap.assign(n, 0);
+    }
+    if (!coverageOnly && positionMap.size() != n) {
         positionMap.assign(n, comms::cVec3(0, 0, 0));
         normalMap.assign(n, comms::cVec3(0, 0, 0));
         uvMap.assign(n, comms::cVec3(0, 0, 0));
-        edgeMap.assign(n, 0);
     }
 
     const int nv = int(vertices.size());
@@ -178,12 +180,21 @@ void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY)
 }
 
 void OneCluster::PlotTexel(int x, int y, float) {
+    if (coverageOnly && !onlyMarked) {
+        const int lx = x - rasterMin[0], ly = y - rasterMin[1];
+        if (lx < 0 || ly < 0 || lx >= rasterSize[0] || ly >= rasterSize[1] || ownerMap.empty()) return;
+        const size_t q = size_t(lx) + size_t(ly) * size_t(rasterSize[0]);
+        ownerMap[q] = colour;
+        if (edgePixel) edgeMap[q] = 1;
+        return;
+    }
     comms::cVec3 w(0, 0, 0);
     const bool valid = Barycentric(w, cornerRaster[0].x, cornerRaster[0].y, cornerRaster[1].x, cornerRaster[1].y,
                                    cornerRaster[2].x, cornerRaster[2].y, double(x) + 0.5, double(y) + 0.5);
     const int lx = x - rasterMin[0], ly = y - rasterMin[1];
     if (lx < 0 || ly < 0 || lx >= rasterSize[0] || ly >= rasterSize[1] || ownerMap.empty()) return;
     const size_t q = size_t(lx) + size_t(ly) * size_t(rasterSize[0]);
+    if (positionMap.size() <= q) return;
     const comms::cVec3 uv = valid ? cornerUV[0] * w.x + cornerUV[1] * w.y + cornerUV[2] * w.z : comms::cVec3(0, 0, 0);
     comms::cVec3 position, normal;
     const auto inside = [](float t) { return t > -2.0f && t < 3.0f; };
@@ -209,6 +220,7 @@ void OneCluster::BuildCells() {
     cells.clear();
     const int w = rasterSize[0], h = rasterSize[1];
     if (w <= 0 || h <= 0 || ownerMap.empty()) return;
+    const bool data = positionMap.size() == ownerMap.size();
     for (int x = rasterMin[0]; x <= rasterMax[0]; ++x)
         for (int y = rasterMin[1]; y <= rasterMax[1]; ++y) {
             bool found = false;
@@ -222,9 +234,11 @@ void OneCluster::BuildCells() {
                     IslandCell cell;
                     cell.x = x;
                     cell.y = y;
-                    cell.position = positionMap[q];
-                    cell.normal = normalMap[q];
-                    cell.uv = uvMap[q];
+                    if (data) {
+                        cell.position = positionMap[q];
+                        cell.normal = normalMap[q];
+                        cell.uv = uvMap[q];
+                    }
                     cell.colour = ownerMap[q];
                     cell.edge = edgeMap[q] != 0;
                     cells.push_back(cell);
@@ -645,6 +659,7 @@ uint64_t CellsFingerprint(const std::vector<OneCluster*>& islands) {
 }  // namespace
 
 int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
+    lastAsked = scale;
     if (searching)
         for (const Outcome& o : outcomes)
             if (o.result == -1 && o.scale == scale) {
@@ -675,6 +690,7 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
         if (!island.active) continue;
         if (PackOrientationCount > 1) island.FixWinding();
         island.FreeMaps();
+        island.coverageOnly = searching && trialRasters;
         island.Rasterize(width, width, scale, scale);
         total += int64_t(island.cells.size());
         if (island.rasterSize[0] == -1 || island.rasterSize[1] == -1 || total > gridCells) {
@@ -729,10 +745,12 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
         IslandPacker& packer;
         explicit Remembering(IslandPacker& p) : packer(p) {
             packer.searching = true;
+            packer.trialRasters = true;
             packer.outcomes.clear();
         }
         ~Remembering() {
             packer.searching = false;
+            packer.trialRasters = false;
             packer.outcomes = {};
         }
     } remembering(*this);
@@ -748,6 +766,7 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
     int attempts = 0;
     std::vector<float> fitted, failed;
     auto giveUp = [&] {
+        for (OneCluster* island : islands) island->coverageOnly = false;
         size_t k = 0;
         for (OneCluster* island : islands)
             for (IslandVertex& v : island->vertices) {
@@ -796,11 +815,12 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
         last = PackAtScale(islands, f) == 1;
         (last ? low : high) = mid;
     }
+    // The trial packs placed cells without their surface data: the layout
+    // found is rasterised again in full, and its cells go where they went.
     // A pack that did not fit leaves some islands where it put them.
-    if (!last) {
-        float f = low;
-        if (PackAtScale(islands, f) != 1 && (f = fitted.back(), PackAtScale(islands, f) != 1)) return giveUp();
-    }
+    trialRasters = false;
+    float f = last ? lastAsked : low;
+    if (PackAtScale(islands, f) != 1 && (last || (f = fitted.back(), PackAtScale(islands, f) != 1))) return giveUp();
     // A successful last pack leaves PackFailedIsland as the failures before
     // it set it; the set packed, so nothing failed.
     PackFailedIsland = -1;

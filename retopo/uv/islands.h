@@ -113,6 +113,9 @@ public:
     int32_t rasterMax[2] = {0, 0};
     int32_t rasterSize[2] = {0, 0};
     int32_t colour = 0;
+    // Rasterise only which texels are covered: the cells get no position,
+    // normal or uv (a trial pack needs their places alone).
+    bool coverageOnly = false;
 };
 
 // Orientation tables live with the start-up globals (uv_globals.h); the
@@ -197,6 +200,9 @@ private:
         std::vector<int32_t> placements;  // 6 per active island after a result of 1
     };
     bool searching = false;
+    // While set the packs of the search rasterise coverage only.
+    bool trialRasters = false;
+    float lastAsked = 0;  // the scale the last pack was asked for
     std::vector<Outcome> outcomes;
     const std::vector<int32_t>* replay = nullptr;
     // One bit per grid cell, set where occupancy is not 0: the searches read

@@ -382,28 +382,43 @@ TEST(IslandSet, SixEqualChartsFillTheSquareInFullRows) {
     PackFailedIsland = -1;
 }
 
+// Every island's placement and its cells' places and data, in place order.
+std::vector<std::vector<float>> Layout(const IslandSet& set) {
+    std::vector<std::vector<float>> out;
+    for (const OneCluster* island : set.islands) {
+        std::vector<float> row(island->placement, island->placement + 6);
+        std::vector<std::vector<float>> cells;
+        for (const IslandCell& c : island->cells)
+            cells.push_back({float(c.placedX), float(c.placedY), c.uv.x, c.uv.y, c.position.x, c.normal.z});
+        std::sort(cells.begin(), cells.end());
+        for (const auto& c : cells) row.insert(row.end(), c.begin(), c.end());
+        out.push_back(row);
+    }
+    return out;
+}
+
 TEST(IslandSet, TheSearchEndsWithTheLayoutAFreshPackAtItsScaleGives) {
-    // The search places cells it has packed before where they went then;
-    // its layout is still the one a pack at the final scale finds afresh.
+    // The search places cells it has packed before where they went then,
+    // and its trial packs leave out the cells' data; its layout and cells
+    // are still the ones a pack at the final scale gives afresh.
     IslandSet set;
     set.width = set.height = 128;
     for (int i = 0; i < 30; ++i) {
         const float d = 0.02f + 0.01f * float((i * 7) % 11);
-        set.islands.push_back(i % 4 == 0 ? Island({{comms::cVec2(0, 0), comms::cVec2(d, 0), comms::cVec2(0, 2 * d)}}).release()
-                                         : Square(float(i), 0, d).release());
+        OneCluster* island = i % 4 == 0 ? Island({{comms::cVec2(0, 0), comms::cVec2(d, 0), comms::cVec2(0, 2 * d)}}).release()
+                                        : Square(float(i), 0, d).release();
+        for (IslandVertex& v : island->vertices) v.position = comms::cVec3(v.u, v.v, 1), v.normal = comms::cVec3(0, 0, 1);
+        set.islands.push_back(island);
     }
     PackFailedIsland = -1;
     ASSERT_TRUE(set.Pack(true));
     ExpectNoSharedCells(set);
-    std::vector<int32_t> searched;
-    for (const OneCluster* island : set.islands) searched.insert(searched.end(), island->placement, island->placement + 6);
+    const auto searched = Layout(set);
     float scale = set.islands.front()->rasterScale[0];
     IslandPacker fresh;
     ASSERT_TRUE(fresh.Allocate(set.width, set.height));
     ASSERT_EQ(fresh.PackAtScale(set.islands, scale), 1);
-    std::vector<int32_t> again;
-    for (const OneCluster* island : set.islands) again.insert(again.end(), island->placement, island->placement + 6);
-    EXPECT_EQ(searched, again);
+    EXPECT_EQ(searched, Layout(set));
     PackFailedIsland = -1;
 }
 
