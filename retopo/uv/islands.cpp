@@ -330,9 +330,20 @@ uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, i
     // Narrowed by `along` either way within the word, taking the
     // neighbouring words as free; they are read only when a bit within
     // reach of either end of the word survives.
+    // Runs are doubled: after a step of k, a bit stands for 2k bits in a row.
     const int a = along;
-    uint64_t e = f;
-    for (int s = 1; s <= a && e; ++s) e &= (f >> s | ~uint64_t(0) << (64 - s)) & (f << s | ~uint64_t(0) >> (64 - s));
+    uint64_t up = f, down = f;
+    int run = 1;
+    for (; 2 * run <= a + 1; run *= 2) {
+        up &= up >> run | ~uint64_t(0) << (64 - run);
+        down &= down << run | ~uint64_t(0) >> (64 - run);
+    }
+    if (run < a + 1) {
+        const int k = a + 1 - run;
+        up &= up >> k | ~uint64_t(0) << (64 - k);
+        down &= down << k | ~uint64_t(0) >> (64 - k);
+    }
+    uint64_t e = up & down;
     const uint64_t lowEnd = (uint64_t(1) << a) - 1, highEnd = lowEnd << (64 - a);
     if (e & lowEnd) {
         uint64_t left = 0;
@@ -615,7 +626,6 @@ bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
         }
         if (placed && k == replay->size()) return true;
         // Not the cells it was recorded for: packed afresh.
-        Free();
         if (!Allocate(width, height)) return false;
     }
     auto pass = [&](bool rows) {
@@ -629,7 +639,6 @@ bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
     // rows from the bottom edge hold them at larger scales, and the shell
     // search still packs whatever it packed before.
     if (pass(true)) return true;
-    Free();
     return Allocate(width, height) && pass(false);
 }
 
@@ -717,7 +726,8 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
                 break;
             }
     }
-    Free();
+    // Allocate zeroes the grids where they are: each try reuses the memory
+    // of the one before.
     if (!Allocate(width, height)) return -1;
     const bool fresh = replay == nullptr;
     const bool placed = PlaceAll(islands);
