@@ -383,7 +383,12 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
         c.placedX = X;
         c.placedY = Y;
         const size_t i = size_t(X) + size_t(Y) * size_t(width);
-        occupancy[i] = c.colour;
+        if (!bitsOnly) {
+            occupancy[i] = c.colour;
+            islandGrid[i] = &island;
+            spareGridA[i] = c.spare[0];
+            spareGridB[i] = c.spare[1];
+        }
         uint64_t& word = usedBits[size_t(Y) * size_t(wordsPerRow) + size_t(X >> 6)];
         uint64_t& column = usedColumns[size_t(X) * size_t(wordsPerColumn) + size_t(Y >> 6)];
         uint64_t& openRow = openRowWords[size_t(Y) * size_t(openPerRow) + size_t(X >> 12)];
@@ -400,9 +405,6 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
             openRow |= rowWord;
             openColumn |= columnWord;
         }
-        islandGrid[i] = &island;
-        spareGridA[i] = c.spare[0];
-        spareGridB[i] = c.spare[1];
         ++placedCells;
     }
     for (IslandVertex& v : island.vertices) {
@@ -604,6 +606,13 @@ bool IslandPacker::PlaceInRows(OneCluster& island) {
 }
 
 bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
+    // The searches read the bits alone, and the final pass writes every
+    // placed cell into the grids: until then only the bits are kept.
+    struct BitsOnly {
+        bool& flag;
+        explicit BitsOnly(bool& f) : flag(f) { flag = true; }
+        ~BitsOnly() { flag = false; }
+    } bitsOnlyWhilePlacing(bitsOnly);
     if (replay) {
         placedCells = 0;
         size_t k = 0;

@@ -205,6 +205,7 @@ private:
     float lastAsked = 0;  // the scale the last pack was asked for
     std::vector<Outcome> outcomes;
     const std::vector<int32_t>* replay = nullptr;
+    bool bitsOnly = false;  // Place writes the bits but not the four grids
     // One bit per grid cell, set where occupancy is not 0: the searches read
     // this compact copy.
     std::vector<uint64_t> usedBits;

@@ -413,6 +413,19 @@ TEST(IslandSet, TheSearchEndsWithTheLayoutAFreshPackAtItsScaleGives) {
     PackFailedIsland = -1;
     ASSERT_TRUE(set.Pack(true));
     ExpectNoSharedCells(set);
+    // The grids hold the final atlas: -1 and the island on every placed
+    // cell, nothing elsewhere.
+    const IslandPacker& packer = GlobalIslandPacker();
+    size_t placed = 0;
+    for (const OneCluster* island : set.islands)
+        for (const IslandCell& c : island->cells) {
+            const size_t i = size_t(c.placedX) + size_t(c.placedY) * size_t(packer.width);
+            EXPECT_EQ(packer.occupancy[i], -1);
+            EXPECT_EQ(packer.islandGrid[i], island);
+            ++placed;
+        }
+    EXPECT_EQ(size_t(std::count(packer.occupancy.begin(), packer.occupancy.end(), -1)), placed);
+    EXPECT_EQ(size_t(std::count(packer.occupancy.begin(), packer.occupancy.end(), 0)), packer.occupancy.size() - placed);
     const auto searched = Layout(set);
     float scale = set.islands.front()->rasterScale[0];
     IslandPacker fresh;
