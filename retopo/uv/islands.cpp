@@ -317,20 +317,24 @@ bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) 
     return true;
 }
 
-uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int along,
-                                 int across) const {
-    if (line - across < 0 || line + across >= lines) return 0;
-    const uint64_t* column = bits.data() + w;
-    const ptrdiff_t stride = words;
-    // Most words of a filling grid are used on the middle line already, so
-    // that line is read first and the word is left as soon as no bit is free.
-    uint64_t f = ~column[line * stride];
-    for (int d = 1; d <= across && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
-    if (!f || along == 0) return f;
-    // Narrowed by `along` either way within the word, taking the
-    // neighbouring words as free; they are read only when a bit within
-    // reach of either end of the word survives.
-    // Runs are doubled: after a step of k, a bit stands for 2k bits in a row.
+namespace {
+
+// The free bits of a word common to line `line` (whose free bits f are) and
+// the lines from `from` to `to` either side of it; column points at the
+// word on line 0, stride words apart. Left as soon as none is left.
+uint64_t CommonFree(const uint64_t* column, ptrdiff_t stride, int line, int from, int to, uint64_t f) {
+    for (int d = from; d <= to && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
+    return f;
+}
+
+// The bits of f with `along` (1 to 63) bits free either way, on lines
+// line - across .. line + across of which f holds the common free bits.
+uint64_t NarrowAlong(const uint64_t* column, ptrdiff_t stride, int words, int line, int w, uint64_t f, int along,
+                     int across) {
+    // Narrowed within the word first, taking the neighbouring words as
+    // free; they are read only when a bit within reach of either end of the
+    // word survives. Runs are doubled: after a step of k, a bit stands for
+    // 2k bits in a row.
     const int a = along;
     uint64_t up = f, down = f;
     int run = 1;
@@ -362,6 +366,18 @@ uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, i
         for (int s = 1; s <= a; ++s) e &= (f >> s) | (right << (64 - s)) | ~highEnd;
     }
     return e;
+}
+
+}  // namespace
+
+uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int along,
+                                 int across) const {
+    if (line - across < 0 || line + across >= lines) return 0;
+    const uint64_t* column = bits.data() + w;
+    // Most words of a filling grid are used on the middle line already, so
+    // that line is read first.
+    const uint64_t f = CommonFree(column, words, line, 1, across, ~column[ptrdiff_t(line) * words]);
+    return !f || along == 0 ? f : NarrowAlong(column, words, words, line, w, f, along, across);
 }
 
 uint64_t IslandPacker::OpenWords(const std::vector<uint64_t>& open, int per, int lines, int line, int e, int r) const {
@@ -487,14 +503,28 @@ IslandPacker::Candidates IslandPacker::FreeCandidates(const Footprint& f, bool r
     const int words = rows ? wordsPerRow : wordsPerColumn, lines = rows ? height : width;
     const int a = rows ? f.half[0] : f.half[1], b = rows ? f.half[1] : f.half[0];
     Candidates c;
-    c.straight = FreeRects(bits, words, lines, line, w, a, b);
-    c.turned = f.orientations == 1 ? 0 : a == b ? c.straight : FreeRects(bits, words, lines, line, w, b, a);
+    if (f.orientations == 1 || a == b) {
+        c.straight = FreeRects(bits, words, lines, line, w, a, b);
+        c.turned = f.orientations == 1 ? 0 : c.straight;
+        return c;
+    }
+    // The lines of the shorter reach across are read once for both.
+    const int fewer = std::min(a, b), more = std::max(a, b);
+    if (line - fewer < 0 || line + fewer >= lines) return c;
+    const uint64_t* column = bits.data() + w;
+    const uint64_t near = CommonFree(column, words, line, 1, fewer, ~column[ptrdiff_t(line) * words]);
+    if (!near) return c;
+    const uint64_t far = line - more < 0 || line + more >= lines ? 0 : CommonFree(column, words, line, fewer + 1, more, near);
+    const uint64_t straight = b == more ? far : near, turned = a == more ? far : near;
+    c.straight = !straight || a == 0 ? straight : NarrowAlong(column, words, words, line, w, straight, a, b);
+    c.turned = !turned || b == 0 ? turned : NarrowAlong(column, words, words, line, w, turned, b, a);
     return c;
 }
 
-bool IslandPacker::PlaceIsland(OneCluster& island) {
+bool IslandPacker::PlaceIsland(OneCluster& island) { return PlaceIsland(island, FootprintOf(island)); }
+
+bool IslandPacker::PlaceIsland(OneCluster& island, const Footprint& f) {
     const int n = std::max(width, height);
-    const Footprint f = FootprintOf(island);
     const int orientations = f.orientations, across = std::min(f.half[0], f.half[1]);
     const int (*table)[4] = f.table;
     const int (*reach)[4] = f.reach;
@@ -568,9 +598,10 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
     return false;
 }
 
-bool IslandPacker::PlaceInRows(OneCluster& island) {
+bool IslandPacker::PlaceInRows(OneCluster& island) { return PlaceInRows(island, FootprintOf(island)); }
+
+bool IslandPacker::PlaceInRows(OneCluster& island, const Footprint& f) {
     if (usedBits.empty()) return false;
-    const Footprint f = FootprintOf(island);
     const int across = std::min(f.half[0], f.half[1]);
     int lowestTop = 1 << 30;
     for (int k = 0; k < f.orientations; ++k) lowestTop = std::min(lowestTop, f.reach[k][3]);
@@ -637,10 +668,17 @@ bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
         // Not the cells it was recorded for: packed afresh.
         if (!Allocate(width, height)) return false;
     }
+    // Each island's footprint is worked out once for both passes.
+    std::vector<Footprint> footprints(islands.size());
+    std::vector<uint8_t> known(islands.size(), 0);
     auto pass = [&](bool rows) {
         placedCells = 0;
-        for (OneCluster* island : islands)
-            if (island->active && !(rows ? PlaceInRows(*island) : PlaceIsland(*island))) return false;
+        for (size_t i = 0; i < islands.size(); ++i) {
+            OneCluster& island = *islands[i];
+            if (!island.active) continue;
+            if (!known[i]) footprints[i] = FootprintOf(island), known[i] = 1;
+            if (!(rows ? PlaceInRows(island, footprints[i]) : PlaceIsland(island, footprints[i]))) return false;
+        }
         return true;
     };
     // Nearest the origin alone set rounded charts corner to corner along

@@ -177,6 +177,8 @@ private:
         int half[2];      // half sides in x and y of a rectangle about the centre cell among the cells, holding the square
     };
     Footprint FootprintOf(const OneCluster& island) const;
+    bool PlaceIsland(OneCluster& island, const Footprint& f);
+    bool PlaceInRows(OneCluster& island, const Footprint& f);
     // The cells of word w on a line (a row with rows, else a column) about
     // which the footprint's rectangle lies on free cells, unturned and
     // turned a quarter (an orientation that swaps x and y).
