@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
@@ -138,13 +139,15 @@ void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY)
     centreCell[1] = h / 2 + rasterMin[1];
     rasterScale[0] = factorX;
     rasterScale[1] = factorY;
+    const size_t n = size_t(w) * size_t(h);
     if (ownerMap.empty()) {
-        const size_t n = size_t(w) * size_t(h);
         ownerMap.assign(n, 0);
+        edgeMap.assign(n, 0);
+    }
+    if (!coverageOnly && positionMap.size() != n) {
         positionMap.assign(n, comms::cVec3(0, 0, 0));
         normalMap.assign(n, comms::cVec3(0, 0, 0));
         uvMap.assign(n, comms::cVec3(0, 0, 0));
-        edgeMap.assign(n, 0);
     }
 
     const int nv = int(vertices.size());
@@ -177,12 +180,21 @@ void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY)
 }
 
 void OneCluster::PlotTexel(int x, int y, float) {
+    if (coverageOnly && !onlyMarked) {
+        const int lx = x - rasterMin[0], ly = y - rasterMin[1];
+        if (lx < 0 || ly < 0 || lx >= rasterSize[0] || ly >= rasterSize[1] || ownerMap.empty()) return;
+        const size_t q = size_t(lx) + size_t(ly) * size_t(rasterSize[0]);
+        ownerMap[q] = colour;
+        if (edgePixel) edgeMap[q] = 1;
+        return;
+    }
     comms::cVec3 w(0, 0, 0);
     const bool valid = Barycentric(w, cornerRaster[0].x, cornerRaster[0].y, cornerRaster[1].x, cornerRaster[1].y,
                                    cornerRaster[2].x, cornerRaster[2].y, double(x) + 0.5, double(y) + 0.5);
     const int lx = x - rasterMin[0], ly = y - rasterMin[1];
     if (lx < 0 || ly < 0 || lx >= rasterSize[0] || ly >= rasterSize[1] || ownerMap.empty()) return;
     const size_t q = size_t(lx) + size_t(ly) * size_t(rasterSize[0]);
+    if (positionMap.size() <= q) return;
     const comms::cVec3 uv = valid ? cornerUV[0] * w.x + cornerUV[1] * w.y + cornerUV[2] * w.z : comms::cVec3(0, 0, 0);
     comms::cVec3 position, normal;
     const auto inside = [](float t) { return t > -2.0f && t < 3.0f; };
@@ -208,6 +220,7 @@ void OneCluster::BuildCells() {
     cells.clear();
     const int w = rasterSize[0], h = rasterSize[1];
     if (w <= 0 || h <= 0 || ownerMap.empty()) return;
+    const bool data = positionMap.size() == ownerMap.size();
     for (int x = rasterMin[0]; x <= rasterMax[0]; ++x)
         for (int y = rasterMin[1]; y <= rasterMax[1]; ++y) {
             bool found = false;
@@ -221,9 +234,11 @@ void OneCluster::BuildCells() {
                     IslandCell cell;
                     cell.x = x;
                     cell.y = y;
-                    cell.position = positionMap[q];
-                    cell.normal = normalMap[q];
-                    cell.uv = uvMap[q];
+                    if (data) {
+                        cell.position = positionMap[q];
+                        cell.normal = normalMap[q];
+                        cell.uv = uvMap[q];
+                    }
                     cell.colour = ownerMap[q];
                     cell.edge = edgeMap[q] != 0;
                     cells.push_back(cell);
@@ -259,6 +274,15 @@ bool IslandPacker::Allocate(int w, int h) {
     usedBits.assign(size_t(wordsPerRow) * size_t(h), 0);
     wordsPerColumn = (h + 63) / 64;
     usedColumns.assign(size_t(wordsPerColumn) * size_t(w), 0);
+    openPerRow = (wordsPerRow + 63) / 64;
+    openPerColumn = (wordsPerColumn + 63) / 64;
+    auto openLines = [](std::vector<uint64_t>& open, int per, int words, int lines) {
+        open.assign(size_t(per) * size_t(lines), ~uint64_t(0));
+        if (words % 64)
+            for (int l = 0; l < lines; ++l) open[size_t(l) * size_t(per) + size_t(per - 1)] = (uint64_t(1) << (words % 64)) - 1;
+    };
+    openLines(openRowWords, openPerRow, wordsPerRow, h);
+    openLines(openColumnWords, openPerColumn, wordsPerColumn, w);
     // The bits beyond the grid's edge count as used.
     if (w % 64)
         for (int y = 0; y < h; ++y) usedBits[size_t(y) * size_t(wordsPerRow) + size_t(wordsPerRow - 1)] |= ~uint64_t(0) << (w % 64);
@@ -276,6 +300,9 @@ void IslandPacker::Free() {
     usedBits = {};
     usedColumns = {};
     wordsPerRow = wordsPerColumn = 0;
+    openRowWords = {};
+    openColumnWords = {};
+    openPerRow = openPerColumn = 0;
 }
 
 bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) const {
@@ -290,22 +317,76 @@ bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) 
     return true;
 }
 
-uint64_t IslandPacker::FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w,
-                                   int r) const {
-    if (line - r < 0 || line + r >= lines) return 0;
-    uint64_t f = ~uint64_t(0), left = ~uint64_t(0), right = ~uint64_t(0);
-    for (int l = line - r; l <= line + r; ++l) {
-        const uint64_t* row = &bits[size_t(l) * size_t(words)];
-        f &= ~row[w];
-        left &= w > 0 ? ~row[w - 1] : 0;
-        right &= w + 1 < words ? ~row[w + 1] : 0;
+namespace {
+
+// The free bits of a word common to line `line` (whose free bits f are) and
+// the lines from `from` to `to` either side of it; column points at the
+// word on line 0, stride words apart. Left as soon as none is left.
+uint64_t CommonFree(const uint64_t* column, ptrdiff_t stride, int line, int from, int to, uint64_t f) {
+    for (int d = from; d <= to && f; ++d) f &= ~column[(line - d) * stride] & ~column[(line + d) * stride];
+    return f;
+}
+
+// The bits of f with `along` (1 to 63) bits free either way, on lines
+// line - across .. line + across of which f holds the common free bits.
+uint64_t NarrowAlong(const uint64_t* column, ptrdiff_t stride, int words, int line, int w, uint64_t f, int along,
+                     int across) {
+    // Narrowed within the word first, taking the neighbouring words as
+    // free; they are read only when a bit within reach of either end of the
+    // word survives. Runs are doubled: after a step of k, a bit stands for
+    // 2k bits in a row.
+    const int a = along;
+    uint64_t up = f, down = f;
+    int run = 1;
+    for (; 2 * run <= a + 1; run *= 2) {
+        up &= up >> run | ~uint64_t(0) << (64 - run);
+        down &= down << run | ~uint64_t(0) >> (64 - run);
     }
-    uint64_t e = f;
-    for (int s = 1; s <= r; ++s) {
-        e &= (f >> s) | (right << (64 - s));
-        e &= (f << s) | (left >> (64 - s));
+    if (run < a + 1) {
+        const int k = a + 1 - run;
+        up &= up >> k | ~uint64_t(0) << (64 - k);
+        down &= down << k | ~uint64_t(0) >> (64 - k);
+    }
+    uint64_t e = up & down;
+    const uint64_t lowEnd = (uint64_t(1) << a) - 1, highEnd = lowEnd << (64 - a);
+    if (e & lowEnd) {
+        uint64_t left = 0;
+        if (w > 0) {
+            left = ~uint64_t(0);
+            for (int l = line - across; l <= line + across && left; ++l) left &= ~column[l * stride - 1];
+        }
+        for (int s = 1; s <= a; ++s) e &= (f << s) | (left >> (64 - s)) | ~lowEnd;
+    }
+    if (e & highEnd) {
+        uint64_t right = 0;
+        if (w + 1 < words) {
+            right = ~uint64_t(0);
+            for (int l = line - across; l <= line + across && right; ++l) right &= ~column[l * stride + 1];
+        }
+        for (int s = 1; s <= a; ++s) e &= (f >> s) | (right << (64 - s)) | ~highEnd;
     }
     return e;
+}
+
+}  // namespace
+
+uint64_t IslandPacker::FreeRects(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int along,
+                                 int across) const {
+    if (line - across < 0 || line + across >= lines) return 0;
+    const uint64_t* column = bits.data() + w;
+    // Most words of a filling grid are used on the middle line already, so
+    // that line is read first.
+    const uint64_t f = CommonFree(column, words, line, 1, across, ~column[ptrdiff_t(line) * words]);
+    return !f || along == 0 ? f : NarrowAlong(column, words, words, line, w, f, along, across);
+}
+
+uint64_t IslandPacker::OpenWords(const std::vector<uint64_t>& open, int per, int lines, int line, int e, int r) const {
+    if (line - r < 0 || line + r >= lines) return 0;
+    const uint64_t* entry = open.data() + e;
+    const ptrdiff_t stride = per;
+    uint64_t m = entry[line * stride];
+    for (int d = 1; d <= r && m; ++d) m &= entry[(line - d) * stride] & entry[(line + d) * stride];
+    return m;
 }
 
 bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m2, int m3, const char* text) {
@@ -318,19 +399,28 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
         c.placedX = X;
         c.placedY = Y;
         const size_t i = size_t(X) + size_t(Y) * size_t(width);
-        occupancy[i] = c.colour;
+        if (!bitsOnly) {
+            occupancy[i] = c.colour;
+            islandGrid[i] = &island;
+            spareGridA[i] = c.spare[0];
+            spareGridB[i] = c.spare[1];
+        }
         uint64_t& word = usedBits[size_t(Y) * size_t(wordsPerRow) + size_t(X >> 6)];
         uint64_t& column = usedColumns[size_t(X) * size_t(wordsPerColumn) + size_t(Y >> 6)];
+        uint64_t& openRow = openRowWords[size_t(Y) * size_t(openPerRow) + size_t(X >> 12)];
+        uint64_t& openColumn = openColumnWords[size_t(X) * size_t(openPerColumn) + size_t(Y >> 12)];
+        const uint64_t rowWord = uint64_t(1) << ((X >> 6) & 63), columnWord = uint64_t(1) << ((Y >> 6) & 63);
         if (c.colour != 0) {
             word |= uint64_t(1) << (X & 63);
             column |= uint64_t(1) << (Y & 63);
+            if (word == ~uint64_t(0)) openRow &= ~rowWord;
+            if (column == ~uint64_t(0)) openColumn &= ~columnWord;
         } else {
             word &= ~(uint64_t(1) << (X & 63));
             column &= ~(uint64_t(1) << (Y & 63));
+            openRow |= rowWord;
+            openColumn |= columnWord;
         }
-        islandGrid[i] = &island;
-        spareGridA[i] = c.spare[0];
-        spareGridB[i] = c.spare[1];
         ++placedCells;
     }
     for (IslandVertex& v : island.vertices) {
@@ -366,6 +456,7 @@ IslandPacker::Footprint IslandPacker::FootprintOf(const OneCluster& island) cons
     // candidate whose square is not free cannot fit, which rules out most
     // narrow gaps a word of cells at a time.
     f.square = 0;
+    f.half[0] = f.half[1] = 0;
     if (!island.cells.empty()) {
         const int w = island.rasterSize[0] > 0 ? island.rasterSize[0] : 0;
         const int h = island.rasterSize[1] > 0 ? island.rasterSize[1] : 0;
@@ -386,54 +477,114 @@ IslandPacker::Footprint IslandPacker::FootprintOf(const OneCluster& island) cons
             if (!ring || !cellAt(0, 0)) break;
             f.square = r;
         }
+        // The square grown to the largest rectangle about the centre cell
+        // among the cells, half sides up to 63: a filled chart is ruled out
+        // wherever it does not fit before a single cell is tested.
+        int bestArea = (2 * f.square + 1) * (2 * f.square + 1), across = 63;
+        f.half[0] = f.half[1] = f.square;
+        for (int hy = 0; hy <= 63 && cellAt(0, -hy) && cellAt(0, hy); ++hy) {
+            for (int d : {-hy, hy})
+                for (int t = 1; t <= across; ++t)
+                    if (!cellAt(-t, d) || !cellAt(t, d)) {
+                        across = t - 1;
+                        break;
+                    }
+            const int area = (2 * across + 1) * (2 * hy + 1);
+            if (hy >= f.square && across >= f.square && area > bestArea) bestArea = area, f.half[0] = across, f.half[1] = hy;
+        }
     }
     return f;
 }
 
-bool IslandPacker::PlaceIsland(OneCluster& island) {
+IslandPacker::Candidates IslandPacker::FreeCandidates(const Footprint& f, bool rows, int line, int w) const {
+    // Along a row the unturned rectangle reaches half[0] cells and half[1]
+    // lines; down a column, and turned a quarter, the other way round.
+    const std::vector<uint64_t>& bits = rows ? usedBits : usedColumns;
+    const int words = rows ? wordsPerRow : wordsPerColumn, lines = rows ? height : width;
+    const int a = rows ? f.half[0] : f.half[1], b = rows ? f.half[1] : f.half[0];
+    Candidates c;
+    if (f.orientations == 1 || a == b) {
+        c.straight = FreeRects(bits, words, lines, line, w, a, b);
+        c.turned = f.orientations == 1 ? 0 : c.straight;
+        return c;
+    }
+    // The lines of the shorter reach across are read once for both.
+    const int fewer = std::min(a, b), more = std::max(a, b);
+    if (line - fewer < 0 || line + fewer >= lines) return c;
+    const uint64_t* column = bits.data() + w;
+    const uint64_t near = CommonFree(column, words, line, 1, fewer, ~column[ptrdiff_t(line) * words]);
+    if (!near) return c;
+    const uint64_t far = line - more < 0 || line + more >= lines ? 0 : CommonFree(column, words, line, fewer + 1, more, near);
+    const uint64_t straight = b == more ? far : near, turned = a == more ? far : near;
+    c.straight = !straight || a == 0 ? straight : NarrowAlong(column, words, words, line, w, straight, a, b);
+    c.turned = !turned || b == 0 ? turned : NarrowAlong(column, words, words, line, w, turned, b, a);
+    return c;
+}
+
+bool IslandPacker::PlaceIsland(OneCluster& island) { return PlaceIsland(island, FootprintOf(island)); }
+
+bool IslandPacker::PlaceIsland(OneCluster& island, const Footprint& f) {
     const int n = std::max(width, height);
-    const Footprint f = FootprintOf(island);
-    const int orientations = f.orientations, square = f.square;
+    const int orientations = f.orientations, across = std::min(f.half[0], f.half[1]);
     const int (*table)[4] = f.table;
     const int (*reach)[4] = f.reach;
     int64_t best = 100000000;
     int bx = 0, by = 0, bk = -1;
-    auto consider = [&](int x, int y) {
+    auto consider = [&](int x, int y, const Candidates& c, uint64_t bit) {
         for (int k = 0; k < orientations; ++k) {
+            if (!((table[k][0] == 0 ? c.turned : c.straight) & bit)) continue;
             const int* r = reach[k];
             if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
-            if (!Fits(island, x, y, table[k])) continue;
             const int64_t d = int64_t(x) * x + int64_t(y) * y;
-            if (d < best) best = d, bx = x, by = y, bk = k;
+            if (d >= best || !Fits(island, x, y, table[k])) continue;
+            best = d, bx = x, by = y, bk = k;
         }
     };
     if (usedBits.empty()) return false;
     for (int p = 0; p < n; ++p) {
         // The free cells of column x = p for y = 0 .. p, rising, then of row
-        // y = p for x = p - 1 down to 0, read 64 at a time from the bits.
+        // y = p for x = p - 1 down to 0, read 64 at a time from the bits;
+        // words full on some line of the rectangle are skipped.
         if (p < width) {
-            const int last = std::min(p, height - 1);
-            for (int w = 0; w <= (last >> 6); ++w) {
-                uint64_t free = FreeSquares(usedColumns, wordsPerColumn, width, p, w, square);
-                const int top = last - (w << 6);
-                if (top < 63) free &= (uint64_t(2) << top) - 1;
-                while (free) {
-                    const int b = __builtin_ctzll(free);
-                    free &= free - 1;
-                    consider(p, (w << 6) + b);
+            const int last = std::min(p, height - 1), lastWord = last >> 6;
+            for (int e = 0; e <= (lastWord >> 6); ++e) {
+                uint64_t open = OpenWords(openColumnWords, openPerColumn, width, p, e, across);
+                const int top = lastWord - (e << 6);
+                if (top < 63) open &= (uint64_t(2) << top) - 1;
+                while (open) {
+                    const int w = (e << 6) + __builtin_ctzll(open);
+                    open &= open - 1;
+                    const Candidates c = FreeCandidates(f, false, p, w);
+                    uint64_t free = c.straight | c.turned;
+                    const int topBit = last - (w << 6);
+                    if (topBit < 63) free &= (uint64_t(2) << topBit) - 1;
+                    while (free) {
+                        const int b = __builtin_ctzll(free);
+                        free &= free - 1;
+                        consider(p, (w << 6) + b, c, uint64_t(1) << b);
+                    }
                 }
             }
         }
         if (p < height && p > 0) {
-            const int last = std::min(p - 1, width - 1);
-            for (int w = last >> 6; w >= 0; --w) {
-                uint64_t free = FreeSquares(usedBits, wordsPerRow, height, p, w, square);
-                const int top = last - (w << 6);
-                if (top < 63) free &= (uint64_t(2) << top) - 1;
-                while (free) {
-                    const int b = 63 - __builtin_clzll(free);
-                    free &= ~(uint64_t(1) << b);
-                    consider((w << 6) + b, p);
+            const int last = std::min(p - 1, width - 1), lastWord = last >> 6;
+            for (int e = lastWord >> 6; e >= 0; --e) {
+                uint64_t open = OpenWords(openRowWords, openPerRow, height, p, e, across);
+                const int top = lastWord - (e << 6);
+                if (top < 63) open &= (uint64_t(2) << top) - 1;
+                while (open) {
+                    const int wb = 63 - __builtin_clzll(open);
+                    open &= ~(uint64_t(1) << wb);
+                    const int w = (e << 6) + wb;
+                    const Candidates c = FreeCandidates(f, true, p, w);
+                    uint64_t free = c.straight | c.turned;
+                    const int topBit = last - (w << 6);
+                    if (topBit < 63) free &= (uint64_t(2) << topBit) - 1;
+                    while (free) {
+                        const int b = 63 - __builtin_clzll(free);
+                        free &= ~(uint64_t(1) << b);
+                        consider((w << 6) + b, p, c, uint64_t(1) << b);
+                    }
                 }
             }
         }
@@ -447,9 +598,11 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
     return false;
 }
 
-bool IslandPacker::PlaceInRows(OneCluster& island) {
+bool IslandPacker::PlaceInRows(OneCluster& island) { return PlaceInRows(island, FootprintOf(island)); }
+
+bool IslandPacker::PlaceInRows(OneCluster& island, const Footprint& f) {
     if (usedBits.empty()) return false;
-    const Footprint f = FootprintOf(island);
+    const int across = std::min(f.half[0], f.half[1]);
     int lowestTop = 1 << 30;
     for (int k = 0; k < f.orientations; ++k) lowestTop = std::min(lowestTop, f.reach[k][3]);
     // The lowest top edge wins, then the leftmost right edge: charts sit on
@@ -458,17 +611,20 @@ bool IslandPacker::PlaceInRows(OneCluster& island) {
     int bx = 0, by = 0, bk = -1;
     for (int y = 0; y < height; ++y) {
         if (int64_t(y + lowestTop) * width >= best) break;
-        for (int w = 0; w < wordsPerRow; ++w) {
-            uint64_t free = FreeSquares(usedBits, wordsPerRow, height, y, w, f.square);
-            while (free) {
-                const int x = (w << 6) + __builtin_ctzll(free);
-                free &= free - 1;
-                for (int k = 0; k < f.orientations; ++k) {
-                    const int* r = f.reach[k];
-                    if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
-                    const int64_t score = int64_t(y + r[3]) * width + (x + r[1]);
-                    if (score >= best || !Fits(island, x, y, f.table[k])) continue;
-                    best = score, bx = x, by = y, bk = k;
+        for (int e = 0; e < openPerRow; ++e) {
+            for (uint64_t open = OpenWords(openRowWords, openPerRow, height, y, e, across); open; open &= open - 1) {
+                const int w = (e << 6) + __builtin_ctzll(open);
+                const Candidates c = FreeCandidates(f, true, y, w);
+                for (uint64_t free = c.straight | c.turned; free; free &= free - 1) {
+                    const int b = __builtin_ctzll(free), x = (w << 6) + b;
+                    for (int k = 0; k < f.orientations; ++k) {
+                        if (!((f.table[k][0] == 0 ? c.turned : c.straight) >> b & 1)) continue;
+                        const int* r = f.reach[k];
+                        if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
+                        const int64_t score = int64_t(y + r[3]) * width + (x + r[1]);
+                        if (score >= best || !Fits(island, x, y, f.table[k])) continue;
+                        best = score, bx = x, by = y, bk = k;
+                    }
                 }
             }
         }
@@ -481,10 +637,48 @@ bool IslandPacker::PlaceInRows(OneCluster& island) {
 }
 
 bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
+    // The searches read the bits alone, and the final pass writes every
+    // placed cell into the grids: until then only the bits are kept.
+    struct BitsOnly {
+        bool& flag;
+        explicit BitsOnly(bool& f) : flag(f) { flag = true; }
+        ~BitsOnly() { flag = false; }
+    } bitsOnlyWhilePlacing(bitsOnly);
+    if (replay) {
+        placedCells = 0;
+        size_t k = 0;
+        bool placed = true;
+        for (OneCluster* island : islands) {
+            if (!island->active) continue;
+            if (k + 6 > replay->size()) {
+                placed = false;
+                break;
+            }
+            const int32_t* p = replay->data() + k;
+            k += 6;
+            char text[512];
+            std::snprintf(text, sizeof text, "%s%.5f", ui::GetLocalizedText("AttemptToScale"),
+                          double(island->rasterScale[0]));
+            if (!Fits(*island, p[0], p[1], p + 2) || !Place(*island, p[0], p[1], p[2], p[3], p[4], p[5], text)) {
+                placed = false;
+                break;
+            }
+        }
+        if (placed && k == replay->size()) return true;
+        // Not the cells it was recorded for: packed afresh.
+        if (!Allocate(width, height)) return false;
+    }
+    // Each island's footprint is worked out once for both passes.
+    std::vector<Footprint> footprints(islands.size());
+    std::vector<uint8_t> known(islands.size(), 0);
     auto pass = [&](bool rows) {
         placedCells = 0;
-        for (OneCluster* island : islands)
-            if (island->active && !(rows ? PlaceInRows(*island) : PlaceIsland(*island))) return false;
+        for (size_t i = 0; i < islands.size(); ++i) {
+            OneCluster& island = *islands[i];
+            if (!island.active) continue;
+            if (!known[i]) footprints[i] = FootprintOf(island), known[i] = 1;
+            if (!(rows ? PlaceInRows(island, footprints[i]) : PlaceIsland(island, footprints[i]))) return false;
+        }
         return true;
     };
     // Nearest the origin alone set rounded charts corner to corner along
@@ -492,11 +686,55 @@ bool IslandPacker::PlaceAll(std::vector<OneCluster*>& islands) {
     // rows from the bottom edge hold them at larger scales, and the shell
     // search still packs whatever it packed before.
     if (pass(true)) return true;
-    Free();
     return Allocate(width, height) && pass(false);
 }
 
+namespace {
+
+uint64_t Mix(uint64_t z) {
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The same for the same cells about the same centre cells, whatever their
+// shuffled order.
+uint64_t CellsFingerprint(const std::vector<OneCluster*>& islands) {
+    uint64_t h = 0;
+    for (const OneCluster* island : islands) {
+        if (!island->active) continue;
+        uint64_t sum = 0;
+        for (const IslandCell& c : island->cells)
+            sum += Mix((uint64_t(uint32_t(c.x - island->centreCell[0])) << 32) | uint32_t(c.y - island->centreCell[1]));
+        h = Mix(h ^ sum) ^ Mix(uint64_t(island->cells.size()));
+    }
+    return h;
+}
+
+}  // namespace
+
 int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
+    lastAsked = scale;
+    if (searching)
+        for (const Outcome& o : outcomes)
+            if (o.result == -1 && o.scale == scale) {
+                PackFailedIsland = o.failedIsland;
+                return -1;
+            }
+    const float asked = scale;
+    auto remember = [&](uint64_t cells, int result) {
+        if (!searching) return;
+        Outcome o;
+        o.scale = asked;
+        o.cells = cells;
+        o.result = result;
+        o.failedIsland = PackFailedIsland;
+        if (result == 1)
+            for (const OneCluster* island : islands)
+                if (island->active) o.placements.insert(o.placements.end(), island->placement, island->placement + 6);
+        outcomes.push_back(std::move(o));
+    };
     placedCells = 0;
     totalCells = 0;
     int64_t total = 0;
@@ -508,11 +746,13 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
         if (!island.active) continue;
         if (PackOrientationCount > 1) island.FixWinding();
         island.FreeMaps();
+        island.coverageOnly = searching && trialRasters;
         island.Rasterize(width, width, scale, scale);
         total += int64_t(island.cells.size());
         if (island.rasterSize[0] == -1 || island.rasterSize[1] == -1 || total > gridCells) {
             PackFailedIsland = int(i);
             if (log) ui::CloseFile(log);
+            remember(0, -1);
             return -1;
         }
         if (log) std::fprintf(log, "%.5d  %.5d\n", int(island.cells.size()), int(island.triangles.size()));
@@ -522,9 +762,25 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
     scale = float(double(total) / double(width) / double(height));
     totalCells = int32_t(total);
 
-    Free();
+    uint64_t cells = 0;
+    replay = nullptr;
+    if (searching) {
+        cells = CellsFingerprint(islands);
+        for (const Outcome& o : outcomes)
+            if (o.result != -1 && o.cells == cells) {
+                if (o.result == 0) return 0;
+                replay = &o.placements;
+                break;
+            }
+    }
+    // Allocate zeroes the grids where they are: each try reuses the memory
+    // of the one before.
     if (!Allocate(width, height)) return -1;
-    if (!PlaceAll(islands)) return 0;
+    const bool fresh = replay == nullptr;
+    const bool placed = PlaceAll(islands);
+    replay = nullptr;
+    if (fresh) remember(cells, placed ? 1 : 0);
+    if (!placed) return 0;
 
     placedCells = 0;
     for (OneCluster* island : islands) {
@@ -542,6 +798,19 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
 }
 
 bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
+    struct Remembering {
+        IslandPacker& packer;
+        explicit Remembering(IslandPacker& p) : packer(p) {
+            packer.searching = true;
+            packer.trialRasters = true;
+            packer.outcomes.clear();
+        }
+        ~Remembering() {
+            packer.searching = false;
+            packer.trialRasters = false;
+            packer.outcomes = {};
+        }
+    } remembering(*this);
     // The packed positions before the search, for a search that gives up.
     std::vector<std::pair<float, float>> before;
     for (const OneCluster* island : islands)
@@ -554,6 +823,7 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
     int attempts = 0;
     std::vector<float> fitted, failed;
     auto giveUp = [&] {
+        for (OneCluster* island : islands) island->coverageOnly = false;
         size_t k = 0;
         for (OneCluster* island : islands)
             for (IslandVertex& v : island->vertices) {
@@ -602,11 +872,12 @@ bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
         last = PackAtScale(islands, f) == 1;
         (last ? low : high) = mid;
     }
+    // The trial packs placed cells without their surface data: the layout
+    // found is rasterised again in full, and its cells go where they went.
     // A pack that did not fit leaves some islands where it put them.
-    if (!last) {
-        float f = low;
-        if (PackAtScale(islands, f) != 1 && (f = fitted.back(), PackAtScale(islands, f) != 1)) return giveUp();
-    }
+    trialRasters = false;
+    float f = last ? lastAsked : low;
+    if (PackAtScale(islands, f) != 1 && (last || (f = fitted.back(), PackAtScale(islands, f) != 1))) return giveUp();
     // A successful last pack leaves PackFailedIsland as the failures before
     // it set it; the set packed, so nothing failed.
     PackFailedIsland = -1;

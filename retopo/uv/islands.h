@@ -113,6 +113,9 @@ public:
     int32_t rasterMax[2] = {0, 0};
     int32_t rasterSize[2] = {0, 0};
     int32_t colour = 0;
+    // Rasterise only which texels are covered: the cells get no position,
+    // normal or uv (a trial pack needs their places alone).
+    bool coverageOnly = false;
 };
 
 // Orientation tables live with the start-up globals (uv_globals.h); the
@@ -171,19 +174,58 @@ private:
         const int (*table)[4];
         int reach[4][4];  // per orientation: least and greatest x, then y, of the cells about the centre cell
         int square;       // radius of the square about the centre cell wholly among the cells
+        int half[2];      // half sides in x and y of a rectangle about the centre cell among the cells, holding the square
     };
     Footprint FootprintOf(const OneCluster& island) const;
+    bool PlaceIsland(OneCluster& island, const Footprint& f);
+    bool PlaceInRows(OneCluster& island, const Footprint& f);
+    // The cells of word w on a line (a row with rows, else a column) about
+    // which the footprint's rectangle lies on free cells, unturned and
+    // turned a quarter (an orientation that swaps x and y).
+    struct Candidates {
+        uint64_t straight = 0, turned = 0;
+    };
+    Candidates FreeCandidates(const Footprint& f, bool rows, int line, int w) const;
     // Every active island in list order on an empty grid, in rows; when one
-    // finds no room, all again by the shell search.
+    // finds no room, all again by the shell search. With a replay, each
+    // island first goes straight to its recorded placement.
     bool PlaceAll(std::vector<OneCluster*>& islands);
+    // What the packs of a scale search gave. The walk and the halving come
+    // back to scales they have tried, and neighbouring scales often give
+    // the same cells: placement depends on the cells alone, so cells packed
+    // before are placed where they went (or fail) without a second search.
+    struct Outcome {
+        float scale = 0;
+        uint64_t cells = 0;  // fingerprint of every active island's cells
+        int result = 0;
+        int failedIsland = -1;            // PackFailedIsland after a result of -1
+        std::vector<int32_t> placements;  // 6 per active island after a result of 1
+    };
+    bool searching = false;
+    // While set the packs of the search rasterise coverage only.
+    bool trialRasters = false;
+    float lastAsked = 0;  // the scale the last pack was asked for
+    std::vector<Outcome> outcomes;
+    const std::vector<int32_t>* replay = nullptr;
+    bool bitsOnly = false;  // Place writes the bits but not the four grids
     // One bit per grid cell, set where occupancy is not 0: the searches read
     // this compact copy.
     std::vector<uint64_t> usedBits;
     std::vector<uint64_t> usedColumns;  // the same, column by column
     int32_t wordsPerRow = 0, wordsPerColumn = 0;
     // Bits of the cells of row y (or column x with columns) in word w
-    // whose square of radius r lies wholly on free grid cells.
-    uint64_t FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int r) const;
+    // about which the rectangle reaching `along` (at most 63) cells either
+    // way along the line and `across` lines either side lies wholly on free
+    // grid cells.
+    uint64_t FreeRects(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int along, int across) const;
+    // One bit per word of usedBits (usedColumns) that holds a free cell, 64
+    // words to an entry, openPerRow (openPerColumn) entries a line: the
+    // searches skip words that are full on some line of the rectangle.
+    std::vector<uint64_t> openRowWords, openColumnWords;
+    int32_t openPerRow = 0, openPerColumn = 0;
+    // Bits of the words in entry e of line `line` that hold a free cell on
+    // every line from line - r to line + r.
+    uint64_t OpenWords(const std::vector<uint64_t>& open, int per, int lines, int line, int e, int r) const;
     bool Used(int x, int y) const { return (usedBits[size_t(y) * size_t(wordsPerRow) + size_t(x >> 6)] >> (x & 63)) & 1u; }
 };
 

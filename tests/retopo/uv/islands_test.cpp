@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -181,9 +182,35 @@ bool PlainShellWalk(const IslandPacker& packer, const OneCluster& island, int or
     return found;
 }
 
-TEST(IslandPacker, ShellSearchPlacesWhereThePlainWalkDoes) {
+// The plain row walk: every free cell, every orientation, the lowest top
+// edge of the cells, then the leftmost right edge; the first such in rising
+// y, then x, then orientation.
+bool PlainRowWalk(const IslandPacker& packer, const OneCluster& island, int orientations, int out[3]) {
+    int64_t best = INT64_MAX;
+    for (int y = 0; y < packer.height; ++y)
+        for (int x = 0; x < packer.width; ++x) {
+            if (packer.occupancy[size_t(x + y * packer.width)] != 0) continue;
+            for (int k = 0; k < orientations; ++k) {
+                const int* m = orientations == 1 ? kOneOrientation[0] : kFourOrientations[k];
+                if (!packer.Fits(island, x, y, m)) continue;
+                int top = 0, right = 0;
+                for (const IslandCell& c : island.cells) {
+                    const int dx = c.x - island.centreCell[0], dy = c.y - island.centreCell[1];
+                    right = std::max(right, x + m[0] * dx + m[2] * dy);
+                    top = std::max(top, y + m[1] * dx + m[3] * dy);
+                }
+                const int64_t score = int64_t(top) * packer.width + right;
+                if (score < best) best = score, out[0] = x, out[1] = y, out[2] = k;
+            }
+        }
+    return best != INT64_MAX;
+}
+
+TEST(IslandPacker, ShellAndRowSearchesPlaceWhereThePlainWalksDo) {
     using comms::cVec2;
-    for (int orientations : {1, 4}) {
+    for (int run = 0; run < 4; ++run) {
+        const bool rows = run >= 2;
+        const int orientations = run % 2 ? 4 : 1;
         PackOrientationCount = orientations;
         IslandPacker packer;
         ASSERT_TRUE(packer.Allocate(150, 97));  // neither side a multiple of 64
@@ -194,8 +221,9 @@ TEST(IslandPacker, ShellSearchPlacesWhereThePlainWalkDoes) {
                                      : Square(0, 0, w);  // triangles and squares
             island->Rasterize(150, 150, 1, 1);
             int expected[3] = {-1, -1, -1};
-            const bool fits = PlainShellWalk(packer, *island, orientations, expected);
-            ASSERT_EQ(packer.PlaceIsland(*island), fits) << i;
+            const bool fits = rows ? PlainRowWalk(packer, *island, orientations, expected)
+                                   : PlainShellWalk(packer, *island, orientations, expected);
+            ASSERT_EQ(rows ? packer.PlaceInRows(*island) : packer.PlaceIsland(*island), fits) << i;
             if (!fits) continue;
             EXPECT_EQ(island->placement[0], expected[0]) << i;
             EXPECT_EQ(island->placement[1], expected[1]) << i;
@@ -351,6 +379,59 @@ TEST(IslandSet, SixEqualChartsFillTheSquareInFullRows) {
     for (const OneCluster* island : set.islands)
         for (const IslandVertex& v : island->vertices) top = std::max(top, std::max(v.packedX, v.packedY));
     EXPECT_GT(top, 0.8f * 256);
+    PackFailedIsland = -1;
+}
+
+// Every island's placement and its cells' places and data, in place order.
+std::vector<std::vector<float>> Layout(const IslandSet& set) {
+    std::vector<std::vector<float>> out;
+    for (const OneCluster* island : set.islands) {
+        std::vector<float> row(island->placement, island->placement + 6);
+        std::vector<std::vector<float>> cells;
+        for (const IslandCell& c : island->cells)
+            cells.push_back({float(c.placedX), float(c.placedY), c.uv.x, c.uv.y, c.position.x, c.normal.z});
+        std::sort(cells.begin(), cells.end());
+        for (const auto& c : cells) row.insert(row.end(), c.begin(), c.end());
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST(IslandSet, TheSearchEndsWithTheLayoutAFreshPackAtItsScaleGives) {
+    // The search places cells it has packed before where they went then,
+    // and its trial packs leave out the cells' data; its layout and cells
+    // are still the ones a pack at the final scale gives afresh.
+    IslandSet set;
+    set.width = set.height = 128;
+    for (int i = 0; i < 30; ++i) {
+        const float d = 0.02f + 0.01f * float((i * 7) % 11);
+        OneCluster* island = i % 4 == 0 ? Island({{comms::cVec2(0, 0), comms::cVec2(d, 0), comms::cVec2(0, 2 * d)}}).release()
+                                        : Square(float(i), 0, d).release();
+        for (IslandVertex& v : island->vertices) v.position = comms::cVec3(v.u, v.v, 1), v.normal = comms::cVec3(0, 0, 1);
+        set.islands.push_back(island);
+    }
+    PackFailedIsland = -1;
+    ASSERT_TRUE(set.Pack(true));
+    ExpectNoSharedCells(set);
+    // The grids hold the final atlas: -1 and the island on every placed
+    // cell, nothing elsewhere.
+    const IslandPacker& packer = GlobalIslandPacker();
+    size_t placed = 0;
+    for (const OneCluster* island : set.islands)
+        for (const IslandCell& c : island->cells) {
+            const size_t i = size_t(c.placedX) + size_t(c.placedY) * size_t(packer.width);
+            EXPECT_EQ(packer.occupancy[i], -1);
+            EXPECT_EQ(packer.islandGrid[i], island);
+            ++placed;
+        }
+    EXPECT_EQ(size_t(std::count(packer.occupancy.begin(), packer.occupancy.end(), -1)), placed);
+    EXPECT_EQ(size_t(std::count(packer.occupancy.begin(), packer.occupancy.end(), 0)), packer.occupancy.size() - placed);
+    const auto searched = Layout(set);
+    float scale = set.islands.front()->rasterScale[0];
+    IslandPacker fresh;
+    ASSERT_TRUE(fresh.Allocate(set.width, set.height));
+    ASSERT_EQ(fresh.PackAtScale(set.islands, scale), 1);
+    EXPECT_EQ(searched, Layout(set));
     PackFailedIsland = -1;
 }
 
