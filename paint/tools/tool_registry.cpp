@@ -19,6 +19,8 @@
 #include "paint/tools/tool_presets.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"
+#include "ui/commands/uv_set_choice.h"
+#include "ui/menus/interface.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/options/presets.h"
@@ -167,6 +169,10 @@ void DeactivateAllTools() {
 
 int ActivateToolByName(const char* name) {
     if (name && NameIs(GetActiveTool(), name)) return ToolCount();
+    // Every switch takes the old tool's parameters panel away, whoever asks
+    // for it (the tools panel, the quick menu, a hot key, a script); the new
+    // tool builds its own below when it has parameters to show.
+    if (ui::HasMainDockSpace()) ui::RemoveToolParamPanels();
     DeactivateAllTools();
     for (size_t i = 0; i < R().tools.size(); ++i) {
         BasicTool* tool = R().tools[i];

@@ -26,7 +26,6 @@
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/tool_copies.h"
-#include "ui/commands/uv_set_choice.h"
 #include "ui/menus/pen_operation.h"
 #include "ui/menus/presets_panel.h"
 #include "ui/menus/room_commands.h"
@@ -485,9 +484,6 @@ void ActivateSelectedRoomTool() {
     if (index < 0 || size_t(index) >= tools.size()) index = 0;
     paint::BasicTool* want = tools[size_t(index)];
     if (want == paint::GetActiveTool() || !want->name.c_str()[0]) return;
-    // As every switch of the frame step: the old tool's parameters panel goes,
-    // and the new tool builds its own when it has parameters to show.
-    if (HasMainDockSpace()) RemoveToolParamPanels();
     paint::ActivateToolByName(want->name.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "ui/kit/docking.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
+#include "ui/menus/quick_menu.h"
 #include "ui/menus/tool_params_panel.h"
 #include "ui/menus/tools_panel.h"
 #include "ui/options/draw2d.h"
@@ -117,8 +118,8 @@ TEST_F(ToolParamsPanel, TheRoomsPanelShowsTheRecordUnderTheCallersCaption) {
     ToolParamsLayoutCount(tool_) = 0;
 }
 
-// Tools of one room picked in the tools panel: the first shows the render
-// parameters in the room's panel, the second has none to show.
+// Tools of one room: two show the render parameters in the room's panel, one
+// has none to show.
 class ParamsTool : public paint_testing::FakeTool {
 public:
     explicit ParamsTool(float key, bool params) : FakeTool(key), params(params) {}
@@ -128,7 +129,7 @@ public:
     bool params;
 };
 
-TEST_F(ToolParamsPanel, PickingAToolWithoutParametersTakesTheOldToolsPanelAway) {
+TEST_F(ToolParamsPanel, EverySwitchTakesTheOldToolsPanelAwayAndKeepsTheNewOne) {
     static ParamsTool* without = [] {
         auto* t = new ParamsTool(-2e9f, false);
         paint::RegisterTool(t, "ToolParamsPanelWithout");
@@ -139,7 +140,17 @@ TEST_F(ToolParamsPanel, PickingAToolWithoutParametersTakesTheOldToolsPanelAway) 
         paint::RegisterTool(t, "ToolParamsPanelWith");
         return t;
     }();
-    without->roomIndex = with->roomIndex = 5;
+    static ParamsTool* other = [] {
+        auto* t = new ParamsTool(-1.5e9f, true);
+        paint::RegisterTool(t, "ToolParamsPanelOther");
+        return t;
+    }();
+    without->roomIndex = with->roomIndex = other->roomIndex = 5;
+    const auto registryIndex = [](paint::BasicTool* tool) {
+        for (int i = 0; i < paint::ToolCount(); ++i)
+            if (paint::ToolAt(i) == tool) return i;
+        return -1;
+    };
     BaseWidget options;
     OptionsPanel = &options;
     const auto shownPanel = [&]() -> BaseWidget* {
@@ -162,8 +173,25 @@ TEST_F(ToolParamsPanel, PickingAToolWithoutParametersTakesTheOldToolsPanelAway) 
     BaseWidget* again = shownPanel();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->AuxText, "Render");
+
+    // The quick menu activates by name, as hot keys and scripts do: the
+    // panel goes the same way.
+    ActivateRoundMenuTool(registryIndex(without));
+    ASSERT_EQ(paint::GetActiveTool(), without);
+    DestroyDeadWidgets();
+    EXPECT_EQ(shownPanel(), nullptr) << "the quick menu leaves the old tool's panel";
+    // From one tool with parameters to another: the panel the new tool has
+    // just built survives the sweep.
+    paint::ActivateToolByName("ToolParamsPanelWith");
+    ASSERT_TRUE(shownPanel());
+    ActivateRoundMenuTool(registryIndex(other));
+    ASSERT_EQ(paint::GetActiveTool(), other);
+    DestroyDeadWidgets();
+    BaseWidget* built = shownPanel();
+    ASSERT_TRUE(built) << "the new tool's own panel was taken away";
+    EXPECT_FALSE(built->Children.empty());
     OptionsPanel = nullptr;
-    without->roomIndex = with->roomIndex = -1;
+    without->roomIndex = with->roomIndex = other->roomIndex = -1;
 }
 
 }  // namespace
