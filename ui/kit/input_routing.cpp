@@ -126,6 +126,8 @@ bool HoldsOpenPopup(const BaseWidget* w, int depth) {
 void ComposeHint(std::vector<BaseWidget*>& list) {
     InputState& in = Input();
     in.Hint.clear();
+    in.HintWidget = nullptr;
+    in.HintFromWidget = false;
     for (size_t i = list.size(); i-- > 0;) {
         if (!(list[i]->State & kStateOpaque)) continue;
         for (size_t j = 0; j < i; ++j) {
@@ -144,6 +146,9 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     }
     if (!h || HoldsOpenPopup(h, 0)) return;
     in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
+    in.HintWidget = h;
+    in.HintFromWidget = true;
+    WatchWidgetPointer(&in.HintWidget);
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     // A widget in the pop-up layer (an item of an open menu, say) has its
     // hint in the strip: a tooltip beside it would cover the menu.

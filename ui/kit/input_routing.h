@@ -44,6 +44,10 @@ struct InputState {
     bool SwallowNextLeftUp = false;
     void* DropPayload = nullptr;
     std::string Hint;
+    // The widget the hint text came from (watched: null once it is marked
+    // dead; the next sweep then takes its hint away too).
+    BaseWidget* HintWidget = nullptr;
+    bool HintFromWidget = false;
     bool TooltipMode = false;
     int CursorShape = -1;
     // The kind the paint room chose for the bare 3D view (-1 none).

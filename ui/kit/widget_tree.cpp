@@ -634,6 +634,13 @@ void DestroyDeadWidgets() {
     g_sweptWidgets = nullptr;
     k.pending = false;
     k.sweeping = false;
+    // The hint under the pointer goes with its widget: nothing else rebuilds
+    // it until the pointer moves again.
+    InputState& in = Input();
+    if (in.HintFromWidget && !in.HintWidget) {
+        in.Hint.clear();
+        in.HintFromWidget = false;
+    }
 }
 
 void GlobalProcessWidgets() {

@@ -289,6 +289,23 @@ TEST_F(InputRouting, HintsInThePopupLayerGoToTheStrip) {
     EXPECT_TRUE(ui::Input().TooltipMode);
 }
 
+// A click that closes the window under a resting pointer: the sweep that
+// destroys the window takes its hint away; a sweep of other widgets keeps it.
+TEST_F(InputRouting, TheHintGoesWithItsWidget) {
+    BaseWidget* window = Make(nullptr, "Window", 0, 0, 300, 300);
+    BaseWidget* cell = Make(window, "Cell", 10, 10, 80, 80);
+    cell->Hint = "Opens the sample";
+    BaseWidget* other = Make(nullptr, "Other", 500, 0, 100, 100);
+    MoveTo(20, 20);
+    ASSERT_EQ(ui::Input().Hint, "Opens the sample");
+    other->MarkDead();
+    ui::DestroyDeadWidgets();
+    EXPECT_EQ(ui::Input().Hint, "Opens the sample");
+    window->MarkDead();
+    ui::DestroyDeadWidgets();
+    EXPECT_EQ(ui::Input().Hint, "");
+}
+
 TEST_F(InputRouting, HintTextAndPointerShape) {
     BaseWidget* a = Make(nullptr, "$SAVE", 0, 0, 100, 100);
     a->Hint = "Saves the scene";
