@@ -33,6 +33,8 @@ class RenderTool : public BasicTool {
     void ResetState() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     const char* GetRoomName() override { return "Render"; }
+    // The status line speaks of the view and the render frame, not of painting.
+    const char* GetWorkHintKey() override { return "RENDER_TOOL_WORK_HINT"; }
     void RenderScene() override;
     // "REND": u32 n, then n bytes: the render settings' XML text and a zero.
     void WriteSceneChunk(BinStream* stream) override;

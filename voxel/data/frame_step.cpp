@@ -155,19 +155,27 @@ void PrepareVoxelRender() {
     if (CurrentVolume) UpdateAllVoxelSurfaces();
 }
 
-void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
-    // The light direction the caller set is the surface shaders' own.
+void DrawVolumesWithShadows(const float* light, bool castShadows, bool retopoMesh) {
+    // The caller's light (the render room's chosen one) lights the surfaces
+    // and casts their shadows: the shadow map and the shading of the paint
+    // model and of the volumes all look along it, so that no part lit by it
+    // lies in the shadow of another light.
+    const comms::cVec3 kept = ViewLightDirection;
+    if (light && (light[0] != 0 || light[1] != 0 || light[2] != 0))
+        ViewLightDirection = comms::cVec3(light[0], light[1], light[2]);
     SetVolumeRenderState();
     // The simplifier's level-of-detail preview stands in for the volumes.
     if (scene::DrawSimplifyPreview()) {
         app::RestoreDefaultRenderState();
         RestoreFrameRenderState();
+        ViewLightDirection = kept;
         return;
     }
     SetSurfaceShaderFlags(castShadows && !RenderParamsInstance().WithoutShadow, false);
     RenderSceneSurfaces(true, retopoMesh);
     app::RestoreDefaultRenderState();
     RestoreFrameRenderState();
+    ViewLightDirection = kept;
 }
 
 void VolumeObject::StartBackgroundRebuild() {

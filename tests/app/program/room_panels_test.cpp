@@ -67,6 +67,7 @@ struct RoomWalk : comms::cWidget {
     size_t next = 0;
     std::vector<std::function<void()>> steps;
     std::vector<std::pair<int, std::set<std::string>>> seen;  // room, panels shown there
+    std::vector<std::string> hints;                           // the hint line there
     int faces = 0;
 
     void Look() {
@@ -74,6 +75,7 @@ struct RoomWalk : comms::cWidget {
         CollectShownPanels(ui::MainWindowWidget(), shown);
         CollectShownPanels(ui::DockRoot(), shown);
         seen.push_back({ui::CurrentRoom(), shown});
+        hints.push_back(ui::HintRoot() ? ui::HintRoot()->Hint : std::string());
         // The layer docks' window, and the bottom of the bars above the view
         // (menus, pen bar, room tabs with the navigation icons and "View").
         if (const ui::BaseWidget* layers = ui::LayersDock())
@@ -139,6 +141,7 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
     EXPECT_EQ(QuillomProgramMain(2, argv), 0);
     comms::UseProcessAffinity();
     const auto seen = walk->seen;
+    const auto hints = walk->hints;
     const int faces = walk->faces;
     const float layersTop = walk->layersTop, layersRight = walk->layersRight, barsBottom = walk->barsBottom,
                 viewRight = walk->viewRight;
@@ -190,6 +193,12 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
         // The layers opened with the model, and stay in its room.
         EXPECT_EQ(shown.count("Layers"), room == "Paint" ? 1u : 0u);
     }
+    // The render room's hint line tells of its own work, not of painting
+    // (the paint room, back with Draw, shows the paint text).
+    ASSERT_EQ(hints.size(), seen.size());
+    EXPECT_FALSE(hints[5].empty());
+    EXPECT_EQ(hints[5].find("_HINT"), std::string::npos) << "an untranslated key: " << hints[5];
+    EXPECT_NE(hints[5], hints[6]) << "the render room shows the paint room's hint";
 }
 
 }  // namespace

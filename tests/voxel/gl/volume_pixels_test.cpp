@@ -199,6 +199,14 @@ TEST_F(VolumePixels, TheRenderRoomShowsTheBallLitByItsLight) {
             brightest = std::max(brightest, p[0]);
         }
     EXPECT_GT(brightest, 120);
+    // The default light comes from the upper right, towards the camera: that
+    // side of the ball is lit and casts no shadow over itself, the other lies
+    // in the ball's own shade.
+    int towards[3], from[3];
+    Pixel(s, c + 30, c + 30, towards);
+    Pixel(s, c - 30, c - 30, from);
+    EXPECT_GT(towards[0], from[0] + 30);
+    EXPECT_GT(towards[0], 100);
 }
 
 uint32_t FakeNow = 0;
