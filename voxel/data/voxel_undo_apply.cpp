@@ -231,6 +231,37 @@ bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
 
 // One volume entry onto the volume (a scratch volume when the entry names
 // none, so that the step stays aligned).
+// The pose selection lives in the volume's merged mesh and shows in the
+// cell-mesh normals' lengths. An undo that gives a selected cell back its
+// earlier surface without any weight left on the gathered cells has taken
+// the selection back with it: the merged mesh then names vertices that are
+// no longer selected, and goes (with it the pose gizmo).
+void DropUndoneSelection(VolumeObject& v, const std::vector<CellKey>& restored) {
+    MergedSurfaceMesh& m = v.mergedMesh;
+    if (m.cells.NodesInUse() == 0 && m.vertices.Count() == 0) return;
+    bool touched = false;
+    for (const CellKey& k : restored)
+        if (m.cells.Get(UniKey3{uint32_t(k.x), uint32_t(k.y), uint32_t(k.z)})) {
+            touched = true;
+            break;
+        }
+    if (!touched) return;
+    bool weighted = false;
+    UniHash<UniKey3, VoxelCell*>::Iterator it;
+    m.cells.Begin(it);
+    while (auto* node = m.cells.NextNode(it)) {
+        VoxelCell* c = v.FindCell(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3));
+        if (!c || !c->mesh) continue;
+        const PtrDynArray<CellVertex>& vs = c->mesh->vertices;
+        for (int i = 0; i < vs.Count() && !weighted; ++i) {
+            const float* n = vs[i].normal;
+            weighted = n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1.0002f;
+        }
+        if (weighted) break;
+    }
+    if (!weighted) m.Clear();
+}
+
 void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, std::vector<MemoryBinStream*>& tails) {
     const int32_t id = int32_t(r.U32());
     const std::string name = r.Text();
@@ -286,6 +317,7 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, v.surfaceMode != 0, false);
     if (found) v.RefreshSurface(false);
+    if (found && !restored.empty()) DropUndoneSelection(v, restored);
     // The vertex-id tail.
     const int32_t blocks = int32_t(r.U32());
     if (blocks != 0) v.vertexIdPool.lastIssued = 0;

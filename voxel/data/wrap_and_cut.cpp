@@ -88,6 +88,23 @@ void DeformVolume(const WrapToolParams& w, VolumeObject& v) {
     });
 }
 
+// The preview's bend taken off one volume: its cell meshes back at the rest
+// positions the preview kept. The bend is preview, not data: an apply takes
+// the bent triangles first and then puts the rest back before the cells are
+// emptied, so that the cells' backups (and the undo step written from them)
+// hold the volume as it was before the wrap.
+void RestoreRestVertices(VolumeObject& v) {
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        CellMesh* m = cell->mesh;
+        if (!m || m->baseVertices.Count() == 0) return;
+        if (m->baseVertices.Count() == m->vertices.Count()) {
+            m->baseVertices.CopyTo(m->vertices);
+            v.MarkCellChanged(x, y, z, true, false);
+        }
+        m->baseVertices.Free();
+    });
+}
+
 // The wrap merged into one volume and, recursively, its child layers: every
 // copy transform carried into the volume's own space (the copies are
 // transforms of the parent volume into the world).
@@ -99,6 +116,7 @@ void MergeWrapCopies(VolumeObject& v, const cMat4& parentToWorld, const DynArray
         const cMat4 m = v.volumeToWorld * worldToParent * copies[i] * v.worldToVolume;
         AddCellTriangles(soup, v, &m);
     }
+    RestoreRestVertices(v);
     v.ClearAllCells();
     VoxelizeTriangleSoup(&v, soup, 0, false);
     VoxTreeBranch* branch = OwnerBranch(&v);
@@ -169,6 +187,7 @@ void WrapToolParams::Apply(VolumeObject* volume) {
         // further copy.
         TriangleSoup soup;
         AddCellTriangles(soup, *volume, nullptr);
+        RestoreRestVertices(*volume);
         volume->ClearAllCells();
         VoxelizeTriangleSoup(volume, soup, 0, false);
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);

@@ -87,6 +87,11 @@ struct Row {
     // The way back that the tool's hint names: an item of the Voxels menu
     // (which records a step of its own); Ctrl+Z otherwise.
     const char* menuBack = nullptr;
+    // Pixels of the undone picture that may differ from the one before: a
+    // preview that passes through itself (the array's full bend with the
+    // pivot in the volume's middle) has sheets that coincide at its seam,
+    // where either may win the depth test from one drawing to the next.
+    int undoneSlack = 0;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -347,7 +352,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             EXPECT_EQ(s.far, 0) << r.key;
         EXPECT_EQ(s.layersUndone, s.layersBefore) << r.key;
         if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
-        EXPECT_EQ(s.undoneDiffer, 0) << r.key;
+        EXPECT_LE(s.undoneDiffer, r.undoneSlack) << r.key;
     }
 }
 
@@ -547,6 +552,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
                                            Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
                                            Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
+                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),

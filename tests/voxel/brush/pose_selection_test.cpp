@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
+#include "scene/file/undo_store.h"
 #include "tests/voxel/field_fixture.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/data/voxel_undo.h"
@@ -240,6 +241,53 @@ TEST_F(PoseSelection, APressDragAndReleaseSelectsAlongTheLine) {
     EXPECT_GT(left, 0);
     EXPECT_EQ(right, 0);
     CurrentVoxMode = 0;
+    VoxelCursor = VoxelCursorState();
+    Transpose = TransposePick();
+}
+
+// Ctrl+Z after a selection stroke gives the surface back without weights and
+// drops the selection with it, so that the pose gizmo (shown while the merged
+// mesh holds vertices) goes too.
+TEST_F(PoseSelection, UndoOfTheSelectionDropsIt) {
+    scene::UndoStore() = scene::UndoStoreState{};
+    VoxelUndoSuspended = false;
+    scene::RegisterUndoMakers();
+    VolumeObject* v = TwoBalls();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    CurrentVoxMode = 16;
+    TRN_MODE = 0;
+    VoxelSculptTool& tool = GetVoxelTool();
+    auto select = [&](float x) {
+        VoxelCursor.onSurface = true;
+        VoxelCursor.point = cVec3(x, 9, 0);
+        tool.OnLeftButtonDown();
+        VoxelCursor.ray.SetRay(cVec3(x, -3, 50), cVec3(0, 0, -1));
+        FollowTransposePick();
+        tool.OnLeftButtonUp();
+    };
+    auto weighted = [&] {
+        int n = 0;
+        ForEachVertex(*v, [&](const CellVertex& cv) { n += NormalLength(cv) > 1.01f; });
+        return n;
+    };
+    const int before = scene::UndoStore().cursor;
+    select(-16);
+    ASSERT_GT(v->mergedMesh.vertices.Count(), 0);
+    ASSERT_GT(weighted(), 0);
+    // The stroke's backed-up cells go into a step, as the program's frame
+    // writes them.
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    ASSERT_GT(scene::UndoStore().cursor, before);
+    scene::UndoStep();
+    EXPECT_EQ(scene::UndoStore().cursor, before);
+    EXPECT_EQ(weighted(), 0);
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
+    EXPECT_EQ(v->mergedMesh.cells.NodesInUse(), 0);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    CurrentVoxMode = 0;
+    CurrentVolumeAlt = nullptr;
     VoxelCursor = VoxelCursorState();
     Transpose = TransposePick();
 }

@@ -170,6 +170,33 @@ TEST_F(VolumePixels, ABallCoversItsDiscLitFromTheCamerasSide) {
     EXPECT_GT(away[0], 25);
 }
 
+// A normal longer than 1 carries the vertex's freeze or pose selection: the
+// half of the ball whose normals are twice as long shows reddish, the other
+// half stays grey.
+TEST_F(VolumePixels, LongNormalsShowTheirWeight) {
+    Ball(24, 24, 24, 12);
+    FullRedraw = 1;
+    Frame(true);
+    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh) return;
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
+            CellVertex& v = cell->mesh->vertices[i];
+            if (v.position[0] > 24)
+                for (float& n : v.normal) n *= 2;
+        }
+        volume->MarkCellChanged(x, y, z, true, false);
+    });
+    FullRedraw = 1;
+    Frame(true);
+    const comms::cImage s = Screen();
+    const int c = kSize / 2;
+    int right[3], left[3];
+    Pixel(s, c + 25, c, right);
+    Pixel(s, c - 25, c, left);
+    EXPECT_GT(right[0], right[1] + 15) << right[0] << " " << right[1];
+    EXPECT_LE(std::abs(left[0] - left[1]), 3) << left[0] << " " << left[1];
+}
+
 TEST_F(VolumePixels, TheRenderRoomShowsTheBallLitByItsLight) {
     // The render room draws the volumes itself, lit by its one default light
     // and casting shadows, not with the voxel room's pass.

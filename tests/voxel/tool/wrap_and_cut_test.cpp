@@ -9,6 +9,7 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -247,6 +248,42 @@ TEST_F(LayerOps, WrapPreviewBendsFromTheRestPositionsOnceAChangeIsSeen) {
     w.EndAngle = 45;
     RebuildInstanceCopies(v);
     EXPECT_GT(w.ExtentMax, w.ExtentMin);
+}
+
+// The bend is preview: the step an apply writes holds the surface as it was
+// before the wrap, so that its undo does not bring the bend back as data.
+TEST_F(LayerOps, UndoOfAnAppliedWrapGivesBackTheUnbentSurface) {
+    scene::UndoStore() = scene::UndoStoreState{};
+    VoxelUndoSuspended = false;
+    scene::RegisterUndoMakers();
+    VoxTreeBranch* b = BallLayer({{{0, 0, 0}, 6}});
+    VolumeObject* v = b->volume;
+    std::vector<float> rest;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh)
+            for (int i = 0; i < cell->mesh->vertices.Count(); ++i)
+                rest.insert(rest.end(), cell->mesh->vertices[i].position, cell->mesh->vertices[i].position + 3);
+    });
+    ASSERT_GT(rest.size(), 300u);
+    WrapToolParams& w = QuarterWrapBelow();
+    CurrentVolume = CurrentVolumeAlt = v;
+    RebuildInstanceCopies(v);
+    const int before = scene::UndoStore().cursor;
+    w.Apply(v);
+    ASSERT_EQ(scene::UndoStore().cursor, before + 1);
+    scene::UndoStep();
+    size_t k = 0;
+    int bent = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        for (int i = 0; i < cell->mesh->vertices.Count() && k + 3 <= rest.size(); ++i, k += 3)
+            for (int c = 0; c < 3; ++c) bent += std::fabs(cell->mesh->vertices[i].position[c] - rest[k + c]) > 1e-4f;
+    });
+    EXPECT_EQ(k, rest.size());
+    EXPECT_EQ(bent, 0);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    CurrentVolumeAlt = nullptr;
 }
 
 TEST_F(LayerOps, LeavingTheWrapWithoutApplyingPutsTheBentVerticesBack) {

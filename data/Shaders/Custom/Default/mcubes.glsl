@@ -23,6 +23,7 @@ varying vec3 v_Pos;
 varying vec3 v_Normal;
 varying vec4 v_Color;
 varying vec4 v_Gloss;
+varying float v_Mark;
 #if defined(SHADOWS)
 uniform mat4 ShadowTM;
 varying vec4 v_Shadow;
@@ -32,6 +33,8 @@ void main() {
     gl_Position = vec4(Pos, 1.0) * g_WorldViewProjectionMatrix;
     v_Pos = Pos;
     v_Normal = -Normal;
+    // A normal longer than 1 carries the vertex's freeze or pose selection.
+    v_Mark = clamp(length(Normal) - 1.0, 0.0, 1.0);
     v_Color = Color;
     v_Gloss = Color2;
 #if defined(SHADOWS)
@@ -47,6 +50,7 @@ uniform float LDiffuse;
 uniform float LAmbient;
 uniform float GridConst;
 uniform float Opacity;
+uniform float FreezeMod;
 uniform vec4 Tint;
 uniform float Gloss;
 #if defined(SHADOWS)
@@ -58,6 +62,7 @@ varying vec3 v_Pos;
 varying vec3 v_Normal;
 varying vec4 v_Color;
 varying vec4 v_Gloss;
+varying float v_Mark;
 
 void main() {
     vec3 n = length(v_Normal) > 0.0 ? normalize(v_Normal) : vec3(0.0, 1.0, 0.0);
@@ -85,6 +90,8 @@ void main() {
     float fill = 0.3 * (0.6 + 0.4 * n.y);
     vec3 shown = albedo * (diffuse + (LAmbient + fill) * sky) * LightColor.rgb + vec3(highlight) * LightColor.rgb;
     shown = mix(shown, v_Color.rgb, glow);
+    // Frozen and selected parts show reddish while marking is on.
+    shown = mix(shown, shown * vec3(1.0, 0.45, 0.35), v_Mark * FreezeMod * 0.7);
     float alpha = Opacity;
     if (GridConst <= 0.0) {
         // A ghost: a pale outline of the silhouette.
