@@ -40,6 +40,8 @@ protected:
             s.Layers.Add(layer);
         }
         VolumesBeforeLoad = 0;
+        // No picture left in the reference slots by an earlier test.
+        paint::GetStillImageTool().ResetState();
         for (int i = 0; i < 3; ++i) paint::SImg()[i].Visible = false;
     }
     void TearDown() override {
