@@ -357,6 +357,9 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         return true;
     }
     voxel::CsgMesh ca, cb, result;
+    // Only the result's arrays are read below: its final copy goes without
+    // edge tables too.
+    result.edgeTables = false;
     ToCsg(a, s, ca);
     ToCsg(b, s, cb);
     if (mode == 0) ca.Invert();

@@ -368,6 +368,7 @@ void CsgWork::Reset() {
     grid.clear();
     groupMembers.clear();
     labels.clear();
+    mergedEdgeHints.clear();
     curve.clear();
     fanList.clear();
     copies.clear();
@@ -899,6 +900,7 @@ bool CsgWork::Retriangulate() {
     };
     const int nt = merged.triangles.Count();
     labels.clear();
+    mergedEdgeHints.clear();
     for (int x = 0; x < nt; ++x) {
         if (!merged.TriangleLive(x)) continue;
         const CsgTriangle& X = merged.triangles[x];
@@ -906,7 +908,8 @@ bool CsgWork::Retriangulate() {
         const std::span<const int32_t> segs = segmentsByTriangle[size_t(x)];
         if (segs.size() == 3) {
             const int before = result.triangles.Count();
-            const int added = result.AddTriangle(X.corners[0], X.corners[1], X.corners[2], X.tag);
+            const int added =
+                result.AddTriangleLike(X.corners[0], X.corners[1], X.corners[2], X.tag, merged, x, mergedEdgeHints);
             if (openB && result.triangles.Count() > before) {
                 labels.resize(size_t(result.triangles.Count()));
                 labels[size_t(added)] |= fromA ? kUncutA : kUncutB;

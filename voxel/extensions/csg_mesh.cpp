@@ -190,6 +190,44 @@ void CsgMesh::ListTriangle(int t) {
     }
 }
 
+void CsgMesh::ListTriangleLike(int t, const CsgMesh& src, int source, std::vector<int32_t>& edgeHints) {
+    if (!edgeTables) return;
+    const bool srcKnown = src.edgeTables && (src.adjacency[0] || src.adjacency[1]) && source >= 0 &&
+                          size_t(source) * 3 + 2 < src.triangleEdges_.size();
+    if (!srcKnown) {
+        ListTriangle(t);
+        return;
+    }
+    if (edgeHints.size() < src.edges_.size()) edgeHints.resize(src.edges_.size(), -1);
+    const CsgTriangle& tri = triangles[t];
+    if (triangleEdges_.size() < size_t(triangles.Count()) * 3) triangleEdges_.resize(size_t(triangles.Count()) * 3, -1);
+    for (int k = 0; k < 3; ++k) {
+        const int a = tri.corners[k], b = tri.corners[(k + 1) % 3];
+        const int from = src.triangleEdges_[size_t(source) * 3 + size_t(k)];
+        int id = from >= 0 && size_t(from) < edgeHints.size() ? edgeHints[size_t(from)] : -1;
+        // A hint counts only while it still names this very edge here.
+        if (id < 0 || size_t(id) >= edges_.size() || edges_[size_t(id)].a != std::min(a, b) ||
+            edges_[size_t(id)].b != std::max(a, b)) {
+            id = EdgeId(a, b);
+            if (from >= 0 && size_t(from) < edgeHints.size()) edgeHints[size_t(from)] = id;
+        }
+        triangleEdges_[size_t(t) * 3 + size_t(k)] = id;
+        if (adjacency[0] || adjacency[1]) edgeTriangles_[size_t(id)].Add(t);
+    }
+}
+
+int CsgMesh::AddTriangleLike(int c0, int c1, int c2, int tag, const CsgMesh& src, int source,
+                             std::vector<int32_t>& edgeHints) {
+    const bool listed = edgeTables;
+    edgeTables = false;
+    const int index = AddTriangleRecord(c0, c1, c2, tag);
+    edgeTables = listed;
+    if (index < 0) return 0;
+    ListTriangleLike(index, src, source, edgeHints);
+    triangles[index].normal = FaceNormal(index);
+    return index;
+}
+
 int CsgMesh::AddTriangleRecord(int c0, int c1, int c2, int tag) {
     if (c0 == c1 || c1 == c2 || c0 == c2) return -1;
     const int n = vertices.Count();
@@ -444,9 +482,11 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
     if (&dst == this) return;
     if (!keep) dst.Clear();
     const int base = dst.vertices.Count();
-    dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
-    dst.edges_.reserve(dst.edges_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
-    dst.edgeTriangles_.reserve(dst.edgeTriangles_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    if (dst.edgeTables) {
+        dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+        dst.edges_.reserve(dst.edges_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+        dst.edgeTriangles_.reserve(dst.edgeTriangles_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
+    }
     // The counts come from the triangles added below: a record copied whole
     // would count its uses twice.
     for (int i = 0; i < vertices.Count(); ++i) dst.vertices[dst.vertices.Add(vertices[i])].useCount = 0;
@@ -463,9 +503,11 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
     if (&dst == this) return;
     dst.Clear();
     std::vector<int> renumber(static_cast<size_t>(vertices.Count()), -1);
-    dst.edgeIds_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
-    dst.edges_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
-    dst.edgeTriangles_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    if (dst.edgeTables) {
+        dst.edgeIds_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+        dst.edges_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+        dst.edgeTriangles_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
+    }
     for (int i = 0; i < vertices.Count(); ++i) {
         if (vertices[i].sourceId == -1) continue;
         renumber[size_t(i)] = dst.vertices.Add(vertices[i]);
@@ -477,12 +519,17 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
         const int a = mapped(int(key >> 32)), b = mapped(int(uint32_t(key)));
         if (a >= 0 && b >= 0) dst.pairTable[PairKey(a, b)] = value;
     }
+    std::vector<int32_t> edgeHints;
+    const bool listed = dst.edgeTables;
     for (int t = 0; t < triangles.Count(); ++t) {
         if (!TriangleLive(t)) continue;
         const int* c = triangles[t].corners;
         const int a = mapped(c[0]), b = mapped(c[1]), d = mapped(c[2]);
         if (a < 0 || b < 0 || d < 0) continue;
-        dst.AddTriangleRecord(a, b, d, triangles[t].tag);
+        dst.edgeTables = false;
+        const int index = dst.AddTriangleRecord(a, b, d, triangles[t].tag);
+        dst.edgeTables = listed;
+        if (index >= 0) dst.ListTriangleLike(index, *this, t, edgeHints);
     }
     dst.FillFaceNormals(0, dst.triangles.Count());
 }

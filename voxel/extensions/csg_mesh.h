@@ -93,6 +93,13 @@ public:
     // 0 and nothing added when two corners are equal (or a corner names no
     // vertex); else the new index.
     int AddTriangle(int c0, int c1, int c2, int tag);
+    // AddTriangle for a copy of triangle source of src, corner k of the
+    // copy standing for corner k of the source. edgeHints (per edge id of
+    // src, -1 unknown; grown as needed) remembers the edge ids this mesh gave
+    // to src's edges, so that the second triangle of an edge skips the edge
+    // lookup. The ids are the same as AddTriangle gives.
+    int AddTriangleLike(int c0, int c1, int c2, int tag, const CsgMesh& src, int source,
+                        std::vector<int32_t>& edgeHints);
     // Writes into the existing slot index; returns index.
     int SetTriangle(int c0, int c1, int c2, int tag, int index);
     void RemoveTriangle(int t);
@@ -156,6 +163,7 @@ private:
     std::vector<int32_t> triangleEdges_;
 
     void ListTriangle(int t);
+    void ListTriangleLike(int t, const CsgMesh& src, int source, std::vector<int32_t>& edgeHints);
     // AddTriangle without the face normal; the bulk copies fill the normals
     // of their new triangles at the end, on the task pool.
     int AddTriangleRecord(int c0, int c1, int c2, int tag);

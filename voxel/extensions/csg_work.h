@@ -202,6 +202,8 @@ private:
     int nA = 0, tA = 0, eA = 0;
     std::vector<int32_t> grid;  // three per vertex of merged
     CsgNodeLists groupMembers;
+    // Per edge of merged, its id in result (Retriangulate's copies).
+    std::vector<int32_t> mergedEdgeHints;
     std::vector<uint8_t> labels;  // per result triangle, the bits below
     std::map<int, std::vector<int>> curve;  // vertex -> neighbours along the cuts
     struct FanEntry {

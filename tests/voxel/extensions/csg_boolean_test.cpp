@@ -144,6 +144,36 @@ TEST(CsgMeshTables, FillingRemovingAndEdges) {
     EXPECT_EQ(m.EdgeSlots(), 0);
 }
 
+// A compacted copy numbers and lists its edges as a mesh built afresh from
+// the copy's triangles would, also after removals freed and reused slots.
+TEST(CsgMeshTables, CompactedCopyHasTheEdgesOfAFreshBuild) {
+    CsgMesh m;
+    AddGridBox(m, cVec3(0, 0, 0), cVec3(8, 8, 8), 3);
+    for (int t = 0; t < m.triangles.Count(); t += 5) m.RemoveTriangle(t);
+    // Refill some holes the other way round, so freed edge ids come back
+    // for other edges.
+    for (int t = 0; t < m.triangles.Count(); t += 10) {
+        const int* c = m.triangles[t + 1].corners;
+        m.AddTriangle(c[2], c[1], c[0], 3);
+    }
+    CsgMesh copy, fresh;
+    m.CompactInto(copy);
+    for (int v = 0; v < copy.vertices.Count(); ++v) fresh.SetVertex(copy.vertices[v], -1);
+    for (int t = 0; t < copy.triangles.Count(); ++t) {
+        const int* c = copy.triangles[t].corners;
+        fresh.AddTriangle(c[0], c[1], c[2], copy.triangles[t].tag);
+    }
+    ASSERT_EQ(copy.EdgeSlots(), fresh.EdgeSlots());
+    for (int e = 0; e < fresh.EdgeSlots(); ++e) {
+        EXPECT_EQ(copy.EdgeStart(e), fresh.EdgeStart(e));
+        EXPECT_EQ(copy.EdgeEnd(e), fresh.EdgeEnd(e));
+        EXPECT_EQ(std::vector<int>(copy.EdgeTriangles(e).begin(), copy.EdgeTriangles(e).end()),
+                  std::vector<int>(fresh.EdgeTriangles(e).begin(), fresh.EdgeTriangles(e).end()));
+    }
+    for (int t = 0; t < fresh.triangles.Count(); ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(copy.TriangleEdge(t, k), fresh.TriangleEdge(t, k));
+}
+
 TEST(CsgMeshTables, InvertNormalsOrientationAndFans) {
     CsgMesh box;
     AddBox(box, cVec3(0, 0, 0), cVec3(10, 10, 10));
