@@ -1,6 +1,5 @@
 #include "platform/mkl/mkl.h"
 
-#include <dlfcn.h>
 #include <slu_ddefs.h>
 
 #include <cmath>
@@ -8,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "platform/mkl/solver_threads.h"
 
 namespace mkl {
 
@@ -40,23 +41,6 @@ bool AllFinite(const double* values, long long count) {
     return true;
 }
 
-// SuperLU does its dense work through the system BLAS. An optimised one
-// (OpenBLAS) splits every matrix-vector product over all the cores by
-// default: on the small blocks of these factorisations that is slower than
-// one thread, and it crowds the program's workers, which may factorise side
-// by side. So, unless OPENBLAS_NUM_THREADS says otherwise, the loaded
-// library is kept to one thread; the reference BLAS has no such call.
-void KeepBlasOnOneThread() {
-    static const bool done = [] {
-        if (std::getenv("OPENBLAS_NUM_THREADS")) return false;
-        using SetThreads = void (*)(int);
-        auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
-        if (set) set(1);
-        return set != nullptr;
-    }();
-    (void)done;
-}
-
 // A sparse LU factorisation of a square matrix given in compressed columns
 // (0-based), with solves for blocks of right-hand sides.
 class SparseLu {
@@ -69,6 +53,9 @@ public:
     // symmetric ordering.
     Result Factor(int n, std::vector<int> columnStart, std::vector<int> rowIndex, std::vector<double> values,
                   bool symmetricMode) {
+        // SuperLU does its dense work through the system BLAS, whose
+        // threads would only slow these small blocks down and crowd the
+        // program's workers, which may factorise side by side.
         KeepBlasOnOneThread();
         Release();
         n_ = n;

@@ -12,6 +12,7 @@
 #include "app/threader.h"
 #include "comms/core/log.h"
 #include "platform/mkl/mkl.h"
+#include "platform/mkl/solver_threads.h"
 
 namespace scene {
 
@@ -84,7 +85,10 @@ namespace {
 // threads changes the answer's last bits with the thread count, which would
 // make the retopology's result depend on the worker count. So the Cholesky
 // factorisation runs its BLAS on the calling thread and gives the count back
-// afterwards. (CHOLMOD's own OpenMP loops stay: they split only writes.)
+// afterwards. CHOLMOD's own OpenMP loops (copies and clears inside each
+// supernode) run on the calling thread too: a team woken per supernode
+// polls for the next one in between and costs over twice the processor
+// time for no gain in time.
 class OneBlasThread {
 public:
     OneBlasThread() {
@@ -104,6 +108,7 @@ public:
 private:
     void (*set_)(int) = nullptr;
     int saved_ = 1;
+    const mkl::SerialOpenMp serial_;
 };
 
 // A compressed-column matrix header over arrays held elsewhere.

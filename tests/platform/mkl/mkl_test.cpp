@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -84,11 +85,21 @@ TEST(MklDss, SymmetricUpperTriangleIsMirrored) {
 }
 
 // An optimised BLAS under SuperLU would otherwise put all the cores on every
-// small product, inside each of the program's workers.
-TEST(MklPardiso, FactorisingKeepsAnOptimisedBlasOnOneThread) {
+// small product, inside each of the program's workers, and its threads,
+// started when it loads, would poll for work. Both are settled before main:
+// this process has no other thread from the start.
+TEST(MklPardiso, TheBlasIsOnOneThreadFromTheStart) {
     using GetThreads = int (*)();
     auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
     if (!get || std::getenv("OPENBLAS_NUM_THREADS")) GTEST_SKIP() << "the reference BLAS, or threads set outside";
+    EXPECT_EQ(get(), 1);
+    int threads = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++threads;
+        closedir(d);
+    }
+    EXPECT_EQ(threads, 1);
     std::vector<double> x;
     ASSERT_EQ(SolveUnsymmetric(2, {1, 3, 5}, {1, 2, 1, 2}, {2, 1, 1, 3}, {3, 4}, x), kPardisoOk);
     EXPECT_EQ(get(), 1);

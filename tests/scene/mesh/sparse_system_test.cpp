@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,45 @@ TEST(BigMatrixD, FailedSolveLogsAndLeavesFreeVariablesAtZero) {
     s.Solve();
     EXPECT_EQ(s.SolveStatus(), 0);
     EXPECT_NEAR(s.Solution(2, 0), 3, 1e-12);
+}
+
+// The threads of this process.
+int ProcessThreads() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+// The numerical libraries under the Cholesky solver would otherwise keep
+// teams of threads that poll for work between the supernodes and after the
+// solve: a grid large enough for CHOLMOD to split its supernode loops.
+TEST(BigMatrixD, CholeskySolvesStartNoThreads) {
+    const int side = 120, n = side * side;
+    BigMatrixD s;
+    s.Init(n, 1);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int i = y * side + x;
+            if (x + 1 < side) {
+                const MatrixTerm right[] = {{i, 1.0}, {i + 1, -1.0}, {-2, 0.01 * (i % 5)}, {-1, 0}};
+                s.AddRow(right, 1.0);
+            }
+            if (y + 1 < side) {
+                const MatrixTerm down[] = {{i, 1.0}, {i + side, -1.0}, {-2, -0.02 * (i % 3)}, {-1, 0}};
+                s.AddRow(down, 1.0);
+            }
+        }
+    s.Lock(0, true);
+    s.Solution(0, 0) = 1;
+    const int before = ProcessThreads();
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    EXPECT_LT(WorstFreeResidual(s), 1e-8);
+    EXPECT_EQ(ProcessThreads(), before);
 }
 
 TEST(BigMatrix, UpperTriangleIsPassed) {
