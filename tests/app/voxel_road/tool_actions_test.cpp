@@ -165,16 +165,36 @@ bool ParamsPanelShown() {
 class ToolRun : public road::ProgramRun {
 protected:
     void ActOnTheStartSphere(const std::vector<Row>& rows);
+    // The window as large as the display, so that the tool column shows every
+    // tool and floating panels stay clear of the view's middle.
+    bool WindowAsLargeAsTheDisplay() {
+        std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
+        if (!window) return false;
+        std::fputs("0 0 1280 1024 0", window);
+        return std::fclose(window) == 0;
+    }
 };
+
+// The start menu's "Voxel sculpting" tile clicked until its sphere is there.
+void StartSculpting(Script& script) {
+    road::ClickUntil(
+        script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&script] { return script.frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+}
+
+// The pointer rests in the view's lower left corner, away from the sphere.
+void ParkThePointer(Script& script, int* away) {
+    script.Do([away] {
+        const float* w = app::Frame().workViewport;
+        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script.Wait(6);
+}
 
 void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
-    // The window as large as the display, so that the tool column shows every
-    // tool and floating panels stay clear of the view's middle.
-    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
-    ASSERT_NE(window, nullptr);
-    std::fputs("0 0 1280 1024 0", window);
-    std::fclose(window);
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
 
     std::vector<Seen> seen(rows.size());
     int away[2] = {0, 0};
@@ -184,15 +204,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
 
     auto* script = new Script;
     script->maxSeconds = 105;
-    road::ClickUntil(
-        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
-        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
-    script->Do([&] {
-        const float* w = app::Frame().workViewport;
-        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
-        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
-    });
-    script->Wait(6);
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
     script->Do([&] {
         before.Take();
         const float* w = app::Frame().workViewport;
@@ -366,10 +379,7 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) { ActOnTheStartSp
 // right after it leaves the view empty, with nothing more to take back.
 TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
-    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
-    ASSERT_NE(window, nullptr);
-    std::fputs("0 0 1280 1024 0", window);
-    std::fclose(window);
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     int stepsAfterTile = -1, stepsUndone = -1, sphereAfterTile = 0, sphereUndone = -1;
     int away[2] = {0, 0};
     Shot shot;
@@ -382,15 +392,8 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     };
     auto* script = new Script;
     script->maxSeconds = 60;
-    road::ClickUntil(
-        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
-        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
-    script->Do([&] {
-        const float* w = app::Frame().workViewport;
-        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
-        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
-    });
-    script->Wait(6);
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
     script->Do([&] {
         shot.Take();
         sphereAfterTile = sphereInTheMiddle();
@@ -415,17 +418,12 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
 // while it has none, instead of staying as an empty frame.
 TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
-    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
-    ASSERT_NE(window, nullptr);
-    std::fputs("0 0 1280 1024 0", window);
-    std::fclose(window);
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     const char* const tools[] = {"SCULP_INST", "SCULPT_MEASURE", "SCULPT_AXIAL", "SCULPT_SMOOTH"};
     int shown[4] = {-1, -1, -1, -1};
     auto* script = new Script;
     script->maxSeconds = 80;
-    road::ClickUntil(
-        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
-        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
+    StartSculpting(*script);
     for (int i = 0; i < 4; ++i) {
         ChooseTool(*script, tools[i]);
         script->Wait(8);
@@ -454,14 +452,11 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
 // panel, so the drag is no stroke of the view. The sphere stays as it was
 // and no undo step is recorded (the frames of such a drag once sculpted a
 // step each).
-class SurfacePanelDrag : public road::ProgramRun {};
+class SurfacePanelDrag : public ToolRun {};
 
 TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
-    std::FILE* window = std::fopen((user + "/window.txt").c_str(), "wb");
-    ASSERT_NE(window, nullptr);
-    std::fputs("0 0 1280 1024 0", window);
-    std::fclose(window);
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
 
     int away[2] = {0, 0}, press[2] = {0, 0};
     float cx = 0, cy = 0;

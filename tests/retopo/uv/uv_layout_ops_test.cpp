@@ -24,6 +24,7 @@
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/retopo/undo_fixture.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/clustered_shapes.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
@@ -600,59 +601,18 @@ TEST_F(UVLayoutCommands, AutomaticSeamsGiveTheSphereCapsIslandsOfTheirOwn) {
     EXPECT_GE(int(islands.islands.size()), 6);
 }
 
-// A closed UV sphere of S segments and R rings, the unit sphere's
-// directions mapped by place: quads between the rings, a fan of triangles
-// round each pole, the seam column welded, wound outwards; no UVs.
-template <class Place>
-void ClosedSphere(ClusteredMesh& m, int S, int R, Place place) {
-    auto vertex = [&](int j, int i) {
-        const float th = float(M_PI) * float(j) / float(R), ph = 2 * float(M_PI) * float(i) / float(S);
-        const comms::cVec3 d(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
-        return m.AddVertex(place(d), d);
-    };
-    const int top = vertex(0, 0), v0 = m.Positions.NValues;
-    for (int j = 1; j < R; ++j)
-        for (int i = 0; i < S; ++i) vertex(j, i);
-    const int bottom = vertex(R, 0);
-    auto at = [&](int j, int i) { return v0 + (j - 1) * S + i % S; };
-    for (int i = 0; i < S; ++i) {
-        Face(m, {top, at(1, i + 1), at(1, i)});
-        for (int j = 1; j + 1 < R; ++j) Face(m, {at(j, i), at(j, i + 1), at(j + 1, i + 1), at(j + 1, i)});
-        Face(m, {bottom, at(R - 1, i), at(R - 1, i + 1)});
-    }
-}
-
 TEST_F(UVLayoutCommands, UnwrapPacksRoundChartsInRowsAndMixedChartsTightly) {
     // After the automatic seams, a sphere gives four rounded squares and two
     // round caps, which packed nearest the corner stood along the diagonal
     // with the top of the square empty (0.40 of it used); a head with a
     // muzzle, eye sockets and two ears gives 18 charts of mixed sizes.
-    auto sphere = [](ClusteredMesh& mesh) { ClosedSphere(mesh, 48, 24, [](const comms::cVec3& d) { return d; }); };
-    auto head = [](ClusteredMesh& mesh) {
-        auto bump = [](const comms::cVec3& d, comms::cVec3 at, float width) {
-            at = at / at.Length();
-            const comms::cVec3 e = d - at;
-            return std::exp(-e.Dot(e) / width);
-        };
-        ClosedSphere(mesh, 48, 24, [&](const comms::cVec3& d) {
-            const float r = 1 + 0.4f * bump(d, comms::cVec3(0, -0.45f, 1), 0.12f) -
-                            0.15f * bump(d, comms::cVec3(0.38f, 0.2f, 1), 0.015f) -
-                            0.15f * bump(d, comms::cVec3(-0.38f, 0.2f, 1), 0.015f) +
-                            0.1f * bump(d, comms::cVec3(0, 0.45f, 1), 0.05f);
-            return comms::cVec3(1.1f * r * d.x, 0.95f * r * d.y, 0.9f * r * d.z);
-        });
-        for (float side : {-1.0f, 1.0f})
-            ClosedSphere(mesh, 16, 8, [side](const comms::cVec3& d) {
-                return comms::cVec3(side * (1.25f + 0.12f * d.x * side), 0.2f + 0.45f * d.y, -0.1f + 0.35f * d.z);
-            });
-    };
     struct Case {
         const char* name;
         void (*make)(ClusteredMesh&);
         size_t charts;
         double share;  // the least share of the unit square the charts' uv area covers
     };
-    const Case cases[] = {{"sphere", sphere, 6, 0.56}, {"head", head, 18, 0.64}};
+    const Case cases[] = {{"sphere", testing_support::AddUVSphere, 6, 0.56}, {"head", testing_support::AddHead, 18, 0.64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m.Clear();
