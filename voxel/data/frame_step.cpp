@@ -22,6 +22,7 @@
 #include "scene/mesh/half_edge_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_frame.h"
+#include "voxel/tool/gizmo_commands.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -67,7 +68,7 @@ bool AnyVisibleBackup() {
 }
 
 // An edit is in progress: the tool's operation runs, or the background job.
-bool EditInProgress() { return VoxelToolOperation || SurfaceJob.running.load() != 0; }
+bool EditInProgress() { return VoxelToolOperation || SurfaceJob.running.load() != 0 || PoseGizmoDragging(); }
 
 }  // namespace
 

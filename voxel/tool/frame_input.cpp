@@ -48,6 +48,7 @@ using comms::cVec3;
 VoxelFrameMemory::VoxelFrameMemory() {
     previousWorking.SetIdentity();
     lastApplied.SetIdentity();
+    poseApplied.SetIdentity();
 }
 
 VoxelFrameMemory FrameMemory;
@@ -195,6 +196,7 @@ void VoxelSculptTool::ProcessInput() {
         mem.pointer[1] = pointer[1];
         mem.previousWorking.SetIdentity();
         mem.lastApplied.SetIdentity();
+        mem.poseApplied.SetIdentity();
     }
 
     // The retopology ties are dropped when the shown instances changed.

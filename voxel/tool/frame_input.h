@@ -39,6 +39,7 @@ struct VoxelFrameMemory {
     float pointer[2] = {0, 0};     // the pointer of the previous frame
     comms::cMat4 previousWorking;  // the working matrix of the previous frame
     comms::cMat4 lastApplied;      // the gizmo matrix last applied to the surface
+    comms::cMat4 poseApplied;      // the pose gizmo's total matrix last applied (world)
     StrokeDab carried;             // the last dab of the previous frame
     bool carriedValid = false;
     int seenMode = -1;             // the mode seen in the previous frame

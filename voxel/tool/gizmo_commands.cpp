@@ -270,6 +270,78 @@ void RunTransposeDrag(const cVec3& previousHit, const cVec3& hit, const cVec3& n
     }
 }
 
+int MovePoseSelection(VolumeObject& volume, const cMat4& delta) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(delta[i])) return 0;
+    int moved = 0;
+    ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        if (!c->mesh || c->mesh->vertices.Count() == 0) return;
+        bool touched = false;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+            CellVertex& v = c->mesh->vertices[i];
+            const float n = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+            // The weight as the normal carries it, in whole steps of 1/65536,
+            // so that a unit normal's rounding moves nothing.
+            const float steps = std::floor((n - 1.0f) * 65536.0f);
+            if (!(steps >= 1)) continue;
+            const float w = std::fmin(steps / 65536.0f, 1.0f);
+            if (!touched) {
+                // The cell as it was before the drag goes into the drag's undo step.
+                volume.BackupCell(x, y, z);
+                touched = true;
+            }
+            cVec3 p{v.position[0], v.position[1], v.position[2]};
+            volume.VolumeToWorld(p);
+            cVec3 q = ThroughPoint(delta, p);
+            volume.WorldToVolume(q);
+            cVec3 from{v.position[0], v.position[1], v.position[2]};
+            const cVec3 to = from + (q - from) * w;
+            v.position[0] = to.x, v.position[1] = to.y, v.position[2] = to.z;
+            ++moved;
+        }
+        if (!touched) return;
+        c->UpdateMeshBounds(c->mesh->vertices);
+        volume.MarkCellChanged(x, y, z, true, false);
+    });
+    return moved;
+}
+
+bool PoseGizmoDragging() {
+    const StrightHandlers& g = GetVoxelTool().SHandler;
+    return CurrentVoxMode == 16 && g.Active && g.DragPart != -1;
+}
+
+void ApplyPoseGizmo() {
+    StrightHandlers& g = GetVoxelTool().SHandler;
+    VoxelFrameMemory& mem = FrameMemory;
+    const cMat4& total = g.TotalMatrix;
+    if (g.Active && !g.UseFreeForm && GizmoChanged(total, mem.poseApplied)) {
+        cMat4 inverse;
+        if (std::fabs(mem.poseApplied.Determinant()) > kSingularDeterminant && cMat4::Invert(mem.poseApplied, inverse)) {
+            const cMat4 delta = inverse * total;
+            if (ThroughAllVolumes) {
+                ForEachTargetVolume([&](VolumeObject& v) { MovePoseSelection(v, delta); }, true);
+            } else if (CurrentVolume) {
+                MovePoseSelection(*CurrentVolume, delta);
+            }
+        }
+        mem.poseApplied = total;
+    }
+    // A finished drag: the gizmo takes the place the part went to and starts
+    // again from the identity, so that the next drag moves from there.
+    cMat4 identity;
+    identity.SetIdentity();
+    if (g.DragPart == -1 && !app::IsKeyPressed(1) && !total.ApproxEqual(identity, 0)) {
+        const cMat4 done = total;
+        auto through = [&](const cVec3& p) { return ThroughPoint(done, p); };
+        g.PivotPt1 = through(g.PivotPt1);
+        g.PivotPt2 = through(g.PivotPt2);
+        GizmoFrame.pivot = through(GizmoFrame.pivot);
+        g.ResetMatrices();
+        mem.poseApplied.SetIdentity();
+    }
+}
+
 void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint, const cVec3& hitNormal,
                        float radius) {
     VoxelSculptTool& tool = GetVoxelTool();
@@ -314,6 +386,7 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
             if (mode == 21 || mode == 22) MoveBranchesByGizmo(mem.previousWorking, working);
             mem.lastApplied = now;
         }
+        if (mode == 16) ApplyPoseGizmo();
         if (mode == 16 && hit && app::IsKeyPressed(1) && paint::ShapeMode == 0 && !app::IsUiCapturingInput() &&
             (TRN_MODE == 3 || TRN_MODE == 4))
             RunTransposeDrag(previousHit, hitPoint, hitNormal, radius);

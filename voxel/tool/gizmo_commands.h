@@ -73,6 +73,19 @@ int MoveBranchesByGizmo(const comms::cMat4& previous, const comms::cMat4& workin
 // drag gets the gizmo at the hit, along the normal, size 40. World space.
 void RunTransposeDrag(const comms::cVec3& previousHit, const comms::cVec3& hit, const comms::cVec3& normal,
                       float radius);
+// Moves the pose selection of the volume by the world transform: every
+// cell-mesh vertex goes that far towards its transformed place as its
+// selection weight (the normal's length above 1) says. Cells it changes are
+// backed up first and marked changed. The number of vertices moved.
+int MovePoseSelection(VolumeObject& volume, const comms::cMat4& delta);
+// A handle of the pose gizmo is being dragged (mode 16): the undo step of
+// the drag waits for the release.
+bool PoseGizmoDragging();
+// Mode 16: applies what the pose gizmo's total matrix gained since it was
+// last applied to the selection (every target volume with
+// "ThroughAllVolumes"); once the drag is over the gizmo follows the moved
+// part and its matrices start again from the identity.
+void ApplyPoseGizmo();
 // The frame's last step (modes 16, 21, 22 and 31); the pick of the frame
 // (world space) for the drag styles.
 void RunGizmoFrameStep(bool hit, const comms::cVec3& previousHit, const comms::cVec3& hitPoint,

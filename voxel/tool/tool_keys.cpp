@@ -121,12 +121,19 @@ void FinishTransposePick(VoxelSculptTool& tool) {
     const cVec3 camera = ViewCameraPosition();
     Transpose.pivot = TransposeAlong(*target, Transpose.start, Transpose.end, camera, TRN_MODE, modifiers);
     GizmoFrame.pivot = Transpose.pivot;
+    // The pose gizmo stands on the selection's centre; a first selection
+    // turns it along the pick, a later one keeps its direction.
+    StrightHandlers& gizmo = GetVoxelTool().SHandler;
+    cVec3 along = gizmo.PivotPt2 - gizmo.PivotPt1;
+    float length = along.Length();
     if (!Transpose.hadSelection) {
         cVec3 d = Transpose.end - Transpose.start;
         const float len = d.Length();
-        if (len > 0) GizmoFrame.axisZ = d * (40.0f / len);
+        if (len > 0) GizmoFrame.axisZ = d * (40.0f / len), along = d, length = 40.0f;
         Transpose.hadSelection = true;
     }
+    if (std::isfinite(Transpose.pivot.x) && std::isfinite(Transpose.pivot.y) && std::isfinite(Transpose.pivot.z))
+        gizmo.SetAxis(Transpose.pivot, along, length > 0 && std::isfinite(length) ? length : 40.0f);
     if (ThroughAllVolumes)
         ForEachTargetVolume([&](VolumeObject& v) {
             if (&v != target) TransposeAlong(v, Transpose.start, Transpose.end, camera, TRN_MODE, modifiers);

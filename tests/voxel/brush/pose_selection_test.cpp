@@ -19,6 +19,8 @@
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/tool/gizmo_commands.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -284,6 +286,97 @@ TEST_F(PoseSelection, UndoOfTheSelectionDropsIt) {
     EXPECT_EQ(weighted(), 0);
     EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
     EXPECT_EQ(v->mergedMesh.cells.NodesInUse(), 0);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    CurrentVoxMode = 0;
+    CurrentVolumeAlt = nullptr;
+    VoxelCursor = VoxelCursorState();
+    Transpose = TransposePick();
+}
+
+// A drag of the pose gizmo's handle after a selection: every frame moves the
+// selected part by what the gizmo's total matrix gained, each vertex as far
+// as its weight says, the other ball stays; the undo step waits for the
+// release, the gizmo then follows the part and starts from the identity, and
+// the one step gives the surface back.
+TEST_F(PoseSelection, AGizmoDragMovesTheSelectedPartAsOneUndoStep) {
+    scene::UndoStore() = scene::UndoStoreState{};
+    VoxelUndoSuspended = false;
+    scene::RegisterUndoMakers();
+    VolumeObject* v = TwoBalls();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    CurrentVoxMode = 16;
+    TRN_MODE = 0;
+    VoxelSculptTool& tool = GetVoxelTool();
+    VoxelCursor.onSurface = true;
+    VoxelCursor.point = cVec3(-16, 9, 0);
+    tool.OnLeftButtonDown();
+    VoxelCursor.ray.SetRay(cVec3(-16, -3, 50), cVec3(0, 0, -1));
+    FollowTransposePick();
+    tool.OnLeftButtonUp();
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    StrightHandlers& g = tool.SHandler;
+    // The gizmo stands on the selection's centre.
+    EXPECT_NEAR(g.PivotPt1.x, Transpose.pivot.x, 1e-4f);
+    EXPECT_NEAR(g.PivotPt1.y, Transpose.pivot.y, 1e-4f);
+
+    struct Seen {
+        cVec3 p;
+        float w;
+    };
+    auto seen = [&] {
+        std::vector<Seen> out;
+        ForEachVertex(*v, [&](const CellVertex& cv) {
+            out.push_back({cVec3(cv.position[0], cv.position[1], cv.position[2]), std::max(0.0f, NormalLength(cv) - 1)});
+        });
+        return out;
+    };
+    const std::vector<Seen> before = seen();
+    const int cursor = scene::UndoStore().cursor;
+    const cVec3 pivot = g.PivotPt1;
+    g.Active = 1;
+    g.DragPart = 0;
+    ResetFrameMemory();
+    for (float x : {2.5f, 5.0f}) {
+        g.TotalMatrix = cMat4::Translation(cVec3(x, 0, 0));
+        ApplyPoseGizmo();
+        EXPECT_TRUE(PoseGizmoDragging());
+    }
+    const std::vector<Seen> after = seen();
+    ASSERT_EQ(after.size(), before.size());
+    int movedFully = 0, right = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(after[i].p.x - before[i].p.x, 5 * std::min(before[i].w, 1.0f), 1e-3f) << i;
+        EXPECT_NEAR(after[i].p.y, before[i].p.y, 1e-4f);
+        movedFully += before[i].w > 0.99f;
+        if (before[i].p.x > 0) {
+            EXPECT_EQ(after[i].p.x, before[i].p.x);
+            ++right;
+        }
+    }
+    EXPECT_GT(movedFully, 0);
+    EXPECT_GT(right, 0);
+
+    g.DragPart = -1;
+    ApplyPoseGizmo();
+    EXPECT_FALSE(PoseGizmoDragging());
+    EXPECT_EQ(g.TotalMatrix[12], 0.0f);
+    EXPECT_NEAR(g.PivotPt1.x, pivot.x + 5, 1e-4f);
+    // Nothing gained since: another frame moves nothing.
+    ApplyPoseGizmo();
+    EXPECT_NEAR(seen()[0].p.x, after[0].p.x, 1e-6f);
+
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(scene::UndoStore().cursor, cursor + 1);
+    scene::UndoStep();
+    const std::vector<Seen> undone = seen();
+    ASSERT_EQ(undone.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(undone[i].p.x, before[i].p.x, 1e-5f) << i;
+
+    g.Active = 0;
+    g.ResetMatrices();
+    ResetFrameMemory();
     scene::FreeUndoMakers();
     scene::UndoStore() = scene::UndoStoreState{};
     CurrentVoxMode = 0;
