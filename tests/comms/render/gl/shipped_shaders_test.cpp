@@ -60,7 +60,7 @@ void RegisterSceneFormats() {
 #define LIT "LDir", "VDir", "LDiffuse", "LAmbient"
 #define FREEZE "FreezeMod", "FreezeInv", "ScaleX", "ScaleY", "ShiftT"
 // The voxel surfaces' lighting.
-#define VOXEL_LIT "LDir", "g_LocalViewPos", "LightColor", "LDiffuse", "LAmbient", "GridConst", "Opacity"
+#define VOXEL_LIT "LDir", "g_LocalViewPos", "LightColor", "LDiffuse", "LAmbient", "GridConst", "Opacity", "FreezeMod"
 
 const std::vector<Request>& Requests() {
     static const std::vector<Request> list = {
