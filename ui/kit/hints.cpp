@@ -257,15 +257,6 @@ TooltipAnchor& Tooltip() {
     return anchor;
 }
 
-bool MainWindowOnly() {
-    BaseWidget* space = CentralDockSpace();
-    // A modal dialog opened by a press over the view (a tool's question)
-    // is drawn with everything else while it waits.
-    if (!space || !Input().ViewPress || Dialog().DialogOpen) return false;
-    const HintRect r{space->ScreenX, space->ScreenY, space->Width, space->Height};
-    return Inside(float(Input().MouseX), float(Input().MouseY), r);
-}
-
 void DrawWidgetsAndHint() {
     HintOccluders().clear();
     LayoutAndDrawWidgets();

@@ -19,9 +19,6 @@ void AddScroller(BaseWidget* widget);
 // Stores a dying scroller's position and range under its name
 // (ui/kit/scroller.cpp).
 void StoreScrollerPosition(BaseWidget* scroller);
-// Only the main window widget is laid out and drawn this frame: the pointer
-// pressed the view and lies over it (ui/kit/hints.cpp).
-bool MainWindowOnly();
 // Extra drawing passes a splitter drag asked for, and their reset
 // (ui/kit/docking.cpp).
 int SplitterExtraPasses();

@@ -722,18 +722,19 @@ void BaseWidget::SetHoverColours(uint32_t hoverColour, uint32_t normalColour) {
 
 void LayoutAndDrawWidgets() {
     Kit& k = K();
-    const bool mainOnly = MainWindowOnly();
-    // Copies: a paint callback may add or mark widgets; deletions wait for
-    // the next sweep.
+    // Every tree is laid out and drawn, also while the pen presses into the
+    // view: the frame fills the whole window before the view and the panels
+    // (the back buffer keeps nothing of the frame before), so a tree left
+    // out during a stroke would vanish (the room tabs, the tool column, the
+    // docked panels) until the button is released. Copies: a paint callback
+    // may add or mark widgets; deletions wait for the next sweep.
     const std::vector<BaseWidget*> roots = k.topLevel;
     for (BaseWidget* t : roots) {
-        if (mainOnly && t != k.mainWindow) continue;
         t->ScreenX = t->X + t->MarginLeft;
         t->ScreenY = t->Y + t->MarginTop;
         t->ArrangeChildren();
     }
-    for (BaseWidget* t : roots)
-        if (!mainOnly || t == k.mainWindow) t->DrawTree();
+    for (BaseWidget* t : roots) t->DrawTree();
     for (BaseWidget* t : roots) t->DrawPopupLayer();
 }
 

@@ -111,6 +111,19 @@ using road::kVkControl;
 
 class MainRoad : public road::ProgramRun {};
 
+// Runs a step once the interface layer has drawn this frame (a widget of
+// layer 4 added while the program runs comes after the interface's own), so
+// that a shot it takes holds the panels.
+struct ShotAfterInterface : comms::cWidget {
+    std::function<void()> then;
+    void OnRender() override {
+        if (!then) return;
+        const std::function<void()> f = std::move(then);
+        then = nullptr;
+        f();
+    }
+};
+
 TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
     std::ofstream(obj) << GridObj(16);
@@ -125,7 +138,9 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         return a;
     };
 
-    Shot empty, shaded, model, painted, undone, redone;
+    Shot empty, shaded, model, modelUi, stroking, painted, undone, redone;
+    ShotAfterInterface* late = nullptr;
+    int interfaceMarks = 0, interfaceLost = 0;
     double share = 0;
     int centre[2] = {0, 0};
     std::vector<int> path;  // x of the stroke's samples along the middle row
@@ -159,6 +174,9 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     road::Chord(*script, {'2'});
     script->Wait(3);
     script->Do([&] {
+        late = new ShotAfterInterface;
+        comms::AddWidget(late, 4);
+        late->then = [&] { modelUi.Take(); };
         model.Take();
         const float* w = app::Frame().workViewport;
         centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
@@ -170,10 +188,32 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1]);
     });
     script->Wait(2);
+    // Halfway through the stroke, with the button held: the tool column left
+    // of the view and the room tabs above it stay on the screen as they were.
+    auto lookAtInterface = [&] {
+        stroking.Take();
+        const float* w = app::Frame().workViewport;
+        const uint32_t panel = uint32_t(ui::opt::InterfaceColor1);
+        const uint8_t plain[3] = {uint8_t(panel >> 16), uint8_t(panel >> 8), uint8_t(panel)};
+        auto look = [&](int x0, int y0, int x1, int y1) {
+            for (int y = std::max(y0, 0); y < y1; ++y)
+                for (int x = std::max(x0, 0); x < x1; ++x) {
+                    if (Shot::Distance(modelUi.At(x, y), plain) > 24) ++interfaceMarks;
+                    if (Shot::Distance(modelUi.At(x, y), stroking.At(x, y)) > 24) ++interfaceLost;
+                }
+        };
+        look(0, int(w[1]), int(w[0]) - 1, int(w[1] + w[3]));
+        look(0, int(w[1]) - 18, int(w[0] + w[2]), int(w[1]) - 1);
+    };
     script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] - 120, centre[1]); });
-    for (int step = 1; step <= 24; ++step)
+    for (int step = 1; step <= 24; ++step) {
         script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] - 120 + 10 * step, centre[1]); });
-    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0] + 120, centre[1]); });
+        if (step == 12) script->Do([&] { late->then = lookAtInterface; });
+    }
+    script->Do([&] {
+        comms::RemoveWidget(late, true);
+        Post(win32::WM_LBUTTONUP, 0, centre[0] + 120, centre[1]);
+    });
     script->Wait(6);
     script->Do([&] {
         painted.Take();
@@ -240,6 +280,8 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     EXPECT_EQ(gridOverModel, 0);
     EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;
     EXPECT_EQ(farChanged, 0);
+    EXPECT_GT(interfaceMarks, 200) << "the tool column's icons and the room tabs' labels";
+    EXPECT_EQ(interfaceLost, 0);
     EXPECT_EQ(undoneOnPath, pathPixels);
     EXPECT_EQ(redoneOnPath, pathPixels);
     EXPECT_EQ(saveDialogs.size(), 1u);

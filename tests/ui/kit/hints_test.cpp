@@ -311,7 +311,7 @@ TEST_F(Hints, BottomStripAndItsCloseButton) {
     EXPECT_EQ(root->FindChild("HelpCloseBtn", false), nullptr);
 }
 
-TEST_F(Hints, WidgetsDrawThroughTheTextAndSkinDrawersAndTheViewPressKeepsToTheMainWindow) {
+TEST_F(Hints, WidgetsDrawThroughTheTextAndSkinDrawersAndStayDrawnWhileTheViewIsPressed) {
     auto* main = new ui::FrameWidget;
     main->Text = "OK";
     main->Width = 100;
@@ -329,21 +329,22 @@ TEST_F(Hints, WidgetsDrawThroughTheTextAndSkinDrawersAndTheViewPressKeepsToTheMa
     EXPECT_EQ(Glyphs().size(), 2u + 5u);
     EXPECT_GT(skinned_, 0);
 
-    // Pressing into the view area keeps the layout and the drawing to the
-    // main window; outside the view area everything is drawn.
+    // A press into the view (a stroke being drawn) leaves every tree on the
+    // screen and laid out where it is, inside the view area and outside it.
     ui::BaseWidget view;
     view.ScreenX = view.ScreenY = 0;
     view.Width = view.Height = 500;
     ui::CentralDockSpace() = &view;
     ui::Input().ViewPress = true;
-    ui::Input().MouseX = ui::Input().MouseY = 50;
-    EXPECT_TRUE(ui::MainWindowOnly());
-    ui::DrawWidgetsAndHint();
-    EXPECT_EQ(Glyphs().size(), 2u);
-    ui::Input().MouseX = 600;
-    EXPECT_FALSE(ui::MainWindowOnly());
-    ui::DrawWidgetsAndHint();
-    EXPECT_EQ(Glyphs().size(), 7u);
+    other->Y = 320;
+    for (int x : {50, 600}) {
+        ui::Input().MouseX = x, ui::Input().MouseY = 50;
+        ui::DrawWidgetsAndHint();
+        EXPECT_EQ(Glyphs().size(), 2u + 5u) << x;
+        EXPECT_FLOAT_EQ(other->ScreenY, 320) << x;
+    }
+    ui::Input().ViewPress = false;
+    ui::CentralDockSpace() = nullptr;
 }
 
 }  // namespace

@@ -254,22 +254,17 @@ TEST_F(ModalDialog, NestedDialogLeavesTheOuterStateInPlace) {
     EXPECT_EQ(ui::Dialog().CurrentDialogFrame, nullptr);
 }
 
-TEST_F(ModalDialog, ADialogOpenedByAPressOverTheViewIsDrawnAndTheNewestIsOnTop) {
-    // A press over the view (a tool's question): the drawing pass would take
-    // the main window alone; with a dialog open it takes every tree.
+TEST_F(ModalDialog, ADialogOpenedByAPressOverTheViewTakesTheInputAndTheNewestIsOnTop) {
+    // A press over the view (a tool's question) opens the dialog.
     BaseWidget view;
     view.ScreenX = view.ScreenY = 0, view.Width = 1000, view.Height = 800;
     ui::CentralDockSpace() = &view;
     ui::Input().ViewPress = true;
     ui::Input().MouseX = 500, ui::Input().MouseY = 400;
-    ASSERT_TRUE(ui::MainWindowOnly());
-    static bool mainOnly;
     static BaseWidget *outer, *inner, *top;
     static long outerAt, innerAt;  // their places in the drawing order
-    mainOnly = true;
     outer = inner = top = nullptr;
     g_onLoop = [] {
-        mainOnly = ui::MainWindowOnly();
         outer = ui::Dialog().CurrentDialogFrame;
         // A second dialog from inside the first (an error of the import, say).
         g_onLoop = [] {
@@ -284,7 +279,6 @@ TEST_F(ModalDialog, ADialogOpenedByAPressOverTheViewIsDrawnAndTheNewestIsOnTop) 
         Button(1)->SendEvent(ui::kEventLeftDown);
     };
     ui::ShowModalDialog("Question", "", ui::DialogButtonsOkCancel, 0);
-    EXPECT_FALSE(mainOnly);
     ui::CentralDockSpace() = nullptr;
     ASSERT_TRUE(outer && inner);
     EXPECT_NE(outer, inner);
