@@ -67,6 +67,29 @@ protected:
         PolygoniseAll(*v, -4, 3);
         return v;
     }
+    // The two balls as the current volume of the layer tree, in the pose
+    // mode, with an undo store of their own.
+    VolumeObject* PosedTwoBalls() {
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelUndoSuspended = false;
+        scene::RegisterUndoMakers();
+        VolumeObject* v = TwoBalls();
+        AddBranch(&VoxLayerTree, v);
+        CurrentVolume = CurrentVolumeAlt = v;
+        CurrentVoxMode = 16;
+        TRN_MODE = 0;
+        return v;
+    }
+    // The pose line pressed on the ball at x and released straight down it.
+    void SelectAlongTheLine(float x) {
+        VoxelSculptTool& tool = GetVoxelTool();
+        VoxelCursor.onSurface = true;
+        VoxelCursor.point = cVec3(x, 9, 0);
+        tool.OnLeftButtonDown();
+        VoxelCursor.ray.SetRay(cVec3(x, -3, 50), cVec3(0, 0, -1));
+        FollowTransposePick();
+        tool.OnLeftButtonUp();
+    }
 };
 
 TEST(PoseWeights, ValueModes) {
@@ -251,30 +274,14 @@ TEST_F(PoseSelection, APressDragAndReleaseSelectsAlongTheLine) {
 // drops the selection with it, so that the pose gizmo (shown while the merged
 // mesh holds vertices) goes too.
 TEST_F(PoseSelection, UndoOfTheSelectionDropsIt) {
-    scene::UndoStore() = scene::UndoStoreState{};
-    VoxelUndoSuspended = false;
-    scene::RegisterUndoMakers();
-    VolumeObject* v = TwoBalls();
-    AddBranch(&VoxLayerTree, v);
-    CurrentVolume = CurrentVolumeAlt = v;
-    CurrentVoxMode = 16;
-    TRN_MODE = 0;
-    VoxelSculptTool& tool = GetVoxelTool();
-    auto select = [&](float x) {
-        VoxelCursor.onSurface = true;
-        VoxelCursor.point = cVec3(x, 9, 0);
-        tool.OnLeftButtonDown();
-        VoxelCursor.ray.SetRay(cVec3(x, -3, 50), cVec3(0, 0, -1));
-        FollowTransposePick();
-        tool.OnLeftButtonUp();
-    };
+    VolumeObject* v = PosedTwoBalls();
     auto weighted = [&] {
         int n = 0;
         ForEachVertex(*v, [&](const CellVertex& cv) { n += NormalLength(cv) > 1.01f; });
         return n;
     };
     const int before = scene::UndoStore().cursor;
-    select(-16);
+    SelectAlongTheLine(-16);
     ASSERT_GT(v->mergedMesh.vertices.Count(), 0);
     ASSERT_GT(weighted(), 0);
     // The stroke's backed-up cells go into a step, as the program's frame
@@ -300,21 +307,9 @@ TEST_F(PoseSelection, UndoOfTheSelectionDropsIt) {
 // release, the gizmo then follows the part and starts from the identity, and
 // the one step gives the surface back.
 TEST_F(PoseSelection, AGizmoDragMovesTheSelectedPartAsOneUndoStep) {
-    scene::UndoStore() = scene::UndoStoreState{};
-    VoxelUndoSuspended = false;
-    scene::RegisterUndoMakers();
-    VolumeObject* v = TwoBalls();
-    AddBranch(&VoxLayerTree, v);
-    CurrentVolume = CurrentVolumeAlt = v;
-    CurrentVoxMode = 16;
-    TRN_MODE = 0;
+    VolumeObject* v = PosedTwoBalls();
     VoxelSculptTool& tool = GetVoxelTool();
-    VoxelCursor.onSurface = true;
-    VoxelCursor.point = cVec3(-16, 9, 0);
-    tool.OnLeftButtonDown();
-    VoxelCursor.ray.SetRay(cVec3(-16, -3, 50), cVec3(0, 0, -1));
-    FollowTransposePick();
-    tool.OnLeftButtonUp();
+    SelectAlongTheLine(-16);
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     StrightHandlers& g = tool.SHandler;
     // The gizmo stands on the selection's centre.
