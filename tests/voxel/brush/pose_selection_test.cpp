@@ -80,6 +80,15 @@ protected:
         TRN_MODE = 0;
         return v;
     }
+    // What PosedTwoBalls set, given back.
+    void LeaveThePose() {
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        CurrentVoxMode = 0;
+        CurrentVolumeAlt = nullptr;
+        VoxelCursor = VoxelCursorState();
+        Transpose = TransposePick();
+    }
     // The pose line pressed on the ball at x and released straight down it.
     void SelectAlongTheLine(float x) {
         VoxelSculptTool& tool = GetVoxelTool();
@@ -293,12 +302,7 @@ TEST_F(PoseSelection, UndoOfTheSelectionDropsIt) {
     EXPECT_EQ(weighted(), 0);
     EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
     EXPECT_EQ(v->mergedMesh.cells.NodesInUse(), 0);
-    scene::FreeUndoMakers();
-    scene::UndoStore() = scene::UndoStoreState{};
-    CurrentVoxMode = 0;
-    CurrentVolumeAlt = nullptr;
-    VoxelCursor = VoxelCursorState();
-    Transpose = TransposePick();
+    LeaveThePose();
 }
 
 // A drag of the pose gizmo's handle after a selection: every frame moves the
@@ -372,12 +376,7 @@ TEST_F(PoseSelection, AGizmoDragMovesTheSelectedPartAsOneUndoStep) {
     g.Active = 0;
     g.ResetMatrices();
     ResetFrameMemory();
-    scene::FreeUndoMakers();
-    scene::UndoStore() = scene::UndoStoreState{};
-    CurrentVoxMode = 0;
-    CurrentVolumeAlt = nullptr;
-    VoxelCursor = VoxelCursorState();
-    Transpose = TransposePick();
+    LeaveThePose();
 }
 
 // The transpose mode's own road: the pick from start to end selects the
