@@ -65,6 +65,17 @@ std::string PlateObj(int n) {
 
 // What a mark can change: the composited texels of every texel store with
 // their freeze values, and the hidden flag of every face.
+// A click at (dx, dy) from the point c (read when the step runs): the
+// pointer moved there first, then the press and the release a frame apart.
+void ClickBeside(Script& script, const int* c, int dx, int dy) {
+    script.Do([c, dx, dy] { Post(win32::WM_MOUSEMOVE, 0, c[0] + dx, c[1] + dy); });
+    script.Wait(2);
+    script.Do([c, dx, dy] { Post(win32::WM_LBUTTONDOWN, 1, c[0] + dx, c[1] + dy); });
+    script.Wait(1);
+    script.Do([c, dx, dy] { Post(win32::WM_LBUTTONUP, 0, c[0] + dx, c[1] + dy); });
+    script.Wait(3);
+}
+
 struct ModelState {
     std::vector<uint32_t> colour;
     std::vector<float> depth;
@@ -212,14 +223,7 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
         script->Wait(3);
     };
     auto at = [&](int dx, int dy) { return [&, dx, dy](int* x, int* y) { *x = c[0] + dx, *y = c[1] + dy; }; };
-    auto click = [&](int dx, int dy) {
-        script->Do([&, dx, dy] { Post(win32::WM_MOUSEMOVE, 0, c[0] + dx, c[1] + dy); });
-        script->Wait(2);
-        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONDOWN, 1, c[0] + dx, c[1] + dy); });
-        script->Wait(1);
-        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONUP, 0, c[0] + dx, c[1] + dy); });
-        script->Wait(3);
-    };
+    auto click = [&](int dx, int dy) { ClickBeside(*script, c, dx, dy); };
     auto away = [&] {
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, c[0], c[1] - 200); });
         script->Wait(6);
@@ -425,13 +429,7 @@ TEST_P(CurveOnSphere, TheMarkStaysAfterEscapeAndCtrlZTakesItBack) {
         before.Take();
     });
     for (int dx : {-80, 0, 80}) {
-        const int dy = dx / 2;
-        script->Do([&, dx, dy] { Post(win32::WM_MOUSEMOVE, 0, c[0] + dx, c[1] + dy); });
-        script->Wait(2);
-        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONDOWN, 1, c[0] + dx, c[1] + dy); });
-        script->Wait(1);
-        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONUP, 0, c[0] + dx, c[1] + dy); });
-        script->Wait(3);
+        ClickBeside(*script, c, dx, dx / 2);
     }
     away();
     script->Do([&] { stepsBefore = scene::UndoStore().cursor; });
