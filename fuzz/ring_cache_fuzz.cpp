@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/ringoffsets.h"
+#include "app/services/ringoffsets.h"
 #include "fuzz/fuzz_files.h"
 
 namespace {

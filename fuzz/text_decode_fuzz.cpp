@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/chardecode.h"
-#include "app/fontpages.h"
+#include "app/services/chardecode.h"
+#include "app/services/fontpages.h"
 #include "comms/core/list.h"
 #include "comms/core/str.h"
 #include "comms/core/text_primitives.h"

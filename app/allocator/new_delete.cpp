@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/memory.h"
+#include "app/services/memory.h"
 
 void* operator new(std::size_t size) { return TrackedAlloc(size); }
 void* operator new[](std::size_t size) { return TrackedAlloc(size); }

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "app/appmain.h"
-#include "app/banner.h"
-#include "app/startup.h"
+#include "app/startup/appmain.h"
+#include "app/startup/banner.h"
+#include "app/startup/startup.h"
 #include "comms/core/mainloop.h"
 #include "comms/io/image_codecs.h"
 #if QUIL_RENDERER_DX

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/memory.h"
+#include "app/services/memory.h"
 
 namespace {
 

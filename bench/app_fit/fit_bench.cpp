@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/attspace.h"
+#include "voxel/extensions/attspace.h"
 
 using comms::cVec3;
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/collapsequeue.h"
-#include "app/edgepadding.h"
-#include "app/triangulate.h"
+#include "scene/mesh/collapsequeue.h"
+#include "app/services/edgepadding.h"
+#include "scene/mesh/triangulate.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "app/base64.h"
+#include "app/services/base64.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ BENCHMARK(BM_EncodeBase64)->Arg(1 << 20)->Arg(16 << 20);
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
-#include "app/dialogutil.h"
+#include "app/services/dialogutil.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/chardecode.h"
-#include "app/fontpages.h"
+#include "app/services/chardecode.h"
+#include "app/services/fontpages.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/weldgrid.h"
 

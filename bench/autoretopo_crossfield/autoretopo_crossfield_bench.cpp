@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "retopo/auto/cross_field_engine.h"

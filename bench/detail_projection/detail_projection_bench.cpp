@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/layers/layers.h"
 #include "scene/model/elements.h"

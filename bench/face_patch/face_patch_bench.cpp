@@ -8,7 +8,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/face_patch.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/render/batches.h"
 #include "paint/layers/colour_adjustments.h"
 #include "paint/layers/layer_smoothing.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/quad_sheet_obj.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"

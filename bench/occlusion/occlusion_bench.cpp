@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/tools/occlusion_tool.h"
 #include "paint/layers/layers.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/picture_sampling.h"
 

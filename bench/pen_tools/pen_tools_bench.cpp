@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/memory.h"
+#include "app/services/memory.h"
 #include "paint/tools/change_color_tool.h"
 #include "paint/tools/change_height_tool.h"
 #include "paint/tools/clone_tool.h"

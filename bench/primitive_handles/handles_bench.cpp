@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "bench/render_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/render/lifetime.h"

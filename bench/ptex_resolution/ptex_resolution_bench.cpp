@@ -12,8 +12,8 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/appmain.h"
-#include "app/threader.h"
+#include "app/startup/appmain.h"
+#include "app/services/threader.h"
 #include "paint/layers/layers.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"

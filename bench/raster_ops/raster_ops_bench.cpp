@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/margin_links.h"
 #include "scene/mesh/micro_vertex_grid.h"

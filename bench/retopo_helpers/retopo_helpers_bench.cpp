@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/freeze_baker.h"
 #include "retopo/auto/retopo_grids.h"

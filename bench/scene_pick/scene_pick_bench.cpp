@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "app/inputquery.h"
-#include "app/threader.h"
+#include "app/input/inputquery.h"
+#include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "scene/model/cell_bounds.h"
 #include "scene/model/cursor_pick.h"

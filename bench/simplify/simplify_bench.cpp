@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/mesh/half_edge_mesh.h"
 #include "voxel/core/extracted_mesh.h"
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/memory.h"
+#include "app/services/memory.h"
 #include "bench/render_bench_device.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

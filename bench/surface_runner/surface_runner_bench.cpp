@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_state.h"

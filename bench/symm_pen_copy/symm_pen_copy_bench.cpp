@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"

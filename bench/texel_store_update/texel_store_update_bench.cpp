@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"

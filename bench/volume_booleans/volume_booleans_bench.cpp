@@ -13,7 +13,7 @@
 #endif
 
 #include "ClassEngine/binstream.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "bench/side_by_side.h"
 #include "comms/io/polymesh.h"
 #include "voxel/core/volume.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "voxel/tool/model_preview.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/dialogutil.h"
-#include "app/filelist.h"
+#include "app/services/dialogutil.h"
+#include "app/services/filelist.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/services.h"

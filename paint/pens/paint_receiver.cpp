@@ -13,7 +13,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/unihash.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/filelist.h"
+#include "app/services/filelist.h"
 #include "comms/core/cio.h"
 
 namespace paint {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"

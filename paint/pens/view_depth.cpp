@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/screen_area.h"

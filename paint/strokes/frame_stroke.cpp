@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/paintroom_state.h"
-#include "app/stroke_state.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/paintroom_state.h"
+#include "app/frame/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/dab_faces.h"

@@ -9,7 +9,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/math.h"

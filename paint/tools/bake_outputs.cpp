@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/edgepadding.h"
-#include "app/rgba_buffer.h"
+#include "app/services/edgepadding.h"
+#include "app/services/rgba_buffer.h"
 #include "comms/core/image.h"
 #include "comms/io/sample_image.h"
 #include "paint/tools/bake_params.h"

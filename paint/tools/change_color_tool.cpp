@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/appmain.h"
-#include "app/paintroom_state.h"
+#include "app/startup/appmain.h"
+#include "app/frame/paintroom_state.h"
 #include "comms/widgets/widget.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/tools/colour_dependence.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/core/log.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/layers/layers.h"

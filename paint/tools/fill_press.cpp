@@ -9,9 +9,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/batches.h"
 #include "comms/render/shapes3d.h"
 #include "paint/strokes/packed_colour.h"

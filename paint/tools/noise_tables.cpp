@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/debug_picture.h"
+#include "app/reports/debug_picture.h"
 #include "comms/core/log.h"
 #include "scene/mesh/raster_op.h"
 

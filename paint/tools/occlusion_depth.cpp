@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "paint/tools/occlusion_tool.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"

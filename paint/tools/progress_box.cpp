@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"

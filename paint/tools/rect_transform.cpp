@@ -12,9 +12,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -4,9 +4,9 @@
 // services the panel commands and the undo records call.
 #include <cmath>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/transform_tools.h"

@@ -7,9 +7,9 @@
 
 #include "ClassEngine/spinlock.h"
 #include "ClassEngine/unihash.h"
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/paintroom_state.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/paintroom_state.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/modificators.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/inputbox.h"
+#include "app/input/inputbox.h"
 #include "paint/tools/still_image.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/pen_interface.h"

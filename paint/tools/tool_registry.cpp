@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
 #include "comms/render/render.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassEngine/bitarray.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "ClassEngine/dynarray.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"

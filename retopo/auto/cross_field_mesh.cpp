@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "voxel/core/extracted_mesh.h"
 

@@ -4,7 +4,7 @@
 // over to the working record's triangles as a density factor between 1 and
 // the wizard's density modulator.
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/math.h"
 #include "voxel/brush/cell_box_index.h"
 

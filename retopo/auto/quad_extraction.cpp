@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "app/smallservices.h"
+#include "app/services/smallservices.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "retopo/auto/cross_field_engine.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ClassEngine/binstream.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/log.h"
 #include "comms/core/math.h"
 #include "paint/pens/colour_ops.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"

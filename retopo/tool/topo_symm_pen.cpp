@@ -9,7 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/pen_tool_samples.h"

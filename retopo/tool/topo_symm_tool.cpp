@@ -4,8 +4,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/batches.h"
 #include "paint/tools/fill_members.h"
 #include "paint/tools/mask_commands.h"

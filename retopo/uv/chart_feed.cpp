@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
 #include "retopo/uv/clustered_mesh.h"

@@ -4,9 +4,9 @@
 // the preview selection of the strokes mode.
 #include <cmath>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/curve.h"
 #include "comms/core/log.h"
 #include "comms/core/spline.h"

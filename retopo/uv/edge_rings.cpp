@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ClassEngine/spinlock.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/picking.h"
 #include "paint/strokes/stroke_state.h"

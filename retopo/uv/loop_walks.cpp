@@ -6,7 +6,7 @@
 #include <tbb/parallel_for.h>
 
 #include "ClassEngine/spinlock.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/edge_rings.h"

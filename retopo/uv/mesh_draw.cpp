@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/appmain.h"
-#include "app/overlaydraw.h"
-#include "app/triangulate.h"
+#include "app/startup/appmain.h"
+#include "app/frame/overlaydraw.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"

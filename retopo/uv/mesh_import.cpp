@@ -13,8 +13,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "app/eigen3.h"
-#include "app/inputquery.h"
+#include "scene/mesh/eigen3.h"
+#include "app/input/inputquery.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"

@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh_edit_ops.h"
 #include "retopo/uv/clustered_mesh.h"

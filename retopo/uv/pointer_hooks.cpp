@@ -7,9 +7,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/paintroom_state.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/paintroom_state.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"

@@ -6,7 +6,7 @@
 // vertex within 16 pixels.
 #include <algorithm>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/pens/pen_tool_samples.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

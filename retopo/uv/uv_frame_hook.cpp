@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/dialogutil.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputquery.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

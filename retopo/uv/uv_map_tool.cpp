@@ -5,8 +5,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/members.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/smallservices.h"
+#include "app/services/smallservices.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/ring_walk.h"
 #include "scene/model/paint_scene.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"

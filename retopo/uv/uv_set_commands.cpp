@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/inputbox.h"
+#include "app/input/inputbox.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/clustered_mesh.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/smallservices.h"
-#include "app/triangulate.h"
+#include "app/services/smallservices.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/render/mesh.h"
 #include "comms/render/vertexformat.h"
 #include "paint/strokes/pattern_transform.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClassEngine/unihash.h"
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/paint_scene.h"
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app_flags.h"
-#include "app/inputquery.h"
+#include "app/startup/app_flags.h"
+#include "app/input/inputquery.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_cell_fills.h"

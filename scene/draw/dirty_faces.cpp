@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "comms/core/log.h"
 #include "comms/core/math.h"
 #include "comms/render/lifetime.h"

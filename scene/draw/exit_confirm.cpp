@@ -1,7 +1,7 @@
 #include "scene/draw/exit_confirm.h"
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "comms/core/automation.h"
 #include "comms/core/log.h"
 #include "paint/tools/frame_tools.h"

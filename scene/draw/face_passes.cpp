@@ -6,7 +6,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/tools/progress_box.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"

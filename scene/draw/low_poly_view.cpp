@@ -3,7 +3,7 @@
 // and kept until the scene's meshes change.
 #include <cstring>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"

@@ -14,9 +14,9 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/triangulate.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"

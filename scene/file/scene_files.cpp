@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/mainloop.h"

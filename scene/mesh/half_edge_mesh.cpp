@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ClassEngine/unihash.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "voxel/core/extracted_mesh.h"
 

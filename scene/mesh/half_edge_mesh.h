@@ -22,7 +22,7 @@
 
 #include "ClassEngine/bitarray.h"
 #include "ClassEngine/dynarray.h"
-#include "app/collapsequeue.h"
+#include "scene/mesh/collapsequeue.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "comms/core/str.h"

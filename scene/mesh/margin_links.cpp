@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ClassEngine/spinlock.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"

@@ -5,7 +5,7 @@
 
 #include <emmintrin.h>
 
-#include "app/callstack.h"
+#include "app/reports/callstack.h"
 #include "paint/strokes/stroke_geometry.h"
 
 namespace scene {

@@ -9,7 +9,7 @@
 
 #include <cholmod.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/log.h"
 #include "platform/mkl/mkl.h"
 #include "platform/mkl/solver_threads.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/frame_stamp.h"
+#include "app/frame/frame_stamp.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/surface_frames.h"
 #include "ui/options/option_values.h"

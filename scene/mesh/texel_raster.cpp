@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ClassEngine/spinlock.h"
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/core/log.h"
 #include "io/exchange/model_import.h"
 #include "paint/pens/texel_paint.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 

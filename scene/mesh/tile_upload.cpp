@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/screenupload.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/services/screenupload.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

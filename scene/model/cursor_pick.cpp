@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/threader.h"
-#include "app/triangulate.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/services/threader.h"
+#include "scene/mesh/triangulate.h"
 #include "comms/core/input.h"
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"

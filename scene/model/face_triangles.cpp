@@ -1,4 +1,4 @@
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 

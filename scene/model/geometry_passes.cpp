@@ -11,7 +11,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/mesh/tangent_space.h"

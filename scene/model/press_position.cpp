@@ -1,6 +1,6 @@
 #include "scene/model/press_position.h"
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 
 namespace scene {
 

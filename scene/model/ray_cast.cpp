@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"

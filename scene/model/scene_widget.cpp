@@ -1,11 +1,11 @@
 #include "scene/model/scene_widget.h"
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
-#include "app/paintroom_state.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
+#include "app/frame/paintroom_state.h"
 #include "comms/core/input.h"
 #include "scene/model/press_position.h"
-#include "app/profiler.h"
+#include "app/services/profiler.h"
 #include "paint/tools/frame_tools.h"
 
 namespace scene {

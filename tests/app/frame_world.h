@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
-#include "app/paintroom_state.h"
-#include "app/stroke_state.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
+#include "app/frame/paintroom_state.h"
+#include "app/frame/stroke_state.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/user_data_folder.h"

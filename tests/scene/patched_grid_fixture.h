@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fontpages.h"
+#include "app/services/fontpages.h"
 #include "comms/core/cio.h"
 #include "comms/render/batches.h"
 #include "tests/comms/render/recording_renderer.h"

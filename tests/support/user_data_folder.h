@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "tests/support/temp_files.h"
 
 namespace testing_support {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/fontpages.h"
-#include "app/language.h"
+#include "app/services/fontpages.h"
+#include "app/services/language.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/main_interface.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/math.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/packed_colour.h"

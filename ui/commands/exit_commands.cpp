@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/app_flags.h"
-#include "app/crash.h"
+#include "app/startup/app_flags.h"
+#include "app/reports/crash.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/inputbox.h"
-#include "app/meshcodecs.h"
-#include "app/objbrowser.h"
+#include "app/input/inputbox.h"
+#include "io/exchange/meshcodecs.h"
+#include "ui/kit/objbrowser.h"
 #include "comms/core/cio.h"
 #include "comms/core/list.h"
 #include "comms/core/log.h"

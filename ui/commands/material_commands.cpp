@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/filelist.h"
+#include "app/services/filelist.h"
 #include "comms/core/log.h"
 #include "paint/pens/item_folders.h"
 #include "paint/pens/material_overlay.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/filelist.h"
-#include "app/inputquery.h"
+#include "app/services/filelist.h"
+#include "app/input/inputquery.h"
 #include "comms/core/services.h"
 #include "paint/pens/colour_ops.h"
 #include "paint/pens/swatches.h"

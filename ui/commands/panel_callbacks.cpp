@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/dialogutil.h"
-#include "app/inputbox.h"
+#include "app/startup/appmain.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputbox.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -38,7 +38,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/icons.h"
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "ui/kit/input_routing.h"
 #include "ui/options/navigation.h"
 #include "ui/options/texture_view.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/log.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"

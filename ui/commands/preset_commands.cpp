@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/dialogutil.h"
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/render/render.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"

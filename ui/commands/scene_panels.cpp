@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "comms/render/render.h"
 #include "paint/pens/material_overlay.h"
 #include "paint/strokes/pattern_transform.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ClassEngine/baseclass.h"
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/pen_libraries.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
-#include "app/inputbox.h"
+#include "app/input/inputbox.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_presets.h"

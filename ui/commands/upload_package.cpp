@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/base64.h"
-#include "app/filelist.h"
+#include "app/services/base64.h"
+#include "app/services/filelist.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/appmain.h"
-#include "app/paintroom_state.h"
+#include "app/startup/appmain.h"
+#include "app/frame/paintroom_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_edit_state.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/fontpages.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/services/fontpages.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/kit/input_routing.h"

@@ -4,8 +4,8 @@
 // panel remembers.
 #include <algorithm>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/fontpages.h"
-#include "app/keytable.h"
+#include "app/services/fontpages.h"
+#include "app/input/keytable.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "ui/options/draw2d.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/keytable.h"
+#include "app/input/keytable.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -1,6 +1,6 @@
 #include "ui/kit/icons.h"
 
-#include "app/fontpages.h"
+#include "app/services/fontpages.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

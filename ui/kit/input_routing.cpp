@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/app_flags.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
-#include "app/meshcodecs.h"
+#include "app/startup/app_flags.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
+#include "io/exchange/meshcodecs.h"
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"

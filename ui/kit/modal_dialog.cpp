@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/dialogutil.h"
-#include "app/appmain.h"
-#include "app/inputquery.h"
+#include "app/services/dialogutil.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "platform/win32/window.h"
-#include "app/fontpages.h"
+#include "app/services/fontpages.h"
 #include "script/script_engine.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/chardecode.h"
-#include "app/fontpages.h"
+#include "app/services/chardecode.h"
+#include "app/services/fontpages.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/appmain.h"
-#include "app/keytable.h"
+#include "app/startup/appmain.h"
+#include "app/input/keytable.h"
 #include "comms/core/timer.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ClassEngine/baseclass.h"
-#include "app/smallservices.h"
+#include "app/services/smallservices.h"
 
 namespace ui {
 

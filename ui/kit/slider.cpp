@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/fontpages.h"
-#include "app/inputbox.h"
+#include "app/services/fontpages.h"
+#include "app/input/inputbox.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/winmain.h"
 #include "ui/options/draw2d.h"

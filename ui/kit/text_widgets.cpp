@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
-#include "app/keytable.h"
+#include "app/input/keytable.h"
 #include "ui/options/option_values.h"
-#include "app/fontpages.h"
-#include "app/overlaydraw.h"
+#include "app/services/fontpages.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

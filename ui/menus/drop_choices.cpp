@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_flags.h"
-#include "app/meshcodecs.h"
+#include "app/startup/app_flags.h"
+#include "io/exchange/meshcodecs.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/still_image.h"
 #include "paint/tools/tool_registry.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ClassEngine/diskfile.h"
-#include "app/app_flags.h"
-#include "app/fontpages.h"
+#include "app/startup/app_flags.h"
+#include "app/services/fontpages.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_flags.h"
-#include "app/appmain.h"
-#include "app/language.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
+#include "app/services/language.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/meshcodecs.h"
+#include "app/startup/appmain.h"
+#include "io/exchange/meshcodecs.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"

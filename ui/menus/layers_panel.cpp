@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/render/batches.h"
 #include "paint/layers/layer_utilities.h"
 #include "paint/layers/layers.h"

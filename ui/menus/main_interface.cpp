@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/appmain.h"
-#include "app/filelist.h"
-#include "app/fontpages.h"
+#include "app/startup/appmain.h"
+#include "app/services/filelist.h"
+#include "app/services/fontpages.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/colour_dependence.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/meshcodecs.h"
+#include "io/exchange/meshcodecs.h"
 #include "comms/core/winmain.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/stroke_state.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/pen_edit_state.h"

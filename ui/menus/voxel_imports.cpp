@@ -10,8 +10,8 @@
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/slider_range.h"
-#include "app/app_flags.h"
-#include "app/appmain.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "paint/tools/tool_registry.h"

@@ -2,7 +2,7 @@
 #include "ui/options/app_options.h"
 
 #include "ClassEngine/slider_range.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "ui/options/option_values.h"
 

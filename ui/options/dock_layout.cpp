@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "comms/core/log.h"
 #include "ui/kit/docking.h"
 #include "ui/options/draw2d.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/geometry.h"
 #include "comms/core/input.h"
 #include "comms/render/batches.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/timer.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"

@@ -2,7 +2,7 @@
 // default options.
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/widgets/settings.h"
 #include "ui/options/app_options.h"
 #include "ui/options/folder_states.h"

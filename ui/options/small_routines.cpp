@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 
 namespace ui {
 

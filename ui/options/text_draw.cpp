@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/chardecode.h"
-#include "app/fontpages.h"
-#include "app/overlaydraw.h"
+#include "app/services/chardecode.h"
+#include "app/services/fontpages.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"

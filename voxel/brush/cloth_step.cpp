@@ -6,8 +6,8 @@
 #include <cmath>
 #include <immintrin.h>
 
-#include "app/inputquery.h"
-#include "app/threader.h"
+#include "app/input/inputquery.h"
+#include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_geometry.h"

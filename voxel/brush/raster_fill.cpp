@@ -2,7 +2,7 @@
 // samples of the cells a polygon mesh reaches, on the application's workers.
 #include <algorithm>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
 #include "voxel/brush/stage_timer.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/inputbox.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "ClassEngine/baseclass.h"
 #include "comms/core/input.h"
 #include "comms/render/batches.h"

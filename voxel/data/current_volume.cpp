@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"

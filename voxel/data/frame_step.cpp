@@ -3,9 +3,9 @@
 #include <chrono>
 #include <type_traits>
 
-#include "app/appmain.h"
-#include "app/overlaydraw.h"
-#include "app/paintroom_state.h"
+#include "app/startup/appmain.h"
+#include "app/frame/overlaydraw.h"
+#include "app/frame/paintroom_state.h"
 #include "comms/core/input.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

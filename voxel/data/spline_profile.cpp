@@ -11,9 +11,9 @@
 #include <string>
 
 #include "ClassEngine/hooks.h"
-#include "app/appmain.h"
-#include "app/meshcodecs.h"
-#include "app/stroke_state.h"
+#include "app/startup/appmain.h"
+#include "io/exchange/meshcodecs.h"
+#include "app/frame/stroke_state.h"
 #include "comms/core/log.h"
 #include "comms/render/mesh.h"
 #include "comms/io/meshio.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/dialogutil.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/half.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "paint/pens/pen_shape.h"
 #include "ui/options/pen_falloff.h"

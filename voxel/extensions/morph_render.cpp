@@ -5,9 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/appmain.h"
-#include "app/filelist.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/services/filelist.h"
+#include "app/input/inputquery.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"

@@ -10,9 +10,9 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/slider_range.h"
-#include "app/inputbox.h"
-#include "app/inputquery.h"
-#include "app/overlaydraw.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
+#include "app/frame/overlaydraw.h"
 #include "comms/core/log.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/screen_area.h"

@@ -6,8 +6,8 @@
 
 #include "ClassEngine/ctext.h"
 #include "ClassEngine/slider_range.h"
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "retopo/uv/uv_map_tool.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/core/parsefloat.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"

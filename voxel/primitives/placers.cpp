@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "ClassEngine/ctext.h"
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -8,8 +8,8 @@
 #include <deque>
 #include <string>
 
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/core/parsefloat.h"
 #include "ClassEngine/slider_range.h"
 #include "comms/render/batches.h"

@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "ClassEngine/slider_range.h"
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"

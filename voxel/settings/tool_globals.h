@@ -11,7 +11,7 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/bitarray.h"
 #include "ClassEngine/dynarray.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "voxel/settings/tables.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "app/fitext.h"
-#include "app/hooktoken.h"
-#include "app/inputquery.h"
+#include "voxel/extensions/fitext.h"
+#include "app/startup/hooktoken.h"
+#include "app/input/inputquery.h"
 #include "comms/core/cio.h"
 #include "paint/tools/register_tools.h"
 #include "paint/strokes/stroke_state.h"

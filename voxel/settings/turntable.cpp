@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appmain.h"
-#include "app/keytable.h"
+#include "app/startup/appmain.h"
+#include "app/input/keytable.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/appmain.h"
-#include "app/base64.h"
-#include "app/keytable.h"
+#include "app/startup/appmain.h"
+#include "app/services/base64.h"
+#include "app/input/keytable.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/appmain.h"
-#include "app/dialogutil.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/curve_tools.h"
 #include "voxel/extensions/curve_set.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "app/banner.h"
-#include "app/inputquery.h"
-#include "app/paintroom_state.h"
+#include "app/startup/banner.h"
+#include "app/input/inputquery.h"
+#include "app/frame/paintroom_state.h"
 #include "comms/widgets/viewer.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/tool/tool_gpu_services.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/dialogutil.h"
-#include "app/eigen3.h"
-#include "app/inputquery.h"
+#include "app/services/dialogutil.h"
+#include "scene/mesh/eigen3.h"
+#include "app/input/inputquery.h"
 #include "paint/tools/fill_preview.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

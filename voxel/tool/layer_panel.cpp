@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/dialogutil.h"
-#include "app/inputbox.h"
-#include "app/keytable.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputbox.h"
+#include "app/input/keytable.h"
 #include "ClassEngine/members.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/progress_box.h"

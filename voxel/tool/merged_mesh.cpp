@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/parallel.h"

@@ -2,7 +2,7 @@
 // tool's program-wide settings, and the two small buttons of the options
 // panel that act on the tool's own state.
 #include "ClassEngine/baseclass.h"
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/stroke_geometry.h"

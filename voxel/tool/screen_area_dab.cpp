@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/projection_scope.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/core/str.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_flags.h"
-#include "app/appmain.h"
-#include "app/dialogutil.h"
-#include "app/inputbox.h"
-#include "app/inputquery.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
+#include "app/services/dialogutil.h"
+#include "app/input/inputbox.h"
+#include "app/input/inputquery.h"
 #include "comms/core/geometry.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/log.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/data/volume_records.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/option_values.h"

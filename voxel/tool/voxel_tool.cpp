@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 
 #include "comms/core/cio.h"
 #include "comms/render/mesh.h"

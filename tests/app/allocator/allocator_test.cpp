@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassEngine/child_run.h"
-#include "app/memory.h"
+#include "app/services/memory.h"
 
 namespace {
 

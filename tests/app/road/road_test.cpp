@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "app/app_flags.h"
-#include "app/appmain.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"

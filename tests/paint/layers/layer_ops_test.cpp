@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/layers/colour_adjustments.h"

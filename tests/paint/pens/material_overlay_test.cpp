@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/timer.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/user_data_folder.h"
-#include "app/appmain.h"
-#include "app/stroke_state.h"
+#include "app/startup/appmain.h"
+#include "app/frame/stroke_state.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"

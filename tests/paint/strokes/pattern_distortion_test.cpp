@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"

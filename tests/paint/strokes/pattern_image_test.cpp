@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "paint/strokes/pattern_image.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_flags.h"
-#include "app/appmain.h"
-#include "app/ringoffsets.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
+#include "app/services/ringoffsets.h"
 #include "io/exchange/expand_surface.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"

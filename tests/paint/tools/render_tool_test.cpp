@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ClassEngine/binstream.h"
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "comms/render/batches.h"
 #include "paint/tools/render_tool.h"
 #include "tests/comms/render/recording_renderer.h"

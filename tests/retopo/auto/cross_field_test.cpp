@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"

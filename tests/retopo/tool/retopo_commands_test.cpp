@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/startup/appmain.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/snapping.h"

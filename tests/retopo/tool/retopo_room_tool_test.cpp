@@ -11,8 +11,8 @@
 #include <dirent.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"

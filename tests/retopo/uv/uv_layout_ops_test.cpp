@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_undo.h"

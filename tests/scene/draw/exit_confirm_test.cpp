@@ -8,8 +8,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
-#include "app/app_flags.h"
-#include "app/appmain.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/appmain.h"
 #include "scene/model/app_frame.h"
 #include "ui/options/app_options.h"
 #include "comms/core/automation.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"
 #include "scene/file/scene_files.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/mesh/half_edge_mesh.h"
 #include "tests/scene/half_edge_fixture.h"
 

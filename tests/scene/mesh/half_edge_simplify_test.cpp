@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/mesh/half_edge_mesh.h"
 #include "tests/scene/half_edge_fixture.h"
 

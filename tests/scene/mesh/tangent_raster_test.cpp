@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/frame_stamp.h"
+#include "app/frame/frame_stamp.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/mesh/tangent_raster.h"
 #include "tests/scene/surface_frames_fixture.h"

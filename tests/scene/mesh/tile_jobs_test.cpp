@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "tests/scene/texel_store_fixture.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
-#include "app/threader.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
+#include "app/services/threader.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/cell_bounds.h"
 #include "scene/model/paint_scene.h"

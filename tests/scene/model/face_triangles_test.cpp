@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/triangulate.h"
+#include "scene/mesh/triangulate.h"
 #include "scene/model/cell_grid.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/model/press_position.h"
 #include "comms/core/cio.h"

@@ -145,7 +145,7 @@ TEST_F(DockCallbacks, MovingAWidgetIntoADockReplacesItsNamesake) {
 
 }  // namespace
 
-#include "app/language.h"
+#include "app/services/language.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "tests/support/modal_answers.h"

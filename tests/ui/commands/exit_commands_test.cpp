@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "platform/win32/dialogs.h"
 #include "tests/support/dialogs.h"
 #include "scene/model/paint_scene.h"
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"

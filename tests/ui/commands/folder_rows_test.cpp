@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/objbrowser.h"
+#include "ui/kit/objbrowser.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"

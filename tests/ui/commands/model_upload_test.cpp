@@ -24,7 +24,7 @@
 #include "ui/commands/upload_package.h"
 #include "ui/menus/menu_commands.h"
 #include "ui/options/option_values.h"
-#include "app/base64.h"
+#include "app/services/base64.h"
 
 namespace {
 

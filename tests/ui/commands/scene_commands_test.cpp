@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/keytable.h"
+#include "app/input/keytable.h"
 #include "comms/core/input.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"

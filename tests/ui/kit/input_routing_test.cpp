@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "app/app_flags.h"
-#include "app/inputquery.h"
-#include "app/keytable.h"
-#include "app/meshcodecs.h"
+#include "app/startup/app_flags.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
+#include "io/exchange/meshcodecs.h"
 #include "paint/tools/tool_registry.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/kit/input_bridge.h"

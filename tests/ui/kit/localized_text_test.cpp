@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ClassEngine/dstring.h"
-#include "app/chardecode.h"
-#include "app/language.h"
+#include "app/services/chardecode.h"
+#include "app/services/language.h"
 #include "tests/app/app_fixture.h"
 
 namespace {

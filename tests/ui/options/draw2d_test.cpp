@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/chardecode.h"
+#include "app/services/chardecode.h"
 #include "comms/render/batches.h"
 #include "tests/support/interface_font.h"
 #include "ui/kit/input_routing.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/strokes/modificators.h"

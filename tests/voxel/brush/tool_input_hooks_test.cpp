@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/inputquery.h"
-#include "app/keytable.h"
+#include "app/input/inputquery.h"
+#include "app/input/keytable.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/appmain.h"
+#include "app/startup/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/io/polymesh.h"
 #include "tests/support/temp_files.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/inputquery.h"
+#include "app/input/inputquery.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/data/cursor_point.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_flags.h"
+#include "app/startup/app_flags.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/keytable.h"
+#include "app/input/keytable.h"
 #include "comms/io/meshio.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"

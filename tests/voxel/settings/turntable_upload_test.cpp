@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base64.h"
+#include "app/services/base64.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/tool/merged_mesh.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/inputquery.h"
-#include "app/paintroom_state.h"
+#include "app/input/inputquery.h"
+#include "app/frame/paintroom_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"

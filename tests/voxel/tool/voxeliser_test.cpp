@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/threader.h"
+#include "app/services/threader.h"
 #include "comms/io/polymesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxeliser.h"

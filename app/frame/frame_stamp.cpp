@@ -1,0 +1,23 @@
+#include "app/frame/frame_stamp.h"
+
+#include "app/startup/appmain.h"
+#include "comms/core/math.h"
+#include "ui/menus/panels.h"
+
+namespace app {
+
+int FrameRecordStamp = 0;
+
+namespace {
+int g_lastRoom = 0;
+}
+
+void StepFrameRecordStamp(int room) {
+    if (room == g_lastRoom) return;
+    g_lastRoom = room;
+    FrameRecordStamp += comms::RandomIntInRange(1, 32768);
+}
+
+void RoomChangeWatch() { StepFrameRecordStamp(ui::CurrentRoom()); }
+
+}  // namespace app
