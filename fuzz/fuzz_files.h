@@ -24,7 +24,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "fuzz/seed_folder.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/kit/modal_dialog.h"
 
 namespace fuzz_files {

@@ -18,7 +18,7 @@
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hidden_items.h"
 #include "ui/options/option_values.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/services/ringoffsets.h"
+#include "app/services/ring_offsets.h"
 #include "fuzz/fuzz_files.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/services/chardecode.h"
-#include "app/services/fontpages.h"
+#include "app/services/char_decoding.h"
+#include "app/services/font_pages.h"
 #include "comms/core/list.h"
 #include "comms/core/str.h"
 #include "comms/core/text_primitives.h"

@@ -19,7 +19,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "scene/file/undo_store.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;

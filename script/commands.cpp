@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"

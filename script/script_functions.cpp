@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ClassEngine/containers.h"
-#include "app/startup/appmain.h"
-#include "app/services/dialogutil.h"
-#include "app/services/filelist.h"
+#include "app/startup/app_main.h"
+#include "app/services/dialog_utils.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/parsefloat.h"

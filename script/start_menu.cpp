@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "ClassEngine/dstring.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"

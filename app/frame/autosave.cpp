@@ -8,7 +8,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/options/option_values.h"
 #include "comms/core/cio.h"
 #include "comms/render/batches.h"

@@ -1,9 +1,9 @@
 // The end of the frame step around the command line: before it the 3D mouse
 // and the projection switch, after it the clip reset, the room page check
 // and the radius scale kept for the next frame.
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/frame/frame_end.h"
-#include "app/input/mouse3dnav.h"
+#include "app/input/mouse3d_navigation.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
 #include "ui/menus/panels.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The end of the frame step around the command line (EndOfFrameStep in
-// app/appmain.h) and the pieces of it that tests reach.
+// app/startup/app_main.h) and the pieces of it that tests reach.
 
 namespace comms {
 class cFreeViewer;

@@ -1,6 +1,6 @@
 #include "app/frame/frame_stamp.h"
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/math.h"
 #include "ui/menus/panels.h"
 

@@ -1,5 +1,5 @@
 // The watches the frame step runs after the dock check.
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/exchange/external_editor.h"
 
 namespace app {

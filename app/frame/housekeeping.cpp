@@ -1,7 +1,7 @@
 // The per-frame requests of the frame step's housekeeping.
 #include <algorithm>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/strokes/modificators.h"
 #include "ui/menus/bridge_import.h"
 #include "voxel/extensions/morph_render.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
+#include "app/frame/paint_room_state.h"
 #include "app/frame/stroke_state.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "app/startup/appmain.h"
-#include "app/startup/banner.h"
-#include "app/startup/startup.h"
+#include "app/startup/app_main.h"
+#include "app/startup/version_banner.h"
+#include "app/startup/engine_hooks.h"
 #include "comms/core/mainloop.h"
 #include "comms/io/image_codecs.h"
 #if QUIL_RENDERER_DX

@@ -22,9 +22,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
-#include "app/reports/callstack.h"
-#include "app/reports/files.h"
+#include "app/startup/app_main.h"
+#include "app/reports/call_stack.h"
+#include "app/reports/diagnostic_files.h"
 #include "app/services/memory.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"

@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "ClassEngine/hooks.h"
-#include "app/services/chardecode.h"
-#include "app/services/filelist.h"
+#include "app/services/char_decoding.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
 #include "ui/kit/localized_text.h"

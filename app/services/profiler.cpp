@@ -9,8 +9,8 @@
 #include <string>
 
 #include "ClassEngine/profiler.h"
-#include "app/reports/callstack.h"
-#include "app/reports/files.h"
+#include "app/reports/call_stack.h"
+#include "app/reports/diagnostic_files.h"
 #include "comms/core/input.h"
 #include "comms/core/threads.h"
 #include "platform/win32/diskfile.h"

@@ -1,6 +1,6 @@
 #include "app/startup/app_flags.h"
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "voxel/extensions/attspace.h"
+#include "voxel/extensions/fit_attraction.h"
 
 using comms::cVec3;
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "bench/render_bench_device.h"
 #include "comms/core/automation.h"
 #include "comms/core/cio.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "scene/mesh/collapsequeue.h"
-#include "app/services/edgepadding.h"
+#include "scene/mesh/collapse_queue.h"
+#include "app/services/edge_padding.h"
 #include "scene/mesh/triangulate.h"
 
 namespace {

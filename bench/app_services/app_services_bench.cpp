@@ -29,7 +29,7 @@ BENCHMARK(BM_EncodeBase64)->Arg(1 << 20)->Arg(16 << 20);
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
-#include "app/services/dialogutil.h"
+#include "app/services/dialog_utils.h"
 
 namespace {
 

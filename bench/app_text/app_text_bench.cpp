@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/chardecode.h"
-#include "app/services/fontpages.h"
+#include "app/services/char_decoding.h"
+#include "app/services/font_pages.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/weldgrid.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/options/dock_layout.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/frames.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/register_tools.h"
 #include "ui/menus/main_interface.h"
 #include "ui/kit/widget_tree.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/elements.h"
 #include "scene/mesh/micro_vertex_grid.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"

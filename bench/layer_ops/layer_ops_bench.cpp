@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/batches.h"
 #include "paint/layers/colour_adjustments.h"
 #include "paint/layers/layer_smoothing.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/quad_sheet_obj.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "bench/quad_sheet_obj.h"
 #include "comms/io/meshio.h"
 #include "paint/layers/layers.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "ui/options/app_options.h"
 #include "ui/options/folder_states.h"

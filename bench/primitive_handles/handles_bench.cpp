@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "bench/render_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/render/lifetime.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/foreign/ptex_maps.h"
 #include "paint/layers/layers.h"
 #include "scene/file/undo_store.h"

@@ -12,7 +12,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/services/threader.h"
 #include "paint/layers/layers.h"
 #include "scene/file/undo_store.h"

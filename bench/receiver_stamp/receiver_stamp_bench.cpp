@@ -11,7 +11,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/paint_receiver.h"
 #include "tests/comms/render/recording_renderer.h"

@@ -12,7 +12,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/undo_groups.h"
 #include "retopo/mesh_edit_ops.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "bench/render_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "scene/model/cell_bounds.h"

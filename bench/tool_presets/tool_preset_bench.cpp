@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/tool_registry.h"

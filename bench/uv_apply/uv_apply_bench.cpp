@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"

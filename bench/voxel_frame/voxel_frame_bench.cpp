@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/stroke_state.h"

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/vox_tree.h"

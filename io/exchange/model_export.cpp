@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/log.h"
 #include "comms/io/mesh_obj.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "app/services/bitmask.h"
+#include "app/services/bit_mask.h"
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/diskfile.h"
 #include "ClassEngine/pool.h"

@@ -4,9 +4,9 @@
 // layer values there. Nothing of the paint model changes.
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/layers/layer_accumulator.h"
 #include "paint/layers/layer_ops.h"

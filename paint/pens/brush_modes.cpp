@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/settings/extension.h"
 #include "voxel/core/volume.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "io/exchange/layered_tiff.h"

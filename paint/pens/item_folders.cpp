@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/services/dialogutil.h"
-#include "app/services/filelist.h"
+#include "app/services/dialog_utils.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/services.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"

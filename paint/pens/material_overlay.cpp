@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"

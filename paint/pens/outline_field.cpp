@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/math.h"

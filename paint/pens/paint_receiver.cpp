@@ -13,7 +13,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/unihash.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

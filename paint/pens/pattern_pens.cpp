@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 
 namespace paint {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ClassEngine/dstring.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/str.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/curvy_shape.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "app/frame/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"

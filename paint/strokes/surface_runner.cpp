@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "ClassEngine/containers.h"
-#include "app/frame/overlaydraw.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

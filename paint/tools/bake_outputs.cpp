@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "app/services/rgba_buffer.h"
 #include "comms/core/image.h"
 #include "comms/io/sample_image.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/startup/appmain.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/widgets/widget.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/tools/colour_dependence.h"

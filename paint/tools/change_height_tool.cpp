@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "app/startup/appmain.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/modificators.h"

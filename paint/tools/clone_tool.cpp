@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "ClassEngine/slider_range.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"

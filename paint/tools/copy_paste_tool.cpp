@@ -9,7 +9,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/image.h"
 #include "comms/core/services.h"
 #include "io/exchange/export_state.h"

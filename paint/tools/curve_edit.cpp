@@ -14,8 +14,8 @@
 #include <tbb/parallel_for.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/io/io_hooks.h"
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/modificators.h"

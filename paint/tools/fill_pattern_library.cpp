@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/services/dialogutil.h"
+#include "app/services/dialog_utils.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"

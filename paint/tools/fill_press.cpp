@@ -9,9 +9,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "comms/render/shapes3d.h"
 #include "paint/strokes/packed_colour.h"

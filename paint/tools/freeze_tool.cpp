@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/tools/fill_members.h"
 #include "paint/layers/layers.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/log.h"
 #include "comms/io/exr_image.h"
 #include "io/exchange/psd.h"

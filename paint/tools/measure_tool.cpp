@@ -1,5 +1,5 @@
 #include "paint/tools/measure_tool.h"
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/members.h"
-#include "app/startup/appmain.h"
-#include "app/frame/overlaydraw.h"
+#include "app/startup/app_main.h"
+#include "app/frame/overlay_drawing.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "ui/menus/panels.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ClassEngine/spinlock.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/colour_ops.h"
 #include "paint/pens/pen_tool_samples.h"

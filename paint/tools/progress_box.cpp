@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"

@@ -1,7 +1,7 @@
 #include "paint/tools/register_tools.h"
 
-#include "app/startup/hooktoken.h"
-#include "app/services/ringoffsets.h"
+#include "app/startup/startup_hooks.h"
+#include "app/services/ring_offsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
 #include "paint/tools/bake_tool.h"

@@ -4,9 +4,9 @@
 // services the panel commands and the undo records call.
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/transform_tools.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/selection_shapes.h"

@@ -7,9 +7,9 @@
 
 #include "ClassEngine/spinlock.h"
 #include "ClassEngine/unihash.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/tools/fill_members.h"
 #include "paint/strokes/modificators.h"

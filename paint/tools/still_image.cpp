@@ -9,7 +9,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "paint/tools/still_image.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/pen_interface.h"

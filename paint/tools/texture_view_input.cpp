@@ -1,7 +1,7 @@
 // Presses and drags on the texture editor's view offered to the active tool:
 // the painting tools take a press there as the start of a stroke, which the
 // frame step then lays down in texture space through the view's pick.
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/pens/paint_receiver.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/curve_tools.h"

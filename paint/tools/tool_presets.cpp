@@ -6,7 +6,7 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/presets.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/render/render.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ClassEngine/hooks.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/half.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "app/services/smallservices.h"
+#include "app/services/small_services.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "retopo/auto/cross_field_engine.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "retopo/mesh/retopo_groups.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"

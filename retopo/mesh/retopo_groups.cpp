@@ -5,7 +5,7 @@
 #include "ClassEngine/containers.h"
 #include <cstdio>
 
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "ui/commands/widget_callbacks.h"

@@ -8,7 +8,7 @@
 
 #include <tbb/parallel_for.h>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/snapping.h"

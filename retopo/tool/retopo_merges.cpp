@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/import_questions.h"

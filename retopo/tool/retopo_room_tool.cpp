@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/log.h"
 #include "comms/core/math.h"
 #include "paint/pens/colour_ops.h"

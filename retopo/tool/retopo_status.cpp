@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"

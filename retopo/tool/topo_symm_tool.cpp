@@ -4,8 +4,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "paint/tools/fill_members.h"
 #include "paint/tools/mask_commands.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/curve.h"
 #include "comms/core/log.h"
 #include "comms/core/spline.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ClassEngine/spinlock.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/picking.h"
 #include "paint/strokes/stroke_state.h"

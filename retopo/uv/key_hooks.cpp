@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "retopo/uv/uv_commands.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"

@@ -6,7 +6,7 @@
 #include <tbb/parallel_for.h>
 
 #include "ClassEngine/spinlock.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/edge_rings.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/startup/appmain.h"
-#include "app/frame/overlaydraw.h"
+#include "app/startup/app_main.h"
+#include "app/frame/overlay_drawing.h"
 #include "scene/mesh/triangulate.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"

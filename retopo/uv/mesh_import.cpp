@@ -14,7 +14,7 @@
 #include <tbb/parallel_for.h>
 
 #include "scene/mesh/eigen3.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"

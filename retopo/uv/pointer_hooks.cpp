@@ -7,9 +7,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"

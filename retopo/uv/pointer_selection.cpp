@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ClassEngine/bitarray.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"

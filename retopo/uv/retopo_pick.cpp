@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/render.h"
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"

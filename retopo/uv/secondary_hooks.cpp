@@ -6,7 +6,7 @@
 // vertex within 16 pixels.
 #include <algorithm>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"

@@ -9,7 +9,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/bitarray.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/hide_tool.h"
 #include "paint/tools/store_files.h"
 #include "retopo/auto/quad_mesher.h"

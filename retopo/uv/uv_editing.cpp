@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/pen_tool_samples.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

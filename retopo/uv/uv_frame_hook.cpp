@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/services/dialogutil.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ClassEngine/unihash.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/ring_walk.h"
 #include "scene/mesh/sparse_system.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "paint/pens/colour_ops.h"
 #include "paint/strokes/packed_colour.h"

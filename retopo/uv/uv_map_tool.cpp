@@ -5,8 +5,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/members.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/services/smallservices.h"
+#include "app/services/small_services.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/ring_walk.h"
 #include "scene/model/paint_scene.h"

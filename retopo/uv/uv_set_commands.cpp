@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/clustered_mesh.h"

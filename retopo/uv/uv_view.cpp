@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/smallservices.h"
+#include "app/services/small_services.h"
 #include "scene/mesh/triangulate.h"
 #include "comms/render/mesh.h"
 #include "comms/render/vertexformat.h"

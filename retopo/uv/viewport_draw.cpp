@@ -5,8 +5,8 @@
 // highlight and the placement preview.
 #include <cmath>
 
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"

@@ -3,8 +3,8 @@
 // the cursor radius of the modes that pick on the screen.
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"

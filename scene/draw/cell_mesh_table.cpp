@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/startup/app_flags.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_cell_fills.h"

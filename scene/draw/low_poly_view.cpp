@@ -3,7 +3,7 @@
 // and kept until the scene's meshes change.
 #include <cstring>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"

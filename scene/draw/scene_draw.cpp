@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "paint/tools/tool_registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "paint/tools/length_units.h"

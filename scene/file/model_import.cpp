@@ -14,8 +14,8 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "scene/mesh/triangulate.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"

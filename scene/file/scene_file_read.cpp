@@ -13,7 +13,7 @@
 #include "comms/io/paint_caches.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/io/meshmaterial.h"

@@ -9,7 +9,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/mainloop.h"

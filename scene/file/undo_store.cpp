@@ -9,7 +9,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "comms/io/paint_caches.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "paint/tools/stroke_shapes.h"
 #include "platform/win32/diskfile.h"

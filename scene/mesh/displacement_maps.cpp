@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/image.h"
 #include "comms/core/patches.h"

@@ -22,7 +22,7 @@
 
 #include "ClassEngine/bitarray.h"
 #include "ClassEngine/dynarray.h"
-#include "scene/mesh/collapsequeue.h"
+#include "scene/mesh/collapse_queue.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "comms/core/str.h"

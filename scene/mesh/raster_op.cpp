@@ -5,7 +5,7 @@
 
 #include <emmintrin.h>
 
-#include "app/reports/callstack.h"
+#include "app/reports/call_stack.h"
 #include "paint/strokes/stroke_geometry.h"
 
 namespace scene {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/half.h"
 #include "comms/core/log.h"
 #include "comms/render/mesh.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "ClassEngine/dynarray.h"
-#include "app/services/ringoffsets.h"
+#include "app/services/ring_offsets.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/image.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/tools/progress_box.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/services/screenupload.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/services/screenshot_upload.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

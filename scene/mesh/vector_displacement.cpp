@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/edgepadding.h"
+#include "app/services/edge_padding.h"
 #include "comms/core/dialogs.h"
 #include "comms/io/sample_image.h"
 #include "io/exchange/export_state.h"

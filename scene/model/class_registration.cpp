@@ -3,7 +3,7 @@
 // them by class name.
 
 #include "ClassEngine/members.h"
-#include "ui/kit/objbrowser.h"
+#include "ui/kit/object_browser.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layer_utilities.h"
 #include "scene/model/elements.h"

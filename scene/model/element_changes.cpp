@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/layers/layers.h"
 #include "scene/model/cell_bounds.h"
 #include "scene/draw/cell_draw_entry.h"

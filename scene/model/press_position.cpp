@@ -1,6 +1,6 @@
 #include "scene/model/press_position.h"
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 
 namespace scene {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
 #include "io/exchange/model_import.h"

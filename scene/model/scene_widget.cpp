@@ -1,8 +1,8 @@
 #include "scene/model/scene_widget.h"
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/input.h"
 #include "scene/model/press_position.h"
 #include "app/services/profiler.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/ringoffsets.h"
+#include "app/services/ring_offsets.h"
 #include "paint/pens/general_pen.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"

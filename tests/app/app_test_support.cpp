@@ -9,7 +9,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/reports/files.h"
+#include "app/reports/diagnostic_files.h"
 #include "comms/core/log.h"
 
 namespace app_test {

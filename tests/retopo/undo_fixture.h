@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/undo_groups.h"
 #include "scene/file/undo_store.h"

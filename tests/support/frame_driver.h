@@ -3,7 +3,7 @@
 // their own: the program waits for input once it is at rest, so each driven
 // frame stands in for a person's input and keeps the next frame coming.
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 namespace testing_support {
 

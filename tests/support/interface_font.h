@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "comms/render/batches.h"
 #include "tests/comms/render/recording_renderer.h"

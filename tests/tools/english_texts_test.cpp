@@ -41,7 +41,7 @@ const char* const kApplicationFolders[] = {"app", "scene", "voxel", "paint", "re
 // Tables of names that are not interface texts: the key-name table of the
 // hot keys, the code-page names of the text decoder and the folder keys of
 // the file dialogs.
-const char* const kSkippedFiles[] = {"app/input/keynames.cpp", "app/services/chardecode.cpp", "ui/options/folder_keys.cpp"};
+const char* const kSkippedFiles[] = {"app/input/key_names.cpp", "app/services/char_decoding.cpp", "ui/options/folder_keys.cpp"};
 
 // Names that are not text keys: the first argument of these calls is a
 // four-character tag or the name of a value list (the lists' entries are

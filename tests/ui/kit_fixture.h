@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/key_table.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/support/interface_font.h"
 #include "ui/options/draw2d.h"

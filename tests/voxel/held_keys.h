@@ -3,7 +3,7 @@
 // with a hand-stepped clock, for the voxel tests that read keys and the
 // pointer.
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
 #include "comms/core/winmain.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/cell_mesh.h"

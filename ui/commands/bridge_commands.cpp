@@ -2,7 +2,7 @@
 // result to the application that asked for it, and the huge-mesh import.
 #include <string>
 
-#include "io/exchange/meshcodecs.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "io/exchange/export_state.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "app/services/language.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"

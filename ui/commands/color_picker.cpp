@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/math.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/packed_colour.h"

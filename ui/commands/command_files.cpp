@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "io/exchange/export_state.h"

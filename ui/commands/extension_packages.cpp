@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
-#include "app/services/filelist.h"
+#include "app/startup/app_main.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/io/zip_archive.h"

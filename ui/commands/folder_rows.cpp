@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/input/inputbox.h"
-#include "io/exchange/meshcodecs.h"
-#include "ui/kit/objbrowser.h"
+#include "app/input/input_boxes.h"
+#include "io/exchange/mesh_codec_lists.h"
+#include "ui/kit/object_browser.h"
 #include "comms/core/cio.h"
 #include "comms/core/list.h"
 #include "comms/core/log.h"

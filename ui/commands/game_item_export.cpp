@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "ClassEngine/slider_range.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/services.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "ui/kit/localized_text.h"
 #include "comms/core/parsefloat.h"
 #include "comms/render/batches.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/input_routing.h"

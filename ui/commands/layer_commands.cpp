@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/basic_tool.h"

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "ClassEngine/ctext.h"
-#include "app/services/dialogutil.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/services/dialog_utils.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"

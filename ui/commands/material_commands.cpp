@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/log.h"
 #include "paint/pens/item_folders.h"
 #include "paint/pens/material_overlay.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/services.h"

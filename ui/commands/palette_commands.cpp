@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/filelist.h"
-#include "app/input/inputquery.h"
+#include "app/services/file_listing.h"
+#include "app/input/input_queries.h"
 #include "comms/core/services.h"
 #include "paint/pens/colour_ops.h"
 #include "paint/pens/swatches.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/services/dialogutil.h"
-#include "app/input/inputbox.h"
+#include "app/startup/app_main.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_boxes.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -38,7 +38,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/icons.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "ui/kit/input_routing.h"
 #include "ui/options/navigation.h"
 #include "ui/options/texture_view.h"

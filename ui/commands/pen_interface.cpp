@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"

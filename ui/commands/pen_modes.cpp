@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/modificators.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/services/dialogutil.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/render.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"

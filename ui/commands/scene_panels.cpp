@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "comms/render/render.h"
 #include "paint/pens/material_overlay.h"
 #include "paint/strokes/pattern_transform.h"

@@ -4,7 +4,7 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/members.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ClassEngine/baseclass.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/pen_libraries.h"

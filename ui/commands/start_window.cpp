@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClassEngine/containers.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/render/render.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/widget_callbacks.h"

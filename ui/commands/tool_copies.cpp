@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_presets.h"

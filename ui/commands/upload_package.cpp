@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "app/services/base64.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/services/dialogutil.h"
+#include "app/services/dialog_utils.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "ui/commands/pen_interface.h"

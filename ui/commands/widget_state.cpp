@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/startup/appmain.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_edit_state.h"

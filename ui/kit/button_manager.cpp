@@ -6,7 +6,7 @@
 
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"

@@ -13,8 +13,8 @@
 
 #include "ClassEngine/members.h"
 #include "ClassEngine/slider_range.h"
-#include "app/services/fontpages.h"
-#include "ui/kit/objbrowser.h"
+#include "app/services/font_pages.h"
+#include "ui/kit/object_browser.h"
 #include "paint/strokes/navy_acceptor.h"
 #include "ui/kit/button_manager.h"
 #include "ui/kit/curve.h"

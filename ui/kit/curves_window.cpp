@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "ui/options/draw2d.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/services/fontpages.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/services/font_pages.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/kit/input_routing.h"

@@ -4,8 +4,8 @@
 // panel remembers.
 #include <algorithm>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"

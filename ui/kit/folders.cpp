@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/services/fontpages.h"
-#include "app/input/keytable.h"
+#include "app/services/font_pages.h"
+#include "app/input/key_table.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "ui/options/draw2d.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -1,6 +1,6 @@
 #include "ui/kit/icons.h"
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

@@ -1,8 +1,8 @@
 #include "ui/kit/input_bridge.h"
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"

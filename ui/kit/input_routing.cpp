@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "app/startup/app_flags.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"

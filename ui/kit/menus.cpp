@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/fontpages.h"
-#include "app/input/keytable.h"
+#include "app/services/font_pages.h"
+#include "app/input/key_table.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/options/hidden_items.h"

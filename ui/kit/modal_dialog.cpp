@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/services/dialogutil.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/services/dialog_utils.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "platform/win32/window.h"
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "script/script_engine.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"

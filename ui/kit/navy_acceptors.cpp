@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "ui/commands/grid2d.h"
 
 namespace ui {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/services/chardecode.h"
-#include "app/services/fontpages.h"
+#include "app/services/char_decoding.h"
+#include "app/services/font_pages.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/startup/appmain.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/key_table.h"
 #include "comms/core/timer.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

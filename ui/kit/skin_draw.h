@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ClassEngine/baseclass.h"
-#include "app/services/smallservices.h"
+#include "app/services/small_services.h"
 
 namespace ui {
 

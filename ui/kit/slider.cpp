@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/services/fontpages.h"
-#include "app/input/inputbox.h"
+#include "app/services/font_pages.h"
+#include "app/input/input_boxes.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/winmain.h"
 #include "ui/options/draw2d.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "ui/options/option_values.h"
-#include "app/services/fontpages.h"
-#include "app/frame/overlaydraw.h"
+#include "app/services/font_pages.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

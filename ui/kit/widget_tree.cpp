@@ -14,7 +14,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"

@@ -1,7 +1,7 @@
 // The Commands, View, Symmetry, Freeze and Hide menus of the menu bar.
 #include <cstdio>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"

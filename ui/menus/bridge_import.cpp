@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "platform/win32/window.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/startup/app_flags.h"
-#include "io/exchange/meshcodecs.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/still_image.h"
 #include "paint/tools/tool_registry.h"

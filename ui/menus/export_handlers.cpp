@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ClassEngine/diskfile.h"
-#include "io/exchange/meshcodecs.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/log.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"

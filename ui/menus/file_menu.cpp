@@ -9,7 +9,7 @@
 
 #include "ClassEngine/diskfile.h"
 #include "app/startup/app_flags.h"
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/services/language.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"

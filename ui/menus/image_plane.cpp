@@ -11,7 +11,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/slider_range.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/picture_sampling.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/startup/app_main.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"

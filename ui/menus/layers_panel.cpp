@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/layers/layer_utilities.h"
 #include "paint/layers/layers.h"

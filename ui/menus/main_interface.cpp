@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/startup/appmain.h"
-#include "app/services/filelist.h"
-#include "app/services/fontpages.h"
+#include "app/startup/app_main.h"
+#include "app/services/file_listing.h"
+#include "app/services/font_pages.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/colour_dependence.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ClassEngine/baseclass.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/pens/material_overlay.h"
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/pen_styles.h"

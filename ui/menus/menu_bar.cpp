@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/services/fontpages.h"
+#include "app/startup/app_main.h"
+#include "app/services/font_pages.h"
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "io/exchange/meshcodecs.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/winmain.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/stroke_state.h"

@@ -6,7 +6,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
-#include "app/services/filelist.h"
+#include "app/services/file_listing.h"
 #include "ui/commands/background.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hot_keys.h"

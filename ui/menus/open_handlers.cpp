@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ClassEngine/scopedrestore.h"
-#include "app/startup/appmain.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/startup/app_main.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "paint/tools/tool_registry.h"

@@ -7,7 +7,7 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/members.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "ui/options/app_options.h"
 #include "ui/options/file_dialogs.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/spline_panel.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/modificators.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/input/inputbox.h"
+#include "app/input/input_boxes.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/pen_interface.h"

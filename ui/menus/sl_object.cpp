@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "io/exchange/model_import.h"

@@ -10,7 +10,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/stroke_shapes.h"

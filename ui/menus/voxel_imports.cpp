@@ -11,7 +11,7 @@
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/slider_range.h"
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 #include "paint/tools/tool_registry.h"

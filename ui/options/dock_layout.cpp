@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "comms/core/log.h"
 #include "ui/kit/docking.h"
 #include "ui/options/draw2d.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/geometry.h"
 #include "comms/core/input.h"
 #include "comms/render/batches.h"

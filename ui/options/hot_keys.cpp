@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/input/inputquery.h"
-#include "app/input/keynames.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_names.h"
 #include "comms/core/cio.h"
 #include "comms/core/namedbuffer.h"
 #include "ui/options/app_options.h"

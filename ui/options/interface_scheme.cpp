@@ -1,7 +1,7 @@
 // The interface colour scheme record.
 #include "ui/options/interface_scheme.h"
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/options/option_values.h"
 
 namespace ui {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ClassEngine/slider_range.h"
-#include "app/input/inputquery.h"
-#include "app/input/keynames.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_names.h"
 #include "comms/core/cio.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/widget_callbacks.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/timer.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"

@@ -2,7 +2,7 @@
 // default options.
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/widgets/settings.h"
 #include "ui/options/app_options.h"
 #include "ui/options/folder_states.h"

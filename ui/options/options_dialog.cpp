@@ -9,7 +9,7 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/services/threader.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"

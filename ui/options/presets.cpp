@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"

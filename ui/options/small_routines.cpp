@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 namespace ui {
 

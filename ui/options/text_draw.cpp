@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/services/chardecode.h"
-#include "app/services/fontpages.h"
-#include "app/frame/overlaydraw.h"
+#include "app/services/char_decoding.h"
+#include "app/services/font_pages.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"

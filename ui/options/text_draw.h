@@ -1,7 +1,7 @@
 #pragma once
 // The application's text drawing: every interface text goes through
 // DrawTextEx, which lays the text out line by line with its markup
-// (ui/kit/rich_text.h) in the interface font (app/fontpages.h), and through a few
+// (ui/kit/rich_text.h) in the interface font (app/services/font_pages.h), and through a few
 // thin functions for the common cases. Positions are window pixels, y down
 // from the top; y is the top of the first line. Colours are ARGB. A font of 0
 // draws nothing; the interface font serves every other font number.

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ClassEngine/tempfiles.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/services.h"

@@ -5,7 +5,7 @@
 // into the copy.
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"

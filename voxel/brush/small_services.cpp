@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"

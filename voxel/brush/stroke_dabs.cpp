@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/half.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"

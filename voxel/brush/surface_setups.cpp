@@ -2,7 +2,7 @@
 // brush function it runs over their vertices, and the merged patch runs.
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"

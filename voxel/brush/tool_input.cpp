@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "ClassEngine/baseclass.h"
 #include "comms/core/input.h"
 #include "comms/render/batches.h"

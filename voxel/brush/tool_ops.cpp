@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "paint/pens/pen_shape.h"

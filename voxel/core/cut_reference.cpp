@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/geometry.h"
 #include "comms/widgets/picking.h"
 #include "paint/strokes/stroke_geometry.h"

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/geometry.h"
 #include "comms/core/patches.h"
 #include "comms/io/polymesh.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/services/smallservices.h"
+#include "app/services/small_services.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/pattern_image.h"
 #include "voxel/core/shading_record.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/automation.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"

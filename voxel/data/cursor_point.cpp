@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/widgets/viewer.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/render.h"
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"

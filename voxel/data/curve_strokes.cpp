@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"

@@ -1,8 +1,8 @@
 // The voxel debug overlay: the debug lists drawn over the frame.
 #include "voxel/data/debug_overlay.h"
 
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/draw/scene_render.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <type_traits>
 
-#include "app/startup/appmain.h"
-#include "app/frame/overlaydraw.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/app_main.h"
+#include "app/frame/overlay_drawing.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/input.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"

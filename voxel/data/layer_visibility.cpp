@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/paint_undo.h"
 #include "voxel/tool/cell_mesh.h"

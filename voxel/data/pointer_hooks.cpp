@@ -4,7 +4,7 @@
 // that undo restores the curves) and the cloth and retopology buttons.
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/mesh.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/startup/app_main.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "app/frame/stroke_state.h"
 #include "comms/core/log.h"
 #include "comms/render/mesh.h"

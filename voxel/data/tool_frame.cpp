@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/services/dialogutil.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/half.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"

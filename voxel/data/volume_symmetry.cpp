@@ -2,7 +2,7 @@
 // the surface subtraction that runs under it.
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
 #include "paint/pens/brush_dabs.h"

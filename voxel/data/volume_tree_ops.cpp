@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/kit/input_routing.h"
 #include "voxel/data/voxel_undo.h"

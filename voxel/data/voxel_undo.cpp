@@ -4,7 +4,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"

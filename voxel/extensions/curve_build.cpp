@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "scene/draw/scene_draw.h"

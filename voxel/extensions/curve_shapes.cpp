@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "paint/pens/pen_shape.h"
 #include "ui/options/pen_falloff.h"

@@ -2,7 +2,7 @@
 // The fit extension's behaviour inside the voxel tool: its entry in the
 // extension list, the per-frame step and pointer press, the two fits, the
 // distance colours and the scene chunk "FITT". The record itself is
-// app/fitext.h.
+// voxel/extensions/fit_extension.h.
 
 #include "comms/core/math.h"
 #include "voxel/settings/extension.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/startup/appmain.h"
-#include "app/services/filelist.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/services/file_listing.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"

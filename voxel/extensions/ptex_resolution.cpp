@@ -10,9 +10,9 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/slider_range.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "comms/core/log.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/screen_area.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/log.h"
 #include "scene/file/scene_files.h"
 #include "scene/model/paint_scene.h"

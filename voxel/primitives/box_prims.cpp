@@ -6,8 +6,8 @@
 
 #include "ClassEngine/ctext.h"
 #include "ClassEngine/slider_range.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "retopo/uv/uv_map_tool.h"

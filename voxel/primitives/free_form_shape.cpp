@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/core/parsefloat.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/draw/scene_overlay.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"

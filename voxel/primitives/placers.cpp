@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "ClassEngine/ctext.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

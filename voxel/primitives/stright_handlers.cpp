@@ -8,8 +8,8 @@
 #include <deque>
 #include <string>
 
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/core/parsefloat.h"
 #include "ClassEngine/slider_range.h"
 #include "comms/render/batches.h"

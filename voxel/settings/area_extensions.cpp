@@ -4,7 +4,7 @@
 // area's centre.
 #include "voxel/settings/area_extensions.h"
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/geometry.h"
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"

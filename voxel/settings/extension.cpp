@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "voxel/extensions/fitext.h"
+#include "voxel/extensions/fit_extension.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "voxel/extensions/fit_tool.h"

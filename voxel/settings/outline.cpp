@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/widgets/picking.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "ui/options/draw2d.h"

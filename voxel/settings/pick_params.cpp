@@ -6,8 +6,8 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/hooks.h"
-#include "app/input/inputquery.h"
-#include "app/frame/overlaydraw.h"
+#include "app/input/input_queries.h"
+#include "app/frame/overlay_drawing.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/text_draw.h"

@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "ClassEngine/slider_range.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"

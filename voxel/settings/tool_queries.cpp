@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "voxel/extensions/fitext.h"
-#include "app/startup/hooktoken.h"
-#include "app/input/inputquery.h"
+#include "voxel/extensions/fit_extension.h"
+#include "app/startup/startup_hooks.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "paint/tools/register_tools.h"
 #include "paint/strokes/stroke_state.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup/appmain.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"

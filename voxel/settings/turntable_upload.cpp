@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/services/base64.h"
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"

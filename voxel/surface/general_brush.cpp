@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ClassEngine/slider_range.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/brush_dabs.h"

@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "ClassEngine/slider_range.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
 #include "retopo/mesh/undo_groups.h"
 #include "voxel/core/parallel.h"
@@ -34,7 +34,7 @@
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/brush/brush_dab.h"
 #include "comms/core/log.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "voxel/surface/holes.h"
 #include "voxel/surface/rim_normals.h"
 #include "voxel/surface/smoothing.h"

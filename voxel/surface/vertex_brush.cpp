@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/dab_queries.h"
 #include "paint/pens/general_pen.h"
 #include "voxel/extensions/noise.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"

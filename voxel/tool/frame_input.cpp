@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "app/startup/banner.h"
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/startup/version_banner.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/widgets/viewer.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/tool/tool_gpu_services.h"

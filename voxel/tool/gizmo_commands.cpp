@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/services/dialogutil.h"
+#include "app/services/dialog_utils.h"
 #include "scene/mesh/eigen3.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/fill_preview.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"

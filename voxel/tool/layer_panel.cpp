@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/services/dialogutil.h"
-#include "app/input/inputbox.h"
-#include "app/input/keytable.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_boxes.h"
+#include "app/input/key_table.h"
 #include "ClassEngine/members.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/progress_box.h"

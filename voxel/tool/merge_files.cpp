@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "io/exchange/meshcodecs.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "paint/tools/picture_extrusion.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/stroke_geometry.h"

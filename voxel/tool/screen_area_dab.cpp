@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/projection_scope.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/core/str.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"

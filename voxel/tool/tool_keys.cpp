@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
-#include "app/services/dialogutil.h"
-#include "app/input/inputbox.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_boxes.h"
+#include "app/input/input_queries.h"
 #include "comms/core/geometry.h"
 #include "comms/core/log.h"
 #include "comms/io/polymesh.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/dialogutil.h"
-#include "app/input/inputquery.h"
+#include "app/services/dialog_utils.h"
+#include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/tools/stroke_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/option_values.h"

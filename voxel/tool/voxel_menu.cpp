@@ -1,7 +1,7 @@
 // The voxel room's menu "Voxels".
 #include <string>
 
-#include "app/startup/banner.h"
+#include "app/startup/version_banner.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"

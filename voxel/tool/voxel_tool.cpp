@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 #include "comms/core/cio.h"
 #include "comms/render/mesh.h"

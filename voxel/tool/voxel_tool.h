@@ -10,7 +10,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dynarray.h"
-#include "ui/kit/objbrowser.h"
+#include "ui/kit/object_browser.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
 #include "paint/tools/basic_tool.h"

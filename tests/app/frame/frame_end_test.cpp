@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/frame/frame_stamp.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"

@@ -14,7 +14,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/curve_tools.h"
 #include "paint/tools/measure_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -17,7 +17,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"
@@ -29,7 +29,7 @@
 #include "scene/file/scene_files.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/temp_files.h"
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/localized_text.h"

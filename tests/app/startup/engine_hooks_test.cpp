@@ -2,7 +2,7 @@
 // engine then does: the boxes it shows, the key filters it admits, the
 // viewport, folders and files it uses, the textures and buffers it asks the
 // renderer for.
-#include "app/startup/startup.h"
+#include "app/startup/engine_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "ClassEngine/hooks.h"
 #include "io/foreign/collada_mesh_codec.h"
 #include "io/foreign/fbx_mesh_codec.h"
-#include "app/startup/appmain.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "comms/io/io_hooks.h"
 #include "comms/io/meshio.h"

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/app/app_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/services/chardecode.h"
-#include "app/startup/hooktoken.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/services/char_decoding.h"
+#include "app/startup/startup_hooks.h"
+#include "io/exchange/mesh_codec_lists.h"
 
 using namespace app;
 

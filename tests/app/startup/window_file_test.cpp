@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/hooks.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/app/app_fixture.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/exchange/external_editor.h"
 #include "io/exchange/layer_exchange.h"
 #include "io/exchange/map_files.h"

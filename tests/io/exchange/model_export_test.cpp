@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
 #include "comms/io/sample_image.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/math.h"
 #include "io/exchange/vertex_positions.h"
 #include "scene/file/undo_store.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "platform/ptex/ptex_codec.h"
 #include "scene/file/paint_undo.h"

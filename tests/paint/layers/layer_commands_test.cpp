@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"

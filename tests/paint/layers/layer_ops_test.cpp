@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/layers/colour_adjustments.h"

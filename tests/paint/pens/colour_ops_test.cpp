@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/layers/blend_modes.h"
 #include "paint/pens/stroke_queue.h"
 #include "paint/pens/swatches.h"

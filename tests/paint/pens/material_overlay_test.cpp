@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/timer.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"

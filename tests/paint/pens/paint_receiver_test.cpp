@@ -15,7 +15,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/brush_dabs.h"

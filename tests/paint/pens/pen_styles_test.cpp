@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/timer.h"
 #include "comms/core/image.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/user_data_folder.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/frame/stroke_state.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"

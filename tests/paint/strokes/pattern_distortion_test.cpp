@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"

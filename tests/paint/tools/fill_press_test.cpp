@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
-#include "app/services/ringoffsets.h"
+#include "app/startup/app_main.h"
+#include "app/services/ring_offsets.h"
 #include "io/exchange/expand_surface.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/freeze_tool.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/surface_ops.h"

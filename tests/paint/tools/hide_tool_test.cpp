@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/pool.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/tools/hide_tool.h"
 #include "paint/strokes/stroke_state.h"

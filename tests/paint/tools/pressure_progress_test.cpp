@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
@@ -21,7 +21,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/tools/stroke_helpers.h"
 #include "scene/model/paint_scene.h"
-#include "app/services/chardecode.h"
+#include "app/services/char_decoding.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/interface_font.h"
 #include "ui/options/text_draw.h"

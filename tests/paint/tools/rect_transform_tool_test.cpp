@@ -465,7 +465,7 @@ TEST(RectWriteBack, DepthAndColourPerSample) {
 #include <unistd.h>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/modificators.h"

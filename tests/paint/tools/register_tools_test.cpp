@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/user_data_folder.h"
-#include "app/startup/hooktoken.h"
+#include "app/startup/startup_hooks.h"
 #include "comms/core/cio.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/support/temp_files.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "ClassEngine/asyncwrite.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"

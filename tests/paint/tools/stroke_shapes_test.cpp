@@ -14,8 +14,8 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/spline_panel.h"
 #include "paint/tools/store_files.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/texture_layout_tools.h"

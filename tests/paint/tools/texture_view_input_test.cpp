@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/model/paint_scene.h"
 #include "paint/tools/curve_tools.h"
 #include "tests/paint/fake_tool.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "retopo/mesh/retopo_groups.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"

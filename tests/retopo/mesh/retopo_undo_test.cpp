@@ -12,7 +12,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "voxel/primitives/geometric_prims.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh/undo_groups.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/snapping.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/tool_modes.h"

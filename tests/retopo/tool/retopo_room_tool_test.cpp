@@ -11,8 +11,8 @@
 #include <dirent.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"

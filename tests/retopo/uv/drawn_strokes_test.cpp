@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/render/batches.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/uv_tool_records.h"

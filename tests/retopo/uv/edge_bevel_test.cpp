@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/retopo_undo.h"

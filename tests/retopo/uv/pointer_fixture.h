@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup/appmain.h"
-#include "app/input/inputquery.h"
+#include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/snapping.h"
 #include "retopo/tool/retopo_tool.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/ring_walk.h"

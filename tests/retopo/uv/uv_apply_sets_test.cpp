@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/clustered_mesh.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"

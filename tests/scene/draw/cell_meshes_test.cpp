@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/mesh/micro_vertex_grid.h"

@@ -9,7 +9,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "scene/model/app_frame.h"
 #include "ui/options/app_options.h"
 #include "comms/core/automation.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"

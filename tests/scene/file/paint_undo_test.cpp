@@ -12,7 +12,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/face_layer_snapshot.h"
 #include "scene/model/layer_info.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"
 #include "scene/file/scene_files.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/mainloop.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"

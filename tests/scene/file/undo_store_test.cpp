@@ -12,7 +12,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "scene/model/paint_scene.h"
 #include "paint/tools/stroke_shapes.h"

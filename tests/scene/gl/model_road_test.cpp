@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/reports/callstack.h"
+#include "app/reports/call_stack.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/raster_op.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "app/services/ringoffsets.h"
+#include "app/services/ring_offsets.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/mesh/tangent_raster.h"
 #include "tests/scene/surface_frames_fixture.h"

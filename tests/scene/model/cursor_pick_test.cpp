@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "app/services/threader.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/cell_bounds.h"

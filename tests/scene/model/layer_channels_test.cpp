@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layer_utilities.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/micro_vertex_grid.h"

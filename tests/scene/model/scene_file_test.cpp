@@ -22,7 +22,7 @@
 #include "app/reports/crash.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"

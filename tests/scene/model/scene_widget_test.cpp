@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/model/press_position.h"
 #include "comms/core/cio.h"

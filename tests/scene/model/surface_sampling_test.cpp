@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/services/ringoffsets.h"
+#include "app/services/ring_offsets.h"
 #include "paint/pens/general_pen.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "script/script_engine.h"
 #include "script/start_menu.h"
 #include "tests/ui/gl/ui_target_fixture.h"

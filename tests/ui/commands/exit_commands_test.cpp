@@ -11,7 +11,7 @@
 #include "platform/win32/dialogs.h"
 #include "tests/support/dialogs.h"
 #include "scene/model/paint_scene.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"

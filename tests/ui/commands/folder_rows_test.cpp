@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/kit/objbrowser.h"
+#include "ui/kit/object_browser.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"

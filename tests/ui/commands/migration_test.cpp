@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/paint/program_folder.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/pressure_curves.h"
 #include "tests/app/app_fixture.h"
 #include "tests/paint/fake_tool.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/dialogs.h"
 #include "ui/options/app_options.h"

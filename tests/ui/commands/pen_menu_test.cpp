@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "io/exchange/external_editor.h"
 #include "paint/pens/item_folders.h"
 #include "paint/pens/pattern_pens.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/support/widget_lambdas.h"
 #include "ui/kit/input_routing.h"

@@ -90,7 +90,7 @@ TEST(WidgetState, TreeQueriesAndSharedRoutines) {
 
 }  // namespace
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/item_previews.h"
 #include "ui/kit/menus.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "tests/support/temp_files.h"

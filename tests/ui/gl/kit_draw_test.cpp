@@ -3,7 +3,7 @@
 // frame lie inside the widget's rectangle.
 #include <gtest/gtest.h>
 
-#include "app/services/fontpages.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "tests/ui/gl/ui_target_fixture.h"
 #include "ui/options/option_values.h"

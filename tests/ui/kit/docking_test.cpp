@@ -11,7 +11,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/widget_lambdas.h"
 #include "tests/ui/kit_fixture.h"
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"

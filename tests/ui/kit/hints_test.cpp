@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/interface_font.h"

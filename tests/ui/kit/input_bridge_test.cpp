@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/core/input.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"

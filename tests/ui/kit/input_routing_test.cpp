@@ -8,9 +8,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_flags.h"
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
-#include "io/exchange/meshcodecs.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "paint/tools/tool_registry.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/kit/input_bridge.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/dstring.h"
-#include "app/services/chardecode.h"
+#include "app/services/char_decoding.h"
 #include "app/services/language.h"
 #include "tests/app/app_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "ui/options/option_values.h"
 #include "ui/kit/skin_draw.h"
 #include "ui/options/text_draw.h"
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/render/batches.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/support/interface_font.h"

@@ -11,7 +11,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/dstring.h"
 #include "app/startup/app_flags.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/tool_registry.h"

@@ -12,7 +12,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/baseclass.h"
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "tests/support/temp_files.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"

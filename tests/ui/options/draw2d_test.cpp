@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"

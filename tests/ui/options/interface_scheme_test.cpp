@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "ui/options/interface_scheme.h"
 #include "ui/options/option_values.h"
 #include "ui/options/record_text.h"

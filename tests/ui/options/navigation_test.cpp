@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "app/input/keynames.h"
+#include "app/input/key_names.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/free_viewer.h"
 #include "ui/options/nav_plugins.h"

@@ -12,7 +12,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "app/services/threader.h"
 #include "tests/support/recording_hooks.h"
 #include "tests/support/temp_files.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/dialogs.h"

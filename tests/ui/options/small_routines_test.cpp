@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 namespace {
 

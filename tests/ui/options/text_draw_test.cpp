@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/chardecode.h"
+#include "app/services/char_decoding.h"
 #include "comms/render/batches.h"
 #include "tests/support/interface_font.h"
 #include "ui/kit/input_routing.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/fake_programs.h"

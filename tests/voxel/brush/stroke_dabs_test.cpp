@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/half.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/basic_tool.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input/inputquery.h"
-#include "app/input/keytable.h"
+#include "app/input/input_queries.h"
+#include "app/input/key_table.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/batches.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"

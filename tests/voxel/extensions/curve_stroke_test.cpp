@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/data/cursor_point.h"

@@ -5,7 +5,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "scene/file/undo_store.h"
-#include "voxel/extensions/fitext.h"
+#include "voxel/extensions/fit_extension.h"
 #include "tests/voxel/held_keys.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/fit_tool.h"

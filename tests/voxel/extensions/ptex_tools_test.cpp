@@ -11,7 +11,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/input/keytable.h"
+#include "app/input/key_table.h"
 #include "comms/io/meshio.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/io/polymesh.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/poly_mesh_checks.h"

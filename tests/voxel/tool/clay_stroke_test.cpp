@@ -8,11 +8,11 @@
 #include <map>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/strokes/stroke_state.h"
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "tests/voxel/field_fixture.h"

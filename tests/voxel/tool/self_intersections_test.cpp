@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "tests/voxel/surface_fixture.h"
 #include "tests/voxel/box_surface.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "tests/support/modal_answers.h"
 #include "paint/layers/layers.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
-#include "app/frame/paintroom_state.h"
+#include "app/input/input_queries.h"
+#include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"

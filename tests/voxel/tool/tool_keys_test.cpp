@@ -16,7 +16,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "tests/voxel/held_keys.h"
 #include "tests/support/temp_files.h"
-#include "app/startup/appmain.h"
+#include "app/startup/app_main.h"
 
 namespace voxel::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/startup/appmain.h"
-#include "voxel/extensions/fitext.h"
+#include "app/startup/app_main.h"
+#include "voxel/extensions/fit_extension.h"
 #include "comms/core/cio.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/stroke_state.h"

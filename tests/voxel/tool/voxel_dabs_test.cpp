@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input/inputquery.h"
+#include "app/input/input_queries.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/selection_shapes.h"
 #include "scene/model/paint_scene.h"

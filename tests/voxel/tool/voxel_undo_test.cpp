@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
-#include "app/frame/paintroom_state.h"
+#include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/user_data_folder.h"

@@ -1,0 +1,189 @@
+#include "app/reports/call_stack.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "app/reports/crash.h"
+#include "comms/core/log.h"
+#include "platform/win32/dialogs.h"
+
+#ifndef QUIL_SOURCE_ROOT
+#define QUIL_SOURCE_ROOT ""
+#endif
+
+namespace app {
+
+namespace {
+
+std::atomic<int> g_assertions{0};
+
+uintptr_t MainEntry() {
+    static uintptr_t entry = reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, "main"));
+    return entry;
+}
+
+}  // namespace
+
+ReportSettings& GetReportSettings() {
+    static ReportSettings* s = new ReportSettings{QUIL_SOURCE_ROOT, "", "the Quillom support team"};
+    return *s;
+}
+
+int WalkFrameChain(uintptr_t framePointer, uintptr_t* addresses, int max) {
+    return stackwalk::WalkFrames(framePointer, addresses, max);
+}
+
+__attribute__((noinline)) int CaptureCallStack(uintptr_t* addresses, int count) {
+    uintptr_t fp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t mainEntry = MainEntry();
+    int i = 0;
+    while (i < count) {
+        uintptr_t ret = 0, link = 0;
+        if (!stackwalk::SafeReadWord(fp + sizeof(uintptr_t), &ret)) break;
+        addresses[i] = ret;
+        if (mainEntry && ret == mainEntry) {
+            ++i;
+            break;
+        }
+        if (!stackwalk::SafeReadWord(fp, &link)) break;
+        ++i;
+        fp = link;
+    }
+    for (int j = i; j < count; ++j) addresses[j] = 0;
+    return i;
+}
+
+bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file) {
+    *line = -1;
+    stackwalk::Symbol sym;
+    if (address && stackwalk::LookupSymbol(address, &sym) && !IsSystemModulePath(sym.module.c_str())) {
+        if (!sym.function.empty()) *function = sym.function;
+    }
+    (void)file;  // no source information: the file name stays as it was
+    return true;
+}
+
+std::string CutBuildRoot(const std::string& file, const std::string& prefix) {
+    if (prefix.empty()) return file;
+    size_t at = file.find(prefix);
+    if (at == std::string::npos) return file;
+    return file.substr(at + prefix.size());
+}
+
+std::string CutBuildMarker(const std::string& file, const std::string& marker) {
+    if (marker.empty()) return file;
+    size_t at = file.find(marker);
+    if (at == std::string::npos) return file;
+    size_t from = at + marker.size() + 1;
+    return from >= file.size() ? std::string() : file.substr(from);
+}
+
+std::string FormatCodeAddress(uintptr_t address) {
+    int line = -1;
+    std::string function, file;
+    ResolveCodeAddress(address, &line, &function, &file);
+    char text[2200];
+    if (line == -1) {
+        std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(address));
+    } else {
+        std::string cut = CutBuildRoot(file, GetReportSettings().buildRoot);
+        std::snprintf(text, sizeof text, "%08llX %s %s %d", static_cast<unsigned long long>(address),
+                      function.c_str(), cut.c_str(), line);
+    }
+    return text;
+}
+
+namespace {
+
+void LogResolvedFrames(const uintptr_t* frames, int count) {
+    for (int i = 0; i < count; ++i) {
+        int line = -1;
+        std::string function, file;
+        ResolveCodeAddress(frames[i], &line, &function, &file);
+        if (line == -1) continue;
+        std::string cut = CutBuildRoot(file, GetReportSettings().buildRoot);
+        comms::LogMessage("%s %s %d", function.c_str(), cut.c_str(), line);
+    }
+}
+
+constexpr int kRetry = 4, kCancel = 2;
+
+}  // namespace
+
+int ReportAssertion(const char* file, int line, const char* expression) {
+    int before = g_assertions.fetch_add(1);
+    if (before < 20) {
+        uintptr_t frames[64];
+        CaptureCallStack(frames, 64);
+        comms::LogMessage("Assertion failure (%s) :\nfile: %s, line %d\n\nCall stack state:\n",
+                          expression ? expression : "", file ? file : "", line);
+        LogResolvedFrames(frames, 64);
+        if (before == 0) {
+            win32::MessageBoxRequest box;
+            box.caption = "Assertion!";
+            box.text =
+                "Internal error occured! Please press \"Retry\" if you want to try to avoid it, "
+                "\"Cancel\" to terminate program. Please send the file log.txt to " +
+                GetReportSettings().supportAddress + " to help fix the issue.";
+            box.kind = 1;
+            box.buttons = {{kRetry, "Retry"}, {kCancel, "Cancel"}};
+            int answer = win32::ShowMessageBox(box, kCancel);
+            if (answer == kCancel) {
+                comms::FlushLog();
+                CrashHere();  // the crash report ends the process
+            }
+        }
+    }
+    return before + 1;
+}
+
+int AssertionCount() { return g_assertions.load(); }
+void ResetAssertionCountForTesting() { g_assertions.store(0); }
+
+void LogCallStack() {
+    uintptr_t frames[64];
+    CaptureCallStack(frames, 64);
+    comms::LogMessage("Call stack info:");
+    LogResolvedFrames(frames, 64);
+}
+
+// ---- the profiler's walker ------------------------------------------------
+
+MyStackWalker::MyStackWalker() : stackwalk::StackWalker(stackwalk::kOptionsAll) {}
+
+std::string MyStackWalker::FormatEntry(const stackwalk::CallstackEntry& e) {
+    std::string out;
+    char part[64];
+    std::snprintf(part, sizeof part, "%08X ", static_cast<unsigned>(e.address));
+    out += part;
+    out += CutBuildMarker(e.fileName, GetReportSettings().buildMarker);
+    std::snprintf(part, sizeof part, " line %d [+%d], ", e.line, e.lineDisplacement);
+    out += part;
+    out += e.function;
+    std::snprintf(part, sizeof part, "+%d\n", static_cast<int>(static_cast<uint32_t>(e.functionDisplacement)));
+    out += part;
+    return out;
+}
+
+void MyStackWalker::OnCallstackEntry(const stackwalk::CallstackEntry& entry) {
+    constexpr size_t kTextCapacity = 64 * 1024;  // later frames are dropped
+    if (entry.address == 0) return;
+    std::string line = FormatEntry(entry);
+    if (text_.size() + line.size() <= kTextCapacity) text_ += line;
+}
+
+const std::string& MyStackWalker::Walk(pthread_t thread) {
+    text_.clear();
+    ShowCallstack(thread, 64);
+    return text_;
+}
+
+MyStackWalker& GetStackWalker() {
+    static MyStackWalker* walker = new MyStackWalker;
+    return *walker;
+}
+
+}  // namespace app
