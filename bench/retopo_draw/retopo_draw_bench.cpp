@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/scene_bench_device.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/mesh_draw.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/mesh_draw.h"
 #include "retopo/uv/uv_globals.h"
 
 namespace {

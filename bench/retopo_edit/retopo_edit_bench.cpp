@@ -22,8 +22,8 @@
 #include "retopo/uv/surface_slice.h"
 #include "scene/model/uv_tool_records.h"
 #include "tests/scene/quad_grid_fixture.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/edge_rings.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/edge_rings.h"
 
 #ifdef QUIL_HAVE_OPENMESH
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>

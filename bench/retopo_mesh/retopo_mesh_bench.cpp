@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "bench/side_by_side.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 #ifdef QUIL_HAVE_OPENMESH
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>

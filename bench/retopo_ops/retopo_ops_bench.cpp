@@ -16,8 +16,8 @@
 
 #include "bench/side_by_side.h"
 #include "retopo/mesh/snapping.h"
-#include "retopo/mesh_edit_ops.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/mesh_edit_ops.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"

@@ -12,7 +12,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/retopo_pick.h"
 #include "retopo/uv/uv_view.h"
 #include "ui/options/draw2d.h"

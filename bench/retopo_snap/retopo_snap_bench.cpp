@@ -15,7 +15,7 @@
 #include "app/startup/app_main.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/undo_groups.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"

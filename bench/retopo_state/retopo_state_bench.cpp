@@ -10,7 +10,7 @@
 #include "ClassEngine/binstream.h"
 #include "comms/io/polymesh.h"
 #include "retopo/mesh/mesh_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"

@@ -25,7 +25,7 @@
 #include <random>
 #include <string>
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/islands.h"
 #include "tests/support/clustered_shapes.h"
 

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_frame_hook.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_pick_grid.h"

@@ -20,7 +20,7 @@
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/auto/retopo_input_mesh.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"

@@ -19,7 +19,7 @@
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/mesh/snapping.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/user_folders.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "retopo/auto/quad_mesher.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 
 namespace retopo {
 

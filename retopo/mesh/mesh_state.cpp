@@ -10,7 +10,7 @@
 #include "ClassEngine/xmlnode.h"
 #include "comms/core/log.h"
 #include "paint/tools/tool_registry.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_map_tool.h"
 
 namespace retopo {

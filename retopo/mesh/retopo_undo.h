@@ -19,7 +19,7 @@ class CubPrimClose;
 namespace retopo {
 
 // The box dialog that places an imported mesh or the selection in the
-// retopology views (retopo/uv/mesh_import.cpp); null while none is open.
+// retopology views (retopo/mesh/mesh_import.cpp); null while none is open.
 extern voxel::CubPrimClose* PlacementGizmo;
 
 // The bytes of the gizmo's frame in a "TRUN" step.

@@ -1,7 +1,7 @@
 #include "retopo/mesh/snapping.h"
 
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/ray_tests.h"
 #include "ui/options/option_values.h"

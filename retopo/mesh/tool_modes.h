@@ -39,7 +39,7 @@ bool SaveRetopoMeshFile(const char* path);
 // positions in SavedVerts.
 void PushRetopoUndo(int kind);
 // A mesh file placed with the box dialog of the retopology tool, to be
-// imported by Enter (retopo/uv/mesh_import.cpp); true when the placement
+// imported by Enter (retopo/mesh/mesh_import.cpp); true when the placement
 // started.
 bool ImportMeshFileToRetopo(const char* path);
 // Selects the faces of the retopology tool's current group (after an undo

@@ -9,7 +9,7 @@
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
-#include "retopo/uv/vertex_paths.h"
+#include "retopo/mesh/vertex_paths.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"

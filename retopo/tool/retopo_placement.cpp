@@ -15,7 +15,7 @@
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/keyboard.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_commands.h"

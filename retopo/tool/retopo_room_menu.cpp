@@ -4,7 +4,7 @@
 
 #include "paint/tools/store_files.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/tool/dxf_export.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_commands.h"

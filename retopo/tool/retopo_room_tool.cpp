@@ -14,7 +14,7 @@
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/file/scene_files.h"

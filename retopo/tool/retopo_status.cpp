@@ -12,7 +12,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_room_tool.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "ui/kit/localized_text.h"
 
 namespace retopo {

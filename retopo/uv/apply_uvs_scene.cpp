@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 

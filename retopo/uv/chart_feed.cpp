@@ -9,8 +9,8 @@
 #include "scene/mesh/triangulate.h"
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_geometry.h"
 
 namespace retopo {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/islands.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 
 namespace retopo {
 namespace {

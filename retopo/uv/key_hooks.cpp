@@ -11,7 +11,7 @@
 #include "platform/win32/keyboard.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_view.h"

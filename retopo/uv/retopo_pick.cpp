@@ -11,7 +11,7 @@
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/screen_picks.h"
 #include "retopo/uv/uv_geometry.h"
 #include "retopo/uv/uv_map_tool.h"

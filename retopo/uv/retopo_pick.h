@@ -1,7 +1,7 @@
 #pragma once
 // The vertex, edge or face of the retopology mesh under a window point.
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 namespace retopo {
 

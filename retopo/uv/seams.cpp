@@ -3,8 +3,8 @@
 // the step from a marked edge to the next one across a face.
 #include <cmath>
 
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 
 namespace retopo {
 

@@ -12,7 +12,7 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/tool/retopo_tool.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/screen_picks.h"
 #include "retopo/uv/segments2d.h"
 #include "retopo/uv/uv_map_tool.h"

@@ -7,9 +7,9 @@
 
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/islands.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "ui/options/option_values.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "comms/core/log.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/model/paint_scene.h"

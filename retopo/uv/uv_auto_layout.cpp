@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "comms/core/log.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/islands.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/mesh/uv_overlap.h"

@@ -17,7 +17,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_groups.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_commands.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_view.h"

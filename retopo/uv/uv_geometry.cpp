@@ -5,8 +5,8 @@
 
 #include "ClassEngine/unihash.h"
 #include "app/input/input_queries.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 #include "scene/mesh/sparse_system.h"
 
 namespace retopo {

@@ -11,7 +11,7 @@
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/islands.h"
 #include "retopo/uv/uv_dialog_records.h"
 #include "retopo/uv/uv_layout_ops.h"

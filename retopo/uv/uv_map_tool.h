@@ -15,7 +15,7 @@
 #include "comms/core/threads.h"
 #include "paint/tools/basic_tool.h"
 #include "retopo/uv/chart_preview.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/uv_tool_records.h"
 
 namespace comms {
@@ -88,7 +88,7 @@ public:
     UV_map_Tool(const UV_map_Tool&) = delete;
     UV_map_Tool& operator=(const UV_map_Tool&) = delete;
     // Drops the pending placement: the mesh waiting to be imported, its
-    // preview, and the moving of the selection (retopo/uv/mesh_import.cpp).
+    // preview, and the moving of the selection (retopo/mesh/mesh_import.cpp).
     void FreeOverlayMesh();
     // Starts a placement with the box dialog: the mesh file of path loaded,
     // brought into the paint model's space and shown until Enter imports it
@@ -423,7 +423,7 @@ public:
     // closer than 0.01 to the one before count once, at least three corners
     // are needed, free points become vertices and keep their new index.
     // Under symmetry with ShowMirrored off the mirrored chain first
-    // (retopo/uv/face_creation.cpp).
+    // (retopo/mesh/face_creation.cpp).
     void AddChainPolygon(DynArray<CutPoint>& chain, bool isMirrorCall = false);
     // Which new corner of the two-point quad is fixed: 0 none, 1 or 2.
     int32_t QuadCornerState = 0;
@@ -435,10 +435,10 @@ public:
     RetopoPick MirrorPick(const RetopoPick& pick);
     // The pointer's place along the hovered edge, 0 to 1 from its smaller
     // vertex (0 without one); draws the split preview there and remembers
-    // the edge in SplitPreviewEdge (retopo/uv/edge_rings.cpp).
+    // the edge in SplitPreviewEdge (retopo/mesh/edge_rings.cpp).
     float HoveredEdgeParameter();
     // Rebuilds the mesh's PathVerts through its PathPoints when the points
-    // or the path criteria changed (retopo/uv/vertex_paths.cpp).
+    // or the path criteria changed (retopo/mesh/vertex_paths.cpp).
     void UpdatePathVerts();
 
     bool active = false;

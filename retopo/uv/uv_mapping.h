@@ -3,7 +3,7 @@
 // re-laying overlapping UV clusters, and the clustered mesh through which an
 // imported UV layout reaches the scene.
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 namespace comms {
 class PolyMesh;

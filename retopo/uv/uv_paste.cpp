@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 
 namespace retopo {
 namespace {

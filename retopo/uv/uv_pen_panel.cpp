@@ -12,7 +12,7 @@
 #include "retopo/uv/uv_commands.h"
 #include "retopo/uv/uv_editing.h"
 #include "retopo/uv/uv_map_tool.h"
-#include "retopo/uv/vertex_paths.h"
+#include "retopo/mesh/vertex_paths.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/pen_interface.h"

@@ -8,7 +8,7 @@
 
 #include "app/services/small_services.h"
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "scene/model/paint_scene.h"
 
 namespace retopo {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 namespace retopo {
 

@@ -22,7 +22,7 @@
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/chart_preview.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/transform_control.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_pick_grid.h"

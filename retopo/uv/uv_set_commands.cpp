@@ -10,7 +10,7 @@
 #include "app/input/input_boxes.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_dialog_records.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"

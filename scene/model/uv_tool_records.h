@@ -170,7 +170,7 @@ public:
     // a ring crossed once is cut into the UV tool's cylinder segments, rings
     // joined by a stroke are bridged, and every loop of 3 to 5 edges that
     // turns one way becomes a face (with its mirror when symmetry is on).
-    // The caller rebuilds the connectivity (retopo/uv/stroke_faces.cpp).
+    // The caller rebuilds the connectivity (retopo/mesh/stroke_faces.cpp).
     void BuildFaces(retopo::ClusteredMesh* mesh);
 
     // The tag, the stroke count and every stroke.

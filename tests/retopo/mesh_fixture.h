@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 namespace retopo::fixture {
 

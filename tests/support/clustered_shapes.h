@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "ClassEngine/containers.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 
 namespace testing_support {
 

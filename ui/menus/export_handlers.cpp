@@ -15,7 +15,7 @@
 #include "paint/pens/model_stamps.h"
 #include "paint/pens/pen_libraries.h"
 #include "retopo/mesh/retopo_groups.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
 #include "ui/commands/drag_metadata.h"
 #include "ui/commands/file_commands.h"

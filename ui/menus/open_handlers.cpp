@@ -18,7 +18,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "paint/tools/tool_registry.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "retopo/uv/abf/unwrap_chart.h"
-#include "retopo/uv/clustered_mesh.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_geometry.h"
 
 namespace retopo {

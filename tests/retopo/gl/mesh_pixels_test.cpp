@@ -12,7 +12,7 @@
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "retopo/uv/mesh_draw.h"
+#include "retopo/mesh/mesh_draw.h"
 #include "retopo/uv/uv_globals.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/retopo/mesh_fixture.h"

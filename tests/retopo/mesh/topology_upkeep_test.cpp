@@ -5,7 +5,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/marked_index_list.h"
 #include "retopo/mesh/snapping.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"

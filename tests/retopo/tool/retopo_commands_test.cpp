@@ -13,7 +13,7 @@
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh/undo_groups.h"
-#include "retopo/mesh_edit_ops.h"
+#include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_commands.h"
 #include "scene/file/undo_store.h"

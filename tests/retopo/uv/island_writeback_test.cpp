@@ -9,7 +9,7 @@
 
 #include "retopo/uv/chart_preview.h"
 #include "retopo/uv/islands.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"

@@ -6,7 +6,7 @@
 #include "app/input/input_queries.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
-#include "retopo/uv/ring_walk.h"
+#include "retopo/mesh/ring_walk.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/retopo/uv/pointer_fixture.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "tests/retopo/mesh_fixture.h"
 
 namespace retopo {

@@ -7,7 +7,7 @@
 #include "app/input/input_queries.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_editing.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_view.h"

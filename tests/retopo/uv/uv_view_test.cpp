@@ -4,7 +4,7 @@
 
 #include "comms/render/mesh.h"
 #include "paint/strokes/stroke_state.h"
-#include "retopo/uv/clustered_mesh.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_view.h"
 #include "tests/retopo/mesh_fixture.h"

@@ -5,7 +5,7 @@
 #include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
-#include "retopo/uv/mesh_draw.h"
+#include "retopo/mesh/mesh_draw.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/retopo/mesh_fixture.h"
