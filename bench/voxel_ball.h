@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 namespace voxel_bench {

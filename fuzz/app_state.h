@@ -18,8 +18,8 @@
 #include "tests/scene/quad_grid_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace fuzz_app {
 

@@ -14,7 +14,7 @@
 #include "comms/io/sample_image.h"
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
-#include "paint/tools/layer_files.h"
+#include "io/exchange/layer_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
-#include "paint/tools/layer_files.h"
+#include "io/exchange/layer_files.h"
 #include "scene/file/undo_store.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "comms/core/parsefloat.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "script/start_menu.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/start_window.h"

@@ -23,7 +23,7 @@
 #include "voxel/tool/command_services.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -42,13 +42,13 @@
 #include "ui/options/user_folders.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/command_services.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_cache.h"
+#include "voxel/layers/volume_cache.h"
 #include "voxel/tool/voxel_tool.h"
 
 using namespace AngelScript;

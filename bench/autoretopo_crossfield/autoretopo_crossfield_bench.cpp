@@ -35,7 +35,7 @@
 #include "scene/mesh/sparse_system.h"
 #include "voxel/brush/stage_timer.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace {
 

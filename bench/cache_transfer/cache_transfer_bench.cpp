@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/settings/tool_globals.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_cache.h"
+#include "voxel/layers/volume_cache.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paint/strokes/surface_ops.h"
-#include "paint/tools/curve_tools.h"
+#include "paint/curves/curve_tools.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/patched_grid_fixture.h"

@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "app/services/threader.h"
-#include "paint/tools/bake_tool.h"
+#include "paint/bake/bake_tool.h"
 #include "paint/layers/layers.h"
 #include "scene/model/elements.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/voxel/field_fixture.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

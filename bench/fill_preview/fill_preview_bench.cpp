@@ -15,9 +15,9 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include "paint/tools/fill_preview.h"
-#include "paint/tools/fill_tool.h"
-#include "paint/tools/noise_tables.h"
+#include "paint/fill/fill_preview.h"
+#include "paint/fill/fill_tool.h"
+#include "paint/fill/noise_tables.h"
 
 namespace {
 

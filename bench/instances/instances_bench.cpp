@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 using namespace voxel;
 

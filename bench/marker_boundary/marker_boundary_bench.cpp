@@ -6,7 +6,7 @@
 
 #include "voxel/core/volume.h"
 #include "voxel/surface/marker_tools.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace {
 

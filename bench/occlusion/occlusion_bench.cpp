@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/services/threader.h"
-#include "paint/tools/bake_tool.h"
-#include "paint/tools/occlusion_tool.h"
+#include "paint/bake/bake_tool.h"
+#include "paint/bake/occlusion_tool.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/elements.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "paint/tools/colour_dependence.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/commands/item_previews.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/tools/fill_patterns.h"
-#include "paint/tools/noise_tables.h"
+#include "paint/fill/fill_patterns.h"
+#include "paint/fill/noise_tables.h"
 
 namespace {
 

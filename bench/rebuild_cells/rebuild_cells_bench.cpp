@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 using namespace voxel;

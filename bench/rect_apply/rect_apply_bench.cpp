@@ -18,7 +18,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
-#include "paint/tools/rect_transform_tool.h"
+#include "paint/transform/rect_transform_tool.h"
 #include "paint/tools/stroke_shapes.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"

@@ -24,7 +24,7 @@
 #include "voxel/data/shader_library.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/settings/render_params.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 #include "../voxel_ball.h"
 

@@ -12,7 +12,7 @@
 #include "retopo/auto/retopo_grids.h"
 #include "tests/voxel/field_fixture.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {

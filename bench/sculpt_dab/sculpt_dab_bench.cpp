@@ -6,7 +6,7 @@
 
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
-#include "paint/tools/sculpt_engine.h"
+#include "paint/sculpt/sculpt_engine.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/options/option_values.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "paint/strokes/stroke_state.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/core/volume.h"

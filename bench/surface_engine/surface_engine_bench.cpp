@@ -16,7 +16,7 @@
 #include "bench/voxel_sheet.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/smoothing.h"

@@ -12,7 +12,7 @@
 #include "voxel/core/retopo_ties.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/core/surface_ray.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bench/voxel_sheet.h"
-#include "voxel/tool/surface_smooth.h"
+#include "voxel/cells/surface_smooth.h"
 
 using namespace voxel;
 

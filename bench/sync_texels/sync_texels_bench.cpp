@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "paint/tools/sculpt_engine.h"
+#include "paint/sculpt/sculpt_engine.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/patched_grid_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
-#include "paint/tools/bake_tool.h"
+#include "paint/bake/bake_tool.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 

@@ -11,9 +11,9 @@
 #include "comms/core/image.h"
 #include "comms/io/polymesh.h"
 #include "paint/pens/spline_points.h"
-#include "paint/tools/picture_extrusion.h"
-#include "paint/tools/picture_outlines.h"
-#include "paint/tools/still_image.h"
+#include "paint/curves/picture_extrusion.h"
+#include "paint/curves/picture_outlines.h"
+#include "paint/transform/still_image.h"
 
 namespace {
 

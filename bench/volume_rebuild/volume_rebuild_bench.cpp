@@ -23,7 +23,7 @@
 
 #include "bench/side_by_side.h"
 #include "paint/pens/reference_painters.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/tool_services.h"

@@ -13,7 +13,7 @@
 #include "scene/file/undo_store.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

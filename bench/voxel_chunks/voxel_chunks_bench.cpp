@@ -11,10 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include "ClassEngine/binstream.h"
-#include "voxel/tool/colour_chunk.h"
+#include "voxel/cells/colour_chunk.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/raw_voxels.h"
-#include "voxel/tool/sample_runs.h"
+#include "voxel/cells/sample_runs.h"
 #include "voxel/core/vertex_id_chunk.h"
 #include "voxel/core/volume.h"
 

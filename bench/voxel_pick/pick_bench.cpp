@@ -8,7 +8,7 @@
 
 #include "bench/voxel_sheet.h"
 #include "paint/strokes/stroke_state.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/brush/volume_pick.h"
 #include "voxel/tool/voxel_tool.h"

@@ -23,7 +23,7 @@
 #endif
 
 #include "bench/side_by_side.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/volume.h"
 

@@ -11,9 +11,9 @@
 #include "app/services/threader.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 using namespace voxel;
 

@@ -25,7 +25,7 @@
 #include "voxel/data/shader_library.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/data/surface_frame.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 using namespace voxel;

@@ -12,7 +12,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/core/volume.h"
 

@@ -11,7 +11,7 @@
 #include "app/startup/app_main.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -12,7 +12,7 @@
 #include "io/exchange/map_files.h"
 #include "io/exchange/psd.h"
 #include "paint/layers/layers.h"
-#include "paint/tools/layer_files.h"
+#include "io/exchange/layer_files.h"
 #include "platform/win32/diskfile.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/file/undo_store.h"

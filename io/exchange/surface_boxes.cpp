@@ -13,8 +13,8 @@
 #include "scene/model/ray_tests.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace io {
 

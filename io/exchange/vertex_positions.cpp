@@ -14,7 +14,7 @@
 #include "io/exchange/model_import.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"

@@ -14,7 +14,7 @@
 #include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
 #include "io/foreign/foreign_import.h"
-#include "paint/tools/fbx_nodes.h"
+#include "io/foreign/fbx_nodes.h"
 #include "ui/options/user_folders.h"
 #include "platform/win32/diskfile.h"
 

@@ -15,7 +15,7 @@
 #include "scene/file/paint_undo.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace paint {
 

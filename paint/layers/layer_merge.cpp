@@ -13,7 +13,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/modal_dialog.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace paint {
 

@@ -24,8 +24,8 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace paint {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paint/tools/basic_tool.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "paint/strokes/surface_ops.h"
 
 namespace scene {

@@ -26,7 +26,7 @@
 #include "ui/options/option_values.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/texture_files.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -15,7 +15,7 @@
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/packed_colour.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "scene/draw/scene_draw.h"
 #include "ui/options/texture_files.h"
 #include "voxel/settings/tool_settings.h"

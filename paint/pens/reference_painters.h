@@ -1,6 +1,6 @@
 #pragma once
 // The painters of the three reference pictures (slots 0, 1, 2 of SImg(),
-// paint/tools/still_image.h): flat receivers that paint on the pictures standing
+// paint/transform/still_image.h): flat receivers that paint on the pictures standing
 // in the view. Screen points meet the picture's plane; the current painter
 // is the one whose shown picture faces the view best (PickReferencePainter).
 //

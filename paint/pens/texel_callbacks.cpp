@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "paint/pens/brush_dabs.h"
-#include "paint/tools/fill_tool.h"
+#include "paint/fill/fill_tool.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_edit_state.h"

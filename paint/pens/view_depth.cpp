@@ -18,7 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -66,7 +66,7 @@ bool StrokeHasPendingPoints();
 // The pen cursor at a hit point, with the active tool's four cursor switches
 // (pattern, pen preview, opacity, depth profile).
 void StrokePreview(const float point[3], float radius, const bool switches[4]);
-// The pick commands of the frame step (paint/tools/pick_plane_ops.cpp),
+// The pick commands of the frame step (paint/transform/pick_plane_ops.cpp),
 // served with a surface point under the pointer and Ctrl up: the colour
 // under the brush from every layer, the pen depth from the current layer's
 // relief (false on the base layer or where nothing stands out) and the

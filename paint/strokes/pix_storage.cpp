@@ -14,7 +14,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "paint/layers/layer_accumulator.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
@@ -24,7 +24,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 namespace paint {

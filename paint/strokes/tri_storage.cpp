@@ -16,7 +16,7 @@
 #include "scene/file/undo_store.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 namespace paint {

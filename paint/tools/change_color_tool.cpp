@@ -9,7 +9,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/pens/colour_ops.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/paint_modulation.h"

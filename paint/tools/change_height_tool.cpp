@@ -6,7 +6,7 @@
 #include "app/startup/app_main.h"
 #include "app/frame/paint_room_state.h"
 #include "paint/tools/colour_dependence.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_shape.h"

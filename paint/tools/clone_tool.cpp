@@ -7,7 +7,7 @@
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_shape.h"

@@ -1,5 +1,5 @@
 #include "paint/tools/copy_paste_tool.h"
-#include "paint/tools/rect_transform_tool.h"
+#include "paint/transform/rect_transform_tool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "comms/core/services.h"
 #include "io/exchange/export_state.h"
 #include "paint/strokes/dab_faces.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_libraries.h"

@@ -19,7 +19,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
 #include "scene/model/patch_micro_vertex.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 namespace paint {

@@ -6,7 +6,7 @@
 
 #include "app/input/input_queries.h"
 #include "paint/tools/colour_dependence.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/mask_commands.h"
 #include "paint/pens/paint_modulation.h"
@@ -25,7 +25,7 @@
 #include "scene/draw/patch_texel.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace paint {

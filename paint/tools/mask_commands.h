@@ -6,7 +6,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/members.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/tools/store_files.h"
 
 namespace paint {

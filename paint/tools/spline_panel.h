@@ -54,7 +54,7 @@ void LoadSplinePath(const std::string& path);
 void ImportTargetRect(float out[4]);
 
 // The outline of an image traced into the list as segments of sharp points
-// fitted to the target {x, y, w, h} (paint/tools/picture_outlines.cpp); false
+// fitted to the target {x, y, w, h} (paint/curves/picture_outlines.cpp); false
 // when the image cannot be read or no outline was appended.
 bool TraceImageOutline(const char* path, StrokePointList_t& list, const float target[4]);
 

@@ -1,5 +1,5 @@
 #include "paint/tools/std_pen_tool.h"
-#include "paint/tools/fill_writers.h"
+#include "paint/fill/fill_writers.h"
 
 #include <algorithm>
 #include <string>
@@ -14,8 +14,8 @@
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "paint/tools/eraser_tool.h"
-#include "paint/tools/fill_members.h"
-#include "paint/tools/fill_tool.h"
+#include "paint/fill/fill_members.h"
+#include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/screen_area.h"

@@ -30,7 +30,7 @@ uint32_t BrightColourOf(float x, float y, float z);
 
 // The curve tool's current curve points: their number and the direction
 // vector of point i (false when it has none); no points while the active
-// tool is no curve tool (paint/tools/curve_edit.cpp).
+// tool is no curve tool (paint/curves/curve_edit.cpp).
 int CurvePointCount();
 bool CurvePointDirection(int i, float out[3]);
 // A copy of the current stroke curve points (StrokePointList, one record of

@@ -15,7 +15,7 @@
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/clone_tool.h"
-#include "paint/tools/rect_transform_tool.h"
+#include "paint/transform/rect_transform_tool.h"
 #include "paint/tools/tool_presets.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"

@@ -30,8 +30,8 @@
 #include "voxel/core/surface_dab.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace retopo {
 

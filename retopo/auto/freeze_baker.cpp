@@ -2,7 +2,7 @@
 
 #include "retopo/auto/cross_field_engine.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace retopo {
 

@@ -30,7 +30,7 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/panels.h"
 #include "voxel/primitives/geometric_prims.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace retopo {
 

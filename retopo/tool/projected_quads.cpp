@@ -15,7 +15,7 @@
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace retopo {
 

@@ -16,8 +16,8 @@
 #include "comms/io/polymesh.h"
 #include "io/exchange/import_questions.h"
 #include "paint/layers/layers.h"
-#include "paint/tools/bake_tool.h"
-#include "paint/tools/sculpt_engine.h"
+#include "paint/bake/bake_tool.h"
+#include "paint/sculpt/sculpt_engine.h"
 #include "scene/model/face_loop.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_groups.h"
@@ -30,7 +30,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/user_folders.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace retopo {
 

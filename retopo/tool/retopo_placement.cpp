@@ -11,7 +11,7 @@
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
-#include "paint/tools/bake_tool.h"
+#include "paint/bake/bake_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/keyboard.h"
 #include "retopo/mesh/tool_modes.h"

@@ -21,8 +21,8 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace retopo {
 

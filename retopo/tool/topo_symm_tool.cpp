@@ -7,7 +7,7 @@
 #include "app/input/input_queries.h"
 #include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
-#include "paint/tools/fill_members.h"
+#include "paint/fill/fill_members.h"
 #include "paint/tools/mask_commands.h"
 #include "paint/tools/store_files.h"
 #include "paint/tools/std_pen_tool.h"

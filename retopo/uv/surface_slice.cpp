@@ -19,7 +19,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/uv_tool_records.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace retopo {

@@ -1,7 +1,7 @@
 // The table of undo makers: one per tag, added in their dispatch order. Rows
 // whose records belong to tools not built here join at their places.
 #include "paint/strokes/pattern_distortion.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/texture_layout_tools.h"
 #include "scene/file/paint_undo.h"
@@ -11,7 +11,7 @@
 #include "ui/commands/uv_tweak_undo.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives/primitives.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/extensions/ptex_resolution.h"
 

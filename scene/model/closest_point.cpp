@@ -10,9 +10,9 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/ray_tests.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace scene {

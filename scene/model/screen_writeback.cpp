@@ -18,7 +18,7 @@
 #include "scene/model/screen_bake.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace scene {

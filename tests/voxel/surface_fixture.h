@@ -10,7 +10,7 @@
 #include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel_fixture.h"
 

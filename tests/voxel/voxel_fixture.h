@@ -10,7 +10,7 @@
 #include "tests/support/user_data_folder.h"
 #include "voxel/settings/extension.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {

@@ -14,7 +14,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"
 #include "comms/widgets/viewer.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/color_picker_dialog.h"
@@ -26,7 +26,7 @@
 #include "ui/options/folder_states.h"
 #include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace ui {
 

@@ -20,7 +20,7 @@
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "scene/file/paint_undo.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace ui {
 

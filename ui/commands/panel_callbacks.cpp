@@ -20,7 +20,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_cursor.h"
 #include "paint/tools/colour_dependence.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "paint/pens/paint_modulation.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_libraries.h"

@@ -8,7 +8,7 @@
 #include "app/startup/app_flags.h"
 #include "io/exchange/mesh_codec_lists.h"
 #include "paint/tools/basic_tool.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"

@@ -20,7 +20,7 @@
 #include "ui/commands/drag_metadata.h"
 #include "ui/commands/file_commands.h"
 #include "voxel/data/voxel_export.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
 #include "ui/options/file_dialogs.h"

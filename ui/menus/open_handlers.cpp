@@ -37,7 +37,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -21,13 +21,13 @@
 #include "ui/menus/file_menu.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/tool/area_dab.h"
-#include "voxel/tool/merge_files.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/merge_files.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {

@@ -32,7 +32,7 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/options/placements.h"
 #include "ui/options/user_folders.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {

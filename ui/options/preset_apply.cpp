@@ -10,7 +10,7 @@
 #include "ClassEngine/hooks.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
-#include "paint/tools/fill_tool.h"
+#include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"
 #include "paint/pens/pen_libraries.h"
@@ -31,7 +31,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/extension.h"
 #include "voxel/primitives/primitives.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

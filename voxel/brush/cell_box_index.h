@@ -5,7 +5,7 @@
 // on many threads while nobody rebuilds the index or changes the meshes.
 
 #include "comms/core/math.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

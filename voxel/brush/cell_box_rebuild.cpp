@@ -12,7 +12,7 @@
 #include "voxel/core/mesh_convert.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/core/surface_ray.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

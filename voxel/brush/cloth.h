@@ -7,7 +7,7 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace comms {
 class PolyMesh;

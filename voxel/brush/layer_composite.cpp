@@ -11,9 +11,9 @@
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace voxel {
 

@@ -16,7 +16,7 @@
 #include "voxel/core/parallel.h"
 #include "voxel/brush/voxel_texel.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace voxel {
 

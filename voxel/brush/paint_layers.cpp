@@ -9,9 +9,9 @@
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace voxel {
 

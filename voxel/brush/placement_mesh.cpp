@@ -11,7 +11,7 @@
 #include "scene/mesh/subd_weights.h"
 #include "script/script_engine.h"
 #include "voxel/brush/cloth.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/brush/polymesh_services.h"
 
 namespace voxel {

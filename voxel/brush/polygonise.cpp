@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/brush/marching_cubes.h"
 #include "voxel/tool/spatial.h"

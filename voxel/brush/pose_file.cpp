@@ -12,7 +12,7 @@
 #include "ui/commands/pen_interface.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

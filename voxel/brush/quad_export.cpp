@@ -7,12 +7,12 @@
 #include "comms/io/polymesh.h"
 #include "paint/tools/length_units.h"
 #include "scene/model/paint_scene.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/settings/extension.h"
 #include "voxel/brush/surface_probes.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 namespace voxel {
 

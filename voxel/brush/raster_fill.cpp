@@ -7,7 +7,7 @@
 #include "comms/io/polymesh.h"
 #include "voxel/brush/stage_timer.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 namespace voxel {
 

@@ -14,7 +14,7 @@
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/core/cell_set.h"
-#include "voxel/tool/cell_walk.h"
+#include "voxel/cells/cell_walk.h"
 #include "voxel/brush/freeze_ops.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -14,7 +14,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/options/user_folders.h"
 #include "voxel/brush/cloth.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/brush/placement_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 #include "platform/win32/diskfile.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "comms/core/math.h"
-#include "voxel/tool/cell_walk.h"
-#include "voxel/tool/merged_mesh.h"
+#include "voxel/cells/cell_walk.h"
+#include "voxel/cells/merged_mesh.h"
 
 namespace voxel {
 

@@ -27,7 +27,7 @@
 #include "voxel/settings/extension.h"
 #include "voxel/core/volume.h"
 #include "voxel/brush/volume_pick.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/data/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
 

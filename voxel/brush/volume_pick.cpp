@@ -19,7 +19,7 @@
 #include "voxel/tool/spatial.h"
 #include "voxel/settings/tool_globals.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

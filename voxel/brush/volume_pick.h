@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "comms/core/math.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "paint/strokes/surface_ops.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace voxel {
 

@@ -10,7 +10,7 @@
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
 #include "comms/render/vertexformat.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

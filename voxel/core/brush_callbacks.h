@@ -158,7 +158,7 @@ void CloseHoleCutCopies(const comms::cMat4& transform);
 // (volume space).
 void SphereShadeWithSymmetry(const comms::cVec3& centre, const comms::cVec3& direction, float radius);
 // The shape field of the surface subtraction at a point of the edited
-// volume: the screen-area field (voxel/tool/surface_cut.h) with the point
+// volume: the screen-area field (voxel/cells/surface_cut.h) with the point
 // taken to world space by the shape transform of the scene parameters (the
 // identity when there are none) in place of the field's own matrix.
 float PrimitiveFieldAt(float x, float y, float z);

@@ -10,7 +10,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/draw/scene_render.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/octree_descent.h"
 #include "voxel/core/volume.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comms/core/log.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/volume.h"
 

@@ -6,7 +6,7 @@
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/settings/tables.h"
 #include "voxel/core/volume.h"

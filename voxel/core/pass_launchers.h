@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "voxel/tool/cell_walk.h"
+#include "voxel/cells/cell_walk.h"
 
 namespace voxel {
 

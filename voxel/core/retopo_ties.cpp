@@ -14,7 +14,7 @@
 #include "voxel/extensions/box_tree.h"
 #include "voxel/core/parallel.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -10,7 +10,7 @@
 #include "ClassEngine/dynarray.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 
 namespace comms {

@@ -9,7 +9,7 @@
 
 #include "comms/core/math.h"
 #include "paint/strokes/stroke_state.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/brush/device_average.h"
 #include "voxel/core/volume.h"
 

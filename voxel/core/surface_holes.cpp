@@ -7,7 +7,7 @@
 #include "ClassEngine/slider_range.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/core/surface_holes.h"
 #include "voxel/core/volume.h"

@@ -7,7 +7,7 @@
 
 #include "comms/core/math.h"
 #include "paint/tools/tool_registry.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/core/volume.h"

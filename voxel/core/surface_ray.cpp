@@ -14,11 +14,11 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/cell_box_index.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cut_reference.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

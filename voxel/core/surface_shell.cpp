@@ -6,7 +6,7 @@
 #include "comms/core/log.h"
 #include "comms/core/math.h"
 #include "ui/kit/modal_dialog.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/unihash.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

@@ -28,9 +28,9 @@
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
 #include "voxel/brush/brush_dab.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/cell_walk.h"
-#include "voxel/tool/merged_mesh.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/cells/cell_walk.h"
+#include "voxel/cells/merged_mesh.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/core/surface_dab.h"
 

@@ -11,7 +11,7 @@
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/mesh_convert.h"
 #include "voxel/core/screen_overlays.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -12,7 +12,7 @@
 #include "voxel/data/shader_params.h"
 #include "voxel/tool/bake_sources.h"
 #include "voxel/tool/spatial.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

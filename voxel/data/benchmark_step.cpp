@@ -13,7 +13,7 @@
 #include "ui/options/text_draw.h"
 #include "voxel/data/benchmark_path.h"
 #include "voxel/data/surface_frame.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/data/voxel_frame.h"
 
 namespace voxel {

@@ -13,7 +13,7 @@
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -22,7 +22,7 @@
 #include "voxel/brush/tool_ops.h"
 #include "voxel/brush/volume_pick.h"
 #include "voxel/tool/area_dab.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/data/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
 

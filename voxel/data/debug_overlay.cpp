@@ -8,7 +8,7 @@
 #include "scene/draw/scene_render.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/text_draw.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

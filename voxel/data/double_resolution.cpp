@@ -13,7 +13,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

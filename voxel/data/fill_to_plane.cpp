@@ -10,9 +10,9 @@
 #include "ClassEngine/unihash.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 namespace voxel {
 

@@ -18,7 +18,7 @@
 #include "voxel/data/shader_library.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "scene/mesh/half_edge_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_frame.h"

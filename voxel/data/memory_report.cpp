@@ -10,7 +10,7 @@
 #include "comms/core/log.h"
 #include "ui/options/texture_files.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/tool_keys.h"
 
 namespace voxel {

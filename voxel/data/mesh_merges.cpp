@@ -14,14 +14,14 @@
 #include "ui/kit/modal_dialog.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/data/volume_ops.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 namespace voxel {
 

@@ -14,7 +14,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -9,7 +9,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/settings/param_records.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -18,7 +18,7 @@
 #include "voxel/settings/tables.h"
 #include "voxel/tool/param_commands.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

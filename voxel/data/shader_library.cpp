@@ -27,11 +27,11 @@
 #include "ui/options/user_folders.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/block_meshes.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

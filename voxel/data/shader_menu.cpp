@@ -10,11 +10,11 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/layer_panel.h"
+#include "voxel/layers/layer_panel.h"
 #include "voxel/data/shader_library.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

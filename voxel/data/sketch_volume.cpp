@@ -10,7 +10,7 @@
 
 #include "paint/pens/reference_painters.h"
 #include "paint/strokes/pattern_image.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/texture_files.h"
@@ -20,7 +20,7 @@
 #include "voxel/tool/image_helpers.h"
 #include "voxel/tool/ruler.h"
 #include "voxel/tool/tool_keys.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

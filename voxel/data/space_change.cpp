@@ -12,7 +12,7 @@
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

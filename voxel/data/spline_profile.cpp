@@ -25,7 +25,7 @@
 #include "ui/options/folder_states.h"
 #include "voxel/data/shader_library.h"
 #include "voxel/extensions/curve_set.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/tool/voxel_tool.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_ops.h"
@@ -34,7 +34,7 @@
 #include "voxel/brush/polymesh_services.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

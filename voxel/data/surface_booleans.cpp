@@ -15,8 +15,8 @@
 #include "voxel/core/volume.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/extensions/csg_mesh.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

@@ -11,7 +11,7 @@
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/smoothing.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

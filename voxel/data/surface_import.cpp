@@ -17,7 +17,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 #include "voxel/core/volume.h"
 

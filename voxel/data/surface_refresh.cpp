@@ -27,7 +27,7 @@
 #include "voxel/settings/render_params.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/data/surface_frame.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

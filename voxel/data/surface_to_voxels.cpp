@@ -19,7 +19,7 @@
 #include "voxel/settings/tables.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 
 namespace voxel {

@@ -30,7 +30,7 @@
 #include "voxel/tool/tool_keys.h"
 #include "voxel/primitives/handles.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/brush/placement_mesh.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/data/shader_params.h"

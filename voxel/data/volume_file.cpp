@@ -14,7 +14,7 @@
 #include "ui/commands/pen_interface.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/volume_savers.h"
 

@@ -15,9 +15,9 @@
 #include "scene/file/scene_files.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
-#include "voxel/tool/sample_runs.h"
+#include "voxel/cells/sample_runs.h"
 #include "voxel/data/surface_jobs.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -15,12 +15,12 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/cell_walk.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/cells/cell_walk.h"
 #include "voxel/tool/param_commands.h"
 #include "voxel/tool/ruler.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

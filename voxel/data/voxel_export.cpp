@@ -31,10 +31,10 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/data/voxel_export.h"
 #include "voxel/tool/area_dab.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/room_services.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

@@ -10,11 +10,11 @@
 #include "scene/file/undo_store.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/sample_runs.h"
+#include "voxel/cells/sample_runs.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -19,7 +19,7 @@
 #include "voxel/brush/brush_dab.h"
 #include "voxel/extensions/curve_build.h"
 #include "voxel/extensions/curve_set.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"

@@ -29,8 +29,8 @@
 #include "voxel/core/volume.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

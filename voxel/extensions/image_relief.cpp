@@ -12,7 +12,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/picture_sampling.h"
-#include "paint/tools/picture_extrusion.h"
+#include "paint/curves/picture_extrusion.h"
 #include "scene/mesh/primitive_meshes.h"
 #include "ui/options/texture_files.h"
 #include "voxel/extensions/image_relief.h"

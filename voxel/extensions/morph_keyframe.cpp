@@ -6,8 +6,8 @@
 #include "comms/widgets/free_viewer.h"
 #include "scene/model/paint_scene.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

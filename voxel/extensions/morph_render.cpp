@@ -21,8 +21,8 @@
 #include "voxel/extensions/morph_keyframe.h"
 #include "voxel/extensions/morph_param.h"
 #include "voxel/settings/render_params.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

@@ -5,7 +5,7 @@
 
 #include "comms/render/mesh.h"
 #include "paint/pens/reference_painters.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "retopo/mesh/undo_groups.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"

@@ -13,7 +13,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/tool/param_commands.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 

@@ -16,7 +16,7 @@
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/quad_refine.h"
 #include "voxel/settings/member_registrar.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace voxel {
 

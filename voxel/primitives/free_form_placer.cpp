@@ -21,7 +21,7 @@
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
 #include "voxel/primitives/primitives.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace voxel {
 

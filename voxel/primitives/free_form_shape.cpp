@@ -18,7 +18,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/primitives.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -20,7 +20,7 @@
 #include "scene/draw/scene_draw.h"
 #include "scene/model/ray_tests.h"
 #include "ui/options/draw2d.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 
 namespace voxel {
 

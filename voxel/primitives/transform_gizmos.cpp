@@ -13,7 +13,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -19,7 +19,7 @@
 #include "voxel/tool/frame_input.h"
 #include "voxel/settings/outline.h"
 #include "voxel/tool/pick_surface.h"
-#include "voxel/tool/surface_cut.h"
+#include "voxel/cells/surface_cut.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -8,7 +8,7 @@
 
 #include "voxel/settings/tool_globals.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_cache.h"
+#include "voxel/layers/volume_cache.h"
 
 namespace voxel {
 

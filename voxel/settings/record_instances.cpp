@@ -10,7 +10,7 @@
 #include "voxel/settings/render_params.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/settings/tool_globals.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

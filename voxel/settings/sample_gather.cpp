@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "ClassEngine/spinlock.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

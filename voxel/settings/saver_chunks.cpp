@@ -2,8 +2,8 @@
 
 #include "comms/core/log.h"
 #include "scene/file/scene_files.h"
-#include "voxel/tool/cache_savers.h"
-#include "voxel/tool/colour_chunk.h"
+#include "voxel/cells/cache_savers.h"
+#include "voxel/cells/colour_chunk.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface/marker_tools.h"
 #include "voxel/core/vertex_id_chunk.h"

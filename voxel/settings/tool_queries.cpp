@@ -30,7 +30,7 @@
 #include "voxel/brush/tool_input.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"

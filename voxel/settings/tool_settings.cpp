@@ -8,8 +8,8 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/slider_range.h"
-#include "paint/tools/curve_tools.h"
-#include "paint/tools/still_image.h"
+#include "paint/curves/curve_tools.h"
+#include "paint/transform/still_image.h"
 #include "ui/kit/curve.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -58,7 +58,7 @@ extern float SphereExtrusion;
 extern bool ContinueFromFirstPoint, CubicInterpolation;
 
 // Sketch (mode 32): the symmetry; its three reference pictures are
-// paint::SImg() (paint/tools/still_image.h).
+// paint::SImg() (paint/transform/still_image.h).
 extern bool SketchSymmX, SketchSymmY, SketchSymmZ;
 extern int SketchPreSmoothSteps;
 extern bool SketchBevel;

@@ -11,7 +11,7 @@
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "voxel/settings/tables.h"
-#include "voxel/tool/voxeliser.h"
+#include "voxel/layers/voxeliser.h"
 
 namespace comms {
 class PolyMesh;

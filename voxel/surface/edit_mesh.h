@@ -18,7 +18,7 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 #include "comms/widgets/record_pool.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

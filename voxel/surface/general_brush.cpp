@@ -24,7 +24,7 @@
 #include "voxel/surface/flips.h"
 #include "voxel/surface/smoothing.h"
 #include "voxel/surface/vertex_brush.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -17,7 +17,7 @@
 #include "retopo/mesh/undo_groups.h"
 #include "voxel/core/parallel.h"
 #include "voxel/data/volume_ops.h"
-#include "voxel/tool/layer_commands.h"
+#include "voxel/layers/layer_commands.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/brush_dabs.h"
@@ -38,8 +38,8 @@
 #include "voxel/surface/holes.h"
 #include "voxel/surface/rim_normals.h"
 #include "voxel/surface/smoothing.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 using comms::cVec3;

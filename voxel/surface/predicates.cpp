@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "paint/pens/brush_dabs.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

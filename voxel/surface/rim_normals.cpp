@@ -7,7 +7,7 @@
 #include "voxel/core/cell_set.h"
 #include "voxel/core/volume.h"
 #include "voxel/surface/edit_mesh.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

@@ -25,7 +25,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -112,7 +112,7 @@ extern comms::cVec3 AreaDabWorldPoint, AreaDabWorldDirection;
 // an area or when the point lies behind the camera.
 void ApplyAreaDabCopy(VolumeObject& volume, const comms::cMat4& copy);
 // ---- the merge object from a volume (voxel/data/voxel_export.cpp,
-// voxel/tool/merge_files.cpp)
+// voxel/layers/merge_files.cpp)
 // The volume's surface as a new polygon mesh (volume space).
 comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume);
 // The mesh becomes the tool's merge object placed at the centre.

@@ -7,7 +7,7 @@
 #include "app/services/dialog_utils.h"
 #include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
-#include "paint/tools/curve_tools.h"
+#include "paint/curves/curve_tools.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/brush/tool_input.h"

@@ -26,7 +26,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/curve_frame.h"
-#include "voxel/tool/merge_files.h"
+#include "voxel/layers/merge_files.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/core/retopo_ties.h"
@@ -37,7 +37,7 @@
 #include "voxel/primitives/transform_gizmos.h"
 #include "voxel/tool/pen_bar.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 

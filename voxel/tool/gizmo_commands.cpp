@@ -6,7 +6,7 @@
 #include "app/services/dialog_utils.h"
 #include "scene/mesh/eigen3.h"
 #include "app/input/input_queries.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/data/voxel_undo.h"
@@ -15,7 +15,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -6,7 +6,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/tool/merge_files.h"
+#include "voxel/layers/merge_files.h"
 #include "voxel/tool/options_panel.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/voxel_tool.h"

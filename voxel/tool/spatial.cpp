@@ -7,7 +7,7 @@
 #include "comms/widgets/values.h"
 #include "scene/file/scene_files.h"
 #include "scene/model/ray_tests.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

@@ -12,7 +12,7 @@
 #include "comms/core/math.h"
 #include "ClassEngine/pool.h"
 #include "voxel/extensions/box_tree.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 

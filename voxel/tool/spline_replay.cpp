@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 

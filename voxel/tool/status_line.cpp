@@ -15,12 +15,12 @@
 #include "ui/options/text_draw.h"
 #include "ui/options/texture_files.h"
 #include "ui/commands/widget_callbacks.h"
-#include "voxel/tool/layer_panel.h"
+#include "voxel/layers/layer_panel.h"
 #include "voxel/tool/param_commands.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

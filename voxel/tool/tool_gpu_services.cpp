@@ -19,7 +19,7 @@
 #include "paint/strokes/pattern_image.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
-#include "voxel/tool/cell_walk.h"
+#include "voxel/cells/cell_walk.h"
 #include "voxel/brush/gpu_device.h"
 #include "voxel/tool/image_helpers.h"
 #include "voxel/tool/tool_gpu_services.h"

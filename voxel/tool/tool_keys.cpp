@@ -37,7 +37,7 @@
 #include "paint/pens/pen_shape.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 #include "platform/win32/diskfile.h"

@@ -59,7 +59,7 @@ bool AnySketchReference();
 // program folder; merges it into the current volume with the merge
 // transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
 // Shift's variant), the tool's merge settings and, while MergeKeepsMesh is
-// set, without voxelising (voxel/tool/merge_files.cpp,
+// set, without voxelising (voxel/layers/merge_files.cpp,
 // voxel/data/mesh_merges.cpp); the merge does nothing without a current
 // volume or a merge object.
 bool MergeObjectLoaded();
@@ -84,7 +84,7 @@ comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump
                                       float basicThickness, float bumpThickness, float taperAngle,
                                       float topBottomWeight);
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are
-// open; shows the "Models" or the "Splines" panel (voxel/tool/panel_shortcuts.cpp).
+// open; shows the "Models" or the "Splines" panel (voxel/layers/panel_shortcuts.cpp).
 void EnsureDockedPanels();
 void ShowModelsPanel();
 void ShowSplinesPanel();
@@ -93,10 +93,10 @@ void ShowSplinesPanel();
 // header does.
 void ToggleShortcutPanel(int index);
 // Fills a container with the voxel tool's list of surface shaders (the
-// "Shaders" panel's refill; voxel/tool/shader_grid.cpp).
+// "Shaders" panel's refill; voxel/layers/shader_grid.cpp).
 void FillShaderList(ui::BaseWidget* container);
 // The panel of the volume layer tree that the "VoxTree" item pops up (null
-// while there is none; voxel/tool/layer_panel.cpp).
+// while there is none; voxel/layers/layer_panel.cpp).
 ui::BaseWidget*& VoxTreePanel();
 // The turntable render panel: for an upload (840 x 585), for a video site (0
 // YouTube, 1 Vimeo), or with the settings of "TurnRender.xml" writing still
@@ -148,14 +148,14 @@ void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // (voxel/tool/param_commands.cpp).
 void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
 // "Decompose": every connected piece of the current surface-mode volume in
-// a new layer of its own (voxel/tool/surface_parts.h); a cached volume shows
+// a new layer of its own (voxel/cells/surface_parts.h); a cached volume shows
 // "ProxyWarning", a voxel-mode one is left alone.
 void DecomposeSurface();
 // Closes the inner tunnels of a voxel-mode volume (voxel/extensions/
 // hull_fill.cpp), one undo step; nothing for a surface-mode volume.
 void CloseInnerTunnels(VolumeObject* volume);
 // Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
-// paint model; voxel/tool/quadrangulate_command.cpp).
+// paint model; voxel/layers/quadrangulate_command.cpp).
 void QuadrangulateBranch(VoxTreeBranch* branch, int kind);
 // Combines the children's volumes into the branch; merges every visible
 // volume (or the subtree) into it; merges the branch into another
@@ -228,11 +228,11 @@ void ShowSurfaceToolsNotice();
 
 // The voxel surface painter: applies the texel operation to the voxel
 // surface under the pen (the paint room's dabs that miss the paint model),
-// on every visible volume (voxel/tool/surface_paint.h).
+// on every visible volume (voxel/cells/surface_paint.h).
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
 // The same on every voxel object shown in the paint room (the volume filter
 // -1 lets all through, i >= 0 the volume VolumeList[i] alone), each
-// switched to surface mode (voxel/tool/surface_paint.cpp).
+// switched to surface mode (voxel/cells/surface_paint.cpp).
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
 // The texel operation on the voxel surfaces shown in the paint room under
 // the screen shape whose bounds are the window rectangle {x, y, width,
@@ -275,10 +275,10 @@ bool ExportVoxelMesh(const char* path, bool selectedOnly);
 void VoxelSurfacesToMesh(comms::PolyMesh& mesh, bool notStl);
 bool ImportRawVoxels();
 // While raised, a scene file being loaded adds its volumes to the current
-// layer tree instead of replacing it (voxel/tool/merge_files.cpp).
+// layer tree instead of replacing it (voxel/layers/merge_files.cpp).
 void SetSceneMergeFlags(bool raised);
 // The guided automatic retopology of the mesh in a model file
-// (voxel/tool/retopo_wizard.h); false when the file cannot be read or the
+// (voxel/layers/retopo_wizard.h); false when the file cannot be read or the
 // parameters are cancelled.
 bool AutoRetopoFromFile(const char* path);
 

@@ -20,7 +20,7 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "platform/win32/diskfile.h"
 

@@ -54,7 +54,7 @@ extern int ShadowMapTexture;
 extern bool PickIncludesHidden;
 // A pick is suspended (no pick is made). Off at start.
 extern bool PickSuspended;
-// Refreshes the voxel layer-tree widget (voxel/tool/layer_panel.cpp).
+// Refreshes the voxel layer-tree widget (voxel/layers/layer_panel.cpp).
 void RefreshVoxelLayerTree();
 
 // The custom voxel tool presets: loaded once per run; the settings of the

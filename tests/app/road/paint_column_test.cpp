@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/startup/app_main.h"
-#include "paint/tools/curve_tools.h"
+#include "paint/curves/curve_tools.h"
 #include "paint/tools/measure_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/messages.h"

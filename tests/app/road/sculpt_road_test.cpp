@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "paint/tools/sculpt_tool.h"
+#include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"

@@ -30,7 +30,7 @@
 #include "ui/menus/tools_panel.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "script/commands.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {

@@ -40,7 +40,7 @@
 #include "ui/menus/panels.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/data/surface_frame.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 #include "ui/menus/main_interface.h"

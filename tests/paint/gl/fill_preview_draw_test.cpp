@@ -5,7 +5,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "scene/draw/scene_draw.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"
 #include "comms/widgets/viewer.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/texture_files.h"

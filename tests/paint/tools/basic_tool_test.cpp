@@ -11,7 +11,7 @@
 #include "scene/model/paint_scene.h"
 #include "tests/paint/fake_tool.h"
 #include "ui/menus/panels.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

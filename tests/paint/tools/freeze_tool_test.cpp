@@ -25,7 +25,7 @@
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/frame/paint_room_state.h"
 #include "scene/model/paint_scene.h"
-#include "paint/tools/curve_tools.h"
+#include "paint/curves/curve_tools.h"
 #include "tests/paint/fake_tool.h"
 #include "ui/menus/panels.h"
 

@@ -30,7 +30,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/surface_dab.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace retopo {
 namespace {

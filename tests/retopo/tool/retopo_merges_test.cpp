@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paint/layers/layers.h"
-#include "paint/tools/bake_tool.h"
+#include "paint/bake/bake_tool.h"
 #include "retopo/mesh/bake_records.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "retopo/mesh/tool_modes.h"
@@ -25,8 +25,8 @@
 #include "voxel/core/volume.h"
 #include "voxel/tool/bake_sources.h"
 #include "voxel/tool/voxel_tool.h"
-#include "voxel/tool/cell_mesh.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace retopo {
 namespace {

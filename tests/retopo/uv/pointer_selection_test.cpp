@@ -7,7 +7,7 @@
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/clone_tool.h"
-#include "paint/tools/rect_transform_tool.h"
+#include "paint/transform/rect_transform_tool.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/tool/retopo_room_tool.h"

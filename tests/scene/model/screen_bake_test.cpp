@@ -21,7 +21,7 @@
 #include "tests/scene/texel_face_fixture.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/tool_registry.h"
 #include "paint/pens/pen_styles.h"
-#include "paint/tools/fill_preview.h"
+#include "paint/fill/fill_preview.h"
 #include "tests/paint/program_folder.h"
 #include "tests/support/dialogs.h"
 #include "ui/kit/text_widgets.h"

@@ -8,7 +8,7 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 #include "comms/core/services.h"
-#include "paint/tools/curve_tools.h"
+#include "paint/curves/curve_tools.h"
 #include "paint/tools/length_units.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fake_programs.h"

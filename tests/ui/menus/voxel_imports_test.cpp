@@ -7,7 +7,7 @@
 #include "tests/support/modal_answers.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/voxel_imports.h"
-#include "voxel/tool/merge_files.h"
+#include "voxel/layers/merge_files.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

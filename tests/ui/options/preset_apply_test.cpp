@@ -16,7 +16,7 @@
 #include "ui/menus/panels.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/options/presets.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/voxel/field_fixture.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/brush/marching_cubes.h"
 #include "voxel/tool/spatial.h"

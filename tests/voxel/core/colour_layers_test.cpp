@@ -16,7 +16,7 @@
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/volume_layers.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace voxel {
 namespace {

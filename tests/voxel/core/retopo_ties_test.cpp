@@ -9,7 +9,7 @@
 #include "tests/voxel/surface_fixture.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/retopo_ties.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 namespace {

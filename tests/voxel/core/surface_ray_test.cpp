@@ -19,7 +19,7 @@
 #include "voxel/core/rect_cutter.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/core/surface_ray.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 namespace {

@@ -11,7 +11,7 @@
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/mesh_convert.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "tests/voxel/voxel_fixture.h"
 

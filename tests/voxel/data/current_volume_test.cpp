@@ -10,7 +10,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/data/surface_jobs.h"
 
 namespace voxel {

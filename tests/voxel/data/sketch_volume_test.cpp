@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "paint/pens/reference_painters.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/tool_settings.h"

@@ -12,7 +12,7 @@
 #include "voxel/extensions/csg_debug_canvas.h"
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/extensions/csg_work.h"
-#include "voxel/tool/field_surface.h"
+#include "voxel/cells/field_surface.h"
 
 namespace voxel::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
 #include "scene/file/undo_store.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "tests/voxel/held_keys.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/fit_tool.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 namespace {

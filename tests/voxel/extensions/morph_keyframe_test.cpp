@@ -3,7 +3,7 @@
 
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/morph_keyframe.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "paint/pens/reference_painters.h"
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "scene/file/undo_store.h"
 #include "tests/voxel/handle_view.h"
 #include "voxel/tool/voxel_tool.h"

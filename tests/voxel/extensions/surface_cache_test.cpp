@@ -4,7 +4,7 @@
 
 #include "voxel/core/volume.h"
 #include "voxel/extensions/surface_cache.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "paint/tools/still_image.h"
+#include "paint/transform/still_image.h"
 #include "tests/voxel/handle_view.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"

@@ -15,7 +15,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/primitives/geometric_prims.h"
 #include "voxel/primitives/handle_kinds.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 namespace {

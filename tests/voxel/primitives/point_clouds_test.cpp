@@ -17,7 +17,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/primitives/point_clouds.h"
-#include "voxel/tool/layer_panel.h"
+#include "voxel/layers/layer_panel.h"
 
 namespace voxel::testing {
 namespace {

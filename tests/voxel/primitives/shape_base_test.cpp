@@ -18,7 +18,7 @@
 #include "voxel/primitives/placers.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/primitives/transform_gizmos.h"
-#include "voxel/tool/model_preview.h"
+#include "voxel/layers/model_preview.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

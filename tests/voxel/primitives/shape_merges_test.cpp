@@ -12,7 +12,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/primitives/geometric_prims.h"
 #include "voxel/tool/command_services.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

@@ -7,7 +7,7 @@
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/settings/param_records.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

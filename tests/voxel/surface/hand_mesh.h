@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "paint/pens/brush_dabs.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/face_tree.h"
 #include "voxel/core/volume.h"

@@ -26,7 +26,7 @@
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/marker_tools.h"
 #include "paint/strokes/stroke_state.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {

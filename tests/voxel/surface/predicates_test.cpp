@@ -6,7 +6,7 @@
 #include <random>
 
 #include "paint/pens/brush_dabs.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/predicates.h"
 

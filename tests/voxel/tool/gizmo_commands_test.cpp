@@ -6,7 +6,7 @@
 
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/core/volume.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {

@@ -9,7 +9,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "tests/voxel/voxel_fixture.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

@@ -4,7 +4,7 @@
 
 #include "comms/io/polymesh.h"
 #include "tests/voxel/voxel_fixture.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

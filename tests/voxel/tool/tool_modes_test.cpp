@@ -23,7 +23,7 @@
 #include "ui/menus/panels.h"
 #include "ui/menus/tools_panel.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/settings/tool_settings.h"

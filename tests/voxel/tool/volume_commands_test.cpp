@@ -13,7 +13,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/shader_library.h"
-#include "voxel/tool/vox_tree.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

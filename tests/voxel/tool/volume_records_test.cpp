@@ -19,7 +19,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_file.h"
 #include "voxel/data/volume_records.h"
-#include "voxel/tool/sample_runs.h"
+#include "voxel/cells/sample_runs.h"
 #include "comms/core/cio.h"
 
 namespace voxel {

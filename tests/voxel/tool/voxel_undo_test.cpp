@@ -11,11 +11,11 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/curve_set.h"
-#include "voxel/tool/cell_mesh.h"
+#include "voxel/cells/cell_mesh.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool/sample_runs.h"
+#include "voxel/cells/sample_runs.h"
 #include "voxel/data/surface_jobs.h"
 
 namespace voxel {

@@ -1,0 +1,47 @@
+// The branch menu's quadrangulation: the parameter dialog, the automatic
+// retopology of the branch's volume by the method the option chooses, the
+// retopology room, and for the merging variants the merge of the result
+// into the paint model.
+
+#include <algorithm>
+
+#include "comms/render/render.h"
+#include "paint/tools/tool_registry.h"
+#include "retopo/mesh/tool_modes.h"
+#include "retopo/auto/quad_mesher.h"
+#include "ui/kit/modal_dialog.h"
+#include "voxel/core/volume.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/settings/param_records.h"
+#include "voxel/layers/layer_panel.h"
+#include "voxel/layers/retopo_wizard.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/layers/vox_tree.h"
+
+namespace voxel {
+
+void QuadrangulateBranch(VoxTreeBranch* branch, int kind) {
+    if (!branch) return;
+    AfterRetopologyChoice = kind;
+    SetCurrentBranch(branch, false);
+    WaitForSurfaceJob();
+    if (EdgeLoopFriendlyQuadrangulation) {
+        if (ui::ShowModalDialog(" ", "EgeLoopQuadParams", ui::DialogButtonsOkCancel, 0, &EdgeLoopQuadParams()) != 1)
+            return;
+        if (branch->volume) CurrentVolume = branch->volume;
+        MarkDenseAreasStep();
+        return;
+    }
+    QuadranParams& params = QuadrangulationParams();
+    if (ui::ShowModalDialog(" ", "QuadranParams", ui::DialogButtonsOkCancel, 0, &params) != 1) return;
+    if (branch->volume) CurrentVolume = branch->volume;
+    // The run's progress box draws and presents frames of its own.
+    ui::RunOutsideRenderedFrame([&] {
+        retopo::QuadrangulateByClusters(params.IntermediateMillions, 2 * std::max(params.NrmSmoothingDegree, 0) + 1);
+    });
+    paint::ActivateToolByName("RetopoTool");
+    retopo::FrameRetopoMesh();
+    if (kind != -1) branch->MergeRetopoIntoPaint(kind);
+}
+
+}  // namespace voxel
