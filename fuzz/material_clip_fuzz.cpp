@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "paint/pens/material_clip.h"
+#include "paint/libraries/material_clip.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "comms/core/namedbuffer.h"
 #include "comms/io/zip_archive.h"
 #include "fuzz/fuzz_files.h"
-#include "ui/commands/extension_packages.h"
+#include "ui/file_commands/extension_packages.h"
 
 namespace {
 

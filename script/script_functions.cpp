@@ -35,7 +35,7 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/slider.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/text_widgets.h"

@@ -15,7 +15,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "ui/commands/commands.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/input_routing.h"

@@ -6,7 +6,7 @@
 #include "app/input/mouse3d_navigation.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
 

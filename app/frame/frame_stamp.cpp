@@ -2,7 +2,7 @@
 
 #include "app/startup/app_main.h"
 #include "comms/core/math.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include "comms/widgets/viewer.h"
 #include "paint/pens/sphere_mesh.h"
 #include "paint/strokes/stroke_geometry.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace app {

@@ -6,12 +6,12 @@
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "platform/win32/window.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/navigation.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace app {
 

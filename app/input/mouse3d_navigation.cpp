@@ -11,14 +11,14 @@
 #include "comms/core/str.h"
 #include "comms/core/timer.h"
 #include "paint/pens/general_pen.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "platform/ole/ole.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "platform/win32/diskfile.h"
 
 namespace app {

@@ -38,7 +38,7 @@
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
 #include "app/services/threader.h"
-#include "ui/commands/exit_commands.h"
+#include "ui/file_commands/exit_commands.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -7,7 +7,7 @@
 
 #include "ClassEngine/child_run.h"
 #include "ClassEngine/hooks.h"
-#include "ui/commands/exit_commands.h"
+#include "ui/file_commands/exit_commands.h"
 #include "app/reports/call_stack.h"
 #include "comms/core/log.h"
 #include "ui/kit/localized_text.h"

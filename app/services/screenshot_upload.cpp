@@ -12,7 +12,7 @@
 #include "comms/core/namedbuffer.h"
 #include "comms/core/services.h"
 #include "comms/render/render.h"
-#include "ui/commands/upload_params.h"
+#include "ui/file_commands/upload_params.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/texture_files.h"

@@ -28,7 +28,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/input_bridge.h"
-#include "voxel/data/custom_shaders.h"
+#include "voxel/render/custom_shaders.h"
 #include "ui/kit/localized_text.h"
 
 namespace app {

@@ -33,7 +33,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
 #include "scene/mesh/bsp_tree.h"
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "paint/pens/material_clip.h"
+#include "paint/libraries/material_clip.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ui/kit/docking.h"
 #include "ui/kit/frames.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <new>
 
 #include "app/services/threader.h"
-#include "scene/model/face_patch.h"
+#include "scene/faces/face_patch.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "paint/tools/freeze_tool.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "tests/scene/quad_grid_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "paint/pens/pen_shape.h"
-#include "ui/menus/hint_cards.h"
-#include "ui/menus/library_panels.h"
+#include "ui/panels/hint_cards.h"
+#include "ui/panels/library_panels.h"
 
 namespace {
 

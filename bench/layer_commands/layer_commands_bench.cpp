@@ -14,7 +14,7 @@
 #include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 
 namespace {

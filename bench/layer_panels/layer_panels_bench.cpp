@@ -8,8 +8,8 @@
 
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
-#include "ui/menus/layers_panel.h"
-#include "ui/menus/texture_editor.h"
+#include "ui/panels/layers_panel.h"
+#include "ui/panels/texture_editor.h"
 
 namespace {
 

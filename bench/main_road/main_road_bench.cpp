@@ -33,7 +33,7 @@
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
-#include "scene/model/surface_pick.h"
+#include "scene/picks/surface_pick.h"
 #include "ui/options/option_values.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "comms/io/meshio.h"
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace {
 

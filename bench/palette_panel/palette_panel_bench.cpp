@@ -4,11 +4,11 @@
 // differs and the grid is built again.
 #include <benchmark/benchmark.h>
 
-#include "paint/pens/swatches.h"
+#include "paint/libraries/swatches.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/palette_panel.h"
+#include "ui/panels/palette_panel.h"
 
 namespace {
 

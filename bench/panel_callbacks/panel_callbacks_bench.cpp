@@ -11,7 +11,7 @@
 #include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_preview.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/item_previews.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"

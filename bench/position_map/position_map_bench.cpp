@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comms/core/image.h"
-#include "ui/commands/map_commands.h"
+#include "ui/file_commands/map_commands.h"
 
 namespace {
 

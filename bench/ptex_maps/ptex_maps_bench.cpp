@@ -16,8 +16,8 @@
 #include "scene/file/undo_store.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
 #include "scene/draw/cell_draw_entry.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
 

@@ -18,7 +18,7 @@
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/mesh/clustered_mesh.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/options/option_values.h"

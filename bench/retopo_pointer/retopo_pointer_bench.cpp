@@ -12,7 +12,7 @@
 #include "retopo/mesh/snapping.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/uv_tool_records.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/options/option_values.h"

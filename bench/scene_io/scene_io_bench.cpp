@@ -19,7 +19,7 @@
 #include "ClassEngine/binstream.h"
 #include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
-#include "scene/model/face_layer_snapshot.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"

@@ -10,7 +10,7 @@
 #include "app/services/threader.h"
 #include "comms/core/threads.h"
 #include "scene/model/cell_bounds.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"

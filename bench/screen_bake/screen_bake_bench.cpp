@@ -14,7 +14,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/screen_bake.h"
+#include "scene/picks/screen_bake.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"

@@ -12,7 +12,7 @@
 
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_patches.h"
+#include "scene/faces/ptex_patches.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

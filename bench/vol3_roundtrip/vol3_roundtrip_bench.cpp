@@ -11,7 +11,7 @@
 #include "ClassEngine/binstream.h"
 #include "bench/render_bench_device.h"
 #include "comms/render/render.h"
-#include "voxel/data/frame_step.h"
+#include "voxel/render/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layers/vox_tree.h"

@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "paint/strokes/stroke_state.h"
-#include "voxel/brush/gpu_device.h"
+#include "voxel/cuda/gpu_device.h"
 #include "voxel/core/surface_dab.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 
 using namespace voxel;

@@ -22,9 +22,9 @@
 #include "platform/d3d9/d3d9.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/settings/render_params.h"
-#include "voxel/data/shader_library.h"
-#include "voxel/data/shader_params.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/shader_library.h"
+#include "voxel/render/shader_params.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 

@@ -24,7 +24,7 @@
 
 #include "bench/side_by_side.h"
 
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_dabs.h"
 

@@ -9,7 +9,7 @@
 #include "paint/tools/seamless_edges.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 
 namespace io {

@@ -10,7 +10,7 @@
 #include "scene/mesh/layer_transfer.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
 #include "voxel/tool/tool_services.h"
 

@@ -17,7 +17,7 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/screen_bake.h"
+#include "scene/picks/screen_bake.h"
 #include "ui/commands/uv_set_choice.h"
 #include "ui/options/option_values.h"
 #include "ui/options/user_folders.h"

@@ -5,7 +5,7 @@
 #include "scene/mesh/displacement_maps.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
-#include "ui/commands/vdisp_params.h"
+#include "ui/file_commands/vdisp_params.h"
 
 namespace io {
 

@@ -16,7 +16,7 @@
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 #include "platform/win32/diskfile.h"
 

@@ -10,7 +10,7 @@
 #include "io/foreign/kdop_tree.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
 #include "voxel/cells/cell_mesh.h"

@@ -20,8 +20,8 @@
 #include "scene/file/paint_undo.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
-#include "ui/menus/panel_builders.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/options/option_values.h"
 #include "voxel/extensions/ptex_resolution.h"
 

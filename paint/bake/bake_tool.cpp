@@ -21,14 +21,14 @@
 #include "scene/mesh/aux_mesh_cache.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "scene/mesh/surface_frames.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/bake_sources.h"
 #include "voxel/tool/room_services.h"
-#include "voxel/data/bake_materials.h"
+#include "voxel/render/bake_materials.h"
 
 namespace paint {
 

@@ -20,8 +20,8 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
-#include "scene/model/scene_widget.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/picks/scene_widget.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 

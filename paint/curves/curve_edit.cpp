@@ -32,7 +32,7 @@
 #include "scene/file/paint_undo.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"

@@ -16,7 +16,7 @@
 #include "paint/tools/tool_undo_data.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/brush/tool_input.h"
 
 namespace paint {

@@ -19,7 +19,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -13,7 +13,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"

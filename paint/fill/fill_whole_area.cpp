@@ -18,7 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 

@@ -8,7 +8,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace paint {
 

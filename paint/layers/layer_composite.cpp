@@ -12,7 +12,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "voxel/layers/volume_layers.h"
 
 namespace paint {

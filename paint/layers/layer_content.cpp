@@ -13,7 +13,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
 #include "voxel/layers/volume_layers.h"
 

@@ -10,7 +10,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/layers/volume_layers.h"

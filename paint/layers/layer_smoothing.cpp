@@ -6,7 +6,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
 #include "scene/draw/patch_texel.h"

@@ -12,7 +12,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/draw/patch_texel.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -15,7 +15,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
-#include "paint/pens/material_clip.h"
+#include "paint/libraries/material_clip.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"

@@ -8,7 +8,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/surface_ops.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "paint/pens/material_clip.h"
+#include "paint/libraries/material_clip.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/selection_shapes.h"
 

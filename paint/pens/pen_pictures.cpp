@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "paint/pens/material_overlay.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/pattern_transform.h"
 #include "paint/strokes/picture_sampling.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

@@ -179,7 +179,7 @@ bool PenJitter(float* amount, bool* followsPressure);
 // a picture), for the texel density of the pen pattern; false when no pen is
 // current. The outputs are zero when it answers false.
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
-// Saves the pen library settings (paint/pens/pen_library.h).
+// Saves the pen library settings (paint/libraries/pen_library.h).
 void SavePenSettings();
 // The pen's four live channel switches (0 depth, 1 colour, 2 opacity, 3
 // specular), which the paint operations read as ui::opt::EnableChannels;
@@ -187,7 +187,7 @@ void SavePenSettings();
 bool GetPenChannels(bool out[4]);
 void SetPenChannels(const bool channels[4]);
 
-// The pen and strip libraries (paint/pens/pen_library.h), as the presets and the
+// The pen and strip libraries (paint/libraries/pen_library.h), as the presets and the
 // library commands read and change them. The current items are CurrentPen
 // and CurrentStrip, their indices CurrentPenIndex and CurrentStripIndex
 // (brush_dabs.h).

@@ -10,7 +10,7 @@
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/members.h"
-#include "paint/pens/item_folders.h"
+#include "paint/libraries/item_folders.h"
 
 class XmlNode;
 

@@ -5,7 +5,7 @@
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

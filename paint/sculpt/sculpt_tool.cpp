@@ -15,7 +15,7 @@
 #include "ui/options/option_values.h"
 #include "ui/options/presets.h"
 #include "ui/options/hot_keys.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/commands/widget_callbacks.h"
 

@@ -11,11 +11,11 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/cell_bounds.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

@@ -26,7 +26,7 @@
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

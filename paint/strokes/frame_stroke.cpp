@@ -14,9 +14,9 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/cell_bounds.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

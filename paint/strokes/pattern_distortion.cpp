@@ -10,7 +10,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/pattern_image.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/strokes/picture_sampling.h"
 #include "scene/file/undo_store.h"
 

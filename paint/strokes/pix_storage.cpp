@@ -21,9 +21,9 @@
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 

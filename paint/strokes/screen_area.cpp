@@ -21,10 +21,10 @@
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/tool_services.h"
 
 namespace paint {

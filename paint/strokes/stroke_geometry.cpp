@@ -11,7 +11,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -11,13 +11,13 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/tool/topo_symm_tool.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -3,7 +3,7 @@
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/tool/symmetry_cache.h"
-#include "scene/model/surface_pick.h"
+#include "scene/picks/surface_pick.h"
 
 namespace paint {
 

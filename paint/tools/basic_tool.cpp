@@ -9,7 +9,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_render.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -19,10 +19,10 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/surface_frames.h"
-#include "ui/menus/panel_builders.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -3,8 +3,8 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/tool_input.h"
-#include "ui/menus/panels.h"
+#include "scene/picks/tool_input.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

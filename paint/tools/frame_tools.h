@@ -8,7 +8,7 @@
 #include <string>
 
 #include "comms/core/math.h"
-#include "scene/model/tool_input.h"
+#include "scene/picks/tool_input.h"
 
 namespace paint {
 

@@ -21,10 +21,10 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/layers/volume_layers.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -20,7 +20,7 @@
 #include "scene/file/paint_undo.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace paint {

@@ -5,7 +5,7 @@
 
 #include "paint/tools/basic_tool.h"
 #include "ui/kit/curve.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -16,9 +16,9 @@
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "ui/options/draw2d.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/data/render_accumulator.h"
+#include "voxel/render/render_accumulator.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/tool/voxel_tool.h"
 

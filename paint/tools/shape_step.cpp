@@ -23,7 +23,7 @@
 #include "paint/tools/tool_registry.h"
 #include "retopo/uv/transform_control.h"
 #include "scene/model/app_frame.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 

@@ -10,7 +10,7 @@
 
 #include "comms/core/math.h"
 #include "paint/pens/spline_points.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

@@ -22,7 +22,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/presets.h"

@@ -7,7 +7,7 @@
 
 #include "ClassEngine/containers.h"
 #include "paint/tools/basic_tool.h"
-#include "scene/model/camera_shortcut.h"
+#include "scene/picks/camera_shortcut.h"
 
 class BinStream;
 

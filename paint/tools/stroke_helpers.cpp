@@ -12,7 +12,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/paint_scene.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/text_draw.h"
 
 namespace paint {

@@ -14,10 +14,10 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

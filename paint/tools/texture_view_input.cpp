@@ -8,9 +8,9 @@
 #include "paint/fill/fill_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/press_position.h"
+#include "scene/picks/press_position.h"
 #include "ui/kit/input_routing.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

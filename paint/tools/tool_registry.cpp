@@ -21,7 +21,7 @@
 #include "ui/options/option_values.h"
 #include "ui/commands/uv_set_choice.h"
 #include "ui/menus/interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/options/presets.h"
 

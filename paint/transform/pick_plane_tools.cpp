@@ -4,7 +4,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/mesh/surface_frames.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

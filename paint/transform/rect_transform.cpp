@@ -35,10 +35,10 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/picks/ray_tests.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace paint {

@@ -7,7 +7,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace paint {
 

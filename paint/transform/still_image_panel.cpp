@@ -14,7 +14,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panel_builders.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"

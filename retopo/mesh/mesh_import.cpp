@@ -28,7 +28,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/primitives/geometric_prims.h"
 #include "voxel/layers/model_preview.h"
 

@@ -3,7 +3,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/option_values.h"
 
 namespace retopo {

@@ -15,7 +15,7 @@
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/mesh/mesh_symmetry.h"
 #include "retopo/uv/uv_map_tool.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/option_values.h"
 
 namespace retopo {

@@ -17,7 +17,7 @@
 #include "retopo/uv/uv_commands.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/option_values.h"
 
 namespace retopo {

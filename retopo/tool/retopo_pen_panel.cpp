@@ -13,9 +13,9 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"
-#include "ui/menus/panel_builders.h"
-#include "ui/menus/panels.h"
-#include "ui/menus/pen_bar_controls.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/panels.h"
+#include "ui/panels/pen_bar_controls.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/option_values.h"
 

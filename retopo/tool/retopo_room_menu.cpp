@@ -14,7 +14,7 @@
 #include "ui/kit/menus.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/interface.h"
-#include "ui/menus/panel_builders.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/menus/room_commands.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/options/option_values.h"

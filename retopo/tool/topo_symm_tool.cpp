@@ -17,7 +17,7 @@
 #include "scene/file/scene_files.h"
 #include "scene/model/paint_scene.h"
 #include "ui/kit/localized_text.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/text_draw.h"
 #include "voxel/brush/tool_input.h"
 

@@ -19,7 +19,7 @@
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 

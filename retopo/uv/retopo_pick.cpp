@@ -16,7 +16,7 @@
 #include "retopo/uv/uv_geometry.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/draw2d.h"
 
 namespace retopo {

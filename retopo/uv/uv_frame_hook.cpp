@@ -33,7 +33,7 @@
 #include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panel_builders.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/voxel_tool.h"

@@ -20,7 +20,7 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace retopo {
 

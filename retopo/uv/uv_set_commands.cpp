@@ -18,7 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panel_builders.h"
+#include "ui/panels/panel_builders.h"
 
 namespace retopo {
 

@@ -18,7 +18,7 @@
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/draw2d.h"
 

@@ -23,7 +23,7 @@
 #include "scene/draw/scene_draw.h"
 #include "scene/model/paint_scene.h"
 #include "paint/tools/tool_registry.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/voxel_tool.h"
 #include "ui/options/option_values.h"
 

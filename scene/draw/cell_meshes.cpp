@@ -9,7 +9,7 @@
 #include "comms/render/render.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/draw/cell_mesh_build.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/draw/scene_draw_internal.h"
 

@@ -18,7 +18,7 @@
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/scene_render.h"
 #include "ui/options/option_values.h"
 

@@ -13,7 +13,7 @@
 #include "scene/file/undo_store.h"
 #include "ui/options/app_options.h"
 #include "ui/commands/commands.h"
-#include "ui/commands/exit_commands.h"
+#include "ui/file_commands/exit_commands.h"
 
 namespace scene {
 

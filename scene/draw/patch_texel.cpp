@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
 
 namespace scene {

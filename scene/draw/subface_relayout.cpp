@@ -6,7 +6,7 @@
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 
 namespace scene {
 

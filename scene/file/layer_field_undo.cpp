@@ -24,7 +24,7 @@
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace scene {
 

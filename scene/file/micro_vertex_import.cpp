@@ -18,7 +18,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/file/micro_vertex_import.h"
 #include "scene/model/paint_scene.h"
-#include "ui/commands/import_dialogs.h"
+#include "ui/file_commands/import_dialogs.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"

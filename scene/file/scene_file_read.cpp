@@ -29,7 +29,7 @@
 #include "scene/model/elements.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
 #include "ui/commands/commands.h"

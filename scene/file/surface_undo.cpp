@@ -20,12 +20,12 @@
 #include "paint/layers/layers.h"
 #include "scene/model/backup_item.h"
 #include "retopo/mesh/undo_groups.h"
-#include "scene/model/face_layer_snapshot.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
-#include "scene/model/patch_micro_vertex.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "scene/file/undo_store.h"
 
 namespace scene {

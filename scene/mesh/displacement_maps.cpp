@@ -25,7 +25,7 @@
 #include "scene/model/elements.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/texture_files.h"
 

@@ -17,7 +17,7 @@
 #include "scene/mesh/texture_raster.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
 #include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"

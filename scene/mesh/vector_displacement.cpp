@@ -19,7 +19,7 @@
 #include "scene/mesh/texture_raster.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "ClassEngine/dynarray.h"
-#include "scene/model/face_layer_snapshot.h"
+#include "scene/faces/face_layer_snapshot.h"
 
 class BinStream;
 

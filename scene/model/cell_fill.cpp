@@ -9,7 +9,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/options/option_values.h"
 
 namespace scene {

@@ -6,8 +6,8 @@
 #include "comms/core/log.h"
 #include "scene/model/cell_bounds.h"
 #include "scene/draw/cell_draw_entry.h"
-#include "scene/model/face_layer_snapshot.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/face_layer_snapshot.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
 

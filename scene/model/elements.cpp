@@ -4,11 +4,11 @@
 
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "comms/io/meshmaterial.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panel_builders.h"
-#include "ui/menus/scene_list_panels.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/scene_list_panels.h"
 
 namespace scene {
 

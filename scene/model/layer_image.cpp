@@ -15,8 +15,8 @@
 #include "scene/mesh/layer_transfer.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
-#include "scene/model/screen_bake.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/picks/screen_bake.h"
 #include "ui/options/option_values.h"
 
 namespace scene {

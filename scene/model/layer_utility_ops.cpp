@@ -12,7 +12,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/paint_undo.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace scene {
 

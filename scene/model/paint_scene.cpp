@@ -4,7 +4,7 @@
 
 #include "scene/model/backup_item.h"
 #include "scene/draw/cell_draw_entry.h"
-#include "scene/model/face_layer_snapshot.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/mesh/micro_vertex_grid.h"
 
 namespace scene {

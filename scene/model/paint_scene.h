@@ -27,8 +27,8 @@
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/draw/patch_texel.h"
-#include "scene/model/ptex_occupancy.h"
-#include "scene/model/surface_pick.h"
+#include "scene/faces/ptex_occupancy.h"
+#include "scene/picks/surface_pick.h"
 
 class BinStream;
 
@@ -905,7 +905,7 @@ public:
     void ImportLayerSpecularImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
 
     // ---- The screen bake and its way back (screen_bake.cpp,
-    // screen_writeback.cpp; scene/model/screen_bake.h).
+    // screen_writeback.cpp; scene/picks/screen_bake.h).
     // Fills bake with what the current view shows of the visible faces in
     // the window (x, y, width, height) of a screen of screenWidth x
     // screenHeight pixels (all in the pixels of the image to be made).

@@ -15,7 +15,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/scene_panels.h"
-#include "ui/menus/layers_panel.h"
+#include "ui/panels/layers_panel.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
 

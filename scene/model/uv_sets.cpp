@@ -8,7 +8,7 @@
 
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/mesh/uv_overlap.h"

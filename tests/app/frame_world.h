@@ -26,14 +26,14 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/scene_widget.h"
+#include "scene/picks/scene_widget.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/commands/grid2d.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace app_testing {

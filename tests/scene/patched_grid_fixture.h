@@ -7,7 +7,7 @@
 #include <new>
 
 #include "app/services/threader.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace scene_testing {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace scene::test {
 

@@ -4,7 +4,7 @@
 // input in five shapes (hue ring with a triangle, hue and saturation field
 // with a value bar, disc with a value bar, square in a hue ring, picture).
 // The panel that holds the surface is built by BuildColorPickerPanel
-// (ui/menus/panels.h). Main thread only.
+// (ui/panels/panels.h). Main thread only.
 //
 // Colour triples here are blue, green, red (the byte order of a packed
 // 0xAARRGGBB colour in memory), so hue 0 of the rings is red.

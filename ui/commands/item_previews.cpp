@@ -6,7 +6,7 @@
 
 #include "comms/render/batches.h"
 #include "paint/pens/brush_dabs.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_styles.h"
 #include "paint/pens/pen_shape.h"
 #include "ui/options/draw2d.h"

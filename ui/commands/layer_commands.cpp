@@ -17,7 +17,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "scene/file/paint_undo.h"
 #include "voxel/layers/volume_layers.h"

@@ -7,17 +7,17 @@
 
 #include "app/services/file_listing.h"
 #include "comms/core/log.h"
-#include "paint/pens/item_folders.h"
+#include "paint/libraries/item_folders.h"
 #include "paint/pens/material_overlay.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_styles.h"
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/file_dialogs.h"
 
 namespace ui {

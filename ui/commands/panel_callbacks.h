@@ -92,7 +92,7 @@ struct TextureEditorView {
     bool Navigating = false;       // a press started a view navigation
     bool NavigationStarted = false;
     int PanLastX = 0, PanLastY = 0;  // the pointer at the last step of that pan
-    // The view transform (ui/menus/texture_editor.h): texels per view pixel,
+    // The view transform (ui/panels/texture_editor.h): texels per view pixel,
     // the texture point at the centre is (0.5 + PanU, 0.5 + PanV).
     float Zoom = 1, PanU = 0, PanV = 0;
     float TexWidth = 1, TexHeight = 1;  // the shown render target's size
@@ -110,7 +110,7 @@ struct TextureEditorCursorSpace {
 };
 // Whether the pointer is in the texture editor (then the 3D pen cursor is not
 // drawn), the editor's cursor space, and an editor point mapped to the
-// screen (ui/menus/texture_editor.cpp): the pointer relative to the editor's
+// screen (ui/panels/texture_editor.cpp): the pointer relative to the editor's
 // origin at the editor's zoom, the point moved by that origin.
 bool TextureEditorActive();
 TextureEditorCursorSpace TextureEditorCursor();

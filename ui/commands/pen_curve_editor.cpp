@@ -13,7 +13,7 @@
 #include "ui/kit/curve.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/presets.h"
 #include "ui/options/record_text.h"
 #include "voxel/tool/voxel_tool.h"

@@ -39,7 +39,7 @@ namespace ui {
 
 // Brings a material or mask picture in line with the colour-adjustment
 // controls (the current material's six corrections, shown by the material
-// options panel, ui/menus/material_options.cpp): copies changed values into
+// options panel, ui/panels/material_options.cpp): copies changed values into
 // it, re-applies them and records the time of the change in
 // paint::LastAdjustmentTime. After ReloadPictureAdjustments the controls
 // take the picture's values instead, once.

@@ -7,7 +7,7 @@
 
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
-#include "paint/pens/item_folders.h"
+#include "paint/libraries/item_folders.h"
 #include "paint/pens/pattern_pens.h"
 #include "paint/pens/pen_shape.h"
 #include "ui/commands/pen_interface.h"

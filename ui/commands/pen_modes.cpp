@@ -16,7 +16,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace ui {

@@ -66,7 +66,7 @@ bool DeletePen(int index);
 // height.
 void FitDockPanelToContent(BaseWidget* panel);
 
-// ---- item libraries (kinds: paint/pens/pen_libraries.h)
+// ---- item libraries (kinds: paint/libraries/pen_libraries.h)
 
 // The library panel's remembered item choice goes back to none (kinds 0-2).
 void ResetLibrarySelection(int kind);

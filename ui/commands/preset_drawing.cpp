@@ -7,7 +7,7 @@
 
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
-#include "ui/commands/file_commands.h"
+#include "ui/file_commands/file_commands.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/commands/round_menu.h"
 #include "ui/kit/icons.h"
@@ -15,7 +15,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/ui_basics.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "ui/options/presets.h"
 #include "ui/options/text_draw.h"

@@ -13,7 +13,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/quick_menu.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"

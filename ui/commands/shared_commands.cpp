@@ -10,7 +10,7 @@
 #include "app/startup/app_main.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/basic_tool.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/widget_tree.h"

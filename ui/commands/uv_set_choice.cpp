@@ -1,5 +1,5 @@
 // The texture-set questions of the texture commands and their shared routines.
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "ui/commands/uv_set_choice.h"
 
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "scene/model/uv_sets.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/texture_files.h"
 

@@ -75,7 +75,7 @@ bool StencilChoicePick();
 bool OpacityChoice();
 bool OpacityListDraw();
 bool MoreLessDraw();
-// Asks the library of kind (paint/pens/pen_libraries.h) to delete the item.
+// Asks the library of kind (paint/libraries/pen_libraries.h) to delete the item.
 bool DeleteLibraryItem(int item, int kind);
 // The palette's selected entry, -1 for none.
 extern int SelectedPaletteEntry;

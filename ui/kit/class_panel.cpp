@@ -25,7 +25,7 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/slider.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/text_widgets.h"

@@ -8,7 +8,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace ui {

@@ -15,7 +15,7 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/skin_draw.h"
 #include "ui/options/text_draw.h"
 

@@ -23,7 +23,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/skin_draw.h"
 #include "ui/options/text_draw.h"
 #include "ui/options/texture_files.h"

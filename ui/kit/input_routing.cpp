@@ -17,14 +17,14 @@
 #include "ui/options/hot_keys.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_bridge.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/kit_services.h"
 #include "ui/options/navigation.h"
 #include "ui/options/navigation_steps.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
-#include "ui/menus/texture_editor.h"
+#include "ui/panels/texture_editor.h"
 
 namespace ui {
 

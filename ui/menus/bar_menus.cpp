@@ -12,7 +12,7 @@
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/page_layouts.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/menus/room_commands.h"
 #include "ui/commands/shared_commands.h"

@@ -26,7 +26,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "ui/commands/commands.h"
-#include "ui/commands/file_commands.h"
+#include "ui/file_commands/file_commands.h"
 #include "ui/menus/file_menu.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The File menu (BuildFileMenu, ui/menus/panels.h) and the command bodies its items
+// The File menu (BuildFileMenu, ui/panels/panels.h) and the command bodies its items
 // bind: clearing, opening, merging and importing scenes and models
 // (open_handlers.cpp), and writing the paint model out (export_handlers.cpp).
 // Every command runs to its end inside the click that started it, with the

@@ -17,7 +17,7 @@
 #include "paint/strokes/picture_sampling.h"
 #include "paint/tools/progress_box.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "paint/layers/layers.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/generated_objects.h"

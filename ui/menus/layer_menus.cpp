@@ -5,7 +5,7 @@
 #include "scene/mesh/layer_transfer.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/layer_commands.h"
-#include "ui/commands/map_commands.h"
+#include "ui/file_commands/map_commands.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/menus.h"
 #include "ui/menus/file_menu.h"

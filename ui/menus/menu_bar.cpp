@@ -21,7 +21,7 @@
 #include "ui/menus/menu_commands.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/skin_draw.h"
 #include "ui/options/user_folders.h"

@@ -2,7 +2,7 @@
 // undo and redo, the shading modes, full screen and the freeze and hide
 // tools.
 #include "ui/menus/menu_commands.h"
-#include "ui/menus/texture_editor.h"
+#include "ui/panels/texture_editor.h"
 
 #include <string>
 
@@ -21,7 +21,7 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/menus/room_commands.h"
 #include "ui/commands/scene_panels.h"
-#include "voxel/data/frame_step.h"
+#include "voxel/render/frame_step.h"
 #include "voxel/tool/room_services.h"
 
 namespace ui {

@@ -63,17 +63,17 @@ const char* HelpAddress(int code);
 // Switches the interface language and asks for a rebuild. True.
 bool SelectLanguageCommand(int index);
 // Prepares the model upload package for the model-sharing site: the frame
-// step builds it three frames later (ui/commands/upload_package.h). False.
+// step builds it three frames later (ui/file_commands/upload_package.h). False.
 bool UploadModelToSharingSite();
 // "MigrationMaster": asks for the earlier installation and what to take
-// from it, then copies (ui/commands/migration.h).
+// from it, then copies (ui/file_commands/migration.h).
 bool MigrateUserData();
 // Asks the frame step for a screenshot upload. False.
 bool RequestScreenshotUploadCommand();
 
 // ---- Scripts menu
 // A new script from a template of "Scripts/Templates/"
-// (ui/commands/script_templates.cpp).
+// (ui/file_commands/script_templates.cpp).
 bool NewScriptFromTemplate();
 
 }  // namespace ui

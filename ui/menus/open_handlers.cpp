@@ -31,7 +31,7 @@
 #include "ui/options/folder_states.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/commands/pen_interface.h"
-#include "ui/commands/file_commands.h"
+#include "ui/file_commands/file_commands.h"
 #include "io/exchange/vertex_positions.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"

@@ -14,7 +14,7 @@
 #include "ui/options/folder_states.h"
 #include "ui/options/hot_keys.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/user_folders.h"
 

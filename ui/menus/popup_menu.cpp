@@ -4,7 +4,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 // Commands that several menus and panels share: bringing a panel forward by
 // its number, and the mirroring of a layer's paint between the two halves
 // of the model that the topological symmetry paired. The room switch is
-// SwitchRoom (ui/menus/panels.h). Main thread only.
+// SwitchRoom (ui/panels/panels.h). Main thread only.
 
 #include <functional>
 #include <set>
@@ -53,7 +53,7 @@ void PopUpPanelAtPointer(BaseWidget* panel);
 void DockHeaderClicked(BaseWidget* panel);
 // The item-library dock panels: 0 "Models", 1 "Splines", 2 "RtpModels",
 // made shown or hidden; and whether the current dock layout holds a dock of
-// that name (ui/menus/library_panels.cpp).
+// that name (ui/panels/library_panels.cpp).
 BaseWidget* CreateModelsPanel(int index, bool shown);
 bool DockLayoutHas(const char* name);
 // Moves widget into the dock frame of that name (the frame's children of the

@@ -24,7 +24,7 @@
 #include "ui/menus/generated_objects.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/texture_files.h"
 
 namespace ui {

@@ -16,7 +16,7 @@
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/page_layouts.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/start_window.h"
 #include "ui/commands/pen_modes.h"

@@ -12,7 +12,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/menus/page_layouts.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/user_folders.h"
 #include "ui/kit/widget_tree.h"
 

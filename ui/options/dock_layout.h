@@ -44,7 +44,7 @@ public:
     void Capture();
 };
 
-// SaveDockPage and LoadDockPage (ui/menus/panels.h) keep the current page's layout.
+// SaveDockPage and LoadDockPage (ui/panels/panels.h) keep the current page's layout.
 // The pages whose layout was loaded in this run.
 bool PageLayoutLoaded(int page);
 // Counts the page layouts applied in this run (a room entered, the panels

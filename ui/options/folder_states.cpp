@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 QUIL_MEMBERS(ui::FolderState)
 QUIL_MEMBER(_str, ID);

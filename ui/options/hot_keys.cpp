@@ -17,7 +17,7 @@
 #include "ui/menus/main_interface.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/navigation.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace ui {

@@ -36,7 +36,7 @@
 #include "ui/options/option_values.h"
 #include "ui/options/presets.h"
 #include "ui/commands/commands.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/color_picker.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -28,7 +28,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/placements.h"
 #include "ui/options/user_folders.h"

@@ -1,4 +1,4 @@
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 #include "ui/commands/color_picker.h"
 

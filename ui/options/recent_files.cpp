@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace ui {
 

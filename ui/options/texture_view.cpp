@@ -7,8 +7,8 @@
 #include "paint/strokes/pattern_transform.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/widget_state.h"
-#include "ui/menus/panels.h"
-#include "ui/menus/texture_editor.h"
+#include "ui/panels/panels.h"
+#include "ui/panels/texture_editor.h"
 
 namespace ui {
 

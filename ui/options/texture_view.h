@@ -1,6 +1,6 @@
 #pragma once
 // Navigation input routed to the texture editor's view: zoom and pan of its
-// transform (ui/menus/texture_editor.h). Main thread only.
+// transform (ui/panels/texture_editor.h). Main thread only.
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/brush/brush_dab.h"
-#include "voxel/data/layer_visibility.h"
+#include "voxel/render/layer_visibility.h"
 #include "voxel/core/scene_probes.h"
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/core/volume.h"

@@ -7,7 +7,7 @@
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"

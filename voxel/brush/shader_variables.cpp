@@ -5,8 +5,8 @@
 
 #include "comms/core/log.h"
 #include "ui/kit/modal_dialog.h"
-#include "voxel/data/shader_params.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/shader_params.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "voxel/core/scene_probes.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -28,7 +28,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/brush/volume_pick.h"
 #include "voxel/layers/vox_tree.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

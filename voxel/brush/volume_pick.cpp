@@ -13,7 +13,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/stroke_state.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "voxel/settings/extension.h"
 #include "voxel/core/octree_descent.h"
 #include "voxel/tool/spatial.h"

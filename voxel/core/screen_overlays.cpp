@@ -15,7 +15,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
-#include "voxel/data/debug_overlay.h"
+#include "voxel/render/debug_overlay.h"
 #include "voxel/core/parallel.h"
 #include "voxel/core/volume.h"
 

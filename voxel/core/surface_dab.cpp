@@ -10,7 +10,7 @@
 #include "comms/core/math.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/cells/cell_mesh.h"
-#include "voxel/brush/device_average.h"
+#include "voxel/cuda/device_average.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

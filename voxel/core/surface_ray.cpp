@@ -10,7 +10,7 @@
 #include "comms/core/patches.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/picking.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/cell_box_index.h"

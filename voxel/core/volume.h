@@ -31,7 +31,7 @@
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/cells/cell_walk.h"
 #include "voxel/cells/merged_mesh.h"
-#include "voxel/data/shader_params.h"
+#include "voxel/render/shader_params.h"
 #include "voxel/core/surface_dab.h"
 
 namespace comms {

@@ -11,7 +11,7 @@
 #include "comms/core/log.h"
 #include "comms/core/threads.h"
 #include "paint/pens/colour_ops.h"
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"

@@ -11,9 +11,9 @@
 #include "comms/render/render.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
-#include "scene/model/surface_pick.h"
+#include "scene/picks/surface_pick.h"
 #include "ui/options/draw2d.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/data/curve_strokes.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/spatial.h"
@@ -23,7 +23,7 @@
 #include "voxel/brush/volume_pick.h"
 #include "voxel/tool/area_dab.h"
 #include "voxel/layers/vox_tree.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {

@@ -74,6 +74,6 @@ void AnswerVoxelPick(const comms::cVec3& point, const comms::cVec3& normal);
 
 // The pick itself is VoxelSculptTool::PickSurfacePoint; its ray-missed flag
 // is read and cleared through VoxelPickMissed and ClearVoxelPickMiss
-// (voxel/data/voxel_frame.h).
+// (voxel/render/voxel_frame.h).
 
 }  // namespace voxel

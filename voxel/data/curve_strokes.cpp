@@ -11,7 +11,7 @@
 #include "comms/io/polymesh.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/draw2d.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/data/cursor_point.h"

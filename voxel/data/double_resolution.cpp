@@ -8,7 +8,7 @@
 #include "scene/file/undo_store.h"
 #include "voxel/core/region_passes.h"
 #include "voxel/core/volume.h"
-#include "voxel/data/layer_visibility.h"
+#include "voxel/render/layer_visibility.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/surface_cache.h"

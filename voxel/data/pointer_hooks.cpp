@@ -14,7 +14,7 @@
 #include "ui/options/draw2d.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/data/cursor_point.h"
-#include "voxel/data/tool_frame.h"
+#include "voxel/render/tool_frame.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/primitives/primitives.h"

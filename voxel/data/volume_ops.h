@@ -126,7 +126,7 @@ ResamplePlan PlanResample(float factor, int quality, bool surface);
 // and no undo step is written or edit ended.
 void RebuildCellsWithinEdit(VolumeObject& volume);
 
-// ---- small commands (voxel/data/shader_menu.cpp)
+// ---- small commands (voxel/render/shader_menu.cpp)
 
 // The items of a shader tile's pop-up for the shader at the index;
 // "DeleteShader" only while ShaderList holds more than one shader.

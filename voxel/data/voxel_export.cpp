@@ -14,7 +14,7 @@
 #include "ClassEngine/hooks.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
-#include "paint/pens/model_stamps.h"
+#include "paint/libraries/model_stamps.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/progress_box.h"
 #include "scene/mesh/half_edge_mesh.h"

@@ -17,7 +17,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/cells/sample_runs.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"

@@ -8,7 +8,7 @@
 #include "comms/core/log.h"
 #include "scene/file/scene_files.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 
 namespace voxel {
 

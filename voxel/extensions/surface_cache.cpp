@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "voxel/brush/stage_timer.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/settings/param_records.h"

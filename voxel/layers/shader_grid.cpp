@@ -8,7 +8,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/data/shader_library.h"
+#include "voxel/render/shader_library.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"

@@ -18,7 +18,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/draw/scene_draw.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "ui/options/draw2d.h"
 #include "voxel/layers/model_preview.h"
 

@@ -5,7 +5,7 @@
 
 #include "comms/render/batches.h"
 #include "comms/widgets/viewer.h"
-#include "scene/model/camera_shortcut.h"
+#include "scene/picks/camera_shortcut.h"
 #include "voxel/settings/render_params.h"
 
 namespace voxel {

@@ -12,7 +12,7 @@
 #include "ClassEngine/binstream.h"
 #include "voxel/extensions/fit_extension.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/settings/saver_chunks.h"
 #include "voxel/brush/tool_input.h"

@@ -133,7 +133,7 @@ int32_t RenderStateSignature(bool quick);
 
 // ---------------------------------------------------------------------------
 // The render of the voxel surfaces in the render room
-// (voxel/data/progressive_render.cpp, voxel/data/frame_step.cpp).
+// (voxel/render/progressive_render.cpp, voxel/render/frame_step.cpp).
 
 // The render room's frame widget, kept at the render frame inside the view,
 // and its companion; null when the render panel has not made them.

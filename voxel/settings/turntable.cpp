@@ -16,8 +16,8 @@
 #include "voxel/settings/member_registrar.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/core/screen_overlays.h"
-#include "voxel/data/progressive_render.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/progressive_render.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/tool/tool_services.h"
 
 namespace voxel {

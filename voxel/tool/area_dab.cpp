@@ -18,7 +18,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"
-#include "voxel/data/layer_visibility.h"
+#include "voxel/render/layer_visibility.h"
 #include "voxel/settings/outline.h"
 #include "voxel/brush/screen_shape_ops.h"
 #include "voxel/brush/tool_ops.h"

@@ -39,8 +39,8 @@ comms::cVec3 VoxelGradientAt(const VoxelRayHit& hit, const comms::cVec3& point, 
 void PrepareVoxelSurfaceCache();
 void ReleaseVoxelSurfaceCache();
 // Brings every volume's surface polygons up to date before a run
-// (voxel/data/frame_step.cpp); after it the bake materials and proxies of
-// the shown volumes are released (voxel/data/bake_materials.h).
+// (voxel/render/frame_step.cpp); after it the bake materials and proxies of
+// the shown volumes are released (voxel/render/bake_materials.h).
 void UpdateAllVoxelSurfaces();
 void ReleaseVolumeTempData();
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "paint/strokes/packed_colour.h"
-#include "voxel/brush/gpu_device.h"
+#include "voxel/cuda/gpu_device.h"
 
 namespace voxel {
 

@@ -6,7 +6,7 @@
 
 #include "comms/widgets/values.h"
 #include "scene/file/scene_files.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 

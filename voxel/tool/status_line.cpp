@@ -17,7 +17,7 @@
 #include "ui/commands/widget_callbacks.h"
 #include "voxel/layers/layer_panel.h"
 #include "voxel/tool/param_commands.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"

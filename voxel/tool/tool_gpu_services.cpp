@@ -20,7 +20,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
 #include "voxel/cells/cell_walk.h"
-#include "voxel/brush/gpu_device.h"
+#include "voxel/cuda/gpu_device.h"
 #include "voxel/tool/image_helpers.h"
 #include "voxel/tool/tool_gpu_services.h"
 

@@ -30,7 +30,7 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
 #include "ui/options/presets.h"
 

@@ -129,7 +129,7 @@ void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
 void MakeVolumeSymmetric(VolumeObject* volume);
 // Moves the cells of the volume's hidden space into the target volume, which
 // stands where the volume stands; the hidden space is left empty
-// (voxel/data/layer_visibility.cpp).
+// (voxel/render/layer_visibility.cpp).
 void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
 // Writes the colours of the volume's surface cache back into its surface;
 // nothing for a volume without one (voxel/extensions/surface_cache.cpp).

@@ -477,7 +477,7 @@ class VoxelSculptTool : public paint::BasicTool {
     int GetStrokeFlags() override;
     bool RequiresAreaStroke();
 
-    // ---- volume commands (voxel/data/shader_menu.cpp)
+    // ---- volume commands (voxel/render/shader_menu.cpp)
     // The shader panel tile's pop-up for the shader at the index.
     void ShowShaderMenu(int index);
     // A pending rebuild of the current volume's samples from its surface run

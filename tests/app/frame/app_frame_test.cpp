@@ -979,7 +979,7 @@ TEST(Globals, RegistriesStartEmpty) {
 #include "app/services/profiler.h"
 #include "comms/core/cio.h"
 #include "paint/tools/tool_registry.h"
-#include "scene/model/scene_widget.h"
+#include "scene/picks/scene_widget.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/widget_tree.h"

@@ -6,7 +6,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/startup/app_main.h"
 #include "app/frame/frame_stamp.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

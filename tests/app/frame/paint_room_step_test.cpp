@@ -19,7 +19,7 @@
 #include "tests/app/frame_world.h"
 #include "ui/kit/input_routing.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 

@@ -30,8 +30,8 @@
 #include "ui/kit/docking.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/layers_panel.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/layers_panel.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/room_commands.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name

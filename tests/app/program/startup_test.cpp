@@ -24,7 +24,7 @@
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/scene_widget.h"
+#include "scene/picks/scene_widget.h"
 #include "tests/support/frame_driver.h"
 #include "tests/support/load_log.h"
 #include "tests/support/modal_answers.h"
@@ -32,7 +32,7 @@
 #include "ui/options/app_options.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/room_commands.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name

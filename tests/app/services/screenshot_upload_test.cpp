@@ -13,7 +13,7 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
-#include "ui/commands/upload_params.h"
+#include "ui/file_commands/upload_params.h"
 #include "ui/kit/localized_text.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "io/exchange/export_state.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/input_routing.h"
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/options/option_values.h"
 #include "tests/support/modal_answers.h"

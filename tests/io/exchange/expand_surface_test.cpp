@@ -12,7 +12,7 @@
 #include "paint/tools/seamless_edges.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/texel_face_fixture.h"
 

@@ -35,12 +35,12 @@
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "paint/tools/register_tools.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
-#include "ui/commands/bridge_exchange.h"
+#include "ui/file_commands/bridge_exchange.h"
 #include "ui/options/texture_files.h"
 
 namespace {

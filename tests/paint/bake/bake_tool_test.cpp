@@ -15,7 +15,7 @@
 #include "paint/bake/bake_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/modal_answers.h"

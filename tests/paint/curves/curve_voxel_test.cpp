@@ -12,7 +12,7 @@
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "tests/voxel/surface_fixture.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/layers/volume_layers.h"

@@ -11,7 +11,7 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/texel_store_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "app/input/input_queries.h"
 #include "paint/layers/blend_modes.h"
 #include "paint/pens/stroke_queue.h"
-#include "paint/pens/swatches.h"
+#include "paint/libraries/swatches.h"
 #include "paint/pens/texel_paint.h"
 #include "ui/options/option_values.h"
 

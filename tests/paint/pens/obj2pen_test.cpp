@@ -8,7 +8,7 @@
 #include <string>
 
 #include "comms/core/image.h"
-#include "paint/pens/material_clip.h"
+#include "paint/libraries/material_clip.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/texture_files.h"
 

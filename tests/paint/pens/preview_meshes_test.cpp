@@ -4,7 +4,7 @@
 
 #include "paint/pens/pen_styles.h"
 #include "tests/voxel/surface_fixture.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {

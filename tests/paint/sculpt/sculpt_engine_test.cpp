@@ -22,7 +22,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"

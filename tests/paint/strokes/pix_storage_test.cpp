@@ -14,7 +14,7 @@
 #include "paint/layers/layers.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"

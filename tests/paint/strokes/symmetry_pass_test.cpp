@@ -7,7 +7,7 @@
 
 #include "comms/render/batches.h"
 #include "paint/strokes/stroke_state.h"
-#include "scene/model/surface_pick.h"
+#include "scene/picks/surface_pick.h"
 
 namespace paint {
 namespace {

@@ -13,7 +13,7 @@
 #include "paint/layers/layers.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/scene/texel_face_fixture.h"

@@ -10,7 +10,7 @@
 #include "paint/pens/pen_shape.h"
 #include "scene/model/paint_scene.h"
 #include "tests/paint/fake_tool.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -7,9 +7,9 @@
 
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/scene_widget.h"
+#include "scene/picks/scene_widget.h"
 #include "tests/paint/fake_tool.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

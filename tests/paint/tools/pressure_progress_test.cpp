@@ -25,7 +25,7 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/interface_font.h"
 #include "ui/options/text_draw.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "paint/tools/texture_layout_tools.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"

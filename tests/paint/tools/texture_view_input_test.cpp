@@ -4,7 +4,7 @@
 #include "scene/model/paint_scene.h"
 #include "paint/curves/curve_tools.h"
 #include "tests/paint/fake_tool.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

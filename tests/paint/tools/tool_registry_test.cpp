@@ -15,7 +15,7 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

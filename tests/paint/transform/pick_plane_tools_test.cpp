@@ -84,7 +84,7 @@ TEST(PickPlaneTools, BoxFromBoundsScalesTheHalfSize) {
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

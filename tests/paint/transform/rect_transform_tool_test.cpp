@@ -74,7 +74,7 @@ TEST(RectTransformTool, ActivationSwitchesToTheRectangleOnlyWithoutAShape) {
 #include "paint/strokes/surface_ops.h"
 #include "paint/tools/stroke_shapes.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"

@@ -18,7 +18,7 @@
 #include "tests/support/modal_answers.h"
 #include "voxel/primitives/geometric_prims.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace retopo {
 namespace {

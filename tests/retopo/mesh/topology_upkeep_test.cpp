@@ -6,7 +6,7 @@
 #include "retopo/mesh/marked_index_list.h"
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/clustered_mesh.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/scene/topology_fixture.h"

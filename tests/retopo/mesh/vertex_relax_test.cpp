@@ -9,7 +9,7 @@
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/mesh/clustered_mesh.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/scene/topology_fixture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "retopo/tool/retopo_room_tool.h"
-#include "scene/model/surface_pick.h"
+#include "scene/picks/surface_pick.h"
 #include "scene/model/uv_tool_records.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/retopo/uv/retopo_view.h"

@@ -8,8 +8,8 @@
 
 #include "retopo/uv/uv_map_tool.h"
 #include "ui/kit/text_widgets.h"
-#include "ui/menus/panel_builders.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace retopo {

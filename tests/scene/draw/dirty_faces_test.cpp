@@ -12,7 +12,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/cell_bounds.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "ui/options/option_values.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/scene/topology_fixture.h"

@@ -14,7 +14,7 @@
 #include "ui/options/app_options.h"
 #include "comms/core/automation.h"
 #include "comms/core/log.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"

@@ -13,7 +13,7 @@
 #include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"

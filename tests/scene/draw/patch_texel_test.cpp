@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/topology_fixture.h"
 
 namespace scene {

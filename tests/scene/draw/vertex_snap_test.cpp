@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/model/paint_scene.h"
-#include "scene/model/cursor_pick.h"
+#include "scene/picks/cursor_pick.h"
 #include "tests/scene/topology_fixture.h"
 
 namespace {

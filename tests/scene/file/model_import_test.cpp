@@ -19,7 +19,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/import_texture_sizes.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/file/micro_vertex_import.h"

@@ -12,7 +12,7 @@
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
 #include "scene/model/layer_info.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/layer_commands.h"

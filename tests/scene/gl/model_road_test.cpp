@@ -19,7 +19,7 @@
 #include "scene/draw/dirty_faces.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/draw/scene_render.h"
 #include "scene/file/scene_files.h"

@@ -11,7 +11,7 @@
 #include "comms/widgets/viewer.h"
 #include "scene/draw/dirty_faces.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/scene_draw.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/scene/topology_fixture.h"

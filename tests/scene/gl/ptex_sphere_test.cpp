@@ -19,7 +19,7 @@
 #include "scene/draw/scene_draw.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/modal_answers.h"

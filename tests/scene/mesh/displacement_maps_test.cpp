@@ -12,7 +12,7 @@
 #include "paint/layers/layers.h"
 #include "scene/mesh/displacement_maps.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"

@@ -17,7 +17,7 @@
 #include "scene/mesh/displacement_maps.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "ui/commands/commands.h"

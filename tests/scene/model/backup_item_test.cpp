@@ -10,7 +10,7 @@
 #include "ClassEngine/binstream.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 
 namespace scene {

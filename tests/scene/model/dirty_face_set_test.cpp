@@ -9,9 +9,9 @@
 #include "scene/model/cell_bounds.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/draw/cell_draw_entry.h"
-#include "scene/model/face_layer_snapshot.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 
 namespace scene {
 namespace {

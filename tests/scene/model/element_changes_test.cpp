@@ -5,7 +5,7 @@
 #include "scene/model/cell_bounds.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
-#include "scene/model/face_patch.h"
+#include "scene/faces/face_patch.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 

@@ -10,7 +10,7 @@
 
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "ui/options/option_values.h"
 

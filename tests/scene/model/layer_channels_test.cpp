@@ -16,7 +16,7 @@
 #include "paint/layers/layers.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/scene_globals.h"
 #include "scene/file/undo_store.h"
 #include "tests/paint/fake_tool.h"

@@ -33,7 +33,7 @@
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "ui/kit/localized_text.h"

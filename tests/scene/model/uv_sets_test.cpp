@@ -7,7 +7,7 @@
 
 #include "tests/support/modal_answers.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/ptex_occupancy.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "ui/options/option_values.h"
 #include "paint/pens/pen_shape.h"
 

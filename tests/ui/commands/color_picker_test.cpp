@@ -16,7 +16,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace {

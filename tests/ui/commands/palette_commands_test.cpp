@@ -15,7 +15,7 @@
 #include "tests/support/modal_answers.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/slider.h"
-#include "paint/pens/swatches.h"
+#include "paint/libraries/swatches.h"
 #include "tests/support/temp_files.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/commands/palette_commands.h"
@@ -24,7 +24,7 @@
 #include "ui/kit/folders.h"
 #include "ui/kit/input_routing.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paint/pens/pen_libraries.h"
+#include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/tool_registry.h"
 #include "paint/pens/pen_styles.h"
@@ -18,7 +18,7 @@
 #include "tests/support/dialogs.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "ui/commands/widget_state.h"
 

@@ -20,7 +20,7 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/modal_dialog.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/app_options.h"
 #include "ui/options/folder_states.h"
 

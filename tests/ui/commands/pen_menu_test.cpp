@@ -9,9 +9,9 @@
 
 #include "app/startup/app_main.h"
 #include "io/exchange/external_editor.h"
-#include "paint/pens/item_folders.h"
+#include "paint/libraries/item_folders.h"
 #include "paint/pens/pattern_pens.h"
-#include "paint/pens/pen_library.h"
+#include "paint/libraries/pen_library.h"
 #include "tests/support/temp_files.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/commands/pen_menu.h"

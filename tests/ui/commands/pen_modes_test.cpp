@@ -15,7 +15,7 @@
 #include "tests/paint/fake_tool.h"
 #include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/pen_modes.h"
 
 namespace {

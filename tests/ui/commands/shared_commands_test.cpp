@@ -98,7 +98,7 @@ TEST_F(SharedCommands, ModeEntriesNameTheirExtensions) {
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
 #include "tests/support/modal_answers.h"
-#include "ui/commands/vdisp_params.h"
+#include "ui/file_commands/vdisp_params.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ui/commands/color_picker.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 
 namespace {

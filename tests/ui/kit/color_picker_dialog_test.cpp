@@ -7,7 +7,7 @@
 #include "ui/commands/color_picker.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/menus/interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/ui_basics.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/ui/kit_fixture.h"
 #include "ui/options/hidden_items.h"
 #include "ui/kit/localized_text.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

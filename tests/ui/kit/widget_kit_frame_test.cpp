@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/commands/exit_commands.h"
+#include "ui/file_commands/exit_commands.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
 

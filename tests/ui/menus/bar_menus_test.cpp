@@ -31,7 +31,7 @@
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/page_layouts.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/scene_units.h"
 #include "ui/menus/scripts_menu.h"
 #include "ui/kit/text_widgets.h"

@@ -25,7 +25,7 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/recent_files.h"
 #include "ui/kit/text_widgets.h"
 

@@ -10,7 +10,7 @@
 #include "paint/strokes/pattern_image.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/modal_answers.h"
 #include "ui/menus/generated_objects.h"

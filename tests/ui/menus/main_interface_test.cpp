@@ -17,18 +17,18 @@
 #include "comms/core/cio.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
-#include "ui/commands/command_files.h"
+#include "ui/file_commands/command_files.h"
 #include "tests/ui/kit_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "ui/menus/interface.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
-#include "ui/menus/navigation_bar.h"
+#include "ui/panels/navigation_bar.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/text_widgets.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 
 namespace {
 

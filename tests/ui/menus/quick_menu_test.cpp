@@ -18,7 +18,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/menus/quick_menu.h"
 #include "ui/options/option_values.h"
 

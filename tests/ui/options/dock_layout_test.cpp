@@ -13,7 +13,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/menus/main_interface.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/support/user_data_folder.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/options/presets.h"
 #include "voxel/layers/vox_tree.h"

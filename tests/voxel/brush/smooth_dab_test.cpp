@@ -14,7 +14,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/brush/brush_dab.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/core/volume.h"
 

@@ -30,7 +30,7 @@
 #include "voxel/brush/tool_input.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/settings/tool_settings.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 #include "voxel/brush/volume_pick.h"
 
 namespace voxel::testing {

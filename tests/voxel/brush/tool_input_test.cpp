@@ -14,7 +14,7 @@
 #include "voxel/tool/room_services.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/brush/volume_pick.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 
 namespace voxel::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "paint/strokes/stroke_state.h"
-#include "scene/model/ray_tests.h"
+#include "scene/picks/ray_tests.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/brush/volume_pick.h"
 #include "comms/render/batches.h"

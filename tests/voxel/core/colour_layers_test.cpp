@@ -13,7 +13,7 @@
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "tests/voxel/voxel_fixture.h"
-#include "ui/menus/panels.h"
+#include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/volume_layers.h"

@@ -10,7 +10,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/core/cell_set.h"
-#include "voxel/brush/device_average.h"
+#include "voxel/cuda/device_average.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/settings/tables.h"
 

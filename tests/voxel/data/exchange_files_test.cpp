@@ -16,7 +16,7 @@
 #include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
-#include "paint/pens/model_stamps.h"
+#include "paint/libraries/model_stamps.h"
 #include "scene/model/paint_scene.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"

@@ -5,7 +5,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/core/surface_dab.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"

@@ -12,7 +12,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/file/undo_store.h"
-#include "voxel/data/benchmark_path.h"
+#include "voxel/render/benchmark_path.h"
 #include "voxel/tool/curve_frame.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives/primitives.h"

@@ -14,8 +14,8 @@
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/raw_voxels.h"
-#include "voxel/data/shader_params.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/shader_params.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 #include "comms/core/cio.h"
 

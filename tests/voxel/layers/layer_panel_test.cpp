@@ -16,7 +16,7 @@
 #include "ui/options/option_values.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/data/layer_visibility.h"
+#include "voxel/render/layer_visibility.h"
 #include "voxel/layers/layer_commands.h"
 #include "voxel/layers/layer_panel.h"
 #include "voxel/tool/tool_services.h"

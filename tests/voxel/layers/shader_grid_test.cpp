@@ -11,9 +11,9 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
-#include "voxel/data/shader_library.h"
+#include "voxel/render/shader_library.h"
 #include "voxel/tool/tool_services.h"
-#include "voxel/data/voxel_frame.h"
+#include "voxel/render/voxel_frame.h"
 
 namespace voxel {
 namespace {

@@ -14,7 +14,7 @@
 #include "voxel/settings/pick_params.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/settings/render_params.h"
-#include "voxel/data/shader_params.h"
+#include "voxel/render/shader_params.h"
 #include "voxel/settings/tool_globals.h"
 #include "ui/commands/widget_callbacks.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "voxel/brush/gpu_device.h"
+#include "voxel/cuda/gpu_device.h"
 #include "voxel/tool/image_helpers.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/tool/tool_gpu_services.h"

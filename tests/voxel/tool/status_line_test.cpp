@@ -13,7 +13,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/status_line.h"
-#include "voxel/data/surface_frame.h"
+#include "voxel/render/surface_frame.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {

@@ -12,7 +12,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_ops.h"
-#include "voxel/data/shader_library.h"
+#include "voxel/render/shader_library.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"

@@ -16,7 +16,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/model/layer_info.h"
-#include "scene/model/patch_micro_vertex.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"

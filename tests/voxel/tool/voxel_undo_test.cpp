@@ -12,7 +12,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/cells/cell_mesh.h"
-#include "voxel/data/frame_step.h"
+#include "voxel/render/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/cells/sample_runs.h"

@@ -1,0 +1,85 @@
+// The stroke engine's smallest dab from the faces gathered under the dab, and
+// the end-of-stroke upkeep of the vertices a stroke displaced.
+#include <cmath>
+
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/model/cell_grid.h"
+#include "scene/model/face_loop.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/draw/patch_texel.h"
+#include "scene/model/paint_scene.h"
+#include "scene/picks/ray_tests.h"
+#include "scene/model/scene_utilities.h"
+
+namespace scene {
+
+using comms::cVec3;
+
+namespace {
+
+// Area of the face's corner polygon (fan from the first corner), model units.
+float FaceArea(const PaintScene& s, int face) {
+    cVec3 first(0, 0, 0), previous(0, 0, 0), sum(0, 0, 0);
+    int n = 0;
+    ForEachFaceCorner(s, face, [&](int, int c) {
+        if (c < 0 || c >= s.Corners.NValues || s.Corners[c].VertexIndex >= uint32_t(s.Vertices.NValues)) return true;
+        const cVec3 p = paint::StrokeVertexPosition(s, int(s.Corners[c].VertexIndex));
+        if (n == 0) first = p;
+        else if (n >= 2) sum += cVec3::Cross(previous - first, p - first);
+        previous = p;
+        ++n;
+        return true;
+    });
+    return sum.Length() * 0.5f;
+}
+
+// The face's number of texels: its patch, else its texel list.
+float FaceTexels(const FacePatch& f) {
+    if (f.MicroVertices && f.Width > 0 && f.Height > 0) return float(f.Width) * float(f.Height);
+    if (f.TexelList) return float(f.TexelList->Count);
+    return 0.0f;
+}
+
+}  // namespace
+
+void MinRadiusFromTexelSize(PaintScene& s) {
+    if (s.PenHit.TextureHit) {
+        paint::Stroke.MinRadius = 1.0f;
+        return;
+    }
+    double area = 0, texels = 0;
+    for (int face : paint::DabFaceSet.Faces) {
+        if (face < 0 || face >= s.Faces.NValues) continue;
+        const float t = FaceTexels(s.Faces[face]);
+        if (t <= 0) continue;
+        area += FaceArea(s, face);
+        texels += t;
+    }
+    if (!(texels > 0) || !(area > 0)) return;
+    const double r = std::sqrt(double(s.DisplayScale) * s.DisplayScale * area / texels);
+    if (std::isfinite(r) && r > 0) paint::Stroke.MinRadius = float(r);
+}
+
+void ClearDisplacedVertices(PaintScene& s) {
+    UniHash<int, paint::DisplacedVertex>& moved = paint::DabFaceSet.DisplacedVertices;
+    if (s.CellSize > 0) {
+        UniHash<int, paint::DisplacedVertex>::Iterator it;
+        moved.Begin(it);
+        while (const auto* node = moved.NextNode(it)) {
+            const int v = node->key;
+            if (v < 0 || v >= s.Vertices.NValues) continue;
+            const cVec3 p = s.Vertices[v].Position * s.DisplayScale;
+            const UniKey3 cell(uint32_t(CellCoordinate(p.x, s.CellSize)), uint32_t(CellCoordinate(p.y, s.CellSize)),
+                               uint32_t(CellCoordinate(p.z, s.CellSize)));
+            UniHash<UniKey3, CellBoundsRecord>::Iterator rit;
+            s.CellBounds.BeginKey(cell, rit);
+            while (CellBoundsRecord* r = s.CellBounds.NextValue(rit)) r->Valid = 0;
+            CellBoundsStale = true;
+        }
+    }
+    moved.Clear();
+}
+
+}  // namespace scene

@@ -1,0 +1,437 @@
+// The item library grids (geometry and layout keys), the hint cards' index
+// reading and channel sampling, the presets list's sections and keys, and the
+// quick slots' release rule.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/curvy_shape.h"
+#include "paint/libraries/model_stamps.h"
+#include "paint/libraries/pen_libraries.h"
+#include "paint/libraries/pen_library.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/pens/pen_styles.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/user_data_folder.h"
+#include "ui/commands/preset_commands.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/panels/hint_cards.h"
+#include "ui/panels/library_panels.h"
+#include "ui/panels/panels.h"
+#include "ui/panels/presets_panel.h"
+#include "ui/options/folder_states.h"
+#include "ui/options/hot_keys.h"
+#include "ui/options/option_values.h"
+#include "ui/options/presets.h"
+
+namespace {
+
+using namespace ui;
+
+TEST(LibraryGrid, ColumnsCellsRowsAndTheAddNewCell) {
+    struct Case {
+        float width;
+        int size, count;
+        bool hide, models;
+        int columns, cell, rows;
+    } cases[] = {
+        {200, 1, 5, false, false, 5, 36, 2},    // 184 usable, unit 32
+        {200, 1, 5, true, false, 6, 33, 1},     // W + 3 usable
+        {20, 3, 4, false, false, 1, 4, 5},      // narrower than a unit: one column of the usable width
+        {112, 3, 6, false, false, 1, 96, 7},    // unit 64
+        {112, 0, 6, false, false, 6, 16, 2},    // N a multiple of C: the add-new cell starts a row
+        {200, 2, 5, false, true, 1, 184, 7},    // model unit 96, rows (N + C + 1) / C
+        {200, 0, 5, false, true, 5, 36, 2},
+    };
+    for (const Case& c : cases) {
+        const LibraryGrid g = ComputeLibraryGrid(c.width, c.size, c.count, c.hide, c.models);
+        EXPECT_EQ(g.columns, c.columns) << c.width << " " << c.size;
+        EXPECT_EQ(g.cell, c.cell) << c.width << " " << c.size;
+        EXPECT_EQ(g.rows, c.rows) << c.width << " " << c.size;
+    }
+    // 5 items in 3 columns: the add-new cell is the third cell of row 1, at
+    // the left edge; cells fill each row from the right.
+    LibraryGrid g{3, 40, 2};
+    float r[4];
+    LibraryCellRect(g, 0, r);
+    EXPECT_EQ(r[0], 80);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 39);
+    LibraryCellRect(g, 5, r);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[1], 40);
+    // 6 items: the add-new cell opens row 2 at the right edge.
+    LibraryCellRect(g, 6, r);
+    EXPECT_EQ(r[0], 80);
+    EXPECT_EQ(r[1], 80);
+}
+
+// A panel flagged to fit takes its content's height (at most 500) once, and
+// its frame that height plus the frame's own strip around it (here 28, at
+// least 20); without the flag, or without content, nothing changes and the
+// flag waits.
+TEST(LibraryGrid, PanelsFitTheirContentOnceWhenFlagged) {
+    struct Case {
+        bool flagged;
+        float content;  // 0: no content
+        float height, frame;
+        bool flagAfter;
+    } cases[] = {
+        {true, 120, 120, 148, false},
+        {true, 900, 500, 528, false},
+        {false, 120, 340, 368, false},
+        {true, 0, 340, 368, true},
+    };
+    for (const Case& c : cases) {
+        BaseWidget frame;
+        frame.Height = 368;
+        auto* panel = frame.AddChild(new BaseWidget);
+        panel->Height = 340;
+        panel->State |= kStateVisible;
+        if (c.flagged) panel->Flags2 |= kFlag2FitToContent;
+        if (c.content > 0) {
+            auto* cell = panel->AddChild(new BaseWidget);
+            cell->Width = 50;
+            cell->Height = c.content;
+            cell->State |= kStateVisible;
+        }
+        FitDockPanelToContent(panel);
+        EXPECT_EQ(panel->Height, c.height) << c.content;
+        EXPECT_EQ(frame.Height, c.frame) << c.content;
+        EXPECT_EQ((panel->Flags2 & kFlag2FitToContent) != 0, c.flagAfter) << c.content;
+    }
+}
+
+// The models panel's builder fits a flagged panel to its grid: an empty
+// library shows one add-new cell, and the panel is as high as that cell.
+TEST(LibraryGrid, AFlaggedModelsPanelTakesTheHeightOfItsGrid) {
+    testing_support::TempUserDataFolder data;
+    BaseWidget frame;
+    frame.Height = 328;
+    auto* panel = static_cast<FrameWidget*>(frame.AddChild(new FrameWidget));
+    panel->Width = 200;
+    panel->Height = 300;
+    panel->State |= kStateVisible;
+    panel->Flags2 |= kFlag2FitToContent;
+    const int items = paint::ModelItemCount(paint::kModelStampLibrary + 1);
+    SetCurrentWidget(panel);
+    BuildModelsPanel(1);
+    RestoreCurrentWidget();
+    const LibraryGrid g = ComputeLibraryGrid(200, PreviewSizeOfGroup(4), items, opt::HideScrollers, true);
+    const float rows = float((items + g.columns) / g.columns);
+    EXPECT_EQ(panel->Height, std::min(500.0f, rows * float(g.cell) - 1));
+    EXPECT_EQ(frame.Height, panel->Height + 28);
+    EXPECT_FALSE(panel->Flags2 & kFlag2FitToContent);
+    // A frame hugging its panel still gets 20 pixels around it.
+    frame.Height = panel->Height;
+    panel->Flags2 |= kFlag2FitToContent;
+    FitDockPanelToContent(panel);
+    EXPECT_EQ(frame.Height, panel->Height + 20);
+}
+
+TEST(LibraryKeys, FollowCountSizePreviewSizeAndCurrentItem) {
+    paint::CurrentStripIndex = 0;
+    opt::StripIconSize = 1;
+    const int key = LibraryPanelKey(1, 4, 200, 340);
+    EXPECT_EQ(LibraryPanelKey(1, 4, 200, 340), key);   // unchanged over frames
+    EXPECT_EQ(LibraryPanelKey(1, 4, 200.4f, 340), key);  // less than a pixel
+    EXPECT_NE(LibraryPanelKey(1, 5, 200, 340), key);
+    EXPECT_NE(LibraryPanelKey(1, 4, 201, 340), key);
+    opt::StripIconSize = 2;
+    EXPECT_NE(LibraryPanelKey(1, 4, 200, 340), key);
+    opt::StripIconSize = 7;  // out of range reads as "Normal"
+    EXPECT_EQ(LibraryPanelKey(1, 4, 200, 340), key);
+    opt::StripIconSize = 1;
+    paint::CurrentStripIndex = 2;
+    EXPECT_EQ(LibraryPanelKey(1, 4, 200, 340), key + 2 * 183456);
+    paint::CurrentStripIndex = 0;
+
+    const int pen = PenOptionsPanelKey(6, 200, 340, 1, 0);
+    EXPECT_EQ(PenOptionsPanelKey(6, 201, 340, 1, 0), pen + 1);
+    EXPECT_EQ(PenOptionsPanelKey(6, 200, 340, 1, 3), pen + 3 * 183456);
+
+    // Renaming a model folder to a name of the same length changes the key.
+    const int a = ModelsPanelKey(3, 200, 300, 2, {"default", "rocks"});
+    EXPECT_NE(ModelsPanelKey(3, 200, 300, 2, {"default", "trees"}), a);
+    EXPECT_NE(ModelsPanelKey(3, 200, 300, 2, {"default", "skcor"}), a);
+    EXPECT_EQ(ModelsPanelKey(3, 200, 300, 2, {"default", "rocks"}), a);
+}
+
+TEST(HintCards, ReadTheItemIndexOfTheirText) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        int index;
+    } cases[] = {
+        {"@@@PEN12", "@@@PEN", 12}, {"@@@PEN", "@@@PEN", 0},  {"@@@PENx3", "@@@PEN", 0},
+        {"@@@STR7", "@@@STR", 7},   {"@@@STR7", "@@@PEN", -1}, {"pen", "@@@PEN", -1},
+        {nullptr, "@@@PEN", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HintItemIndex(c.text, c.prefix), c.index) << (c.text ? c.text : "null");
+}
+
+// A pen of known channels and a chosen proportion.
+class FlatPen : public paint::BasicPenShape {
+public:
+    float aspect = 1;
+    float GetAspect() override { return aspect; }
+    void ColorAndSpecular(float, float y, float* colour, float* f, float) override {
+        colour[0] = 1;
+        colour[1] = 0.5f;
+        colour[2] = 0;
+        colour[3] = y < 0 ? 1.0f : 0.5f;
+        f[0] = 1;     // depth
+        f[1] = 2;     // specular, past the limit
+        f[2] = -1;    // erase, negative
+        f[3] = 0;
+    }
+};
+
+TEST(HintCards, ChannelStripBlocksAndABadProportion) {
+    std::vector<uint32_t> pixels(size_t(kChannelStripWidth) * kChannelStripHeight, 0xDEADBEEFu);
+    for (const float aspect : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f}) {
+        FlatPen pen;
+        pen.aspect = aspect;
+        SamplePenChannels(pen, pixels.data());
+        const uint32_t* row = pixels.data();  // row 0: v = -1
+        EXPECT_EQ(row[0], 0xFFFF7F00u) << aspect;
+        EXPECT_EQ(row[64], 0xFFFFFFFFu);
+        EXPECT_EQ(row[128], 0xFFFFFFFFu);  // depth 1 -> 255
+        EXPECT_EQ(row[192], 0xFFFFFFFFu);  // 2 x 255 limited to 255
+        EXPECT_EQ(row[256], 0xFFFFFFFFu);  // a negative alpha counts as 255
+        EXPECT_EQ(row[320], 0u);           // blocks 5-7 stay empty
+        // With the proportion read as 1, the last row samples v > 0.
+        const uint32_t* last = pixels.data() + size_t(63) * kChannelStripWidth;
+        EXPECT_EQ(last[0] >> 24, 0x7Fu) << aspect;
+    }
+}
+
+TEST(HintCards, NothingForIndicesPastTheListOrCurvePens) {
+    const int before = HintStripSamplings();
+    DrawHintItemPreview(0, 0, 0, 0, "@@@PEN999999");
+    DrawHintItemPreview(0, 0, 0, 0, "@@@STR999999");
+    paint::CurvyShape curve;
+    DrawPenHintCard(&curve, 0, 0, 0, 0);
+    DrawPenHintCard(nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(HintStripSamplings(), before);
+}
+
+TEST(PresetsList, SectionOrdersKeysAndRenames) {
+    const int expected[7][7] = {
+        {0, 1, 2, 3, 4, 5, 6}, {1, 0, 2, 3, 4, 5, 6}, {2, 4, 5, 0, 1, 3, 6}, {3, 0, 1, 2, 4, 5, 6},
+        {4, 5, 2, 0, 3, 1, 6}, {5, 4, 2, 0, 3, 1, 6}, {6, 0, 1, 2, 3, 4, 5},
+    };
+    for (int s = 0; s < 7; ++s)
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(PresetSectionOrder(s)[k], expected[s][k]) << s << " " << k;
+    EXPECT_EQ(PresetSectionOrder(42)[0], 6);
+    EXPECT_EQ(PresetListKey(3, 2, true), 7);
+    EXPECT_EQ(PresetListKey(3, 2, false), 6);
+
+    PresetsManager& m = Presets();
+    auto* p = new OnePreset;
+    p->Name.Set("Rough");
+    m.Presets.Add(p);
+    const int index = m.Presets.Count() - 1;
+    AddHotKey("preset_item_Rough", 'Q', false, true, false, false, true, false);
+    EXPECT_TRUE(RenamePresetTo(index, "Smooth"));
+    EXPECT_STREQ(m.Presets[index]->Name.c_str(), "Smooth");
+    EXPECT_EQ(FindHotKey("preset_item_Rough"), nullptr);
+    ASSERT_NE(FindHotKey("preset_item_Smooth"), nullptr);
+    EXPECT_FALSE(RenamePresetTo(index, ""));
+    EXPECT_FALSE(RenamePresetTo(index + 5, "x"));
+    RemoveHotKeysByName("preset_item_Smooth");
+    m.Presets.DeleteAt(index);
+}
+
+TEST(PresetsList, ClosedSectionsTakeNoHeight) {
+    PresetsManager& m = Presets();
+    const int first = m.Presets.Count();
+    for (const char* name : {"A", "B"}) {
+        auto* p = new OnePreset;
+        p->Name.Set(name);
+        p->ToolName.Set("NoSuchTool");  // section "Other"
+        m.Presets.Add(p);
+    }
+    ShowAllPresets = true;
+    auto* holder = new BaseWidget;
+    holder->Width = 200;
+    holder->Height = 300;
+    auto height = [&](bool open) {
+        GetSliderState("$preset_section_Other", false).State = open;
+        ResetPresetList();
+        SetCurrentWidget(holder);
+        BuildPresetList();
+        RestoreCurrentWidget();
+        float bottom = 0;
+        int hidden = 0;
+        for (BaseWidget* list : holder->Children)
+            if (!list->Dead && list->Name == "PresetItems")
+                for (BaseWidget* c : list->Children) {
+                    if (c->Dead || c->Name.rfind("$preset_", 0) != 0) continue;
+                    if (c->X <= -1000) ++hidden;
+                    else bottom = std::max(bottom, c->Y + c->Height);
+                }
+        return std::make_pair(bottom, hidden);
+    };
+    const auto open = height(true), closed = height(false);
+    EXPECT_EQ(open.second, 0);
+    EXPECT_EQ(closed.second, 2);
+    EXPECT_LT(closed.first, open.first);
+    EXPECT_EQ(closed.first, 18);  // the header alone
+    delete holder;
+    m.Presets.DeleteAt(first + 1);
+    m.Presets.DeleteAt(first);
+    GetSliderState("$preset_section_Other", false).State = true;
+}
+
+TEST(QuickSlots, ReleaseOnlyWhereBuiltAndCodes) {
+    BaseWidget slot;
+    slot.Name = "NoSuchPreset";
+    slot.X = 10.6f;
+    slot.Y = 20;
+    SetCurrentWidget(&slot);
+    // Moved by less than a pixel: the slot runs, and its preset is gone.
+    EXPECT_FALSE(RunQuickSlot(0x10000, 10, 20));
+    // Moved by a whole pixel: nothing runs.
+    slot.X = 11;
+    EXPECT_TRUE(RunQuickSlot(0x10000, 10, 20));
+    RestoreCurrentWidget();
+    int index = 0;
+    EXPECT_TRUE(SplitQuickSlotCode(1027, &index));
+    EXPECT_EQ(index, 3);
+    EXPECT_FALSE(SplitQuickSlotCode(1023, &index));
+    EXPECT_EQ(index, 1023);
+}
+
+// A drop runs after the kit has ended the drag: the handlers take the widget
+// being dropped. A command dropped on a quick slot goes into it (its own item
+// dropped back empties it), and a preset row dropped on another moves there.
+TEST(QuickSlots, DropsReadTheWidgetBeingDropped) {
+    testing_support::TempUserDataFolder folder;
+    PresetsManager& m = Presets();
+    const int page = QuickSlotPageOfRoom();
+    TextWidget slot, command;
+    command.Name = "$SHOW_PALETTE";
+    ASSERT_EQ(DraggedWidget(), nullptr);
+    DroppedWidget() = &command;
+    SetCurrentWidget(&slot);
+    EXPECT_TRUE(DropOnQuickSlot(page, 4));
+    EXPECT_EQ(slot.Name, "SHOW_PALETTE");
+    EXPECT_NE(m.FindQAItem(page, 4, "SHOW_PALETTE"), nullptr);
+    DroppedWidget() = &slot;
+    EXPECT_TRUE(DropOnQuickSlot(page, 4));
+    EXPECT_EQ(m.FindQAItem(page, 4, "SHOW_PALETTE"), nullptr);
+    RestoreCurrentWidget();
+
+    const int first = m.Presets.Count();
+    for (const char* name : {"DropA", "DropB", "DropC"}) {
+        auto* p = new OnePreset;
+        p->Name.Set(name);
+        m.Presets.Add(p);
+    }
+    BaseWidget dragged, target;
+    dragged.Name = "$preset_item_DropA";
+    target.Name = "$preset_item_DropC";
+    target.ScreenY = 100;
+    target.Height = 20;
+    Input().MouseY = 115;  // the lower half: after DropC
+    DroppedWidget() = &dragged;
+    SetCurrentWidget(&target);
+    DropPreset();
+    RestoreCurrentWidget();
+    DroppedWidget() = nullptr;
+    ASSERT_EQ(m.Presets.Count(), first + 3);
+    EXPECT_STREQ(m.Presets[first]->Name.c_str(), "DropB");
+    EXPECT_STREQ(m.Presets[first + 2]->Name.c_str(), "DropA");
+    for (int i = 0; i < 3; ++i) m.Presets.DeleteAt(first);
+}
+
+// "Slot #1" .. "Slot #0" of a preset's menu put the preset, by name, into
+// slots 1 .. 10 of the current room's page; a preset past the list or a slot
+// past the ten changes nothing.
+TEST(QuickSlots, APresetMenuSlotTakesTheRoomsPage) {
+    testing_support::TempUserDataFolder folder;
+    PresetsManager& m = Presets();
+    auto* p = new OnePreset;
+    p->Name.Set("Chisel");
+    m.Presets.Add(p);
+    const int index = m.Presets.Count() - 1;
+    const int page = QuickSlotPageOfRoom();
+    EXPECT_EQ(page, 2 + 2 * CurrentRoom());
+    const int items = m.QA.Count();
+    EXPECT_TRUE(PlacePresetInQuickAccess(index, 0));
+    EXPECT_TRUE(PlacePresetInQuickAccess(index, 9));
+    EXPECT_TRUE(PlacePresetInQuickAccess(index, 10));
+    EXPECT_TRUE(PlacePresetInQuickAccess(index + 1, 3));
+    EXPECT_EQ(m.QA.Count(), items + 2);
+    for (const int slot : {1, 10}) {
+        OneQAItem* item = m.FindQAItem(page, slot, "Chisel");
+        ASSERT_NE(item, nullptr) << slot;
+        EXPECT_EQ(item->ACode, kPresetQAAction);
+    }
+    m.RemoveQAItems(page, 1);
+    m.RemoveQAItems(page, 10);
+    m.Presets.DeleteAt(index);
+}
+
+// A mask picture's "DELETE_MASK" row asks first ("No" keeps the mask), then
+// deletes the mask and keeps a current one.
+TEST(MaskLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMask) {
+    DynArray<paint::MaskItem*> saved = std::move(paint::MaskList);
+    const int savedIndex = paint::CurrentMaskIndex;
+    paint::MaskItem* savedCurrent = paint::CurrentMask;
+    paint::MaskList.Add(nullptr);  // "no mask"
+    for (const char* f : {"no_such_mask_a.png", "no_such_mask_b.png"}) {
+        auto* m = new paint::MaskItem;
+        m->FileName.Set(f);
+        paint::MaskList.Add(m);
+    }
+    paint::MaskItem* first = paint::MaskList[1];
+    paint::CurrentMaskIndex = 2;
+    paint::CurrentMask = paint::MaskList[2];
+    BaseWidget panel;
+    panel.Width = 300;
+    panel.Height = 300;
+    SetCurrentWidget(&panel);
+    BuildMasksPanel();  // the panel's draw step: builds, then lets the drawing go on
+    SetCurrentWidget(nullptr);
+    std::vector<BaseWidget*> rows;
+    std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+        if (!w || w->Dead) return;
+        if (auto* t = dynamic_cast<TextWidget*>(w); t && t->Text == GetLocalizedText("DELETE_MASK")) rows.push_back(w);
+        for (BaseWidget* c : w->Children) walk(c);
+    };
+    walk(&panel);
+    ASSERT_EQ(rows.size(), 2u);  // masks 1 and 2; "no mask" has no menu
+    {
+        testing_support::ModalAnswers answers({2});
+        rows[1]->SendEvent(kEventLeftDown);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], "ARE_YOU_SURE_DELETE_MASK|DELETING_MASK");
+        EXPECT_EQ(paint::MaskCount(), 3);
+        answers.answers = {1};
+        rows[1]->SendEvent(kEventLeftDown);
+    }
+    ASSERT_EQ(paint::MaskCount(), 2);
+    EXPECT_EQ(paint::MaskList[1], first);
+    EXPECT_EQ(paint::CurrentMaskIndex, 1);
+    EXPECT_EQ(paint::CurrentMask, first);
+
+    panel.MarkChildrenDead();
+    DestroyDeadWidgets();
+    paint::CurrentMask = nullptr;
+    delete first;
+    paint::MaskList = std::move(saved);
+    paint::CurrentMaskIndex = savedIndex;
+    paint::CurrentMask = savedCurrent;
+}
+
+}  // namespace

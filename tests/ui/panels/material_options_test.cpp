@@ -1,0 +1,150 @@
+// The material and mask options panel over the view.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "paint/pens/pen_styles.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/commands/shared_commands.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/slider.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/panels/material_options.h"
+#include "ui/panels/panels.h"
+
+namespace {
+
+using kit_testing::KitFixture;
+using ui::BaseWidget;
+
+BaseWidget* Find(BaseWidget* root, const std::string& name) {
+    if (!root) return nullptr;
+    for (BaseWidget* c : root->Children) {
+        if (!c || c->Dead) continue;
+        if (c->Name == name) return c;
+        if (BaseWidget* f = Find(c, name)) return f;
+    }
+    return nullptr;
+}
+
+// A tool that paints without the cube map type.
+class FlatTool : public paint::BasicTool {
+public:
+    bool active = false;
+    bool IsActive() override { return active; }
+    bool AllowsMapTypeChoice() override { return false; }
+};
+
+class MaterialOptions : public KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        ui::MaterialExtraOptionsOpen = false;
+        ui::MaterialOpacity = 0.3f;
+    }
+    void TearDown() override {
+        ui::MaterialExtraOptionsOpen = false;
+        ui::MaterialOpacity = 0.3f;
+        paint::CurrentMask = nullptr;
+        flat().active = false;
+        KitFixture::TearDown();
+    }
+    static FlatTool& flat() {
+        static FlatTool* tool = [] {
+            auto* t = new FlatTool;
+            paint::RegisterTool(t, "MaterialOptionsFlatTool");
+            return t;
+        }();
+        return *tool;
+    }
+    static BaseWidget* Panel() { return ui::MaterialOptionsPanel(); }
+};
+
+TEST(MaterialOpacityChoices, TheNearestChoiceIsShownTheFirstOnATie) {
+    const struct {
+        float opacity;
+        int percent;
+    } cases[] = {{0.3f, 30}, {0.33f, 30}, {0.97f, 100}, {0.125f, 10}, {0.0f, 5}, {2.0f, 100}, {0.36f, 40}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::kMaterialOpacityPercent[ui::NearestMaterialOpacityChoice(c.opacity)], c.percent) << c.opacity;
+}
+
+TEST_F(MaterialOptions, LessAndMoreStatesHaveTheirHeightsAndSliders) {
+    ui::BuildMaterialOptionsPanel();
+    BaseWidget* P = Panel();
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->Width, 742);
+    EXPECT_EQ(P->Height, 20 + 41);
+    EXPECT_FALSE(P->IsVisible()) << "built hidden";
+    EXPECT_EQ(Find(P, "MtlHue"), nullptr);
+    auto* opacity = dynamic_cast<ui::ComboBox*>(Find(P, "MtlOpacity"));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->Selected, 4) << "30% at the start value";
+    EXPECT_EQ(opacity->X, 2 + 2 * 60) << "after the map type";
+    ASSERT_NE(Find(P, "MtlMapType"), nullptr);
+
+    ui::MaterialExtraOptionsOpen = true;
+    ui::BuildMaterialOptionsPanel();
+    EXPECT_TRUE(P->Dead) << "the old panel goes";
+    P = Panel();
+    EXPECT_EQ(P->Height, 20 + 95);
+    const struct {
+        const char* name;
+        float x, y, minimum, maximum;
+    } sliders[] = {{"MtlHue", 2, 38, -180, 180},        {"MtlBrightness", 214, 38, -1, 1},
+                   {"MtlSaturation", 2, 56, 0, 2},      {"MtlContrast", 214, 56, -1, 1},
+                   {"MtlLightness", 2, 74, 0, 2},       {"MtlGammaCorrection", 214, 74, 0, 3}};
+    for (const auto& s : sliders) {
+        auto* w = dynamic_cast<ui::SimpleSlider*>(Find(P, s.name));
+        ASSERT_NE(w, nullptr) << s.name;
+        EXPECT_EQ(w->X, s.x) << s.name;
+        EXPECT_EQ(w->Y, s.y) << s.name;
+        EXPECT_EQ(w->Width, 211) << s.name;
+        EXPECT_EQ(w->Minimum, s.minimum) << s.name;
+        EXPECT_EQ(w->Maximum, s.maximum) << s.name;
+    }
+}
+
+TEST_F(MaterialOptions, WithoutCubeMappingTheOpacityMovesLeftAndNavigationWidens) {
+    flat().active = true;
+    ASSERT_EQ(paint::GetActiveTool(), &flat());
+    ui::MaterialOpacity = 0.97f;
+    ui::BuildMaterialOptionsPanel();
+    BaseWidget* P = Panel();
+    EXPECT_EQ(Find(P, "MtlMapType"), nullptr);
+    auto* opacity = dynamic_cast<ui::ComboBox*>(Find(P, "MtlOpacity"));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->X, 2);
+    EXPECT_EQ(opacity->Selected, 11) << "0.97 shows 100%";
+    BaseWidget* distort = Find(P, "MtlPaintOrDistort");
+    BaseWidget* navigation = Find(P, "MtlNavigation");
+    ASSERT_TRUE(distort && navigation);
+    EXPECT_EQ(distort->Width, 180);
+    EXPECT_EQ(navigation->X, 2 + 4 * 60);
+    EXPECT_EQ(navigation->Width, 300);
+}
+
+TEST_F(MaterialOptions, ThePanelShowsWhileAMaskIsChosenAndFollowsTheMoreState) {
+    ui::BuildMaterialOptionsPanel();
+    DrawFrame();
+    BaseWidget* P = Panel();
+    ASSERT_NE(P, nullptr);
+    EXPECT_FALSE(P->IsVisible()) << "no picture material, no mask";
+    static paint::MaskItem mask;
+    paint::CurrentMask = &mask;
+    DrawFrame();
+    P = Panel();
+    ASSERT_NE(P, nullptr);
+    EXPECT_TRUE(P->IsVisible());
+    ui::MaterialExtraOptionsOpen = true;
+    DrawFrame();
+    ASSERT_NE(Panel(), P) << "a changed More state builds the panel again";
+    EXPECT_EQ(Panel()->Height, 20 + 95);
+    paint::CurrentMask = nullptr;
+    DrawFrame();
+    EXPECT_FALSE(Panel()->IsVisible());
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Panel creation into dock groups, the tool panel layout and the tools' menu
+// commands.
+#include "ui/panels/panel_builders.h"
+
+#include <memory>
+#include <vector>
+
+#include "tests/paint/fake_tool.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/kit/docking.h"
+#include "ui/menus/main_interface.h"
+#include "ui/kit/menus.h"
+#include "ui/options/option_values.h"
+#include "ui/panels/panels.h"
+
+namespace {
+
+using namespace ui;
+
+class PanelBuilders : public kit_testing::KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        root_ = new DockSpace;
+        root_->Width = 1000;
+        root_->Height = 800;
+        AddTopLevelWidget(root_);
+        DockRoot() = root_;
+        main_ = new BaseWidget;
+        main_->Width = 1000;
+        main_->Height = 800;
+        AddTopLevelWidget(main_);
+        MainWindowWidget() = main_;
+    }
+    // The live panels of that name under the main widget, docked or not.
+    int CountPanels(const BaseWidget* under, const std::string& name) {
+        int n = 0;
+        for (const BaseWidget* c : under->Children) {
+            if (c->Dead) continue;
+            if (c->Name == name) ++n;
+            n += CountPanels(c, name);
+        }
+        return n;
+    }
+    DockSpace* root_ = nullptr;
+    BaseWidget* main_ = nullptr;
+};
+
+TEST(PanelDockGroups, NamesChooseTheirGroup) {
+    const struct {
+        const char *name, *group, *dock;
+    } cases[] = {{"Materials", "OTHER", "MTLINFO"}, {"Mask", "", "MTLINFO"},       {"Layers", "X", "LAYINFO"},
+                 {"Blending", "X", "LAYINFO"},     {"PenOpt", "X", "PENINFO"},     {"STRIPS", "X", "PENINFO"},
+                 {"VOX_TOOL_PARAM_1", "X", "VOX_TOOL_PARAM_1"}, {"materials", "X", "X"}, {"Layers2", "G", "G"}};
+    for (const auto& c : cases) EXPECT_EQ(PanelDockGroup(c.name, c.group), c.dock) << c.name;
+}
+
+TEST_F(PanelBuilders, DockedPanelsGoIntoTheirGroupAndReplaceTheOlderOne) {
+    FrameWidget* first = CreatePanel("Materials", "ELSEWHERE", "MTL", 10, 40, 200, 300, false, 0, 0, 0, 0, false,
+                                     false, true);
+    ASSERT_NE(first, nullptr);
+    BaseWidget* dock = first->GetParentWidget();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->Name, "MTLINFO_SINGLE");
+    EXPECT_EQ(dock->Width, 200);  // the new dock takes the panel's rectangle
+    EXPECT_EQ(dock->Height, 328);
+    EXPECT_EQ(first->Y, 31);
+    FrameWidget* again = CreatePanel("Materials", "ELSEWHERE", "MTL", 10, 40, 200, 300, false, 0, 0, 0, 0, false,
+                                     false, true);
+    EXPECT_EQ(again->GetParentWidget(), dock);
+    EXPECT_EQ(CountPanels(main_, "Materials"), 1);
+
+    FrameWidget* own = CreatePanel("VOX_TOOL_PARAM", "G", "P", 0, 0, 100, 100, false, 0, 0, 0, 0, false, false, true);
+    EXPECT_EQ(own->GetParentWidget()->Name, "VOX_TOOL_PARAM_SINGLE");
+}
+
+TEST_F(PanelBuilders, FloatingPanelsCarryATitleAndGoOnTop) {
+    BaseWidget* other = main_->AddChild(new BaseWidget);
+    FrameWidget* panel = CreatePanel("NAVIGATOR", "", "Navy", -400, 64, 100, 32, false, 0, 0, 0, 0, false, false,
+                                     false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(main_->Children.front(), panel);
+    EXPECT_EQ(main_->Children.back(), other);
+    ASSERT_FALSE(panel->Children.empty());
+    EXPECT_LT(panel->Children[0]->Y, 0);  // the title sits above the panel
+    CreatePanel("NAVIGATOR", "", "Navy", -400, 64, 100, 32, false, 0, 0, 0, 0, false, false, false);
+    EXPECT_EQ(CountPanels(main_, "NAVIGATOR"), 1);
+}
+
+TEST_F(PanelBuilders, NewPanelsOpenBelowTheMenuAndPenBars) {
+    // The two bars of the interface, 24 pixels each, at the top of the main widget.
+    MenuBarWidget() = static_cast<FrameWidget*>(main_->AddChild(new FrameWidget));
+    MenuBarWidget()->Width = 1000, MenuBarWidget()->Height = 24;
+    PenBarWidget() = static_cast<FrameWidget*>(main_->AddChild(new FrameWidget));
+    PenBarWidget()->Y = 24, PenBarWidget()->Width = 1000, PenBarWidget()->Height = 24;
+    // A dock window asked for at the top (the volume layers of a work area
+    // not laid out yet) opens under the bars, header included.
+    FrameWidget* docked = CreatePanel("VoxTree", "VoxTree", "VoxTree", 300, 16, 300, 300, false, 0, 0, 0, 0, false,
+                                      false, true);
+    ASSERT_NE(docked, nullptr);
+    EXPECT_EQ(docked->GetParentWidget()->Y, 48);
+    // A floating panel: its title lies above it, below the bars.
+    FrameWidget* floating = CreatePanel("NAVIGATOR", "", "Navy", 100, 0, 100, 32, false, 0, 0, 0, 0, false, false,
+                                        false);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_FALSE(floating->Children.empty());
+    EXPECT_GE(floating->Y + floating->Children[0]->Y, 48);
+    // Asked for lower down, both stay where they were asked to be.
+    FrameWidget* low = CreatePanel("Shaders", "Shaders", "Shaders", 300, 200, 200, 200, false, 0, 0, 0, 0, false,
+                                   false, true);
+    EXPECT_EQ(low->GetParentWidget()->Y, 185);
+    EXPECT_EQ(CreatePanel("NAVIGATOR", "", "Navy", 100, 300, 100, 32, false, 0, 0, 0, 0, false, false, false)->Y, 300);
+    // The main widget stands at the right edge, its children reaching left:
+    // a window asked for at its origin opens inside the view all the same.
+    main_->X = 928;
+    FrameWidget* picker = CreatePanel("Picker", "Picker", "Picker", 0, 0, 206, 292, false, 0, 0, 0, 0, false, false,
+                                      true);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(main_->X + picker->GetParentWidget()->X + 206, 1000);
+    main_->X = 0;
+    MenuBarWidget() = nullptr;
+    PenBarWidget() = nullptr;
+}
+
+// A tool with three modes under a heading.
+class ModeTool : public paint_testing::FakeTool {
+public:
+    Enumerator* GetModeList() override {
+        Enumerator* e = EnumeratorRegistry::GetOrCreate("PANEL_LAYOUT_MODES");
+        if (e->GetCount() == 0)
+            for (const char* name : {"*HEADING", "MODE_ONE", "MODE_TWO", "MODE_THREE_LONGER"}) e->AddName(name);
+        return e;
+    }
+};
+
+TEST_F(PanelBuilders, ToolPanelLayout) {
+    // Tools of a room of their own.
+    static std::vector<std::unique_ptr<paint_testing::FakeTool>> tools;
+    constexpr int kRoom = 71, kSingleRoom = 72;
+    if (tools.empty()) {
+        for (int i = 0; i < 31; ++i) {
+            tools.push_back(i < 30 ? std::make_unique<paint_testing::FakeTool>() : std::make_unique<ModeTool>());
+            const std::string name = "PanelLayoutTool" + std::to_string(i);
+            paint::RegisterTool(tools.back().get(), name.c_str());
+        }
+    }
+    for (int i = 0; i < 31; ++i) tools[i]->roomIndex = i < 30 ? kRoom : kSingleRoom;
+    const bool narrow = opt::NarrowLeftPanel;
+    const int iconic = opt::IconicUI;
+    opt::NarrowLeftPanel = false;
+
+    SetCurrentRoomIndex(kRoom);
+    SetViewRect({0, 0, 1000, 600});  // 32 x 35 > 570
+    EXPECT_EQ(ComputeToolPanelLayout(false), 30);
+    EXPECT_EQ(ToolPanel().columns, 2);
+    EXPECT_EQ(ToolPanel().width, 64);
+    SetViewRect({0, 0, 1000, 1400});
+    ComputeToolPanelLayout(false);
+    EXPECT_EQ(ToolPanel().columns, 1);
+    EXPECT_EQ(ToolPanel().width, 38);
+
+    // A single tool: the widest mode name (8 pixels a character), or the
+    // fixed width of "IconicUI" 3 and 4.
+    SetCurrentRoomIndex(kSingleRoom);
+    opt::IconicUI = 0;
+    EXPECT_EQ(ComputeToolPanelLayout(false), 1);
+    EXPECT_EQ(ToolPanel().width, 17 * 8 + 4 + 6);
+    opt::IconicUI = 3;
+    ComputeToolPanelLayout(false);
+    EXPECT_EQ(ToolPanel().width, 112 + 6);
+    EXPECT_EQ(ComputeToolPanelLayout(true), 1);  // forced: plain
+    EXPECT_EQ(ToolPanel().width, 17 * 8 + 4 + 6);
+    opt::NarrowLeftPanel = true;
+    EXPECT_EQ(ComputeToolPanelLayout(false), 0);
+    EXPECT_EQ(ToolPanel().width, ToolPanel().narrowWidth);
+
+    opt::NarrowLeftPanel = narrow;
+    opt::IconicUI = iconic;
+    for (auto& t : tools) t->roomIndex = 1000;
+    SetCurrentRoomIndex(0);
+}
+
+}  // namespace

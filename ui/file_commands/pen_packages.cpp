@@ -1,0 +1,70 @@
+// Pen packages of the item libraries.
+#include "ui/file_commands/pen_packages.h"
+
+#include <string>
+
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "comms/io/zip_archive.h"
+#include "paint/libraries/item_folders.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/options/file_dialogs.h"
+
+namespace ui {
+
+namespace {
+
+void PreparePackageDialog(BasicFileDialog& dialog, char* folder) {
+    dialog.SetFilter("pens package (penpack)", "*.penpack");
+    dialog.SetDefaultExtension("penpack");
+    GetRememberedFolder(kPenPackageFolderKey, folder);
+}
+
+}  // namespace
+
+bool WritePenPackage(int library, const char* archive) {
+    if (!archive || !*archive) return false;
+    paint::ItemsFolder& folder = paint::LibraryOfKind(library);
+    std::string path = folder.CurrentFolderPath() ? folder.CurrentFolderPath() : "";
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (path.empty()) return false;
+    return comms::WriteZipArchive(path.c_str(), archive, true, nullptr);
+}
+
+bool InstallPenPackageFile(int library, const char* archive) {
+    paint::ItemsFolder& folder = paint::LibraryOfKind(library);
+    const char* base = folder.GetBasePath();
+    bool unpacked = false;
+    if (base && *base && archive) {
+        const comms::cStr root = comms::cIO::FullPath(base);
+        unpacked = comms::ExtractZipArchiveSkipping(archive, root.c_str(), nullptr, nullptr);
+        if (!unpacked && !comms::ZipUnpackRefusal().empty())
+            comms::LogError("Can't unpack the pen package \"%s\": %s", archive, comms::ZipUnpackRefusal().c_str());
+        else if (!unpacked)
+            comms::LogError("Can't unpack the pen package \"%s\"", archive);
+    }
+    const int current = folder.CurrentFolder;
+    folder.ScanFolders();
+    folder.Load(current >= 0 && current < folder.FolderList.Count() ? current : 0);
+    return unpacked;
+}
+
+bool BuildPenPackage(int library, BaseWidget*) {
+    static char folder[kFolderBufferSize] = "";
+    SaveFileDialog dialog;
+    PreparePackageDialog(dialog, folder);
+    if (RunFileDialog(dialog, folder, true) && dialog.GetFileName() && *dialog.GetFileName())
+        WritePenPackage(library, dialog.GetFileName());
+    return true;
+}
+
+bool InstallPenPackage(int library, BaseWidget*) {
+    static char folder[kFolderBufferSize] = "";
+    OpenFileDialog dialog;
+    PreparePackageDialog(dialog, folder);
+    if (RunFileDialog(dialog, folder, true) && dialog.GetFileName() && *dialog.GetFileName())
+        InstallPenPackageFile(library, dialog.GetFileName());
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,129 @@
+// The tool parameters panel: one dock panel per room ("TOOL_PARAM" + the
+// room number) that shows the reflected members of the active tool, or of a
+// record the tool hands over, as a class panel. The content is rebuilt when
+// the panel's size changes and thrown away when the active tool or its mode
+// changes. Main thread only.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "ClassEngine/baseclass.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/kit/class_panel.h"
+#include "ui/kit/docking.h"
+#include "ui/kit/scroller.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/panels.h"
+#include "ui/panels/tool_params_panel.h"
+#include "ui/menus/room_commands.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/hot_keys.h"
+
+namespace ui {
+
+namespace {
+
+constexpr float kDefaultWidth = 210;
+constexpr float kTopBelowDock = 34;
+
+// The active tool's identity for its panel: the wrap-around sum of its
+// address, its mode and its layout count; a new tool, another mode or a
+// counted change gives another key.
+uint32_t ToolLayoutKey() {
+    paint::BasicTool* tool = paint::AnyToolActive() ? paint::GetActiveTool() : nullptr;
+    if (!tool) return 0;
+    return uint32_t(uintptr_t(tool)) + uint32_t(tool->GetModeIndex()) + uint32_t(ToolParamsLayoutCount(tool));
+}
+
+// The content widget's per-frame step: gone when the tool changed, rebuilt
+// when its panel changed size.
+bool UpdateToolParamsPanel(BaseClass* record, int layoutKey) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    if (ToolLayoutKey() != uint32_t(layoutKey)) w->MarkDead();
+    BaseWidget* p = w->GetParentWidget();
+    if (!p) return false;
+    if (p->Width == w->Width + 3 && p->Height == w->Height + 6) return false;
+    w->MarkChildrenDead();
+    w->X = 3;
+    w->Y = 3;
+    w->Width = p->Width - 3;
+    w->Height = p->Height - 6;
+    const float scroller = float(PanelScrollerWidth);
+    PanelRect rect{1, 0, w->Width - (PanelScrollerWidth < 0 ? scroller + 6 : scroller + 1), w->Height};
+    BuildClassPanel(w, rect, "", nullptr, record, nullptr, nullptr, nullptr);
+    w->AddVScroller(record ? record->GetClassName() : "", false);
+    // As in the other dock panels of class rows: drawn without the
+    // scroller's clip rectangle, which inside a dock panel hides them.
+    w->State &= uint8_t(~kStateClips);
+    ApplyHotKeysToWidgets(w);
+    return false;
+}
+
+}  // namespace
+
+int& ToolParamsLayoutCount(paint::BasicTool* tool) {
+    static std::unordered_map<const paint::BasicTool*, int> counts;
+    return counts[tool];
+}
+
+void HideFloatingToolParamsPanel() {
+    char name[32];
+    std::snprintf(name, sizeof name, "TOOL_PARAM%d", CurrentRoom());
+    BaseWidget* panel = nullptr;
+    for (BaseWidget* root : TopLevelWidgets())
+        if (root && !panel) panel = root->Name == name ? root : root->FindChild(name, true);
+    if (!panel || panel->Dead || panel->IsInDockSpace()) return;
+    BaseWidget* header = FindDockableHeader(panel->GetParentWidget());
+    // A window that holds other tabs keeps them shown.
+    if (header && TabPanels(header).size() > 1) return;
+    (header ? header : panel)->State &= uint8_t(~kStateVisible);
+}
+
+bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record) {
+    if (!record) return false;
+    ComputeToolPanelLayout(false);
+    const float strip = float(ToolPanel().width);
+    float x = strip, y = kTopBelowDock, height = 400;
+    if (BaseWidget* central = CentralDockSpace()) {
+        x = central->ScreenX + strip;
+        y = central->ScreenY + kTopBelowDock;
+        height = central->Height - 20;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "TOOL_PARAM%d", CurrentRoom());
+    FrameWidget* panel =
+        CreateDockPanel(name, captionKey, x, y, kDefaultWidth, height, true, 64, 2000, 64, 2000, true, false, true);
+    if (!panel) return false;
+    // The tab shows the caller's caption; the name stays the room's.
+    panel->AuxText = captionKey ? captionKey : "";
+    panel->MarkChildrenDead();
+    auto* header = static_cast<DockableHeader*>(FindDockableHeader(panel->GetParentWidget()));
+    if (header && header->ActiveTab != "PRESETS") header->ActiveTab = name;
+
+    auto* content = new BaseWidget;
+    content->State |= kStateVisible | kStateEnabled;
+    panel->AddChild(content);
+    const uint32_t key = ToolLayoutKey();
+    content->SetCallback(kEventPaint, NewCallback(content, &UpdateToolParamsPanel, record, int(key)));
+    SetCurrentWidget(content);
+    UpdateToolParamsPanel(record, int(key));
+    RestoreCurrentWidget();
+    ApplyHotKeysToWidgets(panel);
+    if (panel->IsInDockSpace()) return true;
+
+    // A floating panel is as tall as its rows, up to the default height.
+    if (header) {
+        const WidgetRect rows = content->GetContentBounds();
+        header->Height = std::min(std::max(rows.height, 0.0f) + 42, height);
+    }
+    OpenDockPanel(panel);
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,17 @@
+#pragma once
+// The tool parameters panel (BuildToolParamsPanel, ui/panels/panels.h): the
+// count of a tool's changes that throw its panel content away. Main thread
+// only.
+
+namespace paint {
+class BasicTool;
+}
+
+namespace ui {
+
+// Part of the panel's layout key with the tool's address and mode: a tool
+// that wants its parameters panel made again raises it. 0 for every tool at
+// start.
+int& ToolParamsLayoutCount(paint::BasicTool* tool);
+
+}  // namespace ui

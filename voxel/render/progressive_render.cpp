@@ -1,0 +1,757 @@
+#include "voxel/render/progressive_render.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "ClassEngine/hooks.h"
+#include "app/startup/app_flags.h"
+#include "app/startup/app_main.h"
+#include "app/input/key_table.h"
+#include "io/exchange/mesh_codec_lists.h"
+#include "app/frame/overlay_drawing.h"
+#include "app/services/small_services.h"
+#include "app/services/screenshot_upload.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
+#include "paint/tools/std_pen_tool.h"
+#include "platform/win32/diskfile.h"
+#include "platform/win32/window.h"
+#include "scene/picks/camera_shortcut.h"
+#include "scene/model/paint_scene.h"
+#include "ui/commands/background.h"
+#include "ui/menus/interface.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/hot_keys.h"
+#include "ui/options/option_values.h"
+#include "ui/options/text_draw.h"
+#include "ui/options/texture_files.h"
+#include "voxel/core/screen_overlays.h"
+#include "voxel/core/volume.h"
+#include "voxel/render/frame_step.h"
+#include "voxel/render/render_accumulator.h"
+#include "voxel/render/shader_library.h"
+#include "voxel/render/shader_params.h"
+#include "voxel/render/surface_frame.h"
+#include "voxel/render/voxel_frame.h"
+#include "voxel/settings/camera_path.h"
+#include "voxel/settings/render_params.h"
+#include "voxel/settings/turntable.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+namespace {
+
+namespace R = comms::cRender;
+namespace RS = comms::RenderSystem;
+using comms::cVec3;
+
+constexpr int kEscape = 0x1B, kSpace = 0x20, kShift = 0x10, kControl = 0x11, kAlt = 0x12;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr const char* kStopText = "Press ESC or SPACE to stop";
+
+int ViewportMemo[2] = {0, 0};
+
+// Escape or Space pressed while a final render pumps the messages: a press
+// shorter than the time between two pumps still stops the render. The keys
+// are the render's own; the program does not see them afterwards.
+bool StopKeyPressed = false;
+bool EscapePressed = false;
+bool LastStoppedByEscape = false;
+
+bool IsStopKeyMessage(const win32::Msg& msg) {
+    const bool key = msg.message == win32::WM_KEYDOWN || msg.message == win32::WM_SYSKEYDOWN ||
+                     msg.message == win32::WM_KEYUP || msg.message == win32::WM_SYSKEYUP;
+    return key && (msg.wParam == win32::WPARAM(kEscape) || msg.wParam == win32::WPARAM(kSpace));
+}
+
+// Hands the waiting input to the windows, keeping the stop keys.
+void PumpMessages() {
+    win32::Msg msg{};
+    while (win32::PeekMessage(&msg, true)) {
+        if (msg.message == win32::WM_QUIT) {
+            // The main loop takes it after the render.
+            win32::PostQuitMessage(int(msg.wParam));
+            app::Flags().quitRequest = true;
+            break;
+        }
+        if (IsStopKeyMessage(msg)) {
+            if (msg.message == win32::WM_KEYDOWN || msg.message == win32::WM_SYSKEYDOWN) {
+                StopKeyPressed = true;
+                if (msg.wParam == win32::WPARAM(kEscape)) EscapePressed = true;
+            }
+            continue;
+        }
+        win32::TranslateMessage(&msg);
+        win32::DispatchMessage(&msg);
+    }
+}
+
+// Pumps the input; true once Escape or Space was pressed during the render
+// or while one of them is held.
+bool StopRequested() {
+    PumpMessages();
+    if (app::IsKeyDownNow(kEscape)) EscapePressed = StopKeyPressed = true;
+    if (app::IsKeyDownNow(kSpace)) StopKeyPressed = true;
+    return StopKeyPressed;
+}
+bool ExitRequested() { return hooks::AppQuitFlag() || app::Flags().quitRequest; }
+
+bool HotKeyPressed(const ui::OneHotKey* k) {
+    if (!k || k->Code == 0 || !app::IsKeyDownNow(k->Code)) return false;
+    return app::IsKeyDownNow(kControl) == k->Ctrl && app::IsKeyDownNow(kShift) == k->Shift &&
+           app::IsKeyDownNow(kAlt) == k->Alt;
+}
+
+// Shows the frame drawn so far and hands the waiting input to the windows,
+// without running a frame of the program.
+void PresentAndPump() {
+    const bool inFrame = R::IsInFrame();
+    if (!inFrame) R::BeginFrame();
+    R::EndFrame();
+    PumpMessages();
+    if (inFrame) R::BeginFrame();
+}
+
+// Whether the last scene draw had any geometry: triangles of a shown volume
+// or faces of the paint model.
+bool SceneHasSomethingDrawn() {
+    return DrawnTriangles > 0 || (scene::CurrentPaintScene && scene::CurrentPaintScene->Faces.Count() > 0);
+}
+
+// Whether a ray's frame target holds anything drawn: some pixel with
+// coverage. A target that cannot be read counts as drawn.
+bool FrameHasCoverage(int frameTarget) {
+    comms::cImage image;
+    if (!R::ReadRenderTarget(frameTarget, &image) || !image.data) return true;
+    if (comms::cImage::GetBytesPerTexel(image.format) != 4) return true;
+    const int64_t n = int64_t(image.width) * image.height;
+    for (int64_t i = 0; i < n; ++i)
+        if (image.data[i * 4 + 3] != 0) return true;
+    return false;
+}
+
+cVec3 Unit(const cVec3& v) {
+    const float l = v.Length();
+    return l > 0 ? v * (1.0f / l) : v;
+}
+
+cVec3 Cross(const cVec3& a, const cVec3& b) {
+    return cVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The length the bit-trick square root gives: the float's exponent halved.
+float QuickLength(const cVec3& v) {
+    float s = v.x * v.x + v.y * v.y + v.z * v.z;
+    uint32_t bits;
+    std::memcpy(&bits, &s, 4);
+    bits = (bits >> 1) + 0x1FC00000u;
+    std::memcpy(&s, &bits, 4);
+    return s;
+}
+
+void SetLight(const cVec3& v) {
+    ViewLightDirection = v;
+    LightDirection[0] = v.x, LightDirection[1] = v.y, LightDirection[2] = v.z;
+}
+
+// The rectangle (0, 0, width, height) of a target read the right way up.
+void QueueTargetRect(float w, float h) {
+    const float rect[4] = {0, 0, w, h};
+    const float du = 0.1f / w, dv = 0.1f / h;
+    const float top = R::IsDirect3DRenderer() ? 1.0f : 0.0f;
+    const float bottom = R::IsDirect3DRenderer() ? 0.0f : 1.0f;
+    const float uv[4] = {du, top + dv, 1.0f + du, bottom + dv};
+    RS::QueueScreenRectUVColor(rect, uv, 0.0f, 0xFFFFFFFFu);
+}
+
+struct BlendStates {
+    int normal = -1, additive = -1, over = -1;
+};
+BlendStates& Blends() {
+    static BlendStates b;
+    static R::Stub* madeFor = nullptr;
+    if (madeFor != R::GetRenderer()) {
+        madeFor = R::GetRenderer();
+        b.normal = R::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 15);
+        b.additive = R::CreateBlendState(comms::BlendOne, comms::BlendOne, comms::BlendAdd, 15);
+        b.over = R::CreateBlendState(comms::BlendOne, comms::BlendInvSrcAlpha, comms::BlendAdd, 15);
+    }
+    return b;
+}
+
+void SetConstant(int shader, const char* name, float v) {
+    if (shader == -1) return;
+    const int c = R::GetShaderConstant(shader, name);
+    if (c != -1) R::SetConstantFloat(c, v);
+}
+
+// Draws the accumulation divided down to one ray into the current target.
+void DrawDivided(const RenderAccumulator& acc, int shader, float lightness) {
+    const int n = std::max(1, std::min(acc.rays + 1, acc.rayLimit));
+    R::SetShader(shader);
+    SetConstant(shader, "MulFactor", lightness / 80.0f / float(n));
+    SetConstant(shader, "MulFactorAlpha", 1.0f / float(n));
+    RS::SetShaderOverride(shader);
+    RS::SetTexture(0, acc.accumulation);
+    R::SetBlendState(Blends().over);
+    RS::SetDepthTest(false);
+    QueueTargetRect(float(acc.width), float(acc.height));
+    RS::FlushAll();
+    RS::ResetShaderOverride();
+    R::SetBlendState(Blends().normal);
+}
+
+std::string UserDataFile(const char* name) { return TurntableFilePath(name); }
+
+bool Readable(const std::string& path) { return ::access(win32::DiskPath(path.c_str()).c_str(), R_OK) == 0; }
+
+// Writes a picture read back from the render targets (bottom row first, as
+// every picture in memory); the image writer takes the rows from the top.
+bool SaveStill(comms::cImage& image, const std::string& path) {
+    image.FlipVertical();
+    if (!ui::SaveImageFile(image, path.c_str())) {
+        comms::LogMessage("The rendered picture could not be written to \"%s\"", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EndsWith(const char* s, const char* tail) {
+    const size_t n = std::strlen(s), m = std::strlen(tail);
+    return n >= m && strcasecmp(s + n - m, tail) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int RaysPerPicture(const RenderParams& r, int tiles, bool progressive, int raysPerCall, bool sequence, bool reduced) {
+    if (progressive) return std::max(0, raysPerCall);
+    if (sequence) return std::max(1, r.MaxRenederSteps);
+    if (tiles >= 2 || reduced) return r._32bitRendering ? 256 : 220;
+    return 3000;
+}
+
+cVec3 ExtraLightDirection(float xDegrees, float yDegrees) {
+    const float x = xDegrees * kDegrees, y = yDegrees * kDegrees;
+    return cVec3(-std::cos(y) * std::sin(x), -std::sin(y), std::cos(y) * std::cos(x));
+}
+
+void BuildRenderLights(const RenderParams& r, const cVec3& fallback, RenderLightSet& out) {
+    out = RenderLightSet();
+    for (int i = 0; i < r.Lights.Count() && out.count < 64; ++i) {
+        const ExtraLight* l = r.Lights[i];
+        if (!l) continue;
+        RenderLight& e = out.lights[out.count++];
+        e.direction = ExtraLightDirection(l->xPos, l->yPos);
+        e.power = l->Power;
+        e.scatter = l->Light_Scatter;
+        e.colour = l->Color;
+    }
+    if (out.count == 0) {
+        RenderLight& e = out.lights[out.count++];
+        e.direction = fallback;
+        e.power = 1.0f;
+        e.scatter = 0.05f;
+    }
+    double total = 0;
+    for (int i = 0; i < out.count; ++i) total += std::max(0.0f, out.lights[i].power);
+    int previous = 0;
+    double sum = 0;
+    for (int i = 0; i < out.count; ++i) {
+        sum += std::max(0.0f, out.lights[i].power);
+        int l = total > 0 ? int(sum * 256.01 / total) : 256;
+        l = std::min(l, 256);
+        for (int k = previous; k < l; ++k) out.table[k] = uint8_t(i);
+        previous = std::max(previous, l);
+    }
+    for (int k = previous; k < 256; ++k) out.table[k] = uint8_t(out.count - 1);
+    out.main = 0;
+    for (int i = 1; i < out.count; ++i)
+        if (out.lights[i].power > out.lights[out.main].power) out.main = i;
+    if (r.LightEditIndex >= 0 && r.LightEditIndex < out.count) out.main = r.LightEditIndex;
+}
+
+std::string RenderFrameFile(const char* sequenceName, int frame, bool alpha, bool bmp) {
+    const std::string folder = ImagesFolderFor(sequenceName);
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d%s", frame, alpha ? ".tga" : (bmp ? ".bmp" : ".jpg"));
+    return folder + name;
+}
+
+void UnpremultiplyAlpha(comms::cImage& image) {
+    if (!image.data || comms::cImage::GetBytesPerTexel(image.format) != 4) return;
+    const int64_t n = int64_t(image.width) * image.height;
+    uint8_t* p = image.data;
+    for (int64_t i = 0; i < n; ++i, p += 4) {
+        const int a = p[3];
+        if (a <= 0) continue;
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, int(p[k]) * 255 / a));
+    }
+}
+
+bool MergeRenderTiles(const comms::cImage* tiles, int t, comms::cImage& out) {
+    if (t < 1) return false;
+    int w = 0, h = 0;
+    for (int p = 0; p < t * t; ++p)
+        if (tiles[p].data && comms::cImage::GetBytesPerTexel(tiles[p].format) == 4) {
+            w = tiles[p].width, h = tiles[p].height;
+            break;
+        }
+    if (w < 1 || h < 1) return false;
+    out.Create(comms::cImage::Rgba8, w * t, h * t, 1, 1);
+    std::memset(out.data, 0, size_t(int64_t(w) * t * h * t * 4));
+    for (int p = 0; p < t * t; ++p) {
+        const comms::cImage& tile = tiles[p];
+        if (!tile.data || tile.width != w || tile.height != h || comms::cImage::GetBytesPerTexel(tile.format) != 4)
+            continue;
+        const int dx = t - 1 - p % t, dy = t - 1 - p / t;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* s = tile.data + (int64_t(y) * w + x) * 4;
+                uint8_t* d = out.data + ((int64_t(y) * t + dy) * (int64_t(w) * t) + int64_t(x) * t + dx) * 4;
+                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+            }
+    }
+    return true;
+}
+
+void ForgetProgressiveViewport() { ViewportMemo[0] = ViewportMemo[1] = 0; }
+
+// ---------------------------------------------------------------------------
+
+void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive, bool drawSurfaces) {
+    if (!R::GetRenderer()) return;
+    RenderParams& r = RenderParamsInstance();
+    app::AppFlags& flags = app::Flags();
+
+    // Set-up.
+    RS::SetDepthTest(true);
+    flags.renderingInProgress = true;
+    const ui::OneHotKey* uploadKey = progressive ? nullptr : ui::FindHotKey("UPLOAD_SCREENSHOT");
+    const bool keptIncremental = IncrementalDrawingAllowed;
+    const uint8_t keptIncrementalFrame = IncrementalFrame;
+    IncrementalDrawingAllowed = false;
+    IncrementalFrame = 0;
+    const bool keptGrid = ui::opt::ShowGrid, keptAxis = ui::opt::ShowAxis;
+    if (!progressive && r.HideGuides) ui::opt::ShowGrid = ui::opt::ShowAxis = false;
+    // The settings of a final render are kept beside the pictures (nothing
+    // reads them back); the progressive frames do not write them each time.
+    if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
+    // The work viewport is the camera's (the view under the panels too); the
+    // visible view area is the part the panels leave free (y down).
+    comms::cViewer* camera = R::GetCurrentCamera();
+    float view[4] = {0, 0, 0, 0};
+    if (camera) {
+        const float* cv = camera->params.viewport;
+        view[0] = cv[0], view[1] = cv[1], view[2] = cv[2] - cv[0], view[3] = cv[3] - cv[1];
+    }
+    float visible[4] = {view[0], 0, view[2], view[3]};
+    if (!ui::WorkArea(visible)) visible[0] = view[0], visible[1] = 0, visible[2] = view[2], visible[3] = view[3];
+    const int vw = int(view[2]), vh = int(view[3]);
+    // Targets of another size than the view are made again.
+    if (acc.accumulation >= 0 && (R::GetTextureWidth(acc.accumulation) != vw || R::GetTextureHeight(acc.accumulation) != vh))
+        acc.Release();
+    acc.width = vw, acc.height = vh;
+    const cVec3 savedLight = ViewLightDirection;
+    const float savedSceneLight[3] = {LightDirection[0], LightDirection[1], LightDirection[2]};
+    const float savedShadowMin = ShadowMinimum;
+    float savedLightColour[4], savedSceneColour[4];
+    std::copy(SurfaceLightColor, SurfaceLightColor + 4, savedLightColour);
+    std::copy(SceneLightColor, SceneLightColor + 4, savedSceneColour);
+    const uint8_t keptAlpha = r.StoreAlphaChannel;
+    const float keptLightness = r.Lightness;
+    Blends();
+    if (vw >= 1 && vh >= 1) acc.EnsureTargets();
+
+    comms::cViewParams keptCamera;
+    float keptOffset[2] = {0, 0};
+    if (camera) {
+        keptCamera = camera->params;
+        keptOffset[0] = camera->projectionOffset[0], keptOffset[1] = camera->projectionOffset[1];
+    }
+
+    // Seeds, tiles and lights.
+    const uint32_t seed = progressive ? app::Ticks() : kFinalRenderSeed;
+    RenderRandom rnd;
+    rnd.Seed(seed);
+    const int t = progressive ? 1 : std::clamp(r.RenderSize, 0, 9) + 1;
+    const int passes = t * t;
+    RenderLightSet lights;
+    BuildRenderLights(r, Unit(savedLight), lights);
+    float L = savedLight.Length();
+    if (r.Lightness < 1) {
+        L *= std::max(0.0f, r.Lightness);
+        r.Lightness = 1.0f;
+    }
+    const bool sequenceSettings = !progressive && r.RenderFramesSeq;
+    const int rays = RaysPerPicture(r, t, progressive, raysPerCall, sequenceSettings, r.InMorphRender != 0);
+    // The two screen shaders, loaded once for each renderer.
+    static R::Stub* shadersFor = nullptr;
+    static int divShader = -1, smoothShader = -1;
+    if (shadersFor != R::GetRenderer()) {
+        shadersFor = R::GetRenderer();
+        divShader = RS::GetScreenShader("hud_div");
+        smoothShader = RS::GetScreenShader("hud_smoothA");
+    }
+    const bool ready = acc.accumulation >= 0 && acc.frame >= 0 && acc.result >= 0 && acc.depth >= 0 && vw >= 1 &&
+                       vh >= 1 && camera;
+
+    // The camera path of a sequence.
+    int F = 1;
+    CameraPath path;
+    if (ready && sequenceSettings) {
+        F = std::max(1, r.NumFinalFrames);
+        if (r.UseCameraShortcuts)
+            for (int i = 0; i < paint::CameraShortcuts.Count(); ++i)
+                if (const scene::CameraShortcut* s = paint::CameraShortcuts[i]) path.AddShortcutKey(*s);
+        if (path.Build(r.ClosedSpline != 0)) {
+            comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
+        } else {
+            F = 1;
+        }
+        if (camera) {
+            camera->params = keptCamera;
+            camera->UpdateCamera();
+        }
+    }
+    const bool sequence = F >= 2;
+    if (!progressive && !sequence) {
+        const char* result = r.RenderResult.c_str();
+        if (result[0] && (EndsWith(result, ".bmp") || EndsWith(result, ".jpg"))) r.StoreAlphaChannel = 0;
+    }
+    const bool alpha = r.StoreAlphaChannel != 0;
+    int f0 = 0, f1 = F;
+    if (sequence && r.RenderSubSequence) {
+        f0 = std::clamp(r.StartSubFrame, 0, F);
+        f1 = std::clamp(r.EndSubFrame, f0, F);
+    }
+
+    // A final pass ends at the ray limit: the rays past it draw nothing and
+    // leave the picture as it is.
+    const int passRays = progressive ? rays : std::min(rays, std::max(1, acc.rayLimit));
+    bool stopped = false;
+    if (!progressive) StopKeyPressed = EscapePressed = LastStoppedByEscape = false;
+    const uint32_t started = app::Ticks();
+    const int64_t totalRays = int64_t(f1 - f0) * passRays * passes;
+    int64_t doneRays = 0;
+    const float W = float(vw), H = float(vh);
+    // A final picture is centred on the visible view area, as the render
+    // frame is: the view is shifted (in half pixels) to bring that centre to
+    // the middle of the targets.
+    const float shiftX = 2 * ((view[0] + W / 2) - (visible[0] + visible[2] / 2));
+    const float shiftY = 2 * ((view[1] + H / 2) - (view[1] + view[3] - (visible[1] + visible[3] / 2)));
+
+    for (int f = f0; ready && f < f1 && !stopped; ++f) {
+        if (!progressive && StopRequested()) {
+            stopped = true;
+            break;
+        }
+        std::string file;
+        bool skipped = false;
+        if (!progressive) {
+            file = RenderFrameFile(r.SequenceName.c_str(), f, alpha, r.SaveAsBMP != 0);
+            if (r.DontOverwriteFiles && sequenceSettings && Readable(file)) skipped = true;
+            comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
+        }
+        if (skipped) continue;
+        std::vector<comms::cImage> tiles;
+        if (t >= 2) tiles.resize(size_t(passes));
+        for (int p = 0; p < passes && !stopped; ++p) {
+            if (!progressive) {
+                R::PushRenderTargets(&acc.accumulation, 1, acc.depth, nullptr, false);
+                const comms::cColor none(0, 0, 0, 0);
+                R::ClearBuffers(true, true, &none, 1.0f);
+                R::PopRenderTargets();
+                acc.rays = 0;
+            }
+            rnd.Seed(seed);
+            if (sequence) {
+                camera->params = keptCamera;
+                path.Apply(float(f) / float(F));
+            }
+            // The frame draws cover the target with the view.
+            const comms::cViewParams placed = camera->params;
+            // Whether the pass drew anything. A still is kept when its first
+            // drawn ray covered some pixel; a frame of a sequence whenever the
+            // scene had something to draw (the model may leave the view on
+            // the path, and the sequence needs every frame).
+            bool covered = false, coverageKnown = false;
+            for (int ray = 0; ray < passRays; ++ray) {
+                if (!progressive) {
+                    if (StopRequested()) stopped = true;
+                    if (HotKeyPressed(uploadKey)) {
+                        stopped = true;
+                        app::RequestScreenshotUpload();
+                        app::UploadScreenshot();
+                    }
+                }
+                if (ExitRequested()) stopped = true;
+                if (stopped) break;
+
+                // The light of this ray.
+                uint32_t colour = 0xFF808080u;
+                cVec3 dir;
+                const int u = rnd.Next();
+                if (float(u) < r.AO_Percent * 32768.0f / 100.0f && acc.rays > 0) {
+                    if (acc.occlusionDirections.Count() == 0) {
+                        cVec3 v;
+                        int guard = 0;
+                        do {
+                            v = cVec3(float(rnd.Next() - 16384) / 16384.0f, float(rnd.Next() - 16384) / 16384.0f,
+                                      float(rnd.Next() - 16384) / 16384.0f);
+                        } while ((QuickLength(v) > 1.0f || v.Length() == 0) && ++guard < 1000);
+                        v = Unit(v);
+                        const cVec3 w = Unit(Cross(camera->forward, v * -1.0f));
+                        const cVec3 u2 = Unit(Cross(w, v * -1.0f));
+                        acc.occlusionDirections.Add(v);
+                        acc.occlusionDirections.Add(v * -1.0f);
+                        acc.occlusionDirections.Add(w);
+                        acc.occlusionDirections.Add(w * -1.0f);
+                        acc.occlusionDirections.Add(u2);
+                        acc.occlusionDirections.Add(u2 * -1.0f);
+                    }
+                    dir = acc.occlusionDirections[acc.occlusionDirections.Count() - 1];
+                    acc.occlusionDirections.NValues--;
+                    ShadowMinimum = 0.0f;
+                } else {
+                    cVec3 o;
+                    int guard = 0;
+                    do {
+                        o = cVec3(float(rnd.Next()) / 16384.0f - 1, float(rnd.Next()) / 16384.0f - 1,
+                                  float(rnd.Next()) / 16384.0f - 1);
+                    } while (o.x * o.x + o.y * o.y + o.z * o.z > 1.0f && ++guard < 1000);
+                    o = Unit(o);
+                    int chosen = lights.table[rnd.Next() & 255];
+                    if (acc.rays == 0) {
+                        o = cVec3(0, 0, 0);
+                        chosen = lights.main;
+                    }
+                    const RenderLight& l = lights.lights[chosen];
+                    dir = Unit(o * l.scatter + l.direction);
+                    colour = app::ModulateColour(l.colour, 0xFFCCCCCCu);
+                    ShadowMinimum = 0.0f;  // the shadow floor of light rays
+                }
+                SetSurfaceShaderFlags(!r.WithoutShadow, !r.WithoutShadow);
+                SetLight(dir * L);
+                SurfaceLightColor[0] = float((colour >> 16) & 0xFF) / 128.0f;
+                SurfaceLightColor[1] = float((colour >> 8) & 0xFF) / 128.0f;
+                SurfaceLightColor[2] = float(colour & 0xFF) / 128.0f;
+                SurfaceLightColor[3] = 1.0f;
+                std::copy(SurfaceLightColor, SurfaceLightColor + 4, SceneLightColor);
+
+                // Depth of field: the model turned a little about the focus.
+                const cVec3 axis = Unit(camera->right * float(rnd.Next() - 16384) + camera->up * float(rnd.Next() - 16384));
+                const cVec3 focus = camera->forward * r.DOF_Shift;
+                const float angle = float(rnd.Next() - 16384) / 16384.0f * r.DOF_Degree;
+                if (axis.Length() > 0) R::SetWorldMatrix(comms::cMat4::RotationAround(focus, axis, angle));
+
+                R::ClearBuffers(false, true, nullptr, 1.0f);
+                R::PushRenderTargets(&acc.frame, 1, acc.depth, nullptr, false);
+                const comms::cColor none(0, 0, 0, 0);
+                R::ClearBuffers(true, true, &none, 1.0f);
+
+                // Sub-pixel jitter.
+                float jx = float(rnd.Next()) / 16384.0f - 1, jy = float(rnd.Next()) / 16384.0f - 1;
+                camera->params = placed;
+                camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
+                camera->params.viewport[2] = W, camera->params.viewport[3] = H;
+                if (r.Use_AA || t >= 2) {
+                    if (t >= 2) {
+                        jx = (2.0f * float(p % t) + jx) / float(t);
+                        jy = (2.0f * float(p / t) + jy) / float(t);
+                    }
+                } else {
+                    jx = jy = 0;
+                }
+                if (!progressive) jx += shiftX, jy += shiftY;
+                camera->SetProjectionOffset(jx, jy);
+                R::SetCurrentCamera(camera);
+                RS::SetupVPTM();
+                if (acc.rays < acc.rayLimit) {
+                    RS::SetDepthTest(true);
+                    SetVolumeRenderState();
+                    RenderSceneSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
+                    app::RestoreDefaultRenderState();
+                    RestoreFrameRenderState();
+                    RS::FlushAll();
+                    if (!progressive && !coverageKnown && SceneHasSomethingDrawn()) {
+                        coverageKnown = true;
+                        covered = sequence || FrameHasCoverage(acc.frame);
+                    }
+                }
+                camera->projectionOffset[0] = camera->projectionOffset[1] = 0;
+                camera->params = placed;
+                camera->UpdateCamera();
+                R::SetCurrentCamera(camera);
+                R::SetWorldMatrix(comms::cMat4::Identity);
+                R::PopRenderTargets();
+
+                // Accumulate.
+                R::PushRenderTargets(&acc.accumulation, 1, -1, nullptr, false);
+                R::SetShader(smoothShader);
+                SetConstant(smoothShader, "MulF", 1.0f);
+                RS::SetShaderOverride(smoothShader);
+                RS::SetTexture(0, acc.frame);
+                R::SetBlendState(Blends().additive);
+                RS::SetDepthTest(false);
+                QueueTargetRect(W, H);
+                RS::FlushAll();
+                RS::ResetShaderOverride();
+                R::SetBlendState(Blends().normal);
+                R::PopRenderTargets();
+
+                // Display.
+                const bool last = ray == passRays - 1;
+                const bool show = progressive ? last : (ray == 0 || ray % 10 == 0 || last);
+                if (show) {
+                    R::PushRenderTargets(&acc.result, 1, -1, nullptr, false);
+                    const float whole[4] = {0, 0, W, H};
+                    if (alpha) {
+                        R::ClearBuffers(true, false, &none, 1.0f);
+                    } else {
+                        ui::RenderBackground(whole, 0);
+                        RS::FlushAll();
+                    }
+                    DrawDivided(acc, divShader, r.Lightness);
+                    R::PopRenderTargets();
+                    ui::RenderBackground(whole, 0);
+                    RS::FlushAll();
+                    DrawDivided(acc, divShader, r.Lightness);
+                    // The guides and models the frame draws later stay behind
+                    // the rendered picture.
+                    if (progressive) R::ClearBuffers(false, true, nullptr, 0.0f);
+                    if (!progressive) {
+                        if (!last) {
+                            char line[256];
+                            const int shown = std::min(ray, acc.rayLimit);
+                            if (sequence) {
+                                const double elapsed = double(app::Ticks() - started);
+                                const double done = double(std::max<int64_t>(1, doneRays + 1));
+                                const int left = int(elapsed / 1000.0 / 60.0 * (double(totalRays) / done - 1));
+                                std::snprintf(line, sizeof line, "Frame %04d/%d (%d min left). %s. Rays: %d", f + 1, F,
+                                              left, kStopText, shown);
+                            } else {
+                                std::snprintf(line, sizeof line, "%s. Rays: %d", kStopText, shown);
+                            }
+                            ui::DrawText12(10, 10, line, 0x80FFFFFFu);
+                            RS::FlushAll();
+                        }
+                        PresentAndPump();
+                    }
+                }
+                ++acc.rays;
+                ++doneRays;
+            }
+
+            // The picture of the pass; a pass that drew nothing leaves no file.
+            if (!progressive && !covered)
+                comms::LogMessage("The render drew nothing in the view: no picture was written");
+            if (!progressive && covered) {
+                comms::cImage image;
+                if (R::ReadRenderTarget(acc.result, &image) && image.data) {
+                    // The sizes follow the visible view unless a custom size is set.
+                    const int cw = std::clamp(r.ViewSizeX, 1, vw), ch = std::clamp(r.ViewSizeY, 1, vh);
+                    CropImageCentred(image, cw, ch);
+                    if (alpha) UnpremultiplyAlpha(image);
+                    if (t >= 2) {
+                        char name[64];
+                        std::snprintf(name, sizeof name, "Temp/tempimage%d.tga", p);
+                        const std::string tempFile = UserDataFile(name);
+                        comms::cImage copy = image;
+                        SaveStill(copy, tempFile);
+                        // The merge takes the tile in the renderer's byte order.
+                        tiles[size_t(p)] = image;
+                        comms::cImage& kept = tiles[size_t(p)];
+                        for (int64_t i = 0; i < int64_t(kept.width) * kept.height; ++i) std::swap(kept.data[i * 4], kept.data[i * 4 + 2]);
+                    } else {
+                        if (!alpha) image.ConvertTo(comms::cImage::Rgb8);
+                        if (sequence) {
+                            SaveStill(image, file);
+                            char title[48];
+                            std::snprintf(title, sizeof title, "%d/%d", f - f0 + 1, f1 - f0);
+                            app::SetWindowTitle(title);
+                        } else {
+                            // A still without a file of its own goes beside
+                            // the sequences.
+                            SaveStill(image, r.RenderResult.c_str()[0] ? std::string(r.RenderResult.c_str()) : file);
+                        }
+                    }
+                }
+            }
+        }
+        // The tiles merged at t times the size.
+        if (!progressive && t >= 2 && !stopped) {
+            comms::cImage merged;
+            if (MergeRenderTiles(tiles.data(), t, merged)) {
+                if (!alpha) merged.ConvertTo(comms::cImage::Rgb8);
+                if (sequence || !r.RenderResult.c_str()[0]) SaveStill(merged, file);
+                else SaveStill(merged, r.RenderResult.c_str());
+            }
+        }
+    }
+
+    // Clean-up.
+    std::copy(savedLightColour, savedLightColour + 4, SurfaceLightColor);
+    std::copy(savedSceneColour, savedSceneColour + 4, SceneLightColor);
+    R::SetWorldMatrix(comms::cMat4::Identity);
+    ViewLightDirection = savedLight;
+    std::copy(savedSceneLight, savedSceneLight + 3, LightDirection);
+    ShadowMinimum = savedShadowMin > 0 ? savedShadowMin : 0.25f;
+    IncrementalDrawingAllowed = keptIncremental;
+    IncrementalFrame = keptIncrementalFrame;
+    ui::opt::ShowGrid = keptGrid, ui::opt::ShowAxis = keptAxis;
+    if (camera) {
+        camera->params = keptCamera;
+        camera->projectionOffset[0] = keptOffset[0], camera->projectionOffset[1] = keptOffset[1];
+        camera->UpdateCamera();
+        R::SetCurrentCamera(camera);
+        RS::SetupVPTM();
+    }
+    r.StoreAlphaChannel = keptAlpha;
+    r.Lightness = keptLightness;
+    RS::SetDepthTest(true);
+    flags.renderingInProgress = false;
+    if (!progressive) LastStoppedByEscape = stopped && EscapePressed;
+}
+
+bool LastRenderStoppedByEscape() { return LastStoppedByEscape; }
+
+// ---------------------------------------------------------------------------
+// The callers: the render settings' "Render" and the render room's frames.
+
+void RenderCurrentView() {
+    RenderAccumulator& acc = RenderAccumulatorInstance();
+    acc.Reset();
+    ProgressiveRender(acc, 0, false, true);
+    ForgetProgressiveViewport();
+}
+
+void RestartProgressiveRender(bool fullReset) {
+    ForgetProgressiveViewport();
+    if (fullReset) RenderAccumulatorInstance().Reset();
+}
+
+void ProgressiveRenderStep(bool surfaces, bool, bool) {
+    RenderAccumulator& acc = RenderAccumulatorInstance();
+    float view[4] = {0, 0, 0, 0};
+    if (!ui::WorkArea(view)) ui::GetViewportRect(view);
+    const int w = int(view[2]), h = int(view[3]);
+    if (w != ViewportMemo[0] || h != ViewportMemo[1]) {
+        ViewportMemo[0] = w, ViewportMemo[1] = h;
+        acc.Reset();
+    }
+    ProgressiveRender(acc, 1, true, surfaces);
+}
+
+}  // namespace voxel
