@@ -181,53 +181,52 @@ cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
     return hitPoint;
 }
 
-void VoxelSculptTool::ProcessInput() {
-    if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
-    SelectPointsByPenNow();
-    VoxelFrameMemory& mem = FrameMemory;
-    DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
-    const bool leftNow = app::IsKeyPressed(kLeftButton);
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    if (!mem.started) {
-        mem.started = true;
-        mem.leftAtLastList = leftNow;
-        mem.pointer[0] = pointer[0];
-        mem.pointer[1] = pointer[1];
-        mem.previousWorking.SetIdentity();
-        mem.lastApplied.SetIdentity();
-        mem.poseApplied.SetIdentity();
+namespace {
+
+// The first frame of the tool starts the frame memory from the keys and the
+// pointer of now.
+void StartFrameMemory(VoxelFrameMemory& mem, bool leftNow, const float pointer[2]) {
+    if (mem.started) return;
+    mem.started = true;
+    mem.leftAtLastList = leftNow;
+    mem.pointer[0] = pointer[0];
+    mem.pointer[1] = pointer[1];
+    mem.previousWorking.SetIdentity();
+    mem.lastApplied.SetIdentity();
+    mem.poseApplied.SetIdentity();
+}
+
+// The transform modes keep the branch's gizmo frame with the box handle.
+void KeepBranchGizmoWithBox(const VoxelSculptTool& tool) {
+    if (CurrentVoxMode != 21 && CurrentVoxMode != 22) return;
+    VoxTreeBranch* branch = CurrentVoxTreeBranch();
+    if (!branch) return;
+    if (branch->GizmoCenrtified) branch->GizmoCenter = tool.CHandler.CP.Pos;
+    if (branch->GizmoDirected) {
+        const comms::cMat4& m = tool.CHandler.CP.placement[3];
+        auto unit = [](cVec3 v) {
+            const float len = v.Length();
+            return len > 0 && std::isfinite(len) ? v * (1.0f / len) : v;
+        };
+        branch->GizmoX = unit({m[0], m[1], m[2]});
+        branch->GizmoY = unit({m[4], m[5], m[6]});
+        branch->GizmoZ = unit({m[8], m[9], m[10]});
     }
+}
 
-    // The retopology ties are dropped when the shown instances changed.
-    if (In(CurrentVoxMode, {16, 17, 21}) && UpdateRetopo) RefreshRetopoSurfaceHits();
-
-    // The transform modes keep the branch's gizmo frame with the box handle.
-    if (CurrentVoxMode == 21 || CurrentVoxMode == 22) {
-        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) {
-            if (branch->GizmoCenrtified) branch->GizmoCenter = CHandler.CP.Pos;
-            if (branch->GizmoDirected) {
-                const comms::cMat4& m = CHandler.CP.placement[3];
-                auto unit = [](cVec3 v) {
-                    const float len = v.Length();
-                    return len > 0 && std::isfinite(len) ? v * (1.0f / len) : v;
-                };
-                branch->GizmoX = unit({m[0], m[1], m[2]});
-                branch->GizmoY = unit({m[4], m[5], m[6]});
-                branch->GizmoZ = unit({m[8], m[9], m[10]});
-            }
-        }
-    }
-
-    // The frame's instances, visible ones only.
+// The frame's instances, visible ones only; the frame's dab list starts
+// empty.
+void CollectFrameInstances(VoxelSculptTool& tool) {
     VisibleInstances.RemoveRange(0, VisibleInstances.Count());
     VoxLayerTree.CollectInstances(VisibleInstances, true, false);
     // Retopology vertices tied to the surface follow the last sculpt step.
     UpdateRetopoPointsFromSurface();
-    RetopoGuideDabs = IsActive() && CurrentVoxMode == 54;
+    RetopoGuideDabs = tool.IsActive() && CurrentVoxMode == 54;
     FrameDabs.RemoveRange(0, FrameDabs.Count());
-    if (!CurrentVolume) return;
+}
 
+// Whether the left button counts as held for the view's stroke.
+bool ButtonHeldForView(VoxelFrameMemory& mem, bool leftNow) {
     bool left = leftNow;
     // A press that began on the interface (on a panel, the pointer then
     // dragged into the view) is no stroke of the view: the button counts
@@ -242,6 +241,13 @@ void VoxelSculptTool::ProcessInput() {
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
+    return left;
+}
+
+// The current volume as the mode needs it: vertex ids, the extension's
+// frame, the surface tools of a volume in surface mode; with the button up,
+// the current volume moves off a hidden one.
+void PrepareVolumeForFrame(VoxelSculptTool& tool, bool leftNow) {
     VoxelExtension* ext = CurrentVoxExtension;
     if (InSurfaceMode(CurrentVolume) &&
         ((RemoveStretching && CurrentVoxMode != 52) || (ext && ext->NeedsVertexIds())))
@@ -249,41 +255,50 @@ void VoxelSculptTool::ProcessInput() {
     if (ext) ext->OnFrame();
     if (InSurfaceMode(CurrentVolume) && !IsSurfaceToolActive() && CurrentVoxMode != 21 && CurrentVoxMode != 22) {
         LastVoxelMode = CurrentVoxMode;
-        SelectMode(LastSurfaceMode, true);
-        if (!IsSurfaceToolActive()) SelectMode(41, true);
-        if (CurrentVoxExtension && !CurrentVoxExtension->HasVoxelTarget()) SelectMode(41, false);
+        tool.SelectMode(LastSurfaceMode, true);
+        if (!IsSurfaceToolActive()) tool.SelectMode(41, true);
+        if (CurrentVoxExtension && !CurrentVoxExtension->HasVoxelTarget()) tool.SelectMode(41, false);
     }
     if (!leftNow) MoveOffHiddenVolume();
-    if (!CurrentVolume) return;
-    VolumeObject& volume = *CurrentVolume;
-    const int mode = CurrentVoxMode;
-    ext = CurrentVoxExtension;
+}
 
-    scene::SurfacePick* pick = scene::CurrentPaintScene ? &scene::CurrentPaintScene->PenHit : nullptr;
-    const bool hit = pick && pick->Hit;
-    cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
-    if (mode == 14) RunRulerFrame(CurrentVoxSubMode, hit, hitPoint, left);
+// What the frame's stages share once the current volume is known.
+struct FrameStroke {
+    VoxelSculptTool& tool;
+    VolumeObject& volume;
+    DabOperations& ops;
+    const int mode;
+    VoxelExtension* const ext;
+    bool left = false;
+    scene::SurfacePick* pick = nullptr;
+    bool hit = false;
+    cVec3 hitPoint{0, 0, 0};
+    bool shift = false;
+    int strokeKind = 0;
+    bool singleSegment = false, singleSegment2 = false;
+    bool pointerMoved = false;
+};
+
+// The steps of the ruler, the axial and the wrap modes.
+void RunModeFrameSteps(const FrameStroke& s) {
+    if (s.mode == 14) RunRulerFrame(CurrentVoxSubMode, s.hit, s.hitPoint, s.left);
     // The axial mode shows the current layer in step with its volume.
-    if (mode == 24)
+    if (s.mode == 24)
         if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) RefreshBranchesFromVolumes(branch);
-    if (mode == 23) RebuildInstanceCopies(&volume);
+    if (s.mode == 23) RebuildInstanceCopies(&s.volume);
+}
 
-    // The frame's dabs.
-    const bool shift = app::IsShiftPressed();
-    const int strokeKind = paint::StrokeMode;
-    // Airbrush and Build (and Extrude) stroke one segment per frame, from
-    // where the frame's samples begin to the point under the pen, where the
-    // CPU takes their dabs. (The brushes of the extensions take their dabs
-    // from the list whatever their stroke class.)
-    const bool singleSegment = !ext && IsPrimaryDabActive(), singleSegment2 = !ext && IsSecondaryDabActive();
-    if (!DabListStaysEmpty(mode) && !singleSegment && !singleSegment2) {
+// The frame's dabs.
+void CollectFrameDabs(const FrameStroke& s) {
+    const int mode = s.mode;
+    if (!DabListStaysEmpty(mode) && !s.singleSegment && !s.singleSegment2) {
         const bool hover = !(mode == 8 && PenDrawsStamp());
-        CollectStrokeDabs(FrameDabs, hover, StrokeDabSpacing(mode, strokeKind));
-        if ((mode == 44 || mode == 45) && (strokeKind == 4 || strokeKind == 5) && left)
-            SnapStrokeDabs(volume, FrameDabs);
+        CollectStrokeDabs(FrameDabs, hover, StrokeDabSpacing(mode, s.strokeKind));
+        if ((mode == 44 || mode == 45) && (s.strokeKind == 4 || s.strokeKind == 5) && s.left)
+            SnapStrokeDabs(s.volume, FrameDabs);
     } else {
-        const bool keepPressure = (ext && ext->FrameStepFlag()) || strokeKind == 6 || strokeKind == 11 ||
-                                  mode == 55 || shift;
+        const bool keepPressure = (s.ext && s.ext->FrameStepFlag()) || s.strokeKind == 6 || s.strokeKind == 11 ||
+                                  mode == 55 || s.shift;
         paint::BrushDabList& cursor = CursorSamples();
         SampleStrokeDabs(cursor, false, true, 0.25f, keepPressure);
         // The surface brushes of these modes read the stroke's dabs from
@@ -293,18 +308,22 @@ void VoxelSculptTool::ProcessInput() {
         paint::DabList.ToolFlag = cursor.ToolFlag;
         paint::DabList.StripAspect = cursor.StripAspect;
     }
-    mem.leftAtLastList = left;
+}
 
-    // The last dab of the previous frame leads this frame's list while the
-    // stroke is held.
+// The last dab of the previous frame leads this frame's list while the
+// stroke is held.
+void CarryLastDab(VoxelFrameMemory& mem, bool left) {
     if (!left) mem.carriedValid = false;
     if (mem.carriedValid) FrameDabs.Insert(0, mem.carried);
     if (FrameDabs.Count() > 0 && left) {
         mem.carried = FrameDabs[FrameDabs.Count() - 1];
         mem.carriedValid = true;
     }
+}
 
-    // The handle widgets and the primitive's placer.
+// The handle widgets, the primitive's placer, the pen panel, the size
+// estimates, the logo step, the curves and the browsers' picks.
+void RunToolFrameServices(VoxelSculptTool& tool, VoxelFrameMemory& mem, int mode) {
     HandlesFrameUpdate();
     PrimitivePlacerFrame();
 
@@ -321,104 +340,177 @@ void VoxelSculptTool::ProcessInput() {
     static bool logoReady = true;
     if (mode == 27 && logoReady) {
         logoReady = false;
-        OpenLogoForMerge(*this);
-        SelectMode(31, true);
+        OpenLogoForMerge(tool);
+        tool.SelectMode(31, true);
         logoReady = true;
     }
     RunCurveFrame();
-    TakeBrowserResults(*this);
+    TakeBrowserResults(tool);
+}
+
+// The pointer moved since the previous frame, or the stroke kind or the
+// growth rule does not wait for it; the pointer is kept for the next frame.
+bool PointerMovedSinceLastFrame(VoxelFrameMemory& mem, const float pointer[2], int strokeKind) {
     const bool pointerMoved = pointer[0] != mem.pointer[0] || pointer[1] != mem.pointer[1] ||
                               In(strokeKind, {4, 5, 6, 11, 20}) || !MoveBasedGrowth;
     mem.pointer[0] = pointer[0];
     mem.pointer[1] = pointer[1];
+    return pointerMoved;
+}
 
-    PollSurfaceJob(&volume);
+// The stroke's points, normals and radii at the hit, in the volume's space.
+DabFrame DabFrameAtHit(const FrameStroke& st, VoxelFrameMemory& mem) {
+    const paint::StrokeState& s = paint::Stroke;
+    VolumeObject& volume = st.volume;
+    DabFrame f;
+    f.mode = st.mode;
+    f.hitPoint = st.hitPoint;
+    volume.WorldToVolume(f.hitPoint);
+    f.prevPoint = s.PrevPoint;
+    volume.WorldToVolume(f.prevPoint);
+    f.hitNormal = s.PenNormal;
+    volume.WorldDirToVolume(f.hitNormal);
+    f.prevNormal = s.PrevPenNormal;
+    volume.WorldDirToVolume(f.prevNormal);
+    f.radius = s.Radius;
+    f.prevRadius = s.PrevRadius;
+    f.penRadius = paint::PenRadius;
+    volume.WorldLengthToVolume(f.radius);
+    volume.WorldLengthToVolume(f.prevRadius);
+    volume.WorldLengthToVolume(f.penRadius);
+    f.anchor = StrokeAnchorPoint(st.hitPoint);
+    volume.WorldToVolume(f.anchor);
+    f.prevHitPoint = mem.lastHitPoint;
+    if (st.left) mem.lastHitPoint = f.hitPoint;
+    return f;
+}
 
-    if (hit && mode != 32) {
-        const paint::StrokeState& s = paint::Stroke;
-        DabFrame f;
-        f.mode = mode;
-        f.hitPoint = hitPoint;
-        volume.WorldToVolume(f.hitPoint);
-        f.prevPoint = s.PrevPoint;
-        volume.WorldToVolume(f.prevPoint);
-        f.hitNormal = s.PenNormal;
-        volume.WorldDirToVolume(f.hitNormal);
-        f.prevNormal = s.PrevPenNormal;
-        volume.WorldDirToVolume(f.prevNormal);
-        f.radius = s.Radius;
-        f.prevRadius = s.PrevRadius;
-        f.penRadius = paint::PenRadius;
-        volume.WorldLengthToVolume(f.radius);
-        volume.WorldLengthToVolume(f.prevRadius);
-        volume.WorldLengthToVolume(f.penRadius);
-        f.anchor = StrokeAnchorPoint(hitPoint);
-        volume.WorldToVolume(f.anchor);
-        f.prevHitPoint = mem.lastHitPoint;
-        if (left) mem.lastHitPoint = f.hitPoint;
-
-        if (left && !app::IsUiCapturingInput()) {
-            f.voxel17 = mode == 17 && !InSurfaceMode(&volume);
-            f.busy17 = f.voxel17 && SurfaceJob.running.load() != 0;
-            const bool surface = InSurfaceMode(&volume) || SurfaceWorkOnVoxels();
-            if (surface && shift) {
-                // Shift smooths the surface instead of sculpting it.
-                SmoothSurfaceAt(app::IsCtrlPressed() ? ui::opt::m_VoxelSculptTool.SurfCtrlShiftAction
-                                                     : ui::opt::m_VoxelSculptTool.SurfShiftAction,
-                                f.hitPoint, f.radius);
-            } else if (shift && !f.busy17 && (!IsSurfaceToolActive() || f.voxel17)) {
-                ops.WaitForJob(volume);
-                ops.ApplyPointDab(volume, f.hitPoint, f.radius, 0, 0);
-            } else {
-                ops.WaitForJob(volume);
-                if (paint::AllowDepthVariation) {
-                    f.pressure1 = s.PressureScale;
-                    f.pressure2 = s.PrevPressureScale;
-                }
-                f.operation = mode;
-                if (ext) {
-                    ext->ApplyDab();
-                    const int substitute = ext->EmulatedMode();
-                    if (substitute != -1) f.operation = substitute;
-                }
-                f.inverted = IsActionInverted();
-                f.surfaceMode = InSurfaceMode(&volume);
-                f.pointerMoved = pointerMoved;
-                f.strokeContinued = mem.strokeContinued;
-                f.surfaceToolActive = IsSurfaceToolActive();
-                f.stampShape = PenDrawsStamp();
-                f.onFallbackPlane = pick->OnPlane != 0;
-                f.mergeByPen = MergeMode == 0 && MergeObjectLoaded() && !MergePenLatched;
-                f.softScrape = SoftScrape;
-                f.doubleSided = DoubleSided;
-                f.airbrush = AsAirbrush;
-                f.areaShape = paint::ShapeMode;
-                f.strokeKind = strokeKind;
-                f.strength = ui::opt::GeneralPen.DeepDegree;
-                f.strokePressure = s.PressureScale;
-                f.sphereExtrusion = SphereExtrusion;
-                f.singleSegment = singleSegment;
-                f.singleSegment2 = singleSegment2;
-                // Move drags from the surface point where the stroke began:
-                // the pick keeps it while the pen moves in the plane through it.
-                f.boxStart = mode == 17 && VoxelCursor.anchorValid ? VoxelCursor.anchor : StrokeAnchorPoint(hitPoint);
-                volume.WorldToVolume(f.boxStart);
-                f.toolDirection = RaspDirection();
-                volume.WorldDirToVolume(f.toolDirection);
-                f.dabs = FrameDabs.Count() ? &FrameDabs[0] : nullptr;
-                f.dabCount = FrameDabs.Count();
-                RunDabOperation(f, volume, ops);
-            }
-        }
-        mem.strokeContinued = left;
+// The mode's dab operation on the frame's dabs, with the frame's keys,
+// options and pressure.
+void RunModeDabs(const FrameStroke& st, const VoxelFrameMemory& mem, DabFrame& f) {
+    const paint::StrokeState& s = paint::Stroke;
+    VolumeObject& volume = st.volume;
+    const int mode = st.mode;
+    st.ops.WaitForJob(volume);
+    if (paint::AllowDepthVariation) {
+        f.pressure1 = s.PressureScale;
+        f.pressure2 = s.PrevPressureScale;
     }
-    if (!left) {
+    f.operation = mode;
+    if (st.ext) {
+        st.ext->ApplyDab();
+        const int substitute = st.ext->EmulatedMode();
+        if (substitute != -1) f.operation = substitute;
+    }
+    f.inverted = st.tool.IsActionInverted();
+    f.surfaceMode = InSurfaceMode(&volume);
+    f.pointerMoved = st.pointerMoved;
+    f.strokeContinued = mem.strokeContinued;
+    f.surfaceToolActive = IsSurfaceToolActive();
+    f.stampShape = PenDrawsStamp();
+    f.onFallbackPlane = st.pick->OnPlane != 0;
+    f.mergeByPen = MergeMode == 0 && MergeObjectLoaded() && !MergePenLatched;
+    f.softScrape = SoftScrape;
+    f.doubleSided = DoubleSided;
+    f.airbrush = AsAirbrush;
+    f.areaShape = paint::ShapeMode;
+    f.strokeKind = st.strokeKind;
+    f.strength = ui::opt::GeneralPen.DeepDegree;
+    f.strokePressure = s.PressureScale;
+    f.sphereExtrusion = SphereExtrusion;
+    f.singleSegment = st.singleSegment;
+    f.singleSegment2 = st.singleSegment2;
+    // Move drags from the surface point where the stroke began:
+    // the pick keeps it while the pen moves in the plane through it.
+    f.boxStart = mode == 17 && VoxelCursor.anchorValid ? VoxelCursor.anchor : StrokeAnchorPoint(st.hitPoint);
+    volume.WorldToVolume(f.boxStart);
+    f.toolDirection = RaspDirection();
+    volume.WorldDirToVolume(f.toolDirection);
+    f.dabs = FrameDabs.Count() ? &FrameDabs[0] : nullptr;
+    f.dabCount = FrameDabs.Count();
+    RunDabOperation(f, volume, st.ops);
+}
+
+// The held button at the hit: Shift smooths or runs the point dab, else the
+// mode's operation runs on the frame's dabs.
+void StrokeAtHit(const FrameStroke& st, VoxelFrameMemory& mem) {
+    DabFrame f = DabFrameAtHit(st, mem);
+    if (st.left && !app::IsUiCapturingInput()) {
+        VolumeObject& volume = st.volume;
+        f.voxel17 = st.mode == 17 && !InSurfaceMode(&volume);
+        f.busy17 = f.voxel17 && SurfaceJob.running.load() != 0;
+        const bool surface = InSurfaceMode(&volume) || SurfaceWorkOnVoxels();
+        if (surface && st.shift) {
+            // Shift smooths the surface instead of sculpting it.
+            SmoothSurfaceAt(app::IsCtrlPressed() ? ui::opt::m_VoxelSculptTool.SurfCtrlShiftAction
+                                                 : ui::opt::m_VoxelSculptTool.SurfShiftAction,
+                            f.hitPoint, f.radius);
+        } else if (st.shift && !f.busy17 && (!IsSurfaceToolActive() || f.voxel17)) {
+            st.ops.WaitForJob(volume);
+            st.ops.ApplyPointDab(volume, f.hitPoint, f.radius, 0, 0);
+        } else {
+            RunModeDabs(st, mem, f);
+        }
+    }
+    mem.strokeContinued = st.left;
+}
+
+// The stroke's end with the button up, then the gizmos' frame step.
+void EndFrameStroke(VoxelSculptTool& tool, VoxelFrameMemory& mem, const FrameStroke& st) {
+    if (!st.left) {
         mem.strokeContinued = false;
         MergePenLatched = false;
     }
-    UpdateTransformGizmos();
-    RunGizmoFrameStep(hit, mem.previousHitWorld, hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
-    if (hit) mem.previousHitWorld = hitPoint;
+    tool.UpdateTransformGizmos();
+    RunGizmoFrameStep(st.hit, mem.previousHitWorld, st.hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
+    if (st.hit) mem.previousHitWorld = st.hitPoint;
+}
+
+}  // namespace
+
+void VoxelSculptTool::ProcessInput() {
+    if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
+    SelectPointsByPenNow();
+    VoxelFrameMemory& mem = FrameMemory;
+    DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
+    const bool leftNow = app::IsKeyPressed(kLeftButton);
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    StartFrameMemory(mem, leftNow, pointer);
+
+    // The retopology ties are dropped when the shown instances changed.
+    if (In(CurrentVoxMode, {16, 17, 21}) && UpdateRetopo) RefreshRetopoSurfaceHits();
+    KeepBranchGizmoWithBox(*this);
+    CollectFrameInstances(*this);
+    if (!CurrentVolume) return;
+
+    const bool left = ButtonHeldForView(mem, leftNow);
+    PrepareVolumeForFrame(*this, leftNow);
+    if (!CurrentVolume) return;
+    FrameStroke st{*this, *CurrentVolume, ops, CurrentVoxMode, CurrentVoxExtension};
+    st.left = left;
+    st.pick = scene::CurrentPaintScene ? &scene::CurrentPaintScene->PenHit : nullptr;
+    st.hit = st.pick && st.pick->Hit;
+    st.hitPoint = st.pick ? st.pick->Point : cVec3{0, 0, 0};
+    RunModeFrameSteps(st);
+
+    st.shift = app::IsShiftPressed();
+    st.strokeKind = paint::StrokeMode;
+    // Airbrush and Build (and Extrude) stroke one segment per frame, from
+    // where the frame's samples begin to the point under the pen, where the
+    // CPU takes their dabs. (The brushes of the extensions take their dabs
+    // from the list whatever their stroke class.)
+    st.singleSegment = !st.ext && IsPrimaryDabActive();
+    st.singleSegment2 = !st.ext && IsSecondaryDabActive();
+    CollectFrameDabs(st);
+    mem.leftAtLastList = left;
+    CarryLastDab(mem, left);
+
+    RunToolFrameServices(*this, mem, st.mode);
+    st.pointerMoved = PointerMovedSinceLastFrame(mem, pointer, st.strokeKind);
+    PollSurfaceJob(&st.volume);
+    if (st.hit && st.mode != 32) StrokeAtHit(st, mem);
+    EndFrameStroke(*this, mem, st);
 }
 
 }  // namespace voxel

@@ -203,12 +203,6 @@ float StrokeDabSpacing(int mode, int strokeKind) {
 
 namespace {
 
-bool In(int v, std::initializer_list<int> list) {
-    for (int x : list)
-        if (x == v) return true;
-    return false;
-}
-
 // The kind of the surface dab of operations 49 to 60 that take one.
 int SurfaceKindOf(int op) {
     switch (op) {
@@ -224,224 +218,349 @@ int SurfaceKindOf(int op) {
     }
 }
 
+// What every operation reads: the frame, the volume and its operations, and
+// the values taken from the frame once.
+struct DabCall {
+    const DabFrame& f;
+    VolumeObject& v;
+    DabOperations& ops;
+    int op;
+    const StrokeDab* d;
+    int n;
+    float g;
+    cVec3 zero;
+    cVec3 hitIn;
+
+    // The two ends of operations 8 and 20, each lifted along its own normal.
+    cVec3 LiftedPrev() const {
+        return f.prevPoint + f.prevNormal * (f.sphereExtrusion * f.prevRadius * f.pressure2);
+    }
+    cVec3 LiftedHit() const { return f.hitPoint + f.hitNormal * (f.sphereExtrusion * f.radius * f.pressure2); }
+};
+
+bool GrowAtDabs(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    // The grow strength is twice the pen depth: the default depth of
+    // one half gives the smoothing-with-strength rule its full degree
+    // and the strength 1, so that one stroke raises a ridge that
+    // shows at once (half of that left it a third of a voxel high).
+    const float grow = kGrowStrengthPerDepth * c.g;
+    Restore<float> smooth(paint::SmoothDegree, std::fmin(grow, 1.0f));
+    for (int i = 1; i < c.n; ++i)
+        c.ops.ApplyPointDab(c.v, c.d[i].position, c.d[i].radius, c.d[i].strength * (f.inverted ? grow : -grow), 0);
+    return true;
+}
+
+bool SmoothUnderStroke(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (f.surfaceMode) {
+        Restore<float> strength(GlobalStrength(), 0.0f);
+        Restore<bool> limit(PenDepthLimit, false);
+        // No strength, the smoothing amount alone: the dabs relax the
+        // surface under them.
+        Restore<float> smoothing(SurfaceSmoothAmount, paint::SmoothDegree * f.pressure1);
+        for (int i = 0; i < c.n; ++i) c.ops.ApplySurfaceStroke(c.v, c.d[i].position, c.d[i].radius, 0, c.zero, 0);
+        return true;
+    }
+    if (f.busy17 || (f.surfaceToolActive && !f.voxel17)) return false;
+    c.ops.WaitForJob(c.v);
+    c.ops.ApplyPointDab(c.v, f.hitPoint, f.radius, 0, 0);
+    return true;
+}
+
+bool PointDabAtHit(const DabCall& c) {
+    const DabFrame& f = c.f;
+    Restore<float> smooth(paint::SmoothDegree, std::fmin(c.g, 1.0f));
+    c.ops.ApplyPointDab(c.v, f.hitPoint, f.radius, 0, f.inverted ? -1 : 2);
+    return true;
+}
+
+bool PenCapsulesThenPointDabs(const DabCall& c) {
+    const StrokeDab* d = c.d;
+    for (int i = 1; i < c.n; ++i)
+        c.ops.ApplySegment(c.v, d[i - 1].position, -d[i - 1].normal, c.g * d[i - 1].strength, d[i].position,
+                           -d[i].normal, c.g * d[i].strength, d[i - 1].radius, d[i].radius, c.f.inverted, 0, 0);
+    for (int i = 0; i < c.n; ++i) c.ops.ApplyPointDab(c.v, d[i].position, d[i].radius, 0, 0);
+    return true;
+}
+
+bool CarvingCapsules(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const StrokeDab* d = c.d;
+    const float g = c.g;
+    if (f.areaShape != 0 || f.perDabFlag) return false;
+    const bool byTool = c.op == 10;
+    const cVec3 dir = -f.toolDirection;
+    for (int i = 1; i < c.n; ++i)
+        c.ops.ApplySegmentShape(c.v, d[i - 1].position, byTool ? dir : -d[i - 1].normal, g * d[i - 1].strength,
+                                d[i].position, byTool ? dir : -d[i].normal, g * d[i].strength, d[i - 1].radius,
+                                d[i].radius, 0, f.inverted, f.doubleSided, 0, byTool ? 1 : 0);
+    return true;
+}
+
+bool PenCapsulesInPlace(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const StrokeDab* d = c.d;
+    const float g = c.g;
+    if (!f.pointerMoved) return false;
+    if (f.singleSegment2) {
+        c.ops.ApplySegment(c.v, f.anchor, c.hitIn, g, f.hitPoint, c.hitIn, g, f.penRadius, f.penRadius, f.inverted,
+                           1, 1);
+        return true;
+    }
+    {
+        Restore<bool> falloff(BrushFalloffOption, false);
+        for (int i = 1; i < c.n; ++i) {
+            const float s = 0.1f * g * d[i].strength;
+            c.ops.ApplySegment(c.v, d[i].position, -d[i].normal, s, d[i].position, -d[i].normal, s, d[i].radius,
+                               d[i].radius, f.inverted, 1, 1);
+        }
+    }
+    BrushFalloffOption = true;
+    return true;
+}
+
+bool PenCapsulesBackwards(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const StrokeDab* d = c.d;
+    const float g = c.g;
+    if (f.singleSegment) {
+        c.ops.ApplySegment(c.v, f.anchor, c.hitIn, 1.0f, f.hitPoint, c.hitIn, 1.0f, f.penRadius, f.penRadius,
+                           f.inverted, 1, 0);
+        return true;
+    }
+    // From the newer dab back to the older one.
+    for (int i = 1; i < c.n; ++i)
+        c.ops.ApplySegment(c.v, d[i].position, -d[i].normal, g * d[i].strength, d[i - 1].position, -d[i - 1].normal,
+                           g * d[i - 1].strength, d[i].radius, d[i - 1].radius, f.inverted, 1, 0);
+    return true;
+}
+
+bool ShapeStamps(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const StrokeDab* d = c.d;
+    if (f.areaShape != 0) return false;
+    if (f.stampShape) {
+        for (int i = 0; i < c.n; ++i)
+            c.ops.ApplyShapeStamp(c.v, d[i].position, d[i].position, d[i].radius, d[i].radius, f.inverted, 0);
+    } else {
+        c.ops.ApplyShapeStamp(c.v, c.LiftedPrev(), c.LiftedHit(), f.prevRadius, f.radius, f.inverted, 0);
+    }
+    return true;
+}
+
+bool ScrapeAtHit(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved || !f.strokeContinued) return false;
+    c.ops.ApplyMirroredSegment(c.v, f.hitPoint, c.hitIn, f.penRadius, 0);
+    if (f.softScrape) {
+        Restore<bool> accurate(AccurateSmoothing, true);
+        c.ops.ApplyPointDab(c.v, f.hitPoint, f.penRadius, 0, 0);
+    }
+    return true;
+}
+
+bool PushAlongNormal(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    c.ops.ApplyOrientedStamp(c.v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal,
+                             c.g * f.strokePressure * (f.inverted ? 1.0f : -1.0f), c.zero);
+    return true;
+}
+
+bool DragAlongMotion(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    c.ops.ApplyOrientedStamp(c.v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal, 0,
+                             (f.prevPoint - f.hitPoint) * (c.g * f.strokePressure));
+    return true;
+}
+
+bool BoxStrokeFromStart(const DabCall& c) {
+    const DabFrame& f = c.f;
+    c.ops.ApplyBoxStroke(c.v, f.boxStart, f.penRadius, f.hitPoint - f.boxStart);
+    return true;
+}
+
+bool HiddenSpaceTransfer(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (f.areaShape != 0) return false;
+    c.ops.ApplyHiddenSpaceTransfer(c.v, !f.inverted, f.prevPoint + f.prevNormal * (f.prevRadius * (1 - f.pressure2)),
+                                   f.hitPoint + f.hitNormal * (f.radius * (1 - f.pressure1)), f.prevRadius, f.radius);
+    return true;
+}
+
+bool MarkCellsAtHit(const DabCall& c) {
+    const DabFrame& f = c.f;
+    c.ops.ApplyAtPointSymmetric(c.v, f.hitPoint, f.penRadius, f.inverted ? 0 : 1);
+    VoxelUndoFlagsOnly = true;
+    return true;
+}
+
+bool HiddenPressureStroke(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (f.areaShape != 0) return false;
+    Restore<uint8_t> visible(c.v.visible, uint8_t(0));
+    c.ops.ApplyPressureStroke(c.v, c.LiftedPrev(), c.LiftedHit(), f.prevRadius, f.radius, f.inverted);
+    return true;
+}
+
+bool MergeByPen(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.mergeByPen) return false;
+    c.ops.MergeAtPoint(c.v, f.hitPoint, f.hitNormal);
+    return true;
+}
+
+bool SurfaceDabWhileMoving(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    c.ops.ApplySurfaceDab(c.v, 0, f.hitPoint, f.penRadius, 1.0f);
+    return true;
+}
+
+bool GrabSurface(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    c.ops.ApplySurfaceGrab(c.v, f.prevHitPoint, f.hitPoint, f.penRadius, 1.0f);
+    return true;
+}
+
+bool BoxStrokeFromLastHit(const DabCall& c) {
+    const DabFrame& f = c.f;
+    if (!f.pointerMoved) return false;
+    c.ops.ApplyBoxStroke(c.v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint);
+    return true;
+}
+
+bool FlattenSurface(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const StrokeDab* d = c.d;
+    const float g = c.g;
+    const int op = c.op;
+    if (!f.pointerMoved || f.onFallbackPlane) return false;
+    FlattenStepValue = PlaneSoftnessByMode[op - 44];
+    const float k = op == 45 ? (f.inverted ? 0.2f : 0.1f) * g : 0.0f;
+    SurfaceBrush.pushStrength = op == 45 && f.inverted ? 0.2f * g * f.strokePressure : 0.0f;
+    if (f.strokeKind == 20) {
+        c.ops.ApplySurfaceStroke(c.v, f.hitPoint - f.hitNormal * k, f.penRadius, 0, c.zero, 0);
+    } else {
+        for (int i = 0; i < c.n; ++i) {
+            cVec3 normal = d[i].normal;
+            c.v.VolumeDirToWorld(normal);
+            paint::Stroke.PenNormal = normal;
+            c.ops.ApplySurfaceStroke(c.v, d[i].position - d[i].normal * k, d[i].radius, 0, c.zero, 0);
+        }
+    }
+    SurfaceBrush.pushStrength = 0;
+    return true;
+}
+
+bool FlattenFractionDab(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const float g = c.g;
+    const int op = c.op;
+    if (!f.pointerMoved) return false;
+    Restore<float> strength(GlobalStrength());
+    const float sign = f.inverted ? g : -g;
+    SurfaceBrush.strength = op == 46 ? sign : 0.05f * sign;
+    SurfaceBrush.flattenFraction = op == 46 ? 0.5f : 5e-9f;
+    c.ops.ApplySurfaceDab(c.v, op == 46 ? 81 : 83, f.hitPoint, f.penRadius, 1.0f);
+    return true;
+}
+
+bool SignedSurfaceStroke(const DabCall& c) {
+    const DabFrame& f = c.f;
+    SurfaceSign = f.inverted ? -1 : 1;
+    const float s = std::fmax(c.g * f.pressure1, 0.01f);
+    c.ops.ApplySurfaceStroke(c.v, f.hitPoint, f.radius, 0, c.zero, s);
+    SurfaceSign = 0;
+    return true;
+}
+
+bool ExtrudeSurface(const DabCall& c) {
+    Restore<int> dir(ExtrudeDir, ExtrudeDirMode52);
+    c.ops.ApplySurfaceDab(c.v, 3, c.f.hitPoint, c.f.penRadius, 1.0f);
+    return true;
+}
+
+bool FreezeSegments(const DabCall& c) {
+    const StrokeDab* d = c.d;
+    for (int i = 1; i < c.n; ++i)
+        c.ops.ApplyPoseSegment(c.v, d[i - 1].position, d[i].position, d[i - 1].radius, d[i].radius, 2 * c.g,
+                               c.f.inverted, c.f.airbrush);
+    return true;
+}
+
+bool ProfiledSurfaceDab(const DabCall& c) {
+    const DabFrame& f = c.f;
+    const int op = c.op;
+    SurfaceBrush.strength = f.inverted ? c.g : -c.g;
+    SurfaceBrush.flattenFraction = 0.5f;
+    SurfaceBrush.profileVariant = op == 56 ? 0 : op == 58 ? 1 : 2;
+    c.ops.ApplySurfaceDab(c.v, 82, f.hitPoint, f.penRadius, 1.0f);
+    return true;
+}
+
+bool SurfaceDabOfKind(const DabCall& c) {
+    c.ops.ApplySurfaceDab(c.v, SurfaceKindOf(c.op), c.f.hitPoint, c.f.penRadius, 1.0f);
+    return true;
+}
+
+// The operations by number; a number without a row does nothing.
+struct DabRow {
+    int op;
+    bool (*run)(const DabCall&);
+};
+constexpr DabRow kDabRows[] = {
+    {0, GrowAtDabs},
+    {1, SmoothUnderStroke},
+    {2, PointDabAtHit},
+    {3, PenCapsulesThenPointDabs},
+    {4, CarvingCapsules},
+    {9, CarvingCapsules},
+    {10, CarvingCapsules},
+    {5, PenCapsulesInPlace},
+    {6, PenCapsulesInPlace},
+    {7, PenCapsulesBackwards},
+    {8, ShapeStamps},
+    {11, ScrapeAtHit},
+    {12, PushAlongNormal},
+    {13, DragAlongMotion},
+    {17, BoxStrokeFromStart},
+    {18, HiddenSpaceTransfer},
+    {19, MarkCellsAtHit},
+    {20, HiddenPressureStroke},
+    {31, MergeByPen},
+    {41, SurfaceDabWhileMoving},
+    {42, GrabSurface},
+    {43, BoxStrokeFromLastHit},
+    {44, FlattenSurface},
+    {45, FlattenSurface},
+    {46, FlattenFractionDab},
+    {47, FlattenFractionDab},
+    {48, SignedSurfaceStroke},
+    {52, ExtrudeSurface},
+    {53, FreezeSegments},
+    {54, FreezeSegments},
+    {56, ProfiledSurfaceDab},
+    {58, ProfiledSurfaceDab},
+    {60, ProfiledSurfaceDab},
+    {49, SurfaceDabOfKind},
+    {50, SurfaceDabOfKind},
+    {51, SurfaceDabOfKind},
+    {55, SurfaceDabOfKind},
+    {57, SurfaceDabOfKind},
+    {59, SurfaceDabOfKind},
+};
+
 }  // namespace
 
 bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
-    const int op = f.operation;
-    const StrokeDab* d = f.dabs;
-    const int n = f.dabs ? f.dabCount : 0;
-    const float g = f.strength;
-    const cVec3 zero{0, 0, 0};
-    const cVec3 hitIn = -f.hitNormal;
-    // The two ends of operations 8 and 20, each lifted along its own normal.
-    auto liftedPrev = [&] { return f.prevPoint + f.prevNormal * (f.sphereExtrusion * f.prevRadius * f.pressure2); };
-    auto liftedHit = [&] { return f.hitPoint + f.hitNormal * (f.sphereExtrusion * f.radius * f.pressure2); };
-
-    switch (op) {
-        case 0: {
-            if (!f.pointerMoved) return false;
-            // The grow strength is twice the pen depth: the default depth of
-            // one half gives the smoothing-with-strength rule its full degree
-            // and the strength 1, so that one stroke raises a ridge that
-            // shows at once (half of that left it a third of a voxel high).
-            const float grow = kGrowStrengthPerDepth * g;
-            Restore<float> smooth(paint::SmoothDegree, std::fmin(grow, 1.0f));
-            for (int i = 1; i < n; ++i)
-                ops.ApplyPointDab(v, d[i].position, d[i].radius, d[i].strength * (f.inverted ? grow : -grow), 0);
-            return true;
-        }
-        case 1:
-            if (f.surfaceMode) {
-                Restore<float> strength(GlobalStrength(), 0.0f);
-                Restore<bool> limit(PenDepthLimit, false);
-                // No strength, the smoothing amount alone: the dabs relax the
-                // surface under them.
-                Restore<float> smoothing(SurfaceSmoothAmount, paint::SmoothDegree * f.pressure1);
-                for (int i = 0; i < n; ++i) ops.ApplySurfaceStroke(v, d[i].position, d[i].radius, 0, zero, 0);
-                return true;
-            }
-            if (f.busy17 || (f.surfaceToolActive && !f.voxel17)) return false;
-            ops.WaitForJob(v);
-            ops.ApplyPointDab(v, f.hitPoint, f.radius, 0, 0);
-            return true;
-        case 2: {
-            Restore<float> smooth(paint::SmoothDegree, std::fmin(g, 1.0f));
-            ops.ApplyPointDab(v, f.hitPoint, f.radius, 0, f.inverted ? -1 : 2);
-            return true;
-        }
-        case 3:
-            for (int i = 1; i < n; ++i)
-                ops.ApplySegment(v, d[i - 1].position, -d[i - 1].normal, g * d[i - 1].strength, d[i].position,
-                                 -d[i].normal, g * d[i].strength, d[i - 1].radius, d[i].radius, f.inverted, 0, 0);
-            for (int i = 0; i < n; ++i) ops.ApplyPointDab(v, d[i].position, d[i].radius, 0, 0);
-            return true;
-        case 4:
-        case 9:
-        case 10: {
-            if (f.areaShape != 0 || f.perDabFlag) return false;
-            const bool byTool = op == 10;
-            const cVec3 dir = -f.toolDirection;
-            for (int i = 1; i < n; ++i)
-                ops.ApplySegmentShape(v, d[i - 1].position, byTool ? dir : -d[i - 1].normal, g * d[i - 1].strength,
-                                      d[i].position, byTool ? dir : -d[i].normal, g * d[i].strength, d[i - 1].radius,
-                                      d[i].radius, 0, f.inverted, f.doubleSided, 0, byTool ? 1 : 0);
-            return true;
-        }
-        case 5:
-        case 6:
-            if (!f.pointerMoved) return false;
-            if (f.singleSegment2) {
-                ops.ApplySegment(v, f.anchor, hitIn, g, f.hitPoint, hitIn, g, f.penRadius, f.penRadius, f.inverted, 1,
-                                 1);
-                return true;
-            }
-            {
-                Restore<bool> falloff(BrushFalloffOption, false);
-                for (int i = 1; i < n; ++i) {
-                    const float s = 0.1f * g * d[i].strength;
-                    ops.ApplySegment(v, d[i].position, -d[i].normal, s, d[i].position, -d[i].normal, s, d[i].radius,
-                                     d[i].radius, f.inverted, 1, 1);
-                }
-            }
-            BrushFalloffOption = true;
-            return true;
-        case 7:
-            if (f.singleSegment) {
-                ops.ApplySegment(v, f.anchor, hitIn, 1.0f, f.hitPoint, hitIn, 1.0f, f.penRadius, f.penRadius,
-                                 f.inverted, 1, 0);
-                return true;
-            }
-            // From the newer dab back to the older one.
-            for (int i = 1; i < n; ++i)
-                ops.ApplySegment(v, d[i].position, -d[i].normal, g * d[i].strength, d[i - 1].position,
-                                 -d[i - 1].normal, g * d[i - 1].strength, d[i].radius, d[i - 1].radius, f.inverted, 1,
-                                 0);
-            return true;
-        case 8:
-            if (f.areaShape != 0) return false;
-            if (f.stampShape) {
-                for (int i = 0; i < n; ++i)
-                    ops.ApplyShapeStamp(v, d[i].position, d[i].position, d[i].radius, d[i].radius, f.inverted, 0);
-            } else {
-                ops.ApplyShapeStamp(v, liftedPrev(), liftedHit(), f.prevRadius, f.radius, f.inverted, 0);
-            }
-            return true;
-        case 11:
-            if (!f.pointerMoved || !f.strokeContinued) return false;
-            ops.ApplyMirroredSegment(v, f.hitPoint, hitIn, f.penRadius, 0);
-            if (f.softScrape) {
-                Restore<bool> accurate(AccurateSmoothing, true);
-                ops.ApplyPointDab(v, f.hitPoint, f.penRadius, 0, 0);
-            }
-            return true;
-        case 12:
-            if (!f.pointerMoved) return false;
-            ops.ApplyOrientedStamp(v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal,
-                                   g * f.strokePressure * (f.inverted ? 1.0f : -1.0f), zero);
-            return true;
-        case 13:
-            if (!f.pointerMoved) return false;
-            ops.ApplyOrientedStamp(v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal, 0,
-                                   (f.prevPoint - f.hitPoint) * (g * f.strokePressure));
-            return true;
-        case 17:
-            ops.ApplyBoxStroke(v, f.boxStart, f.penRadius, f.hitPoint - f.boxStart);
-            return true;
-        case 18:
-            if (f.areaShape != 0) return false;
-            ops.ApplyHiddenSpaceTransfer(v, !f.inverted,
-                                         f.prevPoint + f.prevNormal * (f.prevRadius * (1 - f.pressure2)),
-                                         f.hitPoint + f.hitNormal * (f.radius * (1 - f.pressure1)), f.prevRadius,
-                                         f.radius);
-            return true;
-        case 19:
-            ops.ApplyAtPointSymmetric(v, f.hitPoint, f.penRadius, f.inverted ? 0 : 1);
-            VoxelUndoFlagsOnly = true;
-            return true;
-        case 20: {
-            if (f.areaShape != 0) return false;
-            Restore<uint8_t> visible(v.visible, uint8_t(0));
-            ops.ApplyPressureStroke(v, liftedPrev(), liftedHit(), f.prevRadius, f.radius, f.inverted);
-            return true;
-        }
-        case 31:
-            if (!f.mergeByPen) return false;
-            ops.MergeAtPoint(v, f.hitPoint, f.hitNormal);
-            return true;
-        case 41:
-            if (!f.pointerMoved) return false;
-            ops.ApplySurfaceDab(v, 0, f.hitPoint, f.penRadius, 1.0f);
-            return true;
-        case 42:
-            if (!f.pointerMoved) return false;
-            ops.ApplySurfaceGrab(v, f.prevHitPoint, f.hitPoint, f.penRadius, 1.0f);
-            return true;
-        case 43:
-            if (!f.pointerMoved) return false;
-            ops.ApplyBoxStroke(v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint);
-            return true;
-        case 44:
-        case 45: {
-            if (!f.pointerMoved || f.onFallbackPlane) return false;
-            FlattenStepValue = PlaneSoftnessByMode[op - 44];
-            const float k = op == 45 ? (f.inverted ? 0.2f : 0.1f) * g : 0.0f;
-            SurfaceBrush.pushStrength = op == 45 && f.inverted ? 0.2f * g * f.strokePressure : 0.0f;
-            if (f.strokeKind == 20) {
-                ops.ApplySurfaceStroke(v, f.hitPoint - f.hitNormal * k, f.penRadius, 0, zero, 0);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    cVec3 normal = d[i].normal;
-                    v.VolumeDirToWorld(normal);
-                    paint::Stroke.PenNormal = normal;
-                    ops.ApplySurfaceStroke(v, d[i].position - d[i].normal * k, d[i].radius, 0, zero, 0);
-                }
-            }
-            SurfaceBrush.pushStrength = 0;
-            return true;
-        }
-        case 46:
-        case 47: {
-            if (!f.pointerMoved) return false;
-            Restore<float> strength(GlobalStrength());
-            const float sign = f.inverted ? g : -g;
-            SurfaceBrush.strength = op == 46 ? sign : 0.05f * sign;
-            SurfaceBrush.flattenFraction = op == 46 ? 0.5f : 5e-9f;
-            ops.ApplySurfaceDab(v, op == 46 ? 81 : 83, f.hitPoint, f.penRadius, 1.0f);
-            return true;
-        }
-        case 48: {
-            SurfaceSign = f.inverted ? -1 : 1;
-            const float s = std::fmax(g * f.pressure1, 0.01f);
-            ops.ApplySurfaceStroke(v, f.hitPoint, f.radius, 0, zero, s);
-            SurfaceSign = 0;
-            return true;
-        }
-        case 52: {
-            Restore<int> dir(ExtrudeDir, ExtrudeDirMode52);
-            ops.ApplySurfaceDab(v, 3, f.hitPoint, f.penRadius, 1.0f);
-            return true;
-        }
-        case 53:
-        case 54:
-            for (int i = 1; i < n; ++i)
-                ops.ApplyPoseSegment(v, d[i - 1].position, d[i].position, d[i - 1].radius, d[i].radius, 2 * g,
-                                     f.inverted, f.airbrush);
-            return true;
-        case 56:
-        case 58:
-        case 60:
-            SurfaceBrush.strength = f.inverted ? g : -g;
-            SurfaceBrush.flattenFraction = 0.5f;
-            SurfaceBrush.profileVariant = op == 56 ? 0 : op == 58 ? 1 : 2;
-            ops.ApplySurfaceDab(v, 82, f.hitPoint, f.penRadius, 1.0f);
-            return true;
-        default:
-            break;
-    }
-    if (In(op, {49, 50, 51, 55, 57, 59})) {
-        ops.ApplySurfaceDab(v, SurfaceKindOf(op), f.hitPoint, f.penRadius, 1.0f);
-        return true;
-    }
+    const DabCall call{f, v, ops, f.operation, f.dabs, f.dabs ? f.dabCount : 0, f.strength, {0, 0, 0}, -f.hitNormal};
+    for (const DabRow& row : kDabRows)
+        if (row.op == call.op) return row.run(call);
     return false;
 }
 
