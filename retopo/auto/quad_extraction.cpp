@@ -109,38 +109,38 @@ bool InsideTriangle2D(const float a[2], const float b[2], const float c[2], cons
     return true;
 }
 
-comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& volumeToWorld, bool full) {
-    const bool savedSnap = AutoSnap;
-    AutoSnap = false;
-    const int nf = faces.count, nc = corners.count;
+namespace {
 
-    // 2. singular corners on integers.
-    BitArray fixedCorners, singular;
-    for (int v : singularVertices) singular.Set(v, true);
-    for (int c = 0; c < nc; ++c)
-        if (singular.Test(corners[c].vertex)) {
-            corners[c].u = Round(corners[c].u);
-            corners[c].v = Round(corners[c].v);
+// 2. singular corners on integers.
+void RoundSingularCorners(CrossFieldQuadrangulator& e, BitArray& fixedCorners) {
+    BitArray singular;
+    for (int v : e.singularVertices) singular.Set(v, true);
+    for (int c = 0; c < e.corners.count; ++c)
+        if (singular.Test(e.corners[c].vertex)) {
+            e.corners[c].u = Round(e.corners[c].u);
+            e.corners[c].v = Round(e.corners[c].v);
             fixedCorners.Set(c, true);
         }
+}
 
-    // 3. the far side of every cut is the near side turned by quarter turns
-    // and moved by whole cells.
-    for (int f = 0; f < nf; ++f) {
-        if (!FaceAlive(f) || faceTreeBits.count <= f) continue;
+// 3. the far side of every cut is the near side turned by quarter turns
+// and moved by whole cells.
+void MatchCutSides(CrossFieldQuadrangulator& e, BitArray& fixedCorners) {
+    for (int f = 0; f < e.faces.count; ++f) {
+        if (!e.FaceAlive(f) || e.faceTreeBits.count <= f) continue;
         for (int k = 0; k < 3; ++k) {
-            if (faceTreeBits[f] >> k & 1) continue;
-            const scene::HalfEdge* h = FaceEdge(f, k);
+            if (e.faceTreeBits[f] >> k & 1) continue;
+            const scene::HalfEdge* h = e.FaceEdge(f, k);
             if (!h->opposite || !h->opposite->face->halfEdge) continue;
-            const int g = int(h->opposite->face->index), kk = EdgeIndex(h->opposite);
-            const int r = TransitionRotation(f, k);
+            const int g = int(h->opposite->face->index), kk = CrossFieldQuadrangulator::EdgeIndex(h->opposite);
+            const int r = e.TransitionRotation(f, k);
             const float cs = kQuarterTurn[r], sn = kQuarterTurn[r + 4];
-            const int pairs[2][2] = {{faces[f].corner[k], faces[g].corner[(kk + 1) % 3]},
-                                     {faces[f].corner[(k + 1) % 3], faces[g].corner[kk]}};
+            const int pairs[2][2] = {{e.faces[f].corner[k], e.faces[g].corner[(kk + 1) % 3]},
+                                     {e.faces[f].corner[(k + 1) % 3], e.faces[g].corner[kk]}};
             for (const auto& p : pairs) {
                 if (p[0] < 0 || p[1] < 0) continue;
-                const ParamCorner& a = corners[p[0]];
-                ParamCorner& b = corners[p[1]];
+                const ParamCorner& a = e.corners[p[0]];
+                ParamCorner& b = e.corners[p[1]];
                 const float u = a.u * cs + a.v * sn, v = -a.u * sn + a.v * cs;
                 b.u = u - Round(u - b.u);
                 b.v = v - Round(v - b.v);
@@ -149,77 +149,82 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
             }
         }
     }
+}
 
-    // 4. one smoothing pass of the free corners.
-    if (full) {
-        std::vector<std::array<float, 3>> sum(static_cast<size_t>(nc), {0, 0, 0});
-        for (int c = 0; c < nc; ++c) sum[size_t(c)] = {corners[c].u, corners[c].v, 1};
-        for (int f = 0; f < nf; ++f) {
-            const int* k = faces[f].corner;
-            if (!FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) continue;
-            const float mu = (corners[k[0]].u + corners[k[1]].u + corners[k[2]].u) / 3;
-            const float mv = (corners[k[0]].v + corners[k[1]].v + corners[k[2]].v) / 3;
-            for (int i = 0; i < 3; ++i)
-                if (!fixedCorners.Test(k[i])) {
-                    sum[size_t(k[i])][0] += mu;
-                    sum[size_t(k[i])][1] += mv;
-                    sum[size_t(k[i])][2] += 1;
-                }
-        }
-        for (int c = 0; c < nc; ++c)
-            if (sum[size_t(c)][2] > 0) {
-                corners[c].u = sum[size_t(c)][0] / sum[size_t(c)][2];
-                corners[c].v = sum[size_t(c)][1] / sum[size_t(c)][2];
-            }
-    }
-
-    // 5. trace the grid lines through every triangle.
-    GridStore store;
-    std::vector<std::pair<int, int>> segments;
+// 4. one smoothing pass of the free corners.
+void SmoothFreeCorners(CrossFieldQuadrangulator& e, const BitArray& fixedCorners) {
+    const int nf = e.faces.count, nc = e.corners.count;
+    std::vector<std::array<float, 3>> sum(static_cast<size_t>(nc), {0, 0, 0});
+    for (int c = 0; c < nc; ++c) sum[size_t(c)] = {e.corners[c].u, e.corners[c].v, 1};
     for (int f = 0; f < nf; ++f) {
-        const int* k = faces[f].corner;
-        if (!FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) continue;
-        float q[3][2];
-        for (int i = 0; i < 3; ++i) q[i][0] = corners[k[i]].u, q[i][1] = corners[k[i]].v;
-        comms::cVec3 P[3];
-        FaceCorners(f, P[0], P[1], P[2]);
-        const comms::cVec3 normal = faces[f].normal;
-        const float minU = std::min({q[0][0], q[1][0], q[2][0]}), maxU = std::max({q[0][0], q[1][0], q[2][0]});
-        const float minV = std::min({q[0][1], q[1][1], q[2][1]}), maxV = std::max({q[0][1], q[1][1], q[2][1]});
-        if (!std::isfinite(minU + maxU + minV + maxV)) continue;
-        const int uLow = int(std::floor(minU)), uHigh = int(std::floor(maxU)) + 1;
-        const int vLow = int(std::floor(minV)), vHigh = int(std::floor(maxV)) + 1;
-        auto gridPoint = [&](float x, float y, std::vector<int>& list) {
-            const float p[2] = {x, y};
-            float w[3];
-            if (!InsideTriangle2D(q[0], q[1], q[2], p, w)) return false;
-            const int v = store.Add(P[0] * w[0] + P[1] * w[1] + P[2] * w[2], normal, f);
-            store.grid[size_t(v)] = 1;
-            AddUniqueInt(list, v);
-            return true;
-        };
-        std::vector<int> H, V;
-        for (int y = vLow; y <= vHigh; ++y)
-            for (int x = uLow; x <= uHigh; ++x) {
-                H.clear();
-                V.clear();
-                if (gridPoint(float(x), float(y), H)) AddUniqueInt(V, H.front());
-                for (int i = 0; i < 3; ++i) {
-                    const int j = (i + 1) % 3;
-                    const float tr = CrossGridRow(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
-                    if (tr != kNoCrossing) AddUniqueInt(H, store.Add(P[i] + (P[j] - P[i]) * tr, normal, f));
-                    const float tc = CrossGridColumn(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
-                    if (tc != kNoCrossing) AddUniqueInt(V, store.Add(P[i] + (P[j] - P[i]) * tc, normal, f));
-                }
-                if (H.size() == 1) gridPoint(float(x + 1), float(y), H);
-                if (V.size() == 1) gridPoint(float(x), float(y + 1), V);
-                if (H.size() == 2) segments.emplace_back(H[0], H[1]);
-                if (V.size() == 2) segments.emplace_back(V[0], V[1]);
+        const int* k = e.faces[f].corner;
+        if (!e.FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) continue;
+        const float mu = (e.corners[k[0]].u + e.corners[k[1]].u + e.corners[k[2]].u) / 3;
+        const float mv = (e.corners[k[0]].v + e.corners[k[1]].v + e.corners[k[2]].v) / 3;
+        for (int i = 0; i < 3; ++i)
+            if (!fixedCorners.Test(k[i])) {
+                sum[size_t(k[i])][0] += mu;
+                sum[size_t(k[i])][1] += mv;
+                sum[size_t(k[i])][2] += 1;
             }
     }
-    const int nv = int(store.positions.size());
+    for (int c = 0; c < nc; ++c)
+        if (sum[size_t(c)][2] > 0) {
+            e.corners[c].u = sum[size_t(c)][0] / sum[size_t(c)][2];
+            e.corners[c].v = sum[size_t(c)][1] / sum[size_t(c)][2];
+        }
+}
 
-    // 6. points in the cells around a grid vertex are absorbed by it.
+using Segments = std::vector<std::pair<int, int>>;
+using Graph = std::vector<std::vector<int>>;
+
+// 5. trace the grid lines through one triangle.
+void TraceGridLinesInFace(CrossFieldQuadrangulator& e, int f, GridStore& store, Segments& segments) {
+    const int* k = e.faces[f].corner;
+    if (!e.FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) return;
+    float q[3][2];
+    for (int i = 0; i < 3; ++i) q[i][0] = e.corners[k[i]].u, q[i][1] = e.corners[k[i]].v;
+    comms::cVec3 P[3];
+    e.FaceCorners(f, P[0], P[1], P[2]);
+    const comms::cVec3 normal = e.faces[f].normal;
+    const float minU = std::min({q[0][0], q[1][0], q[2][0]}), maxU = std::max({q[0][0], q[1][0], q[2][0]});
+    const float minV = std::min({q[0][1], q[1][1], q[2][1]}), maxV = std::max({q[0][1], q[1][1], q[2][1]});
+    if (!std::isfinite(minU + maxU + minV + maxV)) return;
+    const int uLow = int(std::floor(minU)), uHigh = int(std::floor(maxU)) + 1;
+    const int vLow = int(std::floor(minV)), vHigh = int(std::floor(maxV)) + 1;
+    auto gridPoint = [&](float x, float y, std::vector<int>& list) {
+        const float p[2] = {x, y};
+        float w[3];
+        if (!InsideTriangle2D(q[0], q[1], q[2], p, w)) return false;
+        const int v = store.Add(P[0] * w[0] + P[1] * w[1] + P[2] * w[2], normal, f);
+        store.grid[size_t(v)] = 1;
+        AddUniqueInt(list, v);
+        return true;
+    };
+    std::vector<int> H, V;
+    for (int y = vLow; y <= vHigh; ++y)
+        for (int x = uLow; x <= uHigh; ++x) {
+            H.clear();
+            V.clear();
+            if (gridPoint(float(x), float(y), H)) AddUniqueInt(V, H.front());
+            for (int i = 0; i < 3; ++i) {
+                const int j = (i + 1) % 3;
+                const float tr = CrossGridRow(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
+                if (tr != kNoCrossing) AddUniqueInt(H, store.Add(P[i] + (P[j] - P[i]) * tr, normal, f));
+                const float tc = CrossGridColumn(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
+                if (tc != kNoCrossing) AddUniqueInt(V, store.Add(P[i] + (P[j] - P[i]) * tc, normal, f));
+            }
+            if (H.size() == 1) gridPoint(float(x + 1), float(y), H);
+            if (V.size() == 1) gridPoint(float(x), float(y + 1), V);
+            if (H.size() == 2) segments.emplace_back(H[0], H[1]);
+            if (V.size() == 2) segments.emplace_back(V[0], V[1]);
+        }
+}
+
+// 6. points in the cells around a grid vertex are absorbed by it; the
+// result maps every point to the one that absorbed it.
+std::vector<int> AbsorbAroundGridVertices(GridStore& store) {
+    const int nv = int(store.positions.size());
     std::vector<int> remap(static_cast<size_t>(nv));
     for (int i = 0; i < nv; ++i) remap[size_t(i)] = i;
     for (bool changed = true; changed;) {
@@ -243,38 +248,56 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
                     }
         }
     }
-    auto resolve = [&](int v) {
-        for (int guard = 0; remap[size_t(v)] != v && guard < nv; ++guard) v = remap[size_t(v)];
-        return v;
-    };
+    return remap;
+}
 
-    // 7. the segment graph between the surviving points.
-    std::vector<std::vector<int>> segmentGraph(static_cast<size_t>(nv));
-    for (const auto& s : segments) {
-        const int a = resolve(s.first), b = resolve(s.second);
-        if (a == b) continue;
-        segmentGraph[size_t(a)].push_back(b);
-        segmentGraph[size_t(b)].push_back(a);
-    }
-    std::vector<uint8_t> isGrid(static_cast<size_t>(nv), 0);
+int Resolve(const std::vector<int>& remap, int v) {
+    const int nv = int(remap.size());
+    for (int guard = 0; remap[size_t(v)] != v && guard < nv; ++guard) v = remap[size_t(v)];
+    return v;
+}
+
+// The points that survive the absorption, the segments between them and
+// which of them are grid points.
+struct SurvivingPoints {
+    Graph segmentGraph;
+    std::vector<uint8_t> isGrid;
     std::vector<int> gridList;
-    for (int v = 0; v < nv; ++v)
-        if (store.grid[size_t(v)] && resolve(v) == v) {
-            isGrid[size_t(v)] = 1;
-            gridList.push_back(v);
-        }
+};
 
-    // 8. grid points joined by a chain of crossing points.
-    std::vector<std::vector<int>> quad(static_cast<size_t>(nv));
-    std::vector<uint8_t> visited(static_cast<size_t>(nv), 0);
-    for (int s : gridList) {
+// 7. the segment graph between the surviving points.
+SurvivingPoints JoinSurvivingPoints(const GridStore& store, const Segments& segments, const std::vector<int>& remap) {
+    const int nv = int(store.positions.size());
+    SurvivingPoints out;
+    out.segmentGraph.resize(static_cast<size_t>(nv));
+    for (const auto& s : segments) {
+        const int a = Resolve(remap, s.first), b = Resolve(remap, s.second);
+        if (a == b) continue;
+        out.segmentGraph[size_t(a)].push_back(b);
+        out.segmentGraph[size_t(b)].push_back(a);
+    }
+    out.isGrid.assign(static_cast<size_t>(nv), 0);
+    for (int v = 0; v < nv; ++v)
+        if (store.grid[size_t(v)] && Resolve(remap, v) == v) {
+            out.isGrid[size_t(v)] = 1;
+            out.gridList.push_back(v);
+        }
+    return out;
+}
+
+// 8. grid points joined by a chain of crossing points.
+Graph JoinGridPointsAlongChains(const SurvivingPoints& points) {
+    const size_t nv = points.isGrid.size();
+    Graph quad(nv);
+    std::vector<uint8_t> visited(nv, 0);
+    for (int s : points.gridList) {
         std::vector<int> stack{s}, seen{s};
         visited[size_t(s)] = 1;
         while (!stack.empty()) {
             const int c = stack.back();
             stack.pop_back();
-            for (int t : segmentGraph[size_t(c)]) {
-                if (isGrid[size_t(t)]) {
+            for (int t : points.segmentGraph[size_t(c)]) {
+                if (points.isGrid[size_t(t)]) {
                     if (t != s) AddUniqueEdge(quad, s, t);
                     continue;
                 }
@@ -286,49 +309,60 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
         }
         for (int v : seen) visited[size_t(v)] = 0;
     }
+    return quad;
+}
 
-    // 9. dangling grid points go, points on a straight run are dissolved.
-    {
-        bool changed = true;
-        long long lastSum = -1;
-        for (int pass = 0; changed && pass < kMostPrunePasses; ++pass) {
-            changed = false;
-            long long sum = 0;
-            for (int v : gridList) {
-                if (!isGrid[size_t(v)]) continue;
-                std::vector<int>& links = quad[size_t(v)];
-                if (links.size() == 1) {
-                    RemoveFrom(quad[size_t(links[0])], v);
-                    links.clear();
-                    isGrid[size_t(v)] = 0;
-                    changed = true;
-                } else if (links.size() == 2) {
-                    const int a = links[0], b = links[1];
-                    RemoveFrom(quad[size_t(a)], v);
-                    RemoveFrom(quad[size_t(b)], v);
-                    links.clear();
-                    if (a != b) AddUniqueEdge(quad, a, b);
-                    isGrid[size_t(v)] = 0;
-                    sum += v + 1;
-                    changed = true;
-                }
+// 9. dangling grid points go, points on a straight run are dissolved.
+void PruneDanglingAndStraightPoints(Graph& quad, SurvivingPoints& points) {
+    bool changed = true;
+    long long lastSum = -1;
+    for (int pass = 0; changed && pass < kMostPrunePasses; ++pass) {
+        changed = false;
+        long long sum = 0;
+        for (int v : points.gridList) {
+            if (!points.isGrid[size_t(v)]) continue;
+            std::vector<int>& links = quad[size_t(v)];
+            if (links.size() == 1) {
+                RemoveFrom(quad[size_t(links[0])], v);
+                links.clear();
+                points.isGrid[size_t(v)] = 0;
+                changed = true;
+            } else if (links.size() == 2) {
+                const int a = links[0], b = links[1];
+                RemoveFrom(quad[size_t(a)], v);
+                RemoveFrom(quad[size_t(b)], v);
+                links.clear();
+                if (a != b) AddUniqueEdge(quad, a, b);
+                points.isGrid[size_t(v)] = 0;
+                sum += v + 1;
+                changed = true;
             }
-            if (pass > kStallTestAfter && sum == lastSum) break;
-            lastSum = sum;
         }
+        if (pass > kStallTestAfter && sum == lastSum) break;
+        lastSum = sum;
     }
+}
 
-    // 10. compact to the surviving grid points.
-    std::vector<int> newIndex(static_cast<size_t>(nv), -1);
+// The quad graph over consecutive vertex indices.
+struct QuadGraph {
     std::vector<comms::cVec3> positions, normals;
+    Graph graph;
+};
+
+// 10. compact to the surviving grid points.
+QuadGraph CompactToGridPoints(const GridStore& store, const std::vector<uint8_t>& isGrid, const Graph& quad) {
+    const int nv = int(store.positions.size());
+    std::vector<int> newIndex(static_cast<size_t>(nv), -1);
+    QuadGraph out;
     for (int v = 0; v < nv; ++v)
         if (isGrid[size_t(v)]) {
-            newIndex[size_t(v)] = int(positions.size());
-            positions.push_back(store.positions[size_t(v)]);
-            normals.push_back(store.normals[size_t(v)]);
+            newIndex[size_t(v)] = int(out.positions.size());
+            out.positions.push_back(store.positions[size_t(v)]);
+            out.normals.push_back(store.normals[size_t(v)]);
         }
-    const int n = int(positions.size());
-    std::vector<std::vector<int>> graph(static_cast<size_t>(n));
+    const int n = int(out.positions.size());
+    Graph& graph = out.graph;
+    graph.resize(static_cast<size_t>(n));
     for (int v = 0; v < nv; ++v) {
         if (newIndex[size_t(v)] < 0) continue;
         for (int w : quad[size_t(v)])
@@ -340,10 +374,16 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
             RemoveFrom(graph[size_t(graph[size_t(v)][0])], v);
             graph[size_t(v)].clear();
         }
+    return out;
+}
 
-    // 11. faces walked with the sharpest left turn about the normal.
-    comms::PolyMesh* out = new comms::PolyMesh();
-    for (const comms::cVec3& p : positions) out->positions.Add(p);
+// 11. faces walked with the sharpest left turn about the normal.
+void WalkFacesBySharpestLeftTurn(const QuadGraph& q, comms::PolyMesh& out) {
+    const std::vector<comms::cVec3>& positions = q.positions;
+    const std::vector<comms::cVec3>& normals = q.normals;
+    const Graph& graph = q.graph;
+    const int n = int(positions.size());
+    for (const comms::cVec3& p : positions) out.positions.Add(p);
     struct Record {
         int from, to;
         comms::cVec3 normal;
@@ -386,50 +426,79 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
         }
         const int k = int(path.size());
         if (!closed || k < 3 || k > 9) continue;
-        out->AddHeader(k, 0, 0);
+        out.AddHeader(k, 0, 0);
         for (int i = 0; i < k; ++i) {
-            out->AddCorner(path[size_t(i)], -1, -1);
+            out.AddCorner(path[size_t(i)], -1, -1);
             used.insert({path[size_t(i)], path[size_t((i + 1) % k)]});
         }
     }
+}
 
-    // 12. closed, cleaned and quad-dominant, into world space.
-    if (full) CloseMeshHoles(*out, false, 1000000);
-    out->materials.Add(comms::cMeshMaterial());
-    out->objects.Add(comms::MeshObjectInfo());
+// 12. closed, cleaned and quad-dominant.
+void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
+    if (full) CloseMeshHoles(out, false, 1000000);
+    out.materials.Add(comms::cMeshMaterial());
+    out.objects.Add(comms::MeshObjectInfo());
     {
         const std::string raw = ui::MakeUserDataPath("Temp/test_raw.obj");
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(raw).parent_path(), error);
-        comms::cMeshIO::SaveMesh(out, raw.c_str());
+        comms::cMeshIO::SaveMesh(&out, raw.c_str());
     }
-    out->ComputeNormals();
-    {
-        ClusteredMesh temp;
-        BuildFromPolyMesh(temp, *out);
-        temp.ValidateTopology(true);
-        temp.CloseHoles();
-        temp.MakeQuadDominant();
-        temp.MakeQuadDominant();
-        out->Clear();
-        // The export brings its own object and material, which its
-        // polygons name: they stay the mesh's only ones.
-        out->materials.Free();
-        out->objects.Free();
-        temp.ExportToMesh(*out, nullptr, 0);
-        // Vertices the clean-up merged away stay parked in the export.
-        out->RemoveUnusedVertices();
-    }
+    out.ComputeNormals();
+    ClusteredMesh temp;
+    BuildFromPolyMesh(temp, out);
+    temp.ValidateTopology(true);
+    temp.CloseHoles();
+    temp.MakeQuadDominant();
+    temp.MakeQuadDominant();
+    out.Clear();
+    // The export brings its own object and material, which its
+    // polygons name: they stay the mesh's only ones.
+    out.materials.Free();
+    out.objects.Free();
+    temp.ExportToMesh(out, nullptr, 0);
+    // Vertices the clean-up merged away stay parked in the export.
+    out.RemoveUnusedVertices();
+}
+
+// The export's scene units back to volume space, then into world space.
+void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld) {
     float scale = 1;
     comms::cVec3 shift(0, 0, 0);
     if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
         scale = s->DisplayScale;
         shift = s->ModelShift;
     }
-    for (comms::cVec3& p : out->positions) {
+    for (comms::cVec3& p : out.positions) {
         p = (p - shift) * scale;
         voxel::TransformPoint(volumeToWorld, p);
     }
+}
+
+}  // namespace
+
+comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& volumeToWorld, bool full) {
+    const bool savedSnap = AutoSnap;
+    AutoSnap = false;
+    BitArray fixedCorners;
+    RoundSingularCorners(*this, fixedCorners);
+    MatchCutSides(*this, fixedCorners);
+    if (full) SmoothFreeCorners(*this, fixedCorners);
+
+    GridStore store;
+    Segments segments;
+    for (int f = 0; f < faces.count; ++f) TraceGridLinesInFace(*this, f, store, segments);
+    const std::vector<int> remap = AbsorbAroundGridVertices(store);
+    SurvivingPoints points = JoinSurvivingPoints(store, segments, remap);
+    Graph quad = JoinGridPointsAlongChains(points);
+    PruneDanglingAndStraightPoints(quad, points);
+    const QuadGraph compact = CompactToGridPoints(store, points.isGrid, quad);
+
+    comms::PolyMesh* out = new comms::PolyMesh();
+    WalkFacesBySharpestLeftTurn(compact, *out);
+    CloseAndCleanUp(*out, full);
+    IntoWorldSpace(*out, volumeToWorld);
     AutoSnap = savedSnap;
     return out;
 }

@@ -43,6 +43,228 @@ struct Recorded {
     int face, vertex, made;
 };
 
+// The bevel's work on the mesh: the selected edges and their vertices, the
+// new vertex of every (vertex, face) sector, and what each face takes.
+struct BevelBuilder {
+    explicit BevelBuilder(ClusteredMesh& mesh) : m(mesh) {}
+
+    ClusteredMesh& m;
+    const int V = m.Positions.NValues, F = m.Faces.NValues;
+    PairTable selected{uint32_t(m.SelEdges.NValues * 2 + 4)};
+    UniHash<int, int> edgesAt{uint32_t(m.SelEdges.NValues * 2 + 4)};  // vertex -> other end
+    std::vector<uint8_t> inB = std::vector<uint8_t>(size_t(V), 0);
+    std::vector<int> B = CollectSelectedEdges();  // the vertices on them
+    std::vector<Recorded> recorded;
+    UniHash<UniKey2, int> newOf{uint32_t(B.size() * 8 + 4)};  // (vertex, face) -> new vertex
+    DynArray<int> ring;
+
+    bool Valid(int v) const { return uint32_t(v) < uint32_t(V); }
+    bool IsSelected(int a, int b) const { return selected.Get(EdgeKey(a, b)) != nullptr; }
+    int Mapped(int x, int f) const {
+        const int* v = newOf.Get(UniKey2(uint32_t(x), uint32_t(f)));
+        return v ? *v : x;
+    }
+    // The first two faces on edge (a, b); returns how many it has, up to 2.
+    int TwoFaces(int a, int b, int two[2]) const {
+        two[0] = two[1] = -1;
+        int k = 0;
+        ForEachRingEntry(m.EdgeFaces, EdgeKey(a, b), [&](int f) {
+            if (k < 2) two[k++] = f;
+        });
+        return k;
+    }
+
+    // Each valid selected edge once; returns their vertices in order.
+    std::vector<int> CollectSelectedEdges() {
+        std::vector<int> vertices;
+        for (const IntPair& e : m.SelEdges) {
+            if (!Valid(e.a) || !Valid(e.b) || e.a == e.b || selected.Get(EdgeKey(e.a, e.b))) continue;
+            selected.Add(EdgeKey(e.a, e.b), 1);
+            edgesAt.Add(e.a, e.b), edgesAt.Add(e.b, e.a);
+            for (int v : {e.a, e.b})
+                if (!inB[size_t(v)]) inB[size_t(v)] = 1, vertices.push_back(v);
+        }
+        return vertices;
+    }
+
+    // The faces around p, one sector label per face: faces that meet across
+    // an unselected edge share their sector. Returns the number of sectors.
+    int LabelSectors(int p, std::vector<int>& faces, std::vector<int>& label) {
+        std::vector<int> neighbours;
+        ForEachRingEntry(m.VertNeighbours, p, [&](int w) { neighbours.push_back(w); });
+        for (int w : neighbours)
+            ForEachRingEntry(m.EdgeFaces, EdgeKey(p, w), [&](int f) {
+                if (uint32_t(f) < uint32_t(F) && std::find(faces.begin(), faces.end(), f) == faces.end())
+                    faces.push_back(f);
+            });
+        label.resize(faces.size());
+        for (size_t i = 0; i < faces.size(); ++i) label[i] = int(i);
+        auto slot = [&](int f) { return int(std::find(faces.begin(), faces.end(), f) - faces.begin()); };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int w : neighbours) {
+                if (IsSelected(p, w)) continue;
+                int two[2];
+                if (TwoFaces(p, w, two) != 2) continue;
+                const int s0 = slot(two[0]), s1 = slot(two[1]);
+                if (s0 >= int(faces.size()) || s1 >= int(faces.size()) || label[size_t(s0)] == label[size_t(s1)])
+                    continue;
+                label[size_t(s0)] = label[size_t(s1)] = std::min(label[size_t(s0)], label[size_t(s1)]);
+                changed = true;
+            }
+        }
+        std::vector<int> renumber;
+        for (int& l : label) {
+            auto it = std::find(renumber.begin(), renumber.end(), l);
+            const int id = int(it - renumber.begin());
+            if (it == renumber.end()) renumber.push_back(l);
+            l = id;
+        }
+        return int(renumber.size());
+    }
+
+    // p splits into one vertex per sector, at p with the sector's normal,
+    // sliding away from the selected edges in the preview.
+    void SplitIntoSectors(int p) {
+        std::vector<int> faces, label;
+        const int j = LabelSectors(p, faces, label);
+        if (j <= 1) return;
+        std::vector<cVec3> n(size_t(j), cVec3(0, 0, 0)), g(size_t(j), cVec3(0, 0, 0));
+        for (size_t i = 0; i < faces.size(); ++i) n[size_t(label[i])] += m.Faces[faces[i]].Normal;
+        for (cVec3& x : n) x = UnitOr(x, cVec3(0, 0, 1));
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const int k = m.GetFaceVertRing(faces[i], ring);
+            for (int c = 0; c < k; ++c) {
+                const int x = ring[c], y = ring[(c + 1) % k];
+                if ((x != p && y != p) || !Valid(x) || !Valid(y) || !IsSelected(x, y)) continue;
+                const cVec3 along = UnitOr(m.Positions[x] - m.Positions[y], cVec3(0, 0, 0));
+                g[size_t(label[i])] += cVec3::Cross(along, n[size_t(label[i])]);
+            }
+        }
+        std::vector<int> made(static_cast<size_t>(j), -1);
+        for (int k = 0; k < j; ++k) {
+            made[size_t(k)] = m.AddVertex(m.Positions[p], n[size_t(k)]);
+            g_preview.verts.push_back(made[size_t(k)]);
+            g_preview.start.push_back(m.Positions[p]);
+            g_preview.direction.push_back(UnitOr(g[size_t(k)], cVec3(0, 0, 0)));
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const int nv = made[size_t(label[i])];
+            recorded.push_back(Recorded{faces[i], p, nv});
+            newOf.Add(UniKey2(uint32_t(p), uint32_t(faces[i])), nv);
+        }
+    }
+
+    // Bands along the selected edges.
+    void AddBands() {
+        for (const IntPair& e : m.SelEdges) {
+            if (!Valid(e.a) || !Valid(e.b)) continue;
+            int two[2];
+            if (TwoFaces(e.a, e.b, two) != 2 || two[0] == two[1]) continue;
+            const int f1 = two[0], f2 = two[1];
+            const int n = m.GetFaceVertRing(f1, ring);
+            int c = -1, d = -1;
+            for (int i = 0; i < n && c < 0; ++i) {
+                const int x = ring[i], y = ring[(i + 1) % n];
+                if (EdgeKey(x, y) == EdgeKey(e.a, e.b)) d = x, c = y;
+            }
+            if (c < 0) continue;
+            const int raw[4] = {Mapped(c, f1), Mapped(d, f1), Mapped(d, f2), Mapped(c, f2)};
+            std::vector<int> corners;
+            for (int v : raw)
+                if (corners.empty() || corners.back() != v) corners.push_back(v);
+            while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+            if (corners.size() < 3) continue;
+            const int band = m.AddFace(0, m.Faces[f1].Group, m.Faces[f1].UVSet);
+            m.SetFaceVerts(band, corners.data(), int(corners.size()));
+        }
+    }
+
+    // A cap at p when three or more selected edges meet there: the walk
+    // round p from face to face gathers p's new vertices.
+    void AddCap(int p) {
+        if (edgesAt.Count(p) <= 2) return;
+        std::vector<int> around;
+        ForEachRingEntry(m.VertNeighbours, p, [&](int w) { around.push_back(w); });
+        int startEdge = -1, current = -1;
+        for (int w : around) {
+            int two[2];
+            if (TwoFaces(p, w, two) != 2) continue;
+            const int n = m.GetFaceVertRing(two[0], ring);
+            bool towards = false;
+            for (int i = 0; i < n; ++i) towards = towards || (ring[i] == w && ring[(i + 1) % n] == p);
+            startEdge = w, current = towards ? two[1] : two[0];
+            break;
+        }
+        if (startEdge < 0) return;
+        std::vector<int> walk{Mapped(p, current)};
+        int crossed = startEdge;
+        bool closed = false, broken = false;
+        int last = current;
+        for (int pass = 0; pass < 500 && !closed && !broken; ++pass) {
+            for (int w : around) {
+                if (w == crossed) continue;
+                int two[2];
+                TwoFaces(p, w, two);
+                if (two[0] != current && two[1] != current) continue;
+                const int other = two[0] == current ? two[1] : two[0];
+                if (other < 0) {
+                    broken = true;
+                    break;
+                }
+                const int nv = Mapped(p, other);
+                if (nv == p) {
+                    broken = true;
+                    break;
+                }
+                current = last = other, crossed = w;
+                if (walk.back() != nv) walk.push_back(nv);
+                if (walk.size() > 1 && walk.back() == walk.front()) {
+                    closed = true;
+                    break;
+                }
+            }
+        }
+        if (!closed) return;
+        walk.pop_back();
+        if (walk.size() < 3) return;
+        const int cap = m.AddFace(0, m.Faces[last].Group, m.Faces[last].UVSet);
+        m.SetFaceVerts(cap, walk.data(), int(walk.size()));
+    }
+
+    // Seams follow the split corners.
+    void MoveSeams() {
+        for (const Recorded& r : recorded) {
+            const int n = m.GetFaceVertRing(r.face, ring);
+            for (int i = 0; i < n; ++i) {
+                const int x = ring[i], y = ring[(i + 1) % n];
+                if ((x != r.vertex && y != r.vertex) || !m.SeamEdges.Get(EdgeKey(x, y))) continue;
+                const int mx = Mapped(x, r.face), my = Mapped(y, r.face);
+                if (mx == x && my == y) continue;
+                const UniKey2 key = EdgeKey(mx, my);
+                m.SeamEdges.RemoveNth(key, -1);
+                m.SeamEdges.Add(key, 1);
+            }
+        }
+    }
+
+    // Corners move onto the new vertices.
+    void MoveCorners() {
+        DynArray<int> uvRing;
+        for (const Recorded& r : recorded) {
+            const int n = m.GetFaceVertRing(r.face, ring);
+            bool changed = false;
+            for (int& v : ring)
+                if (v == r.vertex) v = r.made, changed = true;
+            if (changed) m.SetFaceVerts(r.face, ring);
+            if (m.GetFaceUVRing(r.face, uvRing) == n)
+                for (int t : uvRing)
+                    if (uint32_t(t) < uint32_t(m.UVVerts.NValues) && m.UVVerts[t].Vert == r.vertex)
+                        m.UVVerts[t].Vert = r.made;
+        }
+    }
+};
+
 }  // namespace
 
 QUIL_MEMBERS(BevelParam)
@@ -68,200 +290,12 @@ void BuildBevel(ClusteredMesh& m) {
     g_preview = BevelPreview{};
     g_preview.mesh = &m;
     g_preview.applied = -1.0f;
-    const int V = m.Positions.NValues, F = m.Faces.NValues;
-    auto valid = [&](int v) { return uint32_t(v) < uint32_t(V); };
-
-    PairTable selected(uint32_t(m.SelEdges.NValues * 2 + 4));
-    UniHash<int, int> edgesAt(uint32_t(m.SelEdges.NValues * 2 + 4));  // vertex -> other end
-    std::vector<int> B;
-    std::vector<uint8_t> inB(size_t(V), 0);
-    for (const IntPair& e : m.SelEdges) {
-        if (!valid(e.a) || !valid(e.b) || e.a == e.b || selected.Get(EdgeKey(e.a, e.b))) continue;
-        selected.Add(EdgeKey(e.a, e.b), 1);
-        edgesAt.Add(e.a, e.b), edgesAt.Add(e.b, e.a);
-        for (int v : {e.a, e.b})
-            if (!inB[size_t(v)]) inB[size_t(v)] = 1, B.push_back(v);
-    }
-    auto isSelected = [&](int a, int b) { return selected.Get(EdgeKey(a, b)) != nullptr; };
-
-    std::vector<Recorded> recorded;
-    UniHash<UniKey2, int> newOf(uint32_t(B.size() * 8 + 4));  // (vertex, face) -> new vertex
-    DynArray<int> ring;
-    std::vector<int> faces, label, neighbours;
-    for (int p : B) {
-        faces.clear(), neighbours.clear();
-        ForEachRingEntry(m.VertNeighbours, p, [&](int w) { neighbours.push_back(w); });
-        for (int w : neighbours)
-            ForEachRingEntry(m.EdgeFaces, EdgeKey(p, w), [&](int f) {
-                if (uint32_t(f) < uint32_t(F) && std::find(faces.begin(), faces.end(), f) == faces.end())
-                    faces.push_back(f);
-            });
-        label.resize(faces.size());
-        for (size_t i = 0; i < faces.size(); ++i) label[i] = int(i);
-        auto slot = [&](int f) { return int(std::find(faces.begin(), faces.end(), f) - faces.begin()); };
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int w : neighbours) {
-                if (isSelected(p, w)) continue;
-                int two[2] = {-1, -1}, k = 0;
-                ForEachRingEntry(m.EdgeFaces, EdgeKey(p, w), [&](int f) {
-                    if (k < 2) two[k++] = f;
-                });
-                if (k != 2) continue;
-                const int s0 = slot(two[0]), s1 = slot(two[1]);
-                if (s0 >= int(faces.size()) || s1 >= int(faces.size()) || label[size_t(s0)] == label[size_t(s1)])
-                    continue;
-                label[size_t(s0)] = label[size_t(s1)] = std::min(label[size_t(s0)], label[size_t(s1)]);
-                changed = true;
-            }
-        }
-        std::vector<int> renumber;
-        for (int& l : label) {
-            auto it = std::find(renumber.begin(), renumber.end(), l);
-            const int id = int(it - renumber.begin());
-            if (it == renumber.end()) renumber.push_back(l);
-            l = id;
-        }
-        const int j = int(renumber.size());
-        if (j <= 1) continue;
-        std::vector<cVec3> n(size_t(j), cVec3(0, 0, 0)), g(size_t(j), cVec3(0, 0, 0));
-        for (size_t i = 0; i < faces.size(); ++i) n[size_t(label[i])] += m.Faces[faces[i]].Normal;
-        for (cVec3& x : n) x = UnitOr(x, cVec3(0, 0, 1));
-        for (size_t i = 0; i < faces.size(); ++i) {
-            const int k = m.GetFaceVertRing(faces[i], ring);
-            for (int c = 0; c < k; ++c) {
-                const int x = ring[c], y = ring[(c + 1) % k];
-                if ((x != p && y != p) || !valid(x) || !valid(y) || !isSelected(x, y)) continue;
-                const cVec3 along = UnitOr(m.Positions[x] - m.Positions[y], cVec3(0, 0, 0));
-                g[size_t(label[i])] += cVec3::Cross(along, n[size_t(label[i])]);
-            }
-        }
-        std::vector<int> made(static_cast<size_t>(j), -1);
-        for (int k = 0; k < j; ++k) {
-            made[size_t(k)] = m.AddVertex(m.Positions[p], n[size_t(k)]);
-            g_preview.verts.push_back(made[size_t(k)]);
-            g_preview.start.push_back(m.Positions[p]);
-            g_preview.direction.push_back(UnitOr(g[size_t(k)], cVec3(0, 0, 0)));
-        }
-        for (size_t i = 0; i < faces.size(); ++i) {
-            const int nv = made[size_t(label[i])];
-            recorded.push_back(Recorded{faces[i], p, nv});
-            newOf.Add(UniKey2(uint32_t(p), uint32_t(faces[i])), nv);
-        }
-    }
-    auto mapped = [&](int x, int f) {
-        const int* v = newOf.Get(UniKey2(uint32_t(x), uint32_t(f)));
-        return v ? *v : x;
-    };
-
-    // Bands along the selected edges.
-    for (const IntPair& e : m.SelEdges) {
-        if (!valid(e.a) || !valid(e.b)) continue;
-        int two[2] = {-1, -1}, k = 0;
-        ForEachRingEntry(m.EdgeFaces, EdgeKey(e.a, e.b), [&](int f) {
-            if (k < 2) two[k++] = f;
-        });
-        if (k != 2 || two[0] == two[1]) continue;
-        const int f1 = two[0], f2 = two[1];
-        const int n = m.GetFaceVertRing(f1, ring);
-        int c = -1, d = -1;
-        for (int i = 0; i < n && c < 0; ++i) {
-            const int x = ring[i], y = ring[(i + 1) % n];
-            if (EdgeKey(x, y) == EdgeKey(e.a, e.b)) d = x, c = y;
-        }
-        if (c < 0) continue;
-        const int raw[4] = {mapped(c, f1), mapped(d, f1), mapped(d, f2), mapped(c, f2)};
-        std::vector<int> corners;
-        for (int v : raw)
-            if (corners.empty() || corners.back() != v) corners.push_back(v);
-        while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
-        if (corners.size() < 3) continue;
-        const int band = m.AddFace(0, m.Faces[f1].Group, m.Faces[f1].UVSet);
-        m.SetFaceVerts(band, corners.data(), int(corners.size()));
-    }
-
-    // Caps at junctions of three or more selected edges.
-    for (int p : B) {
-        if (edgesAt.Count(p) <= 2) continue;
-        std::vector<int> around;
-        ForEachRingEntry(m.VertNeighbours, p, [&](int w) { around.push_back(w); });
-        int startEdge = -1, current = -1;
-        for (int w : around) {
-            int two[2] = {-1, -1}, k = 0;
-            ForEachRingEntry(m.EdgeFaces, EdgeKey(p, w), [&](int f) {
-                if (k < 2) two[k++] = f;
-            });
-            if (k != 2) continue;
-            const int n = m.GetFaceVertRing(two[0], ring);
-            bool towards = false;
-            for (int i = 0; i < n; ++i) towards = towards || (ring[i] == w && ring[(i + 1) % n] == p);
-            startEdge = w, current = towards ? two[1] : two[0];
-            break;
-        }
-        if (startEdge < 0) continue;
-        std::vector<int> walk{mapped(p, current)};
-        int crossed = startEdge;
-        bool closed = false, broken = false;
-        int last = current;
-        for (int pass = 0; pass < 500 && !closed && !broken; ++pass) {
-            for (int w : around) {
-                if (w == crossed) continue;
-                int two[2] = {-1, -1}, k = 0;
-                ForEachRingEntry(m.EdgeFaces, EdgeKey(p, w), [&](int f) {
-                    if (k < 2) two[k++] = f;
-                });
-                if (two[0] != current && two[1] != current) continue;
-                const int other = two[0] == current ? two[1] : two[0];
-                if (other < 0) {
-                    broken = true;
-                    break;
-                }
-                const int nv = mapped(p, other);
-                if (nv == p) {
-                    broken = true;
-                    break;
-                }
-                current = last = other, crossed = w;
-                if (walk.back() != nv) walk.push_back(nv);
-                if (walk.size() > 1 && walk.back() == walk.front()) {
-                    closed = true;
-                    break;
-                }
-            }
-        }
-        if (!closed) continue;
-        walk.pop_back();
-        if (walk.size() < 3) continue;
-        const int cap = m.AddFace(0, m.Faces[last].Group, m.Faces[last].UVSet);
-        m.SetFaceVerts(cap, walk.data(), int(walk.size()));
-    }
-
-    // Seams follow the split corners.
-    for (const Recorded& r : recorded) {
-        const int n = m.GetFaceVertRing(r.face, ring);
-        for (int i = 0; i < n; ++i) {
-            const int x = ring[i], y = ring[(i + 1) % n];
-            if ((x != r.vertex && y != r.vertex) || !m.SeamEdges.Get(EdgeKey(x, y))) continue;
-            const int mx = mapped(x, r.face), my = mapped(y, r.face);
-            if (mx == x && my == y) continue;
-            const UniKey2 key = EdgeKey(mx, my);
-            m.SeamEdges.RemoveNth(key, -1);
-            m.SeamEdges.Add(key, 1);
-        }
-    }
-    // Corners move onto the new vertices.
-    DynArray<int> uvRing;
-    for (const Recorded& r : recorded) {
-        const int n = m.GetFaceVertRing(r.face, ring);
-        bool changed = false;
-        for (int& v : ring)
-            if (v == r.vertex) v = r.made, changed = true;
-        if (changed) m.SetFaceVerts(r.face, ring);
-        if (m.GetFaceUVRing(r.face, uvRing) == n)
-            for (int t : uvRing)
-                if (uint32_t(t) < uint32_t(m.UVVerts.NValues) && m.UVVerts[t].Vert == r.vertex)
-                    m.UVVerts[t].Vert = r.made;
-    }
+    BevelBuilder bevel(m);
+    for (int p : bevel.B) bevel.SplitIntoSectors(p);
+    bevel.AddBands();
+    for (int p : bevel.B) bevel.AddCap(p);
+    bevel.MoveSeams();
+    bevel.MoveCorners();
     m.Changed = true;
 }
 

@@ -49,115 +49,120 @@ void ReadList(const UniHash<int, int>& table, int key, std::vector<int>& out) {
     ForEachRingEntry(table, key, [&](int v) { out.push_back(v); });
 }
 
-}  // namespace
 
-bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
-    PaintScene& s = scene::AppScene;
-    if (UVVerts.NValues == 0) {
-        ui::ShowModalDialog("NO_UV_SET_MSG", "UV_SET_WARN", ui::DialogButtonsOk, 0);
-        return false;
-    }
-    if (ui::ShowModalDialog("UV_NO_UNDO", "UV_SET_WARN", ui::DialogButtonsOkCancel, 0) != 1) return false;
-    scene::ClearUndoStore();
-    // The texels are resampled from the layout as it is now.
-    scene::RecordOldUVTriangles(s);
+// Vertex-level subdivision records.
+struct VertexWeight {
+    int fine, base;
+    float w;
+};
 
+// The paint model's corners, face and base face lists built anew from the
+// mesh's layout, and what that takes.
+struct UVSetApplication {
+    UVSetApplication(PaintScene& scene, const ClusteredMesh& from) : s(scene), mesh(from) {}
+
+    PaintScene& s;
+    const ClusteredMesh& mesh;
     const int F = s.Faces.NValues, C = s.Corners.NValues;
-    auto vertexOfCorner = [&](int c) { return c >= 0 && c < C ? int(s.Corners[c].VertexIndex) : -1; };
+    std::vector<int> baseOf;
+    std::unordered_map<int, std::vector<WeightEntry>> weights;
+    std::vector<FaceCorner> fresh;
+    std::vector<char> marked;
+    std::unordered_map<uint64_t, std::vector<int>> byKey;
+    std::vector<std::vector<int>> lists = std::vector<std::vector<int>>(static_cast<size_t>(F));
+    std::unordered_map<int, int> keptCopy;  // old corner -> its copy, for faces that keep their corners
+    int largest = -1;
+    std::vector<std::vector<int>> baseLists;
+    std::vector<int> renumber;
 
-    // Vertex-level subdivision records, the first of each vertex pair.
-    struct VertexWeight {
-        int fine, base;
-        float w;
-    };
-    std::vector<VertexWeight> vertexWeights;
-    {
+    int VertexOfCorner(int c) const { return c >= 0 && c < C ? int(s.Corners[c].VertexIndex) : -1; }
+
+    // The copy of an old corner, made the first time it is asked for.
+    int KeptCopy(int c) {
+        auto [at, added] = keptCopy.emplace(c, int(fresh.size()));
+        if (added) {
+            fresh.push_back(s.Corners[c]);
+            marked.push_back(0);
+        }
+        return at->second;
+    }
+
+    // The first record of each vertex pair.
+    std::vector<VertexWeight> FirstWeightOfEachVertexPair() const {
+        std::vector<VertexWeight> vertexWeights;
         std::unordered_set<uint64_t> seen;
         for (const scene::SubdivisionWeight& r : s.SubdivisionWeights) {
-            const int fine = vertexOfCorner(r.TargetCorner), base = vertexOfCorner(r.SourceCorner);
+            const int fine = VertexOfCorner(r.TargetCorner), base = VertexOfCorner(r.SourceCorner);
             if (fine < 0 || base < 0) continue;
             if (seen.insert((uint64_t(uint32_t(fine)) << 32) | uint32_t(base)).second)
                 vertexWeights.push_back({fine, base, r.Weight});
         }
+        return vertexWeights;
     }
-    s.FaceIndexMap.Free();
-    s.FaceIndexUnmap.Free();
-    s.RefreshFaceIndexMaps();
-    std::vector<int> baseOf(size_t(F), -1);
-    for (int f = 0; f < F && f < s.FaceIndexMap.NValues; ++f) baseOf[size_t(f)] = s.FaceIndexMap[f];
+
+    void MapFacesToBaseFaces() {
+        s.FaceIndexMap.Free();
+        s.FaceIndexUnmap.Free();
+        s.RefreshFaceIndexMaps();
+        baseOf.assign(size_t(F), -1);
+        for (int f = 0; f < F && f < s.FaceIndexMap.NValues; ++f) baseOf[size_t(f)] = s.FaceIndexMap[f];
+    }
 
     // Face assignment.
-    int unmatchedSets = 0;
-    for (int i = 0; i < F; ++i) {
-        const int j = s.MapFaceIndex(i);
-        scene::FacePatch& face = s.Faces[i];
-        if (j == -1 || j < 0 || j >= Faces.NValues || face.RenderTarget < 0) continue;
-        const int set = Faces[j].UVSet;
-        if (set == face.RenderTarget) continue;
-        if (set < 0 || set >= s.UVSets.NValues || set >= s.RenderTargets.NValues || !s.UVSets[set]) {
-            ++unmatchedSets;
-            continue;
+    void MoveFacesToTheirBaseFacesSets() {
+        int unmatchedSets = 0;
+        for (int i = 0; i < F; ++i) {
+            const int j = s.MapFaceIndex(i);
+            scene::FacePatch& face = s.Faces[i];
+            if (j == -1 || j < 0 || j >= mesh.Faces.NValues || face.RenderTarget < 0) continue;
+            const int set = mesh.Faces[j].UVSet;
+            if (set == face.RenderTarget) continue;
+            if (set < 0 || set >= s.UVSets.NValues || set >= s.RenderTargets.NValues || !s.UVSets[set]) {
+                ++unmatchedSets;
+                continue;
+            }
+            face.TextureSet = face.RenderTarget = int16_t(set);
+            const scene::RTUVSet& uvSet = *s.UVSets[set];
+            if (uvSet.MtlsList.NValues > 0 && uvSet.MtlsList[0]) face.Material = uint16_t(uvSet.MtlsList[0]->MtlIndex);
         }
-        face.TextureSet = face.RenderTarget = int16_t(set);
-        const scene::RTUVSet& uvSet = *s.UVSets[set];
-        if (uvSet.MtlsList.NValues > 0 && uvSet.MtlsList[0]) face.Material = uint16_t(uvSet.MtlsList[0]->MtlIndex);
+        if (unmatchedSets > 0)
+            comms::LogMessage("Apply UV: %d faces name a UV set the model does not have; they keep theirs\n",
+                              unmatchedSets);
     }
-    if (unmatchedSets > 0)
-        comms::LogMessage("Apply UV: %d faces name a UV set the model does not have; they keep theirs\n", unmatchedSets);
 
     // Weights on base vertices, composed over the subdivision levels.
-    std::unordered_map<int, std::vector<WeightEntry>> weights;
-    for (const VertexWeight& r : vertexWeights) {
-        auto b = weights.find(r.base);
-        if (b != weights.end() && !b->second.empty()) {
-            const std::vector<WeightEntry> of = b->second;
-            std::vector<WeightEntry>& mine = weights[r.fine];
-            for (const WeightEntry& e : of) {
-                auto at = std::find_if(mine.begin(), mine.end(), [&](const WeightEntry& m) { return m.base == e.base; });
-                if (at != mine.end())
-                    at->w += r.w * e.w;
-                else
-                    mine.push_back({r.w * e.w, e.base});
+    void ComposeWeightsOverLevels(const std::vector<VertexWeight>& vertexWeights) {
+        for (const VertexWeight& r : vertexWeights) {
+            auto b = weights.find(r.base);
+            if (b != weights.end() && !b->second.empty()) {
+                const std::vector<WeightEntry> of = b->second;
+                std::vector<WeightEntry>& mine = weights[r.fine];
+                for (const WeightEntry& e : of) {
+                    auto at = std::find_if(mine.begin(), mine.end(), [&](const WeightEntry& m) { return m.base == e.base; });
+                    if (at != mine.end())
+                        at->w += r.w * e.w;
+                    else
+                        mine.push_back({r.w * e.w, e.base});
+                }
+            } else {
+                weights[r.fine].push_back({r.w, r.base});
             }
-        } else {
-            weights[r.fine].push_back({r.w, r.base});
         }
     }
 
-    // New corners, face by face.
-    std::vector<FaceCorner> fresh;
-    std::vector<char> marked;
-    std::unordered_map<uint64_t, std::vector<int>> byKey;
-    std::vector<std::vector<int>> lists(static_cast<size_t>(F));
-    std::unordered_map<int, int> keptCopy;  // old corner -> its copy, for faces that keep their corners
-    std::vector<int> loop, uvRing;
-    std::vector<FaceCorner> candidates;
-    auto uvOfBase = [&](int m, int vertex, comms::cVec2& out) {
+    bool UVOfBase(int m, int vertex, comms::cVec2& out) const {
         bool found = false;
-        ForEachRingEntry(FaceUVs, m, [&](int t) {
-            if (found || t < 0 || t >= UVVerts.NValues || UVVerts[t].Vert != vertex) return;
-            out = comms::cVec2(UVVerts[t].TexU, UVVerts[t].TexV);
+        ForEachRingEntry(mesh.FaceUVs, m, [&](int t) {
+            if (found || t < 0 || t >= mesh.UVVerts.NValues || mesh.UVVerts[t].Vert != vertex) return;
+            out = comms::cVec2(mesh.UVVerts[t].TexU, mesh.UVVerts[t].TexV);
             found = true;
         });
         return found;
-    };
-    for (int f = 0; f < F; ++f) {
-        ReadList(s.FaceCorners, f, loop);
-        const scene::FacePatch& face = s.Faces[f];
-        const int m = baseOf[size_t(f)];
-        if (face.TextureSet < 0 || face.RenderTarget < 0 || m < 0) {
-            // A face outside the layout keeps its corners as they are.
-            for (int c : loop) {
-                if (c < 0 || c >= C) continue;
-                auto [at, added] = keptCopy.emplace(c, int(fresh.size()));
-                if (added) {
-                    fresh.push_back(s.Corners[c]);
-                    marked.push_back(0);
-                }
-                lists[size_t(f)].push_back(at->second);
-            }
-            continue;
-        }
+    }
+
+    // The face's corners with the UVs of base face m, through the weights
+    // for subdivided vertices.
+    void CornersFromBaseFace(int m, const std::vector<int>& loop, std::vector<FaceCorner>& candidates) const {
         candidates.clear();
         for (int c : loop) {
             if (c < 0 || c >= C) continue;
@@ -168,11 +173,11 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
             auto w = weights.find(v);
             if (w != weights.end() && !w->second.empty()) {
                 for (const WeightEntry& e : w->second)
-                    if (uvOfBase(m, e.base, uv)) {
+                    if (UVOfBase(m, e.base, uv)) {
                         sum += uv * e.w;
                         total += e.w;
                     }
-            } else if (uvOfBase(m, v, uv)) {
+            } else if (UVOfBase(m, v, uv)) {
                 sum = uv;
                 total = 1;
             }
@@ -181,6 +186,11 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
             k.V = sum.y;
             candidates.push_back(k);
         }
+    }
+
+    // The face's closed list of new corners; faces of the same orientation
+    // in UV share a corner of the same vertex, second word and UV.
+    void ShareOrAddCorners(const std::vector<FaceCorner>& candidates, std::vector<int>& list) {
         const int n = int(candidates.size());
         double area = 0;
         for (int k = 2; k + 1 < n; ++k) {
@@ -190,7 +200,6 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
             area += ax * by - ay * bx;
         }
         const bool positive = area > 0;
-        std::vector<int>& list = lists[size_t(f)];
         for (int k = 0; k + 1 < n; ++k) {
             const FaceCorner& cand = candidates[size_t(k)];
             std::vector<int>& same = byKey[CornerKey(cand.VertexIndex, cand.NormalIndex, positive)];
@@ -213,68 +222,88 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
         if (!list.empty()) list.push_back(list.front());
     }
 
-    // Corners of each base face, then the base faces' lists anew.
-    std::unordered_map<int, std::vector<int>> collected;
-    for (int f = 0; f < F; ++f) {
-        const int m = baseOf[size_t(f)];
-        if (m < 0) continue;
-        std::vector<int>& into = collected[m];
-        const std::vector<int>& list = lists[size_t(f)];
-        for (size_t k = 1; k < list.size(); ++k)
-            if (std::find(into.begin(), into.end(), list[k]) == into.end()) into.push_back(list[k]);
-    }
-    const int largest = LargestKey(s.PolygonCorners);
-    std::vector<std::vector<int>> baseLists(size_t(largest + 1));
-    std::vector<int> old;
-    for (int t = 0; t <= largest; ++t) {
-        ReadList(s.PolygonCorners, t, old);
-        auto into = collected.find(t);
-        if (into == collected.end()) {
-            // A base face no paint face refers to keeps copies of its corners.
-            for (int c : old) {
-                if (c < 0 || c >= C) continue;
-                auto [at, added] = keptCopy.emplace(c, int(fresh.size()));
-                if (added) {
-                    fresh.push_back(s.Corners[c]);
-                    marked.push_back(0);
+    // New corners, face by face.
+    void MakeCornersFaceByFace() {
+        std::vector<int> loop;
+        std::vector<FaceCorner> candidates;
+        for (int f = 0; f < F; ++f) {
+            ReadList(s.FaceCorners, f, loop);
+            const scene::FacePatch& face = s.Faces[f];
+            const int m = baseOf[size_t(f)];
+            if (face.TextureSet < 0 || face.RenderTarget < 0 || m < 0) {
+                // A face outside the layout keeps its corners as they are.
+                for (int c : loop) {
+                    if (c < 0 || c >= C) continue;
+                    lists[size_t(f)].push_back(KeptCopy(c));
                 }
-                baseLists[size_t(t)].push_back(at->second);
-                marked[size_t(at->second)] = 1;
+                continue;
             }
-            continue;
+            CornersFromBaseFace(m, loop, candidates);
+            ShareOrAddCorners(candidates, lists[size_t(f)]);
         }
-        for (int c : old) {
-            const uint32_t v = uint32_t(vertexOfCorner(c));
-            for (int k : into->second)
-                if (fresh[size_t(k)].VertexIndex == v) {
-                    baseLists[size_t(t)].push_back(k);
-                    marked[size_t(k)] = 1;
-                    break;
+    }
+
+    // Corners of each base face, then the base faces' lists anew.
+    void ListBaseFaceCorners() {
+        std::unordered_map<int, std::vector<int>> collected;
+        for (int f = 0; f < F; ++f) {
+            const int m = baseOf[size_t(f)];
+            if (m < 0) continue;
+            std::vector<int>& into = collected[m];
+            const std::vector<int>& list = lists[size_t(f)];
+            for (size_t k = 1; k < list.size(); ++k)
+                if (std::find(into.begin(), into.end(), list[k]) == into.end()) into.push_back(list[k]);
+        }
+        largest = LargestKey(s.PolygonCorners);
+        baseLists.assign(size_t(largest + 1), {});
+        std::vector<int> old;
+        for (int t = 0; t <= largest; ++t) {
+            ReadList(s.PolygonCorners, t, old);
+            auto into = collected.find(t);
+            if (into == collected.end()) {
+                // A base face no paint face refers to keeps copies of its corners.
+                for (int c : old) {
+                    if (c < 0 || c >= C) continue;
+                    const int copy = KeptCopy(c);
+                    baseLists[size_t(t)].push_back(copy);
+                    marked[size_t(copy)] = 1;
                 }
+                continue;
+            }
+            for (int c : old) {
+                const uint32_t v = uint32_t(VertexOfCorner(c));
+                for (int k : into->second)
+                    if (fresh[size_t(k)].VertexIndex == v) {
+                        baseLists[size_t(t)].push_back(k);
+                        marked[size_t(k)] = 1;
+                        break;
+                    }
+            }
         }
     }
 
     // Marked corners first, each group in creation order.
-    std::vector<int> renumber(fresh.size(), -1);
-    int next = 0;
-    for (int pass = 1; pass >= 0; --pass)
-        for (size_t k = 0; k < fresh.size(); ++k)
-            if (marked[k] == pass) renumber[k] = next++;
-    s.Corners.NValues = 0;
-    s.Corners.AddCopies(FaceCorner{}, int(fresh.size()));
-    for (size_t k = 0; k < fresh.size(); ++k) s.Corners[renumber[k]] = fresh[k];
-    s.FaceCorners.Clear();
-    for (int f = 0; f < F; ++f)
-        for (int k : lists[size_t(f)]) s.FaceCorners.Add(f, renumber[size_t(k)]);
-    s.PolygonCorners.Clear();
-    for (int t = 0; t <= largest; ++t)
-        for (int k : baseLists[size_t(t)]) s.PolygonCorners.Add(t, renumber[size_t(k)]);
+    void WriteCornersMarkedFirst() {
+        renumber.assign(fresh.size(), -1);
+        int next = 0;
+        for (int pass = 1; pass >= 0; --pass)
+            for (size_t k = 0; k < fresh.size(); ++k)
+                if (marked[k] == pass) renumber[k] = next++;
+        s.Corners.NValues = 0;
+        s.Corners.AddCopies(FaceCorner{}, int(fresh.size()));
+        for (size_t k = 0; k < fresh.size(); ++k) s.Corners[renumber[k]] = fresh[k];
+        s.FaceCorners.Clear();
+        for (int f = 0; f < F; ++f)
+            for (int k : lists[size_t(f)]) s.FaceCorners.Add(f, renumber[size_t(k)]);
+        s.PolygonCorners.Clear();
+        for (int t = 0; t <= largest; ++t)
+            for (int k : baseLists[size_t(t)]) s.PolygonCorners.Add(t, renumber[size_t(k)]);
+    }
 
     // The subdivision weights over the new corners.
-    if (s.SubdivisionWeights.NValues > 0) {
+    void RebuildSubdivisionWeights() {
         DynArray<scene::SubdivisionWeight> rebuilt;
         std::vector<char> visited(fresh.size(), 0);
-        std::vector<int> baseCorners;
         for (int f = 0; f < F; ++f) {
             const int K = baseOf[size_t(f)];
             if (K < 0 || K > largest) continue;
@@ -304,16 +333,21 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
     }
 
     // The mesh keeps v flipped; kept corners are as they were.
-    std::vector<char> keptCorner(fresh.size(), 0);
-    for (const auto& [oldCorner, copy] : keptCopy) keptCorner[size_t(renumber[size_t(copy)])] = 1;
-    for (int k = 0; k < s.Corners.NValues; ++k) {
-        if (keptCorner[size_t(k)]) continue;
-        FaceCorner& c = s.Corners[k];
-        c.V = 1.0f - c.V;
-        c.SourceV = 1.0f - c.SourceV;
+    void FlipVOfNewCorners() {
+        std::vector<char> keptCorner(fresh.size(), 0);
+        for (const auto& [oldCorner, copy] : keptCopy) keptCorner[size_t(renumber[size_t(copy)])] = 1;
+        for (int k = 0; k < s.Corners.NValues; ++k) {
+            if (keptCorner[size_t(k)]) continue;
+            FaceCorner& c = s.Corners[k];
+            c.V = 1.0f - c.V;
+            c.SourceV = 1.0f - c.SourceV;
+        }
     }
+};
 
-    // The derived data of the paint model, the texel stores carried over.
+// The derived data of the paint model, the texel stores carried over.
+void RebuildDerivedData(PaintScene& s) {
+    const int F = s.Faces.NValues;
     s.EdgeFaces.Clear();
     for (int f = 0; f < F; ++f) s.AddFaceEdges(f);
     bool stores = false;
@@ -342,6 +376,32 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
     s.ClearRenderTextures();
     s.SetAllDirty();
     s.RebuildAllCellMeshes();
+}
+
+}  // namespace
+
+bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
+    PaintScene& s = scene::AppScene;
+    if (UVVerts.NValues == 0) {
+        ui::ShowModalDialog("NO_UV_SET_MSG", "UV_SET_WARN", ui::DialogButtonsOk, 0);
+        return false;
+    }
+    if (ui::ShowModalDialog("UV_NO_UNDO", "UV_SET_WARN", ui::DialogButtonsOkCancel, 0) != 1) return false;
+    scene::ClearUndoStore();
+    // The texels are resampled from the layout as it is now.
+    scene::RecordOldUVTriangles(s);
+
+    UVSetApplication a{s, *this};
+    const std::vector<VertexWeight> vertexWeights = a.FirstWeightOfEachVertexPair();
+    a.MapFacesToBaseFaces();
+    a.MoveFacesToTheirBaseFacesSets();
+    a.ComposeWeightsOverLevels(vertexWeights);
+    a.MakeCornersFaceByFace();
+    a.ListBaseFaceCorners();
+    a.WriteCornersMarkedFirst();
+    if (s.SubdivisionWeights.NValues > 0) a.RebuildSubdivisionWeights();
+    a.FlipVOfNewCorners();
+    RebuildDerivedData(s);
     scene::oldUVTriangles.Free();
     return true;
 }
