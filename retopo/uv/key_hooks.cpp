@@ -58,229 +58,347 @@ bool UVMarkingMode(int stored) { return stored >= 0 && stored <= 2; }
 
 }  // namespace
 
-bool UV_map_Tool::OnKeyDown(int key) {
-    ClusteredMesh& mesh = Mesh;
-    const int stored = UV_WorkMode;
-    const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed(), alt = app::IsAltPressed();
-    const bool pathMode = stored == kModeUVPath || stored == kModeSelPath;
+namespace {
 
-    // 1. The box of a placement first.
-    if (ForwardKeyToPlacementGizmo(key)) return true;
-    // 2. The split fraction typed at the pointer.
-    if (stored == kModeSplitEdges && key == kSpace && mesh.SelEdges.NValues > 0) {
-        float p[2] = {0, 0}, at[2] = {0, 0};
-        app::GetCursorPos2D(p);
-        app::CursorPos2DToClient(p, at);  // the box counts from the top
-        float fraction = SplitFraction;
-        if (app::InputFloatBox(int(at[0]), int(at[1]), &fraction)) {
-            SplitFraction = std::isfinite(fraction) ? fraction : SplitFraction;
-            OnLeftButtonDown();
-            return true;
-        }
+// What a key row sees: the key, the mode stored when it came and the
+// modifiers held then.
+struct KeyPress {
+    UV_map_Tool& tool;
+    ClusteredMesh& mesh;
+    int key = 0, stored = 0;
+    bool ctrl = false, shift = false, alt = false, pathMode = false;
+};
+
+// A row lets the key go on to the next rows, or ends it with true (taken)
+// or false.
+enum class KeyOutcome { GoOn, Taken, Refused };
+
+KeyOutcome TakenIf(bool taken) { return taken ? KeyOutcome::Taken : KeyOutcome::GoOn; }
+
+// The box of a placement first.
+KeyOutcome KeyToPlacementGizmo(KeyPress& k) { return TakenIf(k.tool.ForwardKeyToPlacementGizmo(k.key)); }
+
+// The split fraction typed at the pointer.
+KeyOutcome TypeSplitFraction(KeyPress& k) {
+    UV_map_Tool& tool = k.tool;
+    if (k.stored != kModeSplitEdges || k.mesh.SelEdges.NValues <= 0) return KeyOutcome::GoOn;
+    float p[2] = {0, 0}, at[2] = {0, 0};
+    app::GetCursorPos2D(p);
+    app::CursorPos2DToClient(p, at);  // the box counts from the top
+    float fraction = tool.SplitFraction;
+    if (!app::InputFloatBox(int(at[0]), int(at[1]), &fraction)) return KeyOutcome::GoOn;
+    tool.SplitFraction = std::isfinite(fraction) ? fraction : tool.SplitFraction;
+    tool.OnLeftButtonDown();
+    return KeyOutcome::Taken;
+}
+
+// The UV marking modes: layout copy and paste.
+KeyOutcome CopyOrPasteUVLayout(KeyPress& k) {
+    if (!UVMarkingMode(k.stored)) return KeyOutcome::GoOn;
+    if (k.ctrl && app::IsKeyPressed('C') && k.tool.uvBody) {
+        k.mesh.CopySelectedFaces(UVClipboard());
+        return KeyOutcome::Taken;
     }
-    // 3. The UV marking modes: layout copy and paste, and the preview framed.
-    if (UVMarkingMode(stored)) {
-        if (ctrl && app::IsKeyPressed('C') && uvBody) {
-            mesh.CopySelectedFaces(UVClipboard());
-            return true;
-        }
-        if (ctrl && app::IsKeyPressed('V') && uvBody) {
-            PushRetopoUndo(0);
-            if (mesh.PasteUV(UVClipboard())) mesh.Changed = true;
-            return true;
-        }
-        float u, v;
-        if (key == 'A' && PointerUV(u, v)) {
-            if (!shift) {
-                UVViewZoom = 1.0f;
-                UVViewPan = comms::cVec2(0, 0);
-            } else {
-                float r[4];
-                mesh.GetUVSelectionRect(r);
-                if (r[2] > 0) {
-                    UVViewPan = comms::cVec2(r[0] + r[2] / 2 - 0.5f, r[1] + r[3] / 2 - 0.5f);
-                    UVViewZoom = std::min(1 / r[2], r[3] > 0 ? 1 / r[3] : 1 / r[2]);
-                }
-            }
-            return true;
-        }
-    }
-    // 4. Enter and Esc end a placement.
-    if ((PendingImportMesh || TransformingSelection) && NoModifier()) {
-        if (key == kEnter) FinishPlacement();
-        if (key == kEsc) {
-            FreeOverlayMesh();
-            DropIdleGizmo();
-        }
-    }
-    // 5. Up and Down step the modes of the retopology tool (its own key hook
-    // takes them first); the UV tool has no order of modes.
-    if (mesh.RetopoMode && !ctrl && !shift && (key == kUp || key == kDown)) return false;
-    // 6. The selection cleared.
-    if ((key == 'D' && ctrl && !shift && !alt) || (stored == kModeSelect && key == kEsc && NoModifier())) {
+    if (k.ctrl && app::IsKeyPressed('V') && k.tool.uvBody) {
         PushRetopoUndo(0);
-        mesh.SelFaces.NValues = 0;
-        mesh.SelVerts.NValues = mesh.SelWeights.NValues = 0;
-        mesh.SelEdges.NValues = 0;
-        TweakAuto = true;
-        TweakVerts = TweakFaces = TweakEdges = TweakEdgeLoops = false;
-        mesh.Changed = true;
-        return true;
+        if (k.mesh.PasteUV(UVClipboard())) k.mesh.Changed = true;
+        return KeyOutcome::Taken;
     }
-    // 7. Esc.
-    if (key == kEsc) {
-        if (pathMode) {
-            PushRetopoUndo(1);
-            mesh.PathPoints.NValues = 0;
-            mesh.PathVerts.NValues = 0;
-            mesh.PathCursor = 0;
-        }
-        QuadCornerState = 0;
-        if (stored == kModeDrawStrokes) {
-            PushRetopoUndo(0);
-            ClearStrokes();
-        }
-        PendingChain.NValues = 0;
-        if (BuildsPolygon()) return true;
-        SplitPreviewKeyFlag = false;
-        RightButtonSlide = false;
-        ExtrudeArmed = 0;
-        SelectionMove = 0;
-        if (KeepsSelection()) SplitPreviewActive = false;
-    }
-    // 8. Backspace.
-    if (key == kBackspace) {
-        if (PendingChain.NValues > 0) --PendingChain.NValues;
-        if (BuildsPolygon()) return true;
-        if (PicksEdges()) {
-            PushRetopoUndo(0);
-            DynArray<IntPair> edges;
-            edges.AddMany(mesh.SelEdges.Values, mesh.SelEdges.NValues);
-            for (const IntPair& e : edges)
-                if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.CollapseEdge(e.a, e.b, false);
-            mesh.RebuildConnectivity();
-            Upkeep(*this);
-            return true;
+    return KeyOutcome::GoOn;
+}
+
+// The UV marking modes: the preview framed whole, or on the selection with
+// shift.
+KeyOutcome FrameUVPreview(KeyPress& k) {
+    float u, v;
+    if (!UVMarkingMode(k.stored) || !PointerUV(u, v)) return KeyOutcome::GoOn;
+    if (!k.shift) {
+        UVViewZoom = 1.0f;
+        UVViewPan = comms::cVec2(0, 0);
+    } else {
+        float r[4];
+        k.mesh.GetUVSelectionRect(r);
+        if (r[2] > 0) {
+            UVViewPan = comms::cVec2(r[0] + r[2] / 2 - 0.5f, r[1] + r[3] / 2 - 0.5f);
+            UVViewZoom = std::min(1 / r[2], r[3] > 0 ? 1 / r[3] : 1 / r[2]);
         }
     }
-    // 9. Insert.
-    if (key == kInsert) {
-        if (PicksEdges() && KeepsSelection()) {
-            SplitPreviewKeyFlag = true;
-        } else if (PicksFaces()) {
-            PushRetopoUndo(0);
-            DynArray<int> faces;
-            faces.AddMany(mesh.SelFaces.Values, mesh.SelFaces.NValues);
-            for (int f : faces)
-                if (f >= 0 && f < mesh.Faces.NValues) SplitFaceToQuads(mesh, f, false);
-            mesh.RebuildConnectivity();
-            mesh.UpdateNormals(true);
-            Upkeep(*this);
-        }
-        return false;
+    return KeyOutcome::Taken;
+}
+
+bool Placing(const UV_map_Tool& tool) { return tool.PendingImportMesh || tool.TransformingSelection; }
+
+// Enter ends a placement.
+KeyOutcome FinishPlacementKey(KeyPress& k) {
+    if (Placing(k.tool) && NoModifier()) k.tool.FinishPlacement();
+    return KeyOutcome::GoOn;
+}
+
+// Esc drops a placement.
+KeyOutcome DropPlacementKey(KeyPress& k) {
+    if (Placing(k.tool) && NoModifier()) {
+        k.tool.FreeOverlayMesh();
+        k.tool.DropIdleGizmo();
     }
-    // 10. Enter.
-    if (key == kEnter) {
-        if (pathMode) {
-            PushRetopoUndo(0);
-            auto mark = [&](int a, int b) {
-                if (!ValidVertex(mesh, a) || !ValidVertex(mesh, b)) return;
-                const IntPair e{std::min(a, b), std::max(a, b)};
-                if (stored == kModeUVPath) {
-                    if (ctrl)
-                        while (mesh.SeamEdges.RemoveNth(EdgeKey(a, b), 0)) {
-                        }
-                    else
-                        mesh.SeamEdges.AddIfMissing(EdgeKey(a, b), 1);
-                } else if (ctrl) {
-                    for (int i = mesh.SelEdges.NValues - 1; i >= 0; --i)
-                        if (mesh.SelEdges[i] == e) mesh.SelEdges.RemoveRange(i, 1);
-                } else if (mesh.SelEdges.IndexOf(e) < 0) {
-                    mesh.SelEdges.Add(e);
-                }
-            };
-            const bool symmetry = (paint::SymmetryFlags & 7) != 0;
-            for (int i = 0; i + 1 < mesh.PathVerts.NValues; ++i) {
-                const int a = mesh.PathVerts[i], b = mesh.PathVerts[i + 1];
-                mark(a, b);
-                if (symmetry) {
-                    const IntPair m = mesh.GetMirrorEdge(a, b);
-                    if (m.a >= 0 && m.b >= 0) mark(m.a, m.b);
-                }
+    return KeyOutcome::GoOn;
+}
+
+// Up and Down step the modes of the retopology tool (its own key hook
+// takes them first); the UV tool has no order of modes.
+KeyOutcome LeaveModeStepsToRetopo(KeyPress& k) {
+    return k.mesh.RetopoMode && !k.ctrl && !k.shift ? KeyOutcome::Refused : KeyOutcome::GoOn;
+}
+
+// The selection cleared.
+KeyOutcome ClearSelection(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    PushRetopoUndo(0);
+    mesh.SelFaces.NValues = 0;
+    mesh.SelVerts.NValues = mesh.SelWeights.NValues = 0;
+    mesh.SelEdges.NValues = 0;
+    tool.TweakAuto = true;
+    tool.TweakVerts = tool.TweakFaces = tool.TweakEdges = tool.TweakEdgeLoops = false;
+    mesh.Changed = true;
+    return KeyOutcome::Taken;
+}
+
+KeyOutcome ClearSelectionOnCtrlD(KeyPress& k) {
+    return k.ctrl && !k.shift && !k.alt ? ClearSelection(k) : KeyOutcome::GoOn;
+}
+
+KeyOutcome ClearSelectionOnEsc(KeyPress& k) {
+    return k.stored == kModeSelect && NoModifier() ? ClearSelection(k) : KeyOutcome::GoOn;
+}
+
+// Esc drops the path, the strokes and the chain being built, and disarms
+// the edge operations.
+KeyOutcome EscapeKey(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    if (k.pathMode) {
+        PushRetopoUndo(1);
+        mesh.PathPoints.NValues = 0;
+        mesh.PathVerts.NValues = 0;
+        mesh.PathCursor = 0;
+    }
+    tool.QuadCornerState = 0;
+    if (k.stored == kModeDrawStrokes) {
+        PushRetopoUndo(0);
+        tool.ClearStrokes();
+    }
+    tool.PendingChain.NValues = 0;
+    if (tool.BuildsPolygon()) return KeyOutcome::Taken;
+    tool.SplitPreviewKeyFlag = false;
+    tool.RightButtonSlide = false;
+    tool.ExtrudeArmed = 0;
+    tool.SelectionMove = 0;
+    if (tool.KeepsSelection()) tool.SplitPreviewActive = false;
+    return KeyOutcome::GoOn;
+}
+
+// Backspace takes back the chain's last point, or collapses the selected
+// edges.
+KeyOutcome BackspaceKey(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    if (tool.PendingChain.NValues > 0) --tool.PendingChain.NValues;
+    if (tool.BuildsPolygon()) return KeyOutcome::Taken;
+    if (!tool.PicksEdges()) return KeyOutcome::GoOn;
+    PushRetopoUndo(0);
+    DynArray<IntPair> edges;
+    edges.AddMany(mesh.SelEdges.Values, mesh.SelEdges.NValues);
+    for (const IntPair& e : edges)
+        if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.CollapseEdge(e.a, e.b, false);
+    mesh.RebuildConnectivity();
+    Upkeep(tool);
+    return KeyOutcome::Taken;
+}
+
+// Insert arms the split preview on edges, or splits the selected faces
+// into quads.
+KeyOutcome InsertKey(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    if (tool.PicksEdges() && tool.KeepsSelection()) {
+        tool.SplitPreviewKeyFlag = true;
+    } else if (tool.PicksFaces()) {
+        PushRetopoUndo(0);
+        DynArray<int> faces;
+        faces.AddMany(mesh.SelFaces.Values, mesh.SelFaces.NValues);
+        for (int f : faces)
+            if (f >= 0 && f < mesh.Faces.NValues) SplitFaceToQuads(mesh, f, false);
+        mesh.RebuildConnectivity();
+        mesh.UpdateNormals(true);
+        Upkeep(tool);
+    }
+    return KeyOutcome::Refused;
+}
+
+// One edge of the path marked: a seam in the UV path mode, a selected edge
+// in the selection path mode (ctrl takes it away).
+void MarkPathEdge(KeyPress& k, int a, int b) {
+    ClusteredMesh& mesh = k.mesh;
+    if (!ValidVertex(mesh, a) || !ValidVertex(mesh, b)) return;
+    const IntPair e{std::min(a, b), std::max(a, b)};
+    if (k.stored == kModeUVPath) {
+        if (k.ctrl)
+            while (mesh.SeamEdges.RemoveNth(EdgeKey(a, b), 0)) {
             }
-            if (mesh.PathPoints.NValues > 0) {
-                const int last = mesh.PathPoints[mesh.PathPoints.NValues - 1];
-                mesh.PathPoints.NValues = 0;
-                mesh.PathPoints.Add(last);
-            }
-            mesh.PathVerts.NValues = 0;
-            RebuildFaceIndex();
+        else
+            mesh.SeamEdges.AddIfMissing(EdgeKey(a, b), 1);
+    } else if (k.ctrl) {
+        for (int i = mesh.SelEdges.NValues - 1; i >= 0; --i)
+            if (mesh.SelEdges[i] == e) mesh.SelEdges.RemoveRange(i, 1);
+    } else if (mesh.SelEdges.IndexOf(e) < 0) {
+        mesh.SelEdges.Add(e);
+    }
+}
+
+// The path's edges (and their mirrors) marked; the path starts again from
+// its last point.
+void MarkPath(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    PushRetopoUndo(0);
+    const bool symmetry = (paint::SymmetryFlags & 7) != 0;
+    for (int i = 0; i + 1 < mesh.PathVerts.NValues; ++i) {
+        const int a = mesh.PathVerts[i], b = mesh.PathVerts[i + 1];
+        MarkPathEdge(k, a, b);
+        if (symmetry) {
+            const IntPair m = mesh.GetMirrorEdge(a, b);
+            if (m.a >= 0 && m.b >= 0) MarkPathEdge(k, m.a, m.b);
+        }
+    }
+    if (mesh.PathPoints.NValues > 0) {
+        const int last = mesh.PathPoints[mesh.PathPoints.NValues - 1];
+        mesh.PathPoints.NValues = 0;
+        mesh.PathPoints.Add(last);
+    }
+    mesh.PathVerts.NValues = 0;
+    k.tool.RebuildFaceIndex();
+    mesh.Changed = true;
+}
+
+// The drawn strokes become faces.
+void BuildStrokeFaces(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    PushRetopoUndo(0);
+    tool.Strokes.BuildFaces(&mesh);
+    mesh.RebuildConnectivity();
+    mesh.UpdateNormals(true);
+    mesh.ValidateTopology(false);
+    tool.RebuildFaceIndex();
+    tool.ClearStrokes();
+    mesh.Changed = true;
+}
+
+// Enter marks the path, or builds the drawn strokes.
+KeyOutcome EnterKey(KeyPress& k) {
+    if (k.pathMode) MarkPath(k);
+    if (NoModifier() && k.stored == kModeDrawStrokes) BuildStrokeFaces(k);
+    return KeyOutcome::GoOn;
+}
+
+// Delete takes away the hovered lone point, the hovered stroke, or the
+// selected faces or edges.
+KeyOutcome DeleteKey(KeyPress& k) {
+    ClusteredMesh& mesh = k.mesh;
+    UV_map_Tool& tool = k.tool;
+    if (k.stored == kModeAddPoints) {
+        const int v = mesh.Hover.Vertex;
+        const int at = v >= 0 ? mesh.LoosePoints.IndexOf(v) : -1;
+        if (at >= 0 && ValidVertex(mesh, v)) {
+            PushRetopoUndo(0);
+            mesh.LoosePoints.RemoveRange(at, 1);
+            mesh.Positions[v].x = ClusteredMesh::kParkX;
+            mesh.FreeVerts.Add(v);
             mesh.Changed = true;
         }
-        if (NoModifier() && stored == kModeDrawStrokes) {
+        return KeyOutcome::Refused;
+    }
+    if (k.stored == kModeDrawStrokes) {
+        scene::DrawnStrokeSet& set = tool.Strokes;
+        if (set.HoverStroke >= 0 && set.HoverStroke < set.StrokeList.Count()) {
             PushRetopoUndo(0);
-            Strokes.BuildFaces(&mesh);
-            mesh.RebuildConnectivity();
-            mesh.UpdateNormals(true);
-            mesh.ValidateTopology(false);
-            RebuildFaceIndex();
-            ClearStrokes();
-            mesh.Changed = true;
+            set.StrokeList.RemoveMember(set.HoverStroke);
+            set.HoverStroke = set.HoverKnot = -1;
         }
     }
-    // 11. Delete.
-    if (key == kDelete) {
-        if (stored == kModeAddPoints) {
-            const int v = mesh.Hover.Vertex;
-            const int at = v >= 0 ? mesh.LoosePoints.IndexOf(v) : -1;
-            if (at >= 0 && ValidVertex(mesh, v)) {
-                PushRetopoUndo(0);
-                mesh.LoosePoints.RemoveRange(at, 1);
-                mesh.Positions[v].x = ClusteredMesh::kParkX;
-                mesh.FreeVerts.Add(v);
-                mesh.Changed = true;
-            }
-            return false;
-        }
-        if (stored == kModeDrawStrokes) {
-            scene::DrawnStrokeSet& set = Strokes;
-            if (set.HoverStroke >= 0 && set.HoverStroke < set.StrokeList.Count()) {
-                PushRetopoUndo(0);
-                set.StrokeList.RemoveMember(set.HoverStroke);
-                set.HoverStroke = set.HoverKnot = -1;
-            }
-        }
-        if (PicksFaces()) {
-            PushRetopoUndo(0);
-            DynArray<int> faces;
-            faces.AddMany(mesh.SelFaces.Values, mesh.SelFaces.NValues);
-            for (int f : faces)
-                if (f >= 0 && f < mesh.Faces.NValues) mesh.DeleteFace(f, false);
-            Upkeep(*this);
-            return true;
-        }
-        if (PicksEdges()) {
-            PushRetopoUndo(0);
-            DynArray<IntPair> edges;
-            edges.AddMany(mesh.SelEdges.Values, mesh.SelEdges.NValues);
-            for (const IntPair& e : edges)
-                if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.DissolveEdge(e.a, e.b);
-            Upkeep(*this);
-            return true;
-        }
-    }
-    // 12. Loops and rings of the selected edges.
-    if ((key == 'L' || key == 'R') && PicksEdges() && KeepsSelection() && !ctrl && !alt && !shift) {
+    if (tool.PicksFaces()) {
         PushRetopoUndo(0);
-        if (key == 'L') {
-            mesh.GrowSelEdgeLoops();
-        } else {
-            mesh.ExtendSelectedEdgesToRings();  // 3000 steps per edge
-        }
-        mesh.Changed = true;
-        return true;
+        DynArray<int> faces;
+        faces.AddMany(mesh.SelFaces.Values, mesh.SelFaces.NValues);
+        for (int f : faces)
+            if (f >= 0 && f < mesh.Faces.NValues) mesh.DeleteFace(f, false);
+        Upkeep(tool);
+        return KeyOutcome::Taken;
     }
-    // 13.
+    if (tool.PicksEdges()) {
+        PushRetopoUndo(0);
+        DynArray<IntPair> edges;
+        edges.AddMany(mesh.SelEdges.Values, mesh.SelEdges.NValues);
+        for (const IntPair& e : edges)
+            if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.DissolveEdge(e.a, e.b);
+        Upkeep(tool);
+        return KeyOutcome::Taken;
+    }
+    return KeyOutcome::GoOn;
+}
+
+// Loops and rings of the selected edges.
+KeyOutcome GrowLoopsOrRings(KeyPress& k) {
+    UV_map_Tool& tool = k.tool;
+    if (!tool.PicksEdges() || !tool.KeepsSelection() || k.ctrl || k.alt || k.shift) return KeyOutcome::GoOn;
+    PushRetopoUndo(0);
+    if (k.key == 'L') {
+        k.mesh.GrowSelEdgeLoops();
+    } else {
+        k.mesh.ExtendSelectedEdgesToRings();  // 3000 steps per edge
+    }
+    k.mesh.Changed = true;
+    return KeyOutcome::Taken;
+}
+
+constexpr int kAnyKey = -1;
+
+// The keys in the order they are tried; a row sees its key (or every key).
+struct KeyRow {
+    int key;
+    KeyOutcome (*handle)(KeyPress&);
+};
+
+constexpr KeyRow kKeyRows[] = {
+    {kAnyKey, KeyToPlacementGizmo},
+    {kSpace, TypeSplitFraction},
+    {kAnyKey, CopyOrPasteUVLayout},
+    {'A', FrameUVPreview},
+    {kEnter, FinishPlacementKey},
+    {kEsc, DropPlacementKey},
+    {kUp, LeaveModeStepsToRetopo},
+    {kDown, LeaveModeStepsToRetopo},
+    {'D', ClearSelectionOnCtrlD},
+    {kEsc, ClearSelectionOnEsc},
+    {kEsc, EscapeKey},
+    {kBackspace, BackspaceKey},
+    {kInsert, InsertKey},
+    {kEnter, EnterKey},
+    {kDelete, DeleteKey},
+    {'L', GrowLoopsOrRings},
+    {'R', GrowLoopsOrRings},
+};
+
+}  // namespace
+
+bool UV_map_Tool::OnKeyDown(int key) {
+    KeyPress k{*this, Mesh, key, UV_WorkMode};
+    k.ctrl = app::IsCtrlPressed(), k.shift = app::IsShiftPressed(), k.alt = app::IsAltPressed();
+    k.pathMode = k.stored == kModeUVPath || k.stored == kModeSelPath;
+    for (const KeyRow& row : kKeyRows) {
+        if (row.key != kAnyKey && row.key != key) continue;
+        const KeyOutcome outcome = row.handle(k);
+        if (outcome != KeyOutcome::GoOn) return outcome == KeyOutcome::Taken;
+    }
     return key == kDelete || key == kBackspace;
 }
 

@@ -272,21 +272,30 @@ bool UV_map_Tool::ChainClick() {
     return false;
 }
 
-bool UV_map_Tool::OnLeftButtonDown() {
-    ClusteredMesh& mesh = Mesh;
-    const Cursor cursor = FrameCursor();
-    const bool shift = app::IsShiftPressed(), ctrl = app::IsCtrlPressed();
-    const bool symmetry = (paint::SymmetryFlags & 7) != 0;
+namespace {
 
-    // 1. A placement takes the press.
-    if ((PendingImportMesh || TransformingSelection) && PlacementGizmo) {
+// What a press of the left button sees: the pick under the pointer, the
+// modifier keys and whether symmetry is on.
+struct Press {
+    UV_map_Tool& tool;
+    ClusteredMesh& mesh;
+    Cursor cursor;
+    bool shift = false, ctrl = false, symmetry = false;
+};
+
+// A placement takes the press.
+bool PressPlacement(UV_map_Tool& tool) {
+    if ((tool.PendingImportMesh || tool.TransformingSelection) && PlacementGizmo) {
         PlacementGizmo->CP.OnMouseDown();
         return true;
     }
+    return false;
+}
 
-    const int stored = UV_WorkMode;
-    const int mode = GetWorkMode();
-    // 2. Path picks.
+// Path picks: the hovered vertex becomes the path's cursor when it is a
+// path point, a new point after the nearest earlier one when it lies inside
+// the path, else a point added at the end.
+void PickPathPoint(ClusteredMesh& mesh, int stored) {
     const int hv = mesh.Hover.Vertex;
     if ((stored == kModeUVPath || stored == kModeSelPath) && ValidVertex(mesh, hv)) {
         mesh.PathCursor = mesh.PathPoints.NValues;
@@ -316,197 +325,267 @@ bool UV_map_Tool::OnLeftButtonDown() {
             mesh.PathPoints.Add(hv);
         }
     }
-    DragState = 0;
+}
 
-    // 4. The marking modes.
-    if (mode == kModeMarkClusters || mode == kModeMarkEdges || mode == kModeMarkLoops) {
-        bool handled = false;
-        const int hf = mesh.Hover.Face;
-        if (hf >= 0 && hf < mesh.Faces.NValues) {
-            PushRetopoUndo(0);
-            if (mode == kModeMarkClusters) {
-                mesh.ToggleFixedCluster(mesh.Hover);
-                if (symmetry) {
-                    const RetopoPick mirrored = MirrorPick(mesh.Hover);
-                    if (mirrored.Face >= 0 && mirrored.Face != hf) mesh.ToggleFixedCluster(mirrored);
-                }
-            } else {
-                DynArray<int> island;
-                island.Add(hf);
-                mesh.RebuildUVEdgeFaces();
-                for (int round = 0; round < 1000 && mesh.GrowToUVIslands(island); ++round) {
-                }
-                if (!ctrl && !shift) mesh.SelFaces.NValues = 0;
-                for (int f : island) {
-                    int found = -1;
-                    for (int i = 0; i < mesh.SelFaces.NValues; ++i)
-                        if (mesh.SelFaces[i] == f) found = i;
-                    if (ctrl) {
-                        if (found >= 0) mesh.SelFaces.RemoveRange(found, 1);
-                    } else if (found < 0) {
-                        mesh.SelFaces.Add(f);
-                    }
-                }
-            }
-            handled = true;
+// The hovered face fixes its cluster (and the mirrored one), or its UV
+// island joins the face selection (ctrl takes it out, shift adds to it).
+void MarkHoveredFace(Press& p, int mode, int hf) {
+    ClusteredMesh& mesh = p.mesh;
+    if (mode == kModeMarkClusters) {
+        mesh.ToggleFixedCluster(mesh.Hover);
+        if (p.symmetry) {
+            const RetopoPick mirrored = p.tool.MirrorPick(mesh.Hover);
+            if (mirrored.Face >= 0 && mirrored.Face != hf) mesh.ToggleFixedCluster(mirrored);
         }
-        if (mesh.SelEdges.NValues > 0) {
-            PushRetopoUndo(0);
-            mesh.MarkSelEdgesAsSeams(!ctrl);
-            if (symmetry) {
-                const RetopoPick mirrored = MirrorPick(mesh.Hover);
-                const bool other = mirrored.EdgeA >= 0 && mirrored.EdgeB >= 0 &&
-                                   !(mirrored.EdgeA == mesh.Hover.EdgeA && mirrored.EdgeB == mesh.Hover.EdgeB);
-                if (other) {
-                    mesh.SelEdges.NValues = 0;
-                    if (mode == kModeMarkLoops) {
-                        WalkEdgeLoop(mesh, mirrored.EdgeA, mirrored.EdgeB, mesh.SelEdges, 300, ctrl);
-                    } else {
-                        mesh.SelEdges.Add(IntPair{std::min(mirrored.EdgeA, mirrored.EdgeB),
-                                                  std::max(mirrored.EdgeA, mirrored.EdgeB)});
-                    }
-                    mesh.MarkSelEdgesAsSeams(!ctrl);
-                }
-            }
-            handled = true;
-        }
-        if (handled) {
-            mesh.Changed = true;
-            RebuildFaceIndex();
-            mesh.FreeClusterCaches();
-            return true;
+        return;
+    }
+    DynArray<int> island;
+    island.Add(hf);
+    mesh.RebuildUVEdgeFaces();
+    for (int round = 0; round < 1000 && mesh.GrowToUVIslands(island); ++round) {
+    }
+    if (!p.ctrl && !p.shift) mesh.SelFaces.NValues = 0;
+    for (int f : island) {
+        int found = -1;
+        for (int i = 0; i < mesh.SelFaces.NValues; ++i)
+            if (mesh.SelFaces[i] == f) found = i;
+        if (p.ctrl) {
+            if (found >= 0) mesh.SelFaces.RemoveRange(found, 1);
+        } else if (found < 0) {
+            mesh.SelFaces.Add(f);
         }
     }
-    DragState = 0;
+}
 
-    // 6. Caps over the nearest hole.
-    if (IsAddCapsMode() && cursor.onSurface) {
-        DynArray<int> loop;
-        mesh.FindBorderChain(loop, cursor.point);
-        if (loop.NValues > 2) {
-            PushRetopoUndo(0);
-            if (shift) {
-                mesh.AddPolygon(loop);
-            } else {
-                const int centre = mesh.AddVertex(cursor.point, cursor.normal);
-                mesh.AddCap(loop, centre);
-            }
-        }
+// The selected edges become seams (ctrl clears them), and with symmetry the
+// mirrored edge or loop too.
+void MarkSelectedEdges(Press& p, int mode) {
+    ClusteredMesh& mesh = p.mesh;
+    mesh.MarkSelEdgesAsSeams(!p.ctrl);
+    if (!p.symmetry) return;
+    const RetopoPick mirrored = p.tool.MirrorPick(mesh.Hover);
+    const bool other = mirrored.EdgeA >= 0 && mirrored.EdgeB >= 0 &&
+                       !(mirrored.EdgeA == mesh.Hover.EdgeA && mirrored.EdgeB == mesh.Hover.EdgeB);
+    if (!other) return;
+    mesh.SelEdges.NValues = 0;
+    if (mode == kModeMarkLoops) {
+        WalkEdgeLoop(mesh, mirrored.EdgeA, mirrored.EdgeB, mesh.SelEdges, 300, p.ctrl);
+    } else {
+        mesh.SelEdges.Add(
+            IntPair{std::min(mirrored.EdgeA, mirrored.EdgeB), std::max(mirrored.EdgeA, mirrored.EdgeB)});
     }
-    // 7. Lone points.
-    if (IsAddPointsMode() && cursor.onSurface) {
+    mesh.MarkSelEdgesAsSeams(!p.ctrl);
+}
+
+// The marking modes: true when the press marked something.
+bool PressMarking(Press& p, int mode) {
+    if (mode != kModeMarkClusters && mode != kModeMarkEdges && mode != kModeMarkLoops) return false;
+    ClusteredMesh& mesh = p.mesh;
+    bool handled = false;
+    const int hf = mesh.Hover.Face;
+    if (hf >= 0 && hf < mesh.Faces.NValues) {
         PushRetopoUndo(0);
-        const int v = mesh.AddVertex(cursor.point, cursor.normal);
-        mesh.LoosePoints.Add(v);
-        if (symmetry && !ui::opt::ShowMirrored) {
-            const int m = mesh.AddMirrorVert(v);
-            if (m >= 0) mesh.LoosePoints.Add(m);
-        }
-        mesh.UpdateVisibleVerts();
-        mesh.Changed = true;
+        MarkHoveredFace(p, mode, hf);
+        handled = true;
     }
-    // 8. Pending edge operations need selected edges.
-    if (mesh.SelEdges.NValues == 0) {
-        ExtrudeArmed = 0;
-        SelectionMove = 0;
-        SplitPreviewKeyFlag = false;
-        RightButtonSlide = false;
-    }
-    // 9. Select and operate.
-    if (KeepsSelection()) {
-        if (ExtrudeArmed && cursor.onSurface) {
-            PushRetopoUndo(0);
-            ExtrudeEdgesTo(mesh, cursor.point);
-            RebuildFaceIndex();
-            return true;
-        }
-        if (!SplitPreviewActive && stored != kModeSelPath && SelectionMove == 0 && paint::InteractionLock() == 0) {
-            PushRetopoUndo(1);
-            SelectHovered(true);
-            SelectionDragActive = true;
-            return true;
-        }
-    }
-    // 10. Strokes.
-    if (mode == kModeStrokes && !app::IsUiCapturingInput()) StrokePress(cursor.onSurface, cursor.point);
-    // 11. Deleting the selected faces.
-    if (mode == kModeDeletePolygons) {
+    if (mesh.SelEdges.NValues > 0) {
         PushRetopoUndo(0);
-        DynArray<int> faces;
-        for (int f : mesh.SelFaces) faces.Add(f);
-        for (int f : faces)
-            if (f >= 0 && f < mesh.Faces.NValues) mesh.DeleteFace(f, false);
-        mesh.SelFaces.NValues = 0;
-        mesh.ValidateTopology(false);
-        RebuildFaceIndex();
-        mesh.Changed = true;
+        MarkSelectedEdges(p, mode);
+        handled = true;
     }
-    // 12. Drags.
-    if (PreviewsAffectedVertices() || SlidesEdges()) {
-        if (cursor.onSurface && PointerInViewport()) {
-            PushRetopoUndo(0);
-            DragState = 2;
-            DragAnchor = cursor.point;
+    if (handled) {
+        mesh.Changed = true;
+        p.tool.RebuildFaceIndex();
+        mesh.FreeClusterCaches();
+    }
+    return handled;
+}
+
+// Caps over the nearest hole: a polygon with shift, else a fan around a
+// new centre vertex.
+void AddCapOverHole(Press& p) {
+    if (!p.tool.IsAddCapsMode() || !p.cursor.onSurface) return;
+    DynArray<int> loop;
+    p.mesh.FindBorderChain(loop, p.cursor.point);
+    if (loop.NValues > 2) {
+        PushRetopoUndo(0);
+        if (p.shift) {
+            p.mesh.AddPolygon(loop);
+        } else {
+            const int centre = p.mesh.AddVertex(p.cursor.point, p.cursor.normal);
+            p.mesh.AddCap(loop, centre);
         }
+    }
+}
+
+// Lone points.
+void AddLonePoint(Press& p) {
+    if (!p.tool.IsAddPointsMode() || !p.cursor.onSurface) return;
+    ClusteredMesh& mesh = p.mesh;
+    PushRetopoUndo(0);
+    const int v = mesh.AddVertex(p.cursor.point, p.cursor.normal);
+    mesh.LoosePoints.Add(v);
+    if (p.symmetry && !ui::opt::ShowMirrored) {
+        const int m = mesh.AddMirrorVert(v);
+        if (m >= 0) mesh.LoosePoints.Add(m);
+    }
+    mesh.UpdateVisibleVerts();
+    mesh.Changed = true;
+}
+
+// Pending edge operations need selected edges.
+void DisarmEdgeOperations(UV_map_Tool& tool) {
+    if (tool.Mesh.SelEdges.NValues == 0) {
+        tool.ExtrudeArmed = 0;
+        tool.SelectionMove = 0;
+        tool.SplitPreviewKeyFlag = false;
+        tool.RightButtonSlide = false;
+    }
+}
+
+// Select and operate: an armed extrusion goes to the pointer, else the
+// press starts a selection drag. True when the press is taken.
+bool PressSelection(Press& p, int stored) {
+    UV_map_Tool& tool = p.tool;
+    if (!tool.KeepsSelection()) return false;
+    if (tool.ExtrudeArmed && p.cursor.onSurface) {
+        PushRetopoUndo(0);
+        ExtrudeEdgesTo(p.mesh, p.cursor.point);
+        tool.RebuildFaceIndex();
         return true;
     }
-    // 13. Building and edge edits.
-    if (BuildsPolygon() && cursor.onSurface && ChainClick()) return true;
-    if (SplitPreviewActive && mesh.SelEdges.NValues > 0) {
+    if (!tool.SplitPreviewActive && stored != kModeSelPath && tool.SelectionMove == 0 &&
+        paint::InteractionLock() == 0) {
+        PushRetopoUndo(1);
+        tool.SelectHovered(true);
+        tool.SelectionDragActive = true;
+        return true;
+    }
+    return false;
+}
+
+// Deleting the selected faces.
+void DeleteSelectedFaces(UV_map_Tool& tool) {
+    ClusteredMesh& mesh = tool.Mesh;
+    PushRetopoUndo(0);
+    DynArray<int> faces;
+    for (int f : mesh.SelFaces) faces.Add(f);
+    for (int f : faces)
+        if (f >= 0 && f < mesh.Faces.NValues) mesh.DeleteFace(f, false);
+    mesh.SelFaces.NValues = 0;
+    mesh.ValidateTopology(false);
+    tool.RebuildFaceIndex();
+    mesh.Changed = true;
+}
+
+// Drags: a press on the sculpture inside the view anchors the drag. True
+// when the mode drags (the press is taken then even off the sculpture).
+bool PressDrag(Press& p) {
+    UV_map_Tool& tool = p.tool;
+    if (!tool.PreviewsAffectedVertices() && !tool.SlidesEdges()) return false;
+    if (p.cursor.onSurface && PointerInViewport()) {
         PushRetopoUndo(0);
-        const int a = SplitPreviewEdge[0], b = SplitPreviewEdge[1];
-        if (symmetry) {
-            const int count = mesh.SelEdges.NValues;
-            for (int i = 0; i < count; ++i) {
-                const int ma = mesh.GetMirrorVert(mesh.SelEdges[i].a), mb = mesh.GetMirrorVert(mesh.SelEdges[i].b);
-                if (ma < 0 || mb < 0) continue;
-                const IntPair e{std::min(ma, mb), std::max(ma, mb)};
-                bool present = false;
-                for (const IntPair& s : mesh.SelEdges) present |= s == e;
-                if (!present) mesh.SelEdges.Add(e);
-            }
-        }
-        DynArray<IntPair> saved;
-        for (const IntPair& e : mesh.SelEdges) saved.Add(e);
-        if (ValidVertex(mesh, a) && ValidVertex(mesh, b)) LoopCut(mesh, a, b, SplitFraction);
-        if (symmetry && ValidVertex(mesh, a) && ValidVertex(mesh, b)) {
-            mesh.SelEdges.NValues = 0;
-            for (const IntPair& e : saved) mesh.SelEdges.Add(e);
-            const int c = mesh.GetMirrorVert(a), d = mesh.GetMirrorVert(b);
-            if (ValidVertex(mesh, c) && ValidVertex(mesh, d) && mesh.EdgeFaces.Count(EdgeKey(c, d)) > 0) {
-                const cVec3* P = mesh.Positions.Values;
-                float r = SplitFraction;
-                if ((P[c] - P[a]).Length() + (P[d] - P[b]).Length() > (P[d] - P[a]).Length() + (P[c] - P[b]).Length())
-                    r = 1 - r;
-                LoopCut(mesh, c, d, r);
-            }
-        }
+        tool.DragState = 2;
+        tool.DragAnchor = p.cursor.point;
+    }
+    return true;
+}
+
+// With symmetry the mirrors of the selected edges join the selection.
+void AddMirroredSelEdges(ClusteredMesh& mesh) {
+    const int count = mesh.SelEdges.NValues;
+    for (int i = 0; i < count; ++i) {
+        const int ma = mesh.GetMirrorVert(mesh.SelEdges[i].a), mb = mesh.GetMirrorVert(mesh.SelEdges[i].b);
+        if (ma < 0 || mb < 0) continue;
+        const IntPair e{std::min(ma, mb), std::max(ma, mb)};
+        bool present = false;
+        for (const IntPair& s : mesh.SelEdges) present |= s == e;
+        if (!present) mesh.SelEdges.Add(e);
+    }
+}
+
+// The previewed loop cut through the selected edges, and its mirror.
+void CutPreviewedLoop(Press& p) {
+    UV_map_Tool& tool = p.tool;
+    ClusteredMesh& mesh = p.mesh;
+    if (!tool.SplitPreviewActive || mesh.SelEdges.NValues <= 0) return;
+    PushRetopoUndo(0);
+    const int a = tool.SplitPreviewEdge[0], b = tool.SplitPreviewEdge[1];
+    if (p.symmetry) AddMirroredSelEdges(mesh);
+    DynArray<IntPair> saved;
+    for (const IntPair& e : mesh.SelEdges) saved.Add(e);
+    if (ValidVertex(mesh, a) && ValidVertex(mesh, b)) LoopCut(mesh, a, b, tool.SplitFraction);
+    if (p.symmetry && ValidVertex(mesh, a) && ValidVertex(mesh, b)) {
         mesh.SelEdges.NValues = 0;
-        UpkeepAfterEdit(*this);
-        SplitPreviewActive = false;
-    }
-    if (IsDeleteEdgesMode()) {
-        PushRetopoUndo(0);
-        DynArray<IntPair> edges;
-        for (const IntPair& e : mesh.SelEdges) edges.Add(e);
-        for (const IntPair& e : edges)
-            if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.DissolveEdge(e.a, e.b);
-        UpkeepAfterEdit(*this);
-    }
-    if (IsCollapseEdgesMode()) {
-        PushRetopoUndo(0);
-        UniquePairs(mesh.SelEdges);
-        DynArray<IntPair> edges;
-        for (const IntPair& e : mesh.SelEdges) edges.Add(e);
-        for (const IntPair& e : edges) {
-            if (!ValidVertex(mesh, e.a) || !ValidVertex(mesh, e.b)) continue;
-            if (mesh.EdgeFaces.Count(EdgeKey(e.a, e.b)) == 0) continue;
-            const cVec3 mid = (mesh.Positions[e.a] + mesh.Positions[e.b]) * 0.5f;
-            if (!SameSymmetrySide(mid, cursor.point)) continue;
-            mesh.CollapseEdgeMirrored(e.a, e.b, false);
+        for (const IntPair& e : saved) mesh.SelEdges.Add(e);
+        const int c = mesh.GetMirrorVert(a), d = mesh.GetMirrorVert(b);
+        if (ValidVertex(mesh, c) && ValidVertex(mesh, d) && mesh.EdgeFaces.Count(EdgeKey(c, d)) > 0) {
+            const cVec3* P = mesh.Positions.Values;
+            float r = tool.SplitFraction;
+            if ((P[c] - P[a]).Length() + (P[d] - P[b]).Length() > (P[d] - P[a]).Length() + (P[c] - P[b]).Length())
+                r = 1 - r;
+            LoopCut(mesh, c, d, r);
         }
-        UpkeepAfterEdit(*this);
     }
+    mesh.SelEdges.NValues = 0;
+    UpkeepAfterEdit(tool);
+    tool.SplitPreviewActive = false;
+}
+
+// Dissolving the selected edges.
+void DissolveSelectedEdges(UV_map_Tool& tool) {
+    ClusteredMesh& mesh = tool.Mesh;
+    PushRetopoUndo(0);
+    DynArray<IntPair> edges;
+    for (const IntPair& e : mesh.SelEdges) edges.Add(e);
+    for (const IntPair& e : edges)
+        if (ValidVertex(mesh, e.a) && ValidVertex(mesh, e.b)) mesh.DissolveEdge(e.a, e.b);
+    UpkeepAfterEdit(tool);
+}
+
+// Collapsing the selected edges on the pointer's side of the symmetry.
+void CollapseSelectedEdges(Press& p) {
+    ClusteredMesh& mesh = p.mesh;
+    PushRetopoUndo(0);
+    UniquePairs(mesh.SelEdges);
+    DynArray<IntPair> edges;
+    for (const IntPair& e : mesh.SelEdges) edges.Add(e);
+    for (const IntPair& e : edges) {
+        if (!ValidVertex(mesh, e.a) || !ValidVertex(mesh, e.b)) continue;
+        if (mesh.EdgeFaces.Count(EdgeKey(e.a, e.b)) == 0) continue;
+        const cVec3 mid = (mesh.Positions[e.a] + mesh.Positions[e.b]) * 0.5f;
+        if (!SameSymmetrySide(mid, p.cursor.point)) continue;
+        mesh.CollapseEdgeMirrored(e.a, e.b, false);
+    }
+    UpkeepAfterEdit(p.tool);
+}
+
+}  // namespace
+
+bool UV_map_Tool::OnLeftButtonDown() {
+    Press press{*this, Mesh, FrameCursor()};
+    press.shift = app::IsShiftPressed(), press.ctrl = app::IsCtrlPressed();
+    press.symmetry = (paint::SymmetryFlags & 7) != 0;
+
+    if (PressPlacement(*this)) return true;
+    const int stored = UV_WorkMode;
+    const int mode = GetWorkMode();
+    PickPathPoint(Mesh, stored);
+    DragState = 0;
+    if (PressMarking(press, mode)) return true;
+    DragState = 0;
+    AddCapOverHole(press);
+    AddLonePoint(press);
+    DisarmEdgeOperations(*this);
+    if (PressSelection(press, stored)) return true;
+    if (mode == kModeStrokes && !app::IsUiCapturingInput()) StrokePress(press.cursor.onSurface, press.cursor.point);
+    if (mode == kModeDeletePolygons) DeleteSelectedFaces(*this);
+    if (PressDrag(press)) return true;
+    // Building and edge edits.
+    if (BuildsPolygon() && press.cursor.onSurface && ChainClick()) return true;
+    CutPreviewedLoop(press);
+    if (IsDeleteEdgesMode()) DissolveSelectedEdges(*this);
+    if (IsCollapseEdgesMode()) CollapseSelectedEdges(press);
     return false;
 }
 

@@ -94,194 +94,260 @@ void DabColour(float out[4], paint::BasicPenShape* pen) {
 
 }  // namespace
 
-void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut, float spacing, bool forceEndDab) {
-    paint::StrokeState& st = paint::Stroke;
-    const app::PaintRoomState& room = app::PaintRoom();
-    paint::BasicTool* tool = paint::GetActiveTool();
-    paint::BasicPenShape* pen = paint::CurrentPen;
+namespace {
+
+// One call of the sampler: what the tool asks for, the spacing, and the walk
+// along the stroke's latest segment that lays the dabs.
+struct DabSampler {
+    DabSampler(paint::BrushDabList& dabs, bool world, bool forceEnd, float spacingAsked)
+        : list(dabs), worldSpace(world), forceEndDab(forceEnd), spacing(spacingAsked), st(paint::Stroke),
+          room(app::PaintRoom()), tool(paint::GetActiveTool()), pen(paint::CurrentPen), raw(dabs.Pending) {}
+
+    paint::BrushDabList& list;
+    const bool worldSpace, forceEndDab;
+    const float spacing;
+    paint::StrokeState& st;
+    const app::PaintRoomState& room;
+    paint::BasicTool* tool;
+    paint::BasicPenShape* pen;
+    paint::DabArray& raw;
+
+    static constexpr bool active = true;  // no 2D paint receiver takes the stroke
+
+    // What the tool asks for.
+    bool held = false, keepLast = false, snap = false, mip = false;
+    float radiusFactor = 1;
+    // The previous call's last dab.
+    bool hadDabs = false;
+    paint::BrushDab lastDab;
+    // Minimum spacing radius, sample size, spacing fraction.
+    VolumeObject* volume = nullptr;
+    float rs = 0.01f, ss = 0, s = 0;
+    // Sub-samples; the stroke's spot mode as it came.
+    int n = 0;
+    bool savedSpot = false;
+    // The walk: the phase split, the last sample and its radius.
+    int k = 0;
+    float frac = 0, rPrev = 0;
+    cVec3 prevSample;
+    cVec3 frameU, frameN, frameV;
+    std::vector<int> randomPens;
+    float p0 = 0, p1 = 0, pj = 0, f0 = 0, f1 = 0, mirror = 1;
+    cVec3 n0, n1;
 
     // 1. What the tool asks for.
-    const bool active = true;  // no 2D paint receiver takes the stroke
-    const bool held = room.strokeActive;
-    const bool keepLast = tool && tool->SpotPenFlag() && active;
-    bool snap = tool && tool->VoxelFrameQueryA() && active;
-    const bool mip = tool && tool->VoxelFrameQueryB() && active;
-    if (!held || app::IsCtrlPressed()) snap = false;
-    list.HasDabs = 0;
-    list.ToolFlag = keepLast ? 1 : 0;
-    const float radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->DabRadiusFactor() : 1.0f;
+    void AskTool() {
+        held = room.strokeActive;
+        keepLast = tool && tool->SpotPenFlag() && active;
+        snap = tool && tool->VoxelFrameQueryA() && active;
+        mip = tool && tool->VoxelFrameQueryB() && active;
+        if (!held || app::IsCtrlPressed()) snap = false;
+        list.HasDabs = 0;
+        list.ToolFlag = keepLast ? 1 : 0;
+        radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->DabRadiusFactor() : 1.0f;
+    }
 
     // 2. The previous call's last dab; the start colour from its first.
-    paint::DabArray& raw = list.Pending;
-    const bool hadDabs = raw.Count() > 0;
-    paint::BrushDab lastDab;
-    if (hadDabs) {
-        lastDab = raw[raw.Count() - 1];
-        std::memcpy(st.StartColor, raw[0].Color, sizeof st.StartColor);
+    void TakePreviousDabs() {
+        hadDabs = raw.Count() > 0;
+        if (hadDabs) {
+            lastDab = raw[raw.Count() - 1];
+            std::memcpy(st.StartColor, raw[0].Color, sizeof st.StartColor);
+        }
+        raw.Clear();
+        paint::PathSeedFaces().NValues = 0;
     }
-    raw.Clear();
-    paint::PathSeedFaces().NValues = 0;
 
     // 3-4. Minimum spacing radius, sample size, spacing fraction.
-    VolumeObject* volume = CurrentVolume;
-    float rs = 0.01f;
-    if (volume && active && !worldSpace) {
-        rs = 1.0f;
-        if (CurrentVoxExtension && !CurrentVoxExtension->HasVoxelTarget()) {
-            const float r = paint::PenRadius / 30.0f;
-            rs = r < 0.01f ? r : 0.01f;
+    void ChooseSpacing() {
+        volume = CurrentVolume;
+        if (volume && active && !worldSpace) {
+            rs = 1.0f;
+            if (CurrentVoxExtension && !CurrentVoxExtension->HasVoxelTarget()) {
+                const float r = paint::PenRadius / 30.0f;
+                rs = r < 0.01f ? r : 0.01f;
+            }
+            volume->VolumeLengthToWorld(rs);
         }
-        volume->VolumeLengthToWorld(rs);
+        ss = st.MinRadius * 0.5f;
+        if (volume && tool && std::strcmp(tool->GetRoomName(), "Voxels") == 0) ss = volume->scale;
+        list.StripAspect = paint::CurrentStrip ? paint::CurrentStrip->GetAspect() : 1.0f;
+        s = spacing;
+        if (pen && pen->UseSpacing && pen->Spacing > 0) s = 1.0f / pen->Spacing;
+        if (!(s > 0)) s = 0.25f;
     }
-    float ss = st.MinRadius * 0.5f;
-    if (volume && tool && std::strcmp(tool->GetRoomName(), "Voxels") == 0) ss = volume->scale;
-    list.StripAspect = paint::CurrentStrip ? paint::CurrentStrip->GetAspect() : 1.0f;
-    float s = spacing;
-    if (pen && pen->UseSpacing && pen->Spacing > 0) s = 1.0f / pen->Spacing;
-    if (!(s > 0)) s = 0.25f;
 
-    // 5. Sub-samples.
-    float d = (st.CurPoint - st.PrevPoint).Length();
-    if (st.SpotMode) d = 0;
-    if (!std::isfinite(d)) return;
-    float rm = (st.PrevRadius + st.Radius) * 0.5f;
-    if (rm < rs) rm = rs;
-    float& phase = st.DabPhase;
-    int n = int(d * 3.0f / rm / s);
-    if (paint::StrokeMode == 11) n = 1;
-    if (d > 0 && pen && pen->DrawBySpots) {
-        n = 0, d = 0, phase = 0;
-    } else if (d > 0 && n < 1) {
-        n = 1;
-    }
-    const bool spot = st.SpotMode || (pen && pen->DrawBySpots);
-    const bool savedSpot = st.SpotMode;
-    st.SpotMode = spot;
-
-    // 6. The stroke's path and its first radius.
-    if (!worldSpace) paint::SetupStrokeCurve();
-    float rPrev = paint::RadiusAt(0, true);
-
-    // 7. Phase split: k = ceil(phase), frac in (-1, 0].
-    int k = int(std::nearbyint(phase - 0.49999999999));
-    float frac = phase - float(k);
-    if (frac > 0) frac -= 1, k += 1;
-
-    // 8. Start of the walk.
-    cVec3 prevSample = PathAt(0);
-    comms::RandomSeed(paint::StrokeSeed * 737);
-    cVec3 frameU, frameN, frameV;
-    paint::PenLocalFrame(frameU, frameN, frameV, true);
-    const std::vector<int> randomPens = paint::RandomPenSet();
-    const float p0 = st.PrevPressure, p1 = paint::PenPressure, pj = paint::PenPressure;
-    const float f0 = st.PrevPressureScale, f1 = st.PressureScale;
-    const cVec3 n0 = st.PrevPenNormal, n1 = st.PenNormal;
-    const cVec3& m = st.MirrorSigns;
-    const float mirror = m.x * m.y * m.z;
-
-    // 9. The sub-samples.
-    bool finite = true;
-    for (int i = 0; i <= n; ++i) {
-        const float t = n > 0 ? float(i) / float(n) : 0.0f;
-        const float tPrev = n > 0 ? float(i - 1) / float(n) : 0.0f;
-        const float r = paint::RadiusAt(t, true);
-        const float rMean = (r + rPrev) * 0.5f;
-        const cVec3 sample = PathAt(t);
-        if (!Finite(sample)) {
-            finite = false;
-            break;
+    // 5. Sub-samples; false when the segment has no finite length.
+    bool CountSubSamples() {
+        float d = (st.CurPoint - st.PrevPoint).Length();
+        if (st.SpotMode) d = 0;
+        if (!std::isfinite(d)) return false;
+        float rm = (st.PrevRadius + st.Radius) * 0.5f;
+        if (rm < rs) rm = rs;
+        float& phase = st.DabPhase;
+        n = int(d * 3.0f / rm / s);
+        if (paint::StrokeMode == 11) n = 1;
+        if (d > 0 && pen && pen->DrawBySpots) {
+            n = 0, d = 0, phase = 0;
+        } else if (d > 0 && n < 1) {
+            n = 1;
         }
-        float x = (sample - prevSample).Length() / rMean / s + frac;
-        const bool forced = x < 0 && i == n && forceEndDab && !list.HasDabs;
-        if (x >= 0 || forced) {
-            paint::BrushDab dab;
-            float u = x == frac ? frac : -frac / (x - frac);
-            float tDab = t * u + tPrev * (1 - u);
-            float ord = float(k + 1);
-            if (x < 0) u = 1, tDab = 1, ord += x;
-            dab.StrokeStep = float(k) + x;
-            list.HasDabs = 1;
-            dab.TipLevel = dab.StripLevel = 0;
-            dab.BatchIndex = float(i) / 10000.0f;
-            dab.Center = sample * u + prevSample * (1 - u);
-            cVec3 normal = n0 + (n1 - n0) * tDab;
-            normal.Normalize();
-            dab.Normal = normal;
-            cVec3 dir = paint::StrokeDirectionAt(tDab);
-            if (dir.LengthSq() > 0) {
-                dir = Without(dir, normal);
-                dir.Normalize();
-            }
-            dab.Tangent = dir;
-            dab.Side = cVec3::Cross(dir, normal) * mirror;
-            dab.StripCoord = ord * s;
-            dab.TipX = Without(frameU, normal);
-            dab.TipY = Without(Without(frameV, normal), dab.TipX.LengthSq() > 0 ? dab.TipX * (1.0f / dab.TipX.Length())
-                                                                                 : cVec3(0, 0, 0));
-            dab.Radius = (rPrev * (1 - u) + r * u) * radiusFactor;
-            dab.RadiusSq = dab.Radius * dab.Radius;
-            float pressure = p0 + (p1 - p0) * tDab;
-            dab.PressureCurved = Curve(paint::kRadiusCurve, pressure);
-            dab.DepthByPressure = paint::AllowDepthVariation ? Curve(paint::kDepthCurve, pressure) : 1.0f;
-            dab.OpacityByPressure = paint::AllowOpacityVariation ? Curve(paint::kOpacityCurve, pressure) : 1.0f;
-            dab.SpecularByPressure = paint::AllowSpecularVariation ? Curve(paint::kSpecularCurve, pressure) : 1.0f;
-            dab.SmoothByPressure = paint::AllowSmoothVariation ? Curve(paint::kSmoothingCurve, pressure) : 1.0f;
-            dab.Pressure = pressure < 0 ? 0 : pressure;
-            paint::BasicPenShape* chosen = pen;
-            if (randomPens.size() >= 2) {
-                const int pick = randomPens[size_t(RandomShort()) % randomPens.size()];
-                if (paint::BasicPenShape* p = paint::PenShapeAt(pick)) chosen = p;
-            }
-            dab.Tip = chosen;
-            DabColour(dab.Color, pen);
-            // Radius slope along the path.
-            const float ra = paint::RadiusAt(tDab, true), rb = paint::RadiusAt(tDab + 0.01f, true);
-            const float da = (PathAt(tDab + 0.01f) - PathAt(tDab)).Length();
-            float slope = 0;
-            if (da > 0 && ra > 0) {
-                slope = (rb - ra) / ra / da;
-                slope = slope < -0.1f ? -0.1f : slope > 0.1f ? 0.1f : slope;
-            }
-            dab.RadiusSlope = slope;
-            // Depth and opacity variation, faded for small radii.
-            float depth = 1, opacity = 1;
-            if (pen && pen->DepthVariation > 0 && paint::StrokeMode != 6) {
-                float j = pen->DepthVariation;
-                if (pen->DepthVariationDependsOnPressure) j *= pj;
-                depth = 1 + float(RandomShort() - 16384) * j / 1639000.0f;
-            }
-            if (pen && pen->OpacityVariation > 0 && paint::StrokeMode != 6) {
-                float o = pen->OpacityVariation;
-                if (pen->OpacityVariationDependsOnPressure) o *= pj;
-                o = o < 0 ? 0 : o > 100 ? 100 : o;
-                opacity = 1 - float(RandomShort()) * o / 3276900.0f;
-            }
-            const float fade = f0 + (f1 - f0) * tDab;
-            dab.DepthAmp = depth * (chosen ? chosen->DepthModulator : 1.0f) * fade;
-            dab.OpacityAmp = opacity * fade;
-            if (x >= 0) x -= 1, k += 1;
-            if (st.StartColor[3] == 0) std::memcpy(st.StartColor, dab.Color, sizeof st.StartColor);
-            if (pen && pen->KeepColorAlongStroke) std::memcpy(dab.Color, st.StartColor, sizeof dab.Color);
-            if (dab.Radius > 0 && ss > 0 && mip) {
-                dab.TipLevel = MipLevel(chosen, ss, dab.Radius);
-                dab.StripLevel = MipLevel(paint::CurrentStrip, ss, dab.Radius);
-            }
-            raw.Add(dab);
-            if (raw.Count() > kMaxDabsPerCall) {
-                frac = x, prevSample = sample, rPrev = r;
-                break;
-            }
-        }
-        frac = x, prevSample = sample, rPrev = r;
+        const bool spot = st.SpotMode || (pen && pen->DrawBySpots);
+        savedSpot = st.SpotMode;
+        st.SpotMode = spot;
+        return true;
     }
-    st.SpotMode = savedSpot;
-    if (!finite) return;
-    // 9b. The paint model's surface run: a long segment laid onto the model.
-    if (g_paintModelRun) paint::LandSegmentDabsOnSurface(raw);
+
+    void StartWalk() {
+        // 6. The stroke's path and its first radius.
+        if (!worldSpace) paint::SetupStrokeCurve();
+        rPrev = paint::RadiusAt(0, true);
+
+        // 7. Phase split: k = ceil(phase), frac in (-1, 0].
+        const float phase = st.DabPhase;
+        k = int(std::nearbyint(phase - 0.49999999999));
+        frac = phase - float(k);
+        if (frac > 0) frac -= 1, k += 1;
+
+        // 8. Start of the walk.
+        prevSample = PathAt(0);
+        comms::RandomSeed(paint::StrokeSeed * 737);
+        paint::PenLocalFrame(frameU, frameN, frameV, true);
+        randomPens = paint::RandomPenSet();
+        p0 = st.PrevPressure, p1 = paint::PenPressure, pj = paint::PenPressure;
+        f0 = st.PrevPressureScale, f1 = st.PressureScale;
+        n0 = st.PrevPenNormal, n1 = st.PenNormal;
+        const cVec3& m = st.MirrorSigns;
+        mirror = m.x * m.y * m.z;
+    }
+
+    // The dab's place and frame between the last sample and this one.
+    void PlaceDab(paint::BrushDab& dab, const cVec3& sample, float u, float tDab, float ord, float r) const {
+        dab.Center = sample * u + prevSample * (1 - u);
+        cVec3 normal = n0 + (n1 - n0) * tDab;
+        normal.Normalize();
+        dab.Normal = normal;
+        cVec3 dir = paint::StrokeDirectionAt(tDab);
+        if (dir.LengthSq() > 0) {
+            dir = Without(dir, normal);
+            dir.Normalize();
+        }
+        dab.Tangent = dir;
+        dab.Side = cVec3::Cross(dir, normal) * mirror;
+        dab.StripCoord = ord * s;
+        dab.TipX = Without(frameU, normal);
+        dab.TipY = Without(Without(frameV, normal),
+                           dab.TipX.LengthSq() > 0 ? dab.TipX * (1.0f / dab.TipX.Length()) : cVec3(0, 0, 0));
+        dab.Radius = (rPrev * (1 - u) + r * u) * radiusFactor;
+        dab.RadiusSq = dab.Radius * dab.Radius;
+    }
+
+    // The pressure at the dab through its curves.
+    void PressureOfDab(paint::BrushDab& dab, float tDab) const {
+        float pressure = p0 + (p1 - p0) * tDab;
+        dab.PressureCurved = Curve(paint::kRadiusCurve, pressure);
+        dab.DepthByPressure = paint::AllowDepthVariation ? Curve(paint::kDepthCurve, pressure) : 1.0f;
+        dab.OpacityByPressure = paint::AllowOpacityVariation ? Curve(paint::kOpacityCurve, pressure) : 1.0f;
+        dab.SpecularByPressure = paint::AllowSpecularVariation ? Curve(paint::kSpecularCurve, pressure) : 1.0f;
+        dab.SmoothByPressure = paint::AllowSmoothVariation ? Curve(paint::kSmoothingCurve, pressure) : 1.0f;
+        dab.Pressure = pressure < 0 ? 0 : pressure;
+    }
+
+    // The pen of the dab: one of the random set when there is one.
+    paint::BasicPenShape* ChooseTip() const {
+        paint::BasicPenShape* chosen = pen;
+        if (randomPens.size() >= 2) {
+            const int pick = randomPens[size_t(RandomShort()) % randomPens.size()];
+            if (paint::BasicPenShape* p = paint::PenShapeAt(pick)) chosen = p;
+        }
+        return chosen;
+    }
+
+    // Radius slope along the path.
+    static float RadiusSlopeAt(float tDab) {
+        const float ra = paint::RadiusAt(tDab, true), rb = paint::RadiusAt(tDab + 0.01f, true);
+        const float da = (PathAt(tDab + 0.01f) - PathAt(tDab)).Length();
+        float slope = 0;
+        if (da > 0 && ra > 0) {
+            slope = (rb - ra) / ra / da;
+            slope = slope < -0.1f ? -0.1f : slope > 0.1f ? 0.1f : slope;
+        }
+        return slope;
+    }
+
+    // Depth and opacity variation, faded for small radii.
+    void VaryDepthAndOpacity(paint::BrushDab& dab, const paint::BasicPenShape* chosen, float tDab) const {
+        float depth = 1, opacity = 1;
+        if (pen && pen->DepthVariation > 0 && paint::StrokeMode != 6) {
+            float j = pen->DepthVariation;
+            if (pen->DepthVariationDependsOnPressure) j *= pj;
+            depth = 1 + float(RandomShort() - 16384) * j / 1639000.0f;
+        }
+        if (pen && pen->OpacityVariation > 0 && paint::StrokeMode != 6) {
+            float o = pen->OpacityVariation;
+            if (pen->OpacityVariationDependsOnPressure) o *= pj;
+            o = o < 0 ? 0 : o > 100 ? 100 : o;
+            opacity = 1 - float(RandomShort()) * o / 3276900.0f;
+        }
+        const float fade = f0 + (f1 - f0) * tDab;
+        dab.DepthAmp = depth * (chosen ? chosen->DepthModulator : 1.0f) * fade;
+        dab.OpacityAmp = opacity * fade;
+    }
+
+    // The dab of sub-sample i at x spacings past the last one; x steps on
+    // by one for a dab on the path.
+    void AddDab(int i, float t, float tPrev, float r, const cVec3& sample, float& x) {
+        paint::BrushDab dab;
+        float u = x == frac ? frac : -frac / (x - frac);
+        float tDab = t * u + tPrev * (1 - u);
+        float ord = float(k + 1);
+        if (x < 0) u = 1, tDab = 1, ord += x;
+        dab.StrokeStep = float(k) + x;
+        list.HasDabs = 1;
+        dab.TipLevel = dab.StripLevel = 0;
+        dab.BatchIndex = float(i) / 10000.0f;
+        PlaceDab(dab, sample, u, tDab, ord, r);
+        PressureOfDab(dab, tDab);
+        paint::BasicPenShape* chosen = ChooseTip();
+        dab.Tip = chosen;
+        DabColour(dab.Color, pen);
+        dab.RadiusSlope = RadiusSlopeAt(tDab);
+        VaryDepthAndOpacity(dab, chosen, tDab);
+        if (x >= 0) x -= 1, k += 1;
+        if (st.StartColor[3] == 0) std::memcpy(st.StartColor, dab.Color, sizeof st.StartColor);
+        if (pen && pen->KeepColorAlongStroke) std::memcpy(dab.Color, st.StartColor, sizeof dab.Color);
+        if (dab.Radius > 0 && ss > 0 && mip) {
+            dab.TipLevel = MipLevel(chosen, ss, dab.Radius);
+            dab.StripLevel = MipLevel(paint::CurrentStrip, ss, dab.Radius);
+        }
+        raw.Add(dab);
+    }
+
+    // 9. The sub-samples; false when the path leaves the finite numbers.
+    bool Walk() {
+        for (int i = 0; i <= n; ++i) {
+            const float t = n > 0 ? float(i) / float(n) : 0.0f;
+            const float tPrev = n > 0 ? float(i - 1) / float(n) : 0.0f;
+            const float r = paint::RadiusAt(t, true);
+            const float rMean = (r + rPrev) * 0.5f;
+            const cVec3 sample = PathAt(t);
+            if (!Finite(sample)) return false;
+            float x = (sample - prevSample).Length() / rMean / s + frac;
+            const bool forced = x < 0 && i == n && forceEndDab && !list.HasDabs;
+            if (x >= 0 || forced) {
+                AddDab(i, t, tPrev, r, sample, x);
+                if (raw.Count() > kMaxDabsPerCall) {
+                    frac = x, prevSample = sample, rPrev = r;
+                    break;
+                }
+            }
+            frac = x, prevSample = sample, rPrev = r;
+        }
+        return true;
+    }
 
     // 10. Snapped onto the surface, the spacing evened out.
-    const int count = raw.Count();
-    if (snap && count > 0) {
+    void SnapOntoSurface(int count) {
         PublishedSnapDabs = &raw;
         if (count <= 3) {
             for (int i = 0; i < count; ++i) SnapDabToSurface(i);
@@ -296,31 +362,39 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
             raw[j - 1].Center += dir * (mid - raw[j - 1].Center).Dot(dir);
         }
     }
+
     // 11. Directions from the neighbours.
-    for (int l = 0; l < count; ++l) {
-        const int a = l - 1 > 0 ? l - 1 : 0, b = a + 1 < count - 1 ? a + 1 : count - 1;
-        if (a >= b) continue;
-        cVec3 dir = raw[b].Center - raw[a].Center;
-        dir.Normalize();
-        raw[l].Tangent = dir;
-        raw[l].Normal = Without(raw[l].Normal, dir);
-        raw[l].Normal.Normalize();
+    void DirectionsFromNeighbours(int count) {
+        for (int l = 0; l < count; ++l) {
+            const int a = l - 1 > 0 ? l - 1 : 0, b = a + 1 < count - 1 ? a + 1 : count - 1;
+            if (a >= b) continue;
+            cVec3 dir = raw[b].Center - raw[a].Center;
+            dir.Normalize();
+            raw[l].Tangent = dir;
+            raw[l].Normal = Without(raw[l].Normal, dir);
+            raw[l].Normal.Normalize();
+        }
     }
-    if (snap && count > 0) {
+
+    // The dabs the snapping gave no radius leave.
+    void DropDabsWithoutRadius(int count) {
         paint::DabArray kept;
         for (int i = 0; i < count; ++i)
             if (raw[i].Radius != 0) kept.Add(raw[i]);
         if (kept.Count() != count) raw.CopyFrom(kept);
     }
+
     // 12. The view fade.
-    if (paint::FadeOnEdge)
+    void FadeOnEdge() {
         for (paint::BrushDab& dab : raw) {
             float c = -st.ViewDir.Dot(dab.Normal);
             c = c < 0 ? 0 : c > 1 ? 1 : c;
             dab.Pressure *= c * c;
         }
+    }
+
     // 13. Into the volume's space.
-    if (volume && !worldSpace)
+    void IntoVolume() {
         for (paint::BrushDab& dab : raw) {
             volume->WorldDirToVolume(dab.Normal);
             volume->WorldDirToVolume(dab.Tangent);
@@ -331,27 +405,63 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
             volume->WorldLengthToVolume(dab.Radius);
             dab.RadiusSq = dab.Radius * dab.Radius;
         }
+    }
+
     // 14. Orthonormal frames.
-    for (paint::BrushDab& dab : raw) {
-        OrthonormaliseFrame(dab.Normal, dab.TipX, dab.TipY);
-        OrthonormaliseFrame(dab.Normal, dab.Tangent, dab.Side);
+    void OrthonormalFrames() {
+        for (paint::BrushDab& dab : raw) {
+            OrthonormaliseFrame(dab.Normal, dab.TipX, dab.TipY);
+            OrthonormaliseFrame(dab.Normal, dab.Tangent, dab.Side);
+        }
     }
-    // 15. The phase carried on.
-    if (held) phase = float(k) + frac + 1e-6f;
+
     // 16. The output, with the previous segment's last dab in front.
-    list.Dabs.Clear();
-    if (copyToOut) list.Dabs.CopyFrom(raw);
-    const bool touchDown = room.penDownHistory[0] && !room.penDownHistory[1];
-    if (keepLast && hadDabs && !touchDown) {
-        list.Dabs.AddFront(lastDab);
-        raw.AddFront(lastDab);
+    void HandOut(bool copyToOut) {
+        list.Dabs.Clear();
+        if (copyToOut) list.Dabs.CopyFrom(raw);
+        const bool touchDown = room.penDownHistory[0] && !room.penDownHistory[1];
+        if (keepLast && hadDabs && !touchDown) {
+            list.Dabs.AddFront(lastDab);
+            raw.AddFront(lastDab);
+        }
     }
+
     // 17. Boxes.
-    for (paint::BrushDab& dab : list.Dabs) {
-        const cVec3 e(dab.Radius, dab.Radius, dab.Radius);
-        dab.BoxMin = dab.Center - e;
-        dab.BoxMax = dab.Center + e;
+    void SetBoxes() {
+        for (paint::BrushDab& dab : list.Dabs) {
+            const cVec3 e(dab.Radius, dab.Radius, dab.Radius);
+            dab.BoxMin = dab.Center - e;
+            dab.BoxMax = dab.Center + e;
+        }
     }
+};
+
+}  // namespace
+
+void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut, float spacing, bool forceEndDab) {
+    DabSampler sampler(list, worldSpace, forceEndDab, spacing);
+    sampler.AskTool();
+    sampler.TakePreviousDabs();
+    sampler.ChooseSpacing();
+    if (!sampler.CountSubSamples()) return;
+    sampler.StartWalk();
+    const bool finite = sampler.Walk();
+    sampler.st.SpotMode = sampler.savedSpot;
+    if (!finite) return;
+    // 9b. The paint model's surface run: a long segment laid onto the model.
+    if (g_paintModelRun) paint::LandSegmentDabsOnSurface(sampler.raw);
+
+    const int count = sampler.raw.Count();
+    if (sampler.snap && count > 0) sampler.SnapOntoSurface(count);
+    sampler.DirectionsFromNeighbours(count);
+    if (sampler.snap && count > 0) sampler.DropDabsWithoutRadius(count);
+    if (paint::FadeOnEdge) sampler.FadeOnEdge();
+    if (sampler.volume && !worldSpace) sampler.IntoVolume();
+    sampler.OrthonormalFrames();
+    // 15. The phase carried on.
+    if (sampler.held) sampler.st.DabPhase = float(sampler.k) + sampler.frac + 1e-6f;
+    sampler.HandOut(copyToOut);
+    sampler.SetBoxes();
 }
 
 // The brush path of an unmirrored direct-points surface run: the stroke's

@@ -649,84 +649,88 @@ void AppendBandVertex(CellMesh& mesh, const CellVertex& v) {
     if (mesh.accumulators.Count() == before) mesh.accumulators.Add(CellVertexAccumulator{});
 }
 
-}  // namespace
+// The corners of the triangle whose indices start at first, with their
+// weights, and the corner across the marker line (SplitCorner); -1 when
+// there is none or a corner lies past the cell's nv vertices.
+int SplitCornerAt(const CellMesh& mesh, int first, int nv, const ExtrudeWork& w, int c[3], uint16_t wt[3]) {
+    bool valid = true;
+    for (int e = 0; e < 3; ++e) {
+        c[e] = mesh.indices[first + e];
+        valid = valid && c[e] < nv;
+        wt[e] = valid ? w.Weight(mesh.vertices[c[e]].freeze) : 0;
+    }
+    return valid ? SplitCorner(wt) : -1;
+}
 
-void VoxExtrudeTool::Apply() {
-    VoxTreeBranch* layer = CurrentVoxTreeBranch();
-    VolumeObject* volume = layer ? layer->volume : CurrentVolume;
-    if (!volume) return;
-    if (!std::isfinite(Offset) || !std::isfinite(SmoothEdge) || ExtrudeDir < 0 || ExtrudeDir >= kExtrudeDirections)
-        return;
-    float offset = Offset;
-    if (app::IsCtrlPressed()) offset = -offset;
-    if (!volume->surfaceMode) volume->EnterSurfaceMode();
-    volume->AssignVertexIds();
-
+// The rules of one extrusion: its direction, flattening and inversion, its
+// offset along the volume's scale and the symmetry's mirrored side.
+ExtrudeWork ExtrudeRules(int dir, bool flatten, bool invert, float offset, float L) {
     ExtrudeWork w;
-    w.dir = ExtrudeDir;
-    w.flatten = FlatternExtrudedPart != 0;
-    w.invert = InvertMarked;
-    const cVec3 up = VectorThroughMatrix(volume->worldToVolume, cVec3(0, 1, 0));
-    const float L = std::sqrt(Dot(up, up));
+    w.dir = dir;
+    w.flatten = flatten;
+    w.invert = invert;
     w.e0 = -offset * L;
     const SymmetryPlane symmetry = CurrentSymmetryPlane();
     if (symmetry.enabled) {
         w.q = symmetry.normal;
         w.m = cVec3(symmetry.signs[0], symmetry.signs[1], symmetry.signs[2]);
     }
-    comms::cViewer* camera = comms::RenderSystem::GetCamera();
-    const cVec3 forward = camera ? camera->forward : cVec3(0, 0, -1);
-    const cVec3 viewInVolume = VectorThroughMatrix(volume->worldToVolume, forward);
+    return w;
+}
 
-    // The plane and the mean direction over the marked corners of the kept side.
+// The plane and the mean direction over the marked corners of the kept
+// side; the mean distance of the corners from the plane when flattening.
+float FitPlaneOverMarkedCorners(const VolumeObject& volume, ExtrudeWork& w, const cVec3& viewInVolume, float offset,
+                                float L) {
     float D = 0;
-    if (w.flatten || w.dir == kAlongAverageNormal) {
-        cVec3 sum(0, 0, 0);
-        std::vector<cVec3> corners;
-        ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-            const CellMesh& mesh = *cell->mesh;
-            const int nv = mesh.vertices.Count();
-            for (int i = 0; i < mesh.indices.Count() / 3 * 3; ++i) {
-                if (mesh.indices[i] >= nv) continue;
-                const CellVertex& v = mesh.vertices[mesh.indices[i]];
-                if (w.Weight(v.freeze) <= kMarkerLevel || w.Mirrored(Pos(v))) continue;
-                sum += Nrm(v);
-                corners.push_back(Pos(v));
-            }
-        });
-        if (w.dir == kAlongView) w.d = viewInVolume;
-        else if (w.dir >= kAlongX) w.d = cVec3(w.dir == kAlongX, w.dir == kAlongX + 1, w.dir == kAlongX + 2);
-        else w.d = cVec3(-sum.x, -sum.y, -sum.z);
-        w.d = Unit(w.d);
-        if (!corners.empty()) {
-            double mean = 0;
-            for (const cVec3& p : corners) mean += -Dot(w.d, p);
-            w.k = float(mean / double(corners.size())) - offset * L;
-            if (w.flatten) {
-                double distance = 0;
-                for (const cVec3& p : corners) distance += std::fabs(w.k + Dot(w.d, p));
-                D = float(distance / double(corners.size()));
-            }
+    cVec3 sum(0, 0, 0);
+    std::vector<cVec3> corners;
+    ForEachMeshedCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh& mesh = *cell->mesh;
+        const int nv = mesh.vertices.Count();
+        for (int i = 0; i < mesh.indices.Count() / 3 * 3; ++i) {
+            if (mesh.indices[i] >= nv) continue;
+            const CellVertex& v = mesh.vertices[mesh.indices[i]];
+            if (w.Weight(v.freeze) <= kMarkerLevel || w.Mirrored(Pos(v))) continue;
+            sum += Nrm(v);
+            corners.push_back(Pos(v));
+        }
+    });
+    if (w.dir == kAlongView) w.d = viewInVolume;
+    else if (w.dir >= kAlongX) w.d = cVec3(w.dir == kAlongX, w.dir == kAlongX + 1, w.dir == kAlongX + 2);
+    else w.d = cVec3(-sum.x, -sum.y, -sum.z);
+    w.d = Unit(w.d);
+    if (!corners.empty()) {
+        double mean = 0;
+        for (const cVec3& p : corners) mean += -Dot(w.d, p);
+        w.k = float(mean / double(corners.size())) - offset * L;
+        if (w.flatten) {
+            double distance = 0;
+            for (const cVec3& p : corners) distance += std::fabs(w.k + Dot(w.d, p));
+            D = float(distance / double(corners.size()));
         }
     }
-    if (!((layer && offset != 0) || w.flatten)) return;
+    return D;
+}
+
+// The marked vertices of the kept side.
+int CountMarkedVertices(const VolumeObject& volume, const ExtrudeWork& w) {
     int marked = 0;
-    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+    ForEachMeshedCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
         for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
             const CellVertex& v = cell->mesh->vertices[i];
             marked += v.freeze > kMarkerLevel && !w.Mirrored(Pos(v));
         }
     });
-    if (marked == 0 || !(L > 0)) return;
-    w.view = Unit(viewInVolume);
-    const float move = std::fabs(w.e0) + D;
-    if (!std::isfinite(move) || move > 100000.0f) return;
-    const int N = ExtrudeBandRows(move);
+    return marked;
+}
 
-    // Every cell's growth is checked before any is rewritten: a cell gets
-    // N + 1 band vertices for each boundary edge it holds.
+// Every cell's growth is checked before any is rewritten: a cell gets
+// N + 1 band vertices for each boundary edge it holds. True (and logged)
+// when a cell would pass its vertex limit.
+bool BandsOverflowACell(const VolumeObject& volume, const ExtrudeWork& w, int N) {
     bool overflow = false;
-    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+    ForEachMeshedCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         const CellMesh& mesh = *cell->mesh;
         const int nv = mesh.vertices.Count();
         if (overflow || mesh.vertexIds.Count() != nv) return;
@@ -734,13 +738,7 @@ void VoxExtrudeTool::Apply() {
         for (int t = 0; t + 2 < mesh.indices.Count(); t += 3) {
             int c[3];
             uint16_t wt[3];
-            bool valid = true;
-            for (int e = 0; e < 3; ++e) {
-                c[e] = mesh.indices[t + e];
-                valid = valid && c[e] < nv;
-                wt[e] = valid ? w.Weight(mesh.vertices[c[e]].freeze) : 0;
-            }
-            const int j = valid ? SplitCorner(wt) : -1;
+            const int j = SplitCornerAt(mesh, t, nv, w, c, wt);
             if (j < 0) continue;
             const uint32_t ia = StoredVertexId(mesh.vertexIds[c[j]]);
             for (int e : {1, 2}) {
@@ -754,31 +752,120 @@ void VoxExtrudeTool::Apply() {
             overflow = true;
         }
     });
-    if (overflow) return;
+    return overflow;
+}
+
+// The band of N + 1 rows of vertices laid along the marker line, and the
+// marked vertices moved: cell by cell, the band vertices shared between
+// the cells through their ids.
+struct ExtrudeBands {
+    ExtrudeBands(VolumeObject* v, const ExtrudeWork& work, int rows)
+        : volume(v), w(work), N(rows), rowParameter(size_t(rows + 1)), rb(size_t(rows + 1)), rc(size_t(rows + 1)) {
+        GatherSharedNormals();
+        for (int r = 0; r <= N; ++r) rowParameter[size_t(r)] = ExtrudeRowParameter(r, N);
+        set.volume = volume;
+    }
+
+    VolumeObject* volume;
+    const ExtrudeWork& w;
+    const int N;
+    std::unordered_map<uint32_t, cVec3> sharedNormal;
+    std::vector<float> rowParameter;
+    std::unordered_map<BandKey, int32_t, BandKeyHash> bandIds;
+    std::unordered_set<uint32_t> selected;
+    CellTriSet set;
+    std::vector<int> rb, rc;
 
     // Cell meshes keep a normal per copy, and copies of one vertex in
     // neighbouring cells may point slightly apart: every move reads the
     // vertex's normal over all its copies, so that the copies (and the band
     // rows the cells share) stay together.
-    std::unordered_map<uint32_t, cVec3> sharedNormal;
-    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-        const CellMesh& mesh = *cell->mesh;
-        if (mesh.vertexIds.Count() != mesh.vertices.Count()) return;
-        for (int i = 0; i < mesh.vertices.Count(); ++i)
-            sharedNormal[StoredVertexId(mesh.vertexIds[i])] += Unit(Nrm(mesh.vertices[i]));
-    });
-    const auto normalOf = [&](const CellMesh& mesh, int i) {
-        return Unit(sharedNormal[StoredVertexId(mesh.vertexIds[i])]);
-    };
+    void GatherSharedNormals() {
+        ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            const CellMesh& mesh = *cell->mesh;
+            if (mesh.vertexIds.Count() != mesh.vertices.Count()) return;
+            for (int i = 0; i < mesh.vertices.Count(); ++i)
+                sharedNormal[StoredVertexId(mesh.vertexIds[i])] += Unit(Nrm(mesh.vertices[i]));
+        });
+    }
+    cVec3 NormalOf(const CellMesh& mesh, int i) { return Unit(sharedNormal[StoredVertexId(mesh.vertexIds[i])]); }
 
-    std::vector<float> rowParameter(size_t(N + 1));
-    for (int r = 0; r <= N; ++r) rowParameter[size_t(r)] = ExtrudeRowParameter(r, N);
-    std::unordered_map<BandKey, int32_t, BandKeyHash> bandIds;
-    std::unordered_set<uint32_t> selected;
-    CellTriSet set;
-    set.volume = volume;
-    std::vector<int> rb(size_t(N + 1)), rc(size_t(N + 1));
-    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+    // The band rows where the marker line crosses the edge from corner a
+    // (weight wa) to other (weight wo), found or added to the cell.
+    void EdgeRows(CellMesh& mesh, std::unordered_map<uint32_t, int>& local, int a, float wa, int other, float wo,
+                  std::vector<int>& rows) {
+        const uint32_t ia = StoredVertexId(mesh.vertexIds[a]);
+        const float tt = (float(kMarkerLevel) - wa) / (wo - wa);
+        const CellVertex& va = mesh.vertices[a];
+        const CellVertex& vo = mesh.vertices[other];
+        const cVec3 P = Pos(vo) * tt + Pos(va) * (1 - tt);
+        const cVec3 Nn = Unit(NormalOf(mesh, other) * tt + NormalOf(mesh, a) * (1 - tt));
+        const uint32_t io = StoredVertexId(mesh.vertexIds[other]);
+        const float pattern = EvalBrushPatterns(P, &Nn);
+        for (int r = 0; r <= N; ++r) {
+            const BandKey key{std::min(ia, io), std::max(ia, io), r};
+            auto found = bandIds.find(key);
+            if (found == bandIds.end()) found = bandIds.emplace(key, volume->vertexIdPool.Take()).first;
+            const uint32_t id = uint32_t(found->second);
+            auto copy = local.find(id);
+            if (copy == local.end()) {
+                CellVertex v{};
+                const cVec3 p = w.Move(P, Nn, pattern * rowParameter[size_t(r)], nullptr);
+                v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+                v.edgeCode = kNoLatticeEdge;
+                v.freeze = kMarkerLevel;
+                const int index = mesh.vertices.Count();
+                AppendBandVertex(mesh, v);
+                mesh.AppendInterpolatedVertexValues(a, other, tt);
+                mesh.vertexIds.Add(MarkedVertexId(VertexId(id)));
+                selected.insert(id);
+                copy = local.emplace(id, index).first;
+            }
+            rows[size_t(wa < float(kMarkerLevel) ? r : N - r)] = copy->second;
+        }
+    }
+
+    // Triangle t, crossed by the marker line at corner j, split into its
+    // corner, the band's strips and the far side.
+    void SplitTriangle(CellMesh& mesh, std::unordered_map<uint32_t, int>& local, int t, int j, const int c[3],
+                       const uint16_t wt[3]) {
+        const int a = c[j], b = c[(j + 1) % 3], cc = c[(j + 2) % 3];
+        const float wa = wt[j];
+        EdgeRows(mesh, local, a, wa, b, wt[(j + 1) % 3], rb);
+        EdgeRows(mesh, local, a, wa, cc, wt[(j + 2) % 3], rc);
+        const auto tri = [&](int p0, int p1, int p2) {
+            mesh.indices.Add(uint16_t(p0));
+            mesh.indices.Add(uint16_t(p1));
+            mesh.indices.Add(uint16_t(p2));
+        };
+        mesh.indices[3 * t] = uint16_t(a);
+        mesh.indices[3 * t + 1] = uint16_t(rb[0]);
+        mesh.indices[3 * t + 2] = uint16_t(rc[0]);
+        tri(rb[size_t(N)], b, cc);
+        tri(cc, rc[size_t(N)], rb[size_t(N)]);
+        for (int i = 0; i < N; ++i) {
+            tri(rb[size_t(i)], rb[size_t(i + 1)], rc[size_t(i + 1)]);
+            tri(rc[size_t(i + 1)], rc[size_t(i)], rb[size_t(i)]);
+        }
+    }
+
+    // The cell's marked vertices moved (the well selected ones remembered
+    // for the rim smoothing).
+    void MoveMarkedVertices(CellMesh& mesh, int nv) {
+        for (int i = 0; i < nv; ++i) {
+            CellVertex& v = mesh.vertices[i];
+            const uint16_t wv = w.Weight(v.freeze);
+            if (wv > 0x4000) selected.insert(StoredVertexId(mesh.vertexIds[i]));
+            if (wv <= kMarkerLevel) continue;
+            const cVec3 p = Pos(v);
+            bool flattened = false;
+            const cVec3 moved = w.Move(p, NormalOf(mesh, i), EvalBrushPatterns(p, nullptr), &flattened);
+            v.position[0] = moved.x, v.position[1] = moved.y, v.position[2] = moved.z;
+            if (flattened) v.normal[0] = v.normal[1] = v.normal[2] = 0;
+        }
+    }
+
+    void RewriteCell(VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         CellMesh& mesh = *cell->mesh;
         const int nv = mesh.vertices.Count();
         if (mesh.vertexIds.Count() != nv) return;
@@ -791,83 +878,22 @@ void VoxExtrudeTool::Apply() {
         for (int t = 0; t < triangles; ++t) {
             int c[3];
             uint16_t wt[3];
-            bool valid = true;
-            for (int e = 0; e < 3; ++e) {
-                c[e] = mesh.indices[3 * t + e];
-                valid = valid && c[e] < nv;
-                wt[e] = valid ? w.Weight(mesh.vertices[c[e]].freeze) : 0;
-            }
-            const int j = valid ? SplitCorner(wt) : -1;
-            if (j < 0) continue;
-            const int a = c[j], b = c[(j + 1) % 3], cc = c[(j + 2) % 3];
-            const float wa = wt[j];
-            const uint32_t ia = StoredVertexId(mesh.vertexIds[a]);
-            const auto edgeRows = [&](int other, float wo, std::vector<int>& rows) {
-                const float tt = (float(kMarkerLevel) - wa) / (wo - wa);
-                const CellVertex& va = mesh.vertices[a];
-                const CellVertex& vo = mesh.vertices[other];
-                const cVec3 P = Pos(vo) * tt + Pos(va) * (1 - tt);
-                const cVec3 Nn = Unit(normalOf(mesh, other) * tt + normalOf(mesh, a) * (1 - tt));
-                const uint32_t io = StoredVertexId(mesh.vertexIds[other]);
-                const float pattern = EvalBrushPatterns(P, &Nn);
-                for (int r = 0; r <= N; ++r) {
-                    const BandKey key{std::min(ia, io), std::max(ia, io), r};
-                    auto found = bandIds.find(key);
-                    if (found == bandIds.end()) found = bandIds.emplace(key, volume->vertexIdPool.Take()).first;
-                    const uint32_t id = uint32_t(found->second);
-                    auto copy = local.find(id);
-                    if (copy == local.end()) {
-                        CellVertex v{};
-                        const cVec3 p = w.Move(P, Nn, pattern * rowParameter[size_t(r)], nullptr);
-                        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-                        v.edgeCode = kNoLatticeEdge;
-                        v.freeze = kMarkerLevel;
-                        const int index = mesh.vertices.Count();
-                        AppendBandVertex(mesh, v);
-                        mesh.AppendInterpolatedVertexValues(a, other, tt);
-                        mesh.vertexIds.Add(MarkedVertexId(VertexId(id)));
-                        selected.insert(id);
-                        copy = local.emplace(id, index).first;
-                    }
-                    rows[size_t(wa < float(kMarkerLevel) ? r : N - r)] = copy->second;
-                }
-            };
-            edgeRows(b, wt[(j + 1) % 3], rb);
-            edgeRows(cc, wt[(j + 2) % 3], rc);
-            const auto tri = [&](int p0, int p1, int p2) {
-                mesh.indices.Add(uint16_t(p0));
-                mesh.indices.Add(uint16_t(p1));
-                mesh.indices.Add(uint16_t(p2));
-            };
-            mesh.indices[3 * t] = uint16_t(a);
-            mesh.indices[3 * t + 1] = uint16_t(rb[0]);
-            mesh.indices[3 * t + 2] = uint16_t(rc[0]);
-            tri(rb[size_t(N)], b, cc);
-            tri(cc, rc[size_t(N)], rb[size_t(N)]);
-            for (int i = 0; i < N; ++i) {
-                tri(rb[size_t(i)], rb[size_t(i + 1)], rc[size_t(i + 1)]);
-                tri(rc[size_t(i + 1)], rc[size_t(i)], rb[size_t(i)]);
-            }
+            const int j = SplitCornerAt(mesh, 3 * t, nv, w, c, wt);
+            if (j >= 0) SplitTriangle(mesh, local, t, j, c, wt);
         }
-        for (int i = 0; i < nv; ++i) {
-            CellVertex& v = mesh.vertices[i];
-            const uint16_t wv = w.Weight(v.freeze);
-            if (wv > 0x4000) selected.insert(StoredVertexId(mesh.vertexIds[i]));
-            if (wv <= kMarkerLevel) continue;
-            const cVec3 p = Pos(v);
-            bool flattened = false;
-            const cVec3 moved = w.Move(p, normalOf(mesh, i), EvalBrushPatterns(p, nullptr), &flattened);
-            v.position[0] = moved.x, v.position[1] = moved.y, v.position[2] = moved.z;
-            if (flattened) v.normal[0] = v.normal[1] = v.normal[2] = 0;
-        }
+        MoveMarkedVertices(mesh, nv);
         for (int i = 0; i < mesh.vertices.Count(); ++i) NormaliseNormal(mesh.vertices[i]);
         if (weighted) {
             set.AddCell(volume, x, y, z, cell);
             volume->MarkCellChanged(x, y, z, true, false);
         }
-    });
+    }
+};
 
-    // Pinned normals hold their direction through the smoothing below.
+// Pinned normals hold their direction through the rim smoothing; then the
+// marker is cleared and the cells finished.
+void SmoothRimAndFinish(CellTriSet& set, const std::unordered_set<uint32_t>& selected, VolumeObject* volume,
+                        float smoothEdge) {
     for (int i = 0; i < set.Count(); ++i)
         for (int k = 0; k < set.cells[i].cell->mesh->vertices.Count(); ++k)
             for (float& c : set.cells[i].cell->mesh->vertices[k].normal) c *= 1000000.0f;
@@ -875,7 +901,7 @@ void VoxExtrudeTool::Apply() {
     SyncSharedVertexNormals(set);
     int passes = 0;
     float strength = 0;
-    if (ExtrudeRimSmoothing(SmoothEdge, passes, strength))
+    if (ExtrudeRimSmoothing(smoothEdge, passes, strength))
         SmoothExtrusionRim(set, float(passes), strength, selected);
     for (int i = 0; i < set.Count(); ++i) {
         CellMesh& mesh = *set.cells[i].cell->mesh;
@@ -885,6 +911,42 @@ void VoxExtrudeTool::Apply() {
         }
     }
     FinishMarkerApply(set, nullptr, volume);
+}
+
+}  // namespace
+
+void VoxExtrudeTool::Apply() {
+    VoxTreeBranch* layer = CurrentVoxTreeBranch();
+    VolumeObject* volume = layer ? layer->volume : CurrentVolume;
+    if (!volume) return;
+    if (!std::isfinite(Offset) || !std::isfinite(SmoothEdge) || ExtrudeDir < 0 || ExtrudeDir >= kExtrudeDirections)
+        return;
+    float offset = Offset;
+    if (app::IsCtrlPressed()) offset = -offset;
+    if (!volume->surfaceMode) volume->EnterSurfaceMode();
+    volume->AssignVertexIds();
+
+    const cVec3 up = VectorThroughMatrix(volume->worldToVolume, cVec3(0, 1, 0));
+    const float L = std::sqrt(Dot(up, up));
+    ExtrudeWork w = ExtrudeRules(ExtrudeDir, FlatternExtrudedPart != 0, InvertMarked, offset, L);
+    comms::cViewer* camera = comms::RenderSystem::GetCamera();
+    const cVec3 forward = camera ? camera->forward : cVec3(0, 0, -1);
+    const cVec3 viewInVolume = VectorThroughMatrix(volume->worldToVolume, forward);
+
+    float D = 0;
+    if (w.flatten || w.dir == kAlongAverageNormal) D = FitPlaneOverMarkedCorners(*volume, w, viewInVolume, offset, L);
+    if (!((layer && offset != 0) || w.flatten)) return;
+    if (CountMarkedVertices(*volume, w) == 0 || !(L > 0)) return;
+    w.view = Unit(viewInVolume);
+    const float move = std::fabs(w.e0) + D;
+    if (!std::isfinite(move) || move > 100000.0f) return;
+    const int N = ExtrudeBandRows(move);
+    if (BandsOverflowACell(*volume, w, N)) return;
+
+    ExtrudeBands bands(volume, w, N);
+    ForEachMeshedCell(*volume,
+                      [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) { bands.RewriteCell(cell, x, y, z); });
+    SmoothRimAndFinish(bands.set, bands.selected, volume, SmoothEdge);
 }
 
 void RegisterMarkerTools() {
