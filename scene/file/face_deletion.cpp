@@ -43,191 +43,193 @@ int16_t Renumbered16(int value, const DynArray<int>& remap) {
     return int16_t(remap[value]);
 }
 
-}  // namespace
+// The elements the kept faces still use, and where each kept element moves.
+struct KeptElements {
+    BitArray corners, positions, normals;
+    DynArray<int> faceRemap, positionRemap, normalRemap, cornerRemap;
+    DynArray<int> flat;  // per kept face: its loop size, then its old corners
+};
 
-void PaintScene::DeleteFaces(DynArray<int>& list) {
-    if (list.Count() == 0) return;
-    const int F = Faces.Count();
-
-    // A Ptex face goes with all its sub-faces.
-    if (SubFaceLists.Count() > 0) {
-        BitArray marked;
-        for (int f : list) {
-            const int group = f >= 0 && f < F ? MapFaceIndex(f) : -1;
-            if (group >= 0 && group < SubFaceLists.Count()) marked.Set(group, true);
-        }
-        DynArray<int> expanded;
-        for (int f = 0; f < F; ++f) {
-            const int group = MapFaceIndex(f);
-            if (group >= 0 && marked.Test(group)) expanded.Add(f);
-        }
-        for (int f : list)
-            if (f >= 0 && f < F && MapFaceIndex(f) < 0) expanded.Add(f);
-        std::sort(expanded.begin(), expanded.end());
-        list.NValues = 0;
-        for (int f : expanded)
-            if (list.Count() == 0 || list[list.Count() - 1] != f) list.Add(f);
-        for (int g = SubFaceLists.Count() - 1; g >= 0; --g)
-            if (marked.Test(g)) SubFaceLists.RemoveMember(g);
-        marked.Free();
-    }
-
-    DirtyFaces.Clear();
+// A Ptex face goes with all its sub-faces.
+void AddPtexSubFaces(PaintScene& s, DynArray<int>& list, int F) {
+    BitArray marked;
     for (int f : list) {
-        if (f < 0 || f >= F) continue;
-        RemoveFaceTopology(f);
-        Faces[f].FreeBuffers();
+        const int group = f >= 0 && f < F ? s.MapFaceIndex(f) : -1;
+        if (group >= 0 && group < s.SubFaceLists.Count()) marked.Set(group, true);
     }
+    DynArray<int> expanded;
+    for (int f = 0; f < F; ++f) {
+        const int group = s.MapFaceIndex(f);
+        if (group >= 0 && marked.Test(group)) expanded.Add(f);
+    }
+    for (int f : list)
+        if (f >= 0 && f < F && s.MapFaceIndex(f) < 0) expanded.Add(f);
+    std::sort(expanded.begin(), expanded.end());
+    list.NValues = 0;
+    for (int f : expanded)
+        if (list.Count() == 0 || list[list.Count() - 1] != f) list.Add(f);
+    for (int g = s.SubFaceLists.Count() - 1; g >= 0; --g)
+        if (marked.Test(g)) s.SubFaceLists.RemoveMember(g);
+    marked.Free();
+}
 
-    // Faces that still have corners stay, moved down to their new index.
-    DynArray<int> faceRemap, flat;
-    faceRemap.AddCopies(-1, F);
-    BitArray usedCorners, usedPositions, usedNormals;
+// The record of a kept face moved down to its new index, with its buffers.
+void MoveFaceRecord(FacePatch& from, FacePatch& to) {
+    to.FreeBuffers();
+    to.Level = from.Level, to.SeamMask = from.SeamMask, to.FreezeState = from.FreezeState;
+    to.NeighbourBelow = from.NeighbourBelow, to.NeighbourAbove = from.NeighbourAbove;
+    to.NeighbourLeft = from.NeighbourLeft, to.NeighbourRight = from.NeighbourRight;
+    to.Material = from.Material, to.SubObject = from.SubObject, to.Flags = from.Flags;
+    to.RenderTarget = from.RenderTarget, to.TextureSet = from.TextureSet;
+    to.Width = from.Width, to.Height = from.Height, to.Value = from.Value;
+    to.Visible = from.Visible, to.Paintable = from.Paintable, to.DrawFlag = from.DrawFlag;
+    to.MarkerU = from.MarkerU, to.MarkerV = from.MarkerV;
+    std::copy(from.Cell, from.Cell + 3, to.Cell);
+    to.MicroVertices = from.MicroVertices, from.MicroVertices = nullptr;
+    to.TexelList = from.TexelList, from.TexelList = nullptr;
+    to.CachedSnapshot = from.CachedSnapshot, from.CachedSnapshot = nullptr;
+    to.LayerBlocks = std::move(from.LayerBlocks);
+    from.LayerBlocks = DynArray<FaceLayerBlock>();
+}
+
+// Faces that still have corners stay, moved down to their new index; their
+// loops go to the flat list and their elements are marked used.
+void CompactFaces(PaintScene& s, int F, KeptElements& k) {
+    k.faceRemap.AddCopies(-1, F);
     DynArray<int> loop;
     int kept = 0;
     for (int f = 0; f < F; ++f) {
         loop.NValues = 0;
-        ForEachLoopEntry(*this, f, [&](int c) { loop.Add(c); });
+        ForEachLoopEntry(s, f, [&](int c) { loop.Add(c); });
         if (loop.Count() == 0) continue;
-        flat.Add(loop.Count());
+        k.flat.Add(loop.Count());
         for (int c : loop) {
-            flat.Add(c);
-            if (c < 0 || c >= Corners.Count()) continue;
-            usedCorners.Set(c, true);
-            usedPositions.Set(int(Corners[c].VertexIndex), true);
-            usedNormals.Set(int(Corners[c].NormalIndex), true);
+            k.flat.Add(c);
+            if (c < 0 || c >= s.Corners.Count()) continue;
+            k.corners.Set(c, true);
+            k.positions.Set(int(s.Corners[c].VertexIndex), true);
+            k.normals.Set(int(s.Corners[c].NormalIndex), true);
         }
-        faceRemap[f] = kept;
-        if (kept != f) {
-            FacePatch& to = Faces[kept];
-            FacePatch& from = Faces[f];
-            to.FreeBuffers();
-            to.Level = from.Level, to.SeamMask = from.SeamMask, to.FreezeState = from.FreezeState;
-            to.NeighbourBelow = from.NeighbourBelow, to.NeighbourAbove = from.NeighbourAbove;
-            to.NeighbourLeft = from.NeighbourLeft, to.NeighbourRight = from.NeighbourRight;
-            to.Material = from.Material, to.SubObject = from.SubObject, to.Flags = from.Flags;
-            to.RenderTarget = from.RenderTarget, to.TextureSet = from.TextureSet;
-            to.Width = from.Width, to.Height = from.Height, to.Value = from.Value;
-            to.Visible = from.Visible, to.Paintable = from.Paintable, to.DrawFlag = from.DrawFlag;
-            to.MarkerU = from.MarkerU, to.MarkerV = from.MarkerV;
-            std::copy(from.Cell, from.Cell + 3, to.Cell);
-            to.MicroVertices = from.MicroVertices, from.MicroVertices = nullptr;
-            to.TexelList = from.TexelList, from.TexelList = nullptr;
-            to.CachedSnapshot = from.CachedSnapshot, from.CachedSnapshot = nullptr;
-            to.LayerBlocks = std::move(from.LayerBlocks);
-            from.LayerBlocks = DynArray<FaceLayerBlock>();
-        }
+        k.faceRemap[f] = kept;
+        if (kept != f) MoveFaceRecord(s.Faces[f], s.Faces[kept]);
         ++kept;
     }
-    for (int f = kept; f < F; ++f) Faces[f].FreeBuffers();
-    Faces.NValues = kept;
-    if (FaceSourceMaterials.Count() == F) {
+    for (int f = kept; f < F; ++f) s.Faces[f].FreeBuffers();
+    s.Faces.NValues = kept;
+    if (s.FaceSourceMaterials.Count() == F) {
         for (int f = 0; f < F; ++f)
-            if (faceRemap[f] >= 0) FaceSourceMaterials[faceRemap[f]] = FaceSourceMaterials[f];
-        FaceSourceMaterials.NValues = kept;
+            if (k.faceRemap[f] >= 0) s.FaceSourceMaterials[k.faceRemap[f]] = s.FaceSourceMaterials[f];
+        s.FaceSourceMaterials.NValues = kept;
     }
+}
 
-    // Positions with their unshifted copies.
-    DynArray<int> positionRemap;
-    positionRemap.AddCopies(-1, Vertices.Count());
-    const bool withSources = SourcePositions.Count() == Vertices.Count();
+// Positions with their unshifted copies.
+void CompactPositions(PaintScene& s, KeptElements& k) {
+    k.positionRemap.AddCopies(-1, s.Vertices.Count());
+    const bool withSources = s.SourcePositions.Count() == s.Vertices.Count();
     int np = 0;
-    for (int v = 0; v < Vertices.Count(); ++v) {
-        if (!usedPositions.Test(v)) continue;
-        positionRemap[v] = np;
-        Vertices[np] = Vertices[v];
-        if (withSources) SourcePositions[np] = SourcePositions[v];
+    for (int v = 0; v < s.Vertices.Count(); ++v) {
+        if (!k.positions.Test(v)) continue;
+        k.positionRemap[v] = np;
+        s.Vertices[np] = s.Vertices[v];
+        if (withSources) s.SourcePositions[np] = s.SourcePositions[v];
         ++np;
     }
-    Vertices.NValues = np;
-    if (withSources) SourcePositions.NValues = np;
+    s.Vertices.NValues = np;
+    if (withSources) s.SourcePositions.NValues = np;
+}
 
-    // Normals with their locked bits.
-    DynArray<int> normalRemap;
-    normalRemap.AddCopies(-1, Normals.Count());
-    const bool withSmooth = SmoothNormals.Count() == Normals.Count();
-    const int oldNormals = Normals.Count();
+// Normals with their locked bits.
+void CompactNormals(PaintScene& s, KeptElements& k) {
+    k.normalRemap.AddCopies(-1, s.Normals.Count());
+    const bool withSmooth = s.SmoothNormals.Count() == s.Normals.Count();
+    const int oldNormals = s.Normals.Count();
     int nn = 0;
     for (int n = 0; n < oldNormals; ++n) {
-        if (!usedNormals.Test(n)) continue;
-        normalRemap[n] = nn;
-        Normals[nn] = Normals[n];
-        if (withSmooth) SmoothNormals[nn] = SmoothNormals[n];
-        LockedNormals.Set(nn, LockedNormals.Test(n));
+        if (!k.normals.Test(n)) continue;
+        k.normalRemap[n] = nn;
+        s.Normals[nn] = s.Normals[n];
+        if (withSmooth) s.SmoothNormals[nn] = s.SmoothNormals[n];
+        s.LockedNormals.Set(nn, s.LockedNormals.Test(n));
         ++nn;
     }
-    for (int n = nn; n < oldNormals; ++n) LockedNormals.Set(n, false);
-    Normals.NValues = nn;
-    if (withSmooth) SmoothNormals.NValues = nn;
+    for (int n = nn; n < oldNormals; ++n) s.LockedNormals.Set(n, false);
+    s.Normals.NValues = nn;
+    if (withSmooth) s.SmoothNormals.NValues = nn;
+}
 
-    // Corners.
-    DynArray<int> cornerRemap;
-    cornerRemap.AddCopies(-1, Corners.Count());
+// Corners, naming the moved positions and normals.
+void CompactCorners(PaintScene& s, KeptElements& k) {
+    k.cornerRemap.AddCopies(-1, s.Corners.Count());
     int nc = 0;
-    for (int c = 0; c < Corners.Count(); ++c) {
-        if (!usedCorners.Test(c)) continue;
-        cornerRemap[c] = nc;
-        FaceCorner corner = Corners[c];
+    for (int c = 0; c < s.Corners.Count(); ++c) {
+        if (!k.corners.Test(c)) continue;
+        k.cornerRemap[c] = nc;
+        FaceCorner corner = s.Corners[c];
         const uint32_t p = corner.VertexIndex, n = corner.NormalIndex;
-        corner.VertexIndex = p < uint32_t(positionRemap.Count()) && positionRemap[int(p)] >= 0 ? uint32_t(positionRemap[int(p)]) : 0;
-        corner.NormalIndex = n < uint32_t(normalRemap.Count()) && normalRemap[int(n)] >= 0 ? uint32_t(normalRemap[int(n)]) : 0;
-        Corners[nc++] = corner;
+        corner.VertexIndex = p < uint32_t(k.positionRemap.Count()) && k.positionRemap[int(p)] >= 0 ? uint32_t(k.positionRemap[int(p)]) : 0;
+        corner.NormalIndex = n < uint32_t(k.normalRemap.Count()) && k.normalRemap[int(n)] >= 0 ? uint32_t(k.normalRemap[int(n)]) : 0;
+        s.Corners[nc++] = corner;
     }
-    Corners.NValues = nc;
-    usedCorners.Free(), usedPositions.Free(), usedNormals.Free();
+    s.Corners.NValues = nc;
+    k.corners.Free(), k.positions.Free(), k.normals.Free();
+}
 
-    FaceCorners.Clear();
-    EdgeFaces.Clear();
-
-    // Ptex groups follow the remaps; groups that cannot are dropped whole.
-    if (SubFaceLists.Count() > 0) {
-        bool consistent = true, holdsFaces = false;
-        for (int g = 0; g < SubFaceLists.Count(); ++g) {
-            SubFaceList* group = SubFaceLists[g];
-            if (!group) {
-                consistent = false;
-                break;
-            }
-            consistent = RemapList(group->Faces, faceRemap) && consistent;
-            holdsFaces = holdsFaces || group->Faces.count > 0;
-            consistent = RemapList(group->Vertices, positionRemap) && consistent;
-            consistent = RemapList(group->NormalIndices, normalRemap) && consistent;
-            consistent = RemapList(group->CornerIndices, cornerRemap) && consistent;
+// Ptex groups follow the remaps; groups that cannot are dropped whole.
+void RemapPtexGroups(PaintScene& s, const KeptElements& k) {
+    if (s.SubFaceLists.Count() == 0) return;
+    bool consistent = true, holdsFaces = false;
+    for (int g = 0; g < s.SubFaceLists.Count(); ++g) {
+        SubFaceList* group = s.SubFaceLists[g];
+        if (!group) {
+            consistent = false;
+            break;
         }
-        if (!consistent || !holdsFaces) SubFaceLists.Free();
+        consistent = RemapList(group->Faces, k.faceRemap) && consistent;
+        holdsFaces = holdsFaces || group->Faces.count > 0;
+        consistent = RemapList(group->Vertices, k.positionRemap) && consistent;
+        consistent = RemapList(group->NormalIndices, k.normalRemap) && consistent;
+        consistent = RemapList(group->CornerIndices, k.cornerRemap) && consistent;
     }
+    if (!consistent || !holdsFaces) s.SubFaceLists.Free();
+}
 
-    // The first table again, from the flat list.
+// The first table again, from the flat list.
+void RefillFaceCorners(PaintScene& s, const KeptElements& k) {
     int f = 0;
-    for (int at = 0; at < flat.Count(); ++f) {
-        const int n = flat[at++];
-        for (int k = 0; k < n; ++k) {
-            const int c = flat[at++];
-            FaceCorners.Add(f, c >= 0 && c < cornerRemap.Count() && cornerRemap[c] >= 0 ? cornerRemap[c] : 0);
+    for (int at = 0; at < k.flat.Count(); ++f) {
+        const int n = k.flat[at++];
+        for (int i = 0; i < n; ++i) {
+            const int c = k.flat[at++];
+            s.FaceCorners.Add(f, c >= 0 && c < k.cornerRemap.Count() && k.cornerRemap[c] >= 0 ? k.cornerRemap[c] : 0);
         }
-        AddFaceEdges(f);
+        s.AddFaceEdges(f);
     }
+}
 
-    for (FacePatch& face : Faces) {
+void RenumberNeighbours(PaintScene& s, const DynArray<int>& faceRemap) {
+    for (FacePatch& face : s.Faces) {
         for (int* link : {&face.NeighbourBelow, &face.NeighbourAbove, &face.NeighbourLeft, &face.NeighbourRight})
             *link = *link >= 0 && *link < faceRemap.Count() ? faceRemap[*link] : -1;
     }
+}
 
-    // The second table: keys in order, entries through the corner remap; a
-    // polygon with a corner gone is dropped, the others renumbered densely.
+// The second table: keys in order, entries through the corner remap; a
+// polygon with a corner gone is dropped, the others renumbered densely.
+void RenumberPolygonCorners(PaintScene& s, const DynArray<int>& cornerRemap) {
     int lastKey = -1;
     {
         UniHash<int, int>::Iterator it;
-        PolygonCorners.Begin(it);
-        while (const auto* node = PolygonCorners.NextNode(it)) lastKey = std::max(lastKey, node->key);
+        s.PolygonCorners.Begin(it);
+        while (const auto* node = s.PolygonCorners.NextNode(it)) lastKey = std::max(lastKey, node->key);
     }
-    DynArray<int> polygons;
+    DynArray<int> loop, polygons;
     for (int key = 0; key <= lastKey; ++key) {
         loop.NValues = 0;
         bool keep = true;
         UniHash<int, int>::Iterator it;
-        PolygonCorners.BeginKey(key, it);
-        while (const int* c = PolygonCorners.NextValue(it)) {
+        s.PolygonCorners.BeginKey(key, it);
+        while (const int* c = s.PolygonCorners.NextValue(it)) {
             const int mapped = *c >= 0 && *c < cornerRemap.Count() ? cornerRemap[*c] : -1;
             if (mapped < 0) keep = false;
             loop.Add(mapped);
@@ -236,11 +238,39 @@ void PaintScene::DeleteFaces(DynArray<int>& list) {
         polygons.Add(loop.Count());
         for (int c : loop) polygons.Add(c);
     }
-    PolygonCorners.Clear();
+    s.PolygonCorners.Clear();
     for (int at = 0, key = 0; at < polygons.Count(); ++key) {
         const int n = polygons[at++];
-        for (int k = 0; k < n; ++k) PolygonCorners.Add(key, polygons[at++]);
+        for (int i = 0; i < n; ++i) s.PolygonCorners.Add(key, polygons[at++]);
     }
+}
+
+}  // namespace
+
+void PaintScene::DeleteFaces(DynArray<int>& list) {
+    if (list.Count() == 0) return;
+    const int F = Faces.Count();
+    if (SubFaceLists.Count() > 0) AddPtexSubFaces(*this, list, F);
+
+    DirtyFaces.Clear();
+    for (int f : list) {
+        if (f < 0 || f >= F) continue;
+        RemoveFaceTopology(f);
+        Faces[f].FreeBuffers();
+    }
+
+    KeptElements kept;
+    CompactFaces(*this, F, kept);
+    CompactPositions(*this, kept);
+    CompactNormals(*this, kept);
+    CompactCorners(*this, kept);
+
+    FaceCorners.Clear();
+    EdgeFaces.Clear();
+    RemapPtexGroups(*this, kept);
+    RefillFaceCorners(*this, kept);
+    RenumberNeighbours(*this, kept.faceRemap);
+    RenumberPolygonCorners(*this, kept.cornerRemap);
 
     CellFaces.Clear();
     CoarseCellFaces.Clear();

@@ -165,6 +165,218 @@ void CopyFaceRecord(const FacePatch& from, FacePatch& to) {
 
 void SyncRowsEachPass() { SyncImportTextureSizes(); }
 
+// The question's rows, one per UV set with its name; the sizes from the sets'
+// colour textures, and the copy of the first row.
+void FillQuestionRows(const PaintScene& s, io::DPSettings& settings) {
+    settings.UVSets.ResetMembers(&settings.UVSets);  // the rows of the previous import go
+    for (int u = 0; u < s.UVSets.Count(); ++u) {
+        auto* row = new io::ImpUV2();
+        row->UVSetName.Set(s.UVSets[u]->Name.c_str());
+        settings.UVSets.Add(row);
+        row->parent = &settings.UVSets;
+        if (u == 0) row->CopyTo(&settings.FirstRowCopy, false);
+    }
+    if (SizeRowsFromTextures(s, settings) && settings.UVSets.Count() > 0)
+        settings.UVSets[0]->CopyTo(&settings.FirstRowCopy, false);
+}
+
+// The "ImportForDP" question, unless an exchange import skips it: 1 for Ok,
+// 2 for Cancel.
+int AskImportQuestion(const PaintScene& s, io::DPSettings& settings) {
+    if (s.ExchangeImportActive && s.ExchangeSkipImport) return 1;
+    static const char* const kButtons[] = {"Ok", "Cancel"};
+    io::ImportDialogOpen = true;
+    const int answer = ui::ShowModalDialogKeys("ImportForDP_HINT", "ImportForDP", kButtons, 2, 0, &settings, nullptr,
+                                               &SyncRowsEachPass, 525);
+    io::ImportDialogOpen = false;
+    return answer;
+}
+
+// What the question's answers do to the built faces: turned over, normals
+// locked, vertices welded, the sets named as the rows.
+void ApplyImportAnswers(PaintScene& s, const io::DPSettings& settings, int F) {
+    if (settings.InvertNormals) InvertFaceOrientation(s, F);
+    if (settings.LockNormals && settings.InitialSubdivision == 0)
+        for (int i = 0; i < s.Normals.Count(); ++i) s.LockedNormals.Set(i, true);
+    if (settings.WeldVertices) s.WeldVertices();
+    for (int u = 0; u < s.UVSets.Count() && u < settings.UVSets.Count(); ++u)
+        s.UVSets[u]->Name.Set(settings.UVSets[u]->UVSetName.c_str());
+}
+
+// A render target per UV set, its textures named by the set's materials.
+void AddTargetsOfUVSets(PaintScene& s) {
+    for (int u = 0; u < s.UVSets.Count(); ++u) {
+        const RTUVSet& set = *s.UVSets[u];
+        auto* rt = new MRenderTarget();
+        rt->Name.Set(set.Name.c_str());
+        rt->rtSizeX = rt->rtSizeY = 0;
+        rt->UseExternalTexture = true;
+        rt->ExtTextureName.Set(LastMaterialName(s, set, &OneMaterial::TexName));
+        rt->ExtraText1.Set(LastMaterialName(s, set, &OneMaterial::TexName2));
+        rt->ExtraText2.Set(LastMaterialName(s, set, &OneMaterial::TexName3));
+        rt->ExtraText3.Set(LastMaterialName(s, set, &OneMaterial::ExtraText));
+        s.RenderTargets.Add(rt);
+    }
+}
+
+// A model without texture coordinates is unwrapped into the first set, in
+// the aspect of the first row's texture size.
+void UnwrapMissingUVs(PaintScene& s, const io::DPSettings& settings) {
+    float aspect = 1.0f;
+    if (settings.UVSets.Count() > 0) {
+        const int x = settings.UVSets[0]->TEXTURE_SIZE_X, y = settings.UVSets[0]->TEXTURE_SIZE_Y;
+        const int d = std::clamp(y - x, -30, 30);
+        aspect = d >= 0 ? float(1 << d) : 1.0f / float(1 << -d);
+    }
+    for (FacePatch& face : s.Faces) face.TextureSet = face.RenderTarget = 0;
+    retopo::UnwrapPaintSceneUVs(s, settings.InitialSubdivision != 0, aspect);
+    for (FaceCorner& c : s.Corners) c.SourceU = c.U, c.SourceV = c.V;
+}
+
+// The initial subdivision levels the question chose, with their progress.
+void SubdivideImportedFaces(PaintScene& s, const io::DPSettings& settings, int F) {
+    const int levels = std::max(0, settings.InitialSubdivision);
+    if (levels <= 0) return;
+    int64_t total = 0;
+    for (int k = 0; k < levels; ++k) total += int64_t(F) << (2 * k);
+    const char* caption = ui::GetLocalizedText("SUBDIV_PROGRESS");
+    s.ComputeVertexNormals(true);
+    int counter = 0;
+    for (int level = 0; level < levels; ++level) {
+        DynArray<uint8_t> markers;
+        markers.AddCopies(uint8_t(0), s.Vertices.Count());
+        const int present = s.Faces.Count();
+        for (int f = 0; f < present; ++f) {
+            s.SubdivideFace(f, false, markers, false);
+            if ((++counter & 0xFFF) == 0xFFE) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
+        }
+        s.FinishSubdivisionLevel(false, markers, true);
+        if (settings.UVSetSubdivision != 0)
+            s.SmoothSubdividedUVs(markers.Values, markers.Count(), settings.UVSetSubdivision, true);
+        if (s.SnapSubdivision && !ui::opt::Global_DontSnapSubdVertices) s.SnapVerticesToScene();
+        if (total != 0) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
+    }
+}
+
+// Every face of more than one triangle split into its triangles: the first
+// keeps the face, the others are new faces with its record.
+void TriangulateFaces(PaintScene& s) {
+    const int present = s.Faces.Count();
+    app::TriangulatedPolygon polygon;
+    DynArray<int> triangles;
+    for (int f = 0; f < present; ++f) {
+        polygon.triangles.count = 0;
+        s.AppendFaceTriangles(polygon, f, false);
+        const int n = polygon.triangles.count / 3;
+        if (n < 2) continue;
+        triangles.NValues = 0;
+        for (int i = 0; i < polygon.triangles.count; ++i) triangles.Add(polygon.triangles[i]);
+        s.RemoveFaceTopology(f);
+        for (int t = 0; t < n; ++t) {
+            const int target = t == 0 ? f : s.Faces.Count();
+            const int* tri = triangles.Values + 3 * t;
+            for (int k = 0; k < 3; ++k) s.AddFaceCorner(target, tri[k]);
+            s.AddFaceCorner(target, tri[0]);
+            if (t > 0) CopyFaceRecord(s.Faces[f], s.Faces[target]);
+            s.AddFaceEdges(target);
+        }
+    }
+}
+
+// The texel store's build recomputes the normals and the tangent frames
+// from the same geometry; the pass runs here only where no store is built.
+struct PendingFrames {
+    PaintScene& scene;
+    bool pending = true;
+
+    void Now() {
+        if (pending) io::RebuildFromFaceMap(scene, 0, 1);
+        pending = false;
+    }
+};
+
+// The texture size of a target: the forced one, else the row's. A forced
+// size of none (a target that had no size) leaves the material's size.
+void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& height) {
+    width = 1024, height = 1024;
+    if (r < io::ForcedTextureSizes.Count() && io::ForcedTextureSizes[r].first > 0 &&
+        io::ForcedTextureSizes[r].second > 0) {
+        width = std::clamp(io::ForcedTextureSizes[r].first, 1, 16384);
+        height = std::clamp(io::ForcedTextureSizes[r].second, 1, 16384);
+    } else if (r < settings.UVSets.Count()) {
+        width = settings.UVSets[r]->Width();
+        height = settings.UVSets[r]->Height();
+    }
+}
+
+// The target's colour texture, second colour texture, normal map and
+// displacement map, where its materials name them.
+void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
+    if (!Empty(rt.ExtTextureName)) {
+        comms::cImage image;
+        if (ui::LoadImageRGBA(image, rt.ExtTextureName.c_str())) {
+            image.FlipVertical();
+            s.ActiveTextureSet = r;
+            s.WriteImageToCurrentLayer(image, true);
+        }
+    }
+    if (!Empty(rt.ExtraText1)) {
+        const int handle = ui::LoadTextureFile(rt.ExtraText1.c_str(), false, false);
+        if (handle != -1) {
+            s.ActiveTextureSet = r;
+            s.ImportTextureToLayer(handle, true);
+        }
+    }
+    if (!Empty(rt.ExtraText2)) io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true);
+    if (!Empty(rt.ExtraText3)) {
+        const DisplacementEntry e = ParseDisplacementEntry(rt.ExtraText3.c_str(), texelScale);
+        rt.ExtraText3.Set(e.file.c_str());
+        io::ImportDisplacementMap(s, e.file.c_str(), e.scale, true, e.absolute);
+    }
+}
+
+// Each target's texel store at its texture size, with the maps its
+// materials name; the largest size is kept for the export.
+void BuildTexelStores(PaintScene& s, const io::DPSettings& settings, float texelScale, PendingFrames& frames) {
+    int largestWidth = 0, largestHeight = 0;
+    for (int r = 0; r < s.RenderTargets.Count(); ++r) {
+        MRenderTarget& rt = *s.RenderTargets[r];
+        rt.UseExternalTexture = true;
+        int width, height;
+        TargetTextureSize(r, settings, width, height);
+        largestWidth = std::max(largestWidth, width);
+        largestHeight = std::max(largestHeight, height);
+        rt.DeleteGrid();
+        auto* grid = new MicroVertexGrid();
+        rt.Grid = grid;
+        grid->Scene = &s;
+        grid->Init(width, height);
+        // A build that stops before its own pass leaves the frames to this one.
+        if (grid->Build(s, r, true)) frames.pending = false;
+        else frames.Now();
+        FinishTexelStore(rt, *grid, s);
+        LoadTargetMaps(s, rt, r, texelScale);
+    }
+    io::LargestTextureWidth = largestWidth;
+    io::LargestTextureHeight = largestHeight;
+}
+
+// The cell size and the display scale (the source's, else the model's own),
+// the faces in their cells and the cell meshes.
+void FinishImportedCells(PaintScene& s, const PaintScene* source, float diagonal) {
+    if (source) {
+        s.CellSize = source->CellSize;
+        s.DisplayScale = source->DisplayScale;
+    } else {
+        s.CellSize = s.ComputeCellSize(s.Bounds);
+        s.DisplayScale = diagonal > 0 ? 1024.0f / diagonal : 1.0f;
+    }
+    s.SetAllDirty();
+    s.PutFacesInCells();
+    s.UpdateDirtyFaces(false, -1);
+    s.CreateMeshes();
+}
+
 }  // namespace
 
 // Exposed for the tests of the displacement entry.
@@ -309,31 +521,13 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     }
 
     io::DPSettings& settings = io::ImportSettings();
-    settings.UVSets.ResetMembers(&settings.UVSets);  // the rows of the previous import go
-    for (int u = 0; u < UVSets.Count(); ++u) {
-        auto* row = new io::ImpUV2();
-        row->UVSetName.Set(UVSets[u]->Name.c_str());
-        settings.UVSets.Add(row);
-        row->parent = &settings.UVSets;
-        if (u == 0) row->CopyTo(&settings.FirstRowCopy, false);
-    }
-    if (SizeRowsFromTextures(*this, settings) && settings.UVSets.Count() > 0)
-        settings.UVSets[0]->CopyTo(&settings.FirstRowCopy, false);
-
+    FillQuestionRows(*this, settings);
     settings.UVMapping = uvMissing ? 1 : 0;
     // A model turned inside out is offered turned over.
     settings.InvertNormals = FacesTurnInward(*this);
     const bool swapYZBefore = comms::cMeshIO::m_SwapYZ;
     settings.SnapMark = SnapSubdivision;
-
-    int answer = 1;
-    if (!(ExchangeImportActive && ExchangeSkipImport)) {
-        static const char* const kButtons[] = {"Ok", "Cancel"};
-        io::ImportDialogOpen = true;
-        answer = ui::ShowModalDialogKeys("ImportForDP_HINT", "ImportForDP", kButtons, 2, 0, &settings, nullptr,
-                                         &SyncRowsEachPass, 525);
-        io::ImportDialogOpen = false;
-    }
+    const int answer = AskImportQuestion(*this, settings);
     if (settings.ImportTilesAsUVSets) SplitUVTiles();
     if (answer == 2) {
         delete mesh;
@@ -342,44 +536,15 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         return false;
     }
 
-    if (settings.InvertNormals) InvertFaceOrientation(*this, F);
-    if (settings.LockNormals && settings.InitialSubdivision == 0)
-        for (int i = 0; i < Normals.Count(); ++i) LockedNormals.Set(i, true);
-    if (settings.WeldVertices) WeldVertices();
-    for (int u = 0; u < UVSets.Count() && u < settings.UVSets.Count(); ++u)
-        UVSets[u]->Name.Set(settings.UVSets[u]->UVSetName.c_str());
+    ApplyImportAnswers(*this, settings, F);
     if (comms::cMeshIO::m_SwapYZ != swapYZBefore) CycleAxes();
-
     PlaceModel(source, !io::Global_DontCentrify);
     GetLayerById(0);
     GetLayerById(1);
     delete mesh;
 
-    for (int u = 0; u < UVSets.Count(); ++u) {
-        const RTUVSet& set = *UVSets[u];
-        auto* rt = new MRenderTarget();
-        rt->Name.Set(set.Name.c_str());
-        rt->rtSizeX = rt->rtSizeY = 0;
-        rt->UseExternalTexture = true;
-        rt->ExtTextureName.Set(LastMaterialName(*this, set, &OneMaterial::TexName));
-        rt->ExtraText1.Set(LastMaterialName(*this, set, &OneMaterial::TexName2));
-        rt->ExtraText2.Set(LastMaterialName(*this, set, &OneMaterial::TexName3));
-        rt->ExtraText3.Set(LastMaterialName(*this, set, &OneMaterial::ExtraText));
-        RenderTargets.Add(rt);
-    }
-
-    if (settings.UVMapping == 1) {
-        float aspect = 1.0f;
-        if (settings.UVSets.Count() > 0) {
-            const int x = settings.UVSets[0]->TEXTURE_SIZE_X, y = settings.UVSets[0]->TEXTURE_SIZE_Y;
-            const int d = std::clamp(y - x, -30, 30);
-            aspect = d >= 0 ? float(1 << d) : 1.0f / float(1 << -d);
-        }
-        for (FacePatch& face : Faces) face.TextureSet = face.RenderTarget = 0;
-        retopo::UnwrapPaintSceneUVs(*this, settings.InitialSubdivision != 0, aspect);
-        for (FaceCorner& c : Corners) c.SourceU = c.U, c.SourceV = c.V;
-    }
-
+    AddTargetsOfUVSets(*this);
+    if (settings.UVMapping == 1) UnwrapMissingUVs(*this, settings);
     if (settings.AUTO_SMOOTH_GROUPS) SplitBySmoothingAngle(settings.AUTO_SMOOTH_LIMIT_ANGLE);
     if (PlacementMerge && source) {
         CellSize = source->CellSize;
@@ -388,132 +553,20 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     }
 
     const comms::cBounds keptBounds = Bounds;
-    const int levels = std::max(0, settings.InitialSubdivision);
-    if (levels > 0) {
-        int64_t total = 0;
-        for (int k = 0; k < levels; ++k) total += int64_t(F) << (2 * k);
-        const char* caption = ui::GetLocalizedText("SUBDIV_PROGRESS");
-        ComputeVertexNormals(true);
-        int counter = 0;
-        for (int level = 0; level < levels; ++level) {
-            DynArray<uint8_t> markers;
-            markers.AddCopies(uint8_t(0), Vertices.Count());
-            const int present = Faces.Count();
-            for (int f = 0; f < present; ++f) {
-                SubdivideFace(f, false, markers, false);
-                if ((++counter & 0xFFF) == 0xFFE) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
-            }
-            FinishSubdivisionLevel(false, markers, true);
-            if (settings.UVSetSubdivision != 0)
-                SmoothSubdividedUVs(markers.Values, markers.Count(), settings.UVSetSubdivision, true);
-            if (SnapSubdivision && !ui::opt::Global_DontSnapSubdVertices) SnapVerticesToScene();
-            if (total != 0) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
-        }
-    }
-
-    if (settings.Triangulate) {
-        const int present = Faces.Count();
-        app::TriangulatedPolygon polygon;
-        DynArray<int> triangles;
-        for (int f = 0; f < present; ++f) {
-            polygon.triangles.count = 0;
-            AppendFaceTriangles(polygon, f, false);
-            const int n = polygon.triangles.count / 3;
-            if (n < 2) continue;
-            triangles.NValues = 0;
-            for (int i = 0; i < polygon.triangles.count; ++i) triangles.Add(polygon.triangles[i]);
-            RemoveFaceTopology(f);
-            for (int t = 0; t < n; ++t) {
-                const int target = t == 0 ? f : Faces.Count();
-                const int* tri = triangles.Values + 3 * t;
-                for (int k = 0; k < 3; ++k) AddFaceCorner(target, tri[k]);
-                AddFaceCorner(target, tri[0]);
-                if (t > 0) CopyFaceRecord(Faces[f], Faces[target]);
-                AddFaceEdges(target);
-            }
-        }
-    }
-
+    SubdivideImportedFaces(*this, settings, F);
+    if (settings.Triangulate) TriangulateFaces(*this);
     Bounds = keptBounds;
     Bounds.min = Bounds.min - ModelShift;
     Bounds.max = Bounds.max - ModelShift;
     ComputeVertexNormals(true);
-    // The texel store's build recomputes the normals and the tangent frames
-    // from the same geometry; the pass runs here only where no store is built.
-    bool framesPending = true;
-    auto framesNow = [&] {
-        if (framesPending) io::RebuildFromFaceMap(*this, 0, 1);
-        framesPending = false;
-    };
-    if (RenderTargets.Count() == 0) framesNow();
+    PendingFrames frames{*this};
+    if (RenderTargets.Count() == 0) frames.Now();
 
     const float diagonal = Diagonal(Bounds);
     const float texelScale = source ? source->DisplayScale : diagonal > 0 ? 1024.0f / diagonal : 1.0f;
-    int largestWidth = 0, largestHeight = 0;
-    for (int r = 0; r < RenderTargets.Count(); ++r) {
-        MRenderTarget& rt = *RenderTargets[r];
-        rt.UseExternalTexture = true;
-        int width = 1024, height = 1024;
-        // A forced size of none (a target that had no size) leaves the
-        // material's size.
-        if (r < io::ForcedTextureSizes.Count() && io::ForcedTextureSizes[r].first > 0 &&
-            io::ForcedTextureSizes[r].second > 0) {
-            width = std::clamp(io::ForcedTextureSizes[r].first, 1, 16384);
-            height = std::clamp(io::ForcedTextureSizes[r].second, 1, 16384);
-        } else if (r < settings.UVSets.Count()) {
-            width = settings.UVSets[r]->Width();
-            height = settings.UVSets[r]->Height();
-        }
-        largestWidth = std::max(largestWidth, width);
-        largestHeight = std::max(largestHeight, height);
-        rt.DeleteGrid();
-        auto* grid = new MicroVertexGrid();
-        rt.Grid = grid;
-        grid->Scene = this;
-        grid->Init(width, height);
-        // A build that stops before its own pass leaves the frames to this one.
-        if (grid->Build(*this, r, true)) framesPending = false;
-        else framesNow();
-        FinishTexelStore(rt, *grid, *this);
-
-        if (!Empty(rt.ExtTextureName)) {
-            comms::cImage image;
-            if (ui::LoadImageRGBA(image, rt.ExtTextureName.c_str())) {
-                image.FlipVertical();
-                ActiveTextureSet = r;
-                WriteImageToCurrentLayer(image, true);
-            }
-        }
-        if (!Empty(rt.ExtraText1)) {
-            const int handle = ui::LoadTextureFile(rt.ExtraText1.c_str(), false, false);
-            if (handle != -1) {
-                ActiveTextureSet = r;
-                ImportTextureToLayer(handle, true);
-            }
-        }
-        if (!Empty(rt.ExtraText2)) io::ImportNormalMap(*this, rt.ExtraText2.c_str(), true, true);
-        if (!Empty(rt.ExtraText3)) {
-            const DisplacementEntry e = ParseDisplacementEntry(rt.ExtraText3.c_str(), texelScale);
-            rt.ExtraText3.Set(e.file.c_str());
-            io::ImportDisplacementMap(*this, e.file.c_str(), e.scale, true, e.absolute);
-        }
-    }
-    io::LargestTextureWidth = largestWidth;
-    io::LargestTextureHeight = largestHeight;
-
+    BuildTexelStores(*this, settings, texelScale, frames);
     LinkFaceNeighbours();
-
-    if (source) {
-        CellSize = source->CellSize;
-        DisplayScale = source->DisplayScale;
-    } else {
-        CellSize = ComputeCellSize(Bounds);
-        DisplayScale = diagonal > 0 ? 1024.0f / diagonal : 1.0f;
-    }
-    SetAllDirty();
-    PutFacesInCells();
-    UpdateDirtyFaces(false, -1);
-    CreateMeshes();
+    FinishImportedCells(*this, source, diagonal);
 
     GeometryReady = true;
     SourceFileName.Set(path ? path : "");

@@ -186,17 +186,24 @@ const FaceCorner* GeneratorCorner(const TangentSpaceMesh& m, int face, int verte
     return &g.scene->Corners[c];
 }
 
-}  // namespace
+// Calls body(i) for i = 0 .. count - 1, by parallel tasks.
+template <class Body>
+void ForRange(int count, int grain, Body&& body) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) body(i);
+    });
+}
 
-void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTangents) {
-    // One look over the table: its size and largest indices.
-    struct Largest {
-        int corner, face;
-    };
-    const int entries = table.NodesInUse();
-    const Largest largest = tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, table.NodesInUse() + table.FreeCount(), 65536), Largest{-1, -1},
-        [&](const tbb::blocked_range<int>& r, Largest l) {
+// The largest corner and face a face-to-corner table names.
+struct LargestIndices {
+    int corner, face;
+};
+
+// One look over the table: its largest indices.
+LargestIndices LargestTableIndices(const UniHash<int, int>& table) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, table.NodesInUse() + table.FreeCount(), 65536), LargestIndices{-1, -1},
+        [&](const tbb::blocked_range<int>& r, LargestIndices l) {
             for (int i = r.begin(); i < r.end(); ++i)
                 if (const auto* node = table.NodeAt(i)) {
                     l.corner = std::max(l.corner, node->value);
@@ -204,100 +211,128 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
                 }
             return l;
         },
-        [](Largest a, Largest b) { return Largest{std::max(a.corner, b.corner), std::max(a.face, b.face)}; });
-    const int largestCorner = largest.corner, largestFace = largest.face;
-    if (entries == 0 || largestCorner <= 0) return;
+        [](LargestIndices a, LargestIndices b) {
+            return LargestIndices{std::max(a.corner, b.corner), std::max(a.face, b.face)};
+        });
+}
 
-    const int nc = Corners.NValues, nv = Vertices.NValues, nn = Normals.NValues;
-    const int faces = Faces.NValues;
-    LoopList loops;
-    ListLoops(table, faces, loops);
-    auto corner = [&](int c) -> const FaceCorner* { return c >= 0 && c < nc ? &Corners[c] : nullptr; };
-    auto positionOf = [&](int c) {
-        const FaceCorner* fc = corner(c);
-        return fc && fc->VertexIndex < uint32_t(nv) ? Vertices[int(fc->VertexIndex)].Position : cVec3(0, 0, 0);
-    };
-    auto forRange = [](int count, int grain, auto&& body) {
-        tbb::parallel_for(tbb::blocked_range<int>(0, count, grain), [&](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i < r.end(); ++i) body(i);
-        });
-    };
+// The table's loops with the corners and positions their entries name.
+struct LoopCorners {
+    const PaintScene& scene;
+    const LoopList& loops;
+    int nc, nv;
 
-    const int method = ui::opt::NormalsCalculationMethod;
-    if (faces >= largestFace + 1 && (method == 0 || method == 1)) {
-        forRange(nn, 16384, [&](int i) {
-            if (!LockedNormals.Test(i)) Normals[i].Set(0, 0, 0);
-        });
-        forRange(nc, 16384, [&](int i) {
-            Corners[i].Tangent.Set(0, 0, 0);
-            Corners[i].Bitangent.Set(0, 0, 0);
-        });
-        // The corners of every normal, in face and loop order: each normal
-        // takes its shares in the order of the faces whichever worker sums it.
-        const int flat = int(loops.entries.size());
-        std::vector<int> normalOf(size_t(flat), -1);
-        std::vector<int> faceSlot(static_cast<size_t>(flat));  // entry -> its face
-        forRange(faces, 4096, [&](int f) {
-            const int n = loops.Size(f) - 1;
-            const int* loop = loops.Loop(f);
-            for (int k = 0; k <= n; ++k) faceSlot[size_t(loops.first[size_t(f)] + k)] = f;
-            for (int k = 0; k < n; ++k) {
-                const FaceCorner* fc = corner(loop[k]);
-                if (fc && fc->NormalIndex < uint32_t(nn)) normalOf[size_t(loops.first[size_t(f)] + k)] = int(fc->NormalIndex);
-            }
-        });
-        std::vector<int> normalFirst(size_t(nn) + 1, 0);
-        for (int e = 0; e < flat; ++e)
-            if (normalOf[size_t(e)] >= 0) ++normalFirst[size_t(normalOf[size_t(e)]) + 1];
-        for (size_t i = 1; i < normalFirst.size(); ++i) normalFirst[i] += normalFirst[i - 1];
-        std::vector<int> byNormal(size_t(normalFirst.back()));
-        {
-            std::vector<int> fill(normalFirst.begin(), normalFirst.end() - 1);
-            for (int e = 0; e < flat; ++e)
-                if (normalOf[size_t(e)] >= 0) byNormal[size_t(fill[size_t(normalOf[size_t(e)])]++)] = e;
-        }
-        // The corner triangle at entry e (cross of the edges to the previous
-        // and the next corner), not normalised.
-        auto cornerCross = [&](int e) {
-            const int f = faceSlot[size_t(e)];
-            const int n = loops.Size(f) - 1, k = e - loops.first[size_t(f)];
-            const int* loop = loops.Loop(f);
-            const cVec3 here = positionOf(loop[k]);
-            const cVec3 prev = positionOf(loop[(k + n - 1) % n]);
-            const cVec3 next = positionOf(loop[(k + 1) % n]);
-            return cVec3::Cross(prev - here, next - here);
-        };
-        if (method == 0) {
-            forRange(nn, 4096, [&](int i) {
-                cVec3 sum(0, 0, 0);
-                for (int j = normalFirst[size_t(i)]; j < normalFirst[size_t(i) + 1]; ++j) sum += cornerCross(byNormal[size_t(j)]);
-                if (LockedNormals.Test(i)) return;
-                if (sum.Normalize() > 0.0f) Normals[i] = sum * -1.0f;
-            });
-        } else {
-            std::vector<cVec3> faceNormal(size_t(faces), cVec3(0, 0, 0));
-            forRange(faces, 4096, [&](int f) {
-                const int n = loops.Size(f) - 1;
-                if (n < 1) return;
-                cVec3 faceSum(0, 0, 0);
-                for (int k = 0; k < n; ++k) faceSum += cornerCross(loops.first[size_t(f)] + k);
-                faceSum.Normalize();
-                faceNormal[size_t(f)] = faceSum;
-            });
-            forRange(nn, 4096, [&](int i) {
-                if (LockedNormals.Test(i)) return;
-                cVec3 v = Normals[i];
-                for (int j = normalFirst[size_t(i)]; j < normalFirst[size_t(i) + 1]; ++j)
-                    v = v - faceNormal[size_t(faceSlot[size_t(byNormal[size_t(j)])])];
-                v.Normalize();
-                Normals[i] = v;
-            });
-        }
+    const FaceCorner* Corner(int c) const { return c >= 0 && c < nc ? &scene.Corners[c] : nullptr; }
+    cVec3 PositionOf(int c) const {
+        const FaceCorner* fc = Corner(c);
+        return fc && fc->VertexIndex < uint32_t(nv) ? scene.Vertices[int(fc->VertexIndex)].Position : cVec3(0, 0, 0);
     }
+};
 
-    // The generator's faces: up to four corners as they are, larger
-    // polygons as triangles.
-    GeneratorFaces g{this, {}, {}, {}};
+// The corners of every normal, in face and loop order: each normal takes its
+// shares in the order of the faces whichever worker sums it.
+struct NormalCorners {
+    std::vector<int> faceSlot;  // entry -> its face
+    std::vector<int> first;     // per normal, into entries; one more at the end
+    std::vector<int> entries;
+};
+
+NormalCorners ListCornersByNormal(const LoopCorners& at, int faces, int nn) {
+    const LoopList& loops = at.loops;
+    const int flat = int(loops.entries.size());
+    NormalCorners out;
+    std::vector<int> normalOf(size_t(flat), -1);
+    out.faceSlot.resize(static_cast<size_t>(flat));
+    ForRange(faces, 4096, [&](int f) {
+        const int n = loops.Size(f) - 1;
+        const int* loop = loops.Loop(f);
+        for (int k = 0; k <= n; ++k) out.faceSlot[size_t(loops.first[size_t(f)] + k)] = f;
+        for (int k = 0; k < n; ++k) {
+            const FaceCorner* fc = at.Corner(loop[k]);
+            if (fc && fc->NormalIndex < uint32_t(nn)) normalOf[size_t(loops.first[size_t(f)] + k)] = int(fc->NormalIndex);
+        }
+    });
+    out.first.assign(size_t(nn) + 1, 0);
+    for (int e = 0; e < flat; ++e)
+        if (normalOf[size_t(e)] >= 0) ++out.first[size_t(normalOf[size_t(e)]) + 1];
+    for (size_t i = 1; i < out.first.size(); ++i) out.first[i] += out.first[i - 1];
+    out.entries.resize(size_t(out.first.back()));
+    std::vector<int> fill(out.first.begin(), out.first.end() - 1);
+    for (int e = 0; e < flat; ++e)
+        if (normalOf[size_t(e)] >= 0) out.entries[size_t(fill[size_t(normalOf[size_t(e)])]++)] = e;
+    return out;
+}
+
+// The corner triangle at entry e (cross of the edges to the previous and the
+// next corner), not normalised.
+cVec3 CornerCross(const LoopCorners& at, const NormalCorners& byNormal, int e) {
+    const LoopList& loops = at.loops;
+    const int f = byNormal.faceSlot[size_t(e)];
+    const int n = loops.Size(f) - 1, k = e - loops.first[size_t(f)];
+    const int* loop = loops.Loop(f);
+    const cVec3 here = at.PositionOf(loop[k]);
+    const cVec3 prev = at.PositionOf(loop[(k + n - 1) % n]);
+    const cVec3 next = at.PositionOf(loop[(k + 1) % n]);
+    return cVec3::Cross(prev - here, next - here);
+}
+
+// Each unlocked normal the reverse of the sum of its corner triangles.
+void SumCornerTriangles(PaintScene& s, const LoopCorners& at, const NormalCorners& byNormal) {
+    ForRange(s.Normals.NValues, 4096, [&](int i) {
+        cVec3 sum(0, 0, 0);
+        for (int j = byNormal.first[size_t(i)]; j < byNormal.first[size_t(i) + 1]; ++j)
+            sum += CornerCross(at, byNormal, byNormal.entries[size_t(j)]);
+        if (s.LockedNormals.Test(i)) return;
+        if (sum.Normalize() > 0.0f) s.Normals[i] = sum * -1.0f;
+    });
+}
+
+// Each unlocked normal less the unit normals of its faces, normalised.
+void SubtractFaceNormals(PaintScene& s, const LoopCorners& at, const NormalCorners& byNormal, int faces) {
+    const LoopList& loops = at.loops;
+    std::vector<cVec3> faceNormal(size_t(faces), cVec3(0, 0, 0));
+    ForRange(faces, 4096, [&](int f) {
+        const int n = loops.Size(f) - 1;
+        if (n < 1) return;
+        cVec3 faceSum(0, 0, 0);
+        for (int k = 0; k < n; ++k) faceSum += CornerCross(at, byNormal, loops.first[size_t(f)] + k);
+        faceSum.Normalize();
+        faceNormal[size_t(f)] = faceSum;
+    });
+    ForRange(s.Normals.NValues, 4096, [&](int i) {
+        if (s.LockedNormals.Test(i)) return;
+        cVec3 v = s.Normals[i];
+        for (int j = byNormal.first[size_t(i)]; j < byNormal.first[size_t(i) + 1]; ++j)
+            v = v - faceNormal[size_t(byNormal.faceSlot[size_t(byNormal.entries[size_t(j)])])];
+        v.Normalize();
+        s.Normals[i] = v;
+    });
+}
+
+// The unlocked normals from the loops by the method (0: corner triangles,
+// 1: face normals); the frames start from zero.
+void RecomputeNormals(PaintScene& s, const LoopList& loops, int method) {
+    const int nc = s.Corners.NValues, nn = s.Normals.NValues, faces = s.Faces.NValues;
+    ForRange(nn, 16384, [&](int i) {
+        if (!s.LockedNormals.Test(i)) s.Normals[i].Set(0, 0, 0);
+    });
+    ForRange(nc, 16384, [&](int i) {
+        s.Corners[i].Tangent.Set(0, 0, 0);
+        s.Corners[i].Bitangent.Set(0, 0, 0);
+    });
+    const LoopCorners at{s, loops, nc, s.Vertices.NValues};
+    const NormalCorners byNormal = ListCornersByNormal(at, faces, nn);
+    if (method == 0)
+        SumCornerTriangles(s, at, byNormal);
+    else
+        SubtractFaceNormals(s, at, byNormal, faces);
+}
+
+// The generator's faces: up to four corners as they are, larger polygons as
+// triangles; each corner kept by the last entry that names it.
+GeneratorFaces ListGeneratorFaces(PaintScene& s, const LoopList& loops) {
+    const int faces = s.Faces.NValues, nc = s.Corners.NValues;
+    GeneratorFaces g{&s, {}, {}, {}};
     g.first.reserve(size_t(faces) + 1);
     g.entries.reserve(loops.entries.size() + 16);
     g.first.push_back(0);
@@ -311,7 +346,7 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
             continue;
         }
         polygon.triangles.count = 0;
-        AppendFaceTriangles(polygon, f, false);
+        s.AppendFaceTriangles(polygon, f, false);
         for (int t = 0; t + 2 < polygon.triangles.count; t += 3) {
             const int tri[4] = {polygon.triangles[t], polygon.triangles[t + 1], polygon.triangles[t + 2],
                                 polygon.triangles[t]};
@@ -328,7 +363,12 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
             if (c >= 0 && c < nc) g.keeper[size_t(c)] = at;
         }
     }
+    return g;
+}
 
+// The tangent generator over the generator's faces, writing the frames into
+// the corners.
+void GenerateCornerFrames(GeneratorFaces& g) {
     TangentSpaceMesh mesh;
     mesh.context = &g;
     mesh.faceCount = [](const TangentSpaceMesh& m) {
@@ -372,11 +412,17 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
     };
     mesh.frameOutConcurrent = true;
     GenerateTangentSpace(mesh);
+}
 
+// Each corner's frame made orthogonal to its normal; normalised unless raw,
+// and then the tangent made orthogonal to the bitangent too. Raw frames make
+// one of the two orthogonal to the other as the option says.
+void OrthogonaliseFrames(PaintScene& s, bool rawTangents) {
     const int tbn = ui::opt::TBN_Normalisation;
-    forRange(nc, 8192, [&](int i) {
-        FaceCorner& c = Corners[i];
-        cVec3 n = c.NormalIndex < uint32_t(nn) ? Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
+    const int nn = s.Normals.NValues;
+    ForRange(s.Corners.NValues, 8192, [&](int i) {
+        FaceCorner& c = s.Corners[i];
+        cVec3 n = c.NormalIndex < uint32_t(nn) ? s.Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
         n.Normalize();
         c.Tangent = c.Tangent - n * c.Tangent.Dot(n);
         if (!rawTangents) c.Tangent.Normalize();
@@ -393,6 +439,24 @@ void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTang
             c.Tangent = c.Tangent - b * c.Tangent.Dot(b);
         }
     });
+}
+
+}  // namespace
+
+void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTangents) {
+    const int entries = table.NodesInUse();
+    const LargestIndices largest = LargestTableIndices(table);
+    if (entries == 0 || largest.corner <= 0) return;
+
+    const int faces = Faces.NValues;
+    LoopList loops;
+    ListLoops(table, faces, loops);
+    const int method = ui::opt::NormalsCalculationMethod;
+    if (faces >= largest.face + 1 && (method == 0 || method == 1)) RecomputeNormals(*this, loops, method);
+
+    GeneratorFaces g = ListGeneratorFaces(*this, loops);
+    GenerateCornerFrames(g);
+    OrthogonaliseFrames(*this, rawTangents);
 }
 
 void PaintScene::NormalsFromPatches() {

@@ -110,131 +110,134 @@ void ShiftList(comms::cList<int>& list, int by) {
     for (int& v : list) v += by;
 }
 
-}  // namespace
+// The counts the scene had before the merge, by which the incoming indices
+// are shifted, and the number of incoming faces.
+struct MergeBase {
+    int V0, N0, C0, F0, FI;
+};
 
-void PaintScene::MergeFrom(PaintScene& incoming) {
-    retopo::DiscardSymmetryCache();
-    const int V0 = Vertices.Count(), N0 = Normals.Count(), C0 = Corners.Count(), F0 = Faces.Count();
-
-    // The corner loops of the incoming faces, its polygon loops and its
-    // subdivision weights go into tables of their own, each filled in order
-    // by a task of its own while the lists and records are moved below; the
-    // edges follow from the complete loops.
-    const int FI = incoming.Faces.Count();
-    const int largestLoop = LargestLoopFace(*this);
-    const bool edgesEarly = largestLoop < F0;
-    tbb::task_group tables;
-    tables.run([&] {
-        const Gathered<int> loops = Gather<int>(FI, [&](int f, auto&& put) { ForEachLoopEntry(incoming, f, put); });
-        for (int f = 0; f < FI; ++f)
+// The corner loops of the incoming faces, its polygon loops and its
+// subdivision weights go into tables of their own, each filled in order by a
+// task of its own.
+void FileLoopTables(tbb::task_group& tables, PaintScene& s, PaintScene& incoming, MergeBase base) {
+    tables.run([&s, &incoming, base] {
+        const Gathered<int> loops =
+            Gather<int>(base.FI, [&](int f, auto&& put) { ForEachLoopEntry(incoming, f, put); });
+        for (int f = 0; f < base.FI; ++f)
             for (size_t i = loops.start[size_t(f)]; i < loops.start[size_t(f) + 1]; ++i)
-                FaceCorners.Add(F0 + f, loops.items[i] + C0);
+                s.FaceCorners.Add(base.F0 + f, loops.items[i] + base.C0);
     });
-    tables.run([&] {
+    tables.run([&s, &incoming, base] {
         // Polygon loops, numbered behind the scene's own.
-        const int K0 = CountPolygons(), K1 = incoming.CountPolygons();
+        const int K0 = s.CountPolygons(), K1 = incoming.CountPolygons();
         for (int k = 0; k < K1; ++k) {
             UniHash<int, int>::Iterator it;
             incoming.PolygonCorners.BeginKey(k, it);
-            while (const int* c = incoming.PolygonCorners.NextValue(it)) PolygonCorners.Add(k + K0, *c + C0);
+            while (const int* c = incoming.PolygonCorners.NextValue(it)) s.PolygonCorners.Add(k + K0, *c + base.C0);
         }
     });
-    tables.run([&] {
+    tables.run([&s, &incoming, base] {
         for (SubdivisionWeight w : incoming.SubdivisionWeights) {
-            w.TargetCorner += C0;
-            w.SourceCorner += C0;
-            SubdivisionWeights.Add(w);
+            w.TargetCorner += base.C0;
+            w.SourceCorner += base.C0;
+            s.SubdivisionWeights.Add(w);
         }
         incoming.SubdivisionWeights.Free();
     });
+}
 
-    // Layers, matched by LayerID; the incoming ones stay where they are.
+// Layers, matched by LayerID; the incoming ones stay where they are.
+void MergeLayers(PaintScene& s, PaintScene& incoming) {
     for (int i = 0; i < incoming.Layers.Count(); ++i) {
         OneLayerInfo* from = incoming.Layers[i];
         if (!from) continue;
         OneLayerInfo* target = nullptr;
-        for (int j = 0; j < Layers.Count() && !target; ++j)
-            if (Layers[j] && Layers[j]->LayerID == from->LayerID) target = Layers[j];
+        for (int j = 0; j < s.Layers.Count() && !target; ++j)
+            if (s.Layers[j] && s.Layers[j]->LayerID == from->LayerID) target = s.Layers[j];
         if (!target) {
-            paint::AddLayer(*this, false, -1, from->LayerID);
-            target = GetLayerById(from->LayerID);
+            paint::AddLayer(s, false, -1, from->LayerID);
+            target = s.GetLayerById(from->LayerID);
         }
         if (target) from->CopyTo(target, true);
     }
+}
 
-    // Positions; a vertex without a source position takes its own.
+// The vertices without a source position take their own.
+void FillSourcePositions(PaintScene& s) {
+    const int from = s.SourcePositions.Count(), to = s.Vertices.Count();
+    if (from >= to) return;
+    ReserveCopying(s.SourcePositions, to);
+    tbb::parallel_for(tbb::blocked_range<int>(from, to, 65536), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) s.SourcePositions.Values[i] = s.Vertices[i].Position;
+    });
+    s.SourcePositions.NValues = to;
+}
+
+// Positions; a vertex without a source position takes its own.
+void AppendPositions(PaintScene& s, PaintScene& incoming, MergeBase base) {
     const int VI = incoming.Vertices.Count();
-    auto fillSourcePositions = [&] {
-        const int from = SourcePositions.Count(), to = Vertices.Count();
-        if (from >= to) return;
-        ReserveCopying(SourcePositions, to);
-        tbb::parallel_for(tbb::blocked_range<int>(from, to, 65536), [&](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i < r.end(); ++i) SourcePositions.Values[i] = Vertices[i].Position;
-        });
-        SourcePositions.NValues = to;
-    };
-    ReserveCopying(SourcePositions,
-                   std::max(V0, SourcePositions.Count()) + std::max(VI, incoming.SourcePositions.Count()));
-    fillSourcePositions();
-    ReserveCopying(Vertices, V0 + VI);
-    Vertices.AddMany(incoming.Vertices.Values, VI);
-    SourcePositions.AddMany(incoming.SourcePositions.Values, incoming.SourcePositions.Count());
-    fillSourcePositions();
+    ReserveCopying(s.SourcePositions,
+                   std::max(base.V0, s.SourcePositions.Count()) + std::max(VI, incoming.SourcePositions.Count()));
+    FillSourcePositions(s);
+    ReserveCopying(s.Vertices, base.V0 + VI);
+    s.Vertices.AddMany(incoming.Vertices.Values, VI);
+    s.SourcePositions.AddMany(incoming.SourcePositions.Values, incoming.SourcePositions.Count());
+    FillSourcePositions(s);
+}
 
-    // Normals and their locks.
-    ReserveCopying(Normals, N0 + incoming.Normals.Count());
-    Normals.AddMany(incoming.Normals.Values, incoming.Normals.Count());
+// Normals and their locks.
+void AppendNormals(PaintScene& s, PaintScene& incoming, MergeBase base) {
+    ReserveCopying(s.Normals, base.N0 + incoming.Normals.Count());
+    s.Normals.AddMany(incoming.Normals.Values, incoming.Normals.Count());
     for (int n = 0; n < incoming.Normals.Count(); ++n)
-        if (incoming.LockedNormals.Test(n)) LockedNormals.Set(n + N0, true);
+        if (incoming.LockedNormals.Test(n)) s.LockedNormals.Set(n + base.N0, true);
+}
 
-    // Corners.
+// Corners, naming the appended positions and normals.
+void AppendCorners(PaintScene& s, PaintScene& incoming, MergeBase base) {
     const int CI = incoming.Corners.Count();
-    ReserveCopying(Corners, C0 + CI);
+    ReserveCopying(s.Corners, base.C0 + CI);
     tbb::parallel_for(tbb::blocked_range<int>(0, CI, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             FaceCorner c = incoming.Corners[i];
-            c.VertexIndex += uint32_t(V0);
-            c.NormalIndex += uint32_t(N0);
-            Corners.Values[C0 + i] = c;
+            c.VertexIndex += uint32_t(base.V0);
+            c.NormalIndex += uint32_t(base.N0);
+            s.Corners.Values[base.C0 + i] = c;
         }
     });
-    Corners.NValues = C0 + CI;
+    s.Corners.NValues = base.C0 + CI;
+}
 
-    // The edges of the new faces, as AddFaceEdges face by face; the corners
-    // are complete now, and the loops are the incoming ones shifted, unless
-    // the scene's table already holds entries under the new faces' numbers
-    // (a damaged scene): then they wait for the complete loops below.
-    tbb::task_group edges;
-    auto fileEdges = [&, edgesEarly] {
-        const Gathered<UniKey2> keys = Gather<UniKey2>(FI, [&](int f, auto&& put) {
-            if (edgesEarly)
-                ForEachLoopEdge(*this, incoming, f, C0, put);
-            else
-                ForEachLoopEdge(*this, F0 + f, put);
-        });
-        for (int f = 0; f < FI; ++f)
-            for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
-                EdgeFaces.AddUnique(keys.items[i], F0 + f);
-    };
-    if (edgesEarly) edges.run(fileEdges);
-
-    MoveElements(incoming.SubFaceLists, SubFaceLists, [&](SubFaceList& list) {
-        ShiftList(list.Faces, F0);
-        ShiftList(list.Vertices, V0);
-        ShiftList(list.NormalIndices, N0);
-        ShiftList(list.CornerIndices, C0);
+// The edges of the new faces, as AddFaceEdges face by face: from the incoming
+// loops shifted, or (late) from the scene's complete loops.
+void FileNewFaceEdges(PaintScene& s, PaintScene& incoming, MergeBase base, bool fromIncoming) {
+    const Gathered<UniKey2> keys = Gather<UniKey2>(base.FI, [&](int f, auto&& put) {
+        if (fromIncoming)
+            ForEachLoopEdge(s, incoming, f, base.C0, put);
+        else
+            ForEachLoopEdge(s, base.F0 + f, put);
     });
+    for (int f = 0; f < base.FI; ++f)
+        for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
+            s.EdgeFaces.AddUnique(keys.items[i], base.F0 + f);
+}
 
-    const int S0 = SubObjects.Count(), M0 = Materials.Count();
-    MoveElements(incoming.SubObjects, SubObjects, [&](OneSubObject& o) { MakeNameUnique(SubObjects, o.Name); });
-    MoveElements(incoming.Materials, Materials, [&](OneMaterial& m) { MakeNameUnique(Materials, m.Name); });
-    const int R0 = RenderTargets.Count();
+void MoveSubFaceLists(PaintScene& s, PaintScene& incoming, MergeBase base) {
+    MoveElements(incoming.SubFaceLists, s.SubFaceLists, [&](SubFaceList& list) {
+        ShiftList(list.Faces, base.F0);
+        ShiftList(list.Vertices, base.V0);
+        ShiftList(list.NormalIndices, base.N0);
+        ShiftList(list.CornerIndices, base.C0);
+    });
+}
 
-    // Faces: the records move with their buffers, shifted and copied in
-    // parallel; their layer blocks are then linked to the scene's layers in
-    // face order (a missing layer is added on the way, and links the blocks
-    // that name it).
-    ReserveCopying(Faces, F0 + FI);
+// Faces: the records move with their buffers, shifted and copied in
+// parallel; their layer blocks are then linked to the scene's layers in face
+// order (a missing layer is added on the way, and links the blocks that name
+// it).
+void MoveFaceRecords(PaintScene& s, PaintScene& incoming, MergeBase base, int M0, int S0, int R0) {
+    const int F0 = base.F0, FI = base.FI;
+    ReserveCopying(s.Faces, F0 + FI);
     tbb::parallel_for(tbb::blocked_range<int>(0, FI, 4096), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
             FacePatch& in = incoming.Faces[f];
@@ -243,8 +246,8 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
             in.Material = uint16_t(in.Material + M0);
             in.SubObject = uint16_t(in.SubObject + S0);
             if (in.RenderTarget >= 0) in.RenderTarget = int16_t(in.RenderTarget + R0);
-            std::memcpy(static_cast<void*>(Faces.Values + F0 + f), &in, sizeof(FacePatch));
-            Faces.Values[F0 + f].CachedSnapshot = nullptr;
+            std::memcpy(static_cast<void*>(s.Faces.Values + F0 + f), &in, sizeof(FacePatch));
+            s.Faces.Values[F0 + f].CachedSnapshot = nullptr;
             in.MicroVertices = nullptr;
             in.TexelList = nullptr;
             in.CachedSnapshot = nullptr;
@@ -252,11 +255,81 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
             in.LayerBlocks.NValues = in.LayerBlocks.MaxValues = 0;
         }
     });
-    Faces.NValues = F0 + FI;
+    s.Faces.NValues = F0 + FI;
     for (int g = F0; g < F0 + FI; ++g) {
-        for (FaceLayerBlock& block : Faces[g].LayerBlocks) block.Layer = GetLayerById(block.LayerID);
-        SetFaceDirty(g);
+        for (FaceLayerBlock& block : s.Faces[g].LayerBlocks) block.Layer = s.GetLayerById(block.LayerID);
+        s.SetFaceDirty(g);
     }
+}
+
+// Render targets with their texel stores.
+void MoveRenderTargets(PaintScene& s, PaintScene& incoming, int S0, int M0) {
+    MoveElements(incoming.RenderTargets, s.RenderTargets, [&](MRenderTarget& target) {
+        MicroVertexGrid* grid = target.Grid;
+        if (!grid) return;
+        grid->Scene = &s;
+        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+            for (TileLayerEntry* entry : tile->Entries)
+                if (entry) entry->Layer = s.GetLayerById(entry->LayerID);
+            // The grid keeps the low eight bits of both.
+            for (GridTexel& texel : tile->Texels) {
+                texel.SubObject = uint8_t(texel.SubObject + S0);
+                texel.Material = uint8_t(texel.Material + M0);
+            }
+        });
+    });
+    for (int i = 0; i < s.RenderTargets.Count(); ++i)
+        if (s.RenderTargets[i] && s.RenderTargets[i]->Grid) s.RenderTargets[i]->Grid->SyncLayerEntries();
+}
+
+// Only null slots are left in incoming's element arrays.
+void EmptyElementArrays(PaintScene& incoming) {
+    incoming.RenderTargets.ResetMembers(&incoming.RenderTargets);
+    incoming.UVSets.ResetMembers(&incoming.UVSets);
+    incoming.SubObjects.ResetMembers(&incoming.SubObjects);
+    incoming.Materials.ResetMembers(&incoming.Materials);
+    incoming.SubFaceLists.ResetMembers(&incoming.SubFaceLists);
+}
+
+void MarkCellMeshesUnbuilt(PaintScene& s) {
+    decltype(s.CellDrawEntries)::Iterator it;
+    s.CellDrawEntries.Begin(it);
+    while (CellDrawEntry** entry = s.CellDrawEntries.NextValue(it))
+        if (*entry) (*entry)->Built = 0;
+}
+
+}  // namespace
+
+void PaintScene::MergeFrom(PaintScene& incoming) {
+    retopo::DiscardSymmetryCache();
+    const MergeBase base{Vertices.Count(), Normals.Count(), Corners.Count(), Faces.Count(), incoming.Faces.Count()};
+
+    // The loop tables are filled while the lists and records are moved
+    // below; the edges follow from the complete loops.
+    const int largestLoop = LargestLoopFace(*this);
+    const bool edgesEarly = largestLoop < base.F0;
+    tbb::task_group tables;
+    FileLoopTables(tables, *this, incoming, base);
+
+    MergeLayers(*this, incoming);
+    AppendPositions(*this, incoming, base);
+    AppendNormals(*this, incoming, base);
+    AppendCorners(*this, incoming, base);
+
+    // The edges of the new faces: the corners are complete now, and the
+    // loops are the incoming ones shifted, unless the scene's table already
+    // holds entries under the new faces' numbers (a damaged scene): then they
+    // wait for the complete loops below.
+    tbb::task_group edges;
+    auto fileEdges = [this, &incoming, base, edgesEarly] { FileNewFaceEdges(*this, incoming, base, edgesEarly); };
+    if (edgesEarly) edges.run(fileEdges);
+
+    MoveSubFaceLists(*this, incoming, base);
+    const int S0 = SubObjects.Count(), M0 = Materials.Count();
+    MoveElements(incoming.SubObjects, SubObjects, [&](OneSubObject& o) { MakeNameUnique(SubObjects, o.Name); });
+    MoveElements(incoming.Materials, Materials, [&](OneMaterial& m) { MakeNameUnique(Materials, m.Name); });
+    const int R0 = RenderTargets.Count();
+    MoveFaceRecords(*this, incoming, base, M0, S0, R0);
     tables.wait();
     // The edges of the new faces are filed while the cells are made below.
     if (!edgesEarly) edges.run(fileEdges);
@@ -266,24 +339,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     FaceIndexMap.Free();
     FaceIndexUnmap.Free();
 
-    // Render targets with their texel stores.
-    MoveElements(incoming.RenderTargets, RenderTargets, [&](MRenderTarget& target) {
-        MicroVertexGrid* grid = target.Grid;
-        if (!grid) return;
-        grid->Scene = this;
-        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
-            for (TileLayerEntry* entry : tile->Entries)
-                if (entry) entry->Layer = GetLayerById(entry->LayerID);
-            // The grid keeps the low eight bits of both.
-            for (GridTexel& texel : tile->Texels) {
-                texel.SubObject = uint8_t(texel.SubObject + S0);
-                texel.Material = uint8_t(texel.Material + M0);
-            }
-        });
-    });
-    for (int i = 0; i < RenderTargets.Count(); ++i)
-        if (RenderTargets[i] && RenderTargets[i]->Grid) RenderTargets[i]->Grid->SyncLayerEntries();
-
+    MoveRenderTargets(*this, incoming, S0, M0);
     MoveElements(incoming.UVSets, UVSets, [&](RTUVSet& set) {
         for (int i = 0; i < set.MtlsList.Count(); ++i)
             if (set.MtlsList[i]) set.MtlsList[i]->MtlIndex += M0;
@@ -292,23 +348,12 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     Bounds.SetEmpty();
     for (const SceneVertex& v : Vertices) Bounds.Extend(v.Position);
     CellSize = ComputeCellSize(Bounds);
-
-    // Only null slots are left in incoming's element arrays.
-    incoming.RenderTargets.ResetMembers(&incoming.RenderTargets);
-    incoming.UVSets.ResetMembers(&incoming.UVSets);
-    incoming.SubObjects.ResetMembers(&incoming.SubObjects);
-    incoming.Materials.ResetMembers(&incoming.Materials);
-    incoming.SubFaceLists.ResetMembers(&incoming.SubFaceLists);
+    EmptyElementArrays(incoming);
 
     PolygonCount += incoming.PolygonCount;
     PutFacesInCells();
     edges.wait();
-    {
-        decltype(CellDrawEntries)::Iterator it;
-        CellDrawEntries.Begin(it);
-        while (CellDrawEntry** entry = CellDrawEntries.NextValue(it))
-            if (*entry) (*entry)->Built = 0;
-    }
+    MarkCellMeshesUnbuilt(*this);
     CellBoundsStale = true;
     RefreshFaceIndexMaps();
     CreateMeshes();
