@@ -413,29 +413,18 @@ std::vector<size_t> ObjPieceStarts(const char* text, size_t size, size_t bytes) 
     return starts;
 }
 
-}  // namespace
-
-PolyMesh* cMeshObj::Decode(cFile& file) {
-    return DecodeNamedMesh(file, [this](cFile& f, PolyMesh& mesh) { return DecodeObj(f, mesh); });
-}
-
-bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
-    const int size = file.Size();
-    const int startedAt = file.Position();
-    int length = 0;
-    const char* text = file.ReadRest(length);
-
-    // The pieces, read in parallel. Each starts where a reading in order
-    // would start a line; should one not (a piece's last line ran on past
-    // the next piece's start), the text is read again as one piece.
+// The pieces, read in parallel. Each starts where a reading in order would
+// start a line; should one not (a piece's last line ran on past the next
+// piece's start), the text is read again as one piece.
+std::vector<ObjPiece> ReadObjPieces(const char* text, size_t length) {
     constexpr size_t kPieceBytes = size_t(1) << 20;
-    std::vector<size_t> starts = ObjPieceStarts(text, size_t(length), kPieceBytes);
+    std::vector<size_t> starts = ObjPieceStarts(text, length, kPieceBytes);
     std::vector<ObjPiece> pieces(starts.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
         pieces[i].begin = starts[i];
-        pieces[i].end = i + 1 < starts.size() ? starts[i + 1] : size_t(length);
+        pieces[i].end = i + 1 < starts.size() ? starts[i + 1] : length;
     }
-    tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) { ReadObjPiece(text, size_t(length), pieces[i]); });
+    tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) { ReadObjPiece(text, length, pieces[i]); });
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
         if (pieces[i].ended) {
             pieces.resize(i + 1);
@@ -443,121 +432,142 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
         }
         if (pieces[i].next != pieces[i + 1].begin) {
             pieces.assign(1, ObjPiece());
-            pieces[0].end = size_t(length);
-            ReadObjPiece(text, size_t(length), pieces[0]);
+            pieces[0].end = length;
+            ReadObjPiece(text, length, pieces[0]);
             break;
         }
     }
+    return pieces;
+}
 
-    // The lines that depend on what came before, in order, each piece's
-    // polygons taking the material and object of the lines before them.
-    int object = -1, material = 0;
-    std::string mtlName;
-    MtlFile mtl;
-    bool mtlLoaded = false;
-    const std::string objFolder = FolderOf(file.Name.text);
-    std::unordered_map<std::string, int> objectsByName, materialsByName;
-    for (int i = 0; i < mesh.objects.count; ++i) objectsByName.emplace(mesh.objects[i].Name.text, i);
-    for (int i = 0; i < mesh.materials.count; ++i) materialsByName.emplace(mesh.materials[i].Name.text, i);
-    struct Run {
-        size_t piece;
-        int from, to;  // records of the piece
-        int material, object;
-    };
-    std::vector<Run> runs;
-    int progressAt = startedAt;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const ObjPiece& piece = pieces[i];
-        if (size > 8000000 && int(piece.begin) + startedAt - progressAt > 2000000) {
-            progressAt = int(piece.begin) + startedAt;
-            io_hooks::ShowProgressText("READING_OBJ", progressAt / 256, size / 256);
-        }
+// Polygon records of one piece that take one material and object.
+struct ObjRun {
+    size_t piece;
+    int from, to;  // records of the piece
+    int material, object;
+};
+
+// The lines that depend on what came before, in order: the current object
+// and material, the material library, and the runs of polygons between them.
+class ObjOrderedLines {
+public:
+    ObjOrderedLines(PolyMesh& mesh, const char* fileName) : mesh_(mesh), objFolder_(FolderOf(fileName)) {
+        for (int i = 0; i < mesh.objects.count; ++i) objectsByName_.emplace(mesh.objects[i].Name.text, i);
+        for (int i = 0; i < mesh.materials.count; ++i) materialsByName_.emplace(mesh.materials[i].Name.text, i);
+    }
+
+    // Each piece's polygons taking the material and object of the lines
+    // before them. False at a malformed line (logged).
+    bool ApplyPiece(size_t i, const ObjPiece& piece) {
         int from = 0;
         for (size_t e = 0; e <= piece.events.size(); ++e) {
             const int to = e < piece.events.size() ? piece.events[e].records : int(piece.records.size());
-            if (to > from) {
-                if (object < 0) {
-                    MeshObjectInfo o;
-                    o.Name.Set("default");
-                    object = mesh.objects.Add(o);
-                    objectsByName.emplace("default", object);
-                }
-                runs.push_back(Run{i, from, to, material, object});
-            }
+            if (to > from) AddRun(i, from, to);
             from = to;
             if (e == piece.events.size()) break;
-            const ObjEvent& ev = piece.events[e];
-            switch (ev.kind) {
-                case ObjEvent::kError:
-                    LogError("%s", ev.text.c_str());
-                    return false;
-                case ObjEvent::kEnd:
-                    break;
-                case ObjEvent::kPivot:
-                    if (object >= 0) {
-                        MeshObjectInfo& o = mesh.objects[object];
-                        o.Pivot = cVec3(ev.numbers[0], ev.numbers[1], ev.numbers[2]);
-                        o.HasPivot = true;
-                    }
-                    break;
-                case ObjEvent::kInstance: {
-                    MeshObjectInfo o;
-                    o.Name.Set(ev.text.c_str());
-                    for (int k = 0; k < 16; ++k) o.Transform.m[k] = ev.numbers[k];
-                    object = mesh.objects.Add(o);
-                    objectsByName.emplace(ev.text, object);
-                    break;
-                }
-                case ObjEvent::kGroup: {
-                    auto found = objectsByName.find(ev.text);
-                    if (found != objectsByName.end()) {
-                        object = found->second;
-                    } else {
-                        MeshObjectInfo o;
-                        o.Name.Set(ev.text.c_str());
-                        object = mesh.objects.Add(o);
-                        objectsByName.emplace(ev.text, object);
-                    }
-                    break;
-                }
-                case ObjEvent::kMaterialLibrary:
-                    mtlName = ev.text;
-                    break;
-                case ObjEvent::kUseMaterial: {
-                    auto found = materialsByName.find(ev.text);
-                    if (found != materialsByName.end()) {
-                        material = found->second;
-                        break;
-                    }
-                    const std::string mtlPath = objFolder + mtlName;
-                    if (!mtlLoaded || mtl.Path() != mtlPath) {
-                        mtl.Load(mtlPath);
-                        mtlLoaded = true;
-                    }
-                    std::string values[4];
-                    mtl.Find(ev.text.c_str(), values);
-                    cMeshMaterial m;
-                    m.Name.Set(ev.text.c_str());
-                    for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(ResolveTexture(values[s], objFolder).c_str());
-                    material = mesh.materials.Add(m);
-                    materialsByName.emplace(ev.text, material);
-                    break;
-                }
-            }
+            if (!Apply(piece.events[e])) return false;
         }
+        return true;
     }
 
-    // The lists: each piece's part copied to its place, the indices counted
-    // back moved by the counts of the lists before the piece.
-    struct Base {
-        int positions, uvs, normals, colours, records;
-    };
-    std::vector<Base> bases(pieces.size() + 1);
-    bases[0] = Base{mesh.positions.count, mesh.uvs.count, mesh.normals.count, mesh.vertexColours.count,
-                    mesh.polygons.count};
+    std::vector<ObjRun> runs;
+
+private:
+    void AddRun(size_t piece, int from, int to) {
+        if (object_ < 0) {
+            MeshObjectInfo o;
+            o.Name.Set("default");
+            AddObject(o, "default");
+        }
+        runs.push_back(ObjRun{piece, from, to, material_, object_});
+    }
+
+    bool Apply(const ObjEvent& ev) {
+        switch (ev.kind) {
+            case ObjEvent::kError: LogError("%s", ev.text.c_str()); return false;
+            case ObjEvent::kEnd: break;
+            case ObjEvent::kPivot: SetPivot(ev); break;
+            case ObjEvent::kInstance: AddInstance(ev); break;
+            case ObjEvent::kGroup: UseGroup(ev); break;
+            case ObjEvent::kMaterialLibrary: mtlName_ = ev.text; break;
+            case ObjEvent::kUseMaterial: UseMaterial(ev); break;
+        }
+        return true;
+    }
+
+    void SetPivot(const ObjEvent& ev) {
+        if (object_ < 0) return;
+        MeshObjectInfo& o = mesh_.objects[object_];
+        o.Pivot = cVec3(ev.numbers[0], ev.numbers[1], ev.numbers[2]);
+        o.HasPivot = true;
+    }
+
+    void AddInstance(const ObjEvent& ev) {
+        MeshObjectInfo o;
+        o.Name.Set(ev.text.c_str());
+        for (int k = 0; k < 16; ++k) o.Transform.m[k] = ev.numbers[k];
+        AddObject(o, ev.text);
+    }
+
+    void UseGroup(const ObjEvent& ev) {
+        auto found = objectsByName_.find(ev.text);
+        if (found != objectsByName_.end()) {
+            object_ = found->second;
+            return;
+        }
+        MeshObjectInfo o;
+        o.Name.Set(ev.text.c_str());
+        AddObject(o, ev.text);
+    }
+
+    // Appends the object, which becomes the current one.
+    void AddObject(const MeshObjectInfo& o, const std::string& name) {
+        object_ = mesh_.objects.Add(o);
+        objectsByName_.emplace(name, object_);
+    }
+
+    void UseMaterial(const ObjEvent& ev) {
+        auto found = materialsByName_.find(ev.text);
+        if (found != materialsByName_.end()) {
+            material_ = found->second;
+            return;
+        }
+        const std::string mtlPath = objFolder_ + mtlName_;
+        if (!mtlLoaded_ || mtl_.Path() != mtlPath) {
+            mtl_.Load(mtlPath);
+            mtlLoaded_ = true;
+        }
+        std::string values[4];
+        mtl_.Find(ev.text.c_str(), values);
+        cMeshMaterial m;
+        m.Name.Set(ev.text.c_str());
+        for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(ResolveTexture(values[s], objFolder_).c_str());
+        material_ = mesh_.materials.Add(m);
+        materialsByName_.emplace(ev.text, material_);
+    }
+
+    PolyMesh& mesh_;
+    int object_ = -1, material_ = 0;
+    std::string mtlName_;
+    MtlFile mtl_;
+    bool mtlLoaded_ = false;
+    const std::string objFolder_;
+    std::unordered_map<std::string, int> objectsByName_, materialsByName_;
+};
+
+// Where each piece's part of the lists goes: the counts of the lists before
+// it. False (logged) when the lists would grow beyond what a mesh can hold.
+struct ObjListBase {
+    int positions, uvs, normals, colours, records;
+};
+
+bool PlacePieceLists(const std::vector<ObjPiece>& pieces, const PolyMesh& mesh, std::vector<ObjListBase>& bases) {
+    bases.assign(pieces.size() + 1, ObjListBase{});
+    bases[0] = ObjListBase{mesh.positions.count, mesh.uvs.count, mesh.normals.count, mesh.vertexColours.count,
+                           mesh.polygons.count};
     for (size_t i = 0; i < pieces.size(); ++i) {
         const ObjPiece& p = pieces[i];
-        const Base& b = bases[i];
+        const ObjListBase& b = bases[i];
         const int64_t sums[5] = {int64_t(b.positions) + int64_t(p.positions.size()), int64_t(b.uvs) + int64_t(p.uvs.size()),
                                  int64_t(b.normals) + int64_t(p.normals.size()),
                                  int64_t(b.colours) + int64_t(p.colours.size()),
@@ -567,9 +577,17 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
                 LogError("cMeshObj::DecodeObj(): The file holds more elements than a mesh can.");
                 return false;
             }
-        bases[i + 1] = Base{int(sums[0]), int(sums[1]), int(sums[2]), int(sums[3]), int(sums[4])};
+        bases[i + 1] = ObjListBase{int(sums[0]), int(sums[1]), int(sums[2]), int(sums[3]), int(sums[4])};
     }
-    const Base& total = bases[pieces.size()];
+    return true;
+}
+
+// The lists: each piece's part copied to its place, the indices counted
+// back moved by the counts of the lists before the piece; then each run's
+// polygons given their material and object.
+void CopyPieceLists(const std::vector<ObjPiece>& pieces, const std::vector<ObjListBase>& bases,
+                    const std::vector<ObjRun>& runs, PolyMesh& mesh) {
+    const ObjListBase& total = bases[pieces.size()];
     auto grow = [](auto& list, int count) {
         if (list.capacity < count) list.SetCapacity(count);
         list.count = count;
@@ -581,7 +599,7 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
     grow(mesh.polygons, total.records);
     tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) {
         const ObjPiece& p = pieces[i];
-        const Base& b = bases[i];
+        const ObjListBase& b = bases[i];
         std::copy(p.positions.begin(), p.positions.end(), mesh.positions.items + b.positions);
         std::copy(p.uvs.begin(), p.uvs.end(), mesh.uvs.items + b.uvs);
         std::copy(p.normals.begin(), p.normals.end(), mesh.normals.items + b.normals);
@@ -596,22 +614,18 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
         }
     });
     tbb::parallel_for(size_t(0), runs.size(), [&](size_t r) {
-        const Run& run = runs[r];
+        const ObjRun& run = runs[r];
         RawPolyRecord* records = mesh.polygons.items + bases[run.piece].records;
         for (int h = run.from; h < run.to; h += records[h].a + 1) {
             records[h].b = run.material;
             records[h].c = run.object;
         }
     });
+}
 
-    if (mesh.materials.count == 0) {
-        cMeshMaterial m;
-        m.Name.Set("default");
-        mesh.materials.Add(m);
-    }
-
-    // UV sets from the colour textures: materials that share a texture share
-    // a set, named after the file without its common folder and extension.
+// UV sets from the colour textures: materials that share a texture share
+// a set, named after the file without its common folder and extension.
+void MakeUVSetsFromTextures(PolyMesh& mesh) {
     const int materials = mesh.materials.count;
     std::string prefix = mesh.materials[0].TextureSlots[0].Path.text;
     for (int i = 1; i < materials; ++i) {
@@ -645,7 +659,7 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
     }
     if (!shared) {
         mesh.textureNames.Free();
-        return true;
+        return;
     }
     for (int h = 0; h < mesh.polygons.count;) {
         RawPolyRecord& header = mesh.polygons[h];
@@ -653,6 +667,42 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
         if (m < materials) header.b = MakeMaterialWord(m, setOf[size_t(m)]);
         h += header.a + 1;
     }
+}
+
+}  // namespace
+
+PolyMesh* cMeshObj::Decode(cFile& file) {
+    return DecodeNamedMesh(file, [this](cFile& f, PolyMesh& mesh) { return DecodeObj(f, mesh); });
+}
+
+bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
+    const int size = file.Size();
+    const int startedAt = file.Position();
+    int length = 0;
+    const char* text = file.ReadRest(length);
+    const std::vector<ObjPiece> pieces = ReadObjPieces(text, size_t(length));
+
+    ObjOrderedLines ordered(mesh, file.Name.text);
+    int progressAt = startedAt;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const ObjPiece& piece = pieces[i];
+        if (size > 8000000 && int(piece.begin) + startedAt - progressAt > 2000000) {
+            progressAt = int(piece.begin) + startedAt;
+            io_hooks::ShowProgressText("READING_OBJ", progressAt / 256, size / 256);
+        }
+        if (!ordered.ApplyPiece(i, piece)) return false;
+    }
+
+    std::vector<ObjListBase> bases;
+    if (!PlacePieceLists(pieces, mesh, bases)) return false;
+    CopyPieceLists(pieces, bases, ordered.runs, mesh);
+
+    if (mesh.materials.count == 0) {
+        cMeshMaterial m;
+        m.Name.Set("default");
+        mesh.materials.Add(m);
+    }
+    MakeUVSetsFromTextures(mesh);
     return true;
 }
 

@@ -152,17 +152,10 @@ bool ExportObjectToFile(const char* path, bool withSources) {
     return RunModelExport(scene::AppScene, path, withSources ? 2 : 0);
 }
 
-bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
-    if (!pathText || !*pathText) return false;
-    const std::string path = pathText;
-    // 1-2. Where the maps go.
-    ui::BridgeExportedTextures().clear();
-    BuildExportEnumerators();
-    const ExportPathParts parts = SplitExportPath(path);
-    std::string mapFolder = parts.folder;
-    if (SilentExport && !ui::BridgeTexOutputFolder.empty()) mapFolder = SplitExportPath(ui::BridgeTexOutputFolder).folder;
+namespace {
 
-    // 3-6. The options as last saved, with what this export decides.
+// The options as last saved, with what this export decides.
+ExportOpt& LoadOptionsForExport(scene::PaintScene& scene, const ExportPathParts& parts, int mode) {
     RefillLayerNames(scene);
     GetTypeHandler<OneMorphInfo>();
     ExportOpt& o = ExportOptions();
@@ -172,20 +165,22 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     o.MeasurementScale = paint::GeneralPen::MeasureScale;
     o.PickSourcePositions = mode == 2;
     o.TargetIsLwo = SameIgnoringCase(parts.extension, ".LWO");
+    return o;
+}
 
-    // 7. The dialog.
-    if (mode != 1 && mode != 3 && !SilentExport) {
-        if (ui::DialogButtonsOkCancel.empty()) ui::InitDialogButtonSets();
-        if (ui::ShowModalDialog("EXPORT_OPTIONS", "EXPORT_CAPTION", ui::DialogButtonsOkCancel, 0, &o) != 1)
-            return false;
-        ClampExportOptions(o);
-    }
-    ExportSwitches switches;
-    if (o.ExportSpecularAsNormalmapAlpha) {
-        ui::opt::PenInterface.SaveSpecInNM = true;
-        ui::opt::PenInterface.SaveDispInNM = false;
-    }
-    // 9-10.
+// The dialog, unless the mode or the bridge leaves it out: false when it
+// is cancelled.
+bool AskExportOptions(ExportOpt& o, int mode) {
+    if (mode == 1 || mode == 3 || SilentExport) return true;
+    if (ui::DialogButtonsOkCancel.empty()) ui::InitDialogButtonSets();
+    if (ui::ShowModalDialog("EXPORT_OPTIONS", "EXPORT_CAPTION", ui::DialogButtonsOkCancel, 0, &o) != 1) return false;
+    ClampExportOptions(o);
+    return true;
+}
+
+// The options saved, or for the UV export the plain geometry; a low-poly
+// export without a low-poly table comes out mid-poly.
+void SettleExportOptions(ExportOpt& o, const scene::PaintScene& scene, int mode) {
     if (mode != 1) {
         o.SaveXmlFile(ExportOptionsFile());
     } else {
@@ -196,154 +191,214 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
         o.PickDepthFromLayer0 = o.PickSourcePositions = false;
     }
     if (o.ExportResolution == 0 && scene.PolygonCorners.NodesInUse() == 0) o.ExportResolution = 1;
-    // 11.
-    app::BorderFillFromOptions = true;
-    app::BorderFillOn = o.CreatePadding;
+}
 
-    // 12-15. Mesh, materials and maps.
-    auto mesh = std::make_unique<comms::PolyMesh>();
-    ExportMeshState state = BuildExportMesh(scene, *mesh, mode, o);
-    const int sets = scene.UVSets.Count();
-    std::vector<uint8_t> written(size_t(sets), 0);
-    std::vector<float> coefficients(size_t(sets), 1.0f);
-    const char* colourExt = kColourExtensions[o.ColorFileExtension];
-    const char* specExt = kColourExtensions[o.SpecNormExtension];
-    const char* dispExt = kDisplacementExtensions[o.DisplDepth * 3 + o.DisplExt];
-    const bool uvSource = scene::UVSource;
-    bool anyMapWritten = false;
-    std::set<std::string> failedMaps;
-    for (int m = 0; m < scene.Materials.Count(); ++m) {
-        const scene::OneMaterial* paintMaterial = scene.Materials[m];
-        int set = -1;
-        for (int s = 0; s < sets; ++s) {
-            const scene::RTUVSet* uvSet = scene.UVSets[s];
-            if (!uvSet) continue;
-            for (int k = 0; k < uvSet->MtlsList.Count(); ++k)
-                if (uvSet->MtlsList[k] && uvSet->MtlsList[k]->MtlIndex == m) set = s;
-        }
+// The last of the first `sets` UV sets, in list order, whose material list
+// holds material m; -1 for none.
+int LastUVSetOf(const scene::PaintScene& scene, int sets, int m) {
+    int set = -1;
+    for (int s = 0; s < sets; ++s) {
+        const scene::RTUVSet* uvSet = scene.UVSets[s];
+        if (!uvSet) continue;
+        for (int k = 0; k < uvSet->MtlsList.Count(); ++k)
+            if (uvSet->MtlsList[k] && uvSet->MtlsList[k]->MtlIndex == m) set = s;
+    }
+    return set;
+}
+
+// The mesh material of a paint material: the codec material it was
+// imported with, under its name and smoothing, slots 0 to 3 empty.
+void FillMeshMaterial(comms::cMeshMaterial& material, const scene::OneMaterial* paintMaterial,
+                      const std::string& materialName) {
+    if (paintMaterial && paintMaterial->SourceMaterial) {
+        paintMaterial->SourceMaterial->CopyPropertiesTo(material);
+        for (int k = 0; k < comms::kMeshTextureSlots; ++k)
+            material.TextureSlots[k] = paintMaterial->SourceMaterial->TextureSlots[k];
+    }
+    material.Name.Set(materialName.c_str());
+    if (paintMaterial) {
+        material.Smoothing = paintMaterial->UseLimitAngle;
+        material.SmoothingAngle = paintMaterial->LimitAngle;
+    }
+    for (int k = 0; k < 4; ++k) material.TextureSlots[k].Path.Set("");
+}
+
+// A colour-side map: its option, file name pattern, extension, slot, the
+// kind word the bridge gets and its writer.
+struct ColourSideMap {
+    bool on;
+    const char* pattern;
+    const char* ext;
+    int slot;
+    const char* kind;
+    bool (*writer)(scene::PaintScene&, const char*);
+};
+
+// The maps of a material's UV set, as the exported mesh names them: the
+// material's name, the set's name and its file name part, and whether this
+// material is the set's first (which writes the maps).
+struct SetMaps {
+    const std::string& material;
+    int set;
+    std::string setName, setPart;
+    bool first;
+};
+
+// What the maps of one export share: where they go, their extensions,
+// which UV sets have their maps written, and the maps that failed.
+class MapExport {
+public:
+    MapExport(scene::PaintScene& scene, comms::PolyMesh& mesh, const ExportOpt& o, const ExportPathParts& parts,
+              const std::string& mapFolder)
+        : scene_(scene), mesh_(mesh), o_(o), parts_(parts), mapFolder_(mapFolder),
+          written_(size_t(scene.UVSets.Count()), 0), coefficients_(size_t(scene.UVSets.Count()), 1.0f),
+          colourExt_(kColourExtensions[o.ColorFileExtension]), specExt_(kColourExtensions[o.SpecNormExtension]),
+          dispExt_(kDisplacementExtensions[o.DisplDepth * 3 + o.DisplExt]), uvSource_(scene::UVSource) {}
+
+    // Material m appended to the mesh, with the maps of its UV set (written
+    // by the set's first material).
+    void ExportMaterial(int m) {
+        const scene::OneMaterial* paintMaterial = scene_.Materials[m];
+        const int set = LastUVSetOf(scene_, int(written_.size()), m);
         comms::cMeshMaterial material;
-        if (paintMaterial && paintMaterial->SourceMaterial) {
-            paintMaterial->SourceMaterial->CopyPropertiesTo(material);
-            for (int k = 0; k < comms::kMeshTextureSlots; ++k)
-                material.TextureSlots[k] = paintMaterial->SourceMaterial->TextureSlots[k];
-        }
         const std::string materialName = paintMaterial ? paintMaterial->Name.string.TextOr("") : "";
-        material.Name.Set(materialName.c_str());
-        if (paintMaterial) {
-            material.Smoothing = paintMaterial->UseLimitAngle;
-            material.SmoothingAngle = paintMaterial->LimitAngle;
-        }
-        for (int k = 0; k < 4; ++k) material.TextureSlots[k].Path.Set("");
-        const int index = mesh->materials.Add(material);
-        if (set < 0) continue;
-        comms::cMeshMaterial& out = mesh->materials[index];
+        FillMeshMaterial(material, paintMaterial, materialName);
+        const int index = mesh_.materials.Add(material);
+        if (set < 0) return;
+        comms::cMeshMaterial& out = mesh_.materials[index];
+        SetMaps maps{materialName, set, scene_.UVSets[set]->Name.string.TextOr(""), "", !written_[size_t(set)]};
+        written_[size_t(set)] = 1;
+        maps.setPart = FileNamePartOf(maps.setName.c_str());
+        ExportSetMaps(out, maps);
+    }
 
-        const bool first = !written[size_t(set)];
-        written[size_t(set)] = 1;
-        const std::string setName = scene.UVSets[set]->Name.string.TextOr("");
-        const std::string setPart = FileNamePartOf(setName.c_str());
-        struct Map {
-            bool on;
-            const char* pattern;
-            const char* ext;
-            int slot;
-            const char* kind;
-            bool (*writer)(scene::PaintScene&, const char*);
-        };
-        const Map maps[] = {
-            {o.ExportColor, "%s_%s_color.%s", colourExt, 0, "color",
+    const std::set<std::string>& FailedMaps() const { return failedMaps_; }
+
+private:
+    void ExportSetMaps(comms::cMeshMaterial& out, const SetMaps& maps) {
+        const ColourSideMap colourSide[] = {
+            {o_.ExportColor, "%s_%s_color.%s", colourExt_, 0, "color",
              [](scene::PaintScene& s, const char* p) { return ExportColorTexture(s, p, false); }},
-            {o.ExportSpecular, "%s_%s_specular.%s", specExt, 1, "specular", &ExportSpecular},
-            {o.ExportSpecularColor, "%s_%s_specular_color.%s", colourExt, 4, "specular_color", &ExportColorSpecular},
-            {o.ExportEmissive, "%s_%s_emissive.%s", colourExt, 5, "emissive", &ExportEmissive},
-            {o.ExportEmissivePower, "%s_%s_emissive_power.%s", colourExt, 6, "emissive_power", &ExportEmissivePower},
+            {o_.ExportSpecular, "%s_%s_specular.%s", specExt_, 1, "specular", &ExportSpecular},
+            {o_.ExportSpecularColor, "%s_%s_specular_color.%s", colourExt_, 4, "specular_color", &ExportColorSpecular},
+            {o_.ExportEmissive, "%s_%s_emissive.%s", colourExt_, 5, "emissive", &ExportEmissive},
+            {o_.ExportEmissivePower, "%s_%s_emissive_power.%s", colourExt_, 6, "emissive_power", &ExportEmissivePower},
         };
-        const std::string dispName = MapFileName("%s_%s_disp.%s", parts.name, setPart, dispExt);
-        const std::string normalName = MapFileName("%s_%s_nmap.%s", parts.name, setPart, specExt);
-        for (const Map& map : maps)
-            if (map.on && map.slot <= 1) out.TextureSlots[map.slot].Path.Set(MapFileName(map.pattern, parts.name, setPart, map.ext).c_str());
-        if (o.ExportDispl) out.TextureSlots[2].Path.Set(dispName.c_str());
-        if (o.ExportNormalmap) out.TextureSlots[3].Path.Set(normalName.c_str());
+        const std::string dispName = MapFileName("%s_%s_disp.%s", parts_.name, maps.setPart, dispExt_);
+        const std::string normalName = MapFileName("%s_%s_nmap.%s", parts_.name, maps.setPart, specExt_);
+        for (const ColourSideMap& map : colourSide)
+            if (map.on && map.slot <= 1)
+                out.TextureSlots[map.slot].Path.Set(MapFileName(map.pattern, parts_.name, maps.setPart, map.ext).c_str());
+        if (o_.ExportDispl) out.TextureSlots[2].Path.Set(dispName.c_str());
+        if (o_.ExportNormalmap) out.TextureSlots[3].Path.Set(normalName.c_str());
 
-        scene.ActiveTextureSet = set;
-        scene.ActiveMaterial = -2;
-        // A map is named only once it is written: one that fails is left out
-        // of the model file and reported.
-        auto wrote = [&](bool ok, const MapFileState& before, const std::string& full) {
-            if (ok && before.WrittenSince(full)) return true;
-            failedMaps.insert(full);
-            return false;
-        };
-        for (const Map& map : maps) {
-            if (!map.on) continue;
-            const std::string full = mapFolder + MapFileName(map.pattern, parts.name, setPart, map.ext);
-            if (first) {
-                ExportLaterItemFlag = anyMapWritten;
-                const MapFileState before = MapFileState::Of(full);
-                wrote(map.writer(scene, full.c_str()), before, full);
-                anyMapWritten = true;
-            }
-            if (failedMaps.count(full)) {
-                out.TextureSlots[map.slot].Path.Set("");
-                continue;
-            }
-            ui::AddBridgeExportedTexture(materialName, setName, map.kind, full);
-            out.TextureSlots[map.slot].Path.Set(full.c_str());
+        scene_.ActiveTextureSet = maps.set;
+        scene_.ActiveMaterial = -2;
+        for (const ColourSideMap& map : colourSide)
+            if (map.on) ExportColourSideMap(out, maps, map);
+        if (o_.ExportDispl) ExportDisplacementMap(out, maps, mapFolder_ + dispName);
+        if (o_.ExportNormalmap) ExportNormalMap(out, maps, mapFolder_ + normalName);
+    }
+
+    // A map is named only once it is written: one that fails is left out
+    // of the model file and reported.
+    bool Wrote(bool ok, const MapFileState& before, const std::string& full) {
+        if (ok && before.WrittenSince(full)) return true;
+        failedMaps_.insert(full);
+        return false;
+    }
+
+    // Before a map is written: whether it is a later texture of the export,
+    // and the file as it was.
+    MapFileState StartMap(const std::string& full) {
+        ExportLaterItemFlag = anyMapWritten_;
+        return MapFileState::Of(full);
+    }
+
+    void ExportColourSideMap(comms::cMeshMaterial& out, const SetMaps& maps, const ColourSideMap& map) {
+        const std::string full = mapFolder_ + MapFileName(map.pattern, parts_.name, maps.setPart, map.ext);
+        if (maps.first) {
+            const MapFileState before = StartMap(full);
+            Wrote(map.writer(scene_, full.c_str()), before, full);
+            anyMapWritten_ = true;
         }
-        if (o.ExportDispl) {
-            const std::string full = mapFolder + dispName;
-            QuietExport = true;
-            if (first) {
-                ExportLaterItemFlag = anyMapWritten;
-                const MapFileState before = MapFileState::Of(full);
-                if (o.ExportResolution == 1 && o.DisplDepth == 0 && !ui::AnyUVSetMarked()) {
-                    // An 8-bit mid-poly map: the detail over the smooth surface
-                    // that subdividing the written mesh gives back.
-                    std::vector<comms::cVec3> base(size_t(scene.Vertices.NValues));
-                    for (int v = 0; v < scene.Vertices.NValues; ++v)
-                        base[size_t(v)] = v < mesh->positions.count ? mesh->positions[v] - scene.ModelShift
-                                                                    : scene.Vertices[v].Position;
-                    scene::InterpolateBaseSurface(scene, base.data(), int(base.size()));
-                    coefficients[size_t(set)] = scene::ExportDisplacementMap(scene, full.c_str(), uvSource);
-                } else {
-                    coefficients[size_t(set)] = ExportDepthDisplacementMap(scene, full.c_str(), uvSource, o.DisplNorm);
-                }
-                anyMapWritten = true;
-                if (wrote(true, before, full))
-                    ui::AddBridgeExportedTexture(materialName, setName,
-                                                 std::string("displacement ") +
-                                                     comms::FloatToText(coefficients[size_t(set)]),
-                                                 full);
-            }
-            out.Spare2 = coefficients[size_t(set)] / 4.0f;
-            QuietExport = false;
-            if (failedMaps.count(full)) {
-                out.TextureSlots[2].Path.Set("");
-            } else if (o.DisplNorm == 1) {
-                out.TextureSlots[2].Path.Set(full.c_str());
-            } else {
-                char bm[64];
-                std::snprintf(bm, sizeof bm, "-bm %f ", double(coefficients[size_t(set)]));
-                out.TextureSlots[2].Path.Set((bm + full).c_str());
-            }
+        if (failedMaps_.count(full)) {
+            out.TextureSlots[map.slot].Path.Set("");
+            return;
         }
-        if (o.ExportNormalmap) {
-            const std::string full = mapFolder + normalName;
-            if (first) {
-                ExportLaterItemFlag = anyMapWritten;
-                const MapFileState before = MapFileState::Of(full);
-                if (wrote(ExportNormalMapFile(scene, full.c_str(), true), before, full))
-                    ui::AddBridgeExportedTexture(materialName, setName, "normalmap", full);
-                anyMapWritten = true;
-            }
-            out.TextureSlots[3].Path.Set(failedMaps.count(full) ? "" : full.c_str());
+        ui::AddBridgeExportedTexture(maps.material, maps.setName, map.kind, full);
+        out.TextureSlots[map.slot].Path.Set(full.c_str());
+    }
+
+    void ExportDisplacementMap(comms::cMeshMaterial& out, const SetMaps& maps, const std::string& full) {
+        float& coefficient = coefficients_[size_t(maps.set)];
+        QuietExport = true;
+        if (maps.first) {
+            const MapFileState before = StartMap(full);
+            coefficient = WriteDisplacementMap(full);
+            anyMapWritten_ = true;
+            if (Wrote(true, before, full))
+                ui::AddBridgeExportedTexture(maps.material, maps.setName,
+                                             std::string("displacement ") + comms::FloatToText(coefficient), full);
+        }
+        out.Spare2 = coefficient / 4.0f;
+        QuietExport = false;
+        if (failedMaps_.count(full)) {
+            out.TextureSlots[2].Path.Set("");
+        } else if (o_.DisplNorm == 1) {
+            out.TextureSlots[2].Path.Set(full.c_str());
+        } else {
+            char bm[64];
+            std::snprintf(bm, sizeof bm, "-bm %f ", double(coefficient));
+            out.TextureSlots[2].Path.Set((bm + full).c_str());
         }
     }
-    FinishExportMesh(scene, *mesh, state, path.c_str(), o);
 
-    // 16. The model file.
+    // The displacement map of the current UV set; its coefficient.
+    float WriteDisplacementMap(const std::string& full) {
+        if (o_.ExportResolution == 1 && o_.DisplDepth == 0 && !ui::AnyUVSetMarked()) {
+            // An 8-bit mid-poly map: the detail over the smooth surface
+            // that subdividing the written mesh gives back.
+            std::vector<comms::cVec3> base(size_t(scene_.Vertices.NValues));
+            for (int v = 0; v < scene_.Vertices.NValues; ++v)
+                base[size_t(v)] = v < mesh_.positions.count ? mesh_.positions[v] - scene_.ModelShift
+                                                            : scene_.Vertices[v].Position;
+            scene::InterpolateBaseSurface(scene_, base.data(), int(base.size()));
+            return scene::ExportDisplacementMap(scene_, full.c_str(), uvSource_);
+        }
+        return ExportDepthDisplacementMap(scene_, full.c_str(), uvSource_, o_.DisplNorm);
+    }
+
+    void ExportNormalMap(comms::cMeshMaterial& out, const SetMaps& maps, const std::string& full) {
+        if (maps.first) {
+            const MapFileState before = StartMap(full);
+            if (Wrote(ExportNormalMapFile(scene_, full.c_str(), true), before, full))
+                ui::AddBridgeExportedTexture(maps.material, maps.setName, "normalmap", full);
+            anyMapWritten_ = true;
+        }
+        out.TextureSlots[3].Path.Set(failedMaps_.count(full) ? "" : full.c_str());
+    }
+
+    scene::PaintScene& scene_;
+    comms::PolyMesh& mesh_;
+    const ExportOpt& o_;
+    const ExportPathParts& parts_;
+    const std::string& mapFolder_;
+    std::vector<uint8_t> written_;
+    std::vector<float> coefficients_;
+    const char* colourExt_;
+    const char* specExt_;
+    const char* dispExt_;
+    const bool uvSource_;
+    bool anyMapWritten_ = false;
+    std::set<std::string> failedMaps_;
+};
+
+// The model file, and the maps that could not be written reported. True
+// when the model file was written.
+bool SaveModelFile(comms::PolyMesh& mesh, const std::string& path, const std::set<std::string>& failedMaps) {
     comms::ObjVerticesInFirstGroup = true;
-    const bool saved = comms::cMeshIO::SaveMesh(mesh.get(), path.c_str());
+    const bool saved = comms::cMeshIO::SaveMesh(&mesh, path.c_str());
     comms::ObjVerticesInFirstGroup = false;
     if (!saved) comms::LogMessage("Export: the model could not be written to %s", path.c_str());
     if (!failedMaps.empty()) {
@@ -355,6 +410,44 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
         if (!SilentExport) comms::ShowMessage("Export", text.c_str());
     }
     return saved;
+}
+
+}  // namespace
+
+bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
+    if (!pathText || !*pathText) return false;
+    const std::string path = pathText;
+    // 1-2. Where the maps go.
+    ui::BridgeExportedTextures().clear();
+    BuildExportEnumerators();
+    const ExportPathParts parts = SplitExportPath(path);
+    std::string mapFolder = parts.folder;
+    if (SilentExport && !ui::BridgeTexOutputFolder.empty()) mapFolder = SplitExportPath(ui::BridgeTexOutputFolder).folder;
+
+    // 3-6. The options as last saved, with what this export decides.
+    ExportOpt& o = LoadOptionsForExport(scene, parts, mode);
+    // 7. The dialog.
+    if (!AskExportOptions(o, mode)) return false;
+    ExportSwitches switches;
+    if (o.ExportSpecularAsNormalmapAlpha) {
+        ui::opt::PenInterface.SaveSpecInNM = true;
+        ui::opt::PenInterface.SaveDispInNM = false;
+    }
+    // 9-10.
+    SettleExportOptions(o, scene, mode);
+    // 11.
+    app::BorderFillFromOptions = true;
+    app::BorderFillOn = o.CreatePadding;
+
+    // 12-15. Mesh, materials and maps.
+    auto mesh = std::make_unique<comms::PolyMesh>();
+    ExportMeshState state = BuildExportMesh(scene, *mesh, mode, o);
+    MapExport maps(scene, *mesh, o, parts, mapFolder);
+    for (int m = 0; m < scene.Materials.Count(); ++m) maps.ExportMaterial(m);
+    FinishExportMesh(scene, *mesh, state, path.c_str(), o);
+
+    // 16. The model file.
+    return SaveModelFile(*mesh, path, maps.FailedMaps());
 }
 
 }  // namespace io

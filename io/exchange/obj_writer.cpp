@@ -141,46 +141,261 @@ bool WritePaintObjectMtl(scene::PaintScene& s, const char* objPath, std::string&
     return true;
 }
 
-bool ExportPaintObjectObj(scene::PaintScene& s, const char* path, int level, int restrictToSet) {
-    if (!path || !*path || level < 0 || level > 3) return false;
-    const int step = 1 << level, cells = 8 / step, inner = (cells - 1) * (cells - 1);
-    const int V = s.Vertices.NValues, C = s.Corners.NValues, F = s.Faces.NValues;
-    const uint32_t buckets = V > 0 ? uint32_t(2 * V + 10) : 32u;
-    UniHash<UniKey3, int> vertexEdges(buckets), uvEdges(buckets);
-    const char* caption = ui::GetLocalizedText("EXPORT_PROGRESS");
-    const int64_t total = int64_t(4) * cells * cells * F;
-    int64_t lines = 0, shown = 0;
-    auto count = [&] {
-        if (++lines - shown > 10000) {
-            paint::ShowProgress(int(std::min<int64_t>(lines, total)), int(total), caption);
-            shown = lines;
-        }
-    };
+namespace {
+
+// The four sides of a face as (first corner slot, second corner slot,
+// whether the side runs along v, the fixed coordinate) in the order of the
+// edges.
+struct Side {
+    int a, b;
+    bool alongV;
+    float fixed;
+};
+constexpr Side kSides[4] = {{0, 3, true, 0.0f}, {1, 2, true, 1.0f}, {0, 1, false, 0.0f}, {3, 2, false, 1.0f}};
+constexpr float kCornerU[4] = {0, 1, 1, 0}, kCornerV[4] = {0, 0, 1, 1};
+
+UniKey3 EdgeKey(uint32_t a, uint32_t b, int k) {
+    return UniKey3(a < b ? a : b, a < b ? b : a, uint32_t(b >= a ? k : 8 - k));
+}
+
+// The paint model written with every quad cut into a lattice of
+// (8 / step)^2 faces: the lattice points inside each face, those on its
+// edges once per edge (shared by the faces on both sides), and the corners.
+class SubdividedObj {
+public:
+    SubdividedObj(scene::PaintScene& s, int level)
+        : s_(s), step_(1 << level), cells_(8 / step_), inner_((cells_ - 1) * (cells_ - 1)), V_(s.Vertices.NValues),
+          C_(s.Corners.NValues), F_(s.Faces.NValues), buckets_(V_ > 0 ? uint32_t(2 * V_ + 10) : 32u),
+          vertexEdges_(buckets_), uvEdges_(buckets_), caption_(ui::GetLocalizedText("EXPORT_PROGRESS")),
+          total_(int64_t(4) * cells_ * cells_ * F_) {}
 
     // Corner positions: the mean of what the quads give each vertex.
-    std::vector<comms::cVec4> accum(static_cast<size_t>(V));
-    for (int i = 0; i < V; ++i) {
-        const cVec3& q = s.Vertices[i].Position;
-        accum[size_t(i)] = comms::cVec4(q.x, q.y, q.z, 1.0f);
-    }
-    const float cornerU[4] = {0, 1, 1, 0}, cornerV[4] = {0, 0, 1, 1};
-    for (int f = 0; f < F; ++f) {
-        int loop[5], n = 0;
-        scene::ForEachLoopEntry(s, f, [&](int c) {
-            if (n < 5) loop[n] = c;
-            ++n;
-        });
-        if (n != 5) continue;
-        for (int k = 0; k < 4; ++k) {
-            if (loop[k] < 0 || loop[k] >= C) continue;
-            const uint32_t vi = s.Corners[loop[k]].VertexIndex;
-            if (vi >= uint32_t(V)) continue;
-            const cVec3 q = s.SampleFaceSurface(f, cornerU[k], cornerV[k], nullptr) * 1024.0f;
-            comms::cVec4& a = accum[vi];
-            a.x += q.x, a.y += q.y, a.z += q.z, a.w += 1024.0f;
+    void AverageCornerPositions() {
+        accum_.resize(static_cast<size_t>(V_));
+        for (int i = 0; i < V_; ++i) {
+            const cVec3& q = s_.Vertices[i].Position;
+            accum_[size_t(i)] = comms::cVec4(q.x, q.y, q.z, 1.0f);
+        }
+        for (int f = 0; f < F_; ++f) {
+            int loop[5], n = 0;
+            scene::ForEachLoopEntry(s_, f, [&](int c) {
+                if (n < 5) loop[n] = c;
+                ++n;
+            });
+            if (n != 5) continue;
+            for (int k = 0; k < 4; ++k) {
+                if (loop[k] < 0 || loop[k] >= C_) continue;
+                const uint32_t vi = s_.Corners[loop[k]].VertexIndex;
+                if (vi >= uint32_t(V_)) continue;
+                const cVec3 q = s_.SampleFaceSurface(f, kCornerU[k], kCornerV[k], nullptr) * 1024.0f;
+                comms::cVec4& a = accum_[vi];
+                a.x += q.x, a.y += q.y, a.z += q.z, a.w += 1024.0f;
+            }
         }
     }
 
+    // Vertices: the corners, the inner lattice points face by face, then the
+    // edge points, each edge's once.
+    void WritePositions(ObjText& out) {
+        const cVec3 shift = s_.ModelShift;
+        for (int i = 0; i < V_; ++i) {
+            const comms::cVec4& a = accum_[size_t(i)];
+            V3(out, "v ", cVec3(a.x, a.y, a.z) * (1.0f / a.w) + shift);
+        }
+        for (int f = 0; f < F_; ++f)
+            for (int y = step_; y < 8; y += step_)
+                for (int x = step_; x < 8; x += step_)
+                    V3(out, "v ", s_.SampleFaceSurface(f, x / 8.0f, y / 8.0f, nullptr) + shift);
+        int next = V_ + F_ * inner_;
+        hasQuad_.assign(size_t(F_), 0);
+        quads_.assign(size_t(F_) * 4, 0);
+        for (int f = 0; f < F_; ++f) {
+            int* c = &quads_[size_t(f) * 4];
+            if (!QuadCorners(s_, f, c)) continue;
+            hasQuad_[size_t(f)] = 1;
+            ForEdgePoints(c, [&](const Side& side, int k, const int* q) {
+                const uint32_t a = uint32_t(VertexOf(q[side.a])), b = uint32_t(VertexOf(q[side.b]));
+                const UniKey3 key = EdgeKey(a, b, k);
+                if (vertexEdges_.Get(key)) return;
+                vertexEdges_.Add(key, next++);
+                const float t = k / 8.0f;
+                V3(out, "v ",
+                   s_.SampleFaceSurface(f, side.alongV ? side.fixed : t, side.alongV ? t : side.fixed, nullptr) + shift);
+            });
+        }
+    }
+
+    // Texture coordinates in the same order (edge points per corner pair),
+    // and the normal sums at the corners.
+    void WriteTexCoords(ObjText& out) {
+        normalSum_.assign(size_t(V_), cVec3(0, 0, 0));
+        for (int i = 0; i < C_; ++i) Vt(out, UVOf(i));
+        for (int f = 0; f < F_; ++f) {
+            if (!hasQuad_[size_t(f)]) {
+                for (int k = 0; k < inner_; ++k) Vt(out, cVec2(0, 0));
+                continue;
+            }
+            const int* c = &quads_[size_t(f) * 4];
+            const cVec2 a0 = UVOf(c[0]), a1 = UVOf(c[1]), a2 = UVOf(c[2]), a3 = UVOf(c[3]);
+            for (int y = step_; y < 8; y += step_)
+                for (int x = step_; x < 8; x += step_) {
+                    const float u = x / 8.0f, v = y / 8.0f;
+                    Vt(out, a0 + (a1 - a0) * u + (a3 - a0) * v + (a0 + a2 - a1 - a3) * (u * v));
+                }
+        }
+        int nextUV = C_ + F_ * inner_;
+        for (int f = 0; f < F_; ++f) {
+            if (!hasQuad_[size_t(f)]) continue;
+            const int* c = &quads_[size_t(f) * 4];
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t vi = uint32_t(VertexOf(c[k]));
+                if (vi < uint32_t(V_)) normalSum_[vi] += SurfaceNormalAt(s_, f, kCornerU[k], kCornerV[k]);
+            }
+            ForEdgePoints(c, [&](const Side& side, int k, const int* q) {
+                const UniKey3 key = EdgeKey(uint32_t(q[side.a]), uint32_t(q[side.b]), k);
+                if (uvEdges_.Get(key)) return;
+                uvEdges_.Add(key, nextUV++);
+                const cVec2 from = UVOf(q[side.a]), to = UVOf(q[side.b]);
+                Vt(out, from + (to - from) * (k / 8.0f));
+            });
+        }
+    }
+
+    // Normals, one per vertex line.
+    void WriteNormals(ObjText& out) {
+        for (int i = 0; i < V_; ++i) {
+            cVec3 n = normalSum_[size_t(i)];
+            const float length = n.Length();
+            V3(out, "vn ", length > 0 ? n * (1.0f / length) : cVec3(0, 0, 1));
+        }
+        for (int f = 0; f < F_; ++f)
+            for (int y = step_; y < 8; y += step_)
+                for (int x = step_; x < 8; x += step_) V3(out, "vn ", SurfaceNormalAt(s_, f, x / 8.0f, y / 8.0f));
+        vertexEdges_.Clear();
+        int next = V_ + F_ * inner_;
+        for (int f = 0; f < F_; ++f) {
+            if (!hasQuad_[size_t(f)]) continue;
+            ForEdgePoints(&quads_[size_t(f) * 4], [&](const Side& side, int k, const int* q) {
+                const UniKey3 key = EdgeKey(uint32_t(VertexOf(q[side.a])), uint32_t(VertexOf(q[side.b])), k);
+                if (vertexEdges_.Get(key)) return;
+                vertexEdges_.Add(key, next++);
+                const float t = k / 8.0f;
+                V3(out, "vn ", SurfaceNormalAt(s_, f, side.alongV ? side.fixed : t, side.alongV ? t : side.fixed));
+            });
+        }
+    }
+
+    // Faces, the lattice cells of each quad row by row; with the second
+    // texture coordinates each change of UV set or sub-object is named.
+    void WriteFaces(ObjText& out) {
+        int lastSet = -1, lastObject = -1;
+        char corner[64];
+        std::string line;
+        for (int f = 0; f < F_; ++f) {
+            if (!hasQuad_[size_t(f)]) continue;
+            const int* c = &quads_[size_t(f) * 4];
+            const scene::FacePatch& face = s_.Faces[f];
+            for (int y = 0; y < 8; y += step_)
+                for (int x = 0; x < 8; x += step_) {
+                    if (scene::UVSource) NameSetAndObject(out, face, lastSet, lastObject);
+                    line = "f ";
+                    const int at[4][2] = {{x, y}, {x + step_, y}, {x + step_, y + step_}, {x, y + step_}};
+                    for (const auto& p : at) {
+                        int vi = 0, ti = 0;
+                        LatticePoint(f, c, p[0], p[1], vi, ti);
+                        std::snprintf(corner, sizeof corner, "%d/%d/%d ", vi + 1, ti + 1, vi + 1);
+                        line += corner;
+                    }
+                    out.Line(line.c_str(), "");
+                    Count();
+                }
+        }
+    }
+
+private:
+    void Count() {
+        if (++lines_ - shown_ > 10000) {
+            paint::ShowProgress(int(std::min<int64_t>(lines_, total_)), int(total_), caption_);
+            shown_ = lines_;
+        }
+    }
+    void V3(ObjText& out, const char* prefix, const cVec3& p) {
+        out.Line(prefix, comms::Float3ToText(p.x, p.y, p.z));
+        Count();
+    }
+    void Vt(ObjText& out, const cVec2& uv) {
+        out.Line("vt ", comms::Float2ToText(uv.x, uv.y));
+        Count();
+    }
+    cVec2 UVOf(int corner) const {
+        const scene::FaceCorner& c = s_.Corners[corner];
+        return scene::UVSource ? cVec2(c.SourceU, c.SourceV) : cVec2(c.U, c.V);
+    }
+    int VertexOf(int corner) const { return int(s_.Corners[corner].VertexIndex); }
+
+    // Visits the edge lattice points of a face in file order.
+    template <class Fn>
+    void ForEdgePoints(const int c[4], Fn&& fn) const {
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = step_; k < 8; k += step_)
+                for (int side = pass * 2; side < pass * 2 + 2; ++side) fn(kSides[side], k, c);
+    }
+
+    // Vertex and texture index (0-based) of lattice point (x, y) of face f.
+    void LatticePoint(int f, const int* c, int x, int y, int& vi, int& ti) {
+        const int slot = x == 0 && y == 0 ? 0 : x == 8 && y == 0 ? 1 : x == 8 && y == 8 ? 2 : x == 0 && y == 8 ? 3 : -1;
+        if (slot >= 0) {
+            vi = VertexOf(c[slot]);
+            ti = c[slot];
+            return;
+        }
+        if (x > 0 && x < 8 && y > 0 && y < 8) {
+            const int local = (x / step_ - 1) + (cells_ - 1) * (y / step_ - 1);
+            vi = V_ + f * inner_ + local;
+            ti = C_ + f * inner_ + local;
+            return;
+        }
+        const Side& side = x == 0 ? kSides[0] : x == 8 ? kSides[1] : y == 0 ? kSides[2] : kSides[3];
+        const int k = side.alongV ? y : x;
+        const int* v = vertexEdges_.Get(EdgeKey(uint32_t(VertexOf(c[side.a])), uint32_t(VertexOf(c[side.b])), k));
+        const int* t = uvEdges_.Get(EdgeKey(uint32_t(c[side.a]), uint32_t(c[side.b]), k));
+        vi = v ? *v : 0;
+        ti = t ? *t : 0;
+    }
+
+    void NameSetAndObject(ObjText& out, const scene::FacePatch& face, int& lastSet, int& lastObject) {
+        if (face.TextureSet != lastSet) {
+            lastSet = face.TextureSet;
+            out.Line("usemtl ", SetName(s_, lastSet));
+        }
+        if (face.SubObject != lastObject) {
+            lastObject = face.SubObject;
+            out.Line("g ", face.SubObject < s_.SubObjects.Count() && s_.SubObjects[face.SubObject]
+                               ? s_.SubObjects[face.SubObject]->Name.string.TextOr("")
+                               : "");
+        }
+    }
+
+    scene::PaintScene& s_;
+    const int step_, cells_, inner_;
+    const int V_, C_, F_;
+    const uint32_t buckets_;
+    UniHash<UniKey3, int> vertexEdges_, uvEdges_;
+    const char* caption_;
+    const int64_t total_;
+    int64_t lines_ = 0, shown_ = 0;
+    std::vector<comms::cVec4> accum_;
+    std::vector<uint8_t> hasQuad_;
+    std::vector<int> quads_;
+    std::vector<cVec3> normalSum_;
+};
+
+}  // namespace
+
+bool ExportPaintObjectObj(scene::PaintScene& s, const char* path, int level, int restrictToSet) {
+    if (!path || !*path || level < 0 || level > 3) return false;
+    SubdividedObj obj(s, level);
+    obj.AverageCornerPositions();
     std::FILE* file = std::fopen(win32::DiskPath(path).c_str(), "wb");
     if (!file) {
         comms::LogMessage("Can't save file \"%s\"", path);
@@ -191,176 +406,10 @@ bool ExportPaintObjectObj(scene::PaintScene& s, const char* path, int level, int
         std::string mtlName;
         WritePaintObjectMtl(s, path, mtlName, restrictToSet != 0);
         out.Line("mtllib ", mtlName.c_str());
-        const cVec3 shift = s.ModelShift;
-        auto v3 = [&](const char* prefix, const cVec3& p) {
-            out.Line(prefix, comms::Float3ToText(p.x, p.y, p.z));
-            count();
-        };
-        auto uvOf = [&](int corner) {
-            const scene::FaceCorner& c = s.Corners[corner];
-            return scene::UVSource ? cVec2(c.SourceU, c.SourceV) : cVec2(c.U, c.V);
-        };
-        auto vertexOf = [&](int corner) { return int(s.Corners[corner].VertexIndex); };
-
-        // The four sides of a face as (first corner slot, second corner
-        // slot, whether the side runs along v) in the order of the edges.
-        struct Side {
-            int a, b;
-            bool alongV;
-            float fixed;
-        };
-        const Side sides[4] = {{0, 3, true, 0.0f}, {1, 2, true, 1.0f}, {0, 1, false, 0.0f}, {3, 2, false, 1.0f}};
-        // Visits the edge lattice points of face f in file order.
-        auto forEdgePoints = [&](int f, const int c[4], auto&& fn) {
-            for (int pass = 0; pass < 2; ++pass)
-                for (int k = step; k < 8; k += step)
-                    for (int side = pass * 2; side < pass * 2 + 2; ++side) fn(sides[side], k, c);
-            (void)f;
-        };
-        auto edgeKey = [](uint32_t a, uint32_t b, int k) {
-            return UniKey3(a < b ? a : b, a < b ? b : a, uint32_t(b >= a ? k : 8 - k));
-        };
-
-        // Vertices.
-        for (int i = 0; i < V; ++i) {
-            const comms::cVec4& a = accum[size_t(i)];
-            v3("v ", cVec3(a.x, a.y, a.z) * (1.0f / a.w) + shift);
-        }
-        for (int f = 0; f < F; ++f)
-            for (int y = step; y < 8; y += step)
-                for (int x = step; x < 8; x += step) v3("v ", s.SampleFaceSurface(f, x / 8.0f, y / 8.0f, nullptr) + shift);
-        int next = V + F * inner;
-        std::vector<uint8_t> hasQuad(size_t(F), 0);
-        std::vector<int> quads(size_t(F) * 4, 0);
-        for (int f = 0; f < F; ++f) {
-            int* c = &quads[size_t(f) * 4];
-            if (!QuadCorners(s, f, c)) continue;
-            hasQuad[size_t(f)] = 1;
-            forEdgePoints(f, c, [&](const Side& side, int k, const int* q) {
-                const uint32_t a = uint32_t(vertexOf(q[side.a])), b = uint32_t(vertexOf(q[side.b]));
-                const UniKey3 key = edgeKey(a, b, k);
-                if (vertexEdges.Get(key)) return;
-                vertexEdges.Add(key, next++);
-                const float t = k / 8.0f;
-                v3("v ", s.SampleFaceSurface(f, side.alongV ? side.fixed : t, side.alongV ? t : side.fixed, nullptr) +
-                             shift);
-            });
-        }
-
-        // Texture coordinates, and the normal sums at the corners.
-        std::vector<cVec3> normalSum(size_t(V), cVec3(0, 0, 0));
-        auto vt = [&](const cVec2& uv) {
-            out.Line("vt ", comms::Float2ToText(uv.x, uv.y));
-            count();
-        };
-        for (int i = 0; i < C; ++i) vt(uvOf(i));
-        for (int f = 0; f < F; ++f) {
-            if (!hasQuad[size_t(f)]) {
-                for (int k = 0; k < inner; ++k) vt(cVec2(0, 0));
-                continue;
-            }
-            const int* c = &quads[size_t(f) * 4];
-            const cVec2 a0 = uvOf(c[0]), a1 = uvOf(c[1]), a2 = uvOf(c[2]), a3 = uvOf(c[3]);
-            for (int y = step; y < 8; y += step)
-                for (int x = step; x < 8; x += step) {
-                    const float u = x / 8.0f, v = y / 8.0f;
-                    vt(a0 + (a1 - a0) * u + (a3 - a0) * v + (a0 + a2 - a1 - a3) * (u * v));
-                }
-        }
-        int nextUV = C + F * inner;
-        for (int f = 0; f < F; ++f) {
-            if (!hasQuad[size_t(f)]) continue;
-            const int* c = &quads[size_t(f) * 4];
-            for (int k = 0; k < 4; ++k) {
-                const uint32_t vi = uint32_t(vertexOf(c[k]));
-                if (vi < uint32_t(V)) normalSum[vi] += SurfaceNormalAt(s, f, cornerU[k], cornerV[k]);
-            }
-            forEdgePoints(f, c, [&](const Side& side, int k, const int* q) {
-                const UniKey3 key = edgeKey(uint32_t(q[side.a]), uint32_t(q[side.b]), k);
-                if (uvEdges.Get(key)) return;
-                uvEdges.Add(key, nextUV++);
-                const cVec2 from = uvOf(q[side.a]), to = uvOf(q[side.b]);
-                vt(from + (to - from) * (k / 8.0f));
-            });
-        }
-
-        // Normals, one per vertex line.
-        for (int i = 0; i < V; ++i) {
-            cVec3 n = normalSum[size_t(i)];
-            const float length = n.Length();
-            v3("vn ", length > 0 ? n * (1.0f / length) : cVec3(0, 0, 1));
-        }
-        for (int f = 0; f < F; ++f)
-            for (int y = step; y < 8; y += step)
-                for (int x = step; x < 8; x += step) v3("vn ", SurfaceNormalAt(s, f, x / 8.0f, y / 8.0f));
-        vertexEdges.Clear();
-        next = V + F * inner;
-        for (int f = 0; f < F; ++f) {
-            if (!hasQuad[size_t(f)]) continue;
-            forEdgePoints(f, &quads[size_t(f) * 4], [&](const Side& side, int k, const int* q) {
-                const UniKey3 key = edgeKey(uint32_t(vertexOf(q[side.a])), uint32_t(vertexOf(q[side.b])), k);
-                if (vertexEdges.Get(key)) return;
-                vertexEdges.Add(key, next++);
-                const float t = k / 8.0f;
-                v3("vn ", SurfaceNormalAt(s, f, side.alongV ? side.fixed : t, side.alongV ? t : side.fixed));
-            });
-        }
-
-        // Faces.
-        int lastSet = -1, lastObject = -1;
-        char corner[64];
-        std::string line;
-        for (int f = 0; f < F; ++f) {
-            if (!hasQuad[size_t(f)]) continue;
-            const int* c = &quads[size_t(f) * 4];
-            const scene::FacePatch& face = s.Faces[f];
-            // Vertex and texture index (0-based) of lattice point (x, y).
-            auto point = [&](int x, int y, int& vi, int& ti) {
-                const int slot = x == 0 && y == 0 ? 0 : x == 8 && y == 0 ? 1 : x == 8 && y == 8 ? 2 : x == 0 && y == 8 ? 3 : -1;
-                if (slot >= 0) {
-                    vi = vertexOf(c[slot]);
-                    ti = c[slot];
-                    return;
-                }
-                if (x > 0 && x < 8 && y > 0 && y < 8) {
-                    const int local = (x / step - 1) + (cells - 1) * (y / step - 1);
-                    vi = V + f * inner + local;
-                    ti = C + f * inner + local;
-                    return;
-                }
-                const Side& side = x == 0 ? sides[0] : x == 8 ? sides[1] : y == 0 ? sides[2] : sides[3];
-                const int k = side.alongV ? y : x;
-                const int* v = vertexEdges.Get(edgeKey(uint32_t(vertexOf(c[side.a])), uint32_t(vertexOf(c[side.b])), k));
-                const int* t = uvEdges.Get(edgeKey(uint32_t(c[side.a]), uint32_t(c[side.b]), k));
-                vi = v ? *v : 0;
-                ti = t ? *t : 0;
-            };
-            for (int y = 0; y < 8; y += step)
-                for (int x = 0; x < 8; x += step) {
-                    if (scene::UVSource) {
-                        if (face.TextureSet != lastSet) {
-                            lastSet = face.TextureSet;
-                            out.Line("usemtl ", SetName(s, lastSet));
-                        }
-                        if (face.SubObject != lastObject) {
-                            lastObject = face.SubObject;
-                            out.Line("g ", face.SubObject < s.SubObjects.Count() && s.SubObjects[face.SubObject]
-                                               ? s.SubObjects[face.SubObject]->Name.string.TextOr("")
-                                               : "");
-                        }
-                    }
-                    line = "f ";
-                    const int at[4][2] = {{x, y}, {x + step, y}, {x + step, y + step}, {x, y + step}};
-                    for (const auto& p : at) {
-                        int vi = 0, ti = 0;
-                        point(p[0], p[1], vi, ti);
-                        std::snprintf(corner, sizeof corner, "%d/%d/%d ", vi + 1, ti + 1, vi + 1);
-                        line += corner;
-                    }
-                    out.Line(line.c_str(), "");
-                    count();
-                }
-        }
+        obj.WritePositions(out);
+        obj.WriteTexCoords(out);
+        obj.WriteNormals(out);
+        obj.WriteFaces(out);
     }
     const bool ok = std::ferror(file) == 0;
     if (std::fclose(file) != 0 || !ok) {

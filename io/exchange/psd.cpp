@@ -177,27 +177,31 @@ void psd_Layer::Unpack() {
     packed = false;
 }
 
-void psd_Document::ReadPsd(const char* fileName) {
-    width = 0;
-    complete = flattened = false;
-    layers.ResetMembers(&layers);
-    std::string file;
-    {
-        const int fd = diskfile::OpenRead(fileName);
-        if (fd < 0) return;
-        const int64_t size = diskfile::Size(fd);
-        if (size <= 0 || size > (int64_t(1) << 31)) {
-            diskfile::Close(fd);
-            comms::LogMessage("PSD %s: refused a file of %lld bytes\n", fileName, (long long)size);
-            return;
-        }
-        file.resize(size_t(size));
-        const int got = diskfile::Read(fd, file.data(), int(size));
+namespace {
+
+// The whole file in memory; false when it cannot be read or is of a size
+// that is refused (with a log line).
+bool ReadWholeFile(const char* fileName, std::string& file) {
+    const int fd = diskfile::OpenRead(fileName);
+    if (fd < 0) return false;
+    const int64_t size = diskfile::Size(fd);
+    if (size <= 0 || size > (int64_t(1) << 31)) {
         diskfile::Close(fd);
-        if (got != int(size)) return;
+        comms::LogMessage("PSD %s: refused a file of %lld bytes\n", fileName, (long long)size);
+        return false;
     }
-    Cursor c{reinterpret_cast<const uint8_t*>(file.data()), file.size()};
-    if (c.U32() != MakeFourCC("8BPS")) return;
+    file.resize(size_t(size));
+    const int got = diskfile::Read(fd, file.data(), int(size));
+    diskfile::Close(fd);
+    return got == int(size);
+}
+
+// The file header up to the layer information's length, which goes to
+// layerInfo: false for a file that is no PSD or is refused (logged). The
+// document takes the channel count, depth and mode once the header is
+// taken, and its size once the sections before the layers are passed.
+bool ReadHeader(psd_Document& doc, Cursor& c, const char* fileName, uint32_t& layerInfo) {
+    if (c.U32() != MakeFourCC("8BPS")) return false;
     c.Skip(8);  // version and reserved
     const int ch = c.U16();
     const int64_t h = c.U32(), w = c.U32();
@@ -206,189 +210,251 @@ void psd_Document::ReadPsd(const char* fileName) {
         ch > kMaxChannels || (d != 8 && d != 16)) {
         comms::LogMessage("PSD %s: refused a header of %lldx%lld, %d channels of %d bits\n", fileName, (long long)w,
                           (long long)h, ch, d);
-        return;
+        return false;
     }
     // Every document ends with its merged picture of the whole canvas, so a
     // canvas that the file's bytes could not fill even packed is no picture.
     if (uint64_t(w) * uint64_t(h) > Fillable(c.size - c.pos, true)) {
         comms::LogMessage("PSD %s: a canvas of %lldx%lld cannot be filled by the file's %zu bytes; refused\n", fileName,
                           (long long)w, (long long)h, c.size);
-        return;
+        return false;
     }
-    channels = ch;
-    depth = d;
-    mode = m;
+    doc.channels = ch;
+    doc.depth = d;
+    doc.mode = m;
     c.Skip(c.U32());  // colour mode data
     c.Skip(c.U32());  // image resources
     c.U32();          // layer and mask information length
-    const uint32_t layerInfo = c.U32();
+    layerInfo = c.U32();
     if (!c.ok) {
         comms::LogMessage("PSD %s: ends inside its header\n", fileName);
-        return;
+        return false;
     }
-    width = int(w);
-    height = int(h);
-    const size_t bytesPer = size_t(depth / 8);
-    if (layerInfo == 0) {
-        c.Skip(4);
-        uint32_t word = c.U16();
-        while (c.ok && word == 0x3842) {
-            c.Skip(6);
-            c.Skip(c.U32());
-            word = c.U16();
-        }
-        if (!c.ok || (word != 0 && word != 1)) return;
-        auto* layer = new psd_Layer();
-        layer->name.Set("Preview");
-        layer->right = width;
-        layer->bottom = height;
-        layer->channelCount = channels;
-        for (short id : {0, 1, 2}) layer->channelIds.Add(id);
-        const size_t plane = size_t(width) * size_t(height);
-        const int kept = std::min(channels, 4);
-        // The data must be there before the planes are made: raw planes
-        // whole, packed ones their row table and what their counts can fill.
-        const size_t left = c.size - c.pos;
-        const size_t table = size_t(channels) * size_t(height) * 2;
-        const bool fits = word == 0 ? uint64_t(plane) * bytesPer * uint64_t(channels) <= left
-                                    : table <= left && uint64_t(plane) * bytesPer * uint64_t(channels) <=
-                                                           Fillable(left - table, true);
-        if (!fits) {
-            comms::LogMessage("PSD %s: the picture's %d channels of %dx%d do not fit the %zu bytes left; refused\n",
-                              fileName, channels, width, height, left);
-            delete layer;
-            width = height = 0;
-            return;
-        }
-        layer->channelBuffers.assign(size_t(kept), std::vector<uint8_t>(plane * bytesPer, 0));
-        if (word == 0) {
-            for (int i = 0; i < channels && c.ok; ++i) {
-                if (!c.Has(plane * bytesPer)) break;
-                if (i < kept) std::memcpy(layer->channelBuffers[size_t(i)].data(), c.data + c.pos, plane * bytesPer);
-                c.Skip(plane * bytesPer);
-            }
-        } else {
-            if (c.Has(table)) {
-                const uint8_t* counts = c.data + c.pos;
-                c.Skip(table);
-                for (int i = 0; i < channels && c.ok; ++i) {
-                    for (int y = 0; y < height && c.ok; ++y) {
-                        const size_t at = (size_t(i) * size_t(height) + size_t(y)) * 2;
-                        const size_t n = size_t(counts[at]) << 8 | counts[at + 1];
-                        if (!c.Has(n)) {
-                            c.ok = false;
-                            break;
-                        }
-                        if (i < kept) {
-                            uint8_t rowTable[2] = {counts[at], counts[at + 1]};
-                            std::vector<uint8_t> one(rowTable, rowTable + 2);
-                            one.insert(one.end(), c.data + c.pos, c.data + c.pos + n);
-                            DecodeRows(one.data(), one.size(), width, 1,
-                                       layer->channelBuffers[size_t(i)].data() + size_t(y) * size_t(width));
-                        }
-                        c.Skip(n);
-                    }
-                }
-            }
-        }
-        layers.Add(layer);
-        flattened = true;
-        complete = c.ok;
-        return;
+    doc.width = int(w);
+    doc.height = int(h);
+    return true;
+}
+
+// Raw planes of the merged picture, the first `kept` of them kept.
+void ReadRawPlanes(Cursor& c, psd_Layer& layer, int channels, int kept, size_t planeBytes) {
+    for (int i = 0; i < channels && c.ok; ++i) {
+        if (!c.Has(planeBytes)) break;
+        if (i < kept) std::memcpy(layer.channelBuffers[size_t(i)].data(), c.data + c.pos, planeBytes);
+        c.Skip(planeBytes);
     }
-    const int count = std::abs(int(int16_t(c.U16())));
-    if (count > kMaxLayers) {
-        comms::LogMessage("PSD %s: %d layers; at most %d are read\n", fileName, count, kMaxLayers);
-        return;
-    }
-    std::vector<std::vector<uint32_t>> lengths;
-    for (int i = 0; i < count && c.ok; ++i) {
-        auto* layer = new psd_Layer();
-        layer->top = int(int32_t(c.U32()));
-        layer->left = int(int32_t(c.U32()));
-        layer->bottom = int(int32_t(c.U32()));
-        layer->right = int(int32_t(c.U32()));
-        const int64_t lw = int64_t(layer->right) - layer->left, lh = int64_t(layer->bottom) - layer->top;
-        if (lw < 0 || lh < 0 || lw > kMaxSide || lh > kMaxSide || lw * lh > kMaxTexels) {
-            comms::LogMessage("PSD %s: layer %d has a rectangle that cannot be\n", fileName, i);
-            delete layer;
-            c.ok = false;
-            break;
-        }
-        layer->channelCount = c.U16();
-        if (layer->channelCount > kMaxChannels) {
-            comms::LogMessage("PSD %s: layer %d has %d channels\n", fileName, i, layer->channelCount);
-            delete layer;
-            c.ok = false;
-            break;
-        }
-        layers.Add(layer);
-        lengths.emplace_back();
-        for (int k = 0; k < layer->channelCount; ++k) {
-            const short id = short(int16_t(c.U16()));
-            layer->channelIds.Add(id);
-            lengths.back().push_back(c.U32());
-        }
-        c.U32();  // "8BIM"
-        layer->blendMode = PsdBlendKeyToMode(c.U32());
-        layer->opacity = uint8_t(c.U(1));
-        c.U(1);
-        const uint32_t flags = c.U(1);
-        layer->locked = flags & 1;
-        layer->hidden = (flags & 2) != 0;
-        c.U(1);
-        const uint32_t extra = c.U32();
-        const size_t extraEnd = c.pos + std::min<size_t>(extra, c.size - c.pos);
-        c.Skip(c.U32());  // layer mask data
-        c.Skip(c.U32());  // blending ranges
-        const int n = int(c.U(1));
-        const size_t stored = size_t((n / 4) * 4 + 3);
-        if (c.Has(stored)) {
-            std::string name(reinterpret_cast<const char*>(c.data + c.pos), size_t(n));
-            layer->name.Set(name.c_str());
-        }
-        c.Skip(stored);
-        if (c.ok && c.pos < extraEnd) c.pos = extraEnd;  // further information blocks
-        if (c.pos > extraEnd) c.ok = false;
-    }
-    // Channel image data.
-    for (int i = 0; i < layers.NValues && c.ok; ++i) {
-        psd_Layer& layer = *layers.Values[i];
-        const int lw = layer.Width(), lh = layer.Height();
-        const size_t plane = size_t(lw) * size_t(lh);
-        for (int k = 0; k < layer.channelCount && c.ok; ++k) {
-            const uint32_t length = lengths[size_t(i)][size_t(k)];
-            const uint32_t compression = c.U16();
-            const size_t n = length > 2 ? length - 2 : 0;
+}
+
+// PackBits planes of the merged picture: the row table of every plane
+// first, then the rows; the first `kept` planes kept.
+void ReadPackedPlanes(Cursor& c, psd_Layer& layer, int channels, int kept, int width, int height, size_t table) {
+    if (!c.Has(table)) return;
+    const uint8_t* counts = c.data + c.pos;
+    c.Skip(table);
+    for (int i = 0; i < channels && c.ok; ++i) {
+        for (int y = 0; y < height && c.ok; ++y) {
+            const size_t at = (size_t(i) * size_t(height) + size_t(y)) * 2;
+            const size_t n = size_t(counts[at]) << 8 | counts[at + 1];
             if (!c.Has(n)) {
                 c.ok = false;
                 break;
             }
-            // A plane is made only as large as its stored bytes can fill. A
-            // mask channel has a rectangle of its own: one that does not fit
-            // the layer's is passed over.
-            const bool packed = compression != 0;
-            const size_t rows = packed ? size_t(lh) * 2 : 0;
-            const bool fills = plane == 0 || (n >= rows && uint64_t(plane) <= Fillable(n - rows, packed));
-            const bool mask = k < layer.channelIds.NValues && layer.channelIds[k] < -1;
-            if (k < 4 && !fills && !mask) {
-                comms::LogMessage("PSD %s: layer %d channel %d of %dx%d holds only %zu bytes; refused\n", fileName, i,
-                                  k, lw, lh, n);
-                c.ok = false;
-                break;
-            }
-            if (k < 4 && fills) {
-                std::vector<uint8_t> buffer(plane, 0);
-                // A layer without area reads no pixels.
-                if (plane > 0) {
-                    if (!packed) std::memcpy(buffer.data(), c.data + c.pos, std::min(plane, n));
-                    else DecodeRows(c.data + c.pos, n, lw, lh, buffer.data());
-                }
-                layer.channelBuffers.push_back(std::move(buffer));
+            if (i < kept) {
+                uint8_t rowTable[2] = {counts[at], counts[at + 1]};
+                std::vector<uint8_t> one(rowTable, rowTable + 2);
+                one.insert(one.end(), c.data + c.pos, c.data + c.pos + n);
+                DecodeRows(one.data(), one.size(), width, 1,
+                           layer.channelBuffers[size_t(i)].data() + size_t(y) * size_t(width));
             }
             c.Skip(n);
         }
     }
+}
+
+// A file without layer records: its merged picture becomes the one layer
+// "Preview". A picture whose data cannot fill it is refused and leaves the
+// document empty.
+void ReadMergedPicture(psd_Document& doc, Cursor& c, const char* fileName) {
+    const int width = doc.width, height = doc.height, channels = doc.channels;
+    const size_t bytesPer = size_t(doc.depth / 8);
+    c.Skip(4);
+    uint32_t word = c.U16();
+    while (c.ok && word == 0x3842) {
+        c.Skip(6);
+        c.Skip(c.U32());
+        word = c.U16();
+    }
+    if (!c.ok || (word != 0 && word != 1)) return;
+    auto* layer = new psd_Layer();
+    layer->name.Set("Preview");
+    layer->right = width;
+    layer->bottom = height;
+    layer->channelCount = channels;
+    for (short id : {0, 1, 2}) layer->channelIds.Add(id);
+    const size_t plane = size_t(width) * size_t(height);
+    const int kept = std::min(channels, 4);
+    // The data must be there before the planes are made: raw planes
+    // whole, packed ones their row table and what their counts can fill.
+    const size_t left = c.size - c.pos;
+    const size_t table = size_t(channels) * size_t(height) * 2;
+    const bool fits = word == 0 ? uint64_t(plane) * bytesPer * uint64_t(channels) <= left
+                                : table <= left && uint64_t(plane) * bytesPer * uint64_t(channels) <=
+                                                       Fillable(left - table, true);
+    if (!fits) {
+        comms::LogMessage("PSD %s: the picture's %d channels of %dx%d do not fit the %zu bytes left; refused\n",
+                          fileName, channels, width, height, left);
+        delete layer;
+        doc.width = doc.height = 0;
+        return;
+    }
+    layer->channelBuffers.assign(size_t(kept), std::vector<uint8_t>(plane * bytesPer, 0));
+    if (word == 0)
+        ReadRawPlanes(c, *layer, channels, kept, plane * bytesPer);
+    else
+        ReadPackedPlanes(c, *layer, channels, kept, width, height, table);
+    doc.layers.Add(layer);
+    doc.flattened = true;
+    doc.complete = c.ok;
+}
+
+// A layer record's rectangle and channel count: a new layer, or null (the
+// reading stops, logged) for a rectangle or channel count that cannot be.
+psd_Layer* ReadLayerBounds(Cursor& c, const char* fileName, int i) {
+    auto* layer = new psd_Layer();
+    layer->top = int(int32_t(c.U32()));
+    layer->left = int(int32_t(c.U32()));
+    layer->bottom = int(int32_t(c.U32()));
+    layer->right = int(int32_t(c.U32()));
+    const int64_t lw = int64_t(layer->right) - layer->left, lh = int64_t(layer->bottom) - layer->top;
+    if (lw < 0 || lh < 0 || lw > kMaxSide || lh > kMaxSide || lw * lh > kMaxTexels) {
+        comms::LogMessage("PSD %s: layer %d has a rectangle that cannot be\n", fileName, i);
+        delete layer;
+        c.ok = false;
+        return nullptr;
+    }
+    layer->channelCount = c.U16();
+    if (layer->channelCount > kMaxChannels) {
+        comms::LogMessage("PSD %s: layer %d has %d channels\n", fileName, i, layer->channelCount);
+        delete layer;
+        c.ok = false;
+        return nullptr;
+    }
+    return layer;
+}
+
+// The rest of a layer record: channel ids with their data lengths, blend
+// mode, opacity, flags and name; further information blocks are passed over.
+void ReadLayerRecordRest(Cursor& c, psd_Layer& layer, std::vector<uint32_t>& lengths) {
+    for (int k = 0; k < layer.channelCount; ++k) {
+        const short id = short(int16_t(c.U16()));
+        layer.channelIds.Add(id);
+        lengths.push_back(c.U32());
+    }
+    c.U32();  // "8BIM"
+    layer.blendMode = PsdBlendKeyToMode(c.U32());
+    layer.opacity = uint8_t(c.U(1));
+    c.U(1);
+    const uint32_t flags = c.U(1);
+    layer.locked = flags & 1;
+    layer.hidden = (flags & 2) != 0;
+    c.U(1);
+    const uint32_t extra = c.U32();
+    const size_t extraEnd = c.pos + std::min<size_t>(extra, c.size - c.pos);
+    c.Skip(c.U32());  // layer mask data
+    c.Skip(c.U32());  // blending ranges
+    const int n = int(c.U(1));
+    const size_t stored = size_t((n / 4) * 4 + 3);
+    if (c.Has(stored)) {
+        std::string name(reinterpret_cast<const char*>(c.data + c.pos), size_t(n));
+        layer.name.Set(name.c_str());
+    }
+    c.Skip(stored);
+    if (c.ok && c.pos < extraEnd) c.pos = extraEnd;  // further information blocks
+    if (c.pos > extraEnd) c.ok = false;
+}
+
+// The layer records, each layer added with its channels' data lengths.
+// False for more layers than are read (logged).
+bool ReadLayerRecords(psd_Document& doc, Cursor& c, const char* fileName, std::vector<std::vector<uint32_t>>& lengths) {
+    const int count = std::abs(int(int16_t(c.U16())));
+    if (count > kMaxLayers) {
+        comms::LogMessage("PSD %s: %d layers; at most %d are read\n", fileName, count, kMaxLayers);
+        return false;
+    }
+    for (int i = 0; i < count && c.ok; ++i) {
+        psd_Layer* layer = ReadLayerBounds(c, fileName, i);
+        if (!layer) break;
+        doc.layers.Add(layer);
+        lengths.emplace_back();
+        ReadLayerRecordRest(c, *layer, lengths.back());
+    }
+    return true;
+}
+
+// Channel k of layer i (of `length` stored bytes): its plane when it is
+// one of the first four; the reading stops (c.ok false) at data that is not
+// there or cannot fill its plane.
+void ReadChannel(Cursor& c, const char* fileName, psd_Layer& layer, int i, int k, uint32_t length) {
+    const int lw = layer.Width(), lh = layer.Height();
+    const size_t plane = size_t(lw) * size_t(lh);
+    const uint32_t compression = c.U16();
+    const size_t n = length > 2 ? length - 2 : 0;
+    if (!c.Has(n)) {
+        c.ok = false;
+        return;
+    }
+    // A plane is made only as large as its stored bytes can fill. A
+    // mask channel has a rectangle of its own: one that does not fit
+    // the layer's is passed over.
+    const bool packed = compression != 0;
+    const size_t rows = packed ? size_t(lh) * 2 : 0;
+    const bool fills = plane == 0 || (n >= rows && uint64_t(plane) <= Fillable(n - rows, packed));
+    const bool mask = k < layer.channelIds.NValues && layer.channelIds[k] < -1;
+    if (k < 4 && !fills && !mask) {
+        comms::LogMessage("PSD %s: layer %d channel %d of %dx%d holds only %zu bytes; refused\n", fileName, i, k, lw,
+                          lh, n);
+        c.ok = false;
+        return;
+    }
+    if (k < 4 && fills) {
+        std::vector<uint8_t> buffer(plane, 0);
+        // A layer without area reads no pixels.
+        if (plane > 0) {
+            if (!packed) std::memcpy(buffer.data(), c.data + c.pos, std::min(plane, n));
+            else DecodeRows(c.data + c.pos, n, lw, lh, buffer.data());
+        }
+        layer.channelBuffers.push_back(std::move(buffer));
+    }
+    c.Skip(n);
+}
+
+// Channel image data, layer by layer in record order.
+void ReadChannelData(psd_Document& doc, Cursor& c, const char* fileName,
+                     const std::vector<std::vector<uint32_t>>& lengths) {
+    for (int i = 0; i < doc.layers.NValues && c.ok; ++i) {
+        psd_Layer& layer = *doc.layers.Values[i];
+        for (int k = 0; k < layer.channelCount && c.ok; ++k)
+            ReadChannel(c, fileName, layer, i, k, lengths[size_t(i)][size_t(k)]);
+    }
+}
+
+}  // namespace
+
+void psd_Document::ReadPsd(const char* fileName) {
+    width = 0;
+    complete = flattened = false;
+    layers.ResetMembers(&layers);
+    std::string file;
+    if (!ReadWholeFile(fileName, file)) return;
+    Cursor c{reinterpret_cast<const uint8_t*>(file.data()), file.size()};
+    uint32_t layerInfo = 0;
+    if (!ReadHeader(*this, c, fileName, layerInfo)) return;
+    if (layerInfo == 0) {
+        ReadMergedPicture(*this, c, fileName);
+        return;
+    }
+    std::vector<std::vector<uint32_t>> lengths;
+    if (!ReadLayerRecords(*this, c, fileName, lengths)) return;
+    ReadChannelData(*this, c, fileName, lengths);
     if (!c.ok) comms::LogMessage("PSD %s: ends inside its layers; the layers read so far are kept\n", fileName);
     complete = c.ok;
 }

@@ -207,77 +207,76 @@ int KdopTree::Insert(int index, const float* points, int count) {
     return 1;
 }
 
-void KdopTree::Balance() {
-    if (balanced_) return;
-    balanced_ = true;
-    const int n = leafCount_;
-    const int t = treeType_;
-    const int stride = stride_;
-    const int branches = BranchesFor(t, n);
-    branchCount_ = branches;
-    auto branch = [&](int number) { return nodes_[size_t(n + number - 1)]; };
-    Node* root = branch(1);
+namespace {
 
-    // The union of the leaves' volumes (min and max are exact, so the order
-    // of uniting does not matter).
-    auto unite = [&](Node* into, int begin, int end) {
-        float* bv = into->bv;
+using Node = KdopTree::Node;
+using SearchNode = KdopTree::SearchNode;
+
+// The union of the leaves' volumes (min and max are exact, so the order
+// of uniting does not matter).
+void Unite(Node* into, Node* const* nodes, int begin, int end, int stride) {
+    float* bv = into->bv;
+    for (int s = 0; s < stride; s += 2) {
+        bv[s] = kBig;
+        bv[s + 1] = -kBig;
+    }
+    for (int i = begin; i < end; ++i) {
+        const float* lv = nodes[size_t(i)]->bv;
         for (int s = 0; s < stride; s += 2) {
-            bv[s] = kBig;
-            bv[s + 1] = -kBig;
+            bv[s] = std::min(bv[s], lv[s]);
+            bv[s + 1] = std::max(bv[s + 1], lv[s + 1]);
         }
-        for (int i = begin; i < end; ++i) {
-            const float* lv = nodes_[size_t(i)]->bv;
-            for (int s = 0; s < stride; s += 2) {
-                bv[s] = std::min(bv[s], lv[s]);
-                bv[s + 1] = std::max(bv[s + 1], lv[s + 1]);
-            }
-        }
-    };
+    }
+}
 
+// The root of a tree of no leaf or of one: the leaf's volume, and the leaf
+// its only child.
+void MakeRootOverOneLeafOrNone(Node* root, Node* const* nodes, int n, int stride) {
+    Unite(root, nodes, 0, n, stride);
     if (n == 0) {
-        unite(root, 0, 0);
         root->childCount = 0;
-        SetSkipLinks(root, nullptr, nullptr);
-        BuildSearchNodes();
         return;
     }
-    if (n == 1) {
-        unite(root, 0, 1);
-        root->mainAxis = uint8_t(LargestAxisSlot(root->bv) / 2);
-        root->children[0] = nodes_[0];
-        root->childCount = 1;
-        nodes_[0]->parent = root;
-        SetSkipLinks(root, nullptr, nullptr);
-        BuildSearchNodes();
-        return;
-    }
+    root->mainAxis = uint8_t(LargestAxisSlot(root->bv) / 2);
+    root->children[0] = nodes[0];
+    root->childCount = 1;
+    nodes[0]->parent = root;
+}
 
-    // The leaves in the order the splits leave them.
+// The leaves in the order the splits leave them, starting in node order.
+std::unique_ptr<BuildLeaf[]> MakeBuildLeaves(Node* const* nodes, int n) {
     std::unique_ptr<BuildLeaf[]> leaves(new BuildLeaf[size_t(n)]);
     for (int i = 0; i < n; ++i) {
-        const float* lv = nodes_[size_t(i)]->bv;
+        const float* lv = nodes[size_t(i)]->bv;
         BuildLeaf& b = leaves[size_t(i)];
         b.v[0] = lv[0], b.v[1] = lv[2], b.v[2] = lv[4], b.v[3] = std::bit_cast<float>(int32_t(i));
-        b.v[4] = lv[1], b.v[5] = lv[3], b.v[6] = lv[5], b.v[7] = std::bit_cast<float>(int32_t(nodes_[size_t(i)]->index));
+        b.v[4] = lv[1], b.v[5] = lv[3], b.v[6] = lv[5], b.v[7] = std::bit_cast<float>(int32_t(nodes[size_t(i)]->index));
     }
-    auto leafNode = [&](int at) { return &storage_[size_t(leaves[size_t(at)].node())]; };
+    return leaves;
+}
 
-    // The implicit tree: how many leaves each child of a level holds, how
-    // many branches a level has, and the leaves left for the last level.
+// The implicit tree: how many leaves each child of a level holds, how
+// many branches a level has, and the leaves left for the last level.
+struct ImplicitLevels {
     int64_t leavesPerChild[32] = {0};
     int64_t branchesOnLevel[32] = {0};
-    leavesPerChild[0] = 1;
-    while (leavesPerChild[0] < n) leavesPerChild[0] *= t;
-    branchesOnLevel[0] = 1;
-    for (int d = 1; d < 32 && leavesPerChild[d - 1]; ++d) {
-        branchesOnLevel[d] = branchesOnLevel[d - 1] * t;
-        leavesPerChild[d] = leavesPerChild[d - 1] / t;
-    }
-    int64_t remain = n - leavesPerChild[1];
-    remain += (remain + t - 2) / (t - 1);
+    int64_t remain = 0;
+    int n = 0;
 
-    auto firstLeaf = [&](int depth, int64_t child) -> int {
+    ImplicitLevels(int leaves, int t) : n(leaves) {
+        leavesPerChild[0] = 1;
+        while (leavesPerChild[0] < n) leavesPerChild[0] *= t;
+        branchesOnLevel[0] = 1;
+        for (int d = 1; d < 32 && leavesPerChild[d - 1]; ++d) {
+            branchesOnLevel[d] = branchesOnLevel[d - 1] * t;
+            leavesPerChild[d] = leavesPerChild[d - 1] / t;
+        }
+        remain = n - leavesPerChild[1];
+        remain += (remain + t - 2) / (t - 1);
+    }
+
+    // The first leaf of child `child` of a level at `depth`.
+    int FirstLeaf(int depth, int64_t child) const {
         int64_t m = child * leavesPerChild[depth - 1];
         if (m > remain) {
             if (depth < 32 && leavesPerChild[depth])
@@ -286,122 +285,177 @@ void KdopTree::Balance() {
                 m = remain;
         }
         return int(std::clamp<int64_t>(m, 0, n));
-    };
+    }
+};
 
-    constexpr int kLinkAhead = 8;
+// A branch as built top down: its leaf range, and whether its children hold
+// every leaf of it.
+struct BuiltBranch {
+    Node* node;
+    int begin, end;
+    bool covered;
+};
 
-    // Top down, each branch needs only its x, y and z extents to choose the
-    // axis it splits along; its whole volume follows bottom up. The searched
-    // nodes are laid out as the branches are numbered, level by level.
-    struct Built {
-        Node* node;
-        int begin, end;
-        bool covered;  // its children hold every leaf of its range
-    };
-    std::vector<Built> built;
-    built.reserve(size_t(branches));
-    std::vector<int32_t> searchId(size_t(branches) + 1, -1);
-    std::vector<SearchNode> breadthFirst;
-    breadthFirst.reserve(size_t(n) + size_t(branches) + 1);
-    breadthFirst.push_back(SearchNode{});
-    searchId[1] = 0;
-    root->skipPrevious = root->skipNext = nullptr;
-    int deepest = 0;
-    int bounds[33];
-    for (int64_t i = 1, depth = 1; i <= branches && depth < 31; i = i * t + (2 - t), ++depth) {
-        const int64_t stopJ = std::min<int64_t>(i * t + (2 - t), int64_t(branches) + 1);
-        for (int64_t j = i; j < stopJ; ++j) {
-            Node* node = branch(int(j));
-            const int64_t c = j - i;
-            const int begin = firstLeaf(int(depth), c);
-            const int end = std::max(begin, firstLeaf(int(depth), c + 1));
-            // The leaves a branch a few ahead on this level links to are
-            // scattered over the nodes: ask for them while this one is built.
-            if (j + kLinkAhead < stopJ) {
-                const int aheadBegin = firstLeaf(int(depth), c + kLinkAhead);
-                const int aheadEnd = firstLeaf(int(depth), c + kLinkAhead + 1);
-                if (aheadEnd - aheadBegin <= 2 * t)
-                    for (int l = aheadBegin; l < aheadEnd; ++l)
-                        _mm_prefetch(reinterpret_cast<const char*>(leafNode(l)), _MM_HINT_T0);
-            }
-            // min(a, b) as (b < a ? b : a) and max as (a < b ? b : a), the
-            // same choices std::min and std::max make.
-            __m128 lo = _mm_set1_ps(kBig), hi = _mm_set1_ps(-kBig);
-            for (int l = begin; l < end; ++l) {
-                const BuildLeaf& b = leaves[size_t(l)];
-                lo = _mm_min_ps(_mm_load_ps(b.lo()), lo);
-                hi = _mm_max_ps(_mm_load_ps(b.hi()), hi);
-            }
-            alignas(16) float low[4], high[4];
-            _mm_store_ps(low, lo);
-            _mm_store_ps(high, hi);
-            const float box[6] = {low[0], high[0], low[1], high[1], low[2], high[2]};
-            const int slot = LargestAxisSlot(box);
-            node->mainAxis = uint8_t(slot / 2);
-            if (stride == 6) std::copy(box, box + 6, node->bv);
+// Builds the branches top down, level by level. Each branch needs only its
+// x, y and z extents to choose the axis it splits along; its whole volume
+// follows bottom up. The searched nodes are laid out as the branches are
+// numbered, level by level.
+class BranchBuilder {
+public:
+    BranchBuilder(Node* const* nodes, Node* storage, int n, int t, int branches, int stride)
+        : nodes_(nodes), storage_(storage), n_(n), t_(t), branches_(branches), stride_(stride), levels_(n, t),
+          leaves_(MakeBuildLeaves(nodes, n)), searchId_(size_t(branches) + 1, -1) {
+        built.reserve(size_t(branches));
+        breadthFirst.reserve(size_t(n) + size_t(branches) + 1);
+        breadthFirst.push_back(SearchNode{});
+        searchId_[1] = 0;
+        Node* root = Branch(1);
+        root->skipPrevious = root->skipNext = nullptr;
+    }
 
-            bounds[0] = begin;
-            for (int k = 1; k < t; ++k)
-                bounds[k] = std::clamp(firstLeaf(int(depth) + 1, c * t + k), bounds[k - 1], end);
-            bounds[t] = end;
-            for (int k = 1; k < t; ++k)
-                if (bounds[k] > bounds[k - 1] && bounds[k] < end)
-                    NthElement(leaves.get(), bounds[k - 1], end, bounds[k], slot);
-
-            const int32_t self = searchId[size_t(j)];
-            const int32_t firstChild = int32_t(breadthFirst.size());
-            node->childCount = 0;
-            int reached = begin;
-            for (int k = 0; k < t; ++k) {
-                const int size = bounds[k + 1] - bounds[k];
-                if (size <= 0) break;
-                reached = bounds[k + 1];
-                Node* child;
-                const int64_t number = j * t + (2 - t) + k;
-                const bool leaf = size == 1 || number > branches;
-                child = leaf ? leafNode(bounds[k]) : branch(int(number));
-                child->parent = node;
-                node->children[node->childCount++] = child;
-                if (self < 0) continue;  // a branch no parent reaches
-                SearchNode out{};
-                if (leaf) {
-                    const BuildLeaf& b = leaves[size_t(bounds[k])];
-                    for (int d = 0; d < 3; ++d) {
-                        out.lo[d] = b.v[d];
-                        out.hi[d] = b.v[4 + d];
-                    }
-                    out.firstOrIndex = b.index();
-                } else {
-                    searchId[size_t(number)] = int32_t(breadthFirst.size());
-                }
-                breadthFirst.push_back(out);
-            }
-            for (int k = 0; k < node->childCount; ++k) {
-                Node* child = node->children[k];
-                child->skipPrevious = k == 0 ? node->skipPrevious : node->children[k - 1];
-                child->skipNext = k + 1 == node->childCount ? node->skipNext : node->children[k + 1];
-            }
-            if (self >= 0) {
-                SearchNode& out = breadthFirst[size_t(self)];
-                SetBox(out, box);
-                out.childCount = node->childCount;
-                out.mainAxis = node->mainAxis;
-                out.firstOrIndex = node->childCount ? firstChild : node->index;
-                deepest = std::max(deepest, int(depth));
-            }
-            built.push_back({node, begin, end, reached == end});
+    void BuildLevels() {
+        for (int64_t i = 1, depth = 1; i <= branches_ && depth < 31; i = i * t_ + (2 - t_), ++depth) {
+            const int64_t stopJ = std::min<int64_t>(i * t_ + (2 - t_), int64_t(branches_) + 1);
+            for (int64_t j = i; j < stopJ; ++j) BuildBranch(int(depth), i, j, stopJ);
         }
     }
-    for (int i = 0; i < n; ++i) nodes_[size_t(i)] = leafNode(i);
-    stackRoom_ = (deepest + 1) * t + 1;
-    LayOutSearchNodes(breadthFirst);
-    if (stride == 6) return;
-    // Children carry higher numbers than their branch: in reverse every
-    // branch's children are complete before it.
+
+    Node* LeafNode(int at) const { return &storage_[size_t(leaves_[size_t(at)].node())]; }
+
+    std::vector<BuiltBranch> built;
+    std::vector<SearchNode> breadthFirst;
+    int deepest = 0;
+
+private:
+    static constexpr int kLinkAhead = 8;
+
+    Node* Branch(int64_t number) const { return nodes_[size_t(n_ + int(number) - 1)]; }
+
+    void BuildBranch(int depth, int64_t i, int64_t j, int64_t stopJ) {
+        Node* node = Branch(j);
+        const int64_t c = j - i;
+        const int begin = levels_.FirstLeaf(depth, c);
+        const int end = std::max(begin, levels_.FirstLeaf(depth, c + 1));
+        if (j + kLinkAhead < stopJ) PrefetchLeavesOf(depth, c + kLinkAhead);
+        float box[6];
+        XyzBox(begin, end, box);
+        const int slot = LargestAxisSlot(box);
+        node->mainAxis = uint8_t(slot / 2);
+        if (stride_ == 6) std::copy(box, box + 6, node->bv);
+        SplitRange(depth, c, begin, end, slot);
+        const int32_t self = searchId_[size_t(j)];
+        const int32_t firstChild = int32_t(breadthFirst.size());
+        const int reached = LinkChildren(node, j, self, begin);
+        SetChildSkipLinks(node);
+        if (self >= 0) {
+            SearchNode& out = breadthFirst[size_t(self)];
+            SetBox(out, box);
+            out.childCount = node->childCount;
+            out.mainAxis = node->mainAxis;
+            out.firstOrIndex = node->childCount ? firstChild : node->index;
+            deepest = std::max(deepest, depth);
+        }
+        built.push_back({node, begin, end, reached == end});
+    }
+
+    // The leaves a branch a few ahead on this level links to are scattered
+    // over the nodes: ask for them while this one is built.
+    void PrefetchLeavesOf(int depth, int64_t child) const {
+        const int aheadBegin = levels_.FirstLeaf(depth, child);
+        const int aheadEnd = levels_.FirstLeaf(depth, child + 1);
+        if (aheadEnd - aheadBegin <= 2 * t_)
+            for (int l = aheadBegin; l < aheadEnd; ++l)
+                _mm_prefetch(reinterpret_cast<const char*>(LeafNode(l)), _MM_HINT_T0);
+    }
+
+    // The x, y and z extents of the leaves [begin, end), minimum and maximum
+    // per axis. min(a, b) as (b < a ? b : a) and max as (a < b ? b : a), the
+    // same choices std::min and std::max make.
+    void XyzBox(int begin, int end, float box[6]) const {
+        __m128 lo = _mm_set1_ps(kBig), hi = _mm_set1_ps(-kBig);
+        for (int l = begin; l < end; ++l) {
+            const BuildLeaf& b = leaves_[size_t(l)];
+            lo = _mm_min_ps(_mm_load_ps(b.lo()), lo);
+            hi = _mm_max_ps(_mm_load_ps(b.hi()), hi);
+        }
+        alignas(16) float low[4], high[4];
+        _mm_store_ps(low, lo);
+        _mm_store_ps(high, hi);
+        const float xyz[6] = {low[0], high[0], low[1], high[1], low[2], high[2]};
+        std::copy(xyz, xyz + 6, box);
+    }
+
+    // The part boundaries of the range at the first leaves of its children
+    // one level down, each found by partial ordering on the main axis.
+    void SplitRange(int depth, int64_t c, int begin, int end, int slot) {
+        bounds_[0] = begin;
+        for (int k = 1; k < t_; ++k)
+            bounds_[k] = std::clamp(levels_.FirstLeaf(depth + 1, c * t_ + k), bounds_[k - 1], end);
+        bounds_[t_] = end;
+        for (int k = 1; k < t_; ++k)
+            if (bounds_[k] > bounds_[k - 1] && bounds_[k] < end)
+                NthElement(leaves_.get(), bounds_[k - 1], end, bounds_[k], slot);
+    }
+
+    // The children of branch j from its parts up to the first empty one: a
+    // branch for a part of more than one leaf, else the leaf, each given its
+    // searched node when the branch has one. Answers the end of the last
+    // part taken.
+    int LinkChildren(Node* node, int64_t j, int32_t self, int begin) {
+        node->childCount = 0;
+        int reached = begin;
+        for (int k = 0; k < t_; ++k) {
+            const int size = bounds_[k + 1] - bounds_[k];
+            if (size <= 0) break;
+            reached = bounds_[k + 1];
+            Node* child;
+            const int64_t number = j * t_ + (2 - t_) + k;
+            const bool leaf = size == 1 || number > branches_;
+            child = leaf ? LeafNode(bounds_[k]) : Branch(number);
+            child->parent = node;
+            node->children[node->childCount++] = child;
+            if (self < 0) continue;  // a branch no parent reaches
+            SearchNode out{};
+            if (leaf) {
+                const BuildLeaf& b = leaves_[size_t(bounds_[k])];
+                for (int d = 0; d < 3; ++d) {
+                    out.lo[d] = b.v[d];
+                    out.hi[d] = b.v[4 + d];
+                }
+                out.firstOrIndex = b.index();
+            } else {
+                searchId_[size_t(number)] = int32_t(breadthFirst.size());
+            }
+            breadthFirst.push_back(out);
+        }
+        return reached;
+    }
+
+    static void SetChildSkipLinks(Node* node) {
+        for (int k = 0; k < node->childCount; ++k) {
+            Node* child = node->children[k];
+            child->skipPrevious = k == 0 ? node->skipPrevious : node->children[k - 1];
+            child->skipNext = k + 1 == node->childCount ? node->skipNext : node->children[k + 1];
+        }
+    }
+
+    Node* const* nodes_;
+    Node* storage_;
+    const int n_, t_, branches_, stride_;
+    const ImplicitLevels levels_;
+    std::unique_ptr<BuildLeaf[]> leaves_;
+    std::vector<int32_t> searchId_;
+    int bounds_[33];
+};
+
+// The whole volumes of the branches, bottom up: children carry higher
+// numbers than their branch, so in reverse every branch's children are
+// complete before it.
+void UniteBottomUp(const std::vector<BuiltBranch>& built, Node* const* nodes, int stride) {
     for (auto it = built.rbegin(); it != built.rend(); ++it) {
         Node* node = it->node;
         if (!it->covered) {
-            unite(node, it->begin, it->end);
+            Unite(node, nodes, it->begin, it->end, stride);
             continue;
         }
         float* bv = node->bv;
@@ -417,6 +471,30 @@ void KdopTree::Balance() {
             }
         }
     }
+}
+
+}  // namespace
+
+void KdopTree::Balance() {
+    if (balanced_) return;
+    balanced_ = true;
+    const int n = leafCount_;
+    const int branches = BranchesFor(treeType_, n);
+    branchCount_ = branches;
+    Node* root = nodes_[size_t(n)];
+    if (n <= 1) {
+        MakeRootOverOneLeafOrNone(root, nodes_.data(), n, stride_);
+        SetSkipLinks(root, nullptr, nullptr);
+        BuildSearchNodes();
+        return;
+    }
+    BranchBuilder builder(nodes_.data(), storage_.data(), n, treeType_, branches, stride_);
+    builder.BuildLevels();
+    for (int i = 0; i < n; ++i) nodes_[size_t(i)] = builder.LeafNode(i);
+    stackRoom_ = (builder.deepest + 1) * treeType_ + 1;
+    LayOutSearchNodes(builder.breadthFirst);
+    if (stride_ == 6) return;
+    UniteBottomUp(builder.built, nodes_.data(), stride_);
 }
 
 void KdopTree::SetSkipLinks(Node* node, Node* left, Node* right) {
