@@ -785,10 +785,13 @@ struct ExtrudeBands {
             const CellMesh& mesh = *cell->mesh;
             if (mesh.vertexIds.Count() != mesh.vertices.Count()) return;
             for (int i = 0; i < mesh.vertices.Count(); ++i)
-                sharedNormal[StoredVertexId(mesh.vertexIds[i])] += Unit(Nrm(mesh.vertices[i]));
+                Shared(StoredVertexId(mesh.vertexIds[i])) += Unit(Nrm(mesh.vertices[i]));
         });
     }
-    cVec3 NormalOf(const CellMesh& mesh, int i) { return Unit(sharedNormal[StoredVertexId(mesh.vertexIds[i])]); }
+    // A vertex's sum starts at zero (a vector's default constructor leaves
+    // its coordinates as they were).
+    cVec3& Shared(uint32_t id) { return sharedNormal.try_emplace(id, 0.0f, 0.0f, 0.0f).first->second; }
+    cVec3 NormalOf(const CellMesh& mesh, int i) { return Unit(Shared(StoredVertexId(mesh.vertexIds[i]))); }
 
     // The band rows where the marker line crosses the edge from corner a
     // (weight wa) to other (weight wo), found or added to the cell.

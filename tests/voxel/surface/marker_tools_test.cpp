@@ -476,6 +476,24 @@ TEST_F(MarkerTools, ExtrudeMovesTheMarkedAreaAndUndoRestoresIt) {
     CommitVolumeBackups();
 }
 
+TEST_F(MarkerTools, ExtrudeAlongTheNormalsMovesTheCapTipByTheOffset) {
+    VolumeObject* v = MakeBall();
+    const auto range = XRange(*v);
+    Paint(*v, 65535, [](const float* p) { return p[0] > 3.5f; });
+    VoxExtrudeTool tool;
+    VoxExtrudeTool::ExtrudeDir = 0;
+    tool.SmoothEdge = 0;
+    tool.Offset = 1.0f;
+    tool.Apply();
+    // The tip of a cap on the +X side has its normal along X, so it moves out
+    // by the offset; the sides of the cap move less far.
+    const auto moved = XRange(*v);
+    EXPECT_NEAR(moved.second, range.second + 1.0f, 0.05f);
+    EXPECT_NEAR(moved.first, range.first, 1e-4f);
+    ExpectVolumeClosedAndWelded(*v);
+    CommitVolumeBackups();
+}
+
 TEST_F(MarkerTools, ExtrudeWithXSymmetryMovesBothSidesApart) {
     VolumeObject* v = MakeBall();
     const auto range = XRange(*v);
