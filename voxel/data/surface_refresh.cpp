@@ -235,12 +235,11 @@ float DrawingStateSignature() {
     return s;
 }
 
-int VolumeObject::RefreshSurface(bool forceCpu) {
-    const bool savedCuda = UseCUDA;
-    if (forceCpu) UseCUDA = false;
-    LastRefreshStats = SurfaceRefreshStats();
+namespace {
 
-    // 1. The view and the drawing state.
+// 1. The view and the drawing state: whether this frame may redraw only what
+// changed, and the full redraw after the view or the state moved.
+void DecideIncrementalFrame() {
     static bool started = false;
     static comms::cMat4 lastMatrix;
     static int lastViewMode = 0;
@@ -279,19 +278,15 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
         lastStamp = VoxelChangeCounter;
         lastRecent = recent;
     }
+}
 
-    // 2. Surface edits baked into the samples while F8 is held.
-    if (coarseDirty.NodesInUse() > 0 && !SuppressSurfaceBake && app::IsKeyPressed(kF8)) SurfaceToVoxels();
-
-    // 3. The incremental target.
-    if (IncrementalDrawingAllowed) EnsureIncrementalTarget();
-
-    // 4. The cell lists.
-    static DynArray<CellKey> polygonise, boundsOnly;
+// 4. The cell lists: the cells to re-polygonise and those whose bounds alone
+// are brought up to date.
+void ListChangedCells(VolumeObject& v, DynArray<CellKey>& polygonise, DynArray<CellKey>& boundsOnly) {
     polygonise.NValues = 0;
     boundsOnly.NValues = 0;
-    ForEachKey(cellDirty, [&](const CellKey& k, uint32_t kind) {
-        VoxelCell* c = FindCell(k.x, k.y, k.z);
+    ForEachKey(v.cellDirty, [&](const CellKey& k, uint32_t kind) {
+        VoxelCell* c = v.FindCell(k.x, k.y, k.z);
         if (c && kind == 1) {
             if (Crossed(c)) c->EnsureMesh();
             polygonise.Add(k);
@@ -301,13 +296,15 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
     });
     LastRefreshStats.polygonisedCells = polygonise.Count();
     LastRefreshStats.boundsOnlyCells = boundsOnly.Count();
+}
 
-    // 5. The screen area the old meshes covered.
-    const comms::cMat4 saved = SceneMatrix();
+// 5. The screen area the old meshes covered; a full redraw takes the whole
+// viewport.
+void AddOldMeshArea(VolumeObject& v, const comms::cMat4& saved) {
     if (IncrementalFrame && !FullRedraw) {
-        SetSceneMatrix(volumeToWorld * saved);
-        ForEachKey(redrawGrid, [&](const CellKey& k, uint32_t) {
-            VoxelCell* c = FindCell(k.x, k.y, k.z);
+        SetSceneMatrix(v.volumeToWorld * saved);
+        ForEachKey(v.redrawGrid, [&](const CellKey& k, uint32_t) {
+            VoxelCell* c = v.FindCell(k.x, k.y, k.z);
             if (!c || !c->mesh) return;
             c->UpdateScreenRect(VoxelChangeCounter);
             AddToRedrawRect(*c->mesh);
@@ -319,93 +316,105 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
         ViewportSize(w, h);
         RedrawRect = comms::cRect(0, 0, float(w), float(h));
     }
+}
 
-    // 6. Polygonisation: small lists in device batches, the rest on the CPU.
+// 6a. The crossed cells of the list polygonised in device batches; a batch
+// the device does not take runs on the CPU.
+void PolygoniseInDeviceBatches(VolumeObject& v, const DynArray<CellKey>& polygonise) {
+    static DynArray<CellKey> batchCells;
+    batchCells.NValues = 0;
+    for (int i = 0; i < polygonise.Count(); ++i) {
+        const CellKey& k = polygonise[i];
+        VoxelCell* c = v.FindCell(k.x, k.y, k.z);
+        if (!c) continue;
+        c->flags |= kCellChanged;
+        if (c->mesh) {
+            if (c->mesh->auxiliary.Count() > 0) {
+                c->mesh->vertices.Free();
+                c->mesh->indices.Free();
+            } else {
+                c->FreeMesh();
+            }
+        }
+        if (Crossed(c)) batchCells.Add(k);
+    }
+    static DynArray<int> starts;
+    starts.NValues = 0;
+    SplitIntoDeviceBatches(batchCells, starts);
+    for (int b = 0; b < starts.Count(); ++b) {
+        const int first = starts[b], end = b + 1 < starts.Count() ? starts[b + 1] : batchCells.Count();
+        ++LastRefreshStats.gpuBatches;
+        if (PolygoniseBatchOnDevice(v, &batchCells[first], end - first)) continue;
+        // Without the device the batch runs on the CPU all the same.
+        for (int i = first; i < end; ++i) {
+            VoxelCell* c = v.FindCell(batchCells[i].x, batchCells[i].y, batchCells[i].z);
+            if (c) c->EnsureMesh();
+        }
+        static DynArray<CellKey> part;
+        part.NValues = 0;
+        for (int i = first; i < end; ++i) part.Add(batchCells[i]);
+        v.RunCellPass(part, PolygoniseBody);
+        LastRefreshStats.cpuCells += end - first;
+    }
+}
+
+// 6. Polygonisation: small lists in device batches, the rest on the CPU.
+void PolygoniseCells(VolumeObject& v, const DynArray<CellKey>& polygonise) {
     if (UseCUDA && polygonise.Count() < kDeviceListLimit) {
-        static DynArray<CellKey> batchCells;
-        batchCells.NValues = 0;
-        for (int i = 0; i < polygonise.Count(); ++i) {
-            const CellKey& k = polygonise[i];
-            VoxelCell* c = FindCell(k.x, k.y, k.z);
-            if (!c) continue;
-            c->flags |= kCellChanged;
-            if (c->mesh) {
-                if (c->mesh->auxiliary.Count() > 0) {
-                    c->mesh->vertices.Free();
-                    c->mesh->indices.Free();
-                } else {
-                    c->FreeMesh();
-                }
-            }
-            if (Crossed(c)) batchCells.Add(k);
-        }
-        static DynArray<int> starts;
-        starts.NValues = 0;
-        SplitIntoDeviceBatches(batchCells, starts);
-        for (int b = 0; b < starts.Count(); ++b) {
-            const int first = starts[b], end = b + 1 < starts.Count() ? starts[b + 1] : batchCells.Count();
-            ++LastRefreshStats.gpuBatches;
-            if (PolygoniseBatchOnDevice(*this, &batchCells[first], end - first)) continue;
-            // Without the device the batch runs on the CPU all the same.
-            for (int i = first; i < end; ++i) {
-                VoxelCell* c = FindCell(batchCells[i].x, batchCells[i].y, batchCells[i].z);
-                if (c) c->EnsureMesh();
-            }
-            static DynArray<CellKey> part;
-            part.NValues = 0;
-            for (int i = first; i < end; ++i) part.Add(batchCells[i]);
-            RunCellPass(part, PolygoniseBody);
-            LastRefreshStats.cpuCells += end - first;
-        }
+        PolygoniseInDeviceBatches(v, polygonise);
     } else {
-        RunCellPass(polygonise, PolygoniseBody);
+        v.RunCellPass(polygonise, PolygoniseBody);
         LastRefreshStats.cpuCells = polygonise.Count();
     }
+}
 
-    // 7. Bounds at octree level 0, unless a stroke defers them: the meshes'
-    // bounds on the workers, the octree's nodes on this thread.
-    if (!BoundsDeferredByStroke()) {
-        const int n = polygonise.Count(), total = n + boundsOnly.Count();
-        ParallelForRange(0, total, [&](int i) {
-            const CellKey& k = i < n ? polygonise[i] : boundsOnly[i - n];
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) c->UpdateMeshBounds(c->mesh->vertices);
-        });
-        for (int i = 0; i < n; ++i) StoreCellBounds(*this, polygonise[i]);
-        for (int i = 0; i < boundsOnly.Count(); ++i) StoreCellBounds(*this, boundsOnly[i]);
-    }
+// 7. Bounds at octree level 0, unless a stroke defers them: the meshes'
+// bounds on the workers, the octree's nodes on this thread.
+void StoreLevelZeroBounds(VolumeObject& v, const DynArray<CellKey>& polygonise, const DynArray<CellKey>& boundsOnly) {
+    if (BoundsDeferredByStroke()) return;
+    const int n = polygonise.Count(), total = n + boundsOnly.Count();
+    ParallelForRange(0, total, [&](int i) {
+        const CellKey& k = i < n ? polygonise[i] : boundsOnly[i - n];
+        if (VoxelCell* c = v.FindCell(k.x, k.y, k.z); c && c->mesh) c->UpdateMeshBounds(c->mesh->vertices);
+    });
+    for (int i = 0; i < n; ++i) StoreCellBounds(v, polygonise[i]);
+    for (int i = 0; i < boundsOnly.Count(); ++i) StoreCellBounds(v, boundsOnly[i]);
+}
 
-    // 8. The screen area of the new meshes, painted with the background.
-    if (IncrementalFrame) {
-        SetSceneMatrix(volumeToWorld * saved);
-        ForEachKey(redrawGrid, [&](const CellKey& k, uint32_t) {
-            VoxelCell* c = FindCell(k.x, k.y, k.z);
-            if (!c || !c->mesh) return;
-            const VolumeBox stored = c->mesh->bounds;
-            c->UpdateMeshBounds(c->mesh->vertices);
-            c->stamp = int16_t(VoxelChangeCounter + 1);
-            c->UpdateScreenRect(VoxelChangeCounter);
-            c->mesh->bounds = stored;
-            AddToRedrawRect(*c->mesh);
-        });
-        SetSceneMatrix(saved);
-        if (RedrawRect.width > 0) PaintIncrementalBackground();
-    }
+// 8. The screen area of the new meshes, painted with the background.
+void PaintNewMeshArea(VolumeObject& v, const comms::cMat4& saved) {
+    if (!IncrementalFrame) return;
+    SetSceneMatrix(v.volumeToWorld * saved);
+    ForEachKey(v.redrawGrid, [&](const CellKey& k, uint32_t) {
+        VoxelCell* c = v.FindCell(k.x, k.y, k.z);
+        if (!c || !c->mesh) return;
+        const VolumeBox stored = c->mesh->bounds;
+        c->UpdateMeshBounds(c->mesh->vertices);
+        c->stamp = int16_t(VoxelChangeCounter + 1);
+        c->UpdateScreenRect(VoxelChangeCounter);
+        c->mesh->bounds = stored;
+        AddToRedrawRect(*c->mesh);
+    });
+    SetSceneMatrix(saved);
+    if (RedrawRect.width > 0) PaintIncrementalBackground();
+}
 
-    // 9. The block meshes of the touched blocks: the old ones freed and the
-    // new ones uploaded here, the cell meshes merged on the workers.
+// 9. The block meshes of the touched blocks: the old ones freed and the
+// new ones uploaded here, the cell meshes merged on the workers.
+void RebuildTouchedBlocks(VolumeObject& v) {
     static DynArray<CellKey> blocks;
     static std::vector<BlockBuild> built;
     blocks.NValues = 0;
-    ForEachKey(coarseDirty, [&](const CellKey& k, uint32_t) { blocks.Add(k); });
+    ForEachKey(v.coarseDirty, [&](const CellKey& k, uint32_t) { blocks.Add(k); });
     for (int i = 0; i < blocks.Count(); ++i) {
         const UniKey3 key = KeyOf(blocks[i].x, blocks[i].y, blocks[i].z);
         UniHash<UniKey3, BlockMeshEntry>::Iterator it;
-        blockMeshes.BeginKey(key, it);
-        while (BlockMeshEntry* old = blockMeshes.NextValue(it)) {
+        v.blockMeshes.BeginKey(key, it);
+        while (BlockMeshEntry* old = v.blockMeshes.NextValue(it)) {
             delete old->mesh;
             old->mesh = nullptr;
         }
-        blockMeshes.RemoveNth(key, -1);
+        v.blockMeshes.RemoveNth(key, -1);
     }
     built.assign(size_t(blocks.Count()), BlockBuild());
     VoxelSurfaceVertexFormat();
@@ -413,21 +422,44 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
         BlockBuild& b = built[i];
         b.rect = kEmptyRect;
         for (int a = 0; a < 3; ++a) b.box.min[a] = 1e30f, b.box.max[a] = -1e30f;
-        b.mesh = MergeBlockMesh(blocks[i].x, blocks[i].y, blocks[i].z, b.rect, b.box);
+        b.mesh = v.MergeBlockMesh(blocks[i].x, blocks[i].y, blocks[i].z, b.rect, b.box);
     });
     for (int i = 0; i < blocks.Count(); ++i) {
         BlockBuild& b = built[i];
         if (!b.mesh) continue;
-        UploadBlockMesh(b.mesh);
+        VolumeObject::UploadBlockMesh(b.mesh);
         BlockMeshEntry entry;
         entry.mesh = b.mesh;
         entry.rect[0] = b.rect.x, entry.rect[1] = b.rect.y, entry.rect[2] = b.rect.width, entry.rect[3] = b.rect.height;
         entry.box = b.box;
         entry.stamp = uint16_t(VoxelChangeCounter - 1234u);
-        blockMeshes.PushFront(KeyOf(blocks[i].x, blocks[i].y, blocks[i].z), entry);
+        v.blockMeshes.PushFront(KeyOf(blocks[i].x, blocks[i].y, blocks[i].z), entry);
         b.mesh = nullptr;
         ++LastRefreshStats.rebuiltBlocks;
     }
+}
+
+}  // namespace
+
+int VolumeObject::RefreshSurface(bool forceCpu) {
+    const bool savedCuda = UseCUDA;
+    if (forceCpu) UseCUDA = false;
+    LastRefreshStats = SurfaceRefreshStats();
+
+    DecideIncrementalFrame();
+    // 2. Surface edits baked into the samples while F8 is held.
+    if (coarseDirty.NodesInUse() > 0 && !SuppressSurfaceBake && app::IsKeyPressed(kF8)) SurfaceToVoxels();
+    // 3. The incremental target.
+    if (IncrementalDrawingAllowed) EnsureIncrementalTarget();
+
+    static DynArray<CellKey> polygonise, boundsOnly;
+    ListChangedCells(*this, polygonise, boundsOnly);
+    const comms::cMat4 saved = SceneMatrix();
+    AddOldMeshArea(*this, saved);
+    PolygoniseCells(*this, polygonise);
+    StoreLevelZeroBounds(*this, polygonise, boundsOnly);
+    PaintNewMeshArea(*this, saved);
+    RebuildTouchedBlocks(*this);
 
     // 10. The sets emptied, the upper octree levels, "UseCUDA" back.
     coarseDirty.Clear();

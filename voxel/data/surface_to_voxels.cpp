@@ -250,104 +250,116 @@ void VolumeObject::SurfaceToVoxelsIndexed(bool force) {
     BakeSurfaceEdits(force, true);
 }
 
-void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
-    const int32_t edge = cellEdge > 0 ? cellEdge : 8;
-    // 5.
-    WaitForSurfaceJob();
-    surfaceEditPending = 0;
-    VolumeRaster voxelizer;
-    // Cell triangles wind so that, seen along an axis, a crossing leaves the
-    // matter where the voxeliser's own facing says it enters.
-    voxelizer.raster.invertFacing = 1;
-    voxelizer.raster.facingGiven = 0;
+namespace {
 
-    // 6. Every cell kept to begin with.
-    std::vector<CellKey> all;
+// One bake of the surface edits: the cells, the moved region grown into the
+// open one and the steepness of the old field, shared by its stages.
+struct SurfaceBake {
+    VolumeObject& v;
+    VolumeRaster& voxelizer;
+    const bool force, indexed;
+    const int32_t edge;
+    std::vector<CellKey> all, meshed, open;
     bool solid = false;
-    ForEachVolumeCell(*this, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-        all.push_back({x, y, z});
-        cell->flags = uint8_t((cell->flags & ~kCellChanged) | kCellMark2);
-        solid |= IsSolid(cell);
-        if (!indexed && cell->mesh) cell->mesh->vertexIds.Free();
-        if (indexed && std::abs(int64_t(y)) >= 1048576) BackupCell(x, y, z);
-    });
-    if (!indexed) vertexIdPool.Reset();
-    // 7.
-    if (!solid)
-        for (const CellKey& k : all) FindCell(k.x, k.y, k.z)->flags &= uint8_t(~kCellMark2);
-
-    // 8. The moved cells, and the cells the displacements pass.
-    const int32_t lo[3] = {minCell[0] - kOpenMargin, minCell[1] - kOpenMargin, minCell[2] - kOpenMargin};
-    const int32_t hi[3] = {maxCell[0] + kOpenMargin, maxCell[1] + kOpenMargin, maxCell[2] + kOpenMargin};
-    auto inBounds = [&](int32_t x, int32_t y, int32_t z) {
-        return x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1] && z >= lo[2] && z <= hi[2];
-    };
-    const float threshold = indexed ? 0.000001f : 0.001f;
+    int32_t lo[3] = {}, hi[3] = {};
     CellMask moved;
-    std::vector<CellKey> meshed;
     double gradientSum = 0;
     int gradientCount = 0;
     uint32_t vertexCounter = 0;
     float boxes[8][6];
-    for (auto& b : boxes) b[0] = b[1] = b[2] = 1e30f, b[3] = b[4] = b[5] = -1e30f;
     bool boxUsed[8] = {};
-    for (const CellKey& k : all) {
-        VoxelCell* cell = FindCell(k.x, k.y, k.z);
-        CellMesh* m = cell ? cell->mesh : nullptr;
-        if (!m) continue;
-        meshed.push_back(k);
-        const int nc = m->vertices.Count(), nb = m->baseVertices.Count();
-        if (nb > 0) MarkCellChanged(k.x, k.y, k.z, false, false);
-        if (nc == 0 || nb == 0) continue;
-        const int n = std::min(nc, nb);
-        bool isMoved = force || (indexed && (k.y >= 16384 || m->indices.Count() == 0));
-        for (int i = 0; i < n && !isMoved; ++i)
-            isMoved = (Pos(m->vertices[i]) - Pos(m->baseVertices[i])).LengthSq() > threshold;
-        if (!isMoved) continue;
-        moved.Set(k.x, k.y, k.z, true);
-        for (int i = 0; i < n; ++i) {
-            const cVec3 base = Pos(m->baseVertices[i]), current = Pos(m->vertices[i]);
-            if (!Finite(base) || !Finite(current)) continue;
-            // The steepness of the field there is, on every 128th vertex.
-            if (vertexCounter++ % 128 == 31) {
-                const float value = SampleTrilinear(base.x, base.y, base.z, false);
-                cVec3 nrm(m->baseVertices[i].normal[0], m->baseVertices[i].normal[1], m->baseVertices[i].normal[2]);
-                const float len = nrm.Length();
-                if (value > 28000 && value < 34000 && len > 0 && std::isfinite(len)) {
-                    nrm = nrm * (1.0f / len);
-                    const cVec3 a = base + nrm, b = base - nrm;
-                    gradientSum += std::fabs(SampleTrilinear(a.x, a.y, a.z, false) - SampleTrilinear(b.x, b.y, b.z, false));
-                    ++gradientCount;
-                }
-            }
-            if (indexed) {
-                for (const cVec3& p : {current, base}) {
-                    const int o = (p.x < 0 ? 1 : 0) | (p.y < 0 ? 2 : 0) | (p.z < 0 ? 4 : 0);
-                    float* b = boxes[o];
-                    b[0] = std::min(b[0], p.x), b[1] = std::min(b[1], p.y), b[2] = std::min(b[2], p.z);
-                    b[3] = std::max(b[3], p.x), b[4] = std::max(b[4], p.y), b[5] = std::max(b[5], p.z);
-                    boxUsed[o] = true;
-                }
-                continue;
-            }
-            // The path of the displacement, 4 units beyond both ends.
-            const cVec3 d = base - current;
-            const int L = int(ApproxLength(d));
-            if (L < 1) continue;
-            const cVec3 e = d * (4.0f / float(L));
-            const cVec3 from = current - e, to = base + e;
-            const int steps = int(std::floor(ApproxLength(to - from))) / 12 + 1;
-            int32_t last[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
-            for (int s = 0; s <= steps; ++s) {
-                const cVec3 p = from + (to - from) * (float(s) / float(steps));
-                const int32_t c[3] = {FloorCell(p.x, edge), FloorCell(p.y, edge), FloorCell(p.z, edge)};
-                if (c[0] == last[0] && c[1] == last[1] && c[2] == last[2]) continue;
-                std::copy(c, c + 3, last);
-                if (inBounds(c[0], c[1], c[2])) moved.Set(c[0], c[1], c[2], true);
-            }
+
+    SurfaceBake(VolumeObject& volume, VolumeRaster& raster, bool forced, bool indexedBake, int32_t cellEdge)
+        : v(volume), voxelizer(raster), force(forced), indexed(indexedBake), edge(cellEdge) {}
+
+    bool InBounds(int32_t x, int32_t y, int32_t z) const {
+        return x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1] && z >= lo[2] && z <= hi[2];
+    }
+
+    // 6. Every cell kept to begin with; 7. without solid cells none is kept.
+    void KeepEveryCell() {
+        ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            all.push_back({x, y, z});
+            cell->flags = uint8_t((cell->flags & ~kCellChanged) | kCellMark2);
+            solid |= IsSolid(cell);
+            if (!indexed && cell->mesh) cell->mesh->vertexIds.Free();
+            if (indexed && std::abs(int64_t(y)) >= 1048576) v.BackupCell(x, y, z);
+        });
+        if (!indexed) v.vertexIdPool.Reset();
+        if (!solid)
+            for (const CellKey& k : all) v.FindCell(k.x, k.y, k.z)->flags &= uint8_t(~kCellMark2);
+    }
+
+    // The steepness of the field at a base vertex along its normal.
+    void SampleSteepness(const cVec3& base, const CellVertex& baseVertex) {
+        const float value = v.SampleTrilinear(base.x, base.y, base.z, false);
+        cVec3 nrm(baseVertex.normal[0], baseVertex.normal[1], baseVertex.normal[2]);
+        const float len = nrm.Length();
+        if (value > 28000 && value < 34000 && len > 0 && std::isfinite(len)) {
+            nrm = nrm * (1.0f / len);
+            const cVec3 a = base + nrm, b = base - nrm;
+            gradientSum += std::fabs(v.SampleTrilinear(a.x, a.y, a.z, false) - v.SampleTrilinear(b.x, b.y, b.z, false));
+            ++gradientCount;
         }
     }
-    if (indexed)
+
+    // The octant boxes of the indexed bake take both ends of a displacement.
+    void AddToOctantBoxes(const cVec3& current, const cVec3& base) {
+        for (const cVec3& p : {current, base}) {
+            const int o = (p.x < 0 ? 1 : 0) | (p.y < 0 ? 2 : 0) | (p.z < 0 ? 4 : 0);
+            float* b = boxes[o];
+            b[0] = std::min(b[0], p.x), b[1] = std::min(b[1], p.y), b[2] = std::min(b[2], p.z);
+            b[3] = std::max(b[3], p.x), b[4] = std::max(b[4], p.y), b[5] = std::max(b[5], p.z);
+            boxUsed[o] = true;
+        }
+    }
+
+    // The cells on the path of the displacement, 4 units beyond both ends.
+    void MarkDisplacementPath(const cVec3& current, const cVec3& base) {
+        const cVec3 d = base - current;
+        const int L = int(ApproxLength(d));
+        if (L < 1) return;
+        const cVec3 e = d * (4.0f / float(L));
+        const cVec3 from = current - e, to = base + e;
+        const int steps = int(std::floor(ApproxLength(to - from))) / 12 + 1;
+        int32_t last[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+        for (int s = 0; s <= steps; ++s) {
+            const cVec3 p = from + (to - from) * (float(s) / float(steps));
+            const int32_t c[3] = {FloorCell(p.x, edge), FloorCell(p.y, edge), FloorCell(p.z, edge)};
+            if (c[0] == last[0] && c[1] == last[1] && c[2] == last[2]) continue;
+            std::copy(c, c + 3, last);
+            if (InBounds(c[0], c[1], c[2])) moved.Set(c[0], c[1], c[2], true);
+        }
+    }
+
+    // One meshed cell: moved when a vertex left its base position; then the
+    // steepness samples and the cells its displacements pass.
+    void FindMovedVertices(const CellKey& k, CellMesh& m) {
+        const int nc = m.vertices.Count(), nb = m.baseVertices.Count();
+        if (nb > 0) v.MarkCellChanged(k.x, k.y, k.z, false, false);
+        if (nc == 0 || nb == 0) return;
+        const int n = std::min(nc, nb);
+        const float threshold = indexed ? 0.000001f : 0.001f;
+        bool isMoved = force || (indexed && (k.y >= 16384 || m.indices.Count() == 0));
+        for (int i = 0; i < n && !isMoved; ++i)
+            isMoved = (Pos(m.vertices[i]) - Pos(m.baseVertices[i])).LengthSq() > threshold;
+        if (!isMoved) return;
+        moved.Set(k.x, k.y, k.z, true);
+        for (int i = 0; i < n; ++i) {
+            const cVec3 base = Pos(m.baseVertices[i]), current = Pos(m.vertices[i]);
+            if (!Finite(base) || !Finite(current)) continue;
+            // The steepness of the field there is, on every 128th vertex.
+            if (vertexCounter++ % 128 == 31) SampleSteepness(base, m.baseVertices[i]);
+            if (indexed) {
+                AddToOctantBoxes(current, base);
+                continue;
+            }
+            MarkDisplacementPath(current, base);
+        }
+    }
+
+    // The cells of the octant boxes, inside the bounds.
+    void MarkOctantBoxes() {
         for (int o = 0; o < 8; ++o) {
             if (!boxUsed[o]) continue;
             int32_t from[3], to[3];
@@ -359,20 +371,37 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
                 for (int32_t y = from[1]; y <= to[1]; ++y)
                     for (int32_t x = from[0]; x <= to[0]; ++x) moved.Set(x, y, z, true);
         }
+    }
+
+    // 8. The moved cells, and the cells the displacements pass.
+    void FindMovedCells() {
+        for (int a = 0; a < 3; ++a) lo[a] = v.minCell[a] - kOpenMargin;
+        for (int a = 0; a < 3; ++a) hi[a] = v.maxCell[a] + kOpenMargin;
+        for (auto& b : boxes) b[0] = b[1] = b[2] = 1e30f, b[3] = b[4] = b[5] = -1e30f;
+        for (const CellKey& k : all) {
+            VoxelCell* cell = v.FindCell(k.x, k.y, k.z);
+            CellMesh* m = cell ? cell->mesh : nullptr;
+            if (!m) continue;
+            meshed.push_back(k);
+            FindMovedVertices(k, *m);
+        }
+        if (indexed) MarkOctantBoxes();
+    }
 
     // 9. The distance scale from the steepness of the old field.
-    float scaleValue = 6.0f;
-    if (gradientCount > 5) {
-        const double e = gradientSum / (double(gradientCount) * 32768.0);
-        scaleValue = e > 0.1 ? float(6.0 / e) : 60.0f;
+    float DistanceScale() const {
+        float scaleValue = 6.0f;
+        if (gradientCount > 5) {
+            const double e = gradientSum / (double(gradientCount) * 32768.0);
+            scaleValue = e > 0.1 ? float(6.0 / e) : 60.0f;
+        }
+        return std::clamp(scaleValue / 6.0f, 0.9f, 4.0f);
     }
-    const float distanceScale = std::clamp(scaleValue / 6.0f, 0.9f, 4.0f);
 
     // 10. The open cells: the moved ones and their neighbours.
-    CellMask dilated;
-    DilateCellMask(moved, dilated);
-    std::vector<CellKey> open;
-    {
+    void OpenAroundMoved() {
+        CellMask dilated;
+        DilateCellMask(moved, dilated);
         CellBitTable::Iterator it;
         dilated.words.Begin(it);
         while (auto* node = dilated.words.NextNode(it)) {
@@ -381,20 +410,20 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
             for (int i = 0; i < 32; ++i)
                 if ((bits >> i) & 1u) open.push_back({x0 + i, y, z});
         }
+        for (const CellKey& k : open)
+            if (VoxelCell* c = v.GetCell(k.x, k.y, k.z, true, true, false)) c->flags &= uint8_t(~kCellMark2);
     }
-    for (const CellKey& k : open)
-        if (VoxelCell* c = GetCell(k.x, k.y, k.z, true, true, false)) c->flags &= uint8_t(~kCellMark2);
 
     // 11. Copies of a shared vertex in neighbouring cells end where the
     // first copy is.
-    {
+    void WeldSharedVertices() {
         size_t buckets = 1;
         for (const CellKey& k : open)
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) buckets += size_t(c->mesh->vertices.Count() / 8);
+            if (VoxelCell* c = v.FindCell(k.x, k.y, k.z); c && c->mesh) buckets += size_t(c->mesh->vertices.Count() / 8);
         std::unordered_map<uint64_t, cVec3> first(buckets);
         float maxDist = 0;
         for (const CellKey& k : open) {
-            VoxelCell* c = FindCell(k.x, k.y, k.z);
+            VoxelCell* c = v.FindCell(k.x, k.y, k.z);
             CellMesh* m = c ? c->mesh : nullptr;
             if (!m) continue;
             const bool useIds = m->vertexIds.Count() == m->vertices.Count() && m->vertexIds.Count() > 0;
@@ -416,17 +445,25 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
     }
 
     // 12. The edited surface of the open cells.
-    for (const CellKey& k : open)
-        if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) QueueCellTriangles(voxelizer, *c->mesh);
-    for (const CellKey& k : all)
-        if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellChanged);
-    for (DepthEntryTable& t : voxelizer.tables)
-        if (!t.HasBuckets()) t.Rehash(uint32_t(80 * open.size() + 100));
-    voxelizer.RasterizeQueued();
+    void RasterizeOpenSurface() {
+        for (const CellKey& k : open)
+            if (VoxelCell* c = v.FindCell(k.x, k.y, k.z); c && c->mesh) QueueCellTriangles(voxelizer, *c->mesh);
+        for (const CellKey& k : all)
+            if (VoxelCell* c = v.FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellChanged);
+        for (DepthEntryTable& t : voxelizer.tables)
+            if (!t.HasBuckets()) t.Rehash(uint32_t(80 * open.size() + 100));
+        voxelizer.RasterizeQueued();
+    }
 
-    auto dropEditState = [&] {
+    void ClearKeptMark(const std::vector<CellKey>& cells) {
+        for (const CellKey& k : cells)
+            if (VoxelCell* c = v.FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
+    }
+
+    // The base positions, and in the indexed bake the ids and layers, let go.
+    void DropEditState() {
         for (const CellKey& k : meshed)
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) {
+            if (VoxelCell* c = v.FindCell(k.x, k.y, k.z); c && c->mesh) {
                 c->mesh->baseVertices.Free();
                 if (indexed) {
                     c->mesh->vertexIds.Free();
@@ -434,43 +471,71 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
                 }
                 c->FreeMeshIfEmpty();
             }
-        if (indexed) vertexIdPool.Reset();
-    };
+        if (indexed) v.vertexIdPool.Reset();
+    }
 
-    if (open.empty()) {
-        // Nothing moved: no samples to write and no undo step to keep.
-        for (const CellKey& k : all)
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
-        dropEditState();
-    } else if (solid) {
-        // 13.1 The inside of the open region starts empty.
+    // 13.1 The inside of the open region starts empty.
+    void EmptyOpenInside() {
         for (const CellKey& k : open) {
-            VoxelCell* c = GetCell(k.x, k.y, k.z, true, true, false);
-            if (!c || !IsSolid(c) || NextToKept(*this, k)) continue;
-            if (c->samples) FreeSampleBlock(c->samples);
+            VoxelCell* c = v.GetCell(k.x, k.y, k.z, true, true, false);
+            if (!c || !IsSolid(c) || NextToKept(v, k)) continue;
+            if (c->samples) v.FreeSampleBlock(c->samples);
             c->samples = nullptr;
             c->uniform = 0;
             c->flags = uint8_t((c->flags & ~(kCellInside | kCellEqualKept | kCellFillPending)) | kCellOutside);
         }
+    }
+
+    // 13. The open region rewritten from its surface, closed against the
+    // kept samples, as one undo step.
+    void WriteOpenRegion(float distanceScale) {
+        EmptyOpenInside();
         // 13.2 Caps close the open region against the kept samples.
-        QueueRegionCaps(*this, voxelizer, open);
+        QueueRegionCaps(v, voxelizer, open);
         // 13.3
         voxelizer.RasterizeQueued();
         LastDistanceScale = distanceScale;
         voxelizer.scale = distanceScale;
-        voxelizer.FillVolume(this, 0, false);
+        voxelizer.FillVolume(&v, 0, false);
         // 13.4
-        for (const CellKey& k : all)
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
-        for (const CellKey& k : open)
-            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
+        ClearKeptMark(all);
+        ClearKeptMark(open);
         WriteVoxelUndoStep(nullptr, nullptr, indexed ? 1 : 0, nullptr);
-        dropEditState();
+        DropEditState();
+    }
+};
+
+}  // namespace
+
+void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
+    const int32_t edge = cellEdge > 0 ? cellEdge : 8;
+    // 5.
+    WaitForSurfaceJob();
+    surfaceEditPending = 0;
+    VolumeRaster voxelizer;
+    // Cell triangles wind so that, seen along an axis, a crossing leaves the
+    // matter where the voxeliser's own facing says it enters.
+    voxelizer.raster.invertFacing = 1;
+    voxelizer.raster.facingGiven = 0;
+
+    SurfaceBake bake(*this, voxelizer, force, indexed, edge);
+    bake.KeepEveryCell();
+    bake.FindMovedCells();
+    const float distanceScale = bake.DistanceScale();
+    bake.OpenAroundMoved();
+    bake.WeldSharedVertices();
+    bake.RasterizeOpenSurface();
+    if (bake.open.empty()) {
+        // Nothing moved: no samples to write and no undo step to keep.
+        bake.ClearKeptMark(bake.all);
+        bake.DropEditState();
+    } else if (bake.solid) {
+        bake.WriteOpenRegion(distanceScale);
     } else {
         // 14. Nothing solid: the surface alone makes the volume.
         voxelizer.scale = LastDistanceScale;
         voxelizer.FillVolume(this, 0, true);
-        dropEditState();
+        bake.DropEditState();
     }
     voxelizer.Release();
 }

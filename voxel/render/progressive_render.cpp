@@ -330,132 +330,459 @@ void ForgetProgressiveViewport() { ViewportMemo[0] = ViewportMemo[1] = 0; }
 
 // ---------------------------------------------------------------------------
 
-void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive, bool drawSurfaces) {
-    if (!R::GetRenderer()) return;
+namespace {
+
+// The two screen shaders, loaded once for each renderer.
+void ScreenShaders(int& divShader, int& smoothShader) {
+    static R::Stub* shadersFor = nullptr;
+    static int div = -1, smooth = -1;
+    if (shadersFor != R::GetRenderer()) {
+        shadersFor = R::GetRenderer();
+        div = RS::GetScreenShader("hud_div");
+        smooth = RS::GetScreenShader("hud_smoothA");
+    }
+    divShader = div, smoothShader = smooth;
+}
+
+// One render: what it keeps to give back at its end, the view, the rays and
+// lights, the frames of a sequence and its progress, shared by its stages.
+struct RenderRun {
+    RenderAccumulator& acc;
+    const int raysPerCall;
+    const bool progressive, drawSurfaces;
     RenderParams& r = RenderParamsInstance();
     app::AppFlags& flags = app::Flags();
 
-    // Set-up.
-    RS::SetDepthTest(true);
-    flags.renderingInProgress = true;
-    const ui::OneHotKey* uploadKey = progressive ? nullptr : ui::FindHotKey("UPLOAD_SCREENSHOT");
-    const bool keptIncremental = IncrementalDrawingAllowed;
-    const uint8_t keptIncrementalFrame = IncrementalFrame;
-    IncrementalDrawingAllowed = false;
-    IncrementalFrame = 0;
-    const bool keptGrid = ui::opt::ShowGrid, keptAxis = ui::opt::ShowAxis;
-    if (!progressive && r.HideGuides) ui::opt::ShowGrid = ui::opt::ShowAxis = false;
-    // The settings of a final render are kept beside the pictures (nothing
-    // reads them back); the progressive frames do not write them each time.
-    if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
-    // The work viewport is the camera's (the view under the panels too); the
-    // visible view area is the part the panels leave free (y down).
-    comms::cViewer* camera = R::GetCurrentCamera();
-    float view[4] = {0, 0, 0, 0};
-    if (camera) {
-        const float* cv = camera->params.viewport;
-        view[0] = cv[0], view[1] = cv[1], view[2] = cv[2] - cv[0], view[3] = cv[3] - cv[1];
-    }
-    float visible[4] = {view[0], 0, view[2], view[3]};
-    if (!ui::WorkArea(visible)) visible[0] = view[0], visible[1] = 0, visible[2] = view[2], visible[3] = view[3];
-    const int vw = int(view[2]), vh = int(view[3]);
-    // Targets of another size than the view are made again.
-    if (acc.accumulation >= 0 && (R::GetTextureWidth(acc.accumulation) != vw || R::GetTextureHeight(acc.accumulation) != vh))
-        acc.Release();
-    acc.width = vw, acc.height = vh;
-    const cVec3 savedLight = ViewLightDirection;
-    const float savedSceneLight[3] = {LightDirection[0], LightDirection[1], LightDirection[2]};
-    const float savedShadowMin = ShadowMinimum;
-    float savedLightColour[4], savedSceneColour[4];
-    std::copy(SurfaceLightColor, SurfaceLightColor + 4, savedLightColour);
-    std::copy(SceneLightColor, SceneLightColor + 4, savedSceneColour);
-    const uint8_t keptAlpha = r.StoreAlphaChannel;
-    const float keptLightness = r.Lightness;
-    Blends();
-    if (vw >= 1 && vh >= 1) acc.EnsureTargets();
-
+    // Kept for the clean-up.
+    const ui::OneHotKey* uploadKey = nullptr;
+    bool keptIncremental = false;
+    uint8_t keptIncrementalFrame = 0;
+    bool keptGrid = false, keptAxis = false;
+    cVec3 savedLight;
+    float savedSceneLight[3] = {};
+    float savedShadowMin = 0;
+    float savedLightColour[4] = {}, savedSceneColour[4] = {};
+    uint8_t keptAlpha = 0;
+    float keptLightness = 0;
     comms::cViewParams keptCamera;
     float keptOffset[2] = {0, 0};
-    if (camera) {
-        keptCamera = camera->params;
-        keptOffset[0] = camera->projectionOffset[0], keptOffset[1] = camera->projectionOffset[1];
+
+    // The view.
+    comms::cViewer* camera = nullptr;
+    float view[4] = {0, 0, 0, 0};
+    float visible[4] = {0, 0, 0, 0};
+    int vw = 0, vh = 0;
+
+    // Seeds, tiles and lights.
+    uint32_t seed = 0;
+    RenderRandom rnd;
+    int t = 1, passes = 1;
+    RenderLightSet lights;
+    float L = 0;
+    bool sequenceSettings = false;
+    int rays = 0;
+    int divShader = -1, smoothShader = -1;
+    bool ready = false;
+
+    // The frames.
+    int F = 1;
+    CameraPath path;
+    bool sequence = false, alpha = false;
+    int f0 = 0, f1 = 1;
+
+    // The progress.
+    int passRays = 0;
+    bool stopped = false;
+    uint32_t started = 0;
+    int64_t totalRays = 0, doneRays = 0;
+    float W = 0, H = 0, shiftX = 0, shiftY = 0;
+
+    RenderRun(RenderAccumulator& accumulator, int raysEachCall, bool isProgressive, bool surfaces)
+        : acc(accumulator), raysPerCall(raysEachCall), progressive(isProgressive), drawSurfaces(surfaces) {}
+
+    // Set-up.
+    void SetUp() {
+        RS::SetDepthTest(true);
+        flags.renderingInProgress = true;
+        uploadKey = progressive ? nullptr : ui::FindHotKey("UPLOAD_SCREENSHOT");
+        keptIncremental = IncrementalDrawingAllowed;
+        keptIncrementalFrame = IncrementalFrame;
+        IncrementalDrawingAllowed = false;
+        IncrementalFrame = 0;
+        keptGrid = ui::opt::ShowGrid, keptAxis = ui::opt::ShowAxis;
+        if (!progressive && r.HideGuides) ui::opt::ShowGrid = ui::opt::ShowAxis = false;
+        // The settings of a final render are kept beside the pictures (nothing
+        // reads them back); the progressive frames do not write them each time.
+        if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
+        // The work viewport is the camera's (the view under the panels too); the
+        // visible view area is the part the panels leave free (y down).
+        camera = R::GetCurrentCamera();
+        if (camera) {
+            const float* cv = camera->params.viewport;
+            view[0] = cv[0], view[1] = cv[1], view[2] = cv[2] - cv[0], view[3] = cv[3] - cv[1];
+        }
+        visible[0] = view[0], visible[1] = 0, visible[2] = view[2], visible[3] = view[3];
+        if (!ui::WorkArea(visible)) visible[0] = view[0], visible[1] = 0, visible[2] = view[2], visible[3] = view[3];
+        vw = int(view[2]), vh = int(view[3]);
+        // Targets of another size than the view are made again.
+        if (acc.accumulation >= 0 && (R::GetTextureWidth(acc.accumulation) != vw || R::GetTextureHeight(acc.accumulation) != vh))
+            acc.Release();
+        acc.width = vw, acc.height = vh;
+        savedLight = ViewLightDirection;
+        std::copy(LightDirection, LightDirection + 3, savedSceneLight);
+        savedShadowMin = ShadowMinimum;
+        std::copy(SurfaceLightColor, SurfaceLightColor + 4, savedLightColour);
+        std::copy(SceneLightColor, SceneLightColor + 4, savedSceneColour);
+        keptAlpha = r.StoreAlphaChannel;
+        keptLightness = r.Lightness;
+        Blends();
+        if (vw >= 1 && vh >= 1) acc.EnsureTargets();
+        if (camera) {
+            keptCamera = camera->params;
+            keptOffset[0] = camera->projectionOffset[0], keptOffset[1] = camera->projectionOffset[1];
+        }
     }
 
     // Seeds, tiles and lights.
-    const uint32_t seed = progressive ? app::Ticks() : kFinalRenderSeed;
-    RenderRandom rnd;
-    rnd.Seed(seed);
-    const int t = progressive ? 1 : std::clamp(r.RenderSize, 0, 9) + 1;
-    const int passes = t * t;
-    RenderLightSet lights;
-    BuildRenderLights(r, Unit(savedLight), lights);
-    float L = savedLight.Length();
-    if (r.Lightness < 1) {
-        L *= std::max(0.0f, r.Lightness);
-        r.Lightness = 1.0f;
+    void PlanRays() {
+        seed = progressive ? app::Ticks() : kFinalRenderSeed;
+        rnd.Seed(seed);
+        t = progressive ? 1 : std::clamp(r.RenderSize, 0, 9) + 1;
+        passes = t * t;
+        BuildRenderLights(r, Unit(savedLight), lights);
+        L = savedLight.Length();
+        if (r.Lightness < 1) {
+            L *= std::max(0.0f, r.Lightness);
+            r.Lightness = 1.0f;
+        }
+        sequenceSettings = !progressive && r.RenderFramesSeq;
+        rays = RaysPerPicture(r, t, progressive, raysPerCall, sequenceSettings, r.InMorphRender != 0);
+        ScreenShaders(divShader, smoothShader);
+        ready = acc.accumulation >= 0 && acc.frame >= 0 && acc.result >= 0 && acc.depth >= 0 && vw >= 1 && vh >= 1 &&
+                camera;
     }
-    const bool sequenceSettings = !progressive && r.RenderFramesSeq;
-    const int rays = RaysPerPicture(r, t, progressive, raysPerCall, sequenceSettings, r.InMorphRender != 0);
-    // The two screen shaders, loaded once for each renderer.
-    static R::Stub* shadersFor = nullptr;
-    static int divShader = -1, smoothShader = -1;
-    if (shadersFor != R::GetRenderer()) {
-        shadersFor = R::GetRenderer();
-        divShader = RS::GetScreenShader("hud_div");
-        smoothShader = RS::GetScreenShader("hud_smoothA");
-    }
-    const bool ready = acc.accumulation >= 0 && acc.frame >= 0 && acc.result >= 0 && acc.depth >= 0 && vw >= 1 &&
-                       vh >= 1 && camera;
 
-    // The camera path of a sequence.
-    int F = 1;
-    CameraPath path;
-    if (ready && sequenceSettings) {
-        F = std::max(1, r.NumFinalFrames);
-        if (r.UseCameraShortcuts)
-            for (int i = 0; i < paint::CameraShortcuts.Count(); ++i)
-                if (const scene::CameraShortcut* s = paint::CameraShortcuts[i]) path.AddShortcutKey(*s);
-        if (path.Build(r.ClosedSpline != 0)) {
-            comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
+    // The camera path of a sequence, the frames to render and whether the
+    // pictures keep their alpha.
+    void PlanFrames() {
+        F = 1;
+        if (ready && sequenceSettings) {
+            F = std::max(1, r.NumFinalFrames);
+            if (r.UseCameraShortcuts)
+                for (int i = 0; i < paint::CameraShortcuts.Count(); ++i)
+                    if (const scene::CameraShortcut* s = paint::CameraShortcuts[i]) path.AddShortcutKey(*s);
+            if (path.Build(r.ClosedSpline != 0)) {
+                comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
+            } else {
+                F = 1;
+            }
+            if (camera) {
+                camera->params = keptCamera;
+                camera->UpdateCamera();
+            }
+        }
+        sequence = F >= 2;
+        if (!progressive && !sequence) {
+            const char* result = r.RenderResult.c_str();
+            if (result[0] && (EndsWith(result, ".bmp") || EndsWith(result, ".jpg"))) r.StoreAlphaChannel = 0;
+        }
+        alpha = r.StoreAlphaChannel != 0;
+        f0 = 0, f1 = F;
+        if (sequence && r.RenderSubSequence) {
+            f0 = std::clamp(r.StartSubFrame, 0, F);
+            f1 = std::clamp(r.EndSubFrame, f0, F);
+        }
+    }
+
+    // The rays of a pass, the stop state, the progress counts and the shift
+    // of a final picture.
+    void PlanProgress() {
+        // A final pass ends at the ray limit: the rays past it draw nothing and
+        // leave the picture as it is.
+        passRays = progressive ? rays : std::min(rays, std::max(1, acc.rayLimit));
+        stopped = false;
+        if (!progressive) StopKeyPressed = EscapePressed = LastStoppedByEscape = false;
+        started = app::Ticks();
+        totalRays = int64_t(f1 - f0) * passRays * passes;
+        doneRays = 0;
+        W = float(vw), H = float(vh);
+        // A final picture is centred on the visible view area, as the render
+        // frame is: the view is shifted (in half pixels) to bring that centre to
+        // the middle of the targets.
+        shiftX = 2 * ((view[0] + W / 2) - (visible[0] + visible[2] / 2));
+        shiftY = 2 * ((view[1] + H / 2) - (view[1] + view[3] - (visible[1] + visible[3] / 2)));
+    }
+
+    // Whether the render stops before this ray: a stop key, the upload key
+    // (which uploads the view) or the program's exit.
+    bool StopBeforeRay() {
+        if (!progressive) {
+            if (StopRequested()) stopped = true;
+            if (HotKeyPressed(uploadKey)) {
+                stopped = true;
+                app::RequestScreenshotUpload();
+                app::UploadScreenshot();
+            }
+        }
+        if (ExitRequested()) stopped = true;
+        return stopped;
+    }
+
+    // The direction of an occlusion ray: the six axes of a random frame, one
+    // a ray.
+    cVec3 OcclusionDirection() {
+        if (acc.occlusionDirections.Count() == 0) {
+            cVec3 v;
+            int guard = 0;
+            do {
+                v = cVec3(float(rnd.Next() - 16384) / 16384.0f, float(rnd.Next() - 16384) / 16384.0f,
+                          float(rnd.Next() - 16384) / 16384.0f);
+            } while ((QuickLength(v) > 1.0f || v.Length() == 0) && ++guard < 1000);
+            v = Unit(v);
+            const cVec3 w = Unit(Cross(camera->forward, v * -1.0f));
+            const cVec3 u2 = Unit(Cross(w, v * -1.0f));
+            acc.occlusionDirections.Add(v);
+            acc.occlusionDirections.Add(v * -1.0f);
+            acc.occlusionDirections.Add(w);
+            acc.occlusionDirections.Add(w * -1.0f);
+            acc.occlusionDirections.Add(u2);
+            acc.occlusionDirections.Add(u2 * -1.0f);
+        }
+        const cVec3 dir = acc.occlusionDirections[acc.occlusionDirections.Count() - 1];
+        acc.occlusionDirections.NValues--;
+        return dir;
+    }
+
+    // The direction of a light ray: a light chosen by its power, scattered;
+    // the first ray goes along the main light.
+    cVec3 LightRayDirection(uint32_t& colour) {
+        cVec3 o;
+        int guard = 0;
+        do {
+            o = cVec3(float(rnd.Next()) / 16384.0f - 1, float(rnd.Next()) / 16384.0f - 1, float(rnd.Next()) / 16384.0f - 1);
+        } while (o.x * o.x + o.y * o.y + o.z * o.z > 1.0f && ++guard < 1000);
+        o = Unit(o);
+        int chosen = lights.table[rnd.Next() & 255];
+        if (acc.rays == 0) {
+            o = cVec3(0, 0, 0);
+            chosen = lights.main;
+        }
+        const RenderLight& l = lights.lights[chosen];
+        const cVec3 dir = Unit(o * l.scatter + l.direction);
+        colour = app::ModulateColour(l.colour, 0xFFCCCCCCu);
+        return dir;
+    }
+
+    // The light of this ray.
+    void LightTheRay() {
+        uint32_t colour = 0xFF808080u;
+        cVec3 dir;
+        const int u = rnd.Next();
+        if (float(u) < r.AO_Percent * 32768.0f / 100.0f && acc.rays > 0) {
+            dir = OcclusionDirection();
+            ShadowMinimum = 0.0f;
         } else {
-            F = 1;
+            dir = LightRayDirection(colour);
+            ShadowMinimum = 0.0f;  // the shadow floor of light rays
         }
-        if (camera) {
+        SetSurfaceShaderFlags(!r.WithoutShadow, !r.WithoutShadow);
+        SetLight(dir * L);
+        SurfaceLightColor[0] = float((colour >> 16) & 0xFF) / 128.0f;
+        SurfaceLightColor[1] = float((colour >> 8) & 0xFF) / 128.0f;
+        SurfaceLightColor[2] = float(colour & 0xFF) / 128.0f;
+        SurfaceLightColor[3] = 1.0f;
+        std::copy(SurfaceLightColor, SurfaceLightColor + 4, SceneLightColor);
+    }
+
+    // The scene drawn once into the frame target: turned about the focus,
+    // jittered below a pixel (or to its tile's place) and shifted.
+    void DrawRayFrame(const comms::cViewParams& placed, int p, bool& covered, bool& coverageKnown) {
+        // Depth of field: the model turned a little about the focus.
+        const cVec3 axis = Unit(camera->right * float(rnd.Next() - 16384) + camera->up * float(rnd.Next() - 16384));
+        const cVec3 focus = camera->forward * r.DOF_Shift;
+        const float angle = float(rnd.Next() - 16384) / 16384.0f * r.DOF_Degree;
+        if (axis.Length() > 0) R::SetWorldMatrix(comms::cMat4::RotationAround(focus, axis, angle));
+
+        R::ClearBuffers(false, true, nullptr, 1.0f);
+        R::PushRenderTargets(&acc.frame, 1, acc.depth, nullptr, false);
+        const comms::cColor none(0, 0, 0, 0);
+        R::ClearBuffers(true, true, &none, 1.0f);
+
+        // Sub-pixel jitter.
+        float jx = float(rnd.Next()) / 16384.0f - 1, jy = float(rnd.Next()) / 16384.0f - 1;
+        camera->params = placed;
+        camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
+        camera->params.viewport[2] = W, camera->params.viewport[3] = H;
+        if (r.Use_AA || t >= 2) {
+            if (t >= 2) {
+                jx = (2.0f * float(p % t) + jx) / float(t);
+                jy = (2.0f * float(p / t) + jy) / float(t);
+            }
+        } else {
+            jx = jy = 0;
+        }
+        if (!progressive) jx += shiftX, jy += shiftY;
+        camera->SetProjectionOffset(jx, jy);
+        R::SetCurrentCamera(camera);
+        RS::SetupVPTM();
+        if (acc.rays < acc.rayLimit) {
+            RS::SetDepthTest(true);
+            SetVolumeRenderState();
+            RenderSceneSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
+            app::RestoreDefaultRenderState();
+            RestoreFrameRenderState();
+            RS::FlushAll();
+            if (!progressive && !coverageKnown && SceneHasSomethingDrawn()) {
+                coverageKnown = true;
+                covered = sequence || FrameHasCoverage(acc.frame);
+            }
+        }
+        camera->projectionOffset[0] = camera->projectionOffset[1] = 0;
+        camera->params = placed;
+        camera->UpdateCamera();
+        R::SetCurrentCamera(camera);
+        R::SetWorldMatrix(comms::cMat4::Identity);
+        R::PopRenderTargets();
+    }
+
+    // Accumulate.
+    void AccumulateRay() {
+        R::PushRenderTargets(&acc.accumulation, 1, -1, nullptr, false);
+        R::SetShader(smoothShader);
+        SetConstant(smoothShader, "MulF", 1.0f);
+        RS::SetShaderOverride(smoothShader);
+        RS::SetTexture(0, acc.frame);
+        R::SetBlendState(Blends().additive);
+        RS::SetDepthTest(false);
+        QueueTargetRect(W, H);
+        RS::FlushAll();
+        RS::ResetShaderOverride();
+        R::SetBlendState(Blends().normal);
+        R::PopRenderTargets();
+    }
+
+    // The line of a final render's progress over the picture.
+    void DrawProgressLine(int ray, int f) {
+        char line[256];
+        const int shown = std::min(ray, acc.rayLimit);
+        if (sequence) {
+            const double elapsed = double(app::Ticks() - started);
+            const double done = double(std::max<int64_t>(1, doneRays + 1));
+            const int left = int(elapsed / 1000.0 / 60.0 * (double(totalRays) / done - 1));
+            std::snprintf(line, sizeof line, "Frame %04d/%d (%d min left). %s. Rays: %d", f + 1, F, left, kStopText,
+                          shown);
+        } else {
+            std::snprintf(line, sizeof line, "%s. Rays: %d", kStopText, shown);
+        }
+        ui::DrawText12(10, 10, line, 0x80FFFFFFu);
+        RS::FlushAll();
+    }
+
+    // Display.
+    void ShowRay(int ray, int f) {
+        const bool last = ray == passRays - 1;
+        const bool show = progressive ? last : (ray == 0 || ray % 10 == 0 || last);
+        if (!show) return;
+        R::PushRenderTargets(&acc.result, 1, -1, nullptr, false);
+        const float whole[4] = {0, 0, W, H};
+        if (alpha) {
+            const comms::cColor none(0, 0, 0, 0);
+            R::ClearBuffers(true, false, &none, 1.0f);
+        } else {
+            ui::RenderBackground(whole, 0);
+            RS::FlushAll();
+        }
+        DrawDivided(acc, divShader, r.Lightness);
+        R::PopRenderTargets();
+        ui::RenderBackground(whole, 0);
+        RS::FlushAll();
+        DrawDivided(acc, divShader, r.Lightness);
+        // The guides and models the frame draws later stay behind
+        // the rendered picture.
+        if (progressive) R::ClearBuffers(false, true, nullptr, 0.0f);
+        if (!progressive) {
+            if (!last) DrawProgressLine(ray, f);
+            PresentAndPump();
+        }
+    }
+
+    // The picture of a pass: a tile kept for the merge, or the still or the
+    // frame written.
+    void SavePassPicture(int p, int f, const std::string& file, std::vector<comms::cImage>& tiles) {
+        comms::cImage image;
+        if (!R::ReadRenderTarget(acc.result, &image) || !image.data) return;
+        // The sizes follow the visible view unless a custom size is set.
+        const int cw = std::clamp(r.ViewSizeX, 1, vw), ch = std::clamp(r.ViewSizeY, 1, vh);
+        CropImageCentred(image, cw, ch);
+        if (alpha) UnpremultiplyAlpha(image);
+        if (t >= 2) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Temp/tempimage%d.tga", p);
+            const std::string tempFile = UserDataFile(name);
+            comms::cImage copy = image;
+            SaveStill(copy, tempFile);
+            // The merge takes the tile in the renderer's byte order.
+            tiles[size_t(p)] = image;
+            comms::cImage& kept = tiles[size_t(p)];
+            for (int64_t i = 0; i < int64_t(kept.width) * kept.height; ++i) std::swap(kept.data[i * 4], kept.data[i * 4 + 2]);
+        } else {
+            if (!alpha) image.ConvertTo(comms::cImage::Rgb8);
+            if (sequence) {
+                SaveStill(image, file);
+                char title[48];
+                std::snprintf(title, sizeof title, "%d/%d", f - f0 + 1, f1 - f0);
+                app::SetWindowTitle(title);
+            } else {
+                // A still without a file of its own goes beside
+                // the sequences.
+                SaveStill(image, r.RenderResult.c_str()[0] ? std::string(r.RenderResult.c_str()) : file);
+            }
+        }
+    }
+
+    // One pass: the accumulation cleared (in a final render), the rays and
+    // the pass's picture.
+    void RenderPass(int f, int p, const std::string& file, std::vector<comms::cImage>& tiles) {
+        if (!progressive) {
+            R::PushRenderTargets(&acc.accumulation, 1, acc.depth, nullptr, false);
+            const comms::cColor none(0, 0, 0, 0);
+            R::ClearBuffers(true, true, &none, 1.0f);
+            R::PopRenderTargets();
+            acc.rays = 0;
+        }
+        rnd.Seed(seed);
+        if (sequence) {
             camera->params = keptCamera;
-            camera->UpdateCamera();
+            path.Apply(float(f) / float(F));
         }
-    }
-    const bool sequence = F >= 2;
-    if (!progressive && !sequence) {
-        const char* result = r.RenderResult.c_str();
-        if (result[0] && (EndsWith(result, ".bmp") || EndsWith(result, ".jpg"))) r.StoreAlphaChannel = 0;
-    }
-    const bool alpha = r.StoreAlphaChannel != 0;
-    int f0 = 0, f1 = F;
-    if (sequence && r.RenderSubSequence) {
-        f0 = std::clamp(r.StartSubFrame, 0, F);
-        f1 = std::clamp(r.EndSubFrame, f0, F);
+        // The frame draws cover the target with the view.
+        const comms::cViewParams placed = camera->params;
+        // Whether the pass drew anything. A still is kept when its first
+        // drawn ray covered some pixel; a frame of a sequence whenever the
+        // scene had something to draw (the model may leave the view on
+        // the path, and the sequence needs every frame).
+        bool covered = false, coverageKnown = false;
+        for (int ray = 0; ray < passRays; ++ray) {
+            if (StopBeforeRay()) break;
+            LightTheRay();
+            DrawRayFrame(placed, p, covered, coverageKnown);
+            AccumulateRay();
+            ShowRay(ray, f);
+            ++acc.rays;
+            ++doneRays;
+        }
+
+        // The picture of the pass; a pass that drew nothing leaves no file.
+        if (!progressive && !covered)
+            comms::LogMessage("The render drew nothing in the view: no picture was written");
+        if (!progressive && covered) SavePassPicture(p, f, file, tiles);
     }
 
-    // A final pass ends at the ray limit: the rays past it draw nothing and
-    // leave the picture as it is.
-    const int passRays = progressive ? rays : std::min(rays, std::max(1, acc.rayLimit));
-    bool stopped = false;
-    if (!progressive) StopKeyPressed = EscapePressed = LastStoppedByEscape = false;
-    const uint32_t started = app::Ticks();
-    const int64_t totalRays = int64_t(f1 - f0) * passRays * passes;
-    int64_t doneRays = 0;
-    const float W = float(vw), H = float(vh);
-    // A final picture is centred on the visible view area, as the render
-    // frame is: the view is shifted (in half pixels) to bring that centre to
-    // the middle of the targets.
-    const float shiftX = 2 * ((view[0] + W / 2) - (visible[0] + visible[2] / 2));
-    const float shiftY = 2 * ((view[1] + H / 2) - (view[1] + view[3] - (visible[1] + visible[3] / 2)));
-
-    for (int f = f0; ready && f < f1 && !stopped; ++f) {
+    // One frame: its passes, and the tiles merged at t times the size.
+    void RenderFrame(int f) {
         if (!progressive && StopRequested()) {
             stopped = true;
-            break;
+            return;
         }
         std::string file;
         bool skipped = false;
@@ -464,232 +791,10 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
             if (r.DontOverwriteFiles && sequenceSettings && Readable(file)) skipped = true;
             comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
         }
-        if (skipped) continue;
+        if (skipped) return;
         std::vector<comms::cImage> tiles;
         if (t >= 2) tiles.resize(size_t(passes));
-        for (int p = 0; p < passes && !stopped; ++p) {
-            if (!progressive) {
-                R::PushRenderTargets(&acc.accumulation, 1, acc.depth, nullptr, false);
-                const comms::cColor none(0, 0, 0, 0);
-                R::ClearBuffers(true, true, &none, 1.0f);
-                R::PopRenderTargets();
-                acc.rays = 0;
-            }
-            rnd.Seed(seed);
-            if (sequence) {
-                camera->params = keptCamera;
-                path.Apply(float(f) / float(F));
-            }
-            // The frame draws cover the target with the view.
-            const comms::cViewParams placed = camera->params;
-            // Whether the pass drew anything. A still is kept when its first
-            // drawn ray covered some pixel; a frame of a sequence whenever the
-            // scene had something to draw (the model may leave the view on
-            // the path, and the sequence needs every frame).
-            bool covered = false, coverageKnown = false;
-            for (int ray = 0; ray < passRays; ++ray) {
-                if (!progressive) {
-                    if (StopRequested()) stopped = true;
-                    if (HotKeyPressed(uploadKey)) {
-                        stopped = true;
-                        app::RequestScreenshotUpload();
-                        app::UploadScreenshot();
-                    }
-                }
-                if (ExitRequested()) stopped = true;
-                if (stopped) break;
-
-                // The light of this ray.
-                uint32_t colour = 0xFF808080u;
-                cVec3 dir;
-                const int u = rnd.Next();
-                if (float(u) < r.AO_Percent * 32768.0f / 100.0f && acc.rays > 0) {
-                    if (acc.occlusionDirections.Count() == 0) {
-                        cVec3 v;
-                        int guard = 0;
-                        do {
-                            v = cVec3(float(rnd.Next() - 16384) / 16384.0f, float(rnd.Next() - 16384) / 16384.0f,
-                                      float(rnd.Next() - 16384) / 16384.0f);
-                        } while ((QuickLength(v) > 1.0f || v.Length() == 0) && ++guard < 1000);
-                        v = Unit(v);
-                        const cVec3 w = Unit(Cross(camera->forward, v * -1.0f));
-                        const cVec3 u2 = Unit(Cross(w, v * -1.0f));
-                        acc.occlusionDirections.Add(v);
-                        acc.occlusionDirections.Add(v * -1.0f);
-                        acc.occlusionDirections.Add(w);
-                        acc.occlusionDirections.Add(w * -1.0f);
-                        acc.occlusionDirections.Add(u2);
-                        acc.occlusionDirections.Add(u2 * -1.0f);
-                    }
-                    dir = acc.occlusionDirections[acc.occlusionDirections.Count() - 1];
-                    acc.occlusionDirections.NValues--;
-                    ShadowMinimum = 0.0f;
-                } else {
-                    cVec3 o;
-                    int guard = 0;
-                    do {
-                        o = cVec3(float(rnd.Next()) / 16384.0f - 1, float(rnd.Next()) / 16384.0f - 1,
-                                  float(rnd.Next()) / 16384.0f - 1);
-                    } while (o.x * o.x + o.y * o.y + o.z * o.z > 1.0f && ++guard < 1000);
-                    o = Unit(o);
-                    int chosen = lights.table[rnd.Next() & 255];
-                    if (acc.rays == 0) {
-                        o = cVec3(0, 0, 0);
-                        chosen = lights.main;
-                    }
-                    const RenderLight& l = lights.lights[chosen];
-                    dir = Unit(o * l.scatter + l.direction);
-                    colour = app::ModulateColour(l.colour, 0xFFCCCCCCu);
-                    ShadowMinimum = 0.0f;  // the shadow floor of light rays
-                }
-                SetSurfaceShaderFlags(!r.WithoutShadow, !r.WithoutShadow);
-                SetLight(dir * L);
-                SurfaceLightColor[0] = float((colour >> 16) & 0xFF) / 128.0f;
-                SurfaceLightColor[1] = float((colour >> 8) & 0xFF) / 128.0f;
-                SurfaceLightColor[2] = float(colour & 0xFF) / 128.0f;
-                SurfaceLightColor[3] = 1.0f;
-                std::copy(SurfaceLightColor, SurfaceLightColor + 4, SceneLightColor);
-
-                // Depth of field: the model turned a little about the focus.
-                const cVec3 axis = Unit(camera->right * float(rnd.Next() - 16384) + camera->up * float(rnd.Next() - 16384));
-                const cVec3 focus = camera->forward * r.DOF_Shift;
-                const float angle = float(rnd.Next() - 16384) / 16384.0f * r.DOF_Degree;
-                if (axis.Length() > 0) R::SetWorldMatrix(comms::cMat4::RotationAround(focus, axis, angle));
-
-                R::ClearBuffers(false, true, nullptr, 1.0f);
-                R::PushRenderTargets(&acc.frame, 1, acc.depth, nullptr, false);
-                const comms::cColor none(0, 0, 0, 0);
-                R::ClearBuffers(true, true, &none, 1.0f);
-
-                // Sub-pixel jitter.
-                float jx = float(rnd.Next()) / 16384.0f - 1, jy = float(rnd.Next()) / 16384.0f - 1;
-                camera->params = placed;
-                camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
-                camera->params.viewport[2] = W, camera->params.viewport[3] = H;
-                if (r.Use_AA || t >= 2) {
-                    if (t >= 2) {
-                        jx = (2.0f * float(p % t) + jx) / float(t);
-                        jy = (2.0f * float(p / t) + jy) / float(t);
-                    }
-                } else {
-                    jx = jy = 0;
-                }
-                if (!progressive) jx += shiftX, jy += shiftY;
-                camera->SetProjectionOffset(jx, jy);
-                R::SetCurrentCamera(camera);
-                RS::SetupVPTM();
-                if (acc.rays < acc.rayLimit) {
-                    RS::SetDepthTest(true);
-                    SetVolumeRenderState();
-                    RenderSceneSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
-                    app::RestoreDefaultRenderState();
-                    RestoreFrameRenderState();
-                    RS::FlushAll();
-                    if (!progressive && !coverageKnown && SceneHasSomethingDrawn()) {
-                        coverageKnown = true;
-                        covered = sequence || FrameHasCoverage(acc.frame);
-                    }
-                }
-                camera->projectionOffset[0] = camera->projectionOffset[1] = 0;
-                camera->params = placed;
-                camera->UpdateCamera();
-                R::SetCurrentCamera(camera);
-                R::SetWorldMatrix(comms::cMat4::Identity);
-                R::PopRenderTargets();
-
-                // Accumulate.
-                R::PushRenderTargets(&acc.accumulation, 1, -1, nullptr, false);
-                R::SetShader(smoothShader);
-                SetConstant(smoothShader, "MulF", 1.0f);
-                RS::SetShaderOverride(smoothShader);
-                RS::SetTexture(0, acc.frame);
-                R::SetBlendState(Blends().additive);
-                RS::SetDepthTest(false);
-                QueueTargetRect(W, H);
-                RS::FlushAll();
-                RS::ResetShaderOverride();
-                R::SetBlendState(Blends().normal);
-                R::PopRenderTargets();
-
-                // Display.
-                const bool last = ray == passRays - 1;
-                const bool show = progressive ? last : (ray == 0 || ray % 10 == 0 || last);
-                if (show) {
-                    R::PushRenderTargets(&acc.result, 1, -1, nullptr, false);
-                    const float whole[4] = {0, 0, W, H};
-                    if (alpha) {
-                        R::ClearBuffers(true, false, &none, 1.0f);
-                    } else {
-                        ui::RenderBackground(whole, 0);
-                        RS::FlushAll();
-                    }
-                    DrawDivided(acc, divShader, r.Lightness);
-                    R::PopRenderTargets();
-                    ui::RenderBackground(whole, 0);
-                    RS::FlushAll();
-                    DrawDivided(acc, divShader, r.Lightness);
-                    // The guides and models the frame draws later stay behind
-                    // the rendered picture.
-                    if (progressive) R::ClearBuffers(false, true, nullptr, 0.0f);
-                    if (!progressive) {
-                        if (!last) {
-                            char line[256];
-                            const int shown = std::min(ray, acc.rayLimit);
-                            if (sequence) {
-                                const double elapsed = double(app::Ticks() - started);
-                                const double done = double(std::max<int64_t>(1, doneRays + 1));
-                                const int left = int(elapsed / 1000.0 / 60.0 * (double(totalRays) / done - 1));
-                                std::snprintf(line, sizeof line, "Frame %04d/%d (%d min left). %s. Rays: %d", f + 1, F,
-                                              left, kStopText, shown);
-                            } else {
-                                std::snprintf(line, sizeof line, "%s. Rays: %d", kStopText, shown);
-                            }
-                            ui::DrawText12(10, 10, line, 0x80FFFFFFu);
-                            RS::FlushAll();
-                        }
-                        PresentAndPump();
-                    }
-                }
-                ++acc.rays;
-                ++doneRays;
-            }
-
-            // The picture of the pass; a pass that drew nothing leaves no file.
-            if (!progressive && !covered)
-                comms::LogMessage("The render drew nothing in the view: no picture was written");
-            if (!progressive && covered) {
-                comms::cImage image;
-                if (R::ReadRenderTarget(acc.result, &image) && image.data) {
-                    // The sizes follow the visible view unless a custom size is set.
-                    const int cw = std::clamp(r.ViewSizeX, 1, vw), ch = std::clamp(r.ViewSizeY, 1, vh);
-                    CropImageCentred(image, cw, ch);
-                    if (alpha) UnpremultiplyAlpha(image);
-                    if (t >= 2) {
-                        char name[64];
-                        std::snprintf(name, sizeof name, "Temp/tempimage%d.tga", p);
-                        const std::string tempFile = UserDataFile(name);
-                        comms::cImage copy = image;
-                        SaveStill(copy, tempFile);
-                        // The merge takes the tile in the renderer's byte order.
-                        tiles[size_t(p)] = image;
-                        comms::cImage& kept = tiles[size_t(p)];
-                        for (int64_t i = 0; i < int64_t(kept.width) * kept.height; ++i) std::swap(kept.data[i * 4], kept.data[i * 4 + 2]);
-                    } else {
-                        if (!alpha) image.ConvertTo(comms::cImage::Rgb8);
-                        if (sequence) {
-                            SaveStill(image, file);
-                            char title[48];
-                            std::snprintf(title, sizeof title, "%d/%d", f - f0 + 1, f1 - f0);
-                            app::SetWindowTitle(title);
-                        } else {
-                            // A still without a file of its own goes beside
-                            // the sequences.
-                            SaveStill(image, r.RenderResult.c_str()[0] ? std::string(r.RenderResult.c_str()) : file);
-                        }
-                    }
-                }
-            }
-        }
+        for (int p = 0; p < passes && !stopped; ++p) RenderPass(f, p, file, tiles);
         // The tiles merged at t times the size.
         if (!progressive && t >= 2 && !stopped) {
             comms::cImage merged;
@@ -702,27 +807,42 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     }
 
     // Clean-up.
-    std::copy(savedLightColour, savedLightColour + 4, SurfaceLightColor);
-    std::copy(savedSceneColour, savedSceneColour + 4, SceneLightColor);
-    R::SetWorldMatrix(comms::cMat4::Identity);
-    ViewLightDirection = savedLight;
-    std::copy(savedSceneLight, savedSceneLight + 3, LightDirection);
-    ShadowMinimum = savedShadowMin > 0 ? savedShadowMin : 0.25f;
-    IncrementalDrawingAllowed = keptIncremental;
-    IncrementalFrame = keptIncrementalFrame;
-    ui::opt::ShowGrid = keptGrid, ui::opt::ShowAxis = keptAxis;
-    if (camera) {
-        camera->params = keptCamera;
-        camera->projectionOffset[0] = keptOffset[0], camera->projectionOffset[1] = keptOffset[1];
-        camera->UpdateCamera();
-        R::SetCurrentCamera(camera);
-        RS::SetupVPTM();
+    void CleanUp() {
+        std::copy(savedLightColour, savedLightColour + 4, SurfaceLightColor);
+        std::copy(savedSceneColour, savedSceneColour + 4, SceneLightColor);
+        R::SetWorldMatrix(comms::cMat4::Identity);
+        ViewLightDirection = savedLight;
+        std::copy(savedSceneLight, savedSceneLight + 3, LightDirection);
+        ShadowMinimum = savedShadowMin > 0 ? savedShadowMin : 0.25f;
+        IncrementalDrawingAllowed = keptIncremental;
+        IncrementalFrame = keptIncrementalFrame;
+        ui::opt::ShowGrid = keptGrid, ui::opt::ShowAxis = keptAxis;
+        if (camera) {
+            camera->params = keptCamera;
+            camera->projectionOffset[0] = keptOffset[0], camera->projectionOffset[1] = keptOffset[1];
+            camera->UpdateCamera();
+            R::SetCurrentCamera(camera);
+            RS::SetupVPTM();
+        }
+        r.StoreAlphaChannel = keptAlpha;
+        r.Lightness = keptLightness;
+        RS::SetDepthTest(true);
+        flags.renderingInProgress = false;
+        if (!progressive) LastStoppedByEscape = stopped && EscapePressed;
     }
-    r.StoreAlphaChannel = keptAlpha;
-    r.Lightness = keptLightness;
-    RS::SetDepthTest(true);
-    flags.renderingInProgress = false;
-    if (!progressive) LastStoppedByEscape = stopped && EscapePressed;
+};
+
+}  // namespace
+
+void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive, bool drawSurfaces) {
+    if (!R::GetRenderer()) return;
+    RenderRun run(acc, raysPerCall, progressive, drawSurfaces);
+    run.SetUp();
+    run.PlanRays();
+    run.PlanFrames();
+    run.PlanProgress();
+    for (int f = run.f0; run.ready && f < run.f1 && !run.stopped; ++f) run.RenderFrame(f);
+    run.CleanUp();
 }
 
 bool LastRenderStoppedByEscape() { return LastStoppedByEscape; }

@@ -281,41 +281,115 @@ bool FitShadowLight(const comms::cVec3& centre, const comms::cVec3& L, const Dyn
     return true;
 }
 
-void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
-    if (SkipSurfaceRendering) return;
-    const bool renderer = R::GetRenderer() != nullptr;
-    SurfacePassHandles& handles = PassHandles();
-    if (renderer && ViewModeShadersReload) {
-        ViewModeShadersReload = false;
-        ViewModeShaderParams[0].Load("mcubes_relief");
-        ViewModeShaderParams[1].Load("mcubes_color");
-        ViewModeShaderParams[2].Load("mcubes_specular");
-    }
-    // The pen's cavity dependence reads the surface curvature in the paint
-    // room only.
+namespace {
+
+void ReloadViewModeShaders() {
+    ViewModeShadersReload = false;
+    ViewModeShaderParams[0].Load("mcubes_relief");
+    ViewModeShaderParams[1].Load("mcubes_color");
+    ViewModeShaderParams[2].Load("mcubes_specular");
+}
+
+// The pen's cavity dependence reads the surface curvature in the paint room
+// only.
+void PrepareCavityCurvature() {
     if (ui::CurrentRoom() != 0)
         ClearAllCurvature();
     else if (paint::DependenceMode == 14 || paint::DependenceMode == 15)
         ComputeMissingCurvature();
+}
+
+// The instance list of this frame; a list of another length changes the
+// stamp.
+void RefreshSurfaceInstances() {
     static int lastCount = -1;
     BuildSurfaceInstanceList(SurfaceInstances);
     if (SurfaceInstances.Count() != lastCount) {
         lastCount = SurfaceInstances.Count();
         VoxelChangeCounter = uint16_t(VoxelChangeCounter + SurfaceInstances.Count());
     }
+}
+
+bool AnyDepthSampler() {
     bool depthPass = false;
     for (int i = 0; i < SurfaceInstances.Count(); ++i)
         if (SurfaceInstances[i].instance.volume->shaderParams.HasDepthSampler) depthPass = true;
+    return depthPass;
+}
+
+// The shader of an instance in the colour pass: its own, or the view mode's.
+VoxShaderParams* ColourPassParams(VolumeObject& v) {
+    VoxShaderParams* params = &v.shaderParams;
+    if (SurfaceViewMode == 5) params = &ViewModeShaderParams[0];
+    if (SurfaceViewMode == 3) params = &ViewModeShaderParams[1];
+    if (SurfaceViewMode == 4) params = &ViewModeShaderParams[2];
+    return params;
+}
+
+// An incremental frame draws its colour pass into the incremental target,
+// the view at its own size inside it, clipped to the redraw area.
+void BeginIncrementalColourPass() {
+    const comms::cRect viewport = ViewportRect();
+    PushTarget(IncrementalTarget);
+    // The view keeps its own size inside the larger target.
+    if (comms::cViewer* camera = R::GetCurrentCamera()) {
+        camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
+        camera->params.viewport[2] = viewport.width, camera->params.viewport[3] = viewport.height;
+        camera->UpdateCamera();
+        R::SetCurrentCamera(camera);
+    }
+    if (RedrawRect.width > 0) SetScissorRect(ClipToViewport(RedrawRect));
+}
+
+// The incremental copy-back: the target, read upside down and shifted by
+// a tenth of a texel, over the viewport.
+void CopyBackIncrementalTarget() {
+    R::PopRenderTargets();
+    ScissorToViewport();
+    const int smooth = RS::GetScreenShader("hud_smooth");
+    RS::SetShaderOverride(smooth);
+    RS::SetTexture(0, IncrementalTarget.texture);
+    const float W = float(IncrementalTarget.width), H = float(IncrementalTarget.height);
+    const comms::cRect v = ViewportRect();
+    RS::SetDepthTest(false);
+    const float rect[4] = {0, 0, v.width, v.height};
+    // The screen shader turns v over; the view fills the target's first
+    // rows, the top ones on Direct3D, the bottom ones on OpenGL.
+    const float u0 = 0.1f / W, u1 = (0.1f + v.width) / W, dv = 0.1f / H;
+    const float top = R::IsDirect3DRenderer() ? 1.0f : 1.0f - v.height / H;
+    const float bottom = R::IsDirect3DRenderer() ? 1.0f - v.height / H : 1.0f;
+    const float uv[4] = {u0, top + dv, u1, bottom + dv};
+    RS::QueueScreenRectUVColor(rect, uv, 0.0f, 0xFFFFFFFFu);
+    RS::FlushAll();
+    CopyBacks++;
+}
+
+// The passes of one frame's surfaces and what they share: the volume that
+// draws (the current one), the scene and world matrices they restore, the
+// culling and the light frame.
+struct SurfacePasses {
+    VolumeObject& current;
+    const bool renderer;
+    SurfacePassHandles& handles;
     const comms::cMat4 savedScene = RS::GetSceneParams() ? *RS::GetSceneParams() : comms::cMat4::Identity;
     const comms::cMat4 savedGlobal = renderer ? R::GetWorldMatrix() : comms::cMat4::Identity;
-    auto setInstance = [&](const comms::cMat4& world) {
+    int cull = 0;
+    comms::cVec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1}, eye{0, 0, 0};
+    bool orthographic = false;
+    comms::cVec3 light;
+    comms::cVec3 boundsMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f}, boundsMax = boundsMin * -1.0f;
+
+    SurfacePasses(VolumeObject& drawing, bool hasRenderer, SurfacePassHandles& passHandles)
+        : current(drawing), renderer(hasRenderer), handles(passHandles) {}
+
+    void SetInstance(const comms::cMat4& world) const {
         RS::SetSceneParams(world * savedScene);
         if (renderer) R::SetWorldMatrix(world * savedGlobal);
-    };
+    }
 
     // Incremental preparation: screen rectangles of the blocks built or moved
     // since the stamp changed.
-    if (IncrementalFrame && !FullRedraw) {
+    void UpdateStaleBlockRects() const {
         for (int i = 0; i < SurfaceInstances.Count(); ++i) {
             SurfaceInstanceRecord& r = SurfaceInstances[i];
             if (r.instance.branch && r.instance.branch->Instance) continue;
@@ -337,23 +411,17 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         }
     }
 
-    const int cull = ui::opt::BackfaceCulling ? 1 : 0;
-    if (renderer) R::SetCullMode(cull);
-    DrawnTriangles = 0;
-    CurrentVolumeTriangles = 0;
-
-    // The light frame.
-    const comms::cViewer* cam = RS::GetActiveCamera();
-    comms::cVec3 right(1, 0, 0), up(0, 1, 0), forward(0, 0, 1), eye(0, 0, 0);
-    bool orthographic = false;
-    if (cam) right = cam->right, up = cam->up, forward = cam->forward, eye = cam->params.eye;
-    if (cam) orthographic = cam->params.orthographic;
-    const comms::cVec3 light =
-        Unit(right * ViewLightDirection.x + up * ViewLightDirection.y + forward * ViewLightDirection.z);
+    // The light frame: the view light turned into the world by the camera.
+    void TakeLightFrame() {
+        const comms::cViewer* cam = RS::GetActiveCamera();
+        if (cam) right = cam->right, up = cam->up, forward = cam->forward, eye = cam->params.eye;
+        if (cam) orthographic = cam->params.orthographic;
+        light = Unit(right * ViewLightDirection.x + up * ViewLightDirection.y + forward * ViewLightDirection.z);
+    }
 
     // The depth pre-pass.
-    int* const depthShaders = handles.depthShaders;
-    if (renderer && depthPass) {
+    void DrawDepthPrePass() {
+        int* const depthShaders = handles.depthShaders;
         int w = 640, h = 480;
         ViewportSize(w, h);
         EnsureSurfaceTarget(DepthPassTarget, w, h);
@@ -377,9 +445,9 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         }
         for (int i = 0; i < SurfaceInstances.Count(); ++i) {
             SurfaceInstanceRecord& r = SurfaceInstances[i];
-            setInstance(r.instance.transform);
+            SetInstance(r.instance.transform);
             DrawInstanceBlocks(r, shader, true, cull);
-            DrawCurveSetAfter(*r.instance.volume, this);
+            DrawCurveSetAfter(*r.instance.volume, &current);
             RS::SetSceneParams(savedScene);
         }
         R::PopRenderTargets();
@@ -387,16 +455,11 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         R::SetWorldMatrix(comms::cMat4::Identity);
     }
 
-    // The shadow map.
-    int& shadowShader = handles.shadowShader;
-    scene::PaintScene* const paintModel =
-        includePaintModel && scene::CurrentPaintScene && scene::CurrentPaintScene->Vertices.Count() > 0
-            ? scene::CurrentPaintScene
-            : nullptr;
-    bool shadowDrawn = false;
-    if (renderer && (SurfaceShaderFlags & 1) && SurfaceShaderFlags != 7) {
-        comms::cVec3 centre = drawnMin.x <= drawnMax.x ? (drawnMin + drawnMax) * 0.5f : comms::cVec3(0, 0, 0);
-        static DynArray<comms::cVec3> corners;
+    // The points the shadow map must hold: the corners of every block and
+    // the paint model's vertices; gives the centre of the fit.
+    comms::cVec3 GatherShadowCasters(DynArray<comms::cVec3>& corners, const scene::PaintScene* paintModel) const {
+        comms::cVec3 centre =
+            current.drawnMin.x <= current.drawnMax.x ? (current.drawnMin + current.drawnMax) * 0.5f : comms::cVec3(0, 0, 0);
         corners.NValues = 0;
         for (int i = 0; i < SurfaceInstances.Count(); ++i) {
             SurfaceInstanceRecord& r = SurfaceInstances[i];
@@ -427,80 +490,68 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
             }
             if (noBlocks) centre = (low + high) * 0.5f;
         }
+        return centre;
+    }
+
+    // The casters drawn into the shadow map in the light frame M.
+    void DrawShadowCasters(const comms::cMat4& M, bool includePaintModel, scene::PaintScene* paintModel) {
+        int& shadowShader = handles.shadowShader;
+        if (ShadowMap.texture < 0) EnsureSurfaceTarget(ShadowMap, 2048, 2048);
+        ShadowMapTexture = ShadowMap.texture;
+        PushTarget(ShadowMap);
+        LoadSurfaceShader(shadowShader, "shadowcast");
+        ClearTarget(1, 1, 1, 0);
+        R::SetShader(shadowShader);
+        const int tm = shadowShader != -1 ? R::GetShaderConstant(shadowShader, "ShadowTM") : -1;
+        for (int i = 0; i < SurfaceInstances.Count(); ++i) {
+            SurfaceInstanceRecord& r = SurfaceInstances[i];
+            if (r.noShadow) continue;
+            const comms::cMat4 m = r.instance.transform * M;
+            if (tm != -1) R::SetConstantMatrix(tm, &m);
+            R::SetWorldMatrix(r.instance.transform * savedGlobal);
+            DrawInstanceBlocks(r, shadowShader, false, cull);
+            DrawCurveSetAfter(*r.instance.volume, &current);
+        }
+        if (includePaintModel) R::SetWorldMatrix(savedGlobal);
+        if (paintModel) {
+            // The paint model's casters take the light frame through the
+            // scene constants' "ShadowTM".
+            const int kept = paintModel->DrawVariant;
+            paintModel->DrawVariant = 1;
+            ShadowMapTransform = M;
+            paintModel->DrawScene();
+            paintModel->DrawVariant = kept;
+        }
+        R::PopRenderTargets();
+    }
+
+    // The shadow map; true when this frame drew one.
+    bool DrawShadowMap(bool includePaintModel) {
+        scene::PaintScene* const paintModel =
+            includePaintModel && scene::CurrentPaintScene && scene::CurrentPaintScene->Vertices.Count() > 0
+                ? scene::CurrentPaintScene
+                : nullptr;
+        if (!(renderer && (SurfaceShaderFlags & 1) && SurfaceShaderFlags != 7)) return false;
+        static DynArray<comms::cVec3> corners;
+        const comms::cVec3 centre = GatherShadowCasters(corners, paintModel);
         comms::cMat4 M;
         // A fit without blocks or with the light along Y has no light frame:
         // no shadow map this frame.
-        if (FitShadowLight(centre, light, corners, M)) {
-            if (ShadowMap.texture < 0) EnsureSurfaceTarget(ShadowMap, 2048, 2048);
-            ShadowMapTexture = ShadowMap.texture;
-            PushTarget(ShadowMap);
-            LoadSurfaceShader(shadowShader, "shadowcast");
-            ClearTarget(1, 1, 1, 0);
-            R::SetShader(shadowShader);
-            const int tm = shadowShader != -1 ? R::GetShaderConstant(shadowShader, "ShadowTM") : -1;
-            for (int i = 0; i < SurfaceInstances.Count(); ++i) {
-                SurfaceInstanceRecord& r = SurfaceInstances[i];
-                if (r.noShadow) continue;
-                const comms::cMat4 m = r.instance.transform * M;
-                if (tm != -1) R::SetConstantMatrix(tm, &m);
-                R::SetWorldMatrix(r.instance.transform * savedGlobal);
-                DrawInstanceBlocks(r, shadowShader, false, cull);
-                DrawCurveSetAfter(*r.instance.volume, this);
-            }
-            if (includePaintModel) R::SetWorldMatrix(savedGlobal);
-            if (paintModel) {
-                // The paint model's casters take the light frame through the
-                // scene constants' "ShadowTM".
-                const int kept = paintModel->DrawVariant;
-                paintModel->DrawVariant = 1;
-                ShadowMapTransform = M;
-                paintModel->DrawScene();
-                paintModel->DrawVariant = kept;
-            }
-            R::PopRenderTargets();
-            // Light space to the map's texture coordinates; the rows of an
-            // OpenGL render texture run upwards, those of Direct3D downwards.
-            comms::cMat4 toTexture = comms::cMat4::Identity;
-            toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = R::IsDirect3DRenderer() ? -0.5f : 0.5f;
-            toTexture.At(3, 0) = 0.5f, toTexture.At(3, 1) = 0.5f;
-            ShadowMapTransform = M * toTexture;
-            shadowDrawn = true;
-        }
+        if (!FitShadowLight(centre, light, corners, M)) return false;
+        DrawShadowCasters(M, includePaintModel, paintModel);
+        // Light space to the map's texture coordinates; the rows of an
+        // OpenGL render texture run upwards, those of Direct3D downwards.
+        comms::cMat4 toTexture = comms::cMat4::Identity;
+        toTexture.At(0, 0) = 0.5f, toTexture.At(1, 1) = R::IsDirect3DRenderer() ? -0.5f : 0.5f;
+        toTexture.At(3, 0) = 0.5f, toTexture.At(3, 1) = 0.5f;
+        ShadowMapTransform = M * toTexture;
+        return true;
     }
 
-    // The colour pass.
-    comms::cVec3 boundsMin(3.4028235e38f, 3.4028235e38f, 3.4028235e38f), boundsMax = boundsMin * -1.0f;
-    const comms::cRect viewport = ViewportRect();
-    if (renderer && IncrementalFrame && IncrementalTarget.texture >= 0) {
-        PushTarget(IncrementalTarget);
-        // The view keeps its own size inside the larger target.
-        if (comms::cViewer* camera = R::GetCurrentCamera()) {
-            camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
-            camera->params.viewport[2] = viewport.width, camera->params.viewport[3] = viewport.height;
-            camera->UpdateCamera();
-            R::SetCurrentCamera(camera);
-        }
-        if (RedrawRect.width > 0) SetScissorRect(ClipToViewport(RedrawRect));
-    }
-    paint::BasicTool* tool = paint::GetActiveTool();
-    const bool toolIsVoxels = tool && std::strcmp(tool->name.c_str(), "Voxels") == 0;
-    if (renderer) {
-        R::SetWorldMatrix(volumeToWorld);
-        R::SetWireframe(WireframeView);
-    }
-    for (int i = 0; i < SurfaceInstances.Count(); ++i) {
-        SurfaceInstanceRecord& r = SurfaceInstances[i];
-        VolumeObject& v = *r.instance.volume;
-        const bool current = &v == this;
-        if (v.color == 0 || current) v.color = PackCurrentColour();
-        VoxShaderParams* params = &v.shaderParams;
-        if (SurfaceViewMode == 5) params = &ViewModeShaderParams[0];
-        if (SurfaceViewMode == 3) params = &ViewModeShaderParams[1];
-        if (SurfaceViewMode == 4) params = &ViewModeShaderParams[2];
+    // The instance's shader bound with its colour, the light in its own
+    // frame and the view.
+    void BindColourShader(const SurfaceInstanceRecord& r, VolumeObject& v, VoxShaderParams* params, bool highlighted) {
         const comms::cMat4& world = r.instance.transform;
-        setInstance(world);
-        const bool highlighted =
-            current && HighlightCurrentVolume && toolIsVoxels && !(r.instance.branch && r.instance.branch->Instance);
         float savedColour[4];
         std::copy(paint::CurrentColor, paint::CurrentColor + 4, savedColour);
         for (int k = 0; k < 4; ++k) paint::CurrentColor[k] = float((v.color >> (8 * k)) & 0xff) / 255.0f;
@@ -508,30 +559,34 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         params->Bind();
         HighlightFactor = 1.0f;
         std::copy(savedColour, savedColour + 4, paint::CurrentColor);
-        if (params->Handle != -1) {
-            const int* c = params->Constants;
-            int w = 640, h = 480;
-            ViewportSize(w, h);
-            SetFloat(c[VoxShaderParams::kDu], 1.0f / float(std::max(1, w)));
-            SetFloat(c[VoxShaderParams::kDv], 1.0f / float(std::max(1, h)));
-            if (c[VoxShaderParams::kLightColor] != -1) R::SetConstantFloat4(c[VoxShaderParams::kLightColor], SurfaceLightColor);
-            SetVector(c[VoxShaderParams::kLDirA], Unit(Row(world, ViewLightDirection)) * -1.0f);
-            const comms::cVec3 local = Unit(Row(r.instance.inverse, light)) * -1.0f;
-            SetVector(c[VoxShaderParams::kLDir], highlighted ? local * 1.2f : local);
-            SetVector(c[VoxShaderParams::kLDirNormalized], local);
-            comms::cVec3 localEye = eye;
-            TransformPoint(r.instance.inverse, localEye);
-            SetVector(c[VoxShaderParams::kLocalViewPos], localEye);
-            SetVector(c[VoxShaderParams::kLocalViewDir], Unit(Row(r.instance.inverse, forward)));
-            const int grid = c[VoxShaderParams::kGridConst];
-            SetFloat(grid, r.ghost ? 0.0f : 8.0f);
-            if (r.ghost) {
-                if (grid == -1) SetFloat(c[VoxShaderParams::kOpacity], 0.5f);
-            } else if (params->ExParams.Count() == 0) {
-                SetFloat(c[VoxShaderParams::kOpacity], 1.0f);
-            }
+        if (params->Handle == -1) return;
+        const int* c = params->Constants;
+        int w = 640, h = 480;
+        ViewportSize(w, h);
+        SetFloat(c[VoxShaderParams::kDu], 1.0f / float(std::max(1, w)));
+        SetFloat(c[VoxShaderParams::kDv], 1.0f / float(std::max(1, h)));
+        if (c[VoxShaderParams::kLightColor] != -1) R::SetConstantFloat4(c[VoxShaderParams::kLightColor], SurfaceLightColor);
+        SetVector(c[VoxShaderParams::kLDirA], Unit(Row(world, ViewLightDirection)) * -1.0f);
+        const comms::cVec3 local = Unit(Row(r.instance.inverse, light)) * -1.0f;
+        SetVector(c[VoxShaderParams::kLDir], highlighted ? local * 1.2f : local);
+        SetVector(c[VoxShaderParams::kLDirNormalized], local);
+        comms::cVec3 localEye = eye;
+        TransformPoint(r.instance.inverse, localEye);
+        SetVector(c[VoxShaderParams::kLocalViewPos], localEye);
+        SetVector(c[VoxShaderParams::kLocalViewDir], Unit(Row(r.instance.inverse, forward)));
+        const int grid = c[VoxShaderParams::kGridConst];
+        SetFloat(grid, r.ghost ? 0.0f : 8.0f);
+        if (r.ghost) {
+            if (grid == -1) SetFloat(c[VoxShaderParams::kOpacity], 0.5f);
+        } else if (params->ExParams.Count() == 0) {
+            SetFloat(c[VoxShaderParams::kOpacity], 1.0f);
         }
-        const bool mirrored = Determinant3(world) < 0;
+    }
+
+    // The instance's blocks in the colour pass: counted, drawn where the
+    // frame redraws them, their centres taken into the drawn bounds.
+    void DrawColourBlocks(const SurfaceInstanceRecord& r, VolumeObject& v, const VoxShaderParams* params, bool isCurrent) {
+        const bool mirrored = Determinant3(r.instance.transform) < 0;
         bool cullSwitched = false;
         UniHash<UniKey3, BlockMeshEntry>::Iterator it;
         v.blockMeshes.Begin(it);
@@ -541,7 +596,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
             if (!b.mesh) continue;
             const int triangles = b.mesh->GetVertexCapacity() / 3;
             DrawnTriangles += triangles;
-            if (current) CurrentVolumeTriangles += triangles;
+            if (isCurrent) CurrentVolumeTriangles += triangles;
             if (!BlockVisible(r, b)) continue;
             if (mirrored && !cullSwitched && renderer) {
                 R::SetCullMode(ui::opt::BackfaceCulling ? 2 : 0);
@@ -554,7 +609,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
             if (std::abs(int32_t(node->key.k2)) < 16000) {
                 comms::cVec3 centre(float(int32_t(node->key.k1)) * 48 + 24, float(int32_t(node->key.k2)) * 48 + 24,
                                     float(int32_t(node->key.k3)) * 48 + 24);
-                TransformPoint(volumeToWorld, centre);
+                TransformPoint(current.volumeToWorld, centre);
                 boundsMin = comms::cVec3(std::min(boundsMin.x, centre.x), std::min(boundsMin.y, centre.y),
                                          std::min(boundsMin.z, centre.z));
                 boundsMax = comms::cVec3(std::max(boundsMax.x, centre.x), std::max(boundsMax.y, centre.y),
@@ -562,10 +617,10 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
             }
         }
         if (cullSwitched) R::SetCullMode(cull);
-        if (renderer && params->Handle != -1) DrawCurveSetAfter(v, this);
-        RS::SetSceneParams(savedScene);
     }
-    if (renderer) {
+
+    // After the volumes: the paint model and the tool's overlays.
+    void DrawPaintModelAndOverlays(bool includePaintModel, bool shadowDrawn) const {
         R::SetWireframe(false);
         if (includePaintModel && scene::CurrentPaintScene) {
             R::SetWorldMatrix(savedGlobal);
@@ -580,40 +635,71 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         GetVoxelTool().DrawToolOverlays();
     }
 
-    // The incremental copy-back: the target, read upside down and shifted by
-    // a tenth of a texel, over the viewport.
-    if (renderer && IncrementalFrame && IncrementalTarget.texture >= 0) {
-        R::PopRenderTargets();
-        ScissorToViewport();
-        const int smooth = RS::GetScreenShader("hud_smooth");
-        RS::SetShaderOverride(smooth);
-        RS::SetTexture(0, IncrementalTarget.texture);
-        const float W = float(IncrementalTarget.width), H = float(IncrementalTarget.height);
-        const comms::cRect v = ViewportRect();
-        RS::SetDepthTest(false);
-        const float rect[4] = {0, 0, v.width, v.height};
-        // The screen shader turns v over; the view fills the target's first
-        // rows, the top ones on Direct3D, the bottom ones on OpenGL.
-        const float u0 = 0.1f / W, u1 = (0.1f + v.width) / W, dv = 0.1f / H;
-        const float top = R::IsDirect3DRenderer() ? 1.0f : 1.0f - v.height / H;
-        const float bottom = R::IsDirect3DRenderer() ? 1.0f - v.height / H : 1.0f;
-        const float uv[4] = {u0, top + dv, u1, bottom + dv};
-        RS::QueueScreenRectUVColor(rect, uv, 0.0f, 0xFFFFFFFFu);
-        RS::FlushAll();
-        CopyBacks++;
+    // The colour pass.
+    void DrawColourPass(bool includePaintModel, bool shadowDrawn) {
+        if (renderer && IncrementalFrame && IncrementalTarget.texture >= 0) BeginIncrementalColourPass();
+        paint::BasicTool* tool = paint::GetActiveTool();
+        const bool toolIsVoxels = tool && std::strcmp(tool->name.c_str(), "Voxels") == 0;
+        if (renderer) {
+            R::SetWorldMatrix(current.volumeToWorld);
+            R::SetWireframe(WireframeView);
+        }
+        for (int i = 0; i < SurfaceInstances.Count(); ++i) {
+            SurfaceInstanceRecord& r = SurfaceInstances[i];
+            VolumeObject& v = *r.instance.volume;
+            const bool isCurrent = &v == &current;
+            if (v.color == 0 || isCurrent) v.color = PackCurrentColour();
+            VoxShaderParams* params = ColourPassParams(v);
+            SetInstance(r.instance.transform);
+            const bool highlighted = isCurrent && HighlightCurrentVolume && toolIsVoxels &&
+                                     !(r.instance.branch && r.instance.branch->Instance);
+            BindColourShader(r, v, params, highlighted);
+            DrawColourBlocks(r, v, params, isCurrent);
+            if (renderer && params->Handle != -1) DrawCurveSetAfter(v, &current);
+            RS::SetSceneParams(savedScene);
+        }
+        if (renderer) DrawPaintModelAndOverlays(includePaintModel, shadowDrawn);
     }
 
     // End of the frame.
-    if (boundsMin.x <= boundsMax.x) {
-        drawnMin = boundsMin - comms::cVec3(24, 24, 24);
-        drawnMax = boundsMax + comms::cVec3(24, 24, 24);
-    } else {
-        drawnMin = drawnMax = comms::cVec3(0, 0, 0);
+    void FinishFrame() const {
+        if (boundsMin.x <= boundsMax.x) {
+            current.drawnMin = boundsMin - comms::cVec3(24, 24, 24);
+            current.drawnMax = boundsMax + comms::cVec3(24, 24, 24);
+        } else {
+            current.drawnMin = current.drawnMax = comms::cVec3(0, 0, 0);
+        }
+        RS::ResetShaderOverride();
+        RedrawRect = kEmptyRect;
+        if (renderer) R::SetCullMode(0);
+        FullRedraw = 0;
     }
-    RS::ResetShaderOverride();
-    RedrawRect = kEmptyRect;
-    if (renderer) R::SetCullMode(0);
-    FullRedraw = 0;
+};
+
+}  // namespace
+
+void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
+    if (SkipSurfaceRendering) return;
+    const bool renderer = R::GetRenderer() != nullptr;
+    SurfacePassHandles& handles = PassHandles();
+    if (renderer && ViewModeShadersReload) ReloadViewModeShaders();
+    PrepareCavityCurvature();
+    RefreshSurfaceInstances();
+    const bool depthPass = AnyDepthSampler();
+    SurfacePasses passes(*this, renderer, handles);
+
+    if (IncrementalFrame && !FullRedraw) passes.UpdateStaleBlockRects();
+    passes.cull = ui::opt::BackfaceCulling ? 1 : 0;
+    if (renderer) R::SetCullMode(passes.cull);
+    DrawnTriangles = 0;
+    CurrentVolumeTriangles = 0;
+    passes.TakeLightFrame();
+
+    if (renderer && depthPass) passes.DrawDepthPrePass();
+    const bool shadowDrawn = passes.DrawShadowMap(includePaintModel);
+    passes.DrawColourPass(includePaintModel, shadowDrawn);
+    if (renderer && IncrementalFrame && IncrementalTarget.texture >= 0) CopyBackIncrementalTarget();
+    passes.FinishFrame();
 }
 
 void VolumeObject::DrawSurface() { RenderVolumeSurfaces(false, false); }
