@@ -300,6 +300,227 @@ void RefreshInvalidCellBoxes(PaintScene& scene) {
     }
 }
 
+namespace {
+
+// Straight-line lock: it ends with Shift (and the Shift-with-button latch).
+// False while the pointer is still inside the dead zone around the anchor.
+bool LockOrSnapPointer(int& lock, const PickStrokeState& stroke, float& x, float& y) {
+    if (lock != 0 && !app::IsShiftPressed()) lock = 0;
+    if (lock >= 1 && stroke.projectionMode == 0) return app::ApplyStraightLineLock(lock, stroke.anchor, x, y);
+    ui::SnapPointer2D(x, y);
+    ui::SnapPointerToPoints(x, y);
+    return true;
+}
+
+// An object that answers the pick in place of the model.
+void PickWithObject(SurfacePick& rec, float x, float y) {
+    rec.Point = cVec3(x, y, 0);
+    rec.Face = -1;
+    rec.Counter = 0;
+    rec.TextureHit = 0;
+    const bool answer = ObjectPick(rec.Object, rec);
+    rec.Hit = answer ? 0 : 1;
+    PickNormal = cVec3(0, 0, 1);
+}
+
+// Strictly inside the 2D texture view.
+bool InsideTextureView(const float tv[4], float x, float y) {
+    return x > tv[0] && x < tv[0] + tv[2] && y > tv[1] && y < tv[1] + tv[3];
+}
+
+// Pen jitter around the pointer, scaled to the brush's size on screen.
+void JitterPointer(const PickStrokeState& stroke, const SurfacePick& previous, const cVec3& viewDir, float& x,
+                   float& y) {
+    float jitter = 0;
+    bool followsPressure = false;
+    if (!(paint::PenJitter(&jitter, &followsPressure) && jitter > 0 && stroke.penDown &&
+          !paint::GetActiveTool()->SpotPenFlag() && previous.Hit))
+        return;
+    cVec3 v = cVec3::Cross(viewDir, cVec3(1, 0, 0));
+    if (v.Length() < 0.0001f) v = cVec3::Cross(viewDir, cVec3(0, 1, 0));
+    v.Normalize();
+    v *= stroke.brushRadius;
+    cVec3 a = previous.Point, b = previous.Point + v;
+    paint::WorldToScreenClipped(a);
+    paint::WorldToScreenClipped(b);
+    float length = (a - b).Length();
+    if (followsPressure) length *= stroke.pressure;
+    if (std::isfinite(length)) app::JitterOffset(JitterRandom, length, jitter, x, y);
+}
+
+// The ray of the pick and the nearest face hit along it so far.
+struct RayHit {
+    cVec3 origin = cVec3(0, 0, 0), direction = cVec3(0, 0, -1);
+    float nearest = kFar;
+    int face = -1;
+    cVec3 point = cVec3(0, 0, 0);
+};
+
+// Hidden faces count only for tools that work on them, and then only when
+// they have no material or a shown one.
+bool FaceIsPickable(const PaintScene& scene, const FacePatch& fr, bool includeHidden) {
+    if (fr.Visible) return true;
+    if (!includeHidden) return false;
+    return fr.Material == kNoMaterial ||
+           (fr.Material < scene.Materials.NValues && scene.Materials[fr.Material]->Visible);
+}
+
+// The ray against the triangles of face f; a nearer hit on a face with a
+// patch takes the displaced surface's point where there is one.
+void HitFaceTriangles(PaintScene& scene, int f, const CornerPositions& position, bool displaced, RayHit& hit) {
+    static app::TriangulatedPolygon polygon;
+    static DynArray<int> loop;
+    const FacePatch& fr = scene.Faces[f];
+    loop.NValues = 0;
+    ForEachFaceCorner(scene, f, [&](int, int corner) {
+        loop.Add(corner);
+        return true;
+    });
+    if (loop.NValues < 3) return;
+    polygon.triangles.count = 0;
+    scene.AppendFaceTriangles(polygon, f, true);
+    const int n = polygon.triangles.count - polygon.triangles.count % 3;
+    for (int k = 0; k < n; k += 3) {
+        const int c[3] = {polygon.triangles[k], polygon.triangles[k + 1], polygon.triangles[k + 2]};
+        const cVec3 p0 = position(c[0]), p1 = position(c[1]), p2 = position(c[2]);
+        float b1 = 0, b2 = 0;
+        const float hitT = RayTriangleIntersect(hit.origin, hit.direction, p0, p1, p2, b1, b2);
+        if (!(hitT > 0 && hitT < hit.nearest)) continue;
+        hit.nearest = hitT;
+        hit.point = p0 + (p1 - p0) * b1 + (p2 - p0) * b2;
+        hit.face = f;
+        if (fr.MicroVertices && displaced) {
+            float l[3][2];
+            for (int j = 0; j < 3; ++j) {
+                int at = 0;
+                while (at < loop.NValues && loop[at] != c[j]) ++at;
+                LocalCoordinate(at, l[j]);
+            }
+            const float s = l[0][0] + (l[1][0] - l[0][0]) * b1 + (l[2][0] - l[0][0]) * b2;
+            const float tt = l[0][1] + (l[1][1] - l[0][1]) * b1 + (l[2][1] - l[0][1]) * b2;
+            cVec3 displacedPoint;
+            if (io::DisplacedPointAt(scene, f, s, tt, displacedPoint)) hit.point = displacedPoint * scene.DisplayScale;
+        }
+    }
+}
+
+// The nearest face along the ray: the coarse cells the ray meets before the
+// nearest hit so far, their fine cells likewise, and the faces filed there.
+void CastRayThroughCells(PaintScene& scene, const CornerPositions& position, RayHit& hit) {
+    const bool displaced = !ui::InTweakRoom();
+    if (CellBoundsStale) RefreshInvalidCellBoxes(scene);
+    const bool includeHidden = paint::AnyOverlayToolActive() && paint::GetActiveTool()->WorksOnHiddenFaces();
+    const int faceCount = scene.Faces.NValues;
+    UniHash<UniKey3, CellBoundsRecord>::Iterator coarseIt;
+    scene.CoarseCellBounds.Begin(coarseIt);
+    for (int ci; (ci = scene.CoarseCellBounds.NextIndex(coarseIt)) >= 0;) {
+        const auto* coarse = scene.CoarseCellBounds.NodeAt(ci);
+        float t = 0;
+        if (!coarse->value.Box.IntersectRay(hit.origin, hit.direction, t) || t < 0 || t >= hit.nearest) continue;
+        UniHash<UniKey3, UniKey3>::Iterator fineIt;
+        scene.CoarseCellRecords.BeginKey(coarse->key, fineIt);
+        while (const UniKey3* cell = scene.CoarseCellRecords.NextValue(fineIt)) {
+            const CellBoundsRecord* fine = scene.CellBounds.Get(*cell);
+            if (!fine || !fine->Box.IntersectRay(hit.origin, hit.direction, t) || t < 0 || t >= hit.nearest) continue;
+            UniHash<UniKey3, int>::Iterator faceIt;
+            scene.CellFaces.BeginKey(*cell, faceIt);
+            while (const int* fp = scene.CellFaces.NextValue(faceIt)) {
+                const int f = *fp;
+                if (f < 0 || f >= faceCount) continue;
+                if (!FaceIsPickable(scene, scene.Faces[f], includeHidden)) continue;
+                HitFaceTriangles(scene, f, position, displaced, hit);
+            }
+        }
+    }
+}
+
+// The normal averaged over the brush area around the hit, faces collected
+// outwards from the picked one across their edges; normals facing away
+// from the viewer count very little. The view's normal when nothing adds up.
+cVec3 BrushAreaNormal(PaintScene& scene, int face, const cVec3& point, float radius, const cVec3& toViewer,
+                      const CornerPositions& position) {
+    static DynArray<int> collected;
+    collected.NValues = 0;
+    const int faceCount = scene.Faces.NValues;
+    cVec3 sum(0, 0, 0);
+    collected.Add(face);
+    scene.Faces[face].Flags |= kVisitedMark;
+    for (int next = 0; next < collected.NValues; ++next) {
+        const int f = collected[next];
+        bool contributed = false;
+        UniHash<int, int>::Iterator it;
+        scene.FaceCorners.BeginKey(f, it);
+        bool firstEntry = true;
+        while (const int* corner = scene.FaceCorners.NextValue(it)) {
+            if (firstEntry) {
+                firstEntry = false;
+                continue;
+            }
+            const int c = *corner;
+            if (c < 0 || c >= scene.Corners.NValues) continue;
+            if (f != face && !((position(c) - point).Length() <= radius)) continue;
+            const uint32_t ni = scene.Corners[c].NormalIndex;
+            cVec3 n = ni < uint32_t(scene.Normals.NValues) ? scene.Normals[int(ni)] : cVec3(0, 0, 0);
+            if (n.Dot(toViewer) <= 0) n *= 0.0001f;
+            sum += n;
+            contributed = true;
+        }
+        if (!contributed) continue;
+        const FacePatch& fr = scene.Faces[f];
+        const int neighbours[4] = {fr.NeighbourBelow, fr.NeighbourAbove, fr.NeighbourLeft, fr.NeighbourRight};
+        for (int nb : neighbours) {
+            if (nb < 0 || nb >= faceCount || (scene.Faces[nb].Flags & kVisitedMark)) continue;
+            scene.Faces[nb].Flags |= kVisitedMark;
+            collected.Add(nb);
+        }
+    }
+    for (int f : collected) scene.Faces[f].Flags &= uint8_t(~kVisitedMark);
+    if (sum.Normalize() > 0 && IsFinite(sum)) return sum;
+    return toViewer;
+}
+
+// The stroke plane starts where a stroke first meets the surface ...
+void StartStrokePlane(const PickStrokeState& stroke, const SurfacePick& previous, const SurfacePick& rec,
+                      const cVec3& viewDir) {
+    if (!(stroke.strokeMode != 6 && rec.Hit && (previous.OnPlane || !previous.Hit) && rec.Hold == 0)) return;
+    cVec3 o, d, hit;
+    comms::cPlane plane;
+    plane.Set(rec.Point, viewDir);
+    if (PickRay(previous.Cursor[0], previous.Cursor[1], o, d) && plane.RayIntersect(o, d, nullptr, &hit) &&
+        IsFinite(hit) && stroke.strokeMode != 4 && stroke.strokeMode != 5) {
+        StrokePlaneStart = StrokePlaneCurrent = hit;
+        StrokePlaneNormal = PickNormal;
+    }
+}
+
+// ... and carries a stroke on beyond the surface's silhouette.
+void CarryStrokeOnPlane(const SurfacePick& previous, SurfacePick& rec, const cVec3& viewDir, const RayHit& ray, float x,
+                        float y) {
+    cVec3 n = viewDir;
+    if (StrokePlaneCurrent != StrokePlaneStart) {
+        cVec3 e = StrokePlaneCurrent - StrokePlaneStart;
+        e.Normalize();
+        n = cVec3::Cross(cVec3::Cross(n, e), e);
+        n.Normalize();
+        n = n - viewDir * 0.2f;
+        n.Normalize();
+    }
+    comms::cPlane plane;
+    plane.Set(previous.Point, n);
+    cVec3 hit;
+    if (plane.RayIntersect(ray.origin, ray.direction, nullptr, &hit) && IsFinite(hit)) {
+        rec.Point = hit;
+        rec.Face = previous.Face;
+        rec.Hit = 1;
+        rec.OnPlane = 1;
+        rec.Cursor[0] = x;
+        rec.Cursor[1] = y;
+        rec.Counter = 0;
+    }
+}
+
+}  // namespace
+
 SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     SurfacePick& rec = PenHit;
     const SurfacePick previous = rec;
@@ -310,68 +531,30 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     PickStrokeState stroke;
     paint::ReadPickStrokeState(stroke);
 
-    // Straight-line lock: it ends with Shift (and the Shift-with-button latch).
-    int& lock = ShiftDragState;
-    if (lock != 0 && !app::IsShiftPressed()) lock = 0;
-    if (lock >= 1 && stroke.projectionMode == 0) {
-        if (!app::ApplyStraightLineLock(lock, stroke.anchor, x, y)) {
-            // Still inside the dead zone around the anchor: no pick yet.
-            rec.Hit = 0;
-            rec.Counter = 0;
-            record = rec;
-            return record;
-        }
-    } else {
-        ui::SnapPointer2D(x, y);
-        ui::SnapPointerToPoints(x, y);
-    }
-
-    // An object that answers the pick in place of the model.
-    if (rec.Object) {
-        rec.Point = cVec3(x, y, 0);
-        rec.Face = -1;
+    if (!LockOrSnapPointer(ShiftDragState, stroke, x, y)) {
+        // Still inside the dead zone around the anchor: no pick yet.
+        rec.Hit = 0;
         rec.Counter = 0;
-        rec.TextureHit = 0;
-        const bool answer = ObjectPick(rec.Object, rec);
-        rec.Hit = answer ? 0 : 1;
-        PickNormal = cVec3(0, 0, 1);
         record = rec;
         return record;
     }
-
-    // Strictly inside the 2D texture view: the texture-space pick.
+    if (rec.Object) {
+        PickWithObject(rec, x, y);
+        record = rec;
+        return record;
+    }
     ui::TextureViewPickRect(rec.TextureView);
-    const float* tv = rec.TextureView;
-    if (x > tv[0] && x < tv[0] + tv[2] && y > tv[1] && y < tv[1] + tv[3]) {
+    if (InsideTextureView(rec.TextureView, x, y)) {
         PickInTextureView(*this, x, y, rec);
         record = rec;
         return record;
     }
 
     const cVec3 viewDir = ViewDirection();
+    JitterPointer(stroke, previous, viewDir, x, y);
 
-    // Pen jitter around the pointer, scaled to the brush's size on screen.
-    float jitter = 0;
-    bool followsPressure = false;
-    if (paint::PenJitter(&jitter, &followsPressure) && jitter > 0 && stroke.penDown &&
-        !paint::GetActiveTool()->SpotPenFlag() && previous.Hit) {
-        cVec3 v = cVec3::Cross(viewDir, cVec3(1, 0, 0));
-        if (v.Length() < 0.0001f) v = cVec3::Cross(viewDir, cVec3(0, 1, 0));
-        v.Normalize();
-        v *= stroke.brushRadius;
-        cVec3 a = previous.Point, b = previous.Point + v;
-        paint::WorldToScreenClipped(a);
-        paint::WorldToScreenClipped(b);
-        float length = (a - b).Length();
-        if (followsPressure) length *= stroke.pressure;
-        if (std::isfinite(length)) app::JitterOffset(JitterRandom, length, jitter, x, y);
-    }
-
-    cVec3 origin(0, 0, 0), direction(0, 0, -1);
-    const bool haveRay = PickRay(x, y, origin, direction);
-    float nearest = kFar;
-    int face = -1;
-    cVec3 point(0, 0, 0);
+    RayHit ray;
+    const bool haveRay = PickRay(x, y, ray.origin, ray.direction);
     rec.Hit = 0;
     rec.Counter = 0;
     // A pick in the 3D view is not one of the texture view: a stroke begun
@@ -381,124 +564,14 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     const bool wantsSurface = paint::GetActiveTool()->SnapsCursorToSurface();
     const UniHash<int, paint::DisplacedVertex>* moved = paint::MovedVertices();
     const CornerPositions position{*this, moved, DisplayScale};
-    if (wantsSurface && haveRay) {
-        const bool displaced = !ui::InTweakRoom();
-        if (CellBoundsStale) RefreshInvalidCellBoxes(*this);
-        const bool includeHidden =
-            paint::AnyOverlayToolActive() && paint::GetActiveTool()->WorksOnHiddenFaces();
-        const int faceCount = Faces.NValues;
-        static app::TriangulatedPolygon polygon;
-        static DynArray<int> loop;
-
-        UniHash<UniKey3, CellBoundsRecord>::Iterator coarseIt;
-        CoarseCellBounds.Begin(coarseIt);
-        for (int ci; (ci = CoarseCellBounds.NextIndex(coarseIt)) >= 0;) {
-            const auto* coarse = CoarseCellBounds.NodeAt(ci);
-            float t = 0;
-            if (!coarse->value.Box.IntersectRay(origin, direction, t) || t < 0 || t >= nearest) continue;
-            UniHash<UniKey3, UniKey3>::Iterator fineIt;
-            CoarseCellRecords.BeginKey(coarse->key, fineIt);
-            while (const UniKey3* cell = CoarseCellRecords.NextValue(fineIt)) {
-                const CellBoundsRecord* fine = CellBounds.Get(*cell);
-                if (!fine || !fine->Box.IntersectRay(origin, direction, t) || t < 0 || t >= nearest) continue;
-                UniHash<UniKey3, int>::Iterator faceIt;
-                CellFaces.BeginKey(*cell, faceIt);
-                while (const int* fp = CellFaces.NextValue(faceIt)) {
-                    const int f = *fp;
-                    if (f < 0 || f >= faceCount) continue;
-                    const FacePatch& fr = Faces[f];
-                    if (!fr.Visible) {
-                        if (!includeHidden) continue;
-                        if (fr.Material != kNoMaterial &&
-                            !(fr.Material < Materials.NValues && Materials[fr.Material]->Visible))
-                            continue;
-                    }
-                    loop.NValues = 0;
-                    ForEachFaceCorner(*this, f, [&](int, int corner) {
-                        loop.Add(corner);
-                        return true;
-                    });
-                    if (loop.NValues < 3) continue;
-                    polygon.triangles.count = 0;
-                    AppendFaceTriangles(polygon, f, true);
-                    const int n = polygon.triangles.count - polygon.triangles.count % 3;
-                    for (int k = 0; k < n; k += 3) {
-                        const int c[3] = {polygon.triangles[k], polygon.triangles[k + 1], polygon.triangles[k + 2]};
-                        const cVec3 p0 = position(c[0]), p1 = position(c[1]), p2 = position(c[2]);
-                        float b1 = 0, b2 = 0;
-                        const float hitT = RayTriangleIntersect(origin, direction, p0, p1, p2, b1, b2);
-                        if (!(hitT > 0 && hitT < nearest)) continue;
-                        nearest = hitT;
-                        point = p0 + (p1 - p0) * b1 + (p2 - p0) * b2;
-                        face = f;
-                        if (fr.MicroVertices && displaced) {
-                            float l[3][2];
-                            for (int j = 0; j < 3; ++j) {
-                                int at = 0;
-                                while (at < loop.NValues && loop[at] != c[j]) ++at;
-                                LocalCoordinate(at, l[j]);
-                            }
-                            const float s = l[0][0] + (l[1][0] - l[0][0]) * b1 + (l[2][0] - l[0][0]) * b2;
-                            const float tt = l[0][1] + (l[1][1] - l[0][1]) * b1 + (l[2][1] - l[0][1]) * b2;
-                            cVec3 displacedPoint;
-                            if (io::DisplacedPointAt(*this, f, s, tt, displacedPoint))
-                                point = displacedPoint * DisplayScale;
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    if (nearest < kFar) {
-        rec.Point = point;
+    if (wantsSurface && haveRay) CastRayThroughCells(*this, position, ray);
+    if (ray.nearest < kFar) {
+        rec.Point = ray.point;
         rec.Hit = 1;
         rec.Counter = 0;
         rec.Hold = 0;
-        rec.Face = face;
-
-        // The normal averaged over the brush area around the hit, faces
-        // collected outwards from the picked one across their edges; normals
-        // facing away from the viewer count very little.
-        const cVec3 toViewer = -viewDir;
-        PickNormal = toViewer;
-        static DynArray<int> collected;
-        collected.NValues = 0;
-        const int faceCount = Faces.NValues;
-        cVec3 sum(0, 0, 0);
-        collected.Add(face);
-        Faces[face].Flags |= kVisitedMark;
-        for (int next = 0; next < collected.NValues; ++next) {
-            const int f = collected[next];
-            bool contributed = false;
-            UniHash<int, int>::Iterator it;
-            FaceCorners.BeginKey(f, it);
-            bool firstEntry = true;
-            while (const int* corner = FaceCorners.NextValue(it)) {
-                if (firstEntry) {
-                    firstEntry = false;
-                    continue;
-                }
-                const int c = *corner;
-                if (c < 0 || c >= Corners.NValues) continue;
-                if (f != face && !((position(c) - point).Length() <= stroke.brushRadius)) continue;
-                const uint32_t ni = Corners[c].NormalIndex;
-                cVec3 n = ni < uint32_t(Normals.NValues) ? Normals[int(ni)] : cVec3(0, 0, 0);
-                if (n.Dot(toViewer) <= 0) n *= 0.0001f;
-                sum += n;
-                contributed = true;
-            }
-            if (!contributed) continue;
-            const FacePatch& fr = Faces[f];
-            const int neighbours[4] = {fr.NeighbourBelow, fr.NeighbourAbove, fr.NeighbourLeft, fr.NeighbourRight};
-            for (int nb : neighbours) {
-                if (nb < 0 || nb >= faceCount || (Faces[nb].Flags & kVisitedMark)) continue;
-                Faces[nb].Flags |= kVisitedMark;
-                collected.Add(nb);
-            }
-        }
-        for (int f : collected) Faces[f].Flags &= uint8_t(~kVisitedMark);
-        if (sum.Normalize() > 0 && IsFinite(sum)) PickNormal = sum;
+        rec.Face = ray.face;
+        PickNormal = BrushAreaNormal(*this, ray.face, ray.point, stroke.brushRadius, -viewDir, position);
     }
 
     paint::GetActiveTool()->PickAt(x, y);
@@ -516,42 +589,10 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     rec.Cursor[0] = x;
     rec.Cursor[1] = y;
 
-    // The stroke plane starts where a stroke first meets the surface ...
-    if (stroke.strokeMode != 6 && rec.Hit && (previous.OnPlane || !previous.Hit) && rec.Hold == 0) {
-        cVec3 o, d, hit;
-        comms::cPlane plane;
-        plane.Set(rec.Point, viewDir);
-        if (PickRay(previous.Cursor[0], previous.Cursor[1], o, d) && plane.RayIntersect(o, d, nullptr, &hit) &&
-            IsFinite(hit) && stroke.strokeMode != 4 && stroke.strokeMode != 5) {
-            StrokePlaneStart = StrokePlaneCurrent = hit;
-            StrokePlaneNormal = PickNormal;
-        }
-    }
-    // ... and carries a stroke on beyond the surface's silhouette.
+    StartStrokePlane(stroke, previous, rec, viewDir);
     if (stroke.strokeMode != 6 && !rec.Hit && rec.Hold == 0 && stroke.penDown && previous.Hit &&
-        previous.Hold == 0 && haveRay) {
-        cVec3 n = viewDir;
-        if (StrokePlaneCurrent != StrokePlaneStart) {
-            cVec3 e = StrokePlaneCurrent - StrokePlaneStart;
-            e.Normalize();
-            n = cVec3::Cross(cVec3::Cross(n, e), e);
-            n.Normalize();
-            n = n - viewDir * 0.2f;
-            n.Normalize();
-        }
-        comms::cPlane plane;
-        plane.Set(previous.Point, n);
-        cVec3 hit;
-        if (plane.RayIntersect(origin, direction, nullptr, &hit) && IsFinite(hit)) {
-            rec.Point = hit;
-            rec.Face = previous.Face;
-            rec.Hit = 1;
-            rec.OnPlane = 1;
-            rec.Cursor[0] = x;
-            rec.Cursor[1] = y;
-            rec.Counter = 0;
-        }
-    }
+        previous.Hold == 0 && haveRay)
+        CarryStrokeOnPlane(previous, rec, viewDir, ray, x, y);
 
     ui::SnapPoint3D(rec.Point);
 
