@@ -327,11 +327,8 @@ void ReadCornerTable(ChunkView& v, UniHash<int, int>& table, int cornerCount, in
     if (dropped) comms::LogMessage("Corner table: %d entries naming no face or corner dropped\n", dropped);
 }
 
-// The current family of geometry chunks ("SUR2" to "SUR9", "SAR5" to "SAR7").
-void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags, const char* path) {
-    const uint32_t version = (tag & 0xFF00FFFFu) | (uint32_t('U') << 16);  // "SAR" reads as "SUR"
-    scene.TextureWidth = flags.rtWidth;
-    scene.TextureHeight = flags.rtHeight;
+// A material and a sub-object named after the file, where the scene has none.
+void AddDefaultMaterialAndSubObject(PaintScene& scene, const char* path) {
     const std::string name = BaseName(path);
     if (scene.Materials.Count() == 0) {
         auto* material = new OneMaterial();
@@ -343,22 +340,12 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
         subObject->Name.Set(name.c_str());
         scene.SubObjects.Add(subObject);
     }
+}
 
-    const int grid = int(v.ReadDWORD());
-    const uint32_t faceCount = v.ReadDWORD();
-    const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
-    const int cornerBytes = version < chunk::kSur4 ? kOldCornerBytes : kStoredCornerBytes;
-    // Every stored face takes at least its corner count and four corner
-    // words, so no more faces are made than the chunk's bytes can hold.
-    constexpr uint64_t kLeastFaceBytes = 17;
-    if (uint64_t(c) * cornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) > uint64_t(v.Left()) ||
-        uint64_t(faceCount) * kLeastFaceBytes > uint64_t(v.Left())) {
-        comms::LogMessage("Geometry chunk: %u corners, %u vertices, %u normals do not fit its %d bytes; not read\n", c,
-                          vc, nc, v.Size());
-        NoteSceneLoadLoss("the model's geometry (its counts do not fit its chunk)");
-        v.SkipRest();
-        return;
-    }
+// The corners, normals and vertices of a geometry chunk; returns which
+// corners name no vertex or normal.
+std::vector<uint8_t> ReadCornersNormalsVertices(ChunkView& v, PaintScene& scene, uint32_t c, uint32_t vc, uint32_t nc,
+                                                int cornerBytes, const LoadFlags& flags) {
     scene.Corners.Free();
     scene.Corners.Reserve(int(c));
     for (uint32_t i = 0; i < c; ++i) {
@@ -386,9 +373,114 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     }
     for (comms::cVec3& normal : scene.Normals) Swap(flags.swapYZ, normal);
     for (const SceneVertex& vertex : scene.Vertices) scene.Bounds.Extend(vertex.Position + scene.ModelShift);
-    ReadCornerTable(v, scene.FaceCorners, int(c), int(faceCount), bad);
-    ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
+    return bad;
+}
 
+// What a geometry chunk says of every face before its paint.
+struct GeometryFaceFormat {
+    uint32_t version;
+    int grid;
+    int subCount, materialCount;
+};
+
+// A face's record: texture set, grid size, sub-object, material, value;
+// returns the grid size in w and h.
+void ReadFaceRecord(ChunkView& v, PaintScene& scene, FacePatch& f, const GeometryFaceFormat& format,
+                    LoadFlags& flags, int& w, int& h) {
+    const uint32_t version = format.version;
+    v.ReadBYTE();
+    for (int k = 0; k < 4; ++k) v.ReadDWORD();  // the face-to-corner table is authoritative
+    f.Value = 0;
+    f.RenderTarget = 0;
+    f.TextureSet = 0;
+    if (version >= chunk::kSur7) {
+        f.RenderTarget = int16_t(v.ReadWORD());
+        f.TextureSet = int16_t(v.ReadWORD());
+        if (f.RenderTarget != -1 && f.RenderTarget < scene.UVSets.Count()) f.TextureSet = f.RenderTarget;
+        flags.highestTextureSet = std::max<int>(flags.highestTextureSet, f.RenderTarget);
+    }
+    w = format.grid, h = format.grid;
+    if (version >= chunk::kSur6) w = v.ReadWORD(), h = v.ReadWORD();
+    if (w < 0 || h < 0 || w > 32767 || h > 32767) w = h = 0;
+    f.Visible = 1;
+    if (version >= chunk::kSur3) {
+        const uint32_t w1 = v.ReadDWORD(), w2 = v.ReadDWORD();
+        uint32_t sub = w1 & 0x0FFFFFFFu, mat = w2;
+        if (sub >= uint32_t(format.subCount)) sub = 0;
+        if (mat >= uint32_t(format.materialCount)) mat = 0;
+        f.SubObject = uint16_t(sub);
+        f.Material = uint16_t(mat);
+        const OneSubObject* so = scene.SubObjects[int(sub)];
+        f.Visible = (so ? so->Visible : true) && !(w1 & 0x80000000u);
+        if (version >= chunk::kSur5) {
+            const float value = ReadFloat(v);
+            f.Value = value > 0 && value <= 1e30f ? value : 0.0f;
+        }
+    }
+    const OneSubObject* so = scene.SubObjects[f.SubObject];
+    const OneMaterial* mo = scene.Materials[f.Material];
+    f.Paintable = !(so && so->Locked) && !(mo && mo->Locked);
+}
+
+// A face's layer blocks of texels micro-vertices each, as many as the
+// chunk's bytes can hold.
+void ReadFaceLayerBlocks(ChunkView& v, PaintScene& scene, FacePatch& f, int64_t texels, const LoadFlags& flags) {
+    uint32_t blocks = v.ReadDWORD();
+    const int64_t blockBytes = 4 + texels * 20;
+    if (int64_t(blocks) * blockBytes > v.Left()) blocks = uint32_t(v.Left() / blockBytes);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const int id = std::clamp<int>(int(v.ReadDWORD()), 0, kMaxLayerId);
+        FaceLayerBlock block{};
+        block.LayerID = id;
+        block.Layer = scene.GetLayerById(id);
+        block.Data = static_cast<LayerMicroVertex*>(::operator new(size_t(texels) * sizeof(LayerMicroVertex)));
+        for (int64_t k = 0; k < texels; ++k) {
+            LayerMicroVertex& t = block.Data[k];
+            t.Color = v.ReadDWORD();
+            t.Displacement = ReadVec3(v);
+            Swap(flags.swapYZ, t.Displacement);
+            t.Opacity = ReadFloat(v);
+            t.Emboss = 0;
+            if (flags.scaleAlphaBySpecular) {
+                const float a = float(t.Color >> 24) * t.Opacity;
+                const int alpha = a >= 0 && a <= 255 ? int(a) : 255;
+                t.Color = (t.Color & 0x00FFFFFFu) | uint32_t(alpha) << 24;
+            }
+        }
+        f.LayerBlocks.Add(block);
+    }
+}
+
+// A face's paint: its w by h micro-vertices and their layer blocks. Paint
+// the chunk cannot hold ends the chunk.
+void ReadFacePaint(ChunkView& v, PaintScene& scene, int fi, int w, int h, const LoadFlags& flags) {
+    FacePatch& f = scene.Faces[fi];
+    const int64_t texels = int64_t(w) * h;
+    if (texels > 0 && texels * 16 <= v.Left()) {
+        f.Width = int16_t(w);
+        f.Height = int16_t(h);
+        f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
+        std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
+        for (int64_t k = 0; k < texels; ++k) {
+            PatchMicroVertex& m = f.MicroVertices[k];
+            m.Freeze = ReadFloat(v);
+            m.BaseNormal = ReadVec3(v);
+            Swap(flags.swapYZ, m.BaseNormal);
+        }
+        ReadFaceLayerBlocks(v, scene, f, texels, flags);
+        scene.UpdateFreezeState(fi);
+    } else if (texels > 0) {
+        comms::LogMessage("Geometry chunk: face %d announces %lld micro-vertices past its end\n", fi,
+                          (long long)texels);
+        NoteSceneLoadLoss("the paint of face " + std::to_string(fi + 1) + " and of the faces after it");
+        v.SkipRest();
+    }
+}
+
+// The faces of a geometry chunk, at most faceCount of them; they replace
+// the faces and edges read before.
+void ReadGeometryFaces(ChunkView& v, PaintScene& scene, uint32_t version, int grid, uint32_t faceCount,
+                       LoadFlags& flags) {
     const uint32_t faces = std::min(v.ReadDWORD(), faceCount);
     // A second geometry chunk replaces the first one's faces and edges.
     for (FacePatch& f : scene.Faces) f.FreeBuffers();
@@ -397,7 +489,7 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     scene.Faces.Reserve(int(faces));
     const int step = int(faces) / 30 + 1;
     const char* caption = ui::GetLocalizedText("LOADING_PROGRESS");
-    const int subCount = scene.SubObjects.Count(), materialCount = scene.Materials.Count();
+    const GeometryFaceFormat format{version, grid, scene.SubObjects.Count(), scene.Materials.Count()};
     for (uint32_t i = 0; i < faces; ++i) {
         if (int(i) % step == 0) paint::ShowProgress(int(i), int(faces), caption);
         if (v.Left() <= 0) {
@@ -407,83 +499,15 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
         }
         scene.Faces.Add(FacePatch());
         const int fi = scene.Faces.NValues - 1;
-        FacePatch& f = scene.Faces[fi];
-        v.ReadBYTE();
-        for (int k = 0; k < 4; ++k) v.ReadDWORD();  // the face-to-corner table is authoritative
-        f.Value = 0;
-        f.RenderTarget = 0;
-        f.TextureSet = 0;
-        if (version >= chunk::kSur7) {
-            f.RenderTarget = int16_t(v.ReadWORD());
-            f.TextureSet = int16_t(v.ReadWORD());
-            if (f.RenderTarget != -1 && f.RenderTarget < scene.UVSets.Count()) f.TextureSet = f.RenderTarget;
-            flags.highestTextureSet = std::max<int>(flags.highestTextureSet, f.RenderTarget);
-        }
-        int w = grid, h = grid;
-        if (version >= chunk::kSur6) w = v.ReadWORD(), h = v.ReadWORD();
-        if (w < 0 || h < 0 || w > 32767 || h > 32767) w = h = 0;
-        f.Visible = 1;
-        if (version >= chunk::kSur3) {
-            const uint32_t w1 = v.ReadDWORD(), w2 = v.ReadDWORD();
-            uint32_t sub = w1 & 0x0FFFFFFFu, mat = w2;
-            if (sub >= uint32_t(subCount)) sub = 0;
-            if (mat >= uint32_t(materialCount)) mat = 0;
-            f.SubObject = uint16_t(sub);
-            f.Material = uint16_t(mat);
-            const OneSubObject* so = scene.SubObjects[int(sub)];
-            f.Visible = (so ? so->Visible : true) && !(w1 & 0x80000000u);
-            if (version >= chunk::kSur5) {
-                const float value = ReadFloat(v);
-                f.Value = value > 0 && value <= 1e30f ? value : 0.0f;
-            }
-        }
-        const OneSubObject* so = scene.SubObjects[f.SubObject];
-        const OneMaterial* mo = scene.Materials[f.Material];
-        f.Paintable = !(so && so->Locked) && !(mo && mo->Locked);
-        const int64_t texels = int64_t(w) * h;
-        if (texels > 0 && texels * 16 <= v.Left()) {
-            f.Width = int16_t(w);
-            f.Height = int16_t(h);
-            f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
-            std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
-            for (int64_t k = 0; k < texels; ++k) {
-                PatchMicroVertex& m = f.MicroVertices[k];
-                m.Freeze = ReadFloat(v);
-                m.BaseNormal = ReadVec3(v);
-                Swap(flags.swapYZ, m.BaseNormal);
-            }
-            uint32_t blocks = v.ReadDWORD();
-            const int64_t blockBytes = 4 + texels * 20;
-            if (int64_t(blocks) * blockBytes > v.Left()) blocks = uint32_t(v.Left() / blockBytes);
-            for (uint32_t b = 0; b < blocks; ++b) {
-                const int id = std::clamp<int>(int(v.ReadDWORD()), 0, kMaxLayerId);
-                FaceLayerBlock block{};
-                block.LayerID = id;
-                block.Layer = scene.GetLayerById(id);
-                block.Data = static_cast<LayerMicroVertex*>(::operator new(size_t(texels) * sizeof(LayerMicroVertex)));
-                for (int64_t k = 0; k < texels; ++k) {
-                    LayerMicroVertex& t = block.Data[k];
-                    t.Color = v.ReadDWORD();
-                    t.Displacement = ReadVec3(v);
-                    Swap(flags.swapYZ, t.Displacement);
-                    t.Opacity = ReadFloat(v);
-                    t.Emboss = 0;
-                    if (flags.scaleAlphaBySpecular) {
-                        const float a = float(t.Color >> 24) * t.Opacity;
-                        const int alpha = a >= 0 && a <= 255 ? int(a) : 255;
-                        t.Color = (t.Color & 0x00FFFFFFu) | uint32_t(alpha) << 24;
-                    }
-                }
-                f.LayerBlocks.Add(block);
-            }
-            scene.UpdateFreezeState(fi);
-        } else if (texels > 0) {
-            comms::LogMessage("Geometry chunk: face %d announces %lld micro-vertices past its end\n", fi,
-                              (long long)texels);
-            NoteSceneLoadLoss("the paint of face " + std::to_string(fi + 1) + " and of the faces after it");
-            v.SkipRest();
-        }
+        int w = 0, h = 0;
+        ReadFaceRecord(v, scene, scene.Faces[fi], format, flags, w, h);
+        ReadFacePaint(v, scene, fi, w, h, flags);
     }
+}
+
+// The edges of the faces read, the cell size and, unless the file gave
+// one, the display scale.
+void BuildEdgesAndScale(PaintScene& scene, const LoadFlags& flags) {
     // The edges of the faces read and the faces across them: the pen's
     // flood fill and the patch addressing walk from face to face.
     scene.BuildEdgeTable();
@@ -493,8 +517,11 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
         const float diagonal = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         scene.DisplayScale = scene.Bounds.min.x > scene.Bounds.max.x || !(diagonal > 0) ? 1.0f : 1024.0f / diagonal;
     }
+}
 
-    // Defaults for what the file lacks, then the per-face rebuild.
+// A render target for every texture set the faces name, and a UV set per
+// material where the file has none.
+void AddMissingRenderTargetsAndUVSets(PaintScene& scene, const LoadFlags& flags) {
     while (flags.highestTextureSet >= scene.RenderTargets.Count() && scene.RenderTargets.Count() <= 32767) {
         auto* rt = new MRenderTarget();
         rt->rtSizeX = flags.rtWidth;
@@ -512,6 +539,38 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
             set->MtlsList.Add(entry);
             scene.UVSets.Add(set);
         }
+}
+
+// The current family of geometry chunks ("SUR2" to "SUR9", "SAR5" to "SAR7").
+void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags, const char* path) {
+    const uint32_t version = (tag & 0xFF00FFFFu) | (uint32_t('U') << 16);  // "SAR" reads as "SUR"
+    scene.TextureWidth = flags.rtWidth;
+    scene.TextureHeight = flags.rtHeight;
+    AddDefaultMaterialAndSubObject(scene, path);
+
+    const int grid = int(v.ReadDWORD());
+    const uint32_t faceCount = v.ReadDWORD();
+    const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
+    const int cornerBytes = version < chunk::kSur4 ? kOldCornerBytes : kStoredCornerBytes;
+    // Every stored face takes at least its corner count and four corner
+    // words, so no more faces are made than the chunk's bytes can hold.
+    constexpr uint64_t kLeastFaceBytes = 17;
+    if (uint64_t(c) * cornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) > uint64_t(v.Left()) ||
+        uint64_t(faceCount) * kLeastFaceBytes > uint64_t(v.Left())) {
+        comms::LogMessage("Geometry chunk: %u corners, %u vertices, %u normals do not fit its %d bytes; not read\n", c,
+                          vc, nc, v.Size());
+        NoteSceneLoadLoss("the model's geometry (its counts do not fit its chunk)");
+        v.SkipRest();
+        return;
+    }
+    const std::vector<uint8_t> bad = ReadCornersNormalsVertices(v, scene, c, vc, nc, cornerBytes, flags);
+    ReadCornerTable(v, scene.FaceCorners, int(c), int(faceCount), bad);
+    ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
+    ReadGeometryFaces(v, scene, version, grid, faceCount, flags);
+    BuildEdgesAndScale(scene, flags);
+
+    // Defaults for what the file lacks, then the per-face rebuild.
+    AddMissingRenderTargetsAndUVSets(scene, flags);
     MapBlendCodes(scene, flags);
     scene.CreateRenderTargets(0);
     scene.CompositeAllFaces(0, 0, 50);

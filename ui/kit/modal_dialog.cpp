@@ -188,71 +188,79 @@ void InitDialogButtonSets() {
     Fill(DialogButtonsNextCancel, {"Next", "Cancel"});
 }
 
-BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
-                             int kind, BaseClass* record, BaseWidget* extraWidget, int buttonBase,
-                             void (*buttonCallback)(int), float contentHeight, float width) {
-    DialogState& d = Dialog();
+namespace {
+
+// The sizes a dialog frame is laid out by: the icon's width I, a button's
+// width B, the text's width T, the frame's width D, the text's height H0,
+// the body's content height Hb and the frame's height Y as it grows.
+struct DialogLayout {
+    float I, B, T, D, H0, Hb, Y;
+};
+
+// The widths from the buttons, caption, extra widget and asked width, and
+// the text's height wrapped to its width.
+DialogLayout MeasureDialog(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
+                           int icon, BaseClass* record, BaseWidget* extraWidget, float width) {
     const float m = kMargin;
-    const int identity = Identity(text, caption, buttons);
-    if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
-
-    auto* frame = new FrameWidget;
-    frame->Name = "DialogFrame";
-    frame->FrameTexture = -11;
-    frame->Surface = -3;
-
-    const int icon = kind & 0xFF;
-    const float I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
+    DialogLayout l{};
+    l.I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
 
     float widest = 0;
     for (const std::string& b : buttons) widest = std::max(widest, TextWidth(b));
-    const float B = std::max(widest + 8, 64.0f);
-    const float R = (B + 8) * float(buttons.size());
+    l.B = std::max(widest + 8, 64.0f);
+    const float R = (l.B + 8) * float(buttons.size());
     const float C = TextWidth(caption) + 32;
 
-    float T = std::max({width, R, C}) - 2 * m;
-    if (extraWidget) T = (!text.empty() || record) ? std::max(T, extraWidget->Width) : extraWidget->Width;
-    float D = T + I + 4 * m;
+    l.T = std::max({width, R, C}) - 2 * m;
+    if (extraWidget) l.T = (!text.empty() || record) ? std::max(l.T, extraWidget->Width) : extraWidget->Width;
+    l.D = l.T + l.I + 4 * m;
 
-    float H0 = WrappedTextHeight(text.c_str(), T, 12);
-    if (H0 != 0) H0 += 16;
-    float Hb = text.empty() ? 0.0f : std::max(H0, 64 - 2 * m);
+    l.H0 = WrappedTextHeight(text.c_str(), l.T, 12);
+    if (l.H0 != 0) l.H0 += 16;
+    l.Hb = text.empty() ? 0.0f : std::max(l.H0, 64 - 2 * m);
+    return l;
+}
 
-    BaseWidget* container = nullptr;
-    if (record) {
-        container = new BaseWidget;
-        container->X = m;
-        container->Width = D - 6 * m - I;
-        float used = 0;
-        used = BuildClassPanel(container, container->Width, record);
-        Hb += 2 * m + used;
-        container->Y = H0 + 2 * m;
-    }
-    if (contentHeight != 0) Hb = contentHeight;
+// The record's members as a panel below the text; the body grows by it.
+BaseWidget* BuildRecordPanel(BaseClass* record, DialogLayout& l) {
+    const float m = kMargin;
+    auto* container = new BaseWidget;
+    container->X = m;
+    container->Width = l.D - 6 * m - l.I;
+    float used = 0;
+    used = BuildClassPanel(container, container->Width, record);
+    l.Hb += 2 * m + used;
+    container->Y = l.H0 + 2 * m;
+    return container;
+}
 
-    BaseWidget* captionBar = nullptr;
-    if (!caption.empty()) {
-        auto* bar = new FrameWidget;
-        captionBar = frame->AddChild(bar);
-        captionBar->Name = "DialogCaption";
-        captionBar->AuxText = caption;
-        bar->Text = caption;
-        bar->FrameTexture = -17;
-        bar->FontSize = 12;
-        bar->Align = 1;
-        bar->OwnColour = bar->OwnColour2 = true;
-        captionBar->X = 0;
-        captionBar->Y = -(kScrollerWidth + 2);
-        captionBar->Width = D;
-        captionBar->Height = kScrollerWidth + 2;
-    }
+BaseWidget* AddCaptionBar(FrameWidget* frame, const std::string& caption, float D) {
+    auto* bar = new FrameWidget;
+    BaseWidget* captionBar = frame->AddChild(bar);
+    captionBar->Name = "DialogCaption";
+    captionBar->AuxText = caption;
+    bar->Text = caption;
+    bar->FrameTexture = -17;
+    bar->FontSize = 12;
+    bar->Align = 1;
+    bar->OwnColour = bar->OwnColour2 = true;
+    captionBar->X = 0;
+    captionBar->Y = -(kScrollerWidth + 2);
+    captionBar->Width = D;
+    captionBar->Height = kScrollerWidth + 2;
+    return captionBar;
+}
 
+// The body with the text and the extra widget below it; sets the frame's
+// height so far.
+FrameWidget* BuildDialogBody(const std::string& text, BaseWidget* extraWidget, DialogLayout& l) {
+    const float m = kMargin;
     auto* body = new FrameWidget;
     body->Name = "DialogBody";
-    body->X = I + m;
+    body->X = l.I + m;
     body->Y = m;
-    body->Width = D - 2 * m - I;
-    body->Height = Hb + 2 * m;
+    body->Width = l.D - 2 * m - l.I;
+    body->Height = l.Hb + 2 * m;
     if (!text.empty()) {
         auto* label = new TextWidget;
         BaseWidget* t = body->AddChild(label);
@@ -261,61 +269,71 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
         label->Text = text;
         label->TextColour = 0xFFDDDDDDu;
         label->FontSize = 12;
-        label->WrapWidth = int(T);
+        label->WrapWidth = int(l.T);
         t->X = m;
         t->Y = m;
-        t->Width = T;
-        t->Height = H0;
+        t->Width = l.T;
+        t->Height = l.H0;
         t->Colour = 0xFFDDDDDDu;
     }
-    float Y = Hb;
+    l.Y = l.Hb;
     if (extraWidget) {
-        extraWidget->Y = Hb + 2 * m;
+        extraWidget->Y = l.Hb + 2 * m;
         extraWidget->X = std::trunc((body->Width - extraWidget->Width) / 2);
         body->AddChild(extraWidget);
         body->Height += extraWidget->Height;
-        Y += extraWidget->Height;
+        l.Y += extraWidget->Height;
     }
-    Y += 4 * m;
+    l.Y += 4 * m;
+    return body;
+}
 
-    const comms::cBounds2 viewport = comms::widget_hooks::GetViewportRect();
-    const DialogRectF view{viewport.x0, viewport.y0, viewport.x1 - viewport.x0, viewport.y1 - viewport.y0};
+// A text too tall, or a body taller than the view leaves room for, is cut
+// and scrolls in a body made wider for the scroller; so does a body of a
+// given content height.
+void FitBodyToView(FrameWidget* body, BaseWidget* captionBar, bool hasRecord, float contentHeight,
+                   const DialogRectF& view, DialogLayout& l) {
     bool scroller = false, widened = false;
-    if (H0 > 450 && !record) {
-        const float cut = H0 - 450;
+    if (l.H0 > 450 && !hasRecord) {
+        const float cut = l.H0 - 450;
         widened = scroller = true;
         body->Width += 20;
         if (captionBar) captionBar->Width += 20;
-        D += 20;
+        l.D += 20;
         body->Height -= cut;
-        Hb -= cut;
-        Y -= cut;
-    } else if (Y > view.h - 200) {
-        const float cut = Y - (view.h - 200);
+        l.Hb -= cut;
+        l.Y -= cut;
+    } else if (l.Y > view.h - 200) {
+        const float cut = l.Y - (view.h - 200);
         widened = scroller = true;
         body->Width += 20;
         if (captionBar) captionBar->Width += 20;
-        D += 20;
+        l.D += 20;
         body->Height -= cut;
-        Hb -= cut;
-        Y = view.h - 200;
+        l.Hb -= cut;
+        l.Y = view.h - 200;
     } else if (contentHeight != 0) {
         scroller = true;
     }
     if (widened) body->MarginRight = body->MarginTop = body->MarginBottom = 3;
     if (scroller) AddScroller(body);
+}
 
-    if (icon != 0) {
-        BaseWidget* pic = frame->AddChild(new BaseWidget);
-        pic->Name = "DialogIcon";
-        pic->HotKey = 0;
-        pic->X = std::trunc((I - 32) / 2);
-        pic->Y = std::trunc((Hb - 32) / 2);
-        pic->Width = pic->Height = 32;
-        pic->Colour = 0xFFFFFFFFu;
-        pic->MinWidth = icon == 1 ? 53 : icon == 2 ? 54 : 0;  // icon cell
-    }
+void AddDialogIcon(FrameWidget* frame, int icon, const DialogLayout& l) {
+    BaseWidget* pic = frame->AddChild(new BaseWidget);
+    pic->Name = "DialogIcon";
+    pic->HotKey = 0;
+    pic->X = std::trunc((l.I - 32) / 2);
+    pic->Y = std::trunc((l.Hb - 32) / 2);
+    pic->Width = pic->Height = 32;
+    pic->Colour = 0xFFFFFFFFu;
+    pic->MinWidth = icon == 1 ? 53 : icon == 2 ? 54 : 0;  // icon cell
+}
 
+// The buttons spread along the bottom, the first taking Enter and the last
+// Escape unless the dialog has no shortcuts; the frame grows by their row.
+void AddDialogButtons(FrameWidget* frame, const DialogButtonSet& buttons, int kind, int buttonBase,
+                      void (*buttonCallback)(int), DialogLayout& l) {
     const bool shortcuts = !(kind & kDialogNoShortcuts);
     const bool escapeUsed = EscapeJustUsed();
     const int n = int(buttons.size());
@@ -333,10 +351,10 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
         b->Colour = 0xFFDDDDDDu;
         b->SetHoverColours(0xFF909090u, 0xFFDDDDDDu);
         float w = std::max(TextWidth(buttons[size_t(i)]) + 20, 64.0f);
-        if (B - w < 64) w = B;
+        if (l.B - w < 64) w = l.B;
         b->Width = w;
-        b->X = float(((2 * i + 1) * int(D)) / n / 2 - int(w) / 2);
-        b->Y = Y;
+        b->X = float(((2 * i + 1) * int(l.D)) / n / 2 - int(w) / 2);
+        b->Y = l.Y;
         b->Height = 20;
         const int value = i + buttonBase + 1;
         auto press = [&](int event, int keyFilter) {
@@ -349,11 +367,13 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
         if (shortcuts && i == 0) press(kEventKeyDown, kKeyEnter);
         if (shortcuts && i == n - 1 && !escapeUsed) press(kEventKeyDown, kKeyEscape);
     }
-    if (n > 0) Y += kScrollerWidth + 8;
+    if (n > 0) l.Y += kScrollerWidth + 8;
+}
 
-    if (container) body->AddChild(container);
-    frame->AddChild(body);
-
+// The frame centred in the view and kept inside the window; the same
+// dialog shown again keeps the centre it was last shown at.
+void PlaceDialogFrame(FrameWidget* frame, DialogState& d, int identity, const comms::cBounds2& viewport,
+                      const DialogRectF& view, float D, float Y) {
     float x = std::trunc((view.w - D) / 2 + view.x);
     float y = std::trunc((view.h - Y) / 2) + view.y;
     x = std::max(x, 10.0f);
@@ -375,6 +395,38 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     d.LastDialogRect = {x, y, D, Y};
     frame->ScreenX = x;
     frame->ScreenY = y;
+}
+
+}  // namespace
+
+BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
+                             int kind, BaseClass* record, BaseWidget* extraWidget, int buttonBase,
+                             void (*buttonCallback)(int), float contentHeight, float width) {
+    DialogState& d = Dialog();
+    const int identity = Identity(text, caption, buttons);
+    if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
+
+    auto* frame = new FrameWidget;
+    frame->Name = "DialogFrame";
+    frame->FrameTexture = -11;
+    frame->Surface = -3;
+
+    const int icon = kind & 0xFF;
+    DialogLayout l = MeasureDialog(text, caption, buttons, icon, record, extraWidget, width);
+    BaseWidget* container = record ? BuildRecordPanel(record, l) : nullptr;
+    if (contentHeight != 0) l.Hb = contentHeight;
+    BaseWidget* captionBar = caption.empty() ? nullptr : AddCaptionBar(frame, caption, l.D);
+    FrameWidget* body = BuildDialogBody(text, extraWidget, l);
+
+    const comms::cBounds2 viewport = comms::widget_hooks::GetViewportRect();
+    const DialogRectF view{viewport.x0, viewport.y0, viewport.x1 - viewport.x0, viewport.y1 - viewport.y0};
+    FitBodyToView(body, captionBar, record != nullptr, contentHeight, view, l);
+    if (icon != 0) AddDialogIcon(frame, icon, l);
+    AddDialogButtons(frame, buttons, kind, buttonBase, buttonCallback, l);
+
+    if (container) body->AddChild(container);
+    frame->AddChild(body);
+    PlaceDialogFrame(frame, d, identity, viewport, view, l.D, l.Y);
     frame->ArrangeChildren();
     return frame;
 }

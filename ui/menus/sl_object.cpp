@@ -164,23 +164,14 @@ SLGrid ComputeSLGrid(const SLMapParams& p, const paint::PatternImage* map, int w
     return g;
 }
 
-int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::PatternImage* map,
-                  const paint::PatternImage* colour) {
-    const int W = std::clamp(grid.columns, 1, 4096), H = std::clamp(grid.rows, 1, 4096);
-    const int TW = std::clamp(grid.textureWidth, 1, scene::kMaxGridSide);
-    const int TH = std::clamp(grid.textureHeight, 1, scene::kMaxGridSide);
-    topology = std::clamp(topology, 0, 3);
-    const bool plane = topology == 3;
-    const int L = plane ? W + 1 : W;
-    const int P0 = s.Vertices.NValues, N0 = s.Normals.NValues, V0 = s.Corners.NValues, F0 = s.Faces.NValues;
+namespace {
+
+// The shape points, normals and the grid's vertex records of an (H + 1) by
+// L grid; returns every record's final position, from the position map
+// where there is one.
+std::vector<cVec3> AddGridRecords(PaintScene& s, int topology, int W, int H, int L, const paint::PatternImage* map) {
+    const int P0 = s.Vertices.NValues, N0 = s.Normals.NValues, V0 = s.Corners.NValues;
     const int gridRecords = (H + 1) * L;
-    const int seam0 = V0 + gridRecords;
-
-    int number = 0;
-    while (NameTaken(s, "SL_RT" + std::to_string(number))) ++number;
-    const std::string suffix = std::to_string(number);
-
-    // Shape points, normals and the grid's vertex records.
     s.Vertices.Reserve(P0 + gridRecords);
     s.Normals.Reserve(N0 + gridRecords);
     s.Corners.Reserve(V0 + gridRecords + H + 1);
@@ -220,72 +211,88 @@ int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::
         corner.V = corner.SourceV = 1 - float(r) / float(H);
         s.Corners.Add(corner);
     }
+    return finalPositions;
+}
 
-    // Welding on the shape's axis planes: the sphere's poles, the torus's
-    // first and last rows.
-    {
-        auto key = [](const cVec3& p) {
-            const auto q = [](float x) { return int64_t(std::floor(x * 100.0f)) & 0x1FFFFF; };
-            return (q(p.x) << 42) | (q(p.y) << 21) | q(p.z);
-        };
-        std::unordered_multimap<int64_t, int> cells;
-        cells.reserve(size_t(gridRecords + H + 1));
-        for (int k = V0; k < s.Corners.NValues; ++k) {
-            FaceCorner& corner = s.Corners[k];
-            const cVec3 p = s.Vertices[int(corner.VertexIndex)].Position;
-            const bool onAxis = std::fabs(p.y) < 1e-4f || (std::fabs(p.x) < 1e-4f && std::fabs(p.z) < 1e-4f);
-            if (onAxis) {
-                int best = -1;
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dz = -1; dz <= 1; ++dz) {
-                            const cVec3 q(p.x + dx * 0.01f, p.y + dy * 0.01f, p.z + dz * 0.01f);
-                            auto range = cells.equal_range(key(q));
-                            for (auto it = range.first; it != range.second; ++it) {
-                                const FaceCorner& other = s.Corners[it->second];
-                                const cVec3 d = s.Vertices[int(other.VertexIndex)].Position - p;
-                                if (d.LengthSq() <= 1e-6f && (best < 0 || it->second < best)) best = it->second;
-                            }
+// Welding on the shape's axis planes: the sphere's poles, the torus's
+// first and last rows. Records from V0 on take the point and normal of the
+// first earlier record at the same place.
+void WeldOnAxisPlanes(PaintScene& s, int V0, int recordCount) {
+    auto key = [](const cVec3& p) {
+        const auto q = [](float x) { return int64_t(std::floor(x * 100.0f)) & 0x1FFFFF; };
+        return (q(p.x) << 42) | (q(p.y) << 21) | q(p.z);
+    };
+    std::unordered_multimap<int64_t, int> cells;
+    cells.reserve(size_t(recordCount));
+    for (int k = V0; k < s.Corners.NValues; ++k) {
+        FaceCorner& corner = s.Corners[k];
+        const cVec3 p = s.Vertices[int(corner.VertexIndex)].Position;
+        const bool onAxis = std::fabs(p.y) < 1e-4f || (std::fabs(p.x) < 1e-4f && std::fabs(p.z) < 1e-4f);
+        if (onAxis) {
+            int best = -1;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        const cVec3 q(p.x + dx * 0.01f, p.y + dy * 0.01f, p.z + dz * 0.01f);
+                        auto range = cells.equal_range(key(q));
+                        for (auto it = range.first; it != range.second; ++it) {
+                            const FaceCorner& other = s.Corners[it->second];
+                            const cVec3 d = s.Vertices[int(other.VertexIndex)].Position - p;
+                            if (d.LengthSq() <= 1e-6f && (best < 0 || it->second < best)) best = it->second;
                         }
-                if (best >= 0) {
-                    corner.VertexIndex = s.Corners[best].VertexIndex;
-                    corner.NormalIndex = s.Corners[best].NormalIndex;
-                }
+                    }
+            if (best >= 0) {
+                corner.VertexIndex = s.Corners[best].VertexIndex;
+                corner.NormalIndex = s.Corners[best].NormalIndex;
             }
-            cells.emplace(key(p), k);
         }
+        cells.emplace(key(p), k);
     }
+}
 
-    // Layers, texture size and the object's elements.
+// The elements an SL object's faces name.
+struct SLElements {
+    scene::MRenderTarget* target;
+    int renderTarget, materialIndex, uvSet, subObject;
+};
+
+// Layers, texture size and the object's elements, named with suffix.
+SLElements AddSLElements(PaintScene& s, const std::string& suffix, int TW, int TH) {
     paint::AddLayer(s, false, -1, -1);
     paint::AddLayer(s, true, -1, -1);
     s.TextureWidth = TW;
     s.TextureHeight = TH;
-    auto* target = new scene::MRenderTarget();
-    target->Name.Set(("SL_RT" + suffix).c_str());
-    target->rtSizeX = TW;
-    target->rtSizeY = TH;
-    const int renderTarget = s.RenderTargets.Add(target);
+    SLElements e{};
+    e.target = new scene::MRenderTarget();
+    e.target->Name.Set(("SL_RT" + suffix).c_str());
+    e.target->rtSizeX = TW;
+    e.target->rtSizeY = TH;
+    e.renderTarget = s.RenderTargets.Add(e.target);
     auto* material = new scene::OneMaterial();
     material->Name.Set(("SL_Mtl" + suffix).c_str());
     material->TexWidth = TW;
     material->TexHeight = TH;
-    const int materialIndex = s.Materials.Add(material);
+    e.materialIndex = s.Materials.Add(material);
     auto* set = new scene::RTUVSet();
     set->Name.Set(("SL_UVSet" + suffix).c_str());
     set->TexSizeX = TW;
     set->TexSizeY = TH;
     auto* entry = new scene::OneMtlInUVSet();
-    entry->MtlIndex = materialIndex;
+    entry->MtlIndex = e.materialIndex;
     set->MtlsList.Add(entry);
-    const int uvSet = s.UVSets.Add(set);
+    e.uvSet = s.UVSets.Add(set);
     s.CreateRenderTargets(0);
     auto* object = new scene::OneSubObject();
     object->Name.Set(("SL_Object" + suffix).c_str());
-    const int subObject = s.SubObjects.Add(object);
+    e.subObject = s.SubObjects.Add(object);
+    return e;
+}
 
-    // Faces row by row.
-    const bool wrapSides = !plane;
+// The W by H faces row by row, from face F0 and grid record V0 on, with
+// their neighbours across the wrapped sides and rows.
+void AddGridFaces(PaintScene& s, int topology, int W, int H, int L, int F0, int V0, const SLElements& e) {
+    const int seam0 = V0 + (H + 1) * L;
+    const bool wrapSides = topology != 3;
     const bool wrapRows = topology == 2;
     const char* caption = GetLocalizedText("LOAD_PROGRESS");
     for (int r = 0; r < H; ++r) {
@@ -310,37 +317,39 @@ int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::
             face.NeighbourRight = right < 0 ? -1 : right + F0;
             face.NeighbourBelow = up < 0 ? -1 : up + F0;
             face.NeighbourAbove = down < 0 ? -1 : down + F0;
-            face.Material = uint16_t(materialIndex);
-            face.SubObject = uint16_t(subObject);
-            face.TextureSet = int16_t(uvSet);
-            face.RenderTarget = int16_t(renderTarget);
+            face.Material = uint16_t(e.materialIndex);
+            face.SubObject = uint16_t(e.subObject);
+            face.TextureSet = int16_t(e.uvSet);
+            face.RenderTarget = int16_t(e.renderTarget);
             face.Visible = 1;
             face.Flags = 0;
             s.SetFaceDirty(f);
         }
     }
+}
 
-    for (int k = 0; k < gridRecords; ++k) s.Vertices[P0 + k].Position = finalPositions[size_t(k)];
-    s.ComputeVertexNormals(true);
-    io::RebuildFromFaceMap(s, 0, 0);
-
-    // The texel store of the new render target, and the colour picture.
-    target->DeleteGrid();
+// The texel store of the new render target, and the colour picture.
+void BuildTexelStore(PaintScene& s, const SLElements& e, int TW, int TH, const paint::PatternImage* colour) {
+    e.target->DeleteGrid();
     auto* store = new scene::MicroVertexGrid();
-    target->Grid = store;
+    e.target->Grid = store;
     store->Scene = &s;
     store->Init(TW, TH);
-    store->Build(s, renderTarget, true);
-    scene::FinishTexelStore(*target, *store, s);
+    store->Build(s, e.renderTarget, true);
+    scene::FinishTexelStore(*e.target, *store, s);
     if (colour) {
         comms::cImage image;
         if (ui::LoadImageRGBA(image, colour->c_str())) {
             image.FlipVertical();
-            s.ActiveTextureSet = uvSet;
+            s.ActiveTextureSet = e.uvSet;
             s.WriteImageToCurrentLayer(image, true);
         }
     }
+}
 
+// Edges, normals, and (for the scene's first object) bounds and scale,
+// then the scene's cells and meshes.
+void FinishSLScene(PaintScene& s, int F0) {
     s.BuildCornerEdges();
     s.ComputeVertexNormals(true);
     io::RebuildFromFaceMap(s, 0, 0);
@@ -355,6 +364,35 @@ int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::
     s.SetAllDirty();
     s.CreateMeshes();
     s.RefreshFaceVisibility();
+}
+
+}  // namespace
+
+int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::PatternImage* map,
+                  const paint::PatternImage* colour) {
+    const int W = std::clamp(grid.columns, 1, 4096), H = std::clamp(grid.rows, 1, 4096);
+    const int TW = std::clamp(grid.textureWidth, 1, scene::kMaxGridSide);
+    const int TH = std::clamp(grid.textureHeight, 1, scene::kMaxGridSide);
+    topology = std::clamp(topology, 0, 3);
+    const bool plane = topology == 3;
+    const int L = plane ? W + 1 : W;
+    const int P0 = s.Vertices.NValues, V0 = s.Corners.NValues, F0 = s.Faces.NValues;
+    const int gridRecords = (H + 1) * L;
+
+    int number = 0;
+    while (NameTaken(s, "SL_RT" + std::to_string(number))) ++number;
+    const std::string suffix = std::to_string(number);
+
+    const std::vector<cVec3> finalPositions = AddGridRecords(s, topology, W, H, L, map);
+    WeldOnAxisPlanes(s, V0, gridRecords + H + 1);
+    const SLElements elements = AddSLElements(s, suffix, TW, TH);
+    AddGridFaces(s, topology, W, H, L, F0, V0, elements);
+
+    for (int k = 0; k < gridRecords; ++k) s.Vertices[P0 + k].Position = finalPositions[size_t(k)];
+    s.ComputeVertexNormals(true);
+    io::RebuildFromFaceMap(s, 0, 0);
+    BuildTexelStore(s, elements, TW, TH, colour);
+    FinishSLScene(s, F0);
     return number;
 }
 
