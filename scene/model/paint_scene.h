@@ -68,8 +68,11 @@ struct FaceCorner {
     uint32_t VertexIndex;     // into Vertices and SourcePositions
     uint32_t NormalIndex;     // into Normals, SmoothNormals and LockedNormals
     float U, V;               // texture coordinate in the corner's texture set
-    comms::cVec3 Tangent;
-    comms::cVec3 Bitangent;
+    // Zero until the tangent frames are built (a vector's own default
+    // constructor leaves its coordinates as they were, and a corner's bytes
+    // go into the scene file as they are).
+    comms::cVec3 Tangent{0, 0, 0};
+    comms::cVec3 Bitangent{0, 0, 0};
     float SourceU, SourceV;   // texture coordinate as imported
     float Direction[2];       // unit texture-space direction out of the face
 };

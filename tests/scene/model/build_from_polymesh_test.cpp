@@ -63,6 +63,26 @@ TEST_F(MeshBuild, CornersAreSharedUnlessTheUVWindingDiffers) {
     EXPECT_EQ(s.SourceUVs.Count(), 0);  // 6 corners, 5 coordinates
 }
 
+// Leaves a pattern in the stack below the caller, where the build's own
+// frames will lie.
+[[gnu::noinline]] void MarkTheStack() {
+    volatile unsigned char bytes[64 * 1024];
+    for (size_t i = 0; i < sizeof(bytes); ++i) bytes[i] = 0xAB;
+}
+
+TEST_F(MeshBuild, NewCornersHaveZeroTangentFramesWhateverTheStackHeld) {
+    Polygon({0, 1, 2});
+    Polygon({2, 1, 3});
+    MarkTheStack();
+    Build();
+    ASSERT_EQ(s.Corners.Count(), 4);
+    for (int i = 0; i < s.Corners.Count(); ++i) {
+        const auto& c = s.Corners[i];
+        for (float x : {c.Tangent.x, c.Tangent.y, c.Tangent.z, c.Bitangent.x, c.Bitangent.y, c.Bitangent.z})
+            EXPECT_EQ(x, 0.0f) << "corner " << i;
+    }
+}
+
 TEST_F(MeshBuild, CleanUpTable) {
     struct Case {
         const char* what;
