@@ -1,8 +1,7 @@
 #pragma once
 #include "comms/core/math.h"
 // Services of the voxel tool that its mode switch, activation and release of
-// work call on. Those not built yet, marked "absent" with the answer they
-// give meanwhile, are answered in voxel/pending.cpp.
+// work call on.
 
 #include "scene/mesh/surface_frames.h"
 
