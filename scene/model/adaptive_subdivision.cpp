@@ -47,13 +47,6 @@ float H01(float t) { return -2 * t * t * t + 3 * t * t; }
 float H10(float t) { return t * t * t - 2 * t * t + t; }
 float H11(float t) { return t * t * t - t * t; }
 
-// The corner loop of a face, the closing repeat included.
-std::vector<int> LoopOf(const PaintScene& scene, int f) {
-    std::vector<int> loop;
-    ForEachLoopEntry(scene, f, [&](int c) { loop.push_back(c); });
-    return loop;
-}
-
 // A quad's loop (five entries) whose corners and vertices all exist.
 bool IsQuadLoop(const PaintScene& scene, const std::vector<int>& loop) {
     if (loop.size() != 5) return false;

@@ -40,6 +40,13 @@ int ForEachLoopEntry(const PaintScene& scene, int face, Fn&& fn) {
     return n;
 }
 
+// The face's corner loop as a list, the closing repeat included.
+inline std::vector<int> LoopOf(const PaintScene& scene, int face) {
+    std::vector<int> loop;
+    ForEachLoopEntry(scene, face, [&](int corner) { loop.push_back(corner); });
+    return loop;
+}
+
 // Calls fn(a, b) for every two consecutive entries of the face's corner loop.
 template <class Fn>
 void ForEachLoopPair(const PaintScene& scene, int face, Fn&& fn) {

@@ -12,12 +12,6 @@ namespace {
 
 bool HasPatchData(const FacePatch& f) { return f.MicroVertices != nullptr || f.TexelList != nullptr; }
 
-std::vector<int> LoopOf(const PaintScene& s, int face) {
-    std::vector<int> loop;
-    ForEachLoopEntry(s, face, [&](int c) { loop.push_back(c); });
-    return loop;
-}
-
 bool ValidLoop(const PaintScene& s, const std::vector<int>& loop) {
     for (int c : loop)
         if (c < 0 || c >= s.Corners.NValues) return false;

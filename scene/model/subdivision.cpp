@@ -13,12 +13,6 @@ using comms::cVec3;
 
 namespace {
 
-std::vector<int> LoopOf(const PaintScene& s, int face) {
-    std::vector<int> loop;
-    ForEachLoopEntry(s, face, [&](int corner) { loop.push_back(corner); });
-    return loop;
-}
-
 bool ValidCorner(const PaintScene& s, int c) {
     return c >= 0 && c < s.Corners.NValues && s.Corners[c].VertexIndex < uint32_t(s.Vertices.NValues);
 }
