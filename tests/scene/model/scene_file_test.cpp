@@ -1,5 +1,6 @@
 // The native scene file: round trips, old formats, failures and the
 // program's own roads into it (autosave, tool chunks).
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <algorithm>
 
 #include "ClassEngine/asyncwrite.h"
-#include "ClassEngine/child_run.h"
 #include "ClassEngine/hooks.h"
 #include "app/reports/crash.h"
 #include "ClassEngine/binstream.h"
@@ -677,8 +677,12 @@ TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
         for (int i = 0; i < s.Layers.Count(); ++i) ids.push_back(s.Layers[i]->LayerID);
         EXPECT_EQ(ids, c.ids) << c.what;
         EXPECT_EQ(s.Layers[s.Layers.Count() - 1]->LinkedLayer, c.link) << c.what;
-        if (std::string(c.what) == "duplicate id") EXPECT_STREQ(s.Layers[1]->Name.c_str(), "New");
-        if (std::string(c.what) == "links") EXPECT_EQ(s.CurrentLayerId, 2);
+        if (std::string(c.what) == "duplicate id") {
+            EXPECT_STREQ(s.Layers[1]->Name.c_str(), "New");
+        }
+        if (std::string(c.what) == "links") {
+            EXPECT_EQ(s.CurrentLayerId, 2);
+        }
     }
 }
 
@@ -796,17 +800,20 @@ TEST_F(SceneFileTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     BuildPaintedScene(s);
     testing_support::PutFile(folder, "limited.qx", "old scene");
     const std::string target = Path("limited.qx");
-    // In a child process: the limit ("ulimit -f") and the signal's handling
-    // belong to the whole process.
-    const childrun::Result r = childrun::Run({}, [&](std::string& answer) {
-        app::IgnoreFileSizeSignal();
-        rlimit small{2048, 2048};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        answer = SaveSceneFile(s, target.c_str()) ? "saved" : "failed";
-        return true;
-    });
-    ASSERT_EQ(int(r.outcome), int(childrun::Outcome::Done)) << childrun::Describe(r) << ", signal " << r.signal;
-    EXPECT_EQ(r.output, "failed");
+    // The limit ("ulimit -f") and the signal's handling belong to the whole
+    // process: only the soft limit is lowered, so both go back as they were.
+    struct sigaction oldAction{};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &oldAction), 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    app::IgnoreFileSizeSignal();
+    rlimit small = old;
+    small.rlim_cur = old.rlim_max == RLIM_INFINITY || old.rlim_max > 2048 ? 2048 : old.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveSceneFile(s, target.c_str());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(testing_support::ReadFile(target), "old scene");
 }
 
