@@ -137,8 +137,10 @@ void PaintScene::SplitBySmoothingAngle(float angle) {
                     changed = true;
                 }
         }
+        // Each group's sum starts at zero: a map entry made by operator[]
+        // would hold whatever the node's memory held before.
         std::map<int, cVec3> groups;
-        for (const Entry& e : list) groups[e.group] += e.normal * e.weight;
+        for (const Entry& e : list) groups.try_emplace(e.group, 0.0f, 0.0f, 0.0f).first->second += e.normal * e.weight;
         std::map<int, int> groupNormal;
         for (auto& [g, sum] : groups) {
             cVec3 n = sum;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -210,6 +211,48 @@ TEST(SmoothingGroups, CubeSplitsByAngleAndWindingKeepsCorners) {
     int atVertex1 = 0;
     for (const auto& c : w.Corners) atVertex1 += c.VertexIndex == 1;
     EXPECT_EQ(atVertex1, 2);
+}
+
+// Leaves freed blocks of the small sizes a map's nodes take, filled with a
+// pattern, where the next allocations will find them.
+[[gnu::noinline]] void LitterTheHeap() {
+    std::vector<void*> blocks;
+    for (int round = 0; round < 64; ++round)
+        for (size_t size = 24; size <= 96; size += 8) {
+            void* p = ::operator new(size);
+            std::memset(p, 0x5A, size);
+            asm volatile("" : : "r"(p) : "memory");
+            blocks.push_back(p);
+        }
+    for (void* p : blocks) ::operator delete(p);
+}
+
+// The normal of a group is the weighted sum of its corners' normals and of
+// nothing else, whatever the memory of its sum held before: at 30 degrees
+// every normal of the cube lies along its face's normal, at 100 along its
+// corner's diagonal.
+TEST(SmoothingGroups, GroupNormalsAreTheirCornersAloneWhateverTheHeapHeld) {
+    for (float angle : {30.0f, 100.0f}) {
+        PaintScene s;
+        BuildCube(s, true);
+        LitterTheHeap();
+        s.SplitBySmoothingAngle(angle);
+        ASSERT_EQ(s.Normals.NValues, angle < 90 ? 24 : 8) << angle;
+        for (int f = 0; f < s.Faces.NValues; ++f)
+            scene::ForEachLoopEntry(s, f, [&](int c) {
+                const scene::FaceCorner& corner = s.Corners[c];
+                const cVec3 n = s.Normals[int(corner.NormalIndex)];
+                cVec3 along = angle < 90 ? cVec3(0, 0, 0) : s.Vertices[int(corner.VertexIndex)].Position;
+                if (angle < 90) {
+                    // Faces 0..5 of the cube face -z, +z, -y, +y, -x, +x.
+                    const float sign = f % 2 ? 1.0f : -1.0f;
+                    (f < 2 ? along.z : f < 4 ? along.y : along.x) = sign;
+                }
+                along.Normalize();
+                EXPECT_NEAR(n.Length(), 1.0f, 1e-6f) << "angle " << angle << ", face " << f;
+                EXPECT_NEAR(std::fabs(n.Dot(along)), 1.0f, 1e-6f) << "angle " << angle << ", face " << f;
+            });
+    }
 }
 
 TEST(VertexEdits, MovedBaseVerticesCarryTheirSubdividedVertices) {
