@@ -97,7 +97,12 @@ FrameState& Frame() {
     return *s;
 }
 
-void ResetFrameStateForTesting() { Frame() = FrameState(); }
+// As at start-up: no message taken since the last frame ended, whatever the
+// process has taken before.
+void ResetFrameStateForTesting() {
+    Frame() = FrameState();
+    Frame().messagesAtFrameEnd = win32::TakenMessageCount();
+}
 
 void cMain_CloseSplashWhenDue() {
     FrameState& f = Frame();

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "ClassEngine/diskfile.h"
 #include "paint/sculpt/sculpt_tool.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/hot_keys.h"
@@ -33,11 +33,12 @@ protected:
 TEST_F(SculptToolTest, AKeyTheUserRemovedIsNotAssignedAgain) {
     const std::string dir = testing_support::MakeTempDir("quil_undef_");
     testing_support::PutFile(dir, "ToolsPresets/undef.txt", "keys\nSHIFT+Q\r\n");
-    char old[4096] = {0};
-    ASSERT_EQ(getcwd(old, sizeof old), old);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    // Relative names are taken in the base folder (the program's folder once
+    // the file system has started), not in the working folder.
+    const std::string savedBase = diskfile::BaseFolder();
+    diskfile::SetBaseFolder(dir.c_str());
     tool.BuildOptionsPanel(nullptr);
-    EXPECT_EQ(chdir(old), 0);
+    diskfile::SetBaseFolder(savedBase.c_str());
     testing_support::RemoveTree(dir);
     EXPECT_EQ(ui::FindHotKey("SELTRANSFORM_SELGRAD"), nullptr);
     EXPECT_NE(ui::FindHotKey("SELTRANSFORM_MOVE"), nullptr);

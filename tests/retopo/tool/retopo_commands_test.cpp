@@ -45,10 +45,17 @@ protected:
         tool.active = true;
         tool.UV_WorkMode = 3;
         beta = ui::opt::ShowBetaTools;
+        viewDir = paint::Stroke.ViewDir;
+        viewUp = paint::Stroke.ViewUp;
     }
     void TearDown() override {
+        paint::Stroke.ViewDir = viewDir;
+        paint::Stroke.ViewUp = viewUp;
         ui::opt::ShowBetaTools = beta;
         EnumeratorRegistry::GetOrCreate("RETOPOCMD_FACE")->Clear();
+        // An extrusion ends in a placement: the next test finds none.
+        tool.FreeOverlayMesh();
+        tool.DropIdleGizmo();
         tool.Mesh.Clear();
         tool.ClearStrokes();
         tool.active = false;
@@ -90,6 +97,7 @@ protected:
     RetopoTool& tool = GlobalRetopoTool();
     std::string folder;
     bool beta = false;
+    comms::cVec3 viewDir, viewUp;
 };
 
 TEST_F(RetopoCommands, ListsFollowTheStoredModeAndSelectionKind) {

@@ -223,10 +223,23 @@ TEST_F(VolumeCache, HostileNamesStayInsideTheCacheFolder) {
 
 class CellTransfer : public VoxelScene {
 protected:
+    // The transforms and the worker count are not part of the workspace's
+    // reset: each test puts back what it found.
+    void SetUp() override {
+        VoxelScene::SetUp();
+        savedTransform = VertexPassTransform;
+        savedInverse = VertexPassInverse;
+        savedWorkers = TransferWorkers;
+    }
     void TearDown() override {
         ResetCellMeshTransfer();
+        VertexPassTransform = savedTransform;
+        VertexPassInverse = savedInverse;
+        TransferWorkers = savedWorkers;
         VoxelScene::TearDown();
     }
+    comms::cMat4 savedTransform, savedInverse;
+    int savedWorkers = 1;
     // A volume of 4 x 4 cells whose meshes hold a grid of vertices on z = 4
     // (one vertex a unit), and the reference points of that plane; the
     // points within `radius` of (16, 16) are lifted by `lift` after the
