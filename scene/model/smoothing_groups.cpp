@@ -90,7 +90,12 @@ void PaintScene::SplitBySmoothingAngle(float angle) {
             const cVec3 p = PositionOf(*this, c[size_t(j)]);
             const cVec3 n = cVec3::Cross(PositionOf(*this, c[size_t((j + m - 1) % m)]) - p, PositionOf(*this, c[size_t((j + 1) % m)]) - p);
             const float length = n.Length();
-            Entry e{length > 0 ? n / length : cVec3(0, 0, 0), length, corner.U, corner.V, corner.SourceU, corner.SourceV,
+            // The cross product of the edges to the previous and the next
+            // corner points against the outward normal of a counter-clockwise
+            // face (as in the normal recomputation): the entry keeps the
+            // outward one, so that normals the recomputation leaves alone
+            // (locked ones) face the same way as the others.
+            Entry e{length > 0 ? n / -length : cVec3(0, 0, 0), length, corner.U, corner.V, corner.SourceU, corner.SourceV,
                     f, j, group++, front};
             entries[corner.VertexIndex].push_back(e);
             faceVertices[size_t(f)].push_back(int(corner.VertexIndex));

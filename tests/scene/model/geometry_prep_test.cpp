@@ -252,6 +252,12 @@ TEST(SmoothingGroups, GroupNormalsAreTheirCornersAloneWhateverTheHeapHeld) {
                 EXPECT_NEAR(n.Length(), 1.0f, 1e-6f) << "angle " << angle << ", face " << f;
                 EXPECT_NEAR(std::fabs(n.Dot(along)), 1.0f, 1e-6f) << "angle " << angle << ", face " << f;
             });
+        // The split's normals face the way the recomputation makes them
+        // (outwards): a locked normal, which it leaves alone, is no different.
+        std::vector<cVec3> split(s.Normals.Values, s.Normals.Values + s.Normals.NValues);
+        s.ComputeVertexNormals(true);
+        for (int i = 0; i < s.Normals.NValues; ++i)
+            EXPECT_GT(s.Normals[i].Dot(split[size_t(i)]), 0.9999f) << "angle " << angle << ", normal " << i;
     }
 }
 
