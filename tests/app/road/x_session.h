@@ -124,9 +124,11 @@ public:
             display_ = ":" + std::to_string(n);
             xvfb_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "", "/dev/null");
             for (int i = 0; i < 50 && !FileExists(socket) && Alive(xvfb_); ++i) Pause(100);
-            // A server that lost the number to another one ends at once.
+            // A server that lost the number to another one ends, but under
+            // load not always within the pause: the number is ours only when
+            // the lock file names our server.
             Pause(300);
-            if (FileExists(socket) && Alive(xvfb_)) {
+            if (FileExists(socket) && Alive(xvfb_) && LockOwner(n) == xvfb_) {
                 wm_ = Spawn({"openbox"}, "", "/dev/null");
                 Pause(1500);
                 return Alive(wm_);
@@ -372,6 +374,13 @@ private:
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
+    }
+    // The process that holds display n's lock file (its number as text), 0
+    // when none can be read.
+    static pid_t LockOwner(int n) {
+        std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+        long pid = 0;
+        return lock >> pid ? pid_t(pid) : 0;
     }
     static bool Alive(pid_t pid) {
         if (pid <= 0) return false;
