@@ -154,11 +154,25 @@ public:
             if (::mkdtemp(name)) here_ = name;
         }
         program_ = Spawn(argv, here_.empty() ? "/" : here_, user + "/out.log", {"QUIL_FILES_PATH=" + user});
-        for (int i = 0; i < 60 && Window().empty(); ++i) {
-            if (!Alive(program_)) return false;
+        // The window seen is the answer: asked again, the moment the splash
+        // gives way to the main window may show none.
+        bool shown = false;
+        for (int i = 0; i < 60 && !(shown = !Window().empty()); ++i) {
+            int status = 0;
+            if (program_ <= 0 || ::waitpid(program_, &status, WNOHANG) != 0) {
+                // How it ended goes below what it printed, which a failed
+                // start shows.
+                std::ofstream(user + "/out.log", std::ios::app)
+                    << "\n[the program ended before its window showed: "
+                    << (program_ <= 0         ? std::string("not started")
+                        : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                              : "exit code " + std::to_string(WEXITSTATUS(status)))
+                    << "]\n";
+                return false;
+            }
             Pause(500);
         }
-        return !Window().empty();
+        return shown;
     }
 
     // What the program left in the folder it was started from (nothing, as
