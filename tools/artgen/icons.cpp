@@ -387,6 +387,9 @@ void Drop(Canvas& c, const Cell& k, float u, float v, float r, Rgba colour) {
 enum ToolCell {
     kTextCell = 5,
     kSymmetryCell = 7,
+    kRetopoCell = 23,
+    kVoxelsCell = 28,
+    kSculptCell = 35,
     kDrawCell = 10,
     kAirbrushCell = 11,
     kPickCell = 12,
@@ -456,7 +459,7 @@ bool ToolPicture(Canvas& c, const Cell& k, int index, Rgba ink) {
                 }
                 return p;
             }(), 0.08f, ink);
-            Arrow(c, k, 0.5f, 0.48f, 0.5f, 0.02f, 0.13f, ink);
+            Arrow(c, k, 0.5f, 0.4f, 0.5f, 0.02f, 0.13f, ink);
             return true;
         }
         case kSmudgeCell: {  // a finger pressing down and the smear it drags behind
@@ -611,6 +614,45 @@ bool ToolPicture(Canvas& c, const Cell& k, int index, Rgba ink) {
             Line(c, k, 0.1f, 0.2f, 0.3f, 0.2f, 0.04f, ink);
             Box(c, k, 0.54f, 0.54f, 0.86f, 0.86f, 0.0f, soft);
             return true;
+        case kSculptCell:  // a modelling tool: handle and the wire loop that carves
+            Line(c, k, 0.9f, 0.1f, 0.5f, 0.5f, 0.13f, ink);
+            Polygon(c, k, BarCorners({0.52f, 0.48f}, {0.42f, 0.58f}, 0.18f), ink);
+            Ring(c, k, 0.28f, 0.72f, 0.17f, 0.08f, ink);
+            Path(c, k, Bezier({0.04f, 0.96f}, {0.3f, 0.98f}, {0.6f, 0.86f}, {0.96f, 0.92f}, 16), 0.06f, soft);
+            return true;
+        case kVoxelsCell: {  // a cube built of smaller cubes
+            const Point top{0.5f, 0.08f}, left{0.1f, 0.3f}, right{0.9f, 0.3f}, mid{0.5f, 0.52f};
+            const Point leftLow{0.1f, 0.72f}, rightLow{0.9f, 0.72f}, low{0.5f, 0.94f};
+            Polygon(c, k, {top, right, mid, left}, soft);
+            Polygon(c, k, {left, mid, low, leftLow}, ink);
+            Polygon(c, k, {mid, right, rightLow, low}, Rgba{ink.r, ink.g, ink.b, ink.a * 0.8f});
+            // The joints between the small cubes.
+            Gap(c, k, 0.3f, 0.41f, 0.3f, 0.83f, 0.05f);
+            Gap(c, k, 0.1f, 0.51f, 0.5f, 0.73f, 0.05f);
+            Gap(c, k, 0.7f, 0.41f, 0.7f, 0.83f, 0.05f);
+            Gap(c, k, 0.5f, 0.73f, 0.9f, 0.51f, 0.05f);
+            Gap(c, k, 0.3f, 0.19f, 0.7f, 0.41f, 0.04f);
+            Gap(c, k, 0.7f, 0.19f, 0.3f, 0.41f, 0.04f);
+            return true;
+        }
+        case kRetopoCell: {  // a net of quads laid over a rounded surface, its corners marked
+            auto at = [](int i, int j) {
+                const float u = 0.12f + 0.38f * float(i), v = 0.14f + 0.36f * float(j);
+                return Point{u, v + 0.08f * (1 - (u - 0.5f) * (u - 0.5f) * 4)};
+            };
+            for (int i = 0; i < 3; ++i) {
+                Path(c, k, {at(i, 0), at(i, 1), at(i, 2)}, 0.06f, ink);
+                std::vector<Point> row;
+                for (int s = 0; s <= 12; ++s) {
+                    const float u = 0.12f + 0.76f * float(s) / 12;
+                    row.push_back({u, 0.14f + 0.36f * float(i) + 0.08f * (1 - (u - 0.5f) * (u - 0.5f) * 4)});
+                }
+                Path(c, k, row, 0.06f, ink);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) Disc(c, k, at(i, j).u, at(i, j).v, 0.08f, ink);
+            return true;
+        }
         default: return false;
     }
 }
