@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/comdlg.h"
 #include "tests/support/dialogs.h"
@@ -48,10 +50,11 @@ protected:
         std::strncpy(e.text.text, text, sizeof e.text.text - 1);
         Push(e);
     }
-    static void Press(SDL_Keycode key) {
+    static void Press(SDL_Keycode key, Uint16 mod = 0) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
         Push(e);
     }
     std::string dir;
@@ -73,6 +76,41 @@ TEST_F(FileDialogWindow, EscapeCancels) {
     Press(SDLK_ESCAPE);
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+// Save As proposes the scene's name selected: a typed name, or a whole path,
+// replaces it; Ctrl+A selects what was typed so far.
+TEST_F(FileDialogWindow, TheProposedNameIsReplacedByWhatIsTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> type;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a name", [](const std::string&) { Type("saved.qx"); }, "/saved.qx"},
+        {"a full path", [](const std::string& d) { Type((d + "/sub/saved.qx").c_str()); }, "/sub/saved.qx"},
+        {"Backspace clears it", [](const std::string&) { Press(SDLK_BACKSPACE), Type("b.qx"); }, "/b.qx"},
+        {"Ctrl+A",
+         [](const std::string&) {
+             Type("xy");
+             Press(SDLK_a, KMOD_LCTRL);
+             Type("c.qx");
+         },
+         "/c.qx"},
+        {"End keeps the name and types on", [](const std::string&) {
+             Press(SDLK_END);
+             Type("x");
+         }, "/sphere.qxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(file, "sphere.qx");
+        ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+        c.type(dir);
+        Press(SDLK_RETURN);
+        ASSERT_TRUE(GetSaveFileNameA(&ofn));
+        EXPECT_EQ(std::string(file), dir + c.expected);
+    }
 }
 
 }  // namespace
