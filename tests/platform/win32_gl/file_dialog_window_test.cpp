@@ -105,7 +105,7 @@ TEST_F(FileDialogWindow, TheProposedNameIsReplacedByWhatIsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::strcpy(file, "sphere.qx");
-        ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+        ofn.Flags = OFN_EXPLORER;
         c.type(dir);
         Press(SDLK_RETURN);
         ASSERT_TRUE(GetSaveFileNameA(&ofn));
