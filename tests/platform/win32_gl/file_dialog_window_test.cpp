@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/comdlg.h"
+#include "platform/win32/dialogs.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 
@@ -111,6 +112,23 @@ TEST_F(FileDialogWindow, TheProposedNameIsReplacedByWhatIsTyped) {
         ASSERT_TRUE(GetSaveFileNameA(&ofn));
         EXPECT_EQ(std::string(file), dir + c.expected);
     }
+}
+
+// The program's own input box edits its line the same way: the proposed
+// text stands selected, Ctrl+A selects what was typed.
+TEST_F(FileDialogWindow, TheInputBoxSelectsAllWithCtrlA) {
+    InputBoxRequest request;
+    request.text = "64";
+    request.x = 200, request.y = 200;
+    request.width = 120;
+    Type("1");
+    Type("28");
+    Press(SDLK_a, KMOD_RCTRL);
+    Type("512");
+    Press(SDLK_RETURN);
+    std::string out;
+    ASSERT_TRUE(ShowInputBox(request, &out));
+    EXPECT_EQ(out, "512");
 }
 
 }  // namespace
