@@ -59,6 +59,18 @@ void TermDestination(j_compress_ptr info) {
     if (used > 0) d->target->Write(d->chunk.items, used);
 }
 
+// The colour that four inks print, in place: cyan, magenta, yellow and black
+// bytes become red, green, blue and an opaque alpha.
+void InksToColour(cImage& image, bool inverted) {
+    uint8_t* p = image.data;
+    for (int64_t i = 0, n = int64_t(image.width) * image.height; i < n; ++i, p += 4) {
+        const int k = inverted ? p[3] : 255 - p[3];
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(((inverted ? p[c] : 255 - p[c]) * k + 127) / 255);
+        p[3] = 255;
+    }
+    image.ConvertTo(cImage::Rgb8);
+}
+
 }  // namespace
 
 bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
@@ -114,8 +126,15 @@ bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
         JSAMPROW row = target.data + size_t(target.height - 1 - int(info.output_scanline)) * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    // Four components are inks (CMYK, or YCCK that the library turned into
+    // CMYK): the picture takes the colour they print, opaque. Files with an
+    // Adobe marker store the inks inverted (255 is no ink), as the programs
+    // that write CMYK JPEG do.
+    const bool inks = info.out_color_space == JCS_CMYK && info.output_components == 4;
+    const bool inverted = info.saw_Adobe_marker;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (inks) InksToColour(target, inverted);
     source.position += remaining;
     return true;
 }

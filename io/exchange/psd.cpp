@@ -368,8 +368,24 @@ void ReadLayerRecordRest(Cursor& c, psd_Layer& layer, std::vector<uint32_t>& len
         layer.name.Set(name.c_str());
     }
     c.Skip(stored);
-    if (c.ok && c.pos < extraEnd) c.pos = extraEnd;  // further information blocks
     if (c.pos > extraEnd) c.ok = false;
+    // Further information blocks: signature, key, length, data. Only the
+    // section divider is taken: it marks a layer group's top record and its
+    // end marker.
+    while (c.ok && c.pos + 12 <= extraEnd) {
+        c.U32();  // "8BIM" or "8B64"
+        const uint32_t key = c.U32();
+        const uint32_t length = c.U32();
+        if (!c.ok || length > extraEnd - c.pos) break;
+        if ((key == MakeFourCC("lsct") || key == MakeFourCC("lsdk")) && length >= 4) {
+            const uint32_t type = c.U32();
+            layer.section = type <= 3 ? int(type) : 0;
+            c.Skip(length - 4);
+        } else {
+            c.Skip(length);
+        }
+    }
+    if (c.ok && c.pos < extraEnd) c.pos = extraEnd;
 }
 
 // The layer records, each layer added with its channels' data lengths.
@@ -525,8 +541,19 @@ bool psd_Document::WritePsd(const char* fileName) {
     const uint32_t L = uint32_t(w.bytes.size() - start);
     w.Put32(lengthsAt, L + 4);
     w.Put32(lengthsAt + 4, L);
+    // The merged picture: what the layers show over white, for the readers
+    // and thumbnails that take it alone. Channels beyond the colours are
+    // opaque.
     w.U16(0);
-    w.bytes.insert(w.bytes.end(), size_t(width) * size_t(height) * size_t(channels), 255);
+    const size_t texels = size_t(width) * size_t(height);
+    const size_t mergedAt = w.bytes.size();
+    w.bytes.insert(w.bytes.end(), texels * size_t(channels), 255);
+    const std::vector<uint32_t> merged = Composite();
+    if (merged.size() == texels)
+        for (int c = 0; c < std::min(channels, 3); ++c) {
+            uint8_t* plane = w.bytes.data() + mergedAt + texels * size_t(c);
+            for (size_t k = 0; k < texels; ++k) plane[k] = uint8_t(merged[k] >> (16 - 8 * c));
+        }
 
     const std::string target = diskfile::DiskPath(fileName, true);
     diskfile::MakeParentFolders(target);
@@ -718,6 +745,61 @@ uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
             }
     }
     if (wasPacked) l.Pack();
+    return out;
+}
+
+std::vector<psd_Document::Look> psd_Document::LayerLooks() const {
+    std::vector<Look> looks(size_t(std::max(layers.NValues, 0)));
+    // From the top record down: a group's top record comes above its members
+    // and its end marker below them.
+    std::vector<Look> groups;
+    for (int i = layers.NValues - 1; i >= 0; --i) {
+        const psd_Layer& l = *layers.Values[i];
+        const Look outer = groups.empty() ? Look{} : groups.back();
+        Look& look = looks[size_t(i)];
+        look.shown = outer.shown && !l.hidden;
+        look.opacity = outer.opacity * float(l.opacity) / 255.0f;
+        if (l.section == 1 || l.section == 2) {
+            groups.push_back(look);
+        } else if (l.section == 3) {
+            if (!groups.empty()) groups.pop_back();
+        }
+        if (l.IsGroupRecord()) look.shown = false;
+    }
+    return looks;
+}
+
+std::vector<uint32_t> psd_Document::Composite() {
+    std::vector<uint32_t> out;
+    if (width <= 0 || height <= 0) return out;
+    const size_t n = size_t(width) * size_t(height);
+    try {
+        out.assign(n, 0xFFFFFFFFu);
+    } catch (const std::bad_alloc&) {
+        return out;
+    }
+    const std::vector<Look> looks = LayerLooks();
+    for (int i = 0; i < layers.NValues; ++i) {
+        if (!looks[size_t(i)].shown || looks[size_t(i)].opacity <= 0.0f) continue;
+        uint32_t* pixels = GetLayerARGB(i, width, height);
+        if (!pixels) {
+            out.clear();
+            return out;
+        }
+        const float opacity = looks[size_t(i)].opacity;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t p = pixels[k];
+            const float a = float(p >> 24) / 255.0f * opacity;
+            if (a <= 0.0f) continue;
+            uint32_t mixed = 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const float under = float((out[k] >> shift) & 0xFFu), over = float((p >> shift) & 0xFFu);
+                mixed |= uint32_t(std::lround(under + (over - under) * a)) << shift;
+            }
+            out[k] = mixed;
+        }
+        delete[] pixels;
+    }
     return out;
 }
 

@@ -106,9 +106,21 @@ bool FileStamp(const char* path, std::string& disk, int64_t& size, int64_t& modi
     return true;
 }
 
+bool IsFloatFormat(int format) {
+    return (format >= comms::cImage::R16f && format <= comms::cImage::Rgba32f) || format == comms::cImage::Rgbe8;
+}
+
 bool DecodeRGBA(comms::cImage& image, const char* path) {
     if (!comms::cIO::LoadImage(path, image)) return false;
     if (comms::cImage::IsCompressed(image.format)) image.Decompress();
+    // Float pictures (EXR, HDR) hold linear light: the colours are shown
+    // through the sRGB curve, as image viewers show them.
+    if (IsFloatFormat(image.format)) {
+        if (!image.ConvertTo(comms::cImage::Rgba32f)) return false;
+        auto* v = reinterpret_cast<float*>(image.data);
+        for (int64_t i = 0, n = int64_t(image.width) * image.height; i < n; ++i, v += 4)
+            for (int c = 0; c < 3; ++c) v[c] = comms::LinearToSrgb(v[c]);
+    }
     if (!image.ConvertTo(comms::cImage::Rgba8)) return false;
     comms::SwapRedBlue(image);
     return true;
