@@ -235,7 +235,9 @@ TEST_F(PictureKinds, EachComesInAsAViewerShowsIt) {
     };
     for (const Case& c : cases) {
         comms::cImage image;
-        ASSERT_TRUE(ui::LoadImageRGBA(image, Path(c.file).c_str())) << c.file;
+        const bool read = ui::LoadImageRGBA(image, Path(c.file).c_str());
+        EXPECT_TRUE(read) << c.file;
+        if (!read) continue;
         for (int i = 0; i < 4; ++i) {
             const Rgba got = At(image, c.x[i], c.y[i]);
             const Rgba& want = c.seen[i];
