@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "comms/core/cio.h"
 #include "comms/core/image_codecs.h"
 #include "comms/core/log.h"
 
@@ -21,7 +22,14 @@ struct ErrorManager {
     jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void ErrorExit(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, message);
+    char why[JMSG_LENGTH_MAX + 64];
+    std::snprintf(why, sizeof why, "its JPEG data cannot be decoded (%s)", message);
+    cIO::SetLoadRefusal(why);
+    longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
 void QuietMessage(j_common_ptr) {}
 
 constexpr int kOutputChunk = 65535;

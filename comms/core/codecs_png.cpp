@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "comms/core/cio.h"
 #include "comms/core/image_codecs.h"
 
 namespace comms {
@@ -28,7 +30,10 @@ void FlushNothing(png_structp) {}
 
 void QuietWarning(png_structp, png_const_charp) {}
 
-void ErrorJump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ErrorJump(png_structp png, png_const_charp message) {
+    cIO::SetLoadRefusal((std::string("its PNG data cannot be decoded (") + (message ? message : "") + ")").c_str());
+    png_longjmp(png, 1);
+}
 
 int FormatFor(int channels, int bitDepth) {
     static const int eight[4] = {cImage::R8, cImage::Rg8, cImage::Rgb8, cImage::Rgba8};

@@ -8,6 +8,7 @@
 
 #include "comms/io/codec_bytes.h"
 #include "comms/io/image_codecs.h"
+#include "comms/core/cio.h"
 #include "comms/core/log.h"
 
 namespace comms {
@@ -44,6 +45,7 @@ struct Field {
 
 bool Refuse(const NamedBuffer& in, const char* why) {
     LogMessage("BMP \"%s\": %s; refused", in.name.c_str(), why);
+    cIO::SetLoadRefusal(why);
     return false;
 }
 

@@ -153,6 +153,7 @@ bool SampleImage::Load(const char* path) {
             if (!exr.LoadColour(path)) return false;
         } catch (const std::exception& x) {
             LogMessage("EXR %s: cannot be read (%s)\n", path, x.what());
+            cIO::SetLoadRefusal((std::string("its EXR data cannot be read (") + x.what() + ")").c_str());
             return false;
         }
         if (!Create(exr.Width(), exr.Height(), exr.ChannelCount(), 32)) return false;

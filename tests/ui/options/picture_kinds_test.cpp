@@ -28,6 +28,7 @@
 #include "comms/core/log.h"
 #include "comms/io/image_codecs.h"
 #include "paint/tools/register_tools.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/texture_files.h"
 
@@ -252,11 +253,38 @@ TEST_F(PictureKinds, EachComesInAsAViewerShowsIt) {
 TEST_F(PictureKinds, APictureThatCannotBeReadIsRefusedSayingWhy) {
     const Four px = {{230, 120, 20, 255}, {20, 200, 90, 255}, {40, 60, 250, 255}, {200, 30, 160, 255}};
     PutBytes(Path("rle.bmp"), Bmp124(px, true));
-    const std::string before = comms::GetMessageText().c_str();
-    comms::cImage image;
-    EXPECT_FALSE(ui::LoadImageRGBA(image, Path("rle.bmp").c_str()));
-    const std::string text = std::string(comms::GetMessageText().c_str()).substr(before.size());
-    EXPECT_NE(text.find("rle.bmp\": its pixels are compressed"), std::string::npos) << text;
+    WritePng(Path("whole.png"), 2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, {{230, 255, 120, 128}, {20, 0, 200, 64}});
+    Bytes png;
+    {
+        FILE* f = std::fopen(Path("whole.png").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c; (c = std::fgetc(f)) != EOF;) png.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    png.resize(png.size() - 20);  // the end of its pixel data and its end mark are gone
+    PutBytes(Path("cut.png"), png);
+    struct {
+        const char* file;
+        const char* why;
+    } cases[] = {{"rle.bmp", "its pixels are compressed"},
+                 {"cut.png", "its PNG data cannot be decoded"},
+                 {"missing.png", "the file cannot be opened"}};
+    for (const auto& c : cases) {
+        testing_support::ScriptedDialogs dialogs;
+        std::string shown;
+        dialogs.message = [&](const win32::MessageBoxRequest& r) {
+            shown = r.text;
+            return 1;
+        };
+        comms::cImage image;
+        EXPECT_FALSE(ui::LoadPictureOrTell(image, Path(c.file).c_str())) << c.file;
+        EXPECT_NE(shown.find(Path(c.file)), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+        // Asked again (the loader keeps its last answer), the reason holds.
+        shown.clear();
+        EXPECT_FALSE(ui::LoadPictureOrTell(image, Path(c.file).c_str())) << c.file;
+        EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+    }
 }
 
 TEST_F(PictureKinds, WrittenExrHoldsLinearLightAndItsAlphaAsA) {
