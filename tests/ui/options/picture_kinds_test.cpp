@@ -26,9 +26,8 @@
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
-#include "comms/io/image_codecs.h"
-#include "paint/tools/register_tools.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/picture_codecs.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/texture_files.h"
 
@@ -43,20 +42,6 @@ struct Rgba {
 // Pixels of a 2 x 2 picture, rows from the top: top left, top right, bottom
 // left, bottom right.
 using Four = Rgba[4];
-
-void RegisterPictureCodecs() {
-    static const bool done = [] {
-        comms::InstallMediaCodecs();
-        const comms::cIO::BuiltinCodecMakers& m = comms::cIO::GetBuiltinCodecMakers();
-        auto add = [](const char* key, comms::cIO::ImageCodec* codec) {
-            if (!comms::cIO::AddImageCodec(key, codec)) delete codec;
-        };
-        add("Bmp", m.bmp());
-        paint::RegisterTiffCodec(comms::CreateTiffCodec());
-        return true;
-    }();
-    (void)done;
-}
 
 void PutBytes(const std::string& path, const Bytes& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -172,7 +157,7 @@ void WriteExr(const std::string& path, Imf::Compression compression, Imf::PixelT
 
 class PictureKinds : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterPictureCodecs(); }
+    static void SetUpTestSuite() { testing_support::RegisterPictureCodecs(); }
     void SetUp() override { dir = testing_support::MakeTempDir("pictures"); }
     void TearDown() override { testing_support::RemoveTree(dir); }
     std::string Path(const std::string& n) const { return dir + "/" + n; }
