@@ -106,10 +106,10 @@ public:
     };
     std::vector<Look> LayerLooks() const;
     // The layers that show, in file order (bottom first) with their opacity
-    // and transparency, laid over white: the picture an editor shows.
-    // width x height pixels 0xFFRRGGBB, rows from the top; empty without
-    // memory.
-    std::vector<uint32_t> Composite();
+    // and transparency, laid over white: the picture an editor shows, as
+    // three planes (red, green, blue) of width x height bytes, rows from the
+    // top. False for a document without size.
+    bool Composite(uint8_t* red, uint8_t* green, uint8_t* blue) const;
 };
 
 extern const uint32_t PsdBlendKeys[25];
