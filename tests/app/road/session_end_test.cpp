@@ -71,9 +71,17 @@ TEST_P(SessionEndsAfterAStroke, KeepsTheSceneAndEndsCleanly) {
     road::XShot shot;
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(shot) && !road::IsBackground(shot.At(cx, cy)); }));
     road::Pause(1000);
+    road::XShot before;
+    ASSERT_TRUE(x.Shot(before));
     x.Drag(cx - 120, cy, cx + 120, cy, 24);
     x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
-    road::Pause(2000);
+    // The session ends once the stroke shows (a busy machine may take a
+    // while to paint it; until then there is no change to keep).
+    int ridge = 0;
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        return x.Shot(shot) && (ridge = road::RidgeColumns(before, shot, cx - 100, cx + 100, cy, 6)) > 150;
+    })) << "the stroke never showed: " << ridge << " of 201 columns changed";
+    road::Pause(500);
     ASSERT_TRUE(x.ProgramAlive());
 
     switch (GetParam().end) {
