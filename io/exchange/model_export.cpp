@@ -443,7 +443,9 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     auto mesh = std::make_unique<comms::PolyMesh>();
     ExportMeshState state = BuildExportMesh(scene, *mesh, mode, o);
     MapExport maps(scene, *mesh, o, parts, mapFolder);
-    for (int m = 0; m < scene.Materials.Count(); ++m) maps.ExportMaterial(m);
+    // STL and PLY files name no maps: none is written beside them.
+    const bool namesMaps = !SameIgnoringCase(parts.extension, ".STL") && !SameIgnoringCase(parts.extension, ".PLY");
+    for (int m = 0; namesMaps && m < scene.Materials.Count(); ++m) maps.ExportMaterial(m);
     FinishExportMesh(scene, *mesh, state, path.c_str(), o);
 
     // 16. The model file.
