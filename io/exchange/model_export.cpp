@@ -264,7 +264,8 @@ public:
         const std::string materialName = paintMaterial ? paintMaterial->Name.string.TextOr("") : "";
         FillMeshMaterial(material, paintMaterial, materialName);
         const int index = mesh_.materials.Add(material);
-        if (set < 0) return;
+        // STL and PLY files name no maps: none is written beside them.
+        if (set < 0 || SameIgnoringCase(parts_.extension, ".STL") || SameIgnoringCase(parts_.extension, ".PLY")) return;
         comms::cMeshMaterial& out = mesh_.materials[index];
         SetMaps maps{materialName, set, scene_.UVSets[set]->Name.string.TextOr(""), "", !written_[size_t(set)]};
         written_[size_t(set)] = 1;
@@ -443,9 +444,7 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     auto mesh = std::make_unique<comms::PolyMesh>();
     ExportMeshState state = BuildExportMesh(scene, *mesh, mode, o);
     MapExport maps(scene, *mesh, o, parts, mapFolder);
-    // STL and PLY files name no maps: none is written beside them.
-    const bool namesMaps = !SameIgnoringCase(parts.extension, ".STL") && !SameIgnoringCase(parts.extension, ".PLY");
-    for (int m = 0; namesMaps && m < scene.Materials.Count(); ++m) maps.ExportMaterial(m);
+    for (int m = 0; m < scene.Materials.Count(); ++m) maps.ExportMaterial(m);
     FinishExportMesh(scene, *mesh, state, path.c_str(), o);
 
     // 16. The model file.
