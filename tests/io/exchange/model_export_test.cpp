@@ -877,3 +877,50 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
              << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\t' << shown << '\n';
     }
 }
+
+// Models that other programs wrote (scripts/interop lists them in
+// QUIL_INTEROP_PEER_FILES, one a line, when the peers are installed), read as
+// the import reads them, with the figures the peer check compares with the
+// peer's own: triangles, texture sets, materials, maps found and the size
+// along x, y and z (a Z-up STL or PLY stood upright, as the import offers).
+TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
+    const char* listing = std::getenv("QUIL_INTEROP_PEER_FILES");
+    if (!listing || !*listing) GTEST_SKIP() << "no peer-made files listed";
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    std::ifstream in(listing);
+    std::ofstream list(std::string(listing) + ".quillom.tsv");
+    for (std::string path; std::getline(in, path);) {
+        if (path.empty()) continue;
+        SCOPED_TRACE(path);
+        std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(path.c_str()));
+        ASSERT_NE(mesh, nullptr);
+        std::set<int> sets;
+        std::set<int> materials;
+        comms::ForEachRawPolygon(mesh->polygons, [&](int h, int) {
+            sets.insert(comms::TextureOfWord(mesh->polygons[h].b));
+            materials.insert(comms::MaterialOfWord(mesh->polygons[h].b));
+        });
+        std::set<std::string> maps;
+        for (int m : materials) {
+            std::string p = mesh->materials[m].TextureSlots[0].Path.text;
+            std::replace(p.begin(), p.end(), '\\', '/');
+            if (!p.empty() && testing_support::PathExists(p)) maps.insert(p);
+        }
+        const std::string ext = std::filesystem::path(path).extension().string();
+        const bool zUp = comms::IsStlPath(path.c_str()) || comms::StrICmp(ext.c_str(), ".ply") == 0;
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (const comms::cVec3& p : mesh->positions) {
+            const float v[3] = {p.x, zUp ? p.z : p.y, zUp ? -p.y : p.z};
+            for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+        }
+        const bool geometryOnly = !(ext == ".obj" || ext == ".fbx" || ext == ".dae");
+        list << path << '\t' << TriangleCount(*mesh) << '\t' << (mesh->uvs.count > 0 ? int(sets.size()) : 0) << '\t'
+             << (geometryOnly ? 0 : int(materials.size())) << '\t' << maps.size();
+        for (int k = 0; k < 3; ++k) list << '\t' << std::lround((high[k] - low[k]) * 1000.0f);  // thousandths
+        list << '\n';
+    }
+}
+
