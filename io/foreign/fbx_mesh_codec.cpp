@@ -353,7 +353,8 @@ PolyMesh* cMeshFbx::Decode(cFile& file) {
         std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, size_t(size), "fbx", &why, false);
         if (!imported || !imported->Get()) return false;
         const std::map<std::string, std::string> fullNames = fbxkit::ReadTextureFileNames(data, size_t(size));
-        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames);
+        const std::vector<std::vector<std::string>> uvNames = fbxkit::ReadUVLayerNames(data, size_t(size));
+        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
         imported.reset();
         ConvertFbxMeshScene(*scene, made, file.Name.text);
         return true;

@@ -43,6 +43,7 @@ struct SceneReader {
     const aiScene& in;
     MeshScene& out;
     const std::map<std::string, std::string>* fullNames;
+    const std::vector<std::string>* uvNames;  // by channel, empty where they differ
     std::map<std::string, int> textureByFile;
 
     int TextureOf(unsigned material, int channel) {
@@ -174,6 +175,7 @@ struct SceneReader {
             uv.mapping = kByPolygonVertex;
             uv.reference = kIndexToDirect;
             uv.name = "UVChannel_" + std::to_string(k);
+            if (uvNames && k < uvNames->size() && !(*uvNames)[k].empty()) uv.name = (*uvNames)[k];
             for (const aiMesh* p : parts)
                 if (p->mTextureCoords[k] && p->mTextureCoordsNames && p->mTextureCoordsNames[k] &&
                     p->mTextureCoordsNames[k]->length) {
@@ -609,7 +611,21 @@ aiMatrix4x4 ToProgramSpace(const aiScene& scene) {
 
 }  // namespace
 
-std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene, const std::map<std::string, std::string>* fullNames) {
+std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene, const std::map<std::string, std::string>* fullNames,
+                                         const std::vector<std::vector<std::string>>* uvNames) {
+    // A channel's name where every geometry that has it agrees.
+    std::vector<std::string> agreed;
+    std::vector<bool> differ;
+    if (uvNames)
+        for (const std::vector<std::string>& geometry : *uvNames)
+            for (size_t k = 0; k < geometry.size() && k < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++k) {
+                if (geometry[k].empty()) continue;
+                if (agreed.size() <= k) agreed.resize(k + 1), differ.resize(k + 1, false);
+                if (agreed[k].empty()) agreed[k] = geometry[k];
+                else if (agreed[k] != geometry[k]) differ[k] = true;
+            }
+    for (size_t k = 0; k < agreed.size(); ++k)
+        if (differ[k]) agreed[k].clear();
     auto out = std::make_unique<MeshScene>();
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
         SurfacePhong m;
@@ -617,7 +633,7 @@ std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene, const std::map<st
         if (scene.mMaterials[i] && scene.mMaterials[i]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m.name = PlainName(name);
         out->materials.push_back(m);
     }
-    SceneReader reader{scene, *out, fullNames, {}};
+    SceneReader reader{scene, *out, fullNames, &agreed, {}};
     if (scene.mRootNode) {
         out->root.name = PlainName(scene.mRootNode->mName);
         reader.Walk(*scene.mRootNode, ToProgramSpace(scene) * scene.mRootNode->mTransformation, out->root, 0);
@@ -745,6 +761,59 @@ void TextNames(const std::string_view file, const std::string& name, std::vector
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> ReadUVLayerNames(const void* data, size_t size) {
+    std::vector<std::vector<std::string>> out;
+    if (!data || size == 0) return out;
+    const std::string_view file(static_cast<const char*>(data), size);
+    const bool binary = file.substr(0, 18) == "Kaydara FBX Binary";
+    // Where each geometry, each coordinate layer (with its index) and each
+    // name begins.
+    std::vector<size_t> geometries;
+    std::vector<std::pair<size_t, int>> layers;
+    std::vector<std::pair<size_t, std::string>> names;
+    if (binary) {
+        const std::string geometry = "\x08GeometryL", layer = "\x0eLayerElementUVI";
+        for (size_t at = file.find(geometry); at != std::string_view::npos; at = file.find(geometry, at + 1))
+            geometries.push_back(at);
+        for (size_t at = file.find(layer); at != std::string_view::npos; at = file.find(layer, at + 1)) {
+            if (file.size() - at - layer.size() < 4) break;
+            int32_t index = 0;
+            std::memcpy(&index, file.data() + at + layer.size(), 4);
+            layers.emplace_back(at, index);
+        }
+        BinaryNames(file, "Name", names);
+    } else {
+        for (size_t at = file.find("Geometry:"); at != std::string_view::npos; at = file.find("Geometry:", at + 1))
+            if (at == 0 || file[at - 1] == '\n' || file[at - 1] == '\t' || file[at - 1] == ' ') geometries.push_back(at);
+        const std::string layer = "LayerElementUV:";
+        for (size_t at = file.find(layer); at != std::string_view::npos; at = file.find(layer, at + 1)) {
+            size_t from = at + layer.size();
+            while (from < file.size() && file[from] == ' ') ++from;
+            int index = 0, digits = 0;
+            while (from < file.size() && std::isdigit((unsigned char)file[from]) && digits < 6)
+                index = index * 10 + (file[from++] - '0'), ++digits;
+            if (digits) layers.emplace_back(at, index);
+        }
+        TextNames(file, "Name", names);
+    }
+    // A layer takes the first name after it, before the next layer; it
+    // belongs to the last geometry before it.
+    size_t g = 0, n = 0;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const auto [at, index] = layers[i];
+        while (g < geometries.size() && geometries[g] < at) ++g;
+        if (g == 0 || index < 0 || index >= 64) continue;
+        const size_t end = i + 1 < layers.size() ? layers[i + 1].first : file.size();
+        while (n < names.size() && names[n].first < at) ++n;
+        if (n >= names.size() || names[n].first >= end) continue;
+        if (out.size() < g) out.resize(g);
+        std::vector<std::string>& own = out[g - 1];
+        if (own.size() <= size_t(index)) own.resize(size_t(index) + 1);
+        own[size_t(index)] = names[n].second;
+    }
+    return out;
+}
 
 std::map<std::string, std::string> ReadTextureFileNames(const void* data, size_t size) {
     std::map<std::string, std::string> out;

@@ -444,6 +444,7 @@ TEST_F(FbxFileTest, TwoUvSetsOfOneObjectComeBackPolygonByPolygon) {
         const cMeshMaterial& m = back->materials[MaterialOfWord(head.b)];
         const bool cloth = std::string(m.Name.text) == "Cloth";
         polygonSets.push_back(TextureOfWord(head.b));
+        EXPECT_STREQ(back->textureNames[TextureOfWord(head.b)].text, cloth ? "cloth" : "skin") << polygon;
         EXPECT_STREQ(m.TextureSlots[0].Path.text, cloth ? "Cloth.png" : "Skin.png");
         for (int k = 1; k <= head.a; ++k) {
             const RawPolyRecord& c = back->polygons[h + k];
