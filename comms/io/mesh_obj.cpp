@@ -162,21 +162,6 @@ private:
     std::vector<size_t> entries_;
 };
 
-// Makes a texture value usable: unless it holds options ("-bm "), a value
-// without a folder or that cannot be opened is tried beside the OBJ file.
-std::string ResolveTexture(const std::string& value, const std::string& objFolder) {
-    if (value.empty() || value.find("-bm ") != std::string::npos) return value;
-    const bool hasFolder = value.find_first_of("/\\") != std::string::npos;
-    // A relative path names the map from the OBJ file's folder.
-    if (hasFolder && value[0] != '/' && value[0] != '\\' && value.find(':') == std::string::npos) {
-        const std::string below = objFolder + value;
-        if (FileCanBeRead(below.c_str())) return below;
-    }
-    if (hasFolder && FileCanBeRead(value.c_str())) return value;
-    const std::string beside = objFolder + FileNameOf(value.c_str());
-    return FileCanBeRead(beside.c_str()) ? beside : value;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -541,7 +526,7 @@ private:
         mtl_.Find(ev.text.c_str(), values);
         cMeshMaterial m;
         m.Name.Set(ev.text.c_str());
-        for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(ResolveTexture(values[s], objFolder_).c_str());
+        for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(FindMapFile(values[s], objFolder_).c_str());
         material_ = mesh_.materials.Add(m);
         materialsByName_.emplace(ev.text, material_);
     }

@@ -187,12 +187,16 @@ bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
         for (int k = 0; k < p.count; ++k, ++at) {
             const cVec3& c = corners[at];
             int i = welder.FindOrAdd(c.x, c.y, c.z, 0);
-            // Distinct corners of one polygon never become one position.
-            for (int j = 0; j < k; ++j)
-                if (index[size_t(j)] == i && !(corners[at - size_t(k - j)] == c)) {
-                    i = welder.Add(c.x, c.y, c.z, 0);
-                    break;
-                }
+            // Distinct corners of one polygon never become one position: the
+            // corner that is the position exactly keeps it and the other gets
+            // its own, so no two positions are equal.
+            for (int j = 0; j < k; ++j) {
+                const cVec3& other = corners[at - size_t(k - j)];
+                if (index[size_t(j)] != i || other == c) continue;
+                if (welder.points.Values[i] == c) index[size_t(j)] = welder.Add(other.x, other.y, other.z, 0);
+                else i = welder.Add(c.x, c.y, c.z, 0);
+                break;
+            }
             index.push_back(i);
         }
         mesh.AddHeader(p.count, 0, p.object);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
@@ -91,6 +93,12 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Gives every material a UV set of its own (named like it) when the codec
 // left the texture names empty.
+int FindTextureName(const PolyMesh& mesh, const std::string& name) {
+    for (int i = 0; i < mesh.textureNames.count; ++i)
+        if (name == mesh.textureNames[i].text) return i;
+    return -1;
+}
+
 void OneUvSetPerMaterial(PolyMesh& mesh) {
     if (mesh.textureNames.count != 0) return;
     for (const cMeshMaterial& m : mesh.materials) mesh.textureNames.Add(m.Name);
@@ -100,6 +108,35 @@ void OneUvSetPerMaterial(PolyMesh& mesh) {
         header.b = MakeMaterialWord(material, material);
         if (header.a < 0 || h + 1 + int64_t(header.a) > mesh.polygons.count) break;  // refused by the check
         h += header.a + 1;
+    }
+}
+
+// Materials that share a UV set but name different colour maps each get a
+// set of their own (named like the material), so each map keeps its own
+// texture set; the first map of a set keeps the set.
+void OneUvSetPerColourMap(PolyMesh& mesh) {
+    if (mesh.textureNames.count == 0) return;
+    std::map<std::pair<int, std::string>, int> setOf;  // (set, map) -> set
+    std::map<int, std::string> firstMap;
+    for (int h = 0; h >= 0 && h < mesh.polygons.count;) {
+        RawPolyRecord& header = mesh.polygons[h];
+        if (header.a < 0 || h + 1 + int64_t(header.a) > mesh.polygons.count) break;  // refused by the check
+        const int material = MaterialOfWord(header.b), set = TextureOfWord(header.b);
+        h += header.a + 1;
+        if (material >= mesh.materials.count || set >= mesh.textureNames.count) continue;
+        const std::string map = mesh.materials[material].TextureSlots[0].Path.text;
+        if (map.empty()) continue;
+        auto first = firstMap.emplace(set, map).first;
+        if (first->second == map) continue;
+        auto it = setOf.find({set, map});
+        if (it == setOf.end()) {
+            if (mesh.textureNames.count >= 0xFFFF) continue;
+            std::string name = mesh.materials[material].Name.text;
+            for (int k = 1; name.empty() || FindTextureName(mesh, name) >= 0; ++k)
+                name = std::string(mesh.materials[material].Name.text) + std::to_string(k);
+            it = setOf.emplace(std::make_pair(set, map), mesh.textureNames.Add(cStr(name.c_str()))).first;
+        }
+        header.b = MakeMaterialWord(material, it->second);
     }
 }
 
@@ -217,6 +254,7 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
     file.Close();
     if (!mesh) return nullptr;
     OneUvSetPerMaterial(*mesh);
+    OneUvSetPerColourMap(*mesh);
     cStr fault;
     if (!CheckMeshIndices(*mesh, true, &fault)) {
         LogError("cMeshIO::LoadMesh(): Bad mesh in file \"%s\": %s.", full.text, fault.text);

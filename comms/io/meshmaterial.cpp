@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comms/core/namedbuffer.h"
+#include "comms/io/meshfile.h"
 
 namespace comms {
 
@@ -169,6 +170,42 @@ MapReference ReferToMap(const char* slotText, const char* modelPath) {
     if (r.fullPath.size() > folder.size() && r.fullPath.compare(0, folder.size(), folder) == 0)
         r.fromModel = r.fullPath.substr(folder.size());
     return r;
+}
+
+namespace {
+
+const char* LastNameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
+}
+
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && (path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos);
+}
+
+}  // namespace
+
+std::string FindMapFile(const std::string& named, const std::string& modelPath, const std::string& alsoTried) {
+    if (named.empty() && alsoTried.empty()) return named;
+    const std::string modelFolder = modelPath.substr(0, size_t(LastNameOf(modelPath) - modelPath.c_str()));
+    if (named.find("-bm ") != std::string::npos) return named;
+    if (!named.empty() && !IsAbsolute(named)) {
+        const std::string below = modelFolder + named;
+        if (FileCanBeRead(below.c_str())) return below;
+    }
+    if (IsAbsolute(named) && FileCanBeRead(named.c_str())) return named;
+    if (!alsoTried.empty() && FileCanBeRead(alsoTried.c_str())) return alsoTried;
+    for (const std::string* name : {&named, &alsoTried}) {
+        if (name->empty()) continue;
+        const std::string beside = modelFolder + LastNameOf(*name);
+        if (FileCanBeRead(beside.c_str())) return beside;
+    }
+    return named.empty() ? alsoTried : named;
+}
+
+bool MapFileIsMissing(const char* slotText) {
+    const MapReference ref = ReferToMap(slotText, nullptr);
+    return !ref.fullPath.empty() && !FileCanBeRead(ref.fullPath.c_str());
 }
 
 }  // namespace comms

@@ -89,4 +89,14 @@ struct MapReference {
 };
 MapReference ReferToMap(const char* slotText, const char* modelPath);
 
+// Where the map that a model file names lies: from the folder of modelPath
+// (the model file, or its folder with the separator at the end), then as the name stands
+// when it is absolute, then as alsoTried (the full name a file may keep
+// beside the relative one), then the file name alone beside the model. A
+// name that holds map options ("-bm ") is kept as it is; a map found nowhere
+// keeps the name as given (see MapFileIsMissing).
+std::string FindMapFile(const std::string& named, const std::string& modelPath, const std::string& alsoTried = "");
+// True when a texture slot names a map that cannot be read (options aside).
+bool MapFileIsMissing(const char* slotText);
+
 }  // namespace comms

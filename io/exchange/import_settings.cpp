@@ -73,6 +73,7 @@ AddIndexMember(&UVMapping, "UVMapping", "UVMapping");
 AddIndexMember(&UVSetSubdivision, "UVSetSubdivision", "UV_SMOOTHING");
 SetPendingStatic();
 AddMember<_bool>(&comms::cMeshIO::m_SwapYZ, "SwapYZ", "bool", sizeof(bool));
+QUIL_MEMBER_MASKED(_bool, StandZUpright, 16384);
 QUIL_MEMBER(_bool, ImportTilesAsUVSets);
 QUIL_MEMBER(_bool, Triangulate);
 QUIL_MEMBER(_bool, WeldVertices);
@@ -89,7 +90,9 @@ AddDelimiter(this, "D");
 QUIL_OBJECT_MEMBER(UVSets);
 QUIL_MEMBERS_END
 
-int DPSettings::GetMemberMask() { return 4096 | (SnapMark ? 2048 : 0) | (AUTO_SMOOTH_GROUPS ? 8 : 1); }
+int DPSettings::GetMemberMask() {
+    return 4096 | (SnapMark ? 2048 : 0) | (AUTO_SMOOTH_GROUPS ? 8 : 1) | (OfferZUp ? 16384 : 0);
+}
 
 DPSettings& ImportSettings() {
     static DPSettings* settings = new DPSettings();

@@ -43,13 +43,21 @@ class DPSettings : public BaseClass {
     float AUTO_SMOOTH_LIMIT_ANGLE = 30.0f;
     ClassArray<ImpUV2> UVSets;
 
+    // Files that keep Z up (STL and PLY as Blender and most CAD programs
+    // write them) are offered the turn that stands the model upright facing
+    // the front: (x, y, z) to (x, z, -y).
+    bool StandZUpright = false;
+
     // Set from the imported model before each question: it carries the mark
     // that subdivided vertices snap onto the sculpted surface.
     bool SnapMark = false;
+    // Set before each question: the file is one that keeps Z up.
+    bool OfferZUp = false;
     // The first row as it was last seen (not a member).
     ImpUV2 FirstRowCopy;
 
-    // 4096, plus 2048 with the snap mark, plus 8 with smoothing groups (else 1).
+    // 4096, plus 2048 with the snap mark, plus 8 with smoothing groups (else
+    // 1), plus 16384 when Z up is offered.
     int GetMemberMask() override;
 };
 

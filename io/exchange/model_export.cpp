@@ -264,7 +264,8 @@ public:
         const std::string materialName = paintMaterial ? paintMaterial->Name.string.TextOr("") : "";
         FillMeshMaterial(material, paintMaterial, materialName);
         const int index = mesh_.materials.Add(material);
-        if (set < 0) return;
+        // STL and PLY files name no maps: none is written beside them.
+        if (set < 0 || SameIgnoringCase(parts_.extension, ".STL") || SameIgnoringCase(parts_.extension, ".PLY")) return;
         comms::cMeshMaterial& out = mesh_.materials[index];
         SetMaps maps{materialName, set, scene_.UVSets[set]->Name.string.TextOr(""), "", !written_[size_t(set)]};
         written_[size_t(set)] = 1;

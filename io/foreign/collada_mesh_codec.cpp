@@ -434,6 +434,9 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
         return nullptr;
     }
     mesh->name = file.Name;
+    for (cMeshMaterial& m : mesh->materials)
+        for (cMeshTextureSlot& slot : m.TextureSlots)
+            if (!slot.Path.IsEmpty()) slot.Path.Set(FindMapFile(slot.Path.text, file.Name.text).c_str());
     return mesh.release();
 }
 

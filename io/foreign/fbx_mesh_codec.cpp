@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -55,8 +57,9 @@ int FindMaterial(const PolyMesh& mesh, const char* name) {
 // One mesh node converted into the mesh as object r.
 class NodeConverter {
 public:
-    NodeConverter(const fbxkit::MeshScene& scene, const fbxkit::Mesh& g, PolyMesh& mesh, const float M[16])
-        : scene_(scene), g_(g), mesh_(mesh) {
+    NodeConverter(const fbxkit::MeshScene& scene, const std::vector<std::string>& maps, const fbxkit::Mesh& g,
+                  PolyMesh& mesh, const float M[16])
+        : scene_(scene), maps_(maps), g_(g), mesh_(mesh) {
         std::memcpy(M_, M, sizeof M_);
     }
 
@@ -250,7 +253,7 @@ private:
                 for (int t : phong.connectedTextures) {
                     if (slot >= kMeshTextureSlots) break;
                     if (!InRange(t, scene_.textures)) continue;
-                    made.TextureSlots[slot++].Path.Set(scene_.textures[size_t(t)].fileName.c_str());
+                    made.TextureSlots[slot++].Path.Set(maps_[size_t(t)].c_str());
                 }
                 m = mesh_.materials.Add(made);
             }
@@ -276,7 +279,7 @@ private:
             const fbxkit::LayerElement<int>* e = channels[slot];
             if (!e || e->direct.empty()) continue;
             std::vector<const std::string*> files;
-            for (int t : e->direct) files.push_back(InRange(t, scene_.textures) ? &scene_.textures[size_t(t)].fileName : nullptr);
+            for (int t : e->direct) files.push_back(InRange(t, maps_) ? &maps_[size_t(t)] : nullptr);
             auto give = [&](size_t p, int texture) {
                 if (headers_[p] < 0 || !InRange(texture, files) || !files[size_t(texture)]) return;
                 const int m = polygonMaterial_[p];
@@ -304,6 +307,7 @@ private:
     }
 
     const fbxkit::MeshScene& scene_;
+    const std::vector<std::string>& maps_;  // the file of each texture of the scene
     const fbxkit::Mesh& g_;
     PolyMesh& mesh_;
     float M_[16];
@@ -319,7 +323,12 @@ private:
 
 }  // namespace
 
-void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh) {
+void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh, const char* modelPath) {
+    std::vector<std::string> maps;
+    for (const fbxkit::FileTexture& t : scene.textures) {
+        const std::string& named = t.relativeFileName.empty() ? t.fileName : t.relativeFileName;
+        maps.push_back(modelPath ? FindMapFile(named, modelPath, t.fileName) : t.fileName);
+    }
     std::vector<paint::MeshNodeEntry> nodes;
     paint::CollectFbxMeshNodes(&scene.root, nodes);
     for (const paint::MeshNodeEntry& entry : nodes) {
@@ -327,7 +336,7 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh) {
         float M[16];
         paint::FbxMatrixToFloats(entry.Transform, M);
         const auto* node = static_cast<const fbxkit::MeshNode*>(entry.Node);
-        NodeConverter(scene, *entry.Mesh->geometry, mesh, M).Run(mesh.objects.count, node->GetName());
+        NodeConverter(scene, maps, *entry.Mesh->geometry, mesh, M).Run(mesh.objects.count, node->GetName());
     }
     if (mesh.textureNames.count > 0 && mesh.materials.count > 0) paint::SplitMaterialsByGroup(mesh);
     if (mesh.materials.count == 0) mesh.materials.Add(cMeshMaterial());
@@ -343,9 +352,11 @@ PolyMesh* cMeshFbx::Decode(cFile& file) {
     const bool read = data && size > 0 && io::ReadMeshInChild(size, *mesh, error, [&](PolyMesh& made, std::string& why) {
         std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, size_t(size), "fbx", &why, false);
         if (!imported || !imported->Get()) return false;
-        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get());
+        const std::map<std::string, std::string> fullNames = fbxkit::ReadTextureFileNames(data, size_t(size));
+        const std::vector<std::vector<std::string>> uvNames = fbxkit::ReadUVLayerNames(data, size_t(size));
+        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
         imported.reset();
-        ConvertFbxMeshScene(*scene, made);
+        ConvertFbxMeshScene(*scene, made, file.Name.text);
         return true;
     });
     mesh->name = file.Name;
@@ -522,6 +533,22 @@ void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbx
                     uv.index.push_back(polygonSet[p] == set && cornerUv[corner] >= 0 ? number[size_t(cornerUv[corner])]
                                                                                        : -1);
             layer.uvSets.push_back(std::move(uv));
+            // Before the sets' own layers, one that holds every polygon's own
+            // coordinates: a reader that maps every material through the
+            // first layer still maps each polygon right.
+            if (li == 0 && uvSets.size() > 1) {
+                fbxkit::LayerElement<fbxkit::Vec2> every;
+                every.mapping = fbxkit::kByPolygonVertex;
+                every.reference = fbxkit::kIndexToDirect;
+                every.name = fbxkit::kEveryUVSetName;
+                for (int u : uvList) {
+                    fbxkit::Vec2 t;
+                    t.v[0] = mesh.uvs[u].x, t.v[1] = mesh.uvs[u].y;
+                    every.direct.push_back(t);
+                }
+                every.index = cornerUv;
+                layer.uvSets.insert(layer.uvSets.begin(), std::move(every));
+            }
         }
         g->layers.push_back(std::move(layer));
     }

@@ -22,8 +22,11 @@ public:
 // node's global transform, normals by polygon vertex, vertex colours, the
 // first UV set of each layer, materials by name with their connected
 // textures and then the layers' texture elements; afterwards each material
-// serves one UV set, and the mesh has at least one material.
-void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh);
+// serves one UV set, and the mesh has at least one material. With modelPath
+// (the file read) the maps are found as every model import finds them
+// (FindMapFile: the relative name from the model's folder, the full name,
+// the name alone beside the model).
+void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh, const char* modelPath = nullptr);
 
 // The mesh as a scene of the kit: a node per object with polygons, a layer
 // per UV set the object uses, Phong materials with their file textures; the

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ struct SurfacePhong {
     std::vector<int> connectedTextures;
 };
 
+// The name of the coordinate layer that the program writes first when an
+// object has several UV sets: every polygon's own coordinates, whichever set
+// it belongs to. A reader maps each part through the set whose coordinates
+// are these.
+constexpr const char* kEveryUVSetName = "AllUVSets";
+
 struct Layer {
     std::unique_ptr<LayerElement<Vec4>> normals;
     std::unique_ptr<LayerElement<Vec4>> colors;  // r, g, b, a in 0..1
@@ -152,7 +159,26 @@ struct MeshScene {
 // k in layer k, named after it), and one material element by polygon whose
 // texture elements carry the materials' textures by channel. Polygons of
 // fewer than three corners are left out.
-std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene);
+// fullNames gives a texture's full file name by the name the scene holds
+// (ReadTextureFileNames); a texture without one keeps that name as both.
+// The scene's unit (UnitScaleFactor, centimetres to the unit) and its axes
+// (GlobalSettings) are turned into the program's: one unit a metre, Y up, Z
+// to the front, X across, in the root of every node's global transform.
+// uvNames (ReadUVLayerNames) names the coordinate channels the scene leaves
+// unnamed, where every geometry that has the channel names it alike.
+std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene,
+                                         const std::map<std::string, std::string>* fullNames = nullptr,
+                                         const std::vector<std::vector<std::string>>* uvNames = nullptr);
+
+// An FBX file keeps two names per texture: the full FileName and the
+// RelativeFilename from the file's folder, which the imported scene names
+// the texture by. The full names by relative name, from the binary or the
+// text form of the file; a damaged file gives what was sound.
+std::map<std::string, std::string> ReadTextureFileNames(const void* data, size_t size);
+// The names of the coordinate layers of each geometry of an FBX file, in
+// file order, by layer index (the imported scene keeps them only for nodes
+// of one material); empty for a layer the file does not name.
+std::vector<std::vector<std::string>> ReadUVLayerNames(const void* data, size_t size);
 
 // Writes the scene as a binary FBX file (version 7.4, large arrays
 // deflated); false when the file could not be written.

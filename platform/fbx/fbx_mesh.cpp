@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fbx/fbx_kit.h"
 
@@ -39,6 +42,8 @@ constexpr aiTextureType kChannelStacks[kTextureChannels] = {aiTextureType_DIFFUS
 struct SceneReader {
     const aiScene& in;
     MeshScene& out;
+    const std::map<std::string, std::string>* fullNames;
+    const std::vector<std::string>* uvNames;  // by channel, empty where they differ
     std::map<std::string, int> textureByFile;
 
     int TextureOf(unsigned material, int channel) {
@@ -53,11 +58,64 @@ struct SceneReader {
         FileTexture t;
         t.name = file;
         t.fileName = file;
+        t.relativeFileName = file;
+        if (fullNames) {
+            auto full = fullNames->find(file);
+            if (full != fullNames->end() && !full->second.empty()) t.fileName = full->second;
+        }
         t.textureUse = channel == kSpecular ? 2 : channel == kNormalMap ? 5 : 0;
         out.textures.push_back(t);
         const int id = int(out.textures.size()) - 1;
         textureByFile[file] = id;
         return id;
+    }
+
+    // The coordinate channel that a material's colour map is sampled through.
+    unsigned UVChannelOf(unsigned material) const {
+        if (material >= in.mNumMaterials || !in.mMaterials[material]) return 0;
+        int source = 0;
+        if (in.mMaterials[material]->Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), source) != AI_SUCCESS) return 0;
+        return source >= 0 && source < int(AI_MAX_NUMBER_OF_TEXTURECOORDS) ? unsigned(source) : 0u;
+    }
+
+    // The channel that holds every polygon's own coordinates, -1 for none:
+    // the one named so, else the first whose coordinates are, in every part,
+    // those of another channel (the reader keeps the channels' names only
+    // for nodes of one material).
+    static int EveryUVSetChannel(const std::vector<const aiMesh*>& parts, unsigned channels) {
+        for (const aiMesh* p : parts)
+            if (p->mTextureCoordsNames)
+                for (unsigned k = 0; k < channels; ++k)
+                    if (p->mTextureCoords[k] && p->mTextureCoordsNames[k] &&
+                        std::strcmp(p->mTextureCoordsNames[k]->C_Str(), kEveryUVSetName) == 0)
+                        return int(k);
+        if (channels < 3) return -1;  // two sets and the layer of both, at the least
+        for (unsigned c = 0; c < channels; ++c) {
+            bool every = true;
+            for (const aiMesh* p : parts)
+                every = every && OwnChannel(*p, c, c) != c;
+            if (every) return int(c);
+        }
+        return -1;
+    }
+
+    static bool SameAs(const aiMesh& p, unsigned a, unsigned b) {
+        if (a == b || !p.mTextureCoords[a] || !p.mTextureCoords[b]) return false;
+        for (unsigned v = 0; v < p.mNumVertices; ++v)
+            if (p.mTextureCoords[a][v].x != p.mTextureCoords[b][v].x ||
+                p.mTextureCoords[a][v].y != p.mTextureCoords[b][v].y)
+                return false;
+        return true;
+    }
+
+    // The set a part belongs to: the channel other than `every` whose
+    // coordinates are the part's own; `named` when it is one of them
+    // (`every` itself when none is).
+    static unsigned OwnChannel(const aiMesh& p, unsigned every, unsigned named) {
+        if (SameAs(p, named, every)) return named;
+        for (unsigned k = 0; k < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++k)
+            if (SameAs(p, k, every)) return k;
+        return every;
     }
 
     std::unique_ptr<Mesh> JoinMeshes(const aiNode& node) {
@@ -97,11 +155,27 @@ struct SceneReader {
         }
         mesh->layers.resize(std::max(1u, uvChannels));
         mesh->layers[0] = std::move(layer0);
+        // Each part is mapped through one coordinate channel: the one its
+        // colour map names, else the first. A corner of another part has
+        // no coordinates in that channel (-1), and a channel that no part
+        // is mapped through is left out.
+        std::vector<unsigned> partChannel;
+        std::vector<bool> channelUsed(uvChannels, false);
+        const int every = EveryUVSetChannel(parts, uvChannels);
+        for (const aiMesh* p : parts) {
+            unsigned ch = UVChannelOf(p->mMaterialIndex);
+            if (ch >= uvChannels || !p->mTextureCoords[ch]) ch = 0;
+            if (every >= 0) ch = OwnChannel(*p, unsigned(every), ch);
+            partChannel.push_back(ch);
+            if (ch < uvChannels && p->mTextureCoords[ch]) channelUsed[ch] = true;
+        }
         for (unsigned k = 0; k < uvChannels; ++k) {
+            if (!channelUsed[k]) continue;
             LayerElement<Vec2> uv;
             uv.mapping = kByPolygonVertex;
             uv.reference = kIndexToDirect;
             uv.name = "UVChannel_" + std::to_string(k);
+            if (uvNames && k < uvNames->size() && !(*uvNames)[k].empty()) uv.name = (*uvNames)[k];
             for (const aiMesh* p : parts)
                 if (p->mTextureCoords[k] && p->mTextureCoordsNames && p->mTextureCoordsNames[k] &&
                     p->mTextureCoordsNames[k]->length) {
@@ -113,13 +187,15 @@ struct SceneReader {
         std::map<unsigned, int> localMaterial;
         std::map<int, int> localTexture[kTextureChannels];
         Layer& l0 = mesh->layers[0];
-        for (const aiMesh* p : parts) {
+        for (size_t part = 0; part < parts.size(); ++part) {
+            const aiMesh* p = parts[part];
             const int base = int(mesh->controlPoints.size());
             for (unsigned v = 0; v < p->mNumVertices; ++v) {
                 Vec4 c;
                 c.v[0] = p->mVertices[v].x, c.v[1] = p->mVertices[v].y, c.v[2] = p->mVertices[v].z;
                 mesh->controlPoints.push_back(c);
                 for (unsigned k = 0; k < uvChannels; ++k) {
+                    if (!channelUsed[k]) continue;
                     Vec2 t;
                     if (p->mTextureCoords[k]) t.v[0] = p->mTextureCoords[k][v].x, t.v[1] = p->mTextureCoords[k][v].y;
                     mesh->layers[k].uvSets[0].direct.push_back(t);
@@ -172,7 +248,9 @@ struct SceneReader {
                     }
                     if (colors) l0.colors->index.push_back(cp);
                     for (unsigned ch = 0; ch < uvChannels; ++ch)
-                        mesh->layers[ch].uvSets[0].index.push_back(p->mTextureCoords[ch] ? cp : -1);
+                        if (channelUsed[ch])
+                            mesh->layers[ch].uvSets[0].index.push_back(
+                                ch == partChannel[part] && p->mTextureCoords[ch] ? cp : -1);
                 }
                 l0.materials->index.push_back(materialIndex);
                 for (int c = 0; c < kTextureChannels; ++c) l0.textures[c]->index.push_back(textures[c]);
@@ -367,7 +445,10 @@ void Header(Record& top) {
     Property(p, "FrontAxisSign", "int", "Integer").I(1);
     Property(p, "CoordAxis", "int", "Integer").I(0);
     Property(p, "CoordAxisSign", "int", "Integer").I(1);
-    Property(p, "UnitScaleFactor", "double", "Number").D(1);
+    // The file's unit in centimetres: one unit of the program is a metre,
+    // as OBJ and Collada files of the same model are read by other programs.
+    Property(p, "UnitScaleFactor", "double", "Number").D(100);
+    Property(p, "OriginalUnitScaleFactor", "double", "Number").D(100);
 }
 
 // textureChannel and textureUVSet are per scene texture: the channel of the
@@ -402,12 +483,12 @@ void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector
                     textureChannel[size_t(t)] = c;
             // A map is sampled through the UV set of the layer that gives it
             // to polygons; readers find that set by its name.
-            if (l.uvSets.empty() || l.uvSets[0].name.empty()) continue;
+            if (l.uvSets.empty() || l.uvSets.back().name.empty()) continue;
             for (int e : l.textures[c]->index) {
                 if (e < 0 || size_t(e) >= direct.size()) continue;
                 const int t = direct[size_t(e)];
                 if (t >= 0 && size_t(t) < scene.textures.size() && textureUVSet[size_t(t)].empty())
-                    textureUVSet[size_t(t)] = l.uvSets[0].name;
+                    textureUVSet[size_t(t)] = l.uvSets.back().name;
             }
         }
     }
@@ -491,7 +572,60 @@ void Geometry(Record& objects, MeshWrite& m, const MeshScene& scene, std::vector
 }  // namespace
 
 
-std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene) {
+namespace {
+
+template <class T>
+bool MetaNumber(const aiScene& scene, const char* key, T& value) {
+    if (!scene.mMetaData) return false;
+    int i = 0;
+    float f = 0;
+    double d = 0;
+    if (scene.mMetaData->Get(key, i)) return value = T(i), true;
+    if (scene.mMetaData->Get(key, f)) return value = T(f), true;
+    if (scene.mMetaData->Get(key, d)) return value = T(d), true;
+    return false;
+}
+
+// The turn and scale from the scene's axes and unit into the program's
+// (column-vector form, as assimp's transforms).
+aiMatrix4x4 ToProgramSpace(const aiScene& scene) {
+    double unit = 1;
+    if (!MetaNumber(scene, "UnitScaleFactor", unit) || !(unit > 1e-6 && unit < 1e6)) unit = 1;
+    const double scale = unit / 100.0;  // centimetres to the unit, a metre to ours
+    int axis[3] = {0, 1, 2}, sign[3] = {1, 1, 1};  // across, up, front
+    const char* keys[3][2] = {{"CoordAxis", "CoordAxisSign"}, {"UpAxis", "UpAxisSign"}, {"FrontAxis", "FrontAxisSign"}};
+    int a[3], g[3];
+    bool given = true;
+    for (int k = 0; k < 3; ++k) {
+        given = given && MetaNumber(scene, keys[k][0], a[k]) && MetaNumber(scene, keys[k][1], g[k]);
+        given = given && a[k] >= 0 && a[k] <= 2 && (g[k] == 1 || g[k] == -1);
+    }
+    // Three distinct axes, else the program's own.
+    if (given && a[0] != a[1] && a[1] != a[2] && a[0] != a[2])
+        for (int k = 0; k < 3; ++k) axis[k] = a[k], sign[k] = g[k];
+    aiMatrix4x4 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[r][c] = ai_real(c == axis[r] ? sign[r] * scale : 0.0);
+    return m;
+}
+
+}  // namespace
+
+std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene, const std::map<std::string, std::string>* fullNames,
+                                         const std::vector<std::vector<std::string>>* uvNames) {
+    // A channel's name where every geometry that has it agrees.
+    std::vector<std::string> agreed;
+    std::vector<bool> differ;
+    if (uvNames)
+        for (const std::vector<std::string>& geometry : *uvNames)
+            for (size_t k = 0; k < geometry.size() && k < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++k) {
+                if (geometry[k].empty()) continue;
+                if (agreed.size() <= k) agreed.resize(k + 1), differ.resize(k + 1, false);
+                if (agreed[k].empty()) agreed[k] = geometry[k];
+                else if (agreed[k] != geometry[k]) differ[k] = true;
+            }
+    for (size_t k = 0; k < agreed.size(); ++k)
+        if (differ[k]) agreed[k].clear();
     auto out = std::make_unique<MeshScene>();
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
         SurfacePhong m;
@@ -499,10 +633,10 @@ std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene) {
         if (scene.mMaterials[i] && scene.mMaterials[i]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m.name = PlainName(name);
         out->materials.push_back(m);
     }
-    SceneReader reader{scene, *out, {}};
+    SceneReader reader{scene, *out, fullNames, &agreed, {}};
     if (scene.mRootNode) {
         out->root.name = PlainName(scene.mRootNode->mName);
-        reader.Walk(*scene.mRootNode, scene.mRootNode->mTransformation, out->root, 0);
+        reader.Walk(*scene.mRootNode, ToProgramSpace(scene) * scene.mRootNode->mTransformation, out->root, 0);
     }
     return out;
 }
@@ -592,6 +726,116 @@ bool WriteMeshScene(const MeshScene& scene, const char* path) {
     const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     const bool ok = written && std::ferror(f) == 0;
     return std::fclose(f) == 0 && ok;
+}
+
+namespace {
+
+constexpr size_t kLongestName = 4096;
+
+// The string property after each record named `name` in the binary form
+// (the name's length byte, the name, the type code 'S', the byte count).
+void BinaryNames(const std::string_view file, const std::string& name, std::vector<std::pair<size_t, std::string>>& out) {
+    const std::string key = std::string(1, char(name.size())) + name + "S";
+    for (size_t at = file.find(key); at != std::string_view::npos; at = file.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        if (file.size() - from < 4) break;
+        uint32_t n = 0;
+        std::memcpy(&n, file.data() + from, 4);
+        if (n > kLongestName || file.size() - from - 4 < n) continue;
+        out.emplace_back(at, std::string(file.substr(from + 4, n)));
+    }
+}
+
+// The same in the text form: `name: "text"`.
+void TextNames(const std::string_view file, const std::string& name, std::vector<std::pair<size_t, std::string>>& out) {
+    const std::string key = name + ":";
+    for (size_t at = file.find(key); at != std::string_view::npos; at = file.find(key, at + 1)) {
+        if (at > 0 && (std::isalnum((unsigned char)file[at - 1]) || file[at - 1] == '_')) continue;
+        size_t open = at + key.size();
+        while (open < file.size() && (file[open] == ' ' || file[open] == '\t')) ++open;
+        if (open >= file.size() || file[open] != '"') continue;
+        const size_t close = file.find('"', open + 1);
+        if (close == std::string_view::npos || close - open - 1 > kLongestName) continue;
+        out.emplace_back(at, std::string(file.substr(open + 1, close - open - 1)));
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ReadUVLayerNames(const void* data, size_t size) {
+    std::vector<std::vector<std::string>> out;
+    if (!data || size == 0) return out;
+    const std::string_view file(static_cast<const char*>(data), size);
+    const bool binary = file.substr(0, 18) == "Kaydara FBX Binary";
+    // Where each geometry, each coordinate layer (with its index) and each
+    // name begins.
+    std::vector<size_t> geometries;
+    std::vector<std::pair<size_t, int>> layers;
+    std::vector<std::pair<size_t, std::string>> names;
+    if (binary) {
+        const std::string geometry = "\x08GeometryL", layer = "\x0eLayerElementUVI";
+        for (size_t at = file.find(geometry); at != std::string_view::npos; at = file.find(geometry, at + 1))
+            geometries.push_back(at);
+        for (size_t at = file.find(layer); at != std::string_view::npos; at = file.find(layer, at + 1)) {
+            if (file.size() - at - layer.size() < 4) break;
+            int32_t index = 0;
+            std::memcpy(&index, file.data() + at + layer.size(), 4);
+            layers.emplace_back(at, index);
+        }
+        BinaryNames(file, "Name", names);
+    } else {
+        for (size_t at = file.find("Geometry:"); at != std::string_view::npos; at = file.find("Geometry:", at + 1))
+            if (at == 0 || file[at - 1] == '\n' || file[at - 1] == '\t' || file[at - 1] == ' ') geometries.push_back(at);
+        const std::string layer = "LayerElementUV:";
+        for (size_t at = file.find(layer); at != std::string_view::npos; at = file.find(layer, at + 1)) {
+            size_t from = at + layer.size();
+            while (from < file.size() && file[from] == ' ') ++from;
+            int index = 0, digits = 0;
+            while (from < file.size() && std::isdigit((unsigned char)file[from]) && digits < 6)
+                index = index * 10 + (file[from++] - '0'), ++digits;
+            if (digits) layers.emplace_back(at, index);
+        }
+        TextNames(file, "Name", names);
+    }
+    // A layer takes the first name after it, before the next layer; it
+    // belongs to the last geometry before it.
+    size_t g = 0, n = 0;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const auto [at, index] = layers[i];
+        while (g < geometries.size() && geometries[g] < at) ++g;
+        if (g == 0 || index < 0 || index >= 64) continue;
+        const size_t end = i + 1 < layers.size() ? layers[i + 1].first : file.size();
+        while (n < names.size() && names[n].first < at) ++n;
+        if (n >= names.size() || names[n].first >= end) continue;
+        if (out.size() < g) out.resize(g);
+        std::vector<std::string>& own = out[g - 1];
+        if (own.size() <= size_t(index)) own.resize(size_t(index) + 1);
+        own[size_t(index)] = names[n].second;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ReadTextureFileNames(const void* data, size_t size) {
+    std::map<std::string, std::string> out;
+    if (!data || size == 0) return out;
+    const std::string_view file(static_cast<const char*>(data), size);
+    const bool binary = file.substr(0, 18) == "Kaydara FBX Binary";
+    std::vector<std::pair<size_t, std::string>> full, relative;
+    if (binary) {
+        BinaryNames(file, "FileName", full);
+        BinaryNames(file, "RelativeFilename", relative);
+    } else {
+        TextNames(file, "FileName", full);
+        TextNames(file, "RelativeFilename", relative);
+    }
+    // Each relative name goes with the full name written last before it.
+    size_t f = 0;
+    for (const auto& [at, name] : relative) {
+        const std::string* last = nullptr;
+        while (f < full.size() && full[f].first < at) last = &full[f++].second;
+        if (last && !name.empty() && !last->empty()) out.emplace(name, *last);
+    }
+    return out;
 }
 
 }  // namespace fbxkit

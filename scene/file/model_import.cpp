@@ -183,14 +183,41 @@ void FillQuestionRows(const PaintScene& s, io::DPSettings& settings) {
 
 // The "ImportForDP" question, unless an exchange import skips it: 1 for Ok,
 // 2 for Cancel.
-int AskImportQuestion(const PaintScene& s, io::DPSettings& settings) {
+// notes, when not empty, follow the hint: what the user should know of the
+// file before answering.
+int AskImportQuestion(const PaintScene& s, io::DPSettings& settings, const std::string& notes) {
     if (s.ExchangeImportActive && s.ExchangeSkipImport) return 1;
     static const char* const kButtons[] = {"Ok", "Cancel"};
     io::ImportDialogOpen = true;
-    const int answer = ui::ShowModalDialogKeys("ImportForDP_HINT", "ImportForDP", kButtons, 2, 0, &settings, nullptr,
+    const std::string text = notes.empty() ? std::string("ImportForDP_HINT")
+                                           : "#" + std::string(ui::GetLocalizedText("ImportForDP_HINT")) + notes;
+    const int answer = ui::ShowModalDialogKeys(text.c_str(), "ImportForDP", kButtons, 2, 0, &settings, nullptr,
                                                &SyncRowsEachPass, 525);
     io::ImportDialogOpen = false;
     return answer;
+}
+
+// What the question says of the file: the maps its materials name that were
+// not found, and which axis is up in a file that keeps Z up.
+std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& settings) {
+    std::string notes;
+    std::vector<std::string> missing;
+    for (const comms::cMeshMaterial& m : mesh.materials)
+        for (const comms::cMeshTextureSlot& slot : m.TextureSlots)
+            if (comms::MapFileIsMissing(slot.Path.text)) {
+                const std::string name = FileNamePart(comms::ReferToMap(slot.Path.text, nullptr).fullPath.c_str());
+                if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+            }
+    if (!missing.empty()) {
+        notes += "\n";
+        notes += ui::GetLocalizedText("MAPS_NOT_FOUND");
+        for (size_t i = 0; i < missing.size(); ++i) notes += (i ? ", " : " ") + missing[i];
+    }
+    if (settings.OfferZUp) {
+        notes += "\n";
+        notes += ui::GetLocalizedText("FILE_KEEPS_Z_UP");
+    }
+    return notes;
 }
 
 // What the question's answers do to the built faces: turned over, normals
@@ -531,7 +558,9 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     settings.InvertNormals = FacesTurnInward(*this);
     const bool swapYZBefore = comms::cMeshIO::m_SwapYZ;
     settings.SnapMark = SnapSubdivision;
-    const int answer = AskImportQuestion(*this, settings);
+    settings.OfferZUp = comms::IsStlPath(path) || comms::StrICmp(comms::MeshFileExtension(path).text, "ply") == 0;
+    settings.StandZUpright = settings.OfferZUp;
+    const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings));
     if (settings.ImportTilesAsUVSets) SplitUVTiles();
     if (answer == 2) {
         delete mesh;
@@ -542,6 +571,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
 
     ApplyImportAnswers(*this, settings, F);
     if (comms::cMeshIO::m_SwapYZ != swapYZBefore) CycleAxes();
+    if (settings.OfferZUp && settings.StandZUpright) StandZUpright();
     PlaceModel(source, !io::Global_DontCentrify);
     GetLayerById(0);
     GetLayerById(1);

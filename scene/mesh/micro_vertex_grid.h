@@ -359,6 +359,10 @@ public:
     // from their sources, and draws the changed tiles into the three
     // textures; empties the changed set. Main thread, renderer current.
     void UploadChangedTiles();
+    // Recomposites the changed tiles that need it and their normals, without
+    // a renderer, leaving them to be uploaded: what reads the texels (a map
+    // export) sees the paint before a frame has run.
+    void CompositeChangedTiles();
 
     // Moves the cursor to texel (x, y) (wrapped): true when its tile exists.
     // create makes a missing tile (and the current layer's entry in a tile

@@ -433,6 +433,7 @@ bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
     const int w = s.TextureWidth, h = s.TextureHeight;
     ExportRunning running;
     if (MicroVertexGrid* g = CurrentGrid(s)) {
+        g->CompositeChangedTiles();  // paint of this frame not composited yet
         switch (kind) {
             case MapKind::Colour: g->ExportColour(px, w, h); break;
             case MapKind::Specular: g->ExportSpecular(px, w, h); break;

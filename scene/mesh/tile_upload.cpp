@@ -389,6 +389,25 @@ void MicroVertexGrid::UploadChangedTiles() {
     pass.Run();
 }
 
+void MicroVertexGrid::CompositeChangedTiles() {
+    if (ChangedTiles.NodesInUse() == 0 || !Scene) return;
+    TileJobInputs& in = SharedTileJobs();
+    in.Grid = this;
+    in.Tiles.NValues = 0;
+    decltype(ChangedTiles)::Iterator it;
+    ChangedTiles.Begin(it);
+    while (const auto* node = ChangedTiles.NextNode(it)) {
+        MicroVertexTile* tile = TileAt(int(node->key.k1), int(node->key.k2));
+        if (!tile || tile->Changed != 1) continue;
+        in.Tiles.Add(node->key);
+    }
+    if (in.Tiles.NValues == 0) return;
+    RunTileJobs(CompositeTileJob);
+    RunTileJobs(TileNormalsJob);
+    for (const UniKey2& key : in.Tiles)
+        if (MicroVertexTile* tile = TileAt(int(key.k1), int(key.k2))) tile->Changed = 2;  // upload only
+}
+
 void UploadChangedTiles(MicroVertexGrid& grid) { grid.UploadChangedTiles(); }
 
 }  // namespace scene

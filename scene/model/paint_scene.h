@@ -334,6 +334,9 @@ public:
     void MaxEdgeLengthPerVertex(DynArray<float>& out) const;
     // Turns the model by the cyclic exchange of the axes ("SwapYZ").
     void CycleAxes();
+    // Stands a model that was made with Z up upright, its front (-Y) to the
+    // camera: (x, y, z) to (x, z, -y).
+    void StandZUpright();
     // Moves edge middle and cage vertices of a freshly split mesh to their
     // Catmull-Clark positions (hard and open edges as creases);
     // pinOpenEdges keeps vertices on open edges in place.

@@ -272,4 +272,13 @@ void PaintScene::CycleAxes() {
     CycleVectorAxes(Bounds.max, forward);
 }
 
+void PaintScene::StandZUpright() {
+    auto turn = [](cVec3& v) { v = cVec3(v.x, v.z, -v.y); };
+    for (SceneVertex& v : Vertices) turn(v.Position);
+    for (cVec3& n : Normals) turn(n);
+    const cVec3 a = Bounds.min, b = Bounds.max;
+    Bounds.min = cVec3(a.x, a.z, -b.y);
+    Bounds.max = cVec3(b.x, b.z, -a.y);
+}
+
 }  // namespace scene

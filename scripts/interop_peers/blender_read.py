@@ -1,6 +1,10 @@
 # Run by scripts/interop inside Blender (blender -b --python this -- list out):
 # imports every file of the list into an empty scene and writes, per file,
-# the triangles, UV sets, materials and maps found that Blender sees.
+# what Blender sees: triangles, UV sets, materials, maps found, the polygons
+# whose material's image shows at their texture coordinates the colour that
+# the paint list gives for that material (PAINT="Name=r,g,b;..." in the
+# environment), and the size along x, y and z in thousandths, in the axes of
+# the program (Y up: Blender's x, z, y).
 import os
 import sys
 
@@ -8,6 +12,11 @@ import bpy
 
 args = sys.argv[sys.argv.index("--") + 1:]
 listing, out = args[0], args[1]
+paint = {}
+for item in os.environ.get("PAINT", "").split(";"):
+    if "=" in item:
+        name, rgb = item.split("=")
+        paint[name] = tuple(int(c) for c in rgb.split(","))
 importers = {
     ".obj": lambda p: bpy.ops.wm.obj_import(filepath=p),
     ".fbx": lambda p: bpy.ops.import_scene.fbx(filepath=p),
@@ -15,6 +24,29 @@ importers = {
     ".ply": lambda p: bpy.ops.import_mesh.ply(filepath=p),
     ".stl": lambda p: bpy.ops.import_mesh.stl(filepath=p),
 }
+
+
+def image_of(material):
+    if not material or not material.use_nodes:
+        return None
+    for n in material.node_tree.nodes:
+        if n.type == 'TEX_IMAGE' and n.image:
+            return n.image
+    return None
+
+
+def shows(img, u, v, want):
+    w, h = img.size
+    if w == 0 or h == 0:
+        return False
+    x = min(max(int(u * w), 0), w - 1)
+    y = min(max(int(v * h), 0), h - 1)  # bottom row first
+    at = (y * w + x) * 4
+    px = img.pixels[at:at + 3]
+    # Blender keeps sRGB pictures as they are in pixels.
+    return all(abs(int(round(px[i] * 255)) - want[i]) <= 3 for i in range(3))
+
+
 rows = []
 for path in open(listing).read().split("\n"):
     if not path:
@@ -32,8 +64,10 @@ for path in open(listing).read().split("\n"):
     if "FINISHED" not in result:
         rows.append("%s\terror %s\n" % (path, result))
         continue
-    triangles = uvs = 0
+    triangles = uvs = shown = 0
     materials = set()
+    low = [1e30] * 3
+    high = [-1e30] * 3
     for o in bpy.data.objects:
         if o.type != 'MESH':
             continue
@@ -43,15 +77,32 @@ for path in open(listing).read().split("\n"):
         for mat in m.materials:
             if mat:
                 materials.add(mat.name)
+        for v in m.vertices:
+            co = o.matrix_world @ v.co
+            for k in range(3):
+                low[k], high[k] = min(low[k], co[k]), max(high[k], co[k])
+        layer = m.uv_layers.active
+        if not layer or not paint:
+            continue
+        pixels = {}
+        for p in m.polygons:
+            mat = m.materials[p.material_index] if p.material_index < len(m.materials) else None
+            img = image_of(mat)
+            want = paint.get(mat.name.split(".")[0]) if mat else None
+            if not img or not want:
+                continue
+            u = sum(layer.data[i].uv[0] for i in p.loop_indices) / len(p.loop_indices)
+            v = sum(layer.data[i].uv[1] for i in p.loop_indices) / len(p.loop_indices)
+            shown += 1 if shows(img, u, v, want) else 0
     maps = set()
     for mat in bpy.data.materials:
-        if not mat.use_nodes:
-            continue
-        for n in mat.node_tree.nodes:
-            if n.type == 'TEX_IMAGE' and n.image:
-                f = os.path.normpath(bpy.path.abspath(n.image.filepath, library=n.image.library))
-                if os.path.isfile(f):
-                    maps.add(f)
-    rows.append("%s\t%d\t%d\t%d\t%d\n" % (path, triangles, uvs, len(materials), len(maps)))
+        img = image_of(mat)
+        if img:
+            f = os.path.normpath(bpy.path.abspath(img.filepath, library=img.library))
+            if os.path.isfile(f):
+                maps.add(f)
+    size = [round((high[k] - low[k]) * 1000) if high[k] >= low[k] else 0 for k in (0, 2, 1)]
+    rows.append("%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n" %
+                ((path, triangles, uvs, len(materials), len(maps), shown) + tuple(size)))
 with open(out, "w") as f:
     f.writelines(rows)

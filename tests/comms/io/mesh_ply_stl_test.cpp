@@ -213,6 +213,9 @@ TEST_F(Stl, SmallAndDenseModelsKeepTheirCorners) {
                                                    {1000, 0, 0, 1001, 0, 0, 1000, 1, 0}};
     std::vector<std::array<float, 9>> twice = {{0, 0, 0, 1e-4f, 0, 0, 0, 1e-4f, 0},
                                                {1e-4f, 0, 0, 1e-4f, 1e-4f, 0, 0, 1e-4f, 0}};
+    std::vector<std::array<float, 9>> sliver = {{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                                {0.001f, 0, 0, 0, 0, 0, 0, 0, 1},
+                                                {1000, 0, 0, 1001, 0, 0, 1000, 1, 0}};
     struct Case {
         const char* name;
         std::vector<std::array<float, 9>> facets;
@@ -224,12 +227,19 @@ TEST_F(Stl, SmallAndDenseModelsKeepTheirCorners) {
         {"tiny triangle in a big model", tinyInBig, 6},
         // Shared corners weld however small the model.
         {"small quad", twice, 4},
+        // A sliver whose second corner is an earlier corner exactly and whose
+        // first lies within the tolerance of it: the exact one keeps the
+        // position, and no two positions are equal.
+        {"sliver on an earlier corner", sliver, 8},
     };
     for (const Case& c : cases) {
         Put("small.stl", BinaryStl("", c.facets));
         std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("small.stl").c_str()));
         ASSERT_NE(mesh, nullptr) << c.name;
         EXPECT_EQ(mesh->positions.count, c.positions) << c.name;
+        for (int i = 0; i < mesh->positions.count; ++i)
+            for (int j = i + 1; j < mesh->positions.count; ++j)
+                EXPECT_FALSE(mesh->positions[i] == mesh->positions[j]) << c.name << ": " << i << " and " << j;
         const Polys polys = Corners(*mesh);
         ASSERT_EQ(polys.size(), c.facets.size()) << c.name;
         for (const auto& p : polys) {

@@ -752,9 +752,12 @@ int TriangleCount(const comms::PolyMesh& m) {
 }  // namespace
 
 // A painted model through the export in every model format, each with its
-// colour map, read back by the program itself. With QUIL_INTEROP_OUT set the
-// files stay in that folder with a list of what the program reads in each
-// (file, triangles, UV sets, materials, maps found), for scripts/interop.
+// colour maps, read back by the program's own import as a user opens it: each
+// polygon, through its material's map at its texture coordinates, shows the
+// paint of its texture set. With QUIL_INTEROP_OUT set the files stay in that
+// folder with a list of what the program reads in each (file, triangles, UV
+// sets, materials, maps found, polygons that show their paint), for
+// scripts/interop.
 TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
     const char* keep = std::getenv("QUIL_INTEROP_OUT");
     const std::string out = keep && *keep ? std::string(keep) : dir;
@@ -771,13 +774,20 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         testing_support::ModalAnswers answers({1});
         ASSERT_TRUE(s.ImportModel(nullptr, cube.c_str()));
     }
-    // Paint: the whole colour layer of the one texture set a warm red.
-    s.ActiveTextureSet = 0;
-    s.SyncTextureSize();
-    ASSERT_GT(s.TextureWidth, 0);
-    std::vector<uint32_t> red(size_t(s.TextureWidth) * size_t(s.TextureHeight), 0xFFC04020u);
-    ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, red.data(), s.TextureWidth,
-                                  s.TextureHeight));
+    // Paint: the whole colour layer of each texture set (one per material,
+    // named like it) a colour of its own.
+    const std::map<std::string, uint32_t> paint = {{"Skin", 0xFFC04020u}, {"Cloth", 0xFF2896DCu}};
+    ASSERT_EQ(s.UVSets.Count(), 2);
+    for (int set = 0; set < s.UVSets.Count(); ++set) {
+        s.ActiveTextureSet = set;
+        s.SyncTextureSize();
+        ASSERT_GT(s.TextureWidth, 0);
+        const auto colour = paint.find(s.UVSets[set]->Name.c_str());
+        ASSERT_NE(colour, paint.end());
+        std::vector<uint32_t> image(size_t(s.TextureWidth) * size_t(s.TextureHeight), colour->second);
+        ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), s.TextureWidth,
+                                      s.TextureHeight));
+    }
     ExportOpt& o = io::ExportOptions();
     o.ExportSpecular = o.ExportNormalmap = false;
     struct Case {
@@ -792,26 +802,110 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         o.ColorFileExtension = c.colourExtension;
         io::SaveExportOptions();
         const std::string path = out + "/" + c.file;
+        const std::string ext = std::filesystem::path(c.file).extension().string();
+        const bool carriesMaps = ext != ".ply" && ext != ".stl";
+        std::set<std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(out)) before.insert(e.path().filename().string());
         ASSERT_TRUE(io::RunModelExport(s, path.c_str(), 3));
+        if (!carriesMaps)  // the file names no map: none is written
+            for (const auto& e : std::filesystem::directory_iterator(out))
+                EXPECT_TRUE(before.count(e.path().filename().string()) || e.path().filename() == c.file)
+                    << e.path().filename();
         std::unique_ptr<comms::PolyMesh> back(comms::cMeshIO::LoadMesh(path.c_str()));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(TriangleCount(*back), 12);
+        // The maps as the import found them, and what each polygon shows.
         std::set<std::string> maps;
-        for (const comms::cMeshMaterial& m : back->materials)
-            for (int k = 0; k < 4; ++k) {
-                std::string p = m.TextureSlots[k].Path.text;
-                if (p.empty()) continue;
-                std::replace(p.begin(), p.end(), '\\', '/');
-                if (p[0] != '/') p = out + "/" + p;
-                if (testing_support::PathExists(p)) maps.insert(p);
+        std::map<std::string, comms::cImage> pictures;
+        // The engine parts folders by "\\" where the disk has "/".
+        auto onDisk = [](std::string p) { return std::replace(p.begin(), p.end(), '\\', '/'), p; };
+        for (const comms::cMeshMaterial& m : back->materials) {
+            const std::string p = onDisk(m.TextureSlots[0].Path.text);
+            if (p.empty() || !testing_support::PathExists(p)) continue;
+            maps.insert(p);
+            if (!pictures.count(p)) ASSERT_TRUE(ui::LoadImageRGBA(pictures[p], p.c_str())) << p;
+        }
+        int shown = 0;
+        std::map<int, std::set<std::string>> materialsOfSet;
+        comms::ForEachRawPolygon(back->polygons, [&](int h, int) {
+            const comms::RawPolyRecord& head = back->polygons[h];
+            const comms::cMeshMaterial& m = back->materials[comms::MaterialOfWord(head.b)];
+            materialsOfSet[comms::TextureOfWord(head.b)].insert(m.Name.text);
+            auto picture = pictures.find(onDisk(m.TextureSlots[0].Path.text));
+            auto colour = paint.find(m.Name.text);
+            if (picture == pictures.end() || colour == paint.end()) return;
+            float u = 0, v = 0;
+            for (int k = 1; k <= head.a; ++k) {
+                const int t = back->polygons[h + k].b;
+                if (t < 0) return;
+                u += back->uvs[t].x / float(head.a), v += back->uvs[t].y / float(head.a);
             }
-        const std::string ext = std::filesystem::path(c.file).extension().string();
-        const bool carriesMaps = ext != ".ply" && ext != ".stl";
+            const comms::cImage& pic = picture->second;
+            const int x = std::clamp(int(u * float(pic.width)), 0, pic.width - 1);
+            const int y = std::clamp(int(v * float(pic.height)), 0, pic.height - 1);  // bottom row first
+            const uint8_t* px = pic.data + (size_t(y) * size_t(pic.width) + size_t(x)) * 4;  // blue, green, red
+            const int want[3] = {int(colour->second >> 16 & 0xFF), int(colour->second >> 8 & 0xFF),
+                                 int(colour->second & 0xFF)};
+            bool same = true;
+            for (int i = 0; i < 3; ++i) same = same && std::abs(int(px[2 - i]) - want[i]) <= 3;
+            EXPECT_TRUE(same) << m.Name.text << " at (" << u << ", " << v << ") shows " << int(px[2]) << ","
+                              << int(px[1]) << "," << int(px[0]);
+            shown += same ? 1 : 0;
+        });
         if (carriesMaps) {
             EXPECT_EQ(maps.size(), 2u);  // one texture set, and so one map, per material
             EXPECT_EQ(back->materials.count, 2);
+            EXPECT_EQ(shown, 6);
+            for (const auto& [set, names] : materialsOfSet) EXPECT_EQ(names.size(), 1u) << "set " << set;
         }
         list << c.file << '\t' << TriangleCount(*back) << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
-             << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\n';
+             << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\t' << shown << '\n';
     }
 }
+
+// Models that other programs wrote (scripts/interop lists them in
+// QUIL_INTEROP_PEER_FILES, one a line, when the peers are installed), read as
+// the import reads them, with the figures the peer check compares with the
+// peer's own: triangles, texture sets, materials, maps found and the size
+// along x, y and z (a Z-up STL or PLY stood upright, as the import offers).
+TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
+    const char* listing = std::getenv("QUIL_INTEROP_PEER_FILES");
+    if (!listing || !*listing) GTEST_SKIP() << "no peer-made files listed";
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    std::ifstream in(listing);
+    std::ofstream list(std::string(listing) + ".quillom.tsv");
+    for (std::string path; std::getline(in, path);) {
+        if (path.empty()) continue;
+        SCOPED_TRACE(path);
+        std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(path.c_str()));
+        ASSERT_NE(mesh, nullptr);
+        std::set<int> sets;
+        std::set<int> materials;
+        comms::ForEachRawPolygon(mesh->polygons, [&](int h, int) {
+            sets.insert(comms::TextureOfWord(mesh->polygons[h].b));
+            materials.insert(comms::MaterialOfWord(mesh->polygons[h].b));
+        });
+        std::set<std::string> maps;
+        for (int m : materials) {
+            std::string p = mesh->materials[m].TextureSlots[0].Path.text;
+            std::replace(p.begin(), p.end(), '\\', '/');
+            if (!p.empty() && testing_support::PathExists(p)) maps.insert(p);
+        }
+        const std::string ext = std::filesystem::path(path).extension().string();
+        const bool zUp = comms::IsStlPath(path.c_str()) || comms::StrICmp(ext.c_str(), ".ply") == 0;
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (const comms::cVec3& p : mesh->positions) {
+            const float v[3] = {p.x, zUp ? p.z : p.y, zUp ? -p.y : p.z};
+            for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+        }
+        const bool geometryOnly = !(ext == ".obj" || ext == ".fbx" || ext == ".dae");
+        list << path << '\t' << TriangleCount(*mesh) << '\t' << (mesh->uvs.count > 0 ? int(sets.size()) : 0) << '\t'
+             << (geometryOnly ? 0 : int(materials.size())) << '\t' << maps.size();
+        for (int k = 0; k < 3; ++k) list << '\t' << std::lround((high[k] - low[k]) * 1000.0f);  // thousandths
+        list << '\n';
+    }
+}
+

@@ -5,7 +5,9 @@
 
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -263,6 +265,45 @@ TEST_F(ColladaFileTest, InstancesTransformsAndTextureCoordinates) {
         cStr fault;
         EXPECT_TRUE(CheckMeshIndices(*mesh, true, &fault)) << fault.text;
         delete mesh;
+    }
+}
+
+TEST_F(ColladaFileTest, MapsAreFoundFromTheDocumentsFolderOrBesideIt) {
+    // A material whose colour map names its image as Blender writes it.
+    auto withImage = [](const std::string& initFrom) {
+        const std::string materials =
+            "<library_images><image id=\"skin_png\" name=\"skin_png\"><init_from>" + initFrom +
+            "</init_from></image></library_images>"
+            "<library_effects><effect id=\"skin-fx\"><profile_COMMON>"
+            "<newparam sid=\"skin-surface\"><surface type=\"2D\"><init_from>skin_png</init_from></surface></newparam>"
+            "<newparam sid=\"skin-sampler\"><sampler2D><source>skin-surface</source></sampler2D></newparam>"
+            "<technique sid=\"common\"><lambert><diffuse><texture texture=\"skin-sampler\" texcoord=\"UVMap\"/>"
+            "</diffuse></lambert></technique></profile_COMMON></effect></library_effects>"
+            "<library_materials><material id=\"Skin-material\" name=\"Skin\"><instance_effect url=\"#skin-fx\"/>"
+            "</material></library_materials>";
+        const std::string nodes = Scene(
+            "<node id=\"a\"><instance_geometry url=\"#tri\"><bind_material><technique_common>"
+            "<instance_material symbol=\"Skin-material\" target=\"#Skin-material\"/>"
+            "</technique_common></bind_material></instance_geometry></node>");
+        std::string doc = Document("0 0 1 0 0 1", materials + nodes);
+        const size_t at = doc.find("<triangles count=\"1\"");
+        doc.insert(at + std::strlen("<triangles count=\"1\""), " material=\"Skin-material\"");
+        return doc;
+    };
+    struct Case {
+        const char* initFrom;
+        const char* present;  // the one map on disk, from the document's folder
+    } cases[] = {{"maps/skin.png", "maps/skin.png"}, {"/nowhere/at/all/skin.png", "skin.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.initFrom);
+        testing_support::PutFile(dir, c.present, "not looked into");
+        std::unique_ptr<PolyMesh> mesh(Load(withImage(c.initFrom)));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GE(mesh->materials.count, 1);
+        std::string found = mesh->materials[mesh->materials.count - 1].TextureSlots[0].Path.text;
+        std::replace(found.begin(), found.end(), '\\', '/');  // the engine's separators name the same file
+        EXPECT_EQ(found, dir + "/" + c.present);
+        std::remove((dir + "/" + c.present).c_str());
     }
 }
 

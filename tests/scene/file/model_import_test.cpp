@@ -128,6 +128,56 @@ TEST_F(ModelImport, TextureSizeRecordsAndSubdivisionChoices) {
     EXPECT_EQ(EnumeratorRegistry::GetOrCreate("DPTEXTURE_SIZE_ENUM")->GetCount(), 10);
 }
 
+TEST_F(ModelImport, TheQuestionNamesMapsNotFoundAndStandsZUpFilesUpright) {
+    // A model whose materials name one map that is there and one that is not.
+    Write("here.png", "not looked into");
+    Write("two.mtl", "newmtl a\nmap_Kd here.png\nnewmtl b\nmap_Kd maps/gone.png\n");
+    const std::string obj = Write("two.obj", "mtllib two.mtl\n" + GridObj(2, 0.0f, true));
+    {
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, obj.c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(answers.asked[0].find("gone.png"), std::string::npos) << answers.asked[0];
+        EXPECT_EQ(answers.asked[0].find("here.png"), std::string::npos) << answers.asked[0];
+        EXPECT_EQ(answers.asked[0].find("FILE_KEEPS_Z_UP"), std::string::npos) << answers.asked[0];
+    }
+    // A Z-up wedge as Blender writes STL: 3 tall along Z, its front corner
+    // toward -Y. Upright, it is 3 tall along Y with that corner toward the
+    // camera (+Z); left lying, it stays as the file has it.
+    const std::string stl = Write("wedge.stl",
+                                  "solid w\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 -1 3\n"
+                                  "endloop\nendfacet\nendsolid w\n");
+    for (bool upright : {true, false}) {
+        SCOPED_TRACE(upright);
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            EXPECT_TRUE(io::ImportSettings().StandZUpright);  // offered for STL
+            io::ImportSettings().StandZUpright = upright;
+        };
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, stl.c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        // The text says the file keeps Z up (its key where no language is loaded).
+        EXPECT_NE(answers.asked[0].find("FILE_KEEPS_Z_UP"), std::string::npos) << answers.asked[0];
+        ASSERT_EQ(AppScene.Vertices.Count(), 3);
+        comms::cVec3 low = AppScene.Vertices[0].Position, high = low, tip = low;
+        for (int i = 0; i < 3; ++i) {
+            const comms::cVec3& p = AppScene.Vertices[i].Position;
+            low = comms::cVec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = comms::cVec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            if (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) > std::fabs(tip.x) + std::fabs(tip.y) + std::fabs(tip.z))
+                tip = p;
+        }
+        if (upright) {
+            EXPECT_NEAR(high.y - low.y, 3.0f, 1e-5f);
+            EXPECT_NEAR(high.z - low.z, 1.0f, 1e-5f);
+            EXPECT_NEAR(tip.z, high.z, 1e-5f);  // the front corner nearest the camera
+        } else {
+            EXPECT_NEAR(high.z - low.z, 3.0f, 1e-5f);
+            EXPECT_NEAR(high.y - low.y, 1.0f, 1e-5f);
+        }
+    }
+}
+
 TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
     const std::string path = Write("grid.obj", GridObj(2, 2.0f));
     testing_support::ModalAnswers answers({1});
