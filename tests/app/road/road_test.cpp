@@ -718,6 +718,135 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     }
 }
 
+// A model of separate mesh parts: two plates of w x h quads facing +z, one
+// above the other with a gap between them, each an object of its own with its
+// own half of the UV square.
+std::string TwoPlatesObj(int w, int h) {
+    std::string obj;
+    int first = 1;
+    for (int part = 0; part < 2; ++part) {
+        obj += std::string("o plate") + char('A' + part) + "\ng plate" + char('A' + part) + "\n";
+        const double y0 = part == 0 ? h + 1.5 : 0;
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "v " + std::to_string(i) + " " + std::to_string(y0 + j) + " 0\n";
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "vt " + std::to_string(double(i) / w) + " " + std::to_string((part + double(j) / h) / 2) + "\n";
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const int a = first + j * (w + 1) + i, b = a + 1, c = a + w + 2, d = a + w + 1;
+                obj += "f";
+                for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+                obj += "\n";
+            }
+        first += (w + 1) * (h + 1);
+    }
+    return obj;
+}
+
+// On a model of separate parts, a stroke across the upper part and then one
+// across the lower part stay apart, however the frames and the pointer fall:
+// the first ends where the button came up although the pointer moved on
+// within the same frame (a slow frame on a model of many parts), and the
+// second, pressed beside the model and dragged onto the lower part, starts
+// where it meets the model; nothing is painted along the line from the end
+// of the first to the start of the second. The stroke's first dab on the
+// model once joined the last dab of the stroke before.
+TEST_F(MainRoad, StrokesOnTwoPartsOfAModelStayApart) {
+    const std::string obj = user + "/parts.obj";
+    std::ofstream(obj) << TwoPlatesObj(24, 8);
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    int centre[2] = {0, 0};
+    Shot model, between, painted;
+    auto* script = new Script;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    road::Chord(*script, {'2'});
+    script->Wait(3);
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250);
+    });
+    script->Wait(3);
+    script->Do([&] { model.Take(); });
+    // The first stroke, frame by frame, across the upper plate (the plates
+    // are seen at a slant: both rows cross both plates from x0 to x1).
+    constexpr int kX0 = -60, kX1 = 110, kRow = 80, kOff = -220, kHoverX = 150, kHoverY = 120;
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kX0, centre[1] - kRow); });
+    script->Wait(2);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] + kX0, centre[1] - kRow); });
+    for (int step = 1; step <= 17; ++step)
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] + kX0 + 10 * step, centre[1] - kRow); });
+    // Let go, and within the same frame on to where the second stroke starts.
+    script->Do([&] {
+        Post(win32::WM_LBUTTONUP, 0, centre[0] + kX1, centre[1] - kRow);
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] + kX0, centre[1] + kRow);
+    });
+    script->Wait(6);
+    script->Do([&] { between.Take(); });
+    // The pointer over the upper plate once more, then straight beside the
+    // lower plate, on no part of the model, where the second stroke is
+    // pressed and dragged onto the lower plate and across it, frame by frame.
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kHoverX, centre[1] - kHoverY); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kOff, centre[1] + kRow); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] + kOff, centre[1] + kRow); });
+    for (int x = kOff + 10; x <= kX1; x += 10)
+        script->Do([&, x] { Post(win32::WM_MOUSEMOVE, 1, centre[0] + x, centre[1] + kRow); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0] + kX1, centre[1] + kRow); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250); });
+    script->Wait(6);
+    script->Do([&] { painted.Take(); });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(painted.height, 0);
+    const int cx = centre[0], cy = centre[1];
+    // Both plates lie under both rows, and the first stroke shows.
+    int onModel = 0, first = 0, second = 0;
+    for (int x = cx + kX0 + 10; x <= cx + kX1 - 10; x += 10) {
+        onModel += !road::IsBackground(model.At(x, cy - kRow)) && !road::IsBackground(model.At(x, cy + kRow));
+        first += Shot::Distance(model.At(x, cy - kRow), between.At(x, cy - kRow)) > 24;
+        second += Shot::Distance(between.At(x, cy + kRow), painted.At(x, cy + kRow)) > 24;
+    }
+    EXPECT_EQ(onModel, 16);
+    EXPECT_TRUE(road::IsBackground(model.At(cx + kOff, cy + kRow))) << "the second stroke is pressed beside the model";
+    EXPECT_EQ(first, 16);
+    EXPECT_EQ(second, 16) << "the second stroke covers its row";
+    // Nothing is painted along the line from where the first stroke was let
+    // go to where the pointer went in the same frame, nor along the line from
+    // where the pointer last was over the model to where the second stroke
+    // met it (away from both rows and the gap between the plates).
+    struct Line {
+        const char* what;
+        int x0, y0, x1, y1;
+        double from, to;
+    };
+    const Line lines[] = {
+        {"after the release", kX1, -kRow, kX0, kRow, 0.25, 0.75},
+        {"before the second stroke", kHoverX, -kHoverY, kX0 - 20, kRow, 0.3, 0.75},
+    };
+    for (const Line& l : lines) {
+        int band = 0, looked = 0;
+        for (double t = l.from; t <= l.to; t += 0.025) {
+            const int x = int(std::lround(cx + l.x0 + (l.x1 - l.x0) * t));
+            const int y = int(std::lround(cy + l.y0 + (l.y1 - l.y0) * t));
+            if (std::abs(y - cy) < 12 || std::abs(std::abs(y - cy) - kRow) < 12) continue;
+            ++looked;
+            for (int dx = -2; dx <= 2; ++dx)
+                if (Shot::Distance(model.At(x + dx, y), painted.At(x + dx, y)) > 24) {
+                    ++band;
+                    break;
+                }
+        }
+        EXPECT_GT(looked, 8) << l.what;
+        EXPECT_EQ(band, 0) << l.what << ": of " << looked << " points along the line";
+    }
+}
+
 // The first stroke after the program rested (no input for several seconds:
 // it waits for input and draws nothing meanwhile), with real X events at a
 // person's pace, covers its row from the press to the release; twice, on
