@@ -159,6 +159,14 @@ bool StrokeLength(float* out) {
 
 namespace {
 
+// The scene's pen pick made under a view point instead of the pointer.
+void PickUnder(const float at[2], const float held[2]) {
+    app::SetCursorOverride(true, at[0], at[1]);
+    scene::SurfacePick record;
+    scene::AppScene.PickAtCursor(record);
+    app::SetCursorOverride(false, held[0], held[1]);
+}
+
 // The dabs placed from the surface under a view point other than the
 // pointer's (the press or the release, when the frame's later input moved
 // the pointer on); the pointer's own pick is restored afterwards. Nothing
@@ -171,10 +179,7 @@ bool DabsAtViewPoint(const float at[2], int dabs, bool evenOnMiss) {
     float held[2] = {0, 0};
     if (app::GetCursorOverride(held) || !std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
     const scene::SurfacePick current = sc.PenHit;
-    app::SetCursorOverride(true, at[0], at[1]);
-    scene::SurfacePick record;
-    sc.PickAtCursor(record);
-    app::SetCursorOverride(false, held[0], held[1]);
+    PickUnder(at, held);
     const scene::SurfacePick& there = sc.PenHit;
     const bool hit = there.Hit && !there.TextureHit && there.Face >= 0 && there.Face < sc.Faces.NValues;
     const bool place = hit || (evenOnMiss && !there.Hit);
@@ -199,6 +204,17 @@ bool StartStrokeAtPress(const float press[2], int dabs) {
 }
 
 bool EndStrokeAtRelease(const float release[2], int dabs) { return DabsAtViewPoint(release, dabs, true); }
+
+bool PickAtViewPoint(const float at[2], scene::SurfacePick& out) {
+    scene::PaintScene& sc = scene::AppScene;
+    float held[2] = {0, 0};
+    if (app::GetCursorOverride(held) || !std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
+    const scene::SurfacePick current = sc.PenHit;
+    PickUnder(at, held);
+    out = sc.PenHit;
+    sc.PenHit = current;
+    return true;
+}
 
 bool StrokeStart(float point[3], float anchor[2]) {
     if (!g_stroke.running) return false;

@@ -135,6 +135,10 @@ bool StartStrokeAtPress(const float press[2], int dabs);
 // nothing changed, when the pointer is held by a replay or the release lies
 // in the texture view.
 bool EndStrokeAtRelease(const float release[2], int dabs);
+// The pick the pointer would have at a view point (view pixels, y from the
+// bottom), made as the frame's own is; the pointer's pick stays. False when
+// the pointer is held by a replay or the point is not finite.
+bool PickAtViewPoint(const float at[2], scene::SurfacePick& out);
 // The current stroke's start point (its first dab centre, display units)
 // and anchor (the pointer there, view pixels, y from the bottom; also
 // StrokeAnchor); false outside a stroke. RecastStrokeStart makes the start
