@@ -71,6 +71,33 @@ std::string GridObj(int n) {
     return obj;
 }
 
+// A model of separate mesh parts: two plates of w x h quads facing +z, one
+// above the other with a gap between them, each an object of its own with its
+// own half of the UV square.
+std::string TwoPlatesObj(int w, int h) {
+    std::string obj;
+    int first = 1;
+    for (int part = 0; part < 2; ++part) {
+        obj += std::string("o plate") + char('A' + part) + "\ng plate" + char('A' + part) + "\n";
+        const double y0 = part == 0 ? h + 1.5 : 0;
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "v " + std::to_string(i) + " " + std::to_string(y0 + j) + " 0\n";
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "vt " + std::to_string(double(i) / w) + " " + std::to_string((part + double(j) / h) / 2) + "\n";
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const int a = first + j * (w + 1) + i, b = a + 1, c = a + w + 2, d = a + w + 1;
+                obj += "f";
+                for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+                obj += "\n";
+            }
+        first += (w + 1) * (h + 1);
+    }
+    return obj;
+}
+
 // Every composited texel colour of the first render target's texel store,
 // in tile order.
 std::vector<uint32_t> StoreTexels() {
@@ -548,6 +575,95 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
 }
 
 
+// The strokes of two parts of a model kept apart, once more with real X
+// events: the first stroke let go with the pointer's move on to the lower
+// part sent at once after the release (one frame takes both when frames are
+// slow), the pointer over the upper part again, then straight beside the
+// lower part, where the second stroke is pressed and dragged across it. No
+// line of paint joins where the first ended to where the pointer went, nor
+// where the pointer last was over the model to where the second stroke met
+// it.
+TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
+    const std::string obj = user + "/parts.obj";
+    std::ofstream(obj) << TwoPlatesObj(24, 8);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+    road::XShot model, painted;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(model) && !road::IsBackground(model.At(cx, cy - 120)); }));
+    road::Pause(1500);
+    x.Chord({"2"});
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(model));
+    // The plates as the program frames them at this window size: the upper
+    // one under the row 120 pixels above the middle, the lower one under the
+    // row 100 below it from 200 left of the middle, and nothing 300 left.
+    const int upper = cy - 120, lower = cy + 100;
+    for (int px = cx - 150; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, upper))) << px - cx;
+    for (int px = cx - 180; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, lower))) << px - cx;
+    ASSERT_TRUE(road::IsBackground(model.At(cx - 300, lower)));
+
+    // The first stroke; the release and the move on in one command.
+    x.MoveTo(cx - 150, upper);
+    road::Pause(350);
+    x.Xdo({"mousedown", "1"});
+    road::Pause(200);
+    for (int s = 1; s <= 20; ++s) {
+        x.Xdo({"mousemove", std::to_string(cx - 150 + 15 * s), std::to_string(upper)});
+        road::Pause(60);
+    }
+    road::Pause(200);
+    x.Xdo({"mouseup", "1", "mousemove", std::to_string(cx - 100), std::to_string(lower)});
+    road::Pause(1500);
+    x.MoveTo(cx + 250, upper - 80);
+    road::Pause(1000);
+    // Straight beside the lower plate, and the second stroke from there.
+    x.Drag(cx - 300, lower, cx + 150, lower, 30);
+    x.MoveTo(awayX, awayY);
+    const auto strokeDone = [&] {
+        if (!x.Shot(painted)) return false;
+        int shown = 0;
+        for (int px = cx - 150; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
+        return shown == 15;
+    };
+    EXPECT_TRUE(road::XSession::WaitFor(15000, strokeDone)) << "the second stroke covers the lower plate's row";
+    road::Pause(1000);
+    ASSERT_TRUE(x.Shot(painted));
+    struct Line {
+        const char* what;
+        int x0, y0, x1, y1;
+    };
+    const Line lines[] = {
+        {"after the release", cx + 150, upper, cx - 100, lower},
+        {"before the second stroke", cx + 250, upper - 80, cx - 200, lower},
+    };
+    for (const Line& l : lines) {
+        int band = 0, looked = 0;
+        for (double t = 0.15; t <= 0.85; t += 0.025) {
+            const int px = int(std::lround(l.x0 + (l.x1 - l.x0) * t)), py = int(std::lround(l.y0 + (l.y1 - l.y0) * t));
+            if (std::abs(py - upper) < 14 || std::abs(py - lower) < 14) continue;
+            ++looked;
+            for (int dx = -2; dx <= 2; ++dx)
+                if (Shot::Distance(model.At(px + dx, py), painted.At(px + dx, py)) > 24) {
+                    ++band;
+                    break;
+                }
+        }
+        EXPECT_GT(looked, 10) << l.what;
+        EXPECT_EQ(band, 0) << l.what << ": of " << looked << " points along the line";
+    }
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+}
+
 // The pixels of a row from x0 to x1 that show the colour, and the widest run
 // of those that do not.
 struct RowCover {
@@ -716,33 +832,6 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
         const RowCover c = CoverOfRow(painted, centre[0] - 118, centre[0] + 118, y, want);
         EXPECT_EQ(c.covered, 237) << "row " << y - centre[1] << ": widest gap " << c.widestGap;
     }
-}
-
-// A model of separate mesh parts: two plates of w x h quads facing +z, one
-// above the other with a gap between them, each an object of its own with its
-// own half of the UV square.
-std::string TwoPlatesObj(int w, int h) {
-    std::string obj;
-    int first = 1;
-    for (int part = 0; part < 2; ++part) {
-        obj += std::string("o plate") + char('A' + part) + "\ng plate" + char('A' + part) + "\n";
-        const double y0 = part == 0 ? h + 1.5 : 0;
-        for (int j = 0; j <= h; ++j)
-            for (int i = 0; i <= w; ++i)
-                obj += "v " + std::to_string(i) + " " + std::to_string(y0 + j) + " 0\n";
-        for (int j = 0; j <= h; ++j)
-            for (int i = 0; i <= w; ++i)
-                obj += "vt " + std::to_string(double(i) / w) + " " + std::to_string((part + double(j) / h) / 2) + "\n";
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                const int a = first + j * (w + 1) + i, b = a + 1, c = a + w + 2, d = a + w + 1;
-                obj += "f";
-                for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-                obj += "\n";
-            }
-        first += (w + 1) * (h + 1);
-    }
-    return obj;
 }
 
 // On a model of separate parts, a stroke across the upper part and then one
