@@ -631,8 +631,10 @@ TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     const auto strokeDone = [&] {
         if (!x.Shot(painted)) return false;
         int shown = 0;
-        for (int px = cx - 150; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
-        return shown == 15;
+        // From a little way in: a slow frame may first meet the plate past
+        // its edge, and the stroke starts where it meets the model.
+        for (int px = cx - 90; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
+        return shown == 12;
     };
     EXPECT_TRUE(road::XSession::WaitFor(15000, strokeDone)) << "the second stroke covers the lower plate's row";
     road::Pause(1000);
