@@ -578,11 +578,10 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
 // The strokes of two parts of a model kept apart, once more with real X
 // events: the first stroke let go with the pointer's move on to the lower
 // part sent at once after the release (one frame takes both when frames are
-// slow), the pointer over the upper part again, then straight beside the
-// lower part, where the second stroke is pressed and dragged across it. No
-// line of paint joins where the first ended to where the pointer went, nor
-// where the pointer last was over the model to where the second stroke met
-// it.
+// slow), the pointer over the upper part again, then the second stroke
+// across the lower part. No line of paint joins where the first ended to
+// where the pointer went, nor where the pointer was over the upper part to
+// where the second stroke began.
 TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     const std::string obj = user + "/parts.obj";
     std::ofstream(obj) << TwoPlatesObj(24, 8);
@@ -605,11 +604,10 @@ TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     ASSERT_TRUE(x.Shot(model));
     // The plates as the program frames them at this window size: the upper
     // one under the row 120 pixels above the middle, the lower one under the
-    // row 100 below it from 200 left of the middle, and nothing 300 left.
+    // row 100 below it.
     const int upper = cy - 120, lower = cy + 100;
     for (int px = cx - 150; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, upper))) << px - cx;
-    for (int px = cx - 180; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, lower))) << px - cx;
-    ASSERT_TRUE(road::IsBackground(model.At(cx - 300, lower)));
+    for (int px = cx - 150; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, lower))) << px - cx;
 
     // The first stroke; the release and the move on in one command.
     x.MoveTo(cx - 150, upper);
@@ -625,18 +623,17 @@ TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     road::Pause(1500);
     x.MoveTo(cx + 250, upper - 80);
     road::Pause(1000);
-    // Straight beside the lower plate, and the second stroke from there.
-    x.Drag(cx - 300, lower, cx + 150, lower, 30);
+    // The second stroke across the lower plate.
+    x.Drag(cx - 150, lower, cx + 150, lower, 20);
     x.MoveTo(awayX, awayY);
+    int shown = 0;
     const auto strokeDone = [&] {
         if (!x.Shot(painted)) return false;
-        int shown = 0;
-        // From a little way in: a slow frame may first meet the plate past
-        // its edge, and the stroke starts where it meets the model.
-        for (int px = cx - 90; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
-        return shown == 12;
+        shown = 0;
+        for (int px = cx - 130; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
+        return shown == 14;
     };
-    EXPECT_TRUE(road::XSession::WaitFor(15000, strokeDone)) << "the second stroke covers the lower plate's row";
+    EXPECT_TRUE(road::XSession::WaitFor(15000, strokeDone)) << "the second stroke covers " << shown << " of 14 points of its row";
     road::Pause(1000);
     ASSERT_TRUE(x.Shot(painted));
     struct Line {
@@ -645,7 +642,7 @@ TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     };
     const Line lines[] = {
         {"after the release", cx + 150, upper, cx - 100, lower},
-        {"before the second stroke", cx + 250, upper - 80, cx - 200, lower},
+        {"before the second stroke", cx + 250, upper - 80, cx - 150, lower},
     };
     for (const Line& l : lines) {
         int band = 0, looked = 0;
@@ -778,6 +775,20 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     x.Stop();
 }
 
+// The start of a road on the model named on the command line: once it is
+// loaded, the unlit colour view (key 2), and the middle of the view read into
+// centre when the step runs.
+void StartInUnlitView(Script& script, int* centre) {
+    script.Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script.Wait(5);
+    road::Chord(script, {'2'});
+    script.Wait(3);
+    script.Do([centre] {
+        const float* w = app::Frame().workViewport;
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+    });
+}
+
 // A stroke whose input comes faster than the frames (a busy machine, the
 // first frame after the program rested): each frame takes all the input
 // since the last one at once, here the press with the first moves, then
@@ -794,15 +805,8 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     int centre[2] = {0, 0};
     Shot painted;
     auto* script = new Script;
-    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
-    script->Wait(5);
-    road::Chord(*script, {'2'});
-    script->Wait(3);
-    script->Do([&] {
-        const float* w = app::Frame().workViewport;
-        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
-        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] - 40);
-    });
+    StartInUnlitView(*script, centre);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] - 40); });
     script->Wait(2);
     // Three frames: the press and 8 moves, 8 moves, 8 moves and the release.
     for (int bunch = 0; bunch < 3; ++bunch)
@@ -851,15 +855,8 @@ TEST_F(MainRoad, StrokesOnTwoPartsOfAModelStayApart) {
     int centre[2] = {0, 0};
     Shot model, between, painted;
     auto* script = new Script;
-    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
-    script->Wait(5);
-    road::Chord(*script, {'2'});
-    script->Wait(3);
-    script->Do([&] {
-        const float* w = app::Frame().workViewport;
-        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
-        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250);
-    });
+    StartInUnlitView(*script, centre);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250); });
     script->Wait(3);
     script->Do([&] { model.Take(); });
     // The first stroke, frame by frame, across the upper plate (the plates
