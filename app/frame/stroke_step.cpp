@@ -279,6 +279,9 @@ void PressureAndRadius() {
     t.segmentCompleted = false;
     t.releaseFrame = false;
     if (!hit && !pending) {
+        // Off the model (a gap between parts, the background): the next dab
+        // that meets it starts a path of its own, joined to none before.
+        paint::BeginStrokePath();
         if (!f.tabletInput && !s.strokeActive) f.penDown = false;
         RestoreDragRadiusWhenEnded();
         PublishPen();
@@ -362,6 +365,10 @@ void PressureAndRadius() {
     // 13. Feed the stroke.
     RestoreDragRadiusWhenEnded();
     if (!IsSegmentMode(mode)) {
+        // A new stroke starts where it is pressed, whatever frames came
+        // between it and the last one (none at all in a quick press).
+        const bool begins = s.strokeActiveSnapshot && !t.previousStrokeActive;
+        if (begins) paint::BeginStrokePath();
         paint::FeedStroke();
         if (mode == kStrokeModeDragRadius && s.strokeActive) {
             DragRadiusDab();
@@ -372,7 +379,7 @@ void PressureAndRadius() {
             // the press and ends where the button came up all the same.
             const bool plain = !f.syntheticStroke && !paint::SmoothStrokeOn() && !picking &&
                                paint::AreaOperationMode == 0;
-            const bool pressed = plain && s.strokeActiveSnapshot && !t.previousStrokeActive;
+            const bool pressed = plain && begins;
             bool startedAtPress = false;
             if (pressed) {
                 float pointer[2] = {0, 0};
@@ -385,7 +392,16 @@ void PressureAndRadius() {
             t.releaseFrame = released;
             const int dabs = StrokeFrameDabs(s.strokeActive || pressed, t.previousStrokeActive && !pressed,
                                              startedAtPress, released);
-            for (int i = 0; i < dabs; ++i) paint::ApplyFrameDab();
+            float release[2] = {0, 0};
+            bool endedAtRelease = false;
+            if (released && scene::TakeReleasePosition(release)) {
+                float pointer[2] = {0, 0};
+                GetCursorPos2D(pointer);
+                const float dx = release[0] - pointer[0], dy = release[1] - pointer[1];
+                if (dx * dx + dy * dy >= 1.0f) endedAtRelease = paint::EndStrokeAtRelease(release, dabs);
+            }
+            if (!endedAtRelease)
+                for (int i = 0; i < dabs; ++i) paint::ApplyFrameDab();
         }
     }
 

@@ -149,34 +149,71 @@ void ResetPreviousDab(bool clearDistance) {
     if (clearDistance) s.DabPhase = 0;
 }
 
+void BeginStrokePath() { Stroke.NewPath = true; }
+
 bool StrokeLength(float* out) {
     if (!g_stroke.running) return false;
     if (out) *out = g_stroke.length;
     return true;
 }
 
-bool StartStrokeAtPress(const float press[2], int dabs) {
+namespace {
+
+// The scene's pen pick made under a view point instead of the pointer.
+void PickUnder(const float at[2], const float held[2]) {
+    app::SetCursorOverride(true, at[0], at[1]);
+    scene::SurfacePick record;
+    scene::AppScene.PickAtCursor(record);
+    app::SetCursorOverride(false, held[0], held[1]);
+}
+
+// The dabs placed from the surface under a view point other than the
+// pointer's (the press or the release, when the frame's later input moved
+// the pointer on); the pointer's own pick is restored afterwards. Nothing
+// when the pointer is held by a replay, the point is not finite or the pick
+// there is one of the texture view; a miss places its dabs only with
+// `evenOnMiss` (which ends the stroke's path there). True when dabs were
+// placed.
+bool DabsAtViewPoint(const float at[2], int dabs, bool evenOnMiss) {
     scene::PaintScene& sc = scene::AppScene;
     float held[2] = {0, 0};
-    if (app::GetCursorOverride(held) || !std::isfinite(press[0]) || !std::isfinite(press[1])) return false;
+    if (app::GetCursorOverride(held) || !std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
     const scene::SurfacePick current = sc.PenHit;
-    app::SetCursorOverride(true, press[0], press[1]);
-    scene::SurfacePick record;
-    sc.PickAtCursor(record);
-    app::SetCursorOverride(false, held[0], held[1]);
-    const scene::SurfacePick& at = sc.PenHit;
-    const bool hit = at.Hit && !at.TextureHit && at.Face >= 0 && at.Face < sc.Faces.NValues;
-    if (hit) {
-        StoreStrokeHit();
+    PickUnder(at, held);
+    const scene::SurfacePick& there = sc.PenHit;
+    const bool hit = there.Hit && !there.TextureHit && there.Face >= 0 && there.Face < sc.Faces.NValues;
+    const bool place = hit || (evenOnMiss && !there.Hit);
+    if (place) {
+        if (hit) StoreStrokeHit();
         for (int i = 0; i < dabs; ++i) ApplyFrameDab();
-        if (g_stroke.running) {
-            g_stroke.anchor[0] = StrokeAnchor[0] = press[0];
-            g_stroke.anchor[1] = StrokeAnchor[1] = press[1];
-        }
     }
     sc.PenHit = current;
-    if (hit) StoreStrokeHit();
-    return hit;
+    if (place) StoreStrokeHit();
+    return place;
+}
+
+}  // namespace
+
+bool StartStrokeAtPress(const float press[2], int dabs) {
+    if (!DabsAtViewPoint(press, dabs, false)) return false;
+    if (g_stroke.running) {
+        g_stroke.anchor[0] = StrokeAnchor[0] = press[0];
+        g_stroke.anchor[1] = StrokeAnchor[1] = press[1];
+    }
+    return true;
+}
+
+bool EndStrokeAtRelease(const float release[2], int dabs) { return DabsAtViewPoint(release, dabs, true); }
+
+bool PickAtViewPoint(const float at[2], scene::SurfacePick& out) {
+    scene::PaintScene& sc = scene::AppScene;
+    float held[2] = {0, 0};
+    if (app::GetCursorOverride(held) || !std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
+    const scene::SurfacePick current = sc.PenHit;
+    PickUnder(at, held);
+    out = sc.PenHit;
+    sc.PenHit = current;
+    return true;
 }
 
 bool StrokeStart(float point[3], float anchor[2]) {

@@ -104,6 +104,10 @@ void ClearLineStrokeState();
 // set to 0 with clearDistance.
 void SetStrokeSegmentBreak(bool on);
 void ResetPreviousDab(bool clearDistance);
+// The frame in which the button goes down, or one whose pointer meets no
+// model: the next dab on the model starts a path of its own where it lands,
+// joined to nothing the last stroke (or a hover elsewhere) left behind.
+void BeginStrokePath();
 // The per-dab radius factor: the frame's dabs take the effective radius times
 // it (1 outside a spline replay, which sets each point's share of the
 // largest radius).
@@ -123,6 +127,18 @@ void FeedStroke();
 // input moved the pointer. False, with nothing changed, when the pick there
 // meets no face of the model or the pointer is held by a replay.
 bool StartStrokeAtPress(const float press[2], int dabs);
+// Ends the stroke of the frame in which the button came up where it came up:
+// the frame's `dabs` last dabs are placed from the surface under the release
+// point (view pixels, y from the bottom), so that a pointer moved on within
+// the same frame draws nothing towards where it went. A release off the
+// model ends the path there. The pointer's own pick is restored. False, with
+// nothing changed, when the pointer is held by a replay or the release lies
+// in the texture view.
+bool EndStrokeAtRelease(const float release[2], int dabs);
+// The pick the pointer would have at a view point (view pixels, y from the
+// bottom), made as the frame's own is; the pointer's pick stays. False when
+// the pointer is held by a replay or the point is not finite.
+bool PickAtViewPoint(const float at[2], scene::SurfacePick& out);
 // The current stroke's start point (its first dab centre, display units)
 // and anchor (the pointer there, view pixels, y from the bottom; also
 // StrokeAnchor); false outside a stroke. RecastStrokeStart makes the start

@@ -270,13 +270,13 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
     cVec3 a = hit, b = s.PrevPoint;
     WorldToScreenClipped(a);
     WorldToScreenClipped(b);
-    if (a.Distance(b) < 0.05f) {
+    if (a.Distance(b) < 0.05f && !s.NewPath) {
         s.CurPoint = s.PrevPoint = hit;
         s.Radius = s.PrevRadius = radius;
         return;
     }
 
-    if (!s.Pick || s.SegmentBreak) {
+    if (!s.Pick || s.SegmentBreak || s.NewPath) {
         s.PrevPoint = hit;
         s.History2 = s.History1;
         s.History1 = s.PrevPoint;
@@ -291,6 +291,7 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
         s.PrevRadius = s.Radius;
     }
     s.Pick = &pick;
+    s.NewPath = false;
     s.CurPoint = hit;
     s.SpotMode = StrokeMode == kStrokeSpots || (StrokeMode < kStrokeSpots && pen && pen->DrawBySpots && !pen->UseSpacing);
     s.Radius = radius;

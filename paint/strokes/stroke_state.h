@@ -106,6 +106,10 @@ struct StrokeState {
     // Set by the spline replay while it moves to the start of a new segment:
     // every dab then starts a new path, so that no line joins the segments.
     bool SegmentBreak = false;
+    // Set in the frame in which the button goes down: the next dab on the
+    // model starts the stroke's path where it lands, whatever centres and
+    // pick the frames before left (the last stroke's end, a hover elsewhere).
+    bool NewPath = false;
     // The depth of a finished shape's centre (clip-space depth of the picked
     // point plus the pen depth times the scene scale).
     float ReferenceDepth = 0;

@@ -286,9 +286,50 @@ bool TriStorage::Pick(float x, float y, SurfaceHit& out, bool textureMode) {
     return out.Kind != -1;
 }
 
+namespace {
+
+// A texel of the store (colour with the opacity in its top byte) as captured.
+void TakeTexel(uint32_t colour, float specular, float height, CapturedTexel& out) {
+    out.Colour[0] = float(colour & 0xFF);
+    out.Colour[1] = float((colour >> 8) & 0xFF);
+    out.Colour[2] = float((colour >> 16) & 0xFF);
+    out.Opacity = float(colour >> 24) / 255.0f;
+    out.Specular = specular;
+    out.Height = height;
+}
+
+}  // namespace
+
 void TriStorage::SampleHit(const SurfaceHit& hit, CapturedTexel& out) const {
     scene::PaintScene& s = scene::AppScene;
     const int layerId = s.CurrentLayerId;
+    if (ThroughAllLayers && hit.Kind == 1 && hit.Grid) {
+        // The composited texels, as the view shows them (texture picks count
+        // whole texels).
+        scene::GridTexel texel{};
+        const float w = TextureFlag ? float(hit.Grid->Width) : 1.0f, h = TextureFlag ? float(hit.Grid->Height) : 1.0f;
+        const float u = TextureFlag ? (std::floor(hit.U) + 0.5f) / w : hit.U;
+        const float v = TextureFlag ? (std::floor(hit.V) + 0.5f) / h : hit.V;
+        hit.Grid->SampleComposite(u, v, &texel);
+        TakeTexel(texel.Colour, float(texel.Specular), texel.Depth, out);
+        return;
+    }
+    if (ThroughAllLayers && hit.Kind == 2 && hit.Face >= 0 && hit.Face < s.Faces.NValues) {
+        // The face's composited colour and relief at the hit.
+        comms::cVec3 position, normal(0, 0, 1), base(0, 0, 1);
+        uint32_t colour = 0xFF808080u;
+        float opacity = 0;
+        s.SamplePatch(hit.Face, hit.S, hit.T, &position, &normal, &colour, &opacity, &base, nullptr);
+        float c[4];
+        UnpackColor(colour, c);
+        out.Colour[0] = c[0], out.Colour[1] = c[1], out.Colour[2] = c[2];
+        out.Specular = c[3];
+        out.Opacity = 1.0f;
+        scene::LayerMicroVertex point;
+        s.SampleCurrentLayerPointIfAny(hit.Face, hit.S, hit.T, point);
+        out.Height = normal.Dot(point.Displacement);
+        return;
+    }
     if (hit.Kind == 1 && hit.Grid) {
         scene::TileLayerTexel sample{};
         bool have = false;
@@ -303,14 +344,7 @@ void TriStorage::SampleHit(const SurfaceHit& hit, CapturedTexel& out) const {
             hit.Grid->SampleUV(hit.U, hit.V, layerId, &sample, false);
             have = true;
         }
-        if (have) {
-            out.Colour[0] = float(sample.Colour & 0xFF);
-            out.Colour[1] = float((sample.Colour >> 8) & 0xFF);
-            out.Colour[2] = float((sample.Colour >> 16) & 0xFF);
-            out.Opacity = float(sample.Colour >> 24) / 255.0f;
-            out.Specular = float(sample.Specular);
-            out.Height = sample.Depth;
-        }
+        if (have) TakeTexel(sample.Colour, float(sample.Specular), sample.Depth, out);
     } else if (hit.Kind == 2 && hit.Face >= 0 && hit.Face < s.Faces.NValues) {
         // The current layer at the hit's face coordinates, read across the
         // face's edges like every patch sample; a face without the layer

@@ -61,6 +61,9 @@ public:
     int Key = 0;
     std::vector<comms::cVec3> Positions;  // every vertex x scene scale
     bool TextureFlag = false;             // read texels (the texture view)
+    // Read what the view shows there (every visible layer composited), not
+    // the current layer alone.
+    bool ThroughAllLayers = false;
 
     void ReleaseTrees();
     // Vertex count; with volumes also 1024 per volume, 77831 per undo step

@@ -17,6 +17,7 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
+#include "paint/strokes/tri_storage.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -55,7 +56,6 @@ namespace {
 // The rotation of the last sector count used (10000: none yet).
 int g_lastSectors = 10000;
 float g_cos = 1, g_sin = 0;
-bool g_throughAllLayers = false;
 
 bool SymmetricCopy() { return CloneTool::CloneType == 4 && (SymmetryFlags & 7) != 0; }
 
@@ -351,7 +351,7 @@ void CloneTool::ProcessInput() {
         if (app::PaintRoom().shiftSmoothing) {
             TheSmoothModificator().Apply();
         } else if (down && Stroke.Pick && !app::IsUiCapturingInput()) {
-            g_throughAllLayers = ThroughAllLayers;
+            CloneSurfaceStore().ThroughAllLayers = ThroughAllLayers;
             if (SymmetricCopy())
                 RunModificator(CloneVertexOp, true, false);
             else
@@ -385,6 +385,7 @@ void CloneTool::DrawOverlay() {
 }
 
 void CloneTool::DoDab(float x, float y, float width, float height) {
+    CloneSurfaceStore().ThroughAllLayers = ThroughAllLayers;
     const Rect rect{x, y, width, height};
     CollectFacesInRect(rect);
     ApplyDabWithSymmetry(CloneVertexOp, rect, 0, true);

@@ -9,8 +9,10 @@
 #include "ClassEngine/members.h"
 #include "app/startup/app_main.h"
 #include "app/frame/overlay_drawing.h"
+#include "paint/strokes/frame_stroke.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
+#include "scene/picks/press_position.h"
 #include "ui/panels/panels.h"
 
 namespace paint {
@@ -68,13 +70,22 @@ void MeasureTool::UpdateMeasureScale() {
 
 void MeasureTool::ProcessInput() {
     UpdateMeasureScale();
+    // The pen is down with a tablet's pen or while the mouse draws a stroke.
+    const bool down = app::Frame().penDown || app::PaintRoom().strokeActive;
+    const bool pressed = down && !wasDown;
+    wasDown = down;
     const scene::SurfacePick& hit = scene::AppScene.PenHit;
-    if (!hit.Hit) return;
     const float s = scene::AppScene.DisplayScale;
+    // The first point is where the button went down, also when the frame
+    // took the press with later moves (a slow frame sees the pointer past
+    // the press).
+    scene::SurfacePick press;
+    if (pressed && s != 0.0f && PickAtViewPoint(scene::LastCursorPosition, press) && press.Hit)
+        firstPoint[0] = press.Point.x / s, firstPoint[1] = press.Point.y / s, firstPoint[2] = press.Point.z / s;
+    if (!hit.Hit) return;
     if (s == 0.0f) return;
     const float picked[3] = {hit.Point.x / s, hit.Point.y / s, hit.Point.z / s};
-    // The pen is down with a tablet's pen or while the mouse draws a stroke.
-    if (app::Frame().penDown || app::PaintRoom().strokeActive) {
+    if (down) {
         std::memcpy(secondPoint, picked, sizeof secondPoint);
         const comms::cVec3 a(firstPoint[0] * s, firstPoint[1] * s, firstPoint[2] * s);
         const comms::cVec3 b(secondPoint[0] * s, secondPoint[1] * s, secondPoint[2] * s);

@@ -25,6 +25,7 @@ public:
     float Length = 0;                 // last measured distance, display units
     float firstPoint[3] = {0, 0, 0};  // surface points, scene units
     float secondPoint[3] = {0, 0, 0};
+    bool wasDown = false;  // the pen was down in the frame before
 
     float GetOrderKey() override { return 17.0f; }
     bool IsActive() override { return active; }

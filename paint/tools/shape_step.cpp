@@ -4,6 +4,7 @@
 // finishing a shape into the current tool, and the recent store file picked
 // in an options panel.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +156,13 @@ void StrokeShapeStep() {
             case kShapeRectangle:
                 if (s.moveDrag) s.rect[0] += dx, s.rect[1] += dy;
                 if (!s.present && down) {
-                    s.rect[0] = p[0], s.rect[1] = p[1], s.rect[2] = s.rect[3] = 0;
+                    float start[2];
+                    ShapeStartPointer(start);
+                    s.rect[0] = start[0], s.rect[1] = start[1];
+                    float w = p[0] - start[0], h = p[1] - start[1];
+                    if (ShapeMode == kShapeSquare) w = std::copysign(std::min(std::fabs(w), std::fabs(h)), w),
+                                                   h = std::copysign(std::fabs(w), h);
+                    s.rect[2] = w, s.rect[3] = h;
                     s.present = true;
                 }
                 break;
@@ -210,8 +217,9 @@ void StrokeShapeStep() {
             case kShapeCircle:
                 if (s.moveDrag) s.centre[0] += dx, s.centre[1] += dy;
                 if (!s.present && down) {
-                    s.centre[0] = p[0], s.centre[1] = p[1];
-                    s.radii[0] = s.radii[1] = 0;
+                    ShapeStartPointer(s.centre);
+                    s.radii[0] = std::fabs(p[0] - s.centre[0]), s.radii[1] = std::fabs(p[1] - s.centre[1]);
+                    if (ShapeMode == kShapeCircle) s.radii[0] = s.radii[1] = std::max(s.radii[0], s.radii[1]);
                     s.present = true;
                 }
                 break;

@@ -29,6 +29,7 @@
 #include "platform/win32/window.h"
 #include "retopo/uv/transform_control.h"
 #include "scene/model/face_loop.h"
+#include "scene/picks/press_position.h"
 #include "scene/model/paint_scene.h"
 #include "scene/picks/ray_tests.h"
 #include "scene/picks/scene_widget.h"
@@ -296,6 +297,16 @@ void ResetStrokeShapes() {
 
 bool InSplineMode() { return ShapeMode == kShapeSpline || StrokeMode == kStrokeModeSplineEx; }
 
+namespace {
+
+void ShapePointerOf(const float m[2], float out[2]) {
+    const float h = WindowHeight();
+    out[0] = m[0];
+    out[1] = h > 0 ? h - m[1] : m[1];  // the engine counts y up from the bottom
+}
+
+}  // namespace
+
 void ShapePointer(float out[2]) {
     if (g_pointerFixed) {
         out[0] = g_fixedPointer[0];
@@ -303,9 +314,14 @@ void ShapePointer(float out[2]) {
         return;
     }
     const comms::cVec2& m = comms::cInput::GetMousePos();
-    const float h = WindowHeight();
-    out[0] = m.x;
-    out[1] = h > 0 ? h - m.y : m.y;  // the engine counts y up from the bottom
+    const float at[2] = {m.x, m.y};
+    ShapePointerOf(at, out);
+}
+
+void ShapeStartPointer(float out[2]) {
+    float m[2];
+    if (!g_pointerFixed && scene::TakePressMousePosition(m)) ShapePointerOf(m, out);
+    else ShapePointer(out);
 }
 
 void SetShapePointerForTests(const float* pointer) {

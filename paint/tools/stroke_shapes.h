@@ -104,6 +104,10 @@ bool InSplineMode();
 // The pointer in window pixels. Tests may fix it (null returns to the real
 // pointer), standing in for the person at the mouse.
 void ShapePointer(float out[2]);
+// Where a shape that begins now starts: the pointer of the press not taken
+// yet (a frame that took the press with later moves sees the pointer past
+// it), else the pointer.
+void ShapeStartPointer(float out[2]);
 void SetShapePointerForTests(const float* pointer);
 // The pointer lies over the free area of the 3D view.
 bool PointerOverViewport(const float p[2]);

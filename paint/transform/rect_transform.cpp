@@ -702,7 +702,7 @@ bool RectTransformTool::OnKeyDown(int key) {
         r.source[0] = r.source[1] = 0, r.source[2] = r.source[3] = 1;
         if (ShapeMode == 0) {
             StrokeMode = 0;
-            ShapeMode = 1;
+            ShapeMode = kShapeRectangle;
         }
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "paint/fill/fill_members.h"
 #include "paint/tools/store_files.h"
+#include "paint/tools/stroke_shapes.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
@@ -32,7 +33,9 @@ void RectTransformTool::OnActivate() {
         savedShape = 0;
         savedPressMode = StrokeMode;
         StrokeMode = 0;
-        ShapeMode = 1;
+        // The rectangle (not the square): the region is as wide and high as
+        // the drag.
+        ShapeMode = kShapeRectangle;
     }
     active = 1;
 }

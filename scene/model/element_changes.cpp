@@ -10,6 +10,7 @@
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "ui/commands/layer_commands.h"
 
 namespace scene {
 
@@ -107,6 +108,7 @@ bool OneSubObject::OnMemberChanged(void*, void*, void*, void* member) {
 bool OneLayerInfo::OnMemberChanged(void*, void*, void*, void* member) {
     const char* name = static_cast<const char*>(member);
     if (!name || std::strcmp(name, "Name") != 0) paint::RecompositeLayer(AppScene, LayerID);
+    ui::NoteLayerRecordEdit(*this);
     return false;
 }
 

@@ -77,6 +77,7 @@ bool SceneWidget::OnKeyUp(int key) {
     if (disabled) return false;
     switch (key) {
     case kKeyLeftButton:
+        RecordReleasePosition();
         if (OfferInputToBackground(ToolInput::LeftUp)) return true;
         PrepareToolInput(ToolInput::LeftUp);
         return ActiveToolInput(ToolInput::LeftUp);

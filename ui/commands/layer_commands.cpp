@@ -141,6 +141,29 @@ bool Edited(const LayerEditValue<T>& pair) {
     return pair.edited != pair.applied;
 }
 
+// Every edit value that changes the picture, with its member of the record
+// (the transparency lock is none).
+template <class F>
+void ForEachCounted(LayerEdits& e, OneLayerInfo& l, F&& f) {
+    f(e.ColorOp, l.ColorOp);
+    f(e.DepthOp, l.DepthOp);
+    f(e.LinkedLayer, l.LinkedLayer);
+    f(e.InverseLinkage, l.InverseLinkage);
+    f(e.ColorTransparency, l.ColorTransparency);
+    f(e.DepthTransparency, l.DepthTransparency);
+    f(e.EmbossPower, l.EmbossPower);
+    f(e.Contrast, l.Contrast);
+    f(e.Brightness, l.Brightness);
+    f(e.SpecContrast, l.SpecContrast);
+    f(e.SpecularMod, l.SpecularMod);
+    f(e.SpecBrightness, l.SpecBrightness);
+}
+
+// The edit is written once the button is up (a click or a drag let go).
+void CloseEditOnRelease(PaintScene& s) {
+    if (PendingEdit().open && !app::IsKeyPressed(1)) ClosePendingEdit(s);
+}
+
 }  // namespace
 
 bool SyncCurrentLayerEdits() {
@@ -157,36 +180,52 @@ bool SyncCurrentLayerEdits() {
     LayerEdits& e = CurrentLayerEdits();
     // Every counted value is checked before any is written: the snapshot
     // the undo step restores must be the list before this change.
-    const bool counted = Edited(e.ColorOp) || Edited(e.DepthOp) || Edited(e.LinkedLayer) ||
-                         Edited(e.InverseLinkage) || Edited(e.ColorTransparency) || Edited(e.DepthTransparency) ||
-                         Edited(e.EmbossPower) || Edited(e.Contrast) || Edited(e.Brightness) ||
-                         Edited(e.SpecContrast) || Edited(e.SpecularMod) || Edited(e.SpecBrightness);
+    bool counted = false;
+    ForEachCounted(e, *l, [&counted](const auto& pair, const auto&) { counted = counted || Edited(pair); });
     if (counted && !pending.open) {
         paint::SaveLayerListXml(s, pending.before);
         pending.open = true;
         pending.layerId = l->LayerID;
     }
-    SyncOne(e.ColorOp, l->ColorOp);
-    SyncOne(e.DepthOp, l->DepthOp);
-    SyncOne(e.LinkedLayer, l->LinkedLayer);
-    SyncOne(e.InverseLinkage, l->InverseLinkage);
-    SyncOne(e.ColorTransparency, l->ColorTransparency);
-    SyncOne(e.DepthTransparency, l->DepthTransparency);
-    SyncOne(e.EmbossPower, l->EmbossPower);
-    SyncOne(e.Contrast, l->Contrast);
-    SyncOne(e.Brightness, l->Brightness);
-    SyncOne(e.SpecContrast, l->SpecContrast);
-    SyncOne(e.SpecularMod, l->SpecularMod);
-    SyncOne(e.SpecBrightness, l->SpecBrightness);
+    ForEachCounted(e, *l, [](auto& pair, auto& field) { SyncOne(pair, field); });
     // The transparency lock is no change of the picture and writes no step.
     SyncOne(e.LockTransparency, l->LockTransparency);
     if (counted) {
         paint::FreeFaceBufferCache();
         paint::RecompositeLayer(s, l->LayerID);
     }
-    if (pending.open && !app::IsKeyPressed(1)) ClosePendingEdit(s);
+    CloseEditOnRelease(s);
     return false;
 }
+
+void NoteLayerRecordEdit(const OneLayerInfo& edited) {
+    PaintScene& s = Scene();
+    PendingLayerEdit& pending = PendingEdit();
+    OneLayerInfo* l = FindLayer(edited.LayerID);
+    if (!l || l != &edited || l->LayerID != s.CurrentLayerId) return;
+    if (pending.open && pending.layerId != l->LayerID) ClosePendingEdit(s);
+    LayerEdits& e = CurrentLayerEdits();
+    if (!pending.open) {
+        bool changed = false;
+        ForEachCounted(e, *l, [&changed](const auto& pair, const auto& field) {
+            changed = changed || pair.applied != field;
+        });
+        if (!changed) return;
+        // The edit values still hold the record as it was before this
+        // change: the list is saved with those for the step's snapshot.
+        LayerEdits now;
+        ForEachCounted(now, *l, [](auto& pair, auto& field) { pair.applied = field; });
+        ForEachCounted(e, *l, [](const auto& pair, auto& field) { field = pair.applied; });
+        paint::SaveLayerListXml(s, pending.before);
+        ForEachCounted(now, *l, [](const auto& pair, auto& field) { field = pair.applied; });
+        pending.open = true;
+        pending.layerId = l->LayerID;
+    }
+    LoadLayerEdits(*l);
+    CloseEditOnRelease(s);
+}
+
+void FinishLayerEditOnRelease() { CloseEditOnRelease(Scene()); }
 
 void SelectLayer(int id) {
     PaintScene& s = Scene();

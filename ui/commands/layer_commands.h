@@ -40,6 +40,13 @@ void LoadLayerEdits(const scene::OneLayerInfo& layer);
 // LockTransparency recomposites the layer and writes a layer undo step.
 // Nothing without layers or without a current layer.
 bool SyncCurrentLayerEdits();
+// A member of the current layer's record edited in place (the Blending dock
+// edits the record itself): the edit opens as the panel's own edits do and
+// is one undo step once the button is up; the edit values follow.
+void NoteLayerRecordEdit(const scene::OneLayerInfo& layer);
+// Every frame: writes the step of an open edit once the button is up, also
+// while the Layers dock is hidden behind the Blending tab.
+void FinishLayerEditOnRelease();
 
 // ---- stack commands
 // Id >= 0 makes the layer current and loads its edit values; -65536 adds a

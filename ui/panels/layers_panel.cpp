@@ -512,6 +512,7 @@ bool BuildLayersPanel() {
     if (s.CurrentLayerId == -1 || s.Faces.NValues == 0) return false;
     OneLayerInfo* current = s.GetLayerById(s.CurrentLayerId);
     if (!LayersDock()) CreateLayerDocks();
+    FinishLayerEditOnRelease();
     KeepDocksShownAcrossRebuilds();
     KeepLayerDocksTogether();
     BaseWidget* layers = LayersDock();

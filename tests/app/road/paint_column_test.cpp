@@ -24,6 +24,7 @@
 #include "paint/curves/curve_tools.h"
 #include "paint/tools/measure_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "paint/transform/rect_transform_tool.h"
 #include "platform/win32/messages.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -472,5 +473,103 @@ TEST_P(CurveOnSphere, TheMarkStaysAfterEscapeAndCtrlZTakesItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, CurveOnSphere, ::testing::ValuesIn(kSphereCurves),
                          [](const ::testing::TestParamInfo<SphereCurveRow>& i) { return std::string(i.param.name); });
+
+// A quick press and drag at a low frame rate: the frame takes the move to
+// the press point, the press and the drag's moves at once. The measure and
+// the transform's rectangle start where the button went down all the same:
+// the quick measure gives the length a slow drag between the same points
+// gives, and the quick rectangle is as wide and high as the drag. Both once
+// started from where the pointer was in the frame before.
+class QuickPress : public road::ProgramRun {};
+
+TEST_F(QuickPress, TheMeasureAndTheRectangleStartWhereTheButtonWentDown) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << PlateObj(48);
+    {
+        std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
+        std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
+    }
+    auto answers = std::make_unique<testing_support::ModalAnswers>(std::vector<int>{1});  // the import question
+    int c[2] = {0, 0};
+    auto* script = new Script;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    script->Do([&] { answers.reset(); });
+    script->Do([&] {
+        const float* w = app::Frame().workViewport;
+        c[0] = int(w[0] + w[2] / 2), c[1] = int(w[1] + w[3] / 2);
+    });
+    auto choose = [&](const char* hint) {
+        const std::string name = std::string("$") + hint;
+        road::ClickUntil(
+            *script, [name] { return ui::InterfaceRoot() ? ui::InterfaceRoot()->FindChild(name, true) : nullptr; },
+            [] { return true; },
+            [hint] {
+                const char* h = paint::GetActiveTool()->GetHintKey();
+                return h && std::string(h) == hint;
+            });
+    };
+    auto away = [&] {
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, c[0] - 30, c[1] - 150); });
+        script->Wait(6);
+    };
+    // A drag from (x0, y0) to (x1, y1) from the middle: frame by frame, or
+    // the move there, the press and the moves within one frame and the
+    // release in the next.
+    auto drag = [&](int x0, int y0, int x1, int y1, bool quick) {
+        constexpr int kSteps = 10;
+        if (quick) {
+            script->Do([&, x0, y0, x1, y1] {
+                Post(win32::WM_MOUSEMOVE, 0, c[0] + x0, c[1] + y0);
+                Post(win32::WM_LBUTTONDOWN, 1, c[0] + x0, c[1] + y0);
+                for (int k = 1; k <= kSteps; ++k)
+                    Post(win32::WM_MOUSEMOVE, 1, c[0] + x0 + (x1 - x0) * k / kSteps, c[1] + y0 + (y1 - y0) * k / kSteps);
+            });
+        } else {
+            script->Do([&, x0, y0] { Post(win32::WM_MOUSEMOVE, 0, c[0] + x0, c[1] + y0); });
+            script->Wait(2);
+            script->Do([&, x0, y0] { Post(win32::WM_LBUTTONDOWN, 1, c[0] + x0, c[1] + y0); });
+            for (int k = 1; k <= kSteps; ++k)
+                script->Do([&, x0, y0, x1, y1, k] {
+                    Post(win32::WM_MOUSEMOVE, 1, c[0] + x0 + (x1 - x0) * k / kSteps, c[1] + y0 + (y1 - y0) * k / kSteps);
+                });
+        }
+        script->Do([&, x1, y1] { Post(win32::WM_LBUTTONUP, 0, c[0] + x1, c[1] + y1); });
+        script->Wait(3);
+    };
+
+    float slow = 0, quick = 0;
+    choose("MEASURE_TOOL_HINT");
+    away();
+    drag(-100, -40, 100, 40, false);
+    script->Do([&] { slow = paint::GetMeasureTool().Length; });
+    away();
+    drag(-100, -40, 100, 40, true);
+    script->Do([&] { quick = paint::GetMeasureTool().Length; });
+    away();
+
+    // The transform's rectangle, 200 x 80 pixels.
+    float size[2] = {0, 0};
+    choose("TRANSFORM_TOOL_HINT");
+    away();
+    drag(-100, -40, 100, 40, true);
+    script->Do([&] {
+        const auto& k = paint::RectState().corners;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (const auto& p : k)
+            for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        size[0] = hi[0] - lo[0], size[1] = hi[1] - lo[1];
+    });
+    script->Do([] { Key(win32::WM_KEYDOWN, kVkEscape); });
+    script->Do([] { Key(win32::WM_KEYUP, kVkEscape); });
+    script->Wait(3);
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    EXPECT_GT(slow, 0.0f);
+    EXPECT_NEAR(quick, slow, slow * 0.02f) << "the quick measure against the slow one";
+    // The rectangle may take a margin around the drag.
+    EXPECT_NEAR(size[0], 200.0f, 12.0f);
+    EXPECT_NEAR(size[1], 80.0f, 12.0f);
+}
 
 }  // namespace

@@ -71,6 +71,33 @@ std::string GridObj(int n) {
     return obj;
 }
 
+// A model of separate mesh parts: two plates of w x h quads facing +z, one
+// above the other with a gap between them, each an object of its own with its
+// own half of the UV square.
+std::string TwoPlatesObj(int w, int h) {
+    std::string obj;
+    int first = 1;
+    for (int part = 0; part < 2; ++part) {
+        obj += std::string("o plate") + char('A' + part) + "\ng plate" + char('A' + part) + "\n";
+        const double y0 = part == 0 ? h + 1.5 : 0;
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "v " + std::to_string(i) + " " + std::to_string(y0 + j) + " 0\n";
+        for (int j = 0; j <= h; ++j)
+            for (int i = 0; i <= w; ++i)
+                obj += "vt " + std::to_string(double(i) / w) + " " + std::to_string((part + double(j) / h) / 2) + "\n";
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const int a = first + j * (w + 1) + i, b = a + 1, c = a + w + 2, d = a + w + 1;
+                obj += "f";
+                for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+                obj += "\n";
+            }
+        first += (w + 1) * (h + 1);
+    }
+    return obj;
+}
+
 // Every composited texel colour of the first render target's texel store,
 // in tile order.
 std::vector<uint32_t> StoreTexels() {
@@ -547,6 +574,94 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
 }
 
 
+// The strokes of two parts of a model kept apart, once more with real X
+// events: the first stroke let go with the pointer's move on to the lower
+// part sent at once after the release (one frame takes both when frames are
+// slow), the pointer over the upper part again, then the second stroke
+// across the lower part. No line of paint joins where the first ended to
+// where the pointer went, nor where the pointer was over the upper part to
+// where the second stroke began.
+TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
+    const std::string obj = user + "/parts.obj";
+    std::ofstream(obj) << TwoPlatesObj(24, 8);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+    road::XShot model, painted;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(model) && !road::IsBackground(model.At(cx, cy - 120)); }));
+    road::Pause(1500);
+    x.Chord({"2"});
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(model));
+    // The plates as the program frames them at this window size: the upper
+    // one under the row 120 pixels above the middle, the lower one under the
+    // row 100 below it.
+    const int upper = cy - 120, lower = cy + 100;
+    for (int px = cx - 150; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, upper))) << px - cx;
+    for (int px = cx - 150; px <= cx + 150; px += 25) ASSERT_FALSE(road::IsBackground(model.At(px, lower))) << px - cx;
+
+    // The first stroke; the release and the move on in one command.
+    x.MoveTo(cx - 150, upper);
+    road::Pause(350);
+    x.Xdo({"mousedown", "1"});
+    road::Pause(200);
+    for (int s = 1; s <= 20; ++s) {
+        x.Xdo({"mousemove", std::to_string(cx - 150 + 15 * s), std::to_string(upper)});
+        road::Pause(60);
+    }
+    road::Pause(200);
+    x.Xdo({"mouseup", "1", "mousemove", std::to_string(cx - 100), std::to_string(lower)});
+    road::Pause(1500);
+    x.MoveTo(cx + 250, upper - 80);
+    road::Pause(1000);
+    // The second stroke across the lower plate.
+    x.Drag(cx - 150, lower, cx + 150, lower, 20);
+    x.MoveTo(awayX, awayY);
+    int shown = 0;
+    const auto strokeDone = [&] {
+        if (!x.Shot(painted)) return false;
+        shown = 0;
+        for (int px = cx - 130; px <= cx + 130; px += 20) shown += Shot::Distance(model.At(px, lower), painted.At(px, lower)) > 24;
+        return shown == 14;
+    };
+    EXPECT_TRUE(road::XSession::WaitFor(15000, strokeDone)) << "the second stroke covers " << shown << " of 14 points of its row";
+    road::Pause(1000);
+    ASSERT_TRUE(x.Shot(painted));
+    struct Line {
+        const char* what;
+        int x0, y0, x1, y1;
+    };
+    const Line lines[] = {
+        {"after the release", cx + 150, upper, cx - 100, lower},
+        {"before the second stroke", cx + 250, upper - 80, cx - 150, lower},
+    };
+    for (const Line& l : lines) {
+        int band = 0, looked = 0;
+        for (double t = 0.15; t <= 0.85; t += 0.025) {
+            const int px = int(std::lround(l.x0 + (l.x1 - l.x0) * t)), py = int(std::lround(l.y0 + (l.y1 - l.y0) * t));
+            if (std::abs(py - upper) < 14 || std::abs(py - lower) < 14) continue;
+            ++looked;
+            for (int dx = -2; dx <= 2; ++dx)
+                if (Shot::Distance(model.At(px + dx, py), painted.At(px + dx, py)) > 24) {
+                    ++band;
+                    break;
+                }
+        }
+        EXPECT_GT(looked, 10) << l.what;
+        EXPECT_EQ(band, 0) << l.what << ": of " << looked << " points along the line";
+    }
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+}
+
 // The pixels of a row from x0 to x1 that show the colour, and the widest run
 // of those that do not.
 struct RowCover {
@@ -747,6 +862,20 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     x.Stop();
 }
 
+// The start of a road on the model named on the command line: once it is
+// loaded, the unlit colour view (key 2), and the middle of the view read into
+// centre when the step runs.
+void StartInUnlitView(Script& script, int* centre) {
+    script.Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script.Wait(5);
+    road::Chord(script, {'2'});
+    script.Wait(3);
+    script.Do([centre] {
+        const float* w = app::Frame().workViewport;
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+    });
+}
+
 // A stroke whose input comes faster than the frames (a busy machine, the
 // first frame after the program rested): each frame takes all the input
 // since the last one at once, here the press with the first moves, then
@@ -763,15 +892,8 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     int centre[2] = {0, 0};
     Shot painted;
     auto* script = new Script;
-    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
-    script->Wait(5);
-    road::Chord(*script, {'2'});
-    script->Wait(3);
-    script->Do([&] {
-        const float* w = app::Frame().workViewport;
-        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
-        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] - 40);
-    });
+    StartInUnlitView(*script, centre);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1] - 40); });
     script->Wait(2);
     // Three frames: the press and 8 moves, 8 moves, 8 moves and the release.
     for (int bunch = 0; bunch < 3; ++bunch)
@@ -802,6 +924,101 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     for (int y : {centre[1] - 40, centre[1] + 40}) {
         const RowCover c = CoverOfRow(painted, centre[0] - 118, centre[0] + 118, y, want);
         EXPECT_EQ(c.covered, 237) << "row " << y - centre[1] << ": widest gap " << c.widestGap;
+    }
+}
+
+// On a model of separate parts, a stroke across the upper part and then one
+// across the lower part stay apart, however the frames and the pointer fall:
+// the first ends where the button came up although the pointer moved on
+// within the same frame (a slow frame on a model of many parts), and the
+// second, pressed beside the model and dragged onto the lower part, starts
+// where it meets the model; nothing is painted along the line from the end
+// of the first to the start of the second. The stroke's first dab on the
+// model once joined the last dab of the stroke before.
+TEST_F(MainRoad, StrokesOnTwoPartsOfAModelStayApart) {
+    const std::string obj = user + "/parts.obj";
+    std::ofstream(obj) << TwoPlatesObj(24, 8);
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    int centre[2] = {0, 0};
+    Shot model, between, painted;
+    auto* script = new Script;
+    StartInUnlitView(*script, centre);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250); });
+    script->Wait(3);
+    script->Do([&] { model.Take(); });
+    // The first stroke, frame by frame, across the upper plate (the plates
+    // are seen at a slant: both rows cross both plates from x0 to x1).
+    constexpr int kX0 = -60, kX1 = 110, kRow = 80, kOff = -220, kHoverX = 150, kHoverY = 120;
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kX0, centre[1] - kRow); });
+    script->Wait(2);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] + kX0, centre[1] - kRow); });
+    for (int step = 1; step <= 17; ++step)
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] + kX0 + 10 * step, centre[1] - kRow); });
+    // Let go, and within the same frame on to where the second stroke starts.
+    script->Do([&] {
+        Post(win32::WM_LBUTTONUP, 0, centre[0] + kX1, centre[1] - kRow);
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] + kX0, centre[1] + kRow);
+    });
+    script->Wait(6);
+    script->Do([&] { between.Take(); });
+    // The pointer over the upper plate once more, then straight beside the
+    // lower plate, on no part of the model, where the second stroke is
+    // pressed and dragged onto the lower plate and across it, frame by frame.
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kHoverX, centre[1] - kHoverY); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] + kOff, centre[1] + kRow); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] + kOff, centre[1] + kRow); });
+    for (int x = kOff + 10; x <= kX1; x += 10)
+        script->Do([&, x] { Post(win32::WM_MOUSEMOVE, 1, centre[0] + x, centre[1] + kRow); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0] + kX1, centre[1] + kRow); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 250); });
+    script->Wait(6);
+    script->Do([&] { painted.Take(); });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(painted.height, 0);
+    const int cx = centre[0], cy = centre[1];
+    // Both plates lie under both rows, and the first stroke shows.
+    int onModel = 0, first = 0, second = 0;
+    for (int x = cx + kX0 + 10; x <= cx + kX1 - 10; x += 10) {
+        onModel += !road::IsBackground(model.At(x, cy - kRow)) && !road::IsBackground(model.At(x, cy + kRow));
+        first += Shot::Distance(model.At(x, cy - kRow), between.At(x, cy - kRow)) > 24;
+        second += Shot::Distance(between.At(x, cy + kRow), painted.At(x, cy + kRow)) > 24;
+    }
+    EXPECT_EQ(onModel, 16);
+    EXPECT_TRUE(road::IsBackground(model.At(cx + kOff, cy + kRow))) << "the second stroke is pressed beside the model";
+    EXPECT_EQ(first, 16);
+    EXPECT_EQ(second, 16) << "the second stroke covers its row";
+    // Nothing is painted along the line from where the first stroke was let
+    // go to where the pointer went in the same frame, nor along the line from
+    // where the pointer last was over the model to where the second stroke
+    // met it (away from both rows and the gap between the plates).
+    struct Line {
+        const char* what;
+        int x0, y0, x1, y1;
+        double from, to;
+    };
+    const Line lines[] = {
+        {"after the release", kX1, -kRow, kX0, kRow, 0.25, 0.75},
+        {"before the second stroke", kHoverX, -kHoverY, kX0 - 20, kRow, 0.3, 0.75},
+    };
+    for (const Line& l : lines) {
+        int band = 0, looked = 0;
+        for (double t = l.from; t <= l.to; t += 0.025) {
+            const int x = int(std::lround(cx + l.x0 + (l.x1 - l.x0) * t));
+            const int y = int(std::lround(cy + l.y0 + (l.y1 - l.y0) * t));
+            if (std::abs(y - cy) < 12 || std::abs(std::abs(y - cy) - kRow) < 12) continue;
+            ++looked;
+            for (int dx = -2; dx <= 2; ++dx)
+                if (Shot::Distance(model.At(x + dx, y), painted.At(x + dx, y)) > 24) {
+                    ++band;
+                    break;
+                }
+        }
+        EXPECT_GT(looked, 8) << l.what;
+        EXPECT_EQ(band, 0) << l.what << ": of " << looked << " points along the line";
     }
 }
 

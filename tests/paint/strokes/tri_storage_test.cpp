@@ -159,4 +159,45 @@ TEST(TriStorage, ThePatchFaceIsReadAtItsFaceCoordinatesAcrossItsEdges) {
     s.Clear(false);
 }
 
+// Cloning through all layers reads what the view shows: on an empty upper
+// layer over a painted one, the current layer alone holds nothing there,
+// every visible layer composited holds the lower layer's paint.
+TEST(TriStorage, ThroughAllLayersTheTexelStoreIsReadAsTheViewShowsIt) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildQuadGrid(s, 1);
+    s.DisplayScale = 1;
+    paint::AddLayer(s, true, -1, 1);
+    scene::MicroVertexGrid* grid = scene_testing::AddTexelStoreFace(s, 0, 16, 16, 1.0f / 16);
+    ASSERT_NE(grid, nullptr);
+    scene::MicroVertexTile* tile = grid->TileAt(0, 0);
+    ASSERT_TRUE(tile && tile->Current);
+    // Texels the face covers; the lower layer: red 230, green 120, blue 20,
+    // full coverage.
+    for (scene::GridTexel& t : tile->Texels) t.State = scene::kTexelCovered << 28;
+    for (scene::TileLayerTexel& t : tile->Current->Texels) {
+        t.Colour = 0xFFE67814u;
+        t.Specular = 90;
+    }
+    // An empty layer above it becomes current.
+    paint::AddLayer(s, true, -1, 2);
+    grid->SyncLayerEntries();
+    grid->SetCurrentLayer(s.CurrentLayerId);
+    tile->Composite(s);
+    TriStorage store;
+    SurfaceHit hit;
+    hit.Kind = 1, hit.Grid = grid, hit.Face = 0;
+    hit.U = hit.V = 0.25f;
+    paint::CapturedTexel out;
+    store.SampleHit(hit, out);
+    EXPECT_EQ(out.Opacity, 0.0f) << "the current layer is empty there";
+    store.ThroughAllLayers = true;
+    store.SampleHit(hit, out);
+    EXPECT_NEAR(out.Colour[2], 230, 1) << "red";
+    EXPECT_NEAR(out.Colour[1], 120, 1) << "green";
+    EXPECT_NEAR(out.Colour[0], 20, 1) << "blue";
+    EXPECT_NEAR(out.Opacity, 1.0f, 0.01f);
+    s.Clear(false);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "paint/transform/rect_transform_tool.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/stroke_shapes.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(RectTransformTool, ActivationSwitchesToTheRectangleOnlyWithoutAShape) {
     paint::StrokeMode = 7;
     tool.OnActivate();
     EXPECT_TRUE(tool.IsActive());
-    EXPECT_EQ(paint::ShapeMode, 1);
+    EXPECT_EQ(paint::ShapeMode, paint::kShapeRectangle) << "the rectangle, not the square";
     EXPECT_EQ(paint::StrokeMode, 0);
     tool.OnDeactivate();
     EXPECT_FALSE(tool.IsActive());

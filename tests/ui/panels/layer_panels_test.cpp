@@ -31,6 +31,7 @@
 #include "ui/commands/scene_panels.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/menus.h"
+#include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/file_menu.h"
 #include "ui/panels/layers_panel.h"
@@ -373,6 +374,92 @@ TEST_F(LayerPanels, OnePanelEditIsOneUndoStepThatTakesItBack) {
     ui::SyncCurrentLayerEdits();
     EXPECT_FLOAT_EQ(ui::CurrentLayerEdits().Brightness.edited, 0.7f);
     EXPECT_EQ(scene::UndoStore().cursor, steps);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+}
+
+// The Blending dock edits the layer record itself: each of its edits is an
+// undo step of its own, so that after the blend mode set in the Layers dock
+// and a value dragged in the Blending dock one Ctrl+Z takes back the value
+// alone and a second one the blend mode. The Blending dock's edits once wrote
+// no step, and one Ctrl+Z took back both.
+TEST_F(LayerPanels, EachBlendingDockEditIsAnUndoStepOfItsOwn) {
+    scene::RegisterPaintSceneClasses();
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::RegisterUndoMakers();
+    struct Case {
+        const char* member;
+        std::vector<float> frames;  // the values of a drag, frame by frame
+    };
+    const Case cases[] = {
+        {"ColorTransparency", {0.9f, 0.8f, 0.76f}}, {"DepthTransparency", {1.3f, 1.6f}},
+        {"EmbossPower", {0.2f, 0.45f}},           {"Contrast", {0.3f}},
+        {"Brightness", {-0.2f, -0.35f}},          {"SpecularMod", {0.6f, 0.4f}},
+        {"SpecBrightness", {0.25f}},              {"LinkedLayer", {0}},  // the bottom layer, id 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        S().Clear(false);
+        MakeLayers(2);
+        ui::KeptBlendingHash() = 0;
+        Frames(1);
+        scene::OneLayerInfo* layer = S().GetLayerById(S().CurrentLayerId);
+        ASSERT_NE(layer, nullptr);
+        const int steps = scene::UndoStore().cursor;
+        // Multiply chosen in the Layers dock's combo.
+        ui::CurrentLayerEdits().ColorOp.edited = 3;
+        ui::SyncCurrentLayerEdits();
+        ASSERT_EQ(layer->ColorOp, 3);
+        ASSERT_EQ(scene::UndoStore().cursor, steps + 1);
+
+        // The dock's widget of the member, with the value it is bound to.
+        ui::BaseWidget* w = nullptr;
+        float* floatValue = nullptr;
+        int* intValue = nullptr;
+        auto find = [&] {
+            w = ui::BlendingDock()->FindChild("$OneLayerInfo::" + std::string(c.member), true);
+            floatValue = nullptr, intValue = nullptr;
+            if (auto* slider = dynamic_cast<ui::SimpleSlider*>(w)) floatValue = slider->FloatTarget, intValue = slider->IntTarget;
+            if (auto* combo = dynamic_cast<ui::ComboBox*>(w)) intValue = combo->Bound;
+            return w && !w->Dead && (floatValue || intValue);
+        };
+        auto value = [&] { return floatValue ? *floatValue : float(*intValue); };
+        ASSERT_TRUE(find());
+        const float before = value();
+        app::SetHeldLeftButton(true);
+        for (float v : c.frames) {
+            if (floatValue) *floatValue = v;
+            else *intValue = int(v);
+            w->SendEvent(ui::kEventValueChanged);
+            ui::SyncCurrentLayerEdits();
+            Frames(1);
+        }
+        app::SetHeldLeftButton(false);
+        // The Layers tab is behind the Blending tab: its strip paints nothing.
+        Frames(2);
+        ASSERT_EQ(scene::UndoStore().cursor, steps + 2) << "one step for the blend mode, one for the drag";
+        EXPECT_FLOAT_EQ(value(), c.frames.back());
+
+        WaitForAsyncWrites();
+        scene::UndoStep();
+        layer = S().GetLayerById(S().CurrentLayerId);
+        ASSERT_NE(layer, nullptr);
+        ui::SyncCurrentLayerEdits();
+        EXPECT_EQ(layer->ColorOp, 3) << "the blend mode stays after the first Ctrl+Z";
+        ui::KeptBlendingHash() = 0;
+        Frames(1);
+        ASSERT_TRUE(find());
+        EXPECT_FLOAT_EQ(value(), before);
+
+        WaitForAsyncWrites();
+        scene::UndoStep();
+        layer = S().GetLayerById(S().CurrentLayerId);
+        ASSERT_NE(layer, nullptr);
+        ui::SyncCurrentLayerEdits();
+        EXPECT_EQ(layer->ColorOp, 0) << "the second Ctrl+Z takes the blend mode back";
+        EXPECT_EQ(scene::UndoStore().cursor, steps);
+    }
     scene::FreeUndoMakers();
     scene::UndoStore() = scene::UndoStoreState{};
 }
