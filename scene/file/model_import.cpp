@@ -311,6 +311,37 @@ void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& h
 
 // The target's colour texture, second colour texture, normal map and
 // displacement map, where its materials name them.
+// What the import left out of the model: the faces the reader could not
+// use, and the textures, "file: why"; told in one box when the import ends.
+struct ImportNotes {
+    std::string faces;
+    std::vector<std::string> maps;
+};
+
+ImportNotes& Notes() {
+    static ImportNotes* notes = new ImportNotes;
+    return *notes;
+}
+
+void NoteMapNotTaken(const char* file) {
+    const std::string line = std::string(file) + ": " + ui::WhyPictureUnusable(file);
+    comms::LogMessage("Texture not taken: %s\n", line.c_str());
+    Notes().maps.push_back(line);
+}
+
+void TellImportNotes() {
+    ImportNotes& n = Notes();
+    std::string text;
+    if (!n.faces.empty()) text = std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
+    if (!n.maps.empty()) {
+        if (!text.empty()) text += "\n";
+        text += ui::GetLocalizedText("TEXTURES_NOT_TAKEN");
+        for (const std::string& line : n.maps) text += "\n" + line;
+    }
+    n = ImportNotes();
+    if (!text.empty()) ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
+}
+
 void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
     if (!Empty(rt.ExtTextureName)) {
         comms::cImage image;
@@ -318,6 +349,8 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
             image.FlipVertical();
             s.ActiveTextureSet = r;
             s.WriteImageToCurrentLayer(image, true);
+        } else {
+            NoteMapNotTaken(rt.ExtTextureName.c_str());
         }
     }
     if (!Empty(rt.ExtraText1)) {
@@ -325,6 +358,8 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
         if (handle != -1) {
             s.ActiveTextureSet = r;
             s.ImportTextureToLayer(handle, true);
+        } else {
+            NoteMapNotTaken(rt.ExtraText1.c_str());
         }
     }
     if (!Empty(rt.ExtraText2)) io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true);
@@ -504,8 +539,10 @@ void PaintScene::PlaceModel(const PaintScene* source, bool centre) {
 bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     AddRecentImport("(dp)", path);
     Clear(this != &AppScene);
+    Notes() = ImportNotes();
     comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
     if (!mesh) return false;
+    Notes().faces = comms::cMeshIO::LastLoadNote();
     CheckMeshUVScale(mesh->uvs.items, mesh->uvs.count, reinterpret_cast<const int(*)[3]>(mesh->polygons.items),
                      mesh->polygons.count, mesh->textureNames.count, mesh->materials.count);
     bool uvMissing = false;
@@ -571,6 +608,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     GeometryReady = true;
     SourceFileName.Set(path ? path : "");
     if (settings.ImportTilesAsUVSets) RemoveUnusedElements();
+    TellImportNotes();
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
 #include "io/exchange/brush_import.h"
+#include "ui/kit/localized_text.h"
 #include "ui/options/user_folders.h"
 
 namespace ui {
@@ -115,6 +116,14 @@ bool DecodeRGBA(comms::cImage& image, const char* path) {
 }
 
 }  // namespace
+
+std::string WhyPictureUnusable(const char* path) {
+    int64_t size = 0, modified = 0;
+    std::string disk;
+    if (!path || !*path || !FileStamp(path, disk, size, modified)) return GetLocalizedText("PICTURE_MISSING");
+    if (size == 0) return GetLocalizedText("PICTURE_EMPTY");
+    return GetLocalizedText("PICTURE_UNREADABLE");
+}
 
 bool LoadImageRGBA(comms::cImage& image, const char* path) {
     if (!path) return false;

@@ -28,6 +28,9 @@ bool SaveImageFile(comms::cImage& image, const char* path);
 // Any picture as 4 bytes a pixel in the renderer's byte order (red and blue
 // swapped against the codecs'); false when it cannot be read or converted.
 bool LoadImageRGBA(comms::cImage& image, const char* path);
+// Why a picture that LoadImageRGBA refused cannot be used, in the user's
+// words: the file is missing, empty, or not a picture the program can read.
+std::string WhyPictureUnusable(const char* path);
 
 struct PreviewTexture {
     int texture = -1;

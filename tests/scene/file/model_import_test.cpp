@@ -498,6 +498,30 @@ TEST_F(ModelImport, MicroVertexImportReLaysOverlappingUVIslands) {
     }
 }
 
+// What the import leaves out of a model is told in one box after the
+// import question: the faces the reader dropped and each texture not taken,
+// with why.
+TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
+    Write("empty.png", "");
+    Write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    Write("grid.mtl", "newmtl a\nmap_Kd missing.png\nnewmtl b\nmap_Kd " + folder + "/empty.png\nnewmtl c\nmap_Kd " +
+                          folder + "/cut.png\n");
+    std::string obj = "mtllib grid.mtl\n" + GridObj(2, 0, true);
+    obj += "usemtl c\nf 1/1 2/2 5/5\nf 1/1 2/2 99/1\n";
+    const std::string path = Write("grid.obj", obj);
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    ASSERT_EQ(answers.asked.size(), 2u);  // the import question, then the note
+    const std::string& box = answers.asked[1];
+    for (const char* part : {"FACES_LEFT_OUT 1 of its 6 faces were left out", "TEXTURES_NOT_TAKEN",
+                             "missing.png: PICTURE_MISSING", "empty.png: PICTURE_EMPTY", "cut.png: PICTURE_UNREADABLE"})
+        EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
+    // A model read whole with its textures asks nothing more.
+    answers.asked.clear();
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("plain.obj", GridObj(2, 0)).c_str()));
+    EXPECT_EQ(answers.asked.size(), 1u);
+}
+
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     testing_support::ModalAnswers answers({1});
     CurrentSceneName.Set("");
@@ -539,6 +563,10 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
         const std::string& box = answers.asked.back();
         if (c.path == scene) EXPECT_NE(box.find("cut by the end of the file"), std::string::npos) << box;
+        else if (c.path.find("range.obj") != std::string::npos)
+            // A model the reader refused says why.
+            EXPECT_EQ(box, "CMDLINE_OPEN_FAILED\nnone of its 1 faces can be used (corner 3 names position 8 of 3)."
+                           "|CMDLINE_OPEN_FAILED_HDR");
         else EXPECT_EQ(box, "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
         EXPECT_TRUE(CurrentSceneName.IsEmpty()) << c.path;  // a save cannot write over it
         std::string after;
