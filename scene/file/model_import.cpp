@@ -318,6 +318,15 @@ struct ImportNotes {
     std::vector<std::string> maps;
 };
 
+thread_local std::string t_importRefusal;
+
+// The polygons of the mesh's stream, up to where it breaks.
+int StreamPolygons(const comms::PolyMesh& mesh) {
+    int count = 0;
+    for (int h = 0; h < mesh.polygons.count && mesh.polygons[h].a >= 0; h += mesh.polygons[h].a + 1) ++count;
+    return count;
+}
+
 ImportNotes& Notes() {
     static ImportNotes* notes = new ImportNotes;
     return *notes;
@@ -540,9 +549,14 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     AddRecentImport("(dp)", path);
     Clear(this != &AppScene);
     Notes() = ImportNotes();
+    t_importRefusal.clear();
     comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
-    if (!mesh) return false;
+    if (!mesh) {
+        t_importRefusal = comms::cMeshIO::LastLoadNote();
+        return false;
+    }
     Notes().faces = comms::cMeshIO::LastLoadNote();
+    const int polygons = StreamPolygons(*mesh);
     CheckMeshUVScale(mesh->uvs.items, mesh->uvs.count, reinterpret_cast<const int(*)[3]>(mesh->polygons.items),
                      mesh->polygons.count, mesh->textureNames.count, mesh->materials.count);
     bool uvMissing = false;
@@ -551,10 +565,20 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
 
     const int F = Faces.Count();
     io::FillImportEnumerators(F);
+    // Faces of fewer than three different corners have no area to paint.
+    const int flat = std::max(polygons - F, 0);
     if (F == 0) {
         delete mesh;
-        comms::LogMessage("%s: the model has no faces\n", path ? path : "");
+        if (flat > 0) t_importRefusal = "none of its " + std::to_string(flat) + " faces has three different corners";
+        comms::LogMessage("%s: the model has no faces%s%s\n", path ? path : "", flat > 0 ? ": " : "",
+                          t_importRefusal.c_str());
         return false;
+    }
+    if (flat > 0) {
+        const std::string line = std::to_string(flat) + " of its " + std::to_string(polygons) +
+                                 " faces were left out, having fewer than three different corners";
+        comms::LogMessage("%s: %s\n", path ? path : "", line.c_str());
+        Notes().faces += (Notes().faces.empty() ? "" : "; ") + line;
     }
 
     io::DPSettings& settings = io::ImportSettings();
@@ -661,6 +685,8 @@ void PaintScene::ImportReferenceModel(PaintScene* source, const char* path) {
     CreateMeshes();
     SourceFileName.Set(path ? path : "");
 }
+
+std::string LastModelImportRefusal() { return t_importRefusal; }
 
 std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";

@@ -42,7 +42,7 @@ void ReportUnopenedFile(const std::string& path) {
     char text[1200];
     std::snprintf(text, sizeof text, ui::GetLocalizedText("CMDLINE_OPEN_FAILED"), path.c_str());
     // A model the reader refused says why.
-    const std::string& why = comms::cMeshIO::LastLoadNote();
+    const std::string why = LastModelImportRefusal();
     if (!why.empty()) std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), "\n%s.", why.c_str());
     static const char* const kOk[] = {"Ok"};
     ui::ShowModalDialogKeys(text, "CMDLINE_OPEN_FAILED_HDR", kOk, 1, 0, nullptr, nullptr, nullptr, 0);

@@ -546,6 +546,10 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         {Write("empty.obj", ""), "is empty"},
         {Write("cut.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2"), "has no faces"},
         {Write("range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"), "Bad mesh"},
+        {Write("flat.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                           "0 0 0\n1 0 0\n0 1 0\n3 0 0 0\n"),
+         "none of its 1 faces has three different corners"},
         {scene, "Loading"},
     };
     for (const Case& c : cases) {
@@ -563,6 +567,8 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
         const std::string& box = answers.asked.back();
         if (c.path == scene) EXPECT_NE(box.find("cut by the end of the file"), std::string::npos) << box;
+        else if (c.path.find("flat.ply") != std::string::npos)
+            EXPECT_EQ(box, "CMDLINE_OPEN_FAILED\nnone of its 1 faces has three different corners.|CMDLINE_OPEN_FAILED_HDR");
         else if (c.path.find("range.obj") != std::string::npos)
             // A model the reader refused says why.
             EXPECT_EQ(box, "CMDLINE_OPEN_FAILED\nnone of its 1 faces can be used (corner 3 names position 8 of 3)."
