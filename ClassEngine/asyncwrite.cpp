@@ -313,7 +313,9 @@ bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
     if (!ok) {
         // The old target stays; the temporary file would only pile up.
         diskfile::RemoveSource(source);
-        FileWriteError().Set(code, target);
+        // The program's own move sets the record itself; a full disk it
+        // found stays told as one.
+        if (!hook || FileWriteError().Code() != 1) FileWriteError().Set(code, target);
     }
     // A save of this target that was killed while it copied across file
     // systems left its copy beside it: it goes now (the start-up sweep

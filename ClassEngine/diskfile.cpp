@@ -101,7 +101,56 @@ bool CopyOver(const std::string& from, const std::string& to, int* code) {
     return ok;
 }
 
+// The real path of `path`, or of its longest part that exists with the rest
+// appended; empty when nothing of it resolves.
+std::string ResolvedAsFarAsItExists(const std::string& path) {
+    std::string head = path, tail;
+    for (;;) {
+        char real[PATH_MAX];
+        if (::realpath(head.c_str(), real)) return std::string(real) + tail;
+        const size_t cut = head.find_last_of('/');
+        if (cut == std::string::npos || cut == 0) return {};
+        tail = head.substr(cut) + tail;
+        head.erase(cut);
+    }
+}
+
+// True when nothing along `name` under the disk folder `root` resolves outside it.
+bool StaysInsideOnDisk(const std::string& root, const std::string& name) {
+    char real[PATH_MAX];
+    if (!::realpath(root.c_str(), real)) return true;  // nothing there yet to lead out
+    std::string inside = real;
+    if (inside.back() != '/') inside += '/';
+    const std::string resolved = ResolvedAsFarAsItExists(root + "/" + name);
+    return !resolved.empty() && resolved.compare(0, inside.size(), inside) == 0;
+}
+
 }  // namespace
+
+bool IsNameInside(const char* name, const char* folder) {
+    if (!name || !name[0]) return false;
+    std::string n(name);
+    for (char& c : n) {
+        if ((unsigned char)c < 32 || c == 127) return false;
+        if (c == '\\') c = '/';
+    }
+    if (n[0] == '/' || n.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = n.find('/', start);
+        const std::string part = n.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (!folder) return true;
+    std::string root = SystemPath(folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty()) root = ".";
+    if (!StaysInsideOnDisk(root, n)) return false;
+    const std::string mapped = Mapped(folder);
+    return mapped.empty() || StaysInsideOnDisk(mapped, n);
+}
 
 void SetBaseFolder(const char* folder) {
     std::string f(folder ? folder : "");

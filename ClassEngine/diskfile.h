@@ -24,6 +24,14 @@ std::string SystemPath(const char* path);
 // and the path maps, else the path itself in the system's form (SystemPath).
 std::string DiskPath(const char* path, bool preferWriteFolder);
 
+// True when `name` is a relative name that stays inside `folder`: not absolute,
+// no drive ("C:"), no empty, "." or ".." part, no control character, "/" or a
+// backslash between its parts. With a folder, no symbolic link along the name
+// on the disk (in the folder itself and in its write-folder copy) leads out of
+// the folder. Every name a file brings in that the program later opens or
+// writes (cache files, texture maps, presets, output names) passes this first.
+bool IsNameInside(const char* name, const char* folder);
+
 // Opens an existing file read-only (write-folder copy first); -1 on failure.
 int OpenRead(const char* path);
 // Creates or truncates a file for writing, making the folders along it; -1 on failure.

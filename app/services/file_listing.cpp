@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
+#include "app/startup/app_main.h"
 #include "ui/kit/modal_dialog.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
@@ -113,7 +114,10 @@ bool IsStrMember(const BaseClass* o) { return o && std::strcmp(o->GetClassName()
 void CheckWritePermission() {
     if (!gWriteCheckPending) return;
     gWriteCheckPending = false;
-    const comms::FileHandle h = comms::FileCreate("testwrite.dat");
+    // A data folder refused at start-up was put aside for this run; the
+    // check below then passes in the folder that stands in for it.
+    const bool refused = *UnwritableUserDataFolder() != 0;
+    const comms::FileHandle h = refused ? comms::kInvalidFileHandle : comms::FileCreate("testwrite.dat");
     if (h == comms::kInvalidFileHandle) {
         hooks::Log("The program folder cannot be written (testwrite.dat)");
         if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();

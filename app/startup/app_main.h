@@ -24,9 +24,14 @@ constexpr int kPathFileBytes = 511;
 // is absent. Trailing separators removed.
 std::string ResolveUserDataFolder(const char* environment, const std::string* pathFile,
                                   const std::string* titleFile, const std::string& documents);
-// Sets the folder, the engine's write folder, and creates it.
+// Sets the folder, the engine's write folder, and creates it. A folder that
+// takes no file (read-only, or not a folder) is not written at all: a fresh
+// folder in the system's temporary folder stands in for it for this run.
 void cMain_FindUserDataFolder();
 const char* GetUserDataFolder();
+// The folder named or found at start-up when it could not be written and a
+// temporary one stands in; empty otherwise.
+const char* UnwritableUserDataFolder();
 // True when the environment value or "quil_data_path.txt" named the folder
 // (not the documents default).
 bool UserDataFolderIsNamed();

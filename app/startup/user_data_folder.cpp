@@ -3,7 +3,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ClassEngine/hooks.h"
 #include "ClassEngine/tempfiles.h"
 #include "app/startup/app_main.h"
 #include "comms/core/cio.h"
@@ -18,6 +24,7 @@ namespace {
 
 struct UserDataState {
     comms::cStr folder;
+    std::string unwritable;  // the folder refused at start-up, when one was
     bool named = false;  // by QUIL_FILES_PATH or "quil_data_path.txt"
     char dataFolderName[kDataFolderNameCapacity] = "QuillomV4";
 };
@@ -59,6 +66,42 @@ std::string PathFromFile(const std::string& content) {
     while (b < e && (path[b] == '\r' || path[b] == '\n')) ++b;
     while (e > b && (path[e - 1] == '\r' || path[e - 1] == '\n')) --e;
     return path.substr(b, e - b);
+}
+
+// True when a file can be made (and removed again) in `folder`.
+bool TakesFiles(const std::string& folder) {
+    const std::string probe = win32::DiskPath(folder.c_str()) + "/.quil_write_probe." + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// A fresh folder of this run in the system's temporary folder; empty when
+// none could be made.
+std::string MakeStandInFolder() {
+    std::error_code error;
+    std::string base = std::filesystem::temp_directory_path(error).string();
+    if (error || base.empty()) base = "/tmp";
+    std::string pattern = base + "/Quillom-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// The user's own settings (the small files at the top of the refused
+// folder: options, the language chosen) are read through copies, so the run
+// looks as it did.
+void TakeSettingsOf(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_status st = it->symlink_status(error);
+        if (error || !fs::is_regular_file(st)) continue;
+        const uintmax_t size = it->file_size(error);
+        if (error || size > (1u << 20)) continue;
+        fs::copy_file(it->path(), fs::path(to) / it->path().filename(), error);
+    }
 }
 
 }  // namespace
@@ -108,21 +151,35 @@ void cMain_FindUserDataFolder() {
         const std::string here = win32::CurrentFolder();
         if (!here.empty()) folder = here + "/" + folder;
     }
-    U().folder.Set(folder.c_str());
     U().named = haveEnv || (p && !PathFromFile(pathFile).empty());
+    U().unwritable.clear();
+    comms::cIO::CreateFolders(folder.c_str());
+    if (!TakesFiles(folder)) {
+        // Nothing of this run goes there: no settings, caches or temporary
+        // files; the write check at the first frame says so once.
+        const std::string standIn = MakeStandInFolder();
+        if (!standIn.empty()) {
+            hooks::Log("The data folder %s cannot be written; this run writes into %s", folder.c_str(), standIn.c_str());
+            U().unwritable = folder;
+            TakeSettingsOf(folder, standIn);
+            folder = standIn;
+        }
+    }
+    U().folder.Set(folder.c_str());
     // Paths asked for before this point took the fallback root.
     ui::ForgetUserDataRoot();
     comms::cIO::SetWriteFolder(folder.c_str());
-    comms::cIO::CreateFolders(folder.c_str());
     // Temporary files that a killed run left behind.
     tempfiles::RemoveStaleTemporaries(folder.c_str());
 }
 
 const char* GetUserDataFolder() { return U().folder.text ? U().folder.text : ""; }
+const char* UnwritableUserDataFolder() { return U().unwritable.c_str(); }
 bool UserDataFolderIsNamed() { return U().named; }
 void SetUserDataFolderForTesting(const char* folder, bool named) {
     U().folder.Set(folder ? folder : "");
     U().named = named;
+    U().unwritable.clear();
     ui::ForgetUserDataRoot();
     std::strcpy(U().dataFolderName, "QuillomV4");
 }

@@ -1,6 +1,7 @@
 #include "comms/io/meshio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -140,7 +141,89 @@ void OneUvSetPerColourMap(PolyMesh& mesh) {
     }
 }
 
+thread_local std::string t_loadNote;
+
+bool IsFinitePoint(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The fault of the polygon at header h (its header whole), or false when it
+// is sound: its corners name existing elements and, when `decoded`, it names
+// an object, material and UV set that exist and finite positions only.
+bool PolygonFault(const PolyMesh& mesh, int h, bool decoded, cStr* fault) {
+    auto fail = [fault](cStr text) {
+        if (fault) *fault = text;
+        return true;
+    };
+    const int positions = mesh.positions.count, uvs = mesh.uvs.count, normals = mesh.normals.count;
+    const RawPolyRecord& header = mesh.polygons[h];
+    if (decoded) {
+        const int material = MaterialOfWord(header.b), texture = TextureOfWord(header.b);
+        if (mesh.materials.count > 0 && material >= mesh.materials.count)
+            return fail(cStr::Format("polygon at %d names material %d of %d", h, material, mesh.materials.count));
+        const bool textureOk =
+            texture == 0xFFFF || (mesh.textureNames.count > 0 ? texture < mesh.textureNames.count : texture == 0);
+        if (!textureOk)
+            return fail(cStr::Format("polygon at %d names UV set %d of %d", h, texture, mesh.textureNames.count));
+        if (header.c < 0 || header.c >= mesh.objects.count)
+            return fail(cStr::Format("polygon at %d names object %d of %d", h, header.c, mesh.objects.count));
+    }
+    for (int k = h + 1; k <= h + header.a; ++k) {
+        const RawPolyRecord& c = mesh.polygons[k];
+        if (c.a < 0 || c.a >= positions)
+            return fail(cStr::Format("corner %d names position %d of %d", k, c.a, positions));
+        if (decoded && !IsFinitePoint(mesh.positions[c.a]))
+            return fail(cStr::Format("corner %d names position %d, which is not a finite point", k, c.a));
+        if (c.b != -1 && (c.b < 0 || c.b >= uvs))
+            return fail(cStr::Format("corner %d names texture coordinate %d of %d", k, c.b, uvs));
+        if (c.c != -1 && (c.c < 0 || c.c >= normals))
+            return fail(cStr::Format("corner %d names normal %d of %d", k, c.c, normals));
+    }
+    return false;
+}
+
+// Leaves out the polygons with a fault, keeping the others in order; the
+// count left out, of `total` polygons, and the first fault. Stops (leaving
+// the rest to the check) where the stream itself is broken. Positions that
+// are not finite points then take a finite one of the mesh, so that they
+// widen no bounds.
+int DropUnsoundPolygons(PolyMesh& mesh, int* total, cStr* first) {
+    int dropped = 0, kept = 0, to = 0;
+    const int count = mesh.polygons.count;
+    int h = 0;
+    for (; h < count;) {
+        const RawPolyRecord header = mesh.polygons[h];
+        if (header.a < 0 || int64_t(h) + 1 + header.a > count) break;
+        cStr fault;
+        if (PolygonFault(mesh, h, true, &fault)) {
+            if (dropped++ == 0 && first) *first = fault;
+        } else {
+            ++kept;
+            if (to != h)
+                std::memmove(&mesh.polygons[to], &mesh.polygons[h], sizeof(RawPolyRecord) * size_t(header.a + 1));
+            to += header.a + 1;
+        }
+        h += header.a + 1;
+    }
+    *total = kept + dropped;
+    if (dropped > 0 && h == count) mesh.polygons.count = to;
+    else if (dropped > 0) {
+        // A broken tail: the check refuses the mesh; keep it as it was read.
+        return 0;
+    }
+    const cVec3* finite = nullptr;
+    for (const cVec3& p : mesh.positions)
+        if (IsFinitePoint(p)) {
+            finite = &p;
+            break;
+        }
+    const cVec3 stand = finite ? *finite : cVec3(0, 0, 0);
+    for (cVec3& p : mesh.positions)
+        if (!IsFinitePoint(p)) p = stand;
+    return dropped;
+}
+
 }  // namespace
+
+const std::string& cMeshIO::LastLoadNote() { return t_loadNote; }
 
 cStr MeshFileExtension(const char* path) {
     if (!path) return cStr();
@@ -213,6 +296,7 @@ cMeshCodec* cMeshIO::FindCodec(const char* path) {
 
 PolyMesh* cMeshIO::LoadMesh(const char* path) {
     Init();
+    t_loadNote.clear();
     if (!path) {
         LogError("cMeshIO::LoadMesh(): File name is NULL.");
         return nullptr;
@@ -252,14 +336,31 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
     }
     PolyMesh* mesh = codec->Decode(file);
     file.Close();
-    if (!mesh) return nullptr;
+    if (!mesh) {
+        t_loadNote = "the file is damaged or not of the kind its name says (the log tells where)";
+        return nullptr;
+    }
     OneUvSetPerMaterial(*mesh);
+    int total = 0;
+    cStr first;
+    const int dropped = DropUnsoundPolygons(*mesh, &total, &first);
     OneUvSetPerColourMap(*mesh);
     cStr fault;
+    if (dropped > 0 && dropped == total) {
+        t_loadNote = cStr::Format("none of its %d faces can be used (%s)", total, first.text).text;
+        LogError("cMeshIO::LoadMesh(): Bad mesh in file \"%s\": %s.", full.text, t_loadNote.c_str());
+        delete mesh;
+        return nullptr;
+    }
     if (!CheckMeshIndices(*mesh, true, &fault)) {
+        t_loadNote = std::string("the file is damaged: ") + fault.text;
         LogError("cMeshIO::LoadMesh(): Bad mesh in file \"%s\": %s.", full.text, fault.text);
         delete mesh;
         return nullptr;
+    }
+    if (dropped > 0) {
+        t_loadNote = cStr::Format("%d of its %d faces were left out (the first: %s)", dropped, total, first.text).text;
+        LogError("cMeshIO::LoadMesh(): File \"%s\": %s.", full.text, t_loadNote.c_str());
     }
     if (m_SwapYZ && IsUserModelPath(path)) SwapYZAxes(*mesh, false);
     return mesh;
@@ -323,32 +424,13 @@ bool CheckMeshIndices(const PolyMesh& mesh, bool decoded, cStr* fault) {
         if (fault) *fault = text;
         return false;
     };
-    const int positions = mesh.positions.count, uvs = mesh.uvs.count, normals = mesh.normals.count;
+    const int positions = mesh.positions.count;
     const int polygons = mesh.polygons.count;
     for (int h = 0; h < polygons;) {
         const RawPolyRecord& header = mesh.polygons[h];
         if (header.a < 0 || int64_t(h) + 1 + header.a > polygons)
             return fail(cStr::Format("polygon at %d has %d corners past the stream's end", h, header.a));
-        if (decoded) {
-            const int material = MaterialOfWord(header.b), texture = TextureOfWord(header.b);
-            if (mesh.materials.count > 0 && material >= mesh.materials.count)
-                return fail(cStr::Format("polygon at %d names material %d of %d", h, material, mesh.materials.count));
-            const bool textureOk = texture == 0xFFFF ||
-                                   (mesh.textureNames.count > 0 ? texture < mesh.textureNames.count : texture == 0);
-            if (!textureOk)
-                return fail(cStr::Format("polygon at %d names UV set %d of %d", h, texture, mesh.textureNames.count));
-            if (header.c < 0 || header.c >= mesh.objects.count)
-                return fail(cStr::Format("polygon at %d names object %d of %d", h, header.c, mesh.objects.count));
-        }
-        for (int k = h + 1; k <= h + header.a; ++k) {
-            const RawPolyRecord& c = mesh.polygons[k];
-            if (c.a < 0 || c.a >= positions)
-                return fail(cStr::Format("corner %d names position %d of %d", k, c.a, positions));
-            if (c.b != -1 && (c.b < 0 || c.b >= uvs))
-                return fail(cStr::Format("corner %d names texture coordinate %d of %d", k, c.b, uvs));
-            if (c.c != -1 && (c.c < 0 || c.c >= normals))
-                return fail(cStr::Format("corner %d names normal %d of %d", k, c.c, normals));
-        }
+        if (PolygonFault(mesh, h, decoded, fault)) return false;
         h += header.a + 1;
     }
     if (!decoded) return true;

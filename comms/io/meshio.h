@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The mesh codec registry: every subsystem reads and writes polygon meshes
 // in exchange formats through cMeshIO, which picks the codec by the file
 // name's extension. Codecs are registered under an extension (the text after
@@ -66,9 +68,14 @@ public:
 
     // Reads a mesh file, or several whose names are joined by ";" into one
     // mesh. The caller owns the result; null on failure (logged). Every
-    // decoded mesh is checked: one whose indices do not fit its lists is
-    // refused.
+    // decoded mesh is checked: a polygon whose indices do not fit the lists,
+    // or that names a position that is not a finite point, is left out and
+    // the rest kept; a mesh with no sound polygon left, or whose polygon
+    // stream is broken, is refused.
     static PolyMesh* LoadMesh(const char* path);
+    // Why the calling thread's last LoadMesh refused its file or left
+    // polygons out, in the user's words; empty when it read whole.
+    static const std::string& LastLoadNote();
     // Writes the mesh with the codec of the path's extension. True when the
     // file was written whole; on failure an existing file keeps its old
     // content and the mesh is back as it was.

@@ -14,7 +14,6 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
-#include "ClassEngine/diskfile.h"
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "scene/mesh/triangulate.h"
@@ -339,16 +338,58 @@ void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& h
 
 // The target's colour texture, second colour texture, normal map and
 // displacement map, where its materials name them.
+// What the import left out of the model: the faces the reader could not
+// use, and the textures, "file: why"; told in one box when the import ends.
+struct ImportNotes {
+    std::string faces;
+    std::vector<std::string> maps;
+};
+
+thread_local std::string t_importRefusal;
+
+// The polygons of the mesh's stream, up to where it breaks.
+int StreamPolygons(const comms::PolyMesh& mesh) {
+    int count = 0;
+    for (int h = 0; h < mesh.polygons.count && mesh.polygons[h].a >= 0; h += mesh.polygons[h].a + 1) ++count;
+    return count;
+}
+
+ImportNotes& Notes() {
+    static ImportNotes* notes = new ImportNotes;
+    return *notes;
+}
+
+void NoteMapNotTaken(const char* file) {
+    const std::string line = std::string(file) + ": " + ui::WhyPictureUnusable(file);
+    comms::LogMessage("Texture not taken: %s\n", line.c_str());
+    Notes().maps.push_back(line);
+}
+
+void TellImportNotes() {
+    ImportNotes& n = Notes();
+    std::string text;
+    if (!n.faces.empty()) text = std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
+    if (!n.maps.empty()) {
+        if (!text.empty()) text += "\n";
+        text += ui::GetLocalizedText("TEXTURES_NOT_TAKEN");
+        for (const std::string& line : n.maps) text += "\n" + line;
+    }
+    n = ImportNotes();
+    if (!text.empty()) ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
+}
+
 void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
     if (!Empty(rt.ExtTextureName)) {
         comms::cImage image;
-        // A map that is there but cannot be read is told (a missing one is
-        // the import question's to name).
+        // A map that cannot be read is named with its reason in the box
+        // after the import.
         const char* map = rt.ExtTextureName.c_str();
-        if (diskfile::Exists(map) ? ui::LoadPictureOrTell(image, map) : ui::LoadImageRGBA(image, map)) {
+        if (ui::LoadImageRGBA(image, map)) {
             image.FlipVertical();
             s.ActiveTextureSet = r;
             s.WriteImageToCurrentLayer(image, true);
+        } else {
+            NoteMapNotTaken(rt.ExtTextureName.c_str());
         }
     }
     if (!Empty(rt.ExtraText1)) {
@@ -356,6 +397,8 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
         if (handle != -1) {
             s.ActiveTextureSet = r;
             s.ImportTextureToLayer(handle, true);
+        } else {
+            NoteMapNotTaken(rt.ExtraText1.c_str());
         }
     }
     if (!Empty(rt.ExtraText2)) io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true);
@@ -535,8 +578,15 @@ void PaintScene::PlaceModel(const PaintScene* source, bool centre) {
 bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     AddRecentImport("(dp)", path);
     Clear(this != &AppScene);
+    Notes() = ImportNotes();
+    t_importRefusal.clear();
     comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
-    if (!mesh) return false;
+    if (!mesh) {
+        t_importRefusal = comms::cMeshIO::LastLoadNote();
+        return false;
+    }
+    Notes().faces = comms::cMeshIO::LastLoadNote();
+    const int polygons = StreamPolygons(*mesh);
     CheckMeshUVScale(mesh->uvs.items, mesh->uvs.count, reinterpret_cast<const int(*)[3]>(mesh->polygons.items),
                      mesh->polygons.count, mesh->textureNames.count, mesh->materials.count);
     bool uvMissing = false;
@@ -545,10 +595,20 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
 
     const int F = Faces.Count();
     io::FillImportEnumerators(F);
+    // Faces of fewer than three different corners have no area to paint.
+    const int flat = std::max(polygons - F, 0);
     if (F == 0) {
         delete mesh;
-        comms::LogMessage("%s: the model has no faces\n", path ? path : "");
+        if (flat > 0) t_importRefusal = "none of its " + std::to_string(flat) + " faces has three different corners";
+        comms::LogMessage("%s: the model has no faces%s%s\n", path ? path : "", flat > 0 ? ": " : "",
+                          t_importRefusal.c_str());
         return false;
+    }
+    if (flat > 0) {
+        const std::string line = std::to_string(flat) + " of its " + std::to_string(polygons) +
+                                 " faces were left out, having fewer than three different corners";
+        comms::LogMessage("%s: %s\n", path ? path : "", line.c_str());
+        Notes().faces += (Notes().faces.empty() ? "" : "; ") + line;
     }
 
     io::DPSettings& settings = io::ImportSettings();
@@ -605,6 +665,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     GeometryReady = true;
     SourceFileName.Set(path ? path : "");
     if (settings.ImportTilesAsUVSets) RemoveUnusedElements();
+    TellImportNotes();
     return true;
 }
 
@@ -657,6 +718,8 @@ void PaintScene::ImportReferenceModel(PaintScene* source, const char* path) {
     CreateMeshes();
     SourceFileName.Set(path ? path : "");
 }
+
+std::string LastModelImportRefusal() { return t_importRefusal; }
 
 std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";

@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/startup/app_main.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "comms/io/meshio.h"
 #include "comms/core/mainloop.h"
 #include "platform/win32/diskfile.h"
 #include "scene/model/paint_scene.h"
@@ -39,6 +41,9 @@ void ReportUnopenedFile(const std::string& path) {
     comms::LogMessage("The file named on the command line could not be opened: %s\n", path.c_str());
     char text[1200];
     std::snprintf(text, sizeof text, ui::GetLocalizedText("CMDLINE_OPEN_FAILED"), path.c_str());
+    // A model the reader refused says why.
+    const std::string why = LastModelImportRefusal();
+    if (!why.empty()) std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), "\n%s.", why.c_str());
     static const char* const kOk[] = {"Ok"};
     ui::ShowModalDialogKeys(text, "CMDLINE_OPEN_FAILED_HDR", kOk, 1, 0, nullptr, nullptr, nullptr, 0);
 }

@@ -83,6 +83,10 @@ std::string DescribeSceneChunk(const char* tag);
 // After an interactive open or merge: when the last load lost something,
 // the "FileIsBroken" box lists what was not loaded. True when it was shown.
 bool ShowSceneLoadLosses();
+// Why the last model import on this thread gave no model, in the user's
+// words (the reader's refusal, or faces none of which can be used); empty
+// when it gave one or no reason is known.
+std::string LastModelImportRefusal();
 // Writes the preview picture "<path>.jpg", then the scene and every tool's
 // chunks into a temporary file that replaces `path` once complete. False when
 // the write failed (the failure also reaches the file-write error); the old

@@ -47,8 +47,11 @@ std::atomic<uint8_t>* TexelLockOf(int x, int y) {
     return &TexelLocks[(uint32_t(x >> 4) * 31u + uint32_t(y >> 4) * 17u) % kTexelLocks].byte;
 }
 
-// Faces whose raster would hold more records are refused.
+// Faces whose raster holds more records are rasterised in bands of rows,
+// each of at most kBandRaster records, so that a face over the whole of the
+// largest store is taken with bounded memory.
 constexpr int64_t kMaxFaceRaster = int64_t(1) << 26;
+constexpr int64_t kBandRaster = int64_t(1) << 24;
 // A face's raster spans at most the store once over, with this margin: UVs
 // that reach further claim texels the store does not have.
 constexpr int64_t kRasterMargin = 8;
@@ -115,8 +118,7 @@ bool RasterOfBox(int face, double minU, double maxU, double minV, double maxV, i
         return false;
     }
     const int64_t w = int64_t(b) - int64_t(a) + 1, h = int64_t(d) - int64_t(c) + 1;
-    if (w <= 0 || h <= 0 || w > int64_t(gridW) + kRasterMargin || h > int64_t(gridH) + kRasterMargin ||
-        w * h > kMaxFaceRaster) {
+    if (w <= 0 || h <= 0 || w > int64_t(gridW) + kRasterMargin || h > int64_t(gridH) + kRasterMargin) {
         if (log)
             comms::LogMessage("Texel store: face %d skipped, its texture area of %lld x %lld texels does not fit the "
                               "store of %d x %d\n",
@@ -230,22 +232,17 @@ bool FaceRasterOf(const PaintScene& scene, int face, int gridW, int gridH, FaceR
 
 }  // namespace
 
-void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) {
-    if (face < 0 || face >= scene.Faces.NValues || Width <= 0 || Height <= 0) return;
-    FacePatch& patch = scene.Faces[face];
-    FaceTexelList::Free(patch.TexelList);
-    patch.TexelList = nullptr;
+namespace {
 
-    FaceRaster r;
-    if (!FaceRasterOf(scene, face, Width, Height, r, true)) return;
-
-    const size_t recordCount = size_t(r.W) * size_t(r.H);
-    std::vector<TexelGeometry> records;
+// Rows [row0, row0 + rows) of the face's raster: its triangles' geometry per
+// texel, FaceIndex -1 where none covers it. False without the memory.
+bool RasterizeBand(const PaintScene& scene, int face, int gridW, int gridH, const FaceRaster& r, int row0, int rows,
+                   std::vector<TexelGeometry>& records) {
     try {
-        records.resize(recordCount);
+        records.assign(size_t(r.W) * size_t(rows), TexelGeometry{});
     } catch (const std::bad_alloc&) {
-        comms::LogMessage("Texel store: face %d skipped, no memory for %d x %d texels\n", face, r.W, r.H);
-        return;
+        comms::LogMessage("Texel store: face %d skipped, no memory for %d x %d texels\n", face, r.W, rows);
+        return false;
     }
     for (TexelGeometry& g : records) g.FaceIndex = -1;
 
@@ -254,8 +251,9 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     TriRast3D op;
     op.records = records.data();
     op.width = r.W;
-    op.height = r.H;
+    op.height = rows;
     op.faceIndex = face;
+    const int y0 = r.Y0 + row0;
     for (int i = 0; i + 2 < polygon.triangles.count; i += 3) {
         const FaceCorner* A = CornerAt(scene, polygon.triangles[i]);
         const FaceCorner* B = CornerAt(scene, polygon.triangles[i + 1]);
@@ -282,14 +280,49 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
         op.attribute2 = {A->Tangent * su, (B->Tangent - A->Tangent) * su, (C->Tangent - A->Tangent) * su};
         op.attribute3 = {A->Bitangent * sv, (B->Bitangent - A->Bitangent) * sv, (C->Bitangent - A->Bitangent) * sv};
         const auto point = [&](const FaceCorner& c) {
-            return cVec3(float(double(Width) * c.U - r.X0), float(double(Height) * c.V - r.Y0), 0.0f);
+            return cVec3(float(double(gridW) * c.U - r.X0), float(double(gridH) * c.V - y0), 0.0f);
         };
         op.RasterizeTriangle(point(*A), point(*B), point(*C));
     }
+    return true;
+}
 
+// The bands of the raster's rows, (first row, row count): one band for a
+// raster of up to kMaxFaceRaster records, else bands of whole 16-row blocks
+// of the store (the clusters' blocks never straddle two bands).
+std::vector<std::pair<int, int>> RasterBands(const FaceRaster& r) {
+    if (int64_t(r.W) * r.H <= kMaxFaceRaster) return {{0, r.H}};
+    const int blocks = std::max<int>(1, int(kBandRaster / (int64_t(r.W) * 16)));
+    std::vector<std::pair<int, int>> bands;
+    for (int row = 0; row < r.H;) {
+        const int end = std::min(r.H, ((((r.Y0 + row) >> 4) + blocks) << 4) - r.Y0);
+        bands.push_back({row, end - row});
+        row = end;
+    }
+    return bands;
+}
+
+}  // namespace
+
+void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) {
+    if (face < 0 || face >= scene.Faces.NValues || Width <= 0 || Height <= 0) return;
+    FacePatch& patch = scene.Faces[face];
+    FaceTexelList::Free(patch.TexelList);
+    patch.TexelList = nullptr;
+
+    FaceRaster r;
+    if (!FaceRasterOf(scene, face, Width, Height, r, true)) return;
+
+    // A raster of several bands is taken twice: once to count the texels
+    // its list needs, once to fill it.
+    const std::vector<std::pair<int, int>> bands = RasterBands(r);
+    std::vector<TexelGeometry> records;
     int covered = 0;
-    for (const TexelGeometry& g : records)
-        if (g.FaceIndex != -1) ++covered;
+    for (const auto& [row0, rows] : bands) {
+        if (!RasterizeBand(scene, face, Width, Height, r, row0, rows, records)) return;
+        for (const TexelGeometry& g : records)
+            if (g.FaceIndex != -1) ++covered;
+    }
     FaceTexelList* list = FaceTexelList::Alloc(covered);
     patch.TexelList = list;
     if (covered == 0) return;
@@ -298,9 +331,13 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     FaceTexel* out = list->Texels();
     int next = 0;
     FaceTiles tiles;
+    int bandRow0 = 0;  // the first raster row the records hold
+    const auto at = [&](int i, int j) -> const TexelGeometry& {
+        return records[size_t(j - bandRow0) * size_t(r.W) + size_t(i)];
+    };
     const auto lookup = [&](TileCursor& c, int x, int y) { return GetTileLocked(c, x, y, true, false, false); };
     const auto emit = [&](int i, int j) {
-        const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
+        const TexelGeometry& g = at(i, j);
         const int X = PositiveMod(r.X0 + i, Width), Y = PositiveMod(r.Y0 + j, Height);
         FaceTexel& ft = out[next++];
         std::memcpy(ft.Position, g.Attribute0, sizeof ft.Position);
@@ -318,51 +355,62 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
         if (cursor) WriteTexel(cursor->Texel(), g, subObject, material);
     };
 
-    if (covered <= kUnclusteredTexels) {
-        for (int j = 0; j < r.H; ++j)
-            for (int i = 0; i < r.W; ++i)
-                if (records[size_t(j) * size_t(r.W) + size_t(i)].FaceIndex != -1) emit(i, j);
-        return;
-    }
-
     std::vector<TexelCluster> clusters;
-    for (int bx = r.X0 >> 4; bx <= (r.X0 + r.W) >> 4; ++bx)
-        for (int by = r.Y0 >> 4; by <= (r.Y0 + r.H) >> 4; ++by) {
-            // The block's raster texels, clipped to the raster.
-            const int i0 = std::max(bx * 16 - r.X0, 0), i1 = std::min(bx * 16 + 16 - r.X0, r.W);
-            const int j0 = std::max(by * 16 - r.Y0, 0), j1 = std::min(by * 16 + 16 - r.Y0, r.H);
-            double sum[3] = {0, 0, 0};
-            int count = 0;
-            for (int j = j0; j < j1; ++j)
-                for (int i = i0; i < i1; ++i) {
-                    const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
-                    if (g.FaceIndex == -1) continue;
-                    for (int k = 0; k < 3; ++k) sum[k] += g.Attribute0[k];
-                    ++count;
-                }
-            if (count == 0) continue;
-            TexelCluster cluster;
-            cluster.First = next;
-            cluster.Count = count;
-            cluster.BlockX = int16_t(bx);
-            cluster.BlockY = int16_t(by);
-            for (int k = 0; k < 3; ++k) cluster.Centre[k] = float(sum[k] / count);
-            double radius2 = 0.0;
-            for (int j = j0; j < j1; ++j)
-                for (int i = i0; i < i1; ++i) {
-                    const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
-                    if (g.FaceIndex == -1) continue;
-                    double d2 = 0.0;
-                    for (int k = 0; k < 3; ++k) {
-                        const double d = double(g.Attribute0[k]) - double(cluster.Centre[k]);
-                        d2 += d * d;
-                    }
-                    radius2 = std::max(radius2, d2);
-                    emit(i, j);
-                }
-            cluster.Radius = float(std::sqrt(radius2));
-            clusters.push_back(cluster);
+    for (size_t band = 0; band < bands.size(); ++band) {
+        const auto [row0, rows] = bands[band];
+        if (bands.size() > 1 && !RasterizeBand(scene, face, Width, Height, r, row0, rows, records)) {
+            // The memory went between the passes: the list keeps what was emitted.
+            list->Count = next;
+            break;
         }
+        bandRow0 = row0;
+        if (covered <= kUnclusteredTexels) {
+            for (int j = row0; j < row0 + rows; ++j)
+                for (int i = 0; i < r.W; ++i)
+                    if (at(i, j).FaceIndex != -1) emit(i, j);
+            continue;
+        }
+        const int blockRow0 = (r.Y0 + row0) >> 4;
+        const int blockRow1 = bands.size() > 1 ? (r.Y0 + row0 + rows - 1) >> 4 : (r.Y0 + r.H) >> 4;
+        for (int bx = r.X0 >> 4; bx <= (r.X0 + r.W) >> 4; ++bx)
+            for (int by = blockRow0; by <= blockRow1; ++by) {
+                // The block's raster texels, clipped to the raster and the band.
+                const int i0 = std::max(bx * 16 - r.X0, 0), i1 = std::min(bx * 16 + 16 - r.X0, r.W);
+                const int j0 = std::max(by * 16 - r.Y0, row0), j1 = std::min(by * 16 + 16 - r.Y0, row0 + rows);
+                double sum[3] = {0, 0, 0};
+                int count = 0;
+                for (int j = j0; j < j1; ++j)
+                    for (int i = i0; i < i1; ++i) {
+                        const TexelGeometry& g = at(i, j);
+                        if (g.FaceIndex == -1) continue;
+                        for (int k = 0; k < 3; ++k) sum[k] += g.Attribute0[k];
+                        ++count;
+                    }
+                if (count == 0) continue;
+                TexelCluster cluster;
+                cluster.First = next;
+                cluster.Count = count;
+                cluster.BlockX = int16_t(bx);
+                cluster.BlockY = int16_t(by);
+                for (int k = 0; k < 3; ++k) cluster.Centre[k] = float(sum[k] / count);
+                double radius2 = 0.0;
+                for (int j = j0; j < j1; ++j)
+                    for (int i = i0; i < i1; ++i) {
+                        const TexelGeometry& g = at(i, j);
+                        if (g.FaceIndex == -1) continue;
+                        double d2 = 0.0;
+                        for (int k = 0; k < 3; ++k) {
+                            const double d = double(g.Attribute0[k]) - double(cluster.Centre[k]);
+                            d2 += d * d;
+                        }
+                        radius2 = std::max(radius2, d2);
+                        emit(i, j);
+                    }
+                cluster.Radius = float(std::sqrt(radius2));
+                clusters.push_back(cluster);
+            }
+    }
+    if (covered <= kUnclusteredTexels) return;
     TexelClusterList* groups = AllocTexelClusters(int(clusters.size()));
     if (!clusters.empty()) std::memcpy(groups->Items(), clusters.data(), clusters.size() * sizeof(TexelCluster));
     list->Groups = groups;

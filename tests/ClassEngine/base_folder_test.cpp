@@ -141,3 +141,47 @@ TEST_F(BaseFolder, WritesOfRelativeNamesGoToTheWriteFolderAndNeverToTheWorkingFo
 }
 
 }  // namespace
+
+// Names a file brings in: only plain relative names that stay inside the
+// folder pass, on the disk too (a symbolic link out, in the program folder
+// or in its write-folder copy, is refused).
+TEST_F(BaseFolder, NamesFromFilesStayInsideTheirFolder) {
+    fs::create_directories(program + "/Cache/sub");
+    fs::create_directories(user + "/Cache");
+    fs::create_directories(root + "/elsewhere");
+    Write(root + "/elsewhere/secret.txt", "secret");
+    fs::create_directory_symlink(root + "/elsewhere", program + "/Cache/out");
+    fs::create_symlink(root + "/elsewhere/secret.txt", user + "/Cache/link.volume");
+    fs::create_directory_symlink(program + "/Cache/sub", program + "/Cache/in");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"a.volume", true},
+        {"sub/a.volume", true},
+        {"sub\\a.volume", true},
+        {"new/folder/a.volume", true},
+        {"in/a.volume", true},  // a link that stays inside
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"../secret.txt", false},
+        {"sub/../../secret.txt", false},
+        {"sub\\..\\..\\secret.txt", false},
+        {"..\\secret.txt", false},
+        {"C:/Windows/x.volume", false},
+        {"C:x.volume", false},
+        {"./a.volume", false},
+        {"sub//a.volume", false},
+        {"sub/", false},
+        {"", false},
+        {"a\nb", false},
+        {"out/secret.txt", false},    // a link out in the program folder
+        {"link.volume", false},       // a link out in the write folder's copy
+        {"out/new.volume", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(diskfile::IsNameInside(c.name, "Cache"), c.inside) << c.name;
+    // Without a folder only the name's form is judged.
+    EXPECT_TRUE(diskfile::IsNameInside("out/secret.txt", nullptr));
+    EXPECT_FALSE(diskfile::IsNameInside("../x", nullptr));
+    EXPECT_FALSE(diskfile::IsNameInside(nullptr, "Cache"));
+}

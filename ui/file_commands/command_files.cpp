@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/diskfile.h"
 #include "app/services/file_listing.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
@@ -148,9 +149,11 @@ bool MoveFileReplacing(const char* source, const char* target) {
             return false;
         }
     }
-    // The source goes only once its copy is complete.
-    if (!CopyFileReplacing(from.text, to.text)) {
-        FileWriteError().Set(2, to.text);
+    // The source goes only once its copy is complete; a full disk is told
+    // as such, not as any failure.
+    int code = 2;
+    if (!diskfile::MoveOnto(from.text, to.text, &code)) {
+        FileWriteError().Set(code, to.text);
         return false;
     }
     win32::DeleteFile(given.text);

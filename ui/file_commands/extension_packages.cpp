@@ -279,21 +279,47 @@ bool InstallExtensionPackage() {
     SetRememberedFolder(kExtensionPackageFolderKey, folder);
     const char* chosen = dialog.GetFileName();
     if (!chosen || !*chosen) return false;
-    if (!InstallExtensionPackageFile(chosen)) {
-        if (!comms::ZipUnpackRefusal().empty())
-            comms::LogError("Can't install the extension package \"%s\": %s", chosen, comms::ZipUnpackRefusal().c_str());
-        else
-            comms::LogError("Can't install the extension package \"%s\"", chosen);
-    }
     // What was unpacked stays; the libraries read it after the restart.
-    ShowModalDialog("REBOOT_QLM", " ", DialogButtonsOk, 0);
+    if (!TellPackageNotInstalled(chosen, UnpackExtensionPackage(chosen)))
+        ShowModalDialog("REBOOT_QLM", " ", DialogButtonsOk, 0);
     voxel::ReloadCustomToolPresets();
     return true;
 }
 
-bool InstallExtensionPackageFile(const char* path) {
-    return comms::ExtractZipArchiveSkipping(path, comms::cIO::GetProgramFolder().c_str(), &IsExtensionEntryAllowed,
-                                            &ZipProgress);
+PackageUnpack UnpackPackage(const char* archive, const char* folder, const std::function<bool(const char*)>& accept,
+                            void (*progress)(float)) {
+    PackageUnpack u;
+    u.unpacked = comms::ExtractZipArchiveSkipping(
+        archive, folder,
+        [&](const char* name) {
+            if (accept && !accept(name)) return false;
+            ++u.taken;
+            return true;
+        },
+        progress);
+    return u;
 }
+
+bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack) {
+    if (unpack.Installed()) return false;
+    std::string why;
+    if (!unpack.unpacked && !comms::ZipUnpackRefusal().empty())
+        why = comms::ZipUnpackRefusal();
+    else if (!unpack.unpacked)
+        why = GetLocalizedText("PACKAGE_UNREADABLE");
+    else
+        why = GetLocalizedText("PACKAGE_NOTHING_TAKEN");
+    const std::string name = archive ? archive : "";
+    comms::LogError("The package \"%s\" was not installed: %s", name.c_str(), why.c_str());
+    const std::string text = std::string(GetLocalizedText("PACKAGE_NOT_INSTALLED")) + "\n" + name + "\n" + why;
+    ShowModalDialog(text.c_str(), " ", DialogButtonsOk, 0);
+    return true;
+}
+
+PackageUnpack UnpackExtensionPackage(const char* path) {
+    return UnpackPackage(path, comms::cIO::GetProgramFolder().c_str(), &IsExtensionEntryAllowed, &ZipProgress);
+}
+
+bool InstallExtensionPackageFile(const char* path) { return UnpackExtensionPackage(path).Installed(); }
 
 }  // namespace ui

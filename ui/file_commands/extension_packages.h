@@ -6,6 +6,7 @@
 // The choice of what goes in is a list of section headers and element rows
 // shown in a modal dialog. Main thread only.
 
+#include <functional>
 #include <string>
 
 #include "ClassEngine/containers.h"
@@ -72,6 +73,25 @@ bool WriteExtensionPackage(ClassArray<ExtItem>& rows, const char* archive);
 // of the library folders, "ToolsPresets/Custom/", "Shaders/Custom/",
 // "NavigationPresets/" or "OptionsPresets/" (any separator, any letter case).
 bool IsExtensionEntryAllowed(const char* name);
+
+// What unpacking a package from another user came to: whether the unpack
+// went through, and how many of its entries were taken (the others skipped).
+struct PackageUnpack {
+    bool unpacked = false;
+    int taken = 0;
+    bool Installed() const { return unpacked && taken > 0; }
+};
+// Unpacks `archive` below `folder`, skipping unsafe names and those that
+// `accept` (may be empty) turns down.
+PackageUnpack UnpackPackage(const char* archive, const char* folder, const std::function<bool(const char*)>& accept,
+                            void (*progress)(float));
+// When the package was not installed (it did not open, was refused for its
+// size, an entry could not be read or written, or every entry was skipped),
+// a box names the package and why, and the log says it too; true then.
+bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack);
+// The extension package below the program folder (see
+// InstallExtensionPackageFile).
+PackageUnpack UnpackExtensionPackage(const char* path);
 
 // The progress box in 50 steps, drawn only when the step changes.
 void ZipProgress(float fraction);

@@ -6,6 +6,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/io/zip_archive.h"
+#include "ui/file_commands/extension_packages.h"
 #include "paint/libraries/item_folders.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/file_dialogs.h"
@@ -34,19 +35,16 @@ bool WritePenPackage(int library, const char* archive) {
 bool InstallPenPackageFile(int library, const char* archive) {
     paint::ItemsFolder& folder = paint::LibraryOfKind(library);
     const char* base = folder.GetBasePath();
-    bool unpacked = false;
+    PackageUnpack unpack;
     if (base && *base && archive) {
         const comms::cStr root = comms::cIO::FullPath(base);
-        unpacked = comms::ExtractZipArchiveSkipping(archive, root.c_str(), nullptr, nullptr);
-        if (!unpacked && !comms::ZipUnpackRefusal().empty())
-            comms::LogError("Can't unpack the pen package \"%s\": %s", archive, comms::ZipUnpackRefusal().c_str());
-        else if (!unpacked)
-            comms::LogError("Can't unpack the pen package \"%s\"", archive);
+        unpack = UnpackPackage(archive, root.c_str(), nullptr, nullptr);
+        TellPackageNotInstalled(archive, unpack);
     }
     const int current = folder.CurrentFolder;
     folder.ScanFolders();
     folder.Load(current >= 0 && current < folder.FolderList.Count() ? current : 0);
-    return unpacked;
+    return unpack.Installed();
 }
 
 bool BuildPenPackage(int library, BaseWidget*) {

@@ -20,6 +20,7 @@
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
 #include "io/exchange/brush_import.h"
+#include "ui/kit/localized_text.h"
 #include "ui/options/user_folders.h"
 
 namespace ui {
@@ -133,6 +134,16 @@ bool DecodeRGBA(comms::cImage& image, const char* path) {
 
 }  // namespace
 
+std::string WhyPictureUnusable(const char* path) {
+    int64_t size = 0, modified = 0;
+    std::string disk;
+    if (!path || !*path || !FileStamp(path, disk, size, modified)) return GetLocalizedText("PICTURE_MISSING");
+    if (size == 0) return GetLocalizedText("PICTURE_EMPTY");
+    // The reader's own reason, when the last read of a picture gave one.
+    if (*comms::cIO::GetLoadRefusal()) return comms::cIO::GetLoadRefusal();
+    return GetLocalizedText("PICTURE_UNREADABLE");
+}
+
 bool LoadImageRGBA(comms::cImage& image, const char* path) {
     if (!path) return false;
     int64_t size = 0, modified = 0;
@@ -174,8 +185,8 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
 
 bool LoadPictureOrTell(comms::cImage& image, const char* path) {
     if (LoadImageRGBA(image, path)) return true;
-    const std::string why = *comms::cIO::GetLoadRefusal() ? comms::cIO::GetLoadRefusal() : "it cannot be read";
-    const std::string text = std::string("The picture \"") + (path ? path : "") + "\" is not taken: " + why + ".";
+    const std::string text =
+        std::string("The picture \"") + (path ? path : "") + "\" is not taken: " + WhyPictureUnusable(path) + ".";
     comms::LogMessage("%s", text.c_str());
     comms::ShowMessage("Picture", text.c_str());
     return false;

@@ -34,6 +34,10 @@ bool LoadImageRGBA(comms::cImage& image, const char* path);
 // be read is refused with a message box naming the file and why (and a log
 // line), rather than leaving a blank texture unexplained.
 bool LoadPictureOrTell(comms::cImage& image, const char* path);
+// Why a picture that LoadImageRGBA refused cannot be used, in the user's
+// words: the file is missing or empty, the reader's reason, or that it is not
+// a picture the program can read. Asked right after the refusal.
+std::string WhyPictureUnusable(const char* path);
 
 struct PreviewTexture {
     int texture = -1;

@@ -619,6 +619,7 @@ VolumeObject* FindFrom(int first, int32_t id, const char* name) {
 // Binds the branches to the volumes from VolumeList[first] on.
 void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool freshIds) {
     std::vector<VolumeObject*> byId;
+    bool refused = false;
     for (VoxTreeBranch* b : branches) {
         VolumeObject* v = b->VobID != 0 ? FindFrom(first, b->VobID, nullptr) : nullptr;
         if (v) {
@@ -634,11 +635,21 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
             v->volumeId = id;
         }
         b->volume = v;
+        if (b->CacheName.c_str()[0] && !IsCachePathSafe(b->CacheName.c_str())) {
+            // The scene's own cache folder only: a name that leads elsewhere
+            // would have the next save read that file into the scene.
+            comms::LogMessage("Layer \"%s\" names the cache file \"%s\" outside Cache/; not used.", b->Name.c_str(),
+                              b->CacheName.c_str());
+            refused = true;
+            b->CacheName.Set("");
+            b->InCache = false;
+        }
         if (v && !b->Instance) {
             v->inCache = b->InCache ? 1 : 0;
             v->cachePath.Set(b->CacheName.c_str());
         }
     }
+    if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
     if (freshIds)
         for (VolumeObject* v : byId) v->volumeId = FreshVolumeId(v->volumeId);
     for (VoxTreeBranch* b : branches) {
@@ -689,23 +700,8 @@ bool ReadLayerTreeText(VoxTreeBranch& root, BinStream& s, bool clearFirst, bool 
 // Cache files
 
 bool IsCachePathSafe(const char* path) {
-    if (!path) return false;
-    std::string p(path);
-    std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.size() < 7 || p.compare(0, 6, "Cache/") != 0) return false;
-    if (p.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t slash = p.find('/', start);
-        if (slash == std::string::npos) slash = p.size();
-        const std::string part = p.substr(start, slash - start);
-        if (part == ".." || part == ".") return false;
-        if (part.empty() && slash != p.size()) return false;
-        start = slash + 1;
-    }
-    for (unsigned char ch : p)
-        if (ch < 32) return false;
-    return p.back() != '/';
+    if (!path || (std::strncmp(path, "Cache/", 6) != 0 && std::strncmp(path, "Cache\\", 6) != 0)) return false;
+    return diskfile::IsNameInside(path + 6, "Cache");
 }
 
 std::string NewVolumeCachePath(const char* volumeName) {
@@ -725,7 +721,7 @@ std::string NewVolumeCachePath(const char* volumeName) {
 std::vector<CacheFileEntry> ListVolumeCacheFiles(const DynArray<VolumeObject*>* list) {
     std::vector<CacheFileEntry> out;
     for (VolumeObject* v : ListOf(list)) {
-        if (!v->inCache || !v->cachePath.c_str()[0]) continue;
+        if (!v->inCache || !IsCachePathSafe(v->cachePath.c_str())) continue;
         const int h = diskfile::OpenRead(v->cachePath.c_str());
         if (h < 0) continue;
         const int64_t size = diskfile::Size(h);

@@ -90,7 +90,7 @@ void WriteVolumeCacheFiles(BinStream& stream, const std::vector<CacheFileEntry>&
 // relative path inside "Cache/" are read and skipped. False on a cut or
 // damaged payload.
 bool ReadVolumeCacheFiles(BinStream& stream, int end = -1);
-// A path that stays inside "Cache/": relative, no drive part, no "..".
+// A path that stays inside "Cache/" (diskfile::IsNameInside of the part after it).
 bool IsCachePathSafe(const char* path);
 // "Cache/<name>_<n>.volume" with the name made safe ('/', '\', ':', control
 // characters and ".." become '_'), n renumbered while the file exists.

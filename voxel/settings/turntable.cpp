@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ClassEngine/diskfile.h"
 #include "app/startup/app_main.h"
 #include "app/input/key_table.h"
 #include "comms/core/cio.h"
@@ -33,19 +34,11 @@ constexpr int kEscape = 0x1B;
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// A relative folder path made of plain names (no ".", "..", drive or empty
-// part).
+// A folder name that stays inside the user data folder's "RenderedImages/":
+// plain names only, and no link along it that leads out.
 bool IsPlainRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) return false;
-        start = end + 1;
-    }
-    return true;
+    const std::string images = std::string(app::GetUserDataFolder()) + "/RenderedImages";
+    return diskfile::IsNameInside(path.c_str(), images.c_str());
 }
 
 std::string WithoutTrailingSeparators(std::string path) {

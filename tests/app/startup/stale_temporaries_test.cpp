@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/services/file_listing.h"
 #include "app/startup/app_main.h"
+#include "tests/support/modal_answers.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -37,6 +39,34 @@ TEST_F(StaleTemporaries, StartUpDeletesThoseOfAGoneProcessOnly) {
     app::SetUserDataFolderForTesting("");
     for (const auto& p : stale) EXPECT_FALSE(std::filesystem::exists(p)) << p;
     for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+}
+
+// A data folder that takes no file is never written: a fresh folder in the
+// system's temporary folder stands in for the run, and the write check at the
+// first frame says so once. (A path below a regular file refuses writes even
+// to root, which permission bits do not.)
+TEST_F(StaleTemporaries, AnUnwritableDataFolderIsPutAsideForTheRun) {
+    WriteFile(root + "/blocker", "a file where a folder should be");
+    const std::string refused = root + "/blocker/home";
+    setenv("QUIL_FILES_PATH", refused.c_str(), 1);
+    app::cMain_FindUserDataFolder();
+    unsetenv("QUIL_FILES_PATH");
+    const std::string folder = app::GetUserDataFolder();
+    EXPECT_EQ(std::string(app::UnwritableUserDataFolder()), refused);
+    EXPECT_EQ(folder.rfind(std::filesystem::temp_directory_path().string() + "/Quillom-", 0), 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // What the program writes for itself lands there.
+    const std::string cache = app::UserDataFile("Temp/rrad.dat");
+    EXPECT_EQ(cache.rfind(folder + "/", 0), 0u) << cache;
+    {
+        testing_support::ModalAnswers answers({1});
+        app::ResetWritePermissionCheck();
+        app::CheckWritePermission();
+        app::CheckWritePermission();
+        EXPECT_EQ(answers.asked, (std::vector<std::string>{"WRITE_PERMISSIONS_PROBLEMS_WIN| "}));
+    }
+    app::SetUserDataFolderForTesting("");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

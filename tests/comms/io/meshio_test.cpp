@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -230,6 +231,71 @@ TEST_F(MeshIO, MeshesWithIndicesOutsideTheirListsAreRefused) {
     EXPECT_FALSE(cMeshIO::SaveMesh(mesh.get(), Path("bad.obj").c_str()));
     EXPECT_TRUE(log.Has("cMeshIO::SaveMesh(): Bad mesh"));
     EXPECT_FALSE(testing_support::PathExists(Path("bad.obj")));
+}
+
+// A binary STL of two triangles, the second with a NaN corner.
+std::string NanStl() {
+    std::string b(80, ' ');
+    auto u32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(2);
+    const float nan = std::nanf("");
+    const float tris[2][9] = {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, nan, 0, 0, 0, 0, 1}};
+    for (const auto& t : tris) {
+        for (int i = 0; i < 3; ++i) f32(0);
+        for (float v : t) f32(v);
+        b.append(2, '\0');
+    }
+    return b;
+}
+
+// The sound faces of a model stay when some are not: those are left out and
+// counted in the load's note; a model of no sound face is refused saying why.
+TEST_F(MeshIO, UnsoundFacesAreLeftOutAndCounted) {
+    const char* plyHead = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                          "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                          "0 0 0\n1 0 0\n0 1 0\n1 1 0\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int faces;         // kept; -1 when the file is refused
+        const char* note;  // a part of the load's note
+    } cases[] = {
+        {"range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 9\n", 1,
+         "1 of its 2 faces were left out (the first: corner 7 names position 8 of 4)"},
+        {"range.ply", std::string(plyHead) + "3 0 1 2\n3 0 1 7\n", 1, "1 of its 2 faces were left out"},
+        {"nan.obj", "v 0 0 0\nv 1 0 0\nv 1e39 1 0\nv 0 1 0\nv 0 -1e39 0\nf 1 2 3\nf 1 2 4\nf 5 2 4\n", 1,
+         "2 of its 3 faces were left out (the first: corner 3 names position 2, which is not a finite point)"},
+        {"allnan.obj", "v 1e39 0 0\nv 0 0 -1e39\nv 1 1 1\nf 1 2 3\n", -1, "none of its 1 faces can be used"},
+        {"sound.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", 1, ""},
+        {"nan.stl", NanStl(), 1, "1 of its 2 faces were left out"},
+    };
+    for (const auto& c : cases) {
+        Put(c.name, c.text);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path(c.name).c_str()));
+        const std::string note = cMeshIO::LastLoadNote();
+        if (*c.note) EXPECT_NE(note.find(c.note), std::string::npos) << c.name << ": " << note;
+        else EXPECT_EQ(note, "") << c.name;
+        if (c.faces < 0) {
+            EXPECT_EQ(mesh, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr) << c.name;
+        cStr fault;
+        EXPECT_TRUE(CheckMeshIndices(*mesh, true, &fault)) << c.name << ": " << fault.text;
+        int faces = 0;
+        for (int h = 0; h < mesh->polygons.count; h += mesh->polygons[h].a + 1) ++faces;
+        EXPECT_EQ(faces, c.faces) << c.name;
+        // No point of the kept mesh widens its bounds to infinity.
+        for (const cVec3& p : mesh->positions)
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+    }
+    // A zero index refuses the whole OBJ file, and the log says why.
+    Put("zero.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\nf 0 0 0\n");
+    LogLines log;
+    EXPECT_EQ(cMeshIO::LoadMesh(Path("zero.obj").c_str()), nullptr);
+    EXPECT_TRUE(log.Has("Zero indices not allowed: \"f 0 0 0\""));
+    EXPECT_NE(cMeshIO::LastLoadNote(), "");
 }
 
 TEST(PolyMeshAppend, RebasesIndicesAndKeepsNone) {

@@ -548,6 +548,30 @@ TEST_F(ModelImport, MicroVertexImportReLaysOverlappingUVIslands) {
     }
 }
 
+// What the import leaves out of a model is told in one box after the
+// import question: the faces the reader dropped and each texture not taken,
+// with why.
+TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
+    Write("empty.png", "");
+    Write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    Write("grid.mtl", "newmtl a\nmap_Kd missing.png\nnewmtl b\nmap_Kd " + folder + "/empty.png\nnewmtl c\nmap_Kd " +
+                          folder + "/cut.png\n");
+    std::string obj = "mtllib grid.mtl\n" + GridObj(2, 0, true);
+    obj += "usemtl c\nf 1/1 2/2 5/5\nf 1/1 2/2 99/1\n";
+    const std::string path = Write("grid.obj", obj);
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    ASSERT_EQ(answers.asked.size(), 2u);  // the import question, then the note
+    const std::string& box = answers.asked[1];
+    for (const char* part : {"FACES_LEFT_OUT 1 of its 6 faces were left out", "TEXTURES_NOT_TAKEN",
+                             "missing.png: PICTURE_MISSING", "empty.png: PICTURE_EMPTY", "cut.png: PICTURE_UNREADABLE"})
+        EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
+    // A model read whole with its textures asks nothing more.
+    answers.asked.clear();
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("plain.obj", GridObj(2, 0)).c_str()));
+    EXPECT_EQ(answers.asked.size(), 1u);
+}
+
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     testing_support::ModalAnswers answers({1});
     CurrentSceneName.Set("");
@@ -572,6 +596,10 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         {Write("empty.obj", ""), "is empty"},
         {Write("cut.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2"), "has no faces"},
         {Write("range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"), "Bad mesh"},
+        {Write("flat.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                           "0 0 0\n1 0 0\n0 1 0\n3 0 0 0\n"),
+         "none of its 1 faces has three different corners"},
         {scene, "Loading"},
     };
     for (const Case& c : cases) {
@@ -589,6 +617,12 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
         const std::string& box = answers.asked.back();
         if (c.path == scene) EXPECT_NE(box.find("cut by the end of the file"), std::string::npos) << box;
+        else if (c.path.find("flat.ply") != std::string::npos)
+            EXPECT_EQ(box, "CMDLINE_OPEN_FAILED\nnone of its 1 faces has three different corners.|CMDLINE_OPEN_FAILED_HDR");
+        else if (c.path.find("range.obj") != std::string::npos)
+            // A model the reader refused says why.
+            EXPECT_EQ(box, "CMDLINE_OPEN_FAILED\nnone of its 1 faces can be used (corner 3 names position 8 of 3)."
+                           "|CMDLINE_OPEN_FAILED_HDR");
         else EXPECT_EQ(box, "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
         EXPECT_TRUE(CurrentSceneName.IsEmpty()) << c.path;  // a save cannot write over it
         std::string after;

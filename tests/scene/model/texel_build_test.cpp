@@ -24,6 +24,7 @@ struct BuildFixture : ::testing::Test {
     scene::PaintScene scene;
     scene::MicroVertexGrid* grid = nullptr;
     int side = 64;
+    int height = 0;  // the store's height when it is not square
 
     void SetUp() override {
         for (int id = 0; id < 2; ++id) {
@@ -35,7 +36,7 @@ struct BuildFixture : ::testing::Test {
         scene.CurrentLayerId = 0;
         auto* rt = new scene::MRenderTarget();
         grid = new scene::MicroVertexGrid();
-        ASSERT_TRUE(grid->Init(side, side));
+        ASSERT_TRUE(grid->Init(side, height ? height : side));
         rt->Grid = grid;
         rt->UseExternalTexture = true;
         scene.RenderTargets.Add(rt);
@@ -54,7 +55,7 @@ struct BuildFixture : ::testing::Test {
         c.VertexIndex = uint32_t(vertex);
         c.NormalIndex = uint32_t(normal);
         c.U = x / float(side);
-        c.V = y / float(side);
+        c.V = y / float(height ? height : side);
         c.Tangent = cVec3(1, 0.2f, 0.1f);
         c.Bitangent = cVec3(0.1f, 1, 0.2f);
         return scene.Corners.Add(c);
@@ -117,6 +118,47 @@ TEST_F(LargeStore, ARasterNeedsTheAreaOfItsFace) {
     EXPECT_TRUE(grid->Build(scene, 0, false));
     EXPECT_EQ(Texels(whole).size(), size_t(side) * size_t(side));
     EXPECT_EQ(List(sliver), nullptr);
+}
+
+// The largest textures the import offers or a model brings: a face over the
+// whole store gets every texel once (its raster taken in bands of rows). The
+// stores are built one after the other, each some gigabytes.
+struct WholeStore : BuildFixture {
+    void TestBody() override {}
+};
+
+TEST(LargestStores, AFaceOverTheWholeStoreGetsEveryTexel) {
+    for (const auto& [width, height] : {std::pair{8192, 8192}, std::pair{16384, 4096}}) {
+        WholeStore f;
+        f.side = width;
+        f.height = height;
+        f.SetUp();
+        ASSERT_NE(f.grid, nullptr);
+        const int whole = f.Rect(0, 0, float(width), float(height));
+        EXPECT_TRUE(f.grid->Build(f.scene, 0, false));
+        const scene::FaceTexelList* list = f.List(whole);
+        ASSERT_NE(list, nullptr) << width << " x " << height;
+        ASSERT_EQ(int64_t(list->Count), int64_t(width) * height);
+        std::vector<bool> seen(size_t(width) * size_t(height), false);
+        int twice = 0;
+        for (int i = 0; i < list->Count; ++i) {
+            const FaceTexel& t = list->Texels()[i];
+            const size_t at = size_t(uint16_t(t.Y)) * size_t(width) + size_t(uint16_t(t.X));
+            if (seen[at]) ++twice;
+            seen[at] = true;
+            // The face's points are the store's texel positions: each texel's
+            // point lies at its centre.
+            if (i % 4099 == 0) {
+                ASSERT_NEAR(t.Position[0], float(uint16_t(t.X)) + 0.5f, 0.01f) << i;
+                ASSERT_NEAR(t.Position[1], float(uint16_t(t.Y)) + 0.5f, 0.01f) << i;
+            }
+        }
+        EXPECT_EQ(twice, 0);
+        ASSERT_NE(list->Clusters(), nullptr);
+        int grouped = 0;
+        for (int g = 0; g < list->Clusters()->Count; ++g) grouped += list->Clusters()->Items()[g].Count;
+        EXPECT_EQ(grouped, list->Count);
+    }
 }
 
 TEST_F(BuildFixture, TexelListsWrapAndCoverTexelCentres) {

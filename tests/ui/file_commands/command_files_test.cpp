@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/hooks.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -147,6 +150,28 @@ TEST_F(CommandFolders, AMoveAcrossFileSystemsDeletesOnlyAfterAGoodCopy) {
     EXPECT_FALSE(ui::MoveFileReplacing((other + "/b.qx").c_str(), (root + "/busy").c_str()));
     EXPECT_EQ(Read(other + "/b.qx"), "kept");
     EXPECT_EQ(FileWriteError().Code(), 2);
+
+    // The target's disk fills during the copy: told as a full disk, also when
+    // a finished save moves through the program's move; the old file stays.
+    FileWriteError().Take(nullptr);
+    WriteFile(root + "/c.qx", "old");
+    WriteFile(other + "/c.qx", std::string(3 << 20, 'c'));
+    const hooks::Table saved = hooks::Get();
+    hooks::Get().moveFileOnto = &ui::MoveFileReplacing;
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit was{}, low{};
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        low = was;
+        low.rlim_cur = 1 << 20;
+        ::setrlimit(RLIMIT_FSIZE, &low);
+        EXPECT_FALSE(MoveFileOntoTarget((other + "/c.qx").c_str(), (root + "/c.qx").c_str()));
+        ::setrlimit(RLIMIT_FSIZE, &was);
+    }
+    hooks::Get() = saved;
+    EXPECT_EQ(FileWriteError().Code(), 1);
+    EXPECT_NE(PresentFileWriteError().find("not enough disk space"), std::string::npos);
+    EXPECT_EQ(Read(root + "/c.qx"), "old");
     std::error_code ec;
     std::filesystem::remove_all(other, ec);
 }

@@ -17,6 +17,7 @@
 #include "tests/support/zip_bytes.h"
 #include "ui/file_commands/extension_packages.h"
 #include "ui/file_commands/file_commands.h"
+#include "ui/file_commands/pen_packages.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
 
@@ -229,6 +230,61 @@ TEST_F(ExtensionPackages, TheMenuCommandsBuildAndInstallThroughTheirDialogs) {
         EXPECT_NE(answers.asked.back().find("REBOOT_QLM"), std::string::npos);
     }
     EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/strips/Bands/new.png"));
+}
+
+// A package that installs nothing never says it is installed: the box names
+// the package and why, for the extension packages and the pen packages alike.
+TEST_F(ExtensionPackages, APackageThatInstallsNothingSaysWhy) {
+    using testing_support::BuildZip;
+    const fs::path staging = fs::path(dir) / "bomb";
+    fs::create_directories(staging / "textures/patterns/Big");
+    {
+        std::ofstream big(staging / "textures/patterns/Big/zeros.pen", std::ios::binary);
+        const std::string block(1 << 20, '\0');
+        for (int i = 0; i < 70; ++i) big << block;
+    }
+    const std::string bomb = dir + "/bomb.qlmpack";
+    ASSERT_TRUE(comms::WriteZipArchive(staging.c_str(), bomb.c_str(), false, nullptr));
+    fs::remove_all(staging);
+    const std::string skipped = dir + "/skipped.qlmpack";
+    std::ofstream(skipped, std::ios::binary) << BuildZip({{"../escaped.txt", "x"}, {"Scripts/run.qlmscript", "x"}});
+    const std::string broken = dir + "/broken.qlmpack";
+    std::ofstream(broken, std::ios::binary) << "PK not an archive";
+    const std::string good = dir + "/good.qlmpack";
+    std::ofstream(good, std::ios::binary) << BuildZip({{"textures/strips/Bands/new.png", "n"}});
+    const struct {
+        std::string pack;
+        const char* why;  // a word of the reason, empty when installed
+    } cases[] = {
+        {bomb, "may hold"},
+        {skipped, "PACKAGE_NOTHING_TAKEN"},
+        {broken, "PACKAGE_UNREADABLE"},
+        {good, ""},
+    };
+    for (const auto& c : cases) {
+        testing_support::ModalAnswers answers({1});
+        ui::PendingDialogFileName().Set(c.pack.c_str());
+        ui::InstallExtensionPackage();
+        ASSERT_EQ(answers.asked.size(), 1u) << c.pack;
+        const std::string& box = answers.asked[0];
+        if (!*c.why) {
+            EXPECT_NE(box.find("REBOOT_QLM"), std::string::npos) << box;
+            continue;
+        }
+        EXPECT_EQ(box.find("REBOOT_QLM"), std::string::npos) << box;
+        EXPECT_NE(box.find("PACKAGE_NOT_INSTALLED"), std::string::npos) << box;
+        EXPECT_NE(box.find(c.pack), std::string::npos) << box;
+        EXPECT_NE(box.find(c.why), std::string::npos) << box;
+        EXPECT_FALSE(ui::InstallExtensionPackageFile(c.pack.c_str())) << c.pack;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "textures/patterns/Big"));
+    // A pen package of nothing but names that leave its library tells it the same way.
+    const std::string outside = dir + "/outside.penpack";
+    std::ofstream(outside, std::ios::binary) << BuildZip({{"../escaped.txt", "x"}, {"/tmp/quil_pen_abs.txt", "x"}});
+    testing_support::ModalAnswers answers({1});
+    EXPECT_FALSE(ui::InstallPenPackageFile(0, outside.c_str()));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].find("PACKAGE_NOTHING_TAKEN"), std::string::npos) << answers.asked[0];
 }
 
 }  // namespace

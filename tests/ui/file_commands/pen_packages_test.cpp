@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/modal_answers.h"
+
 #include "comms/io/zip_archive.h"
 #include "paint/libraries/item_folders.h"
 #include "tests/paint/program_folder.h"
@@ -83,7 +85,13 @@ TEST_F(PenPackages, HostileNamesAreSkippedAndDamagedPackagesRefused) {
     EXPECT_FALSE(fs::exists("/tmp/quil_pen_abs.txt"));
 
     std::ofstream(dir + "/bad.penpack") << "PK nothing";
-    EXPECT_FALSE(ui::InstallPenPackageFile(3, (dir + "/bad.penpack").c_str()));
+    {
+        // The refusal is told, naming the package.
+        testing_support::ModalAnswers answers({1});
+        EXPECT_FALSE(ui::InstallPenPackageFile(3, (dir + "/bad.penpack").c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(answers.asked[0].find("bad.penpack"), std::string::npos) << answers.asked[0];
+    }
     // An empty folder gives no package.
     fs::create_directories(fs::path(dir) / "textures/masks/Empty");
     paint::LibraryOfKind(3).ScanFolders();

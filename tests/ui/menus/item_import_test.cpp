@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/modal_answers.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/io/image_codecs.h"
@@ -285,8 +286,11 @@ TEST_F(ItemImport, ADroppedPenPackageUnpacksIntoTheLibraryAsAFolder) {
     for (int i = 1; i < PensLibrary().FolderList.Count(); ++i)
         listed |= std::string(PensLibrary().GetFolderName(i)) == "Rocks";
     EXPECT_TRUE(listed);
-    // A package that cannot be read is refused.
+    // A package that cannot be read is refused, and the box says so.
+    testing_support::ModalAnswers answers({1});
     EXPECT_FALSE(ui::UnpackPenPackage(Outside("missing.penpack").c_str(), 1));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].find("missing.penpack"), std::string::npos) << answers.asked[0];
 }
 
 }  // namespace

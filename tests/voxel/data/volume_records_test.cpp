@@ -566,6 +566,60 @@ TEST_F(VolumeRecords, CachePayloadLayoutAndHostileNames) {
         EXPECT_FALSE(IsCachePathSafe(bad)) << bad;
 }
 
+// A scene's layer tree may name only files of the scene's own cache: any
+// other name is refused on load, told as damage, and never read into a save.
+TEST_F(VolumeRecords, LayerTreeCacheNamesOutsideTheCacheAreRefused) {
+    std::filesystem::create_directories("Cache");
+    std::filesystem::create_directories("elsewhere");
+    std::ofstream("elsewhere/secret.txt") << "secret";
+    std::ofstream("Cache/ok.volume") << "cached";
+    std::filesystem::create_directory_symlink(folder + "/elsewhere", "Cache/out");
+    const std::string secret = folder + "/elsewhere/secret.txt";
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"Cache/ok.volume", true},
+        {secret, false},
+        {"../" + std::filesystem::path(folder).filename().string() + "/elsewhere/secret.txt", false},
+        {"Cache/../elsewhere/secret.txt", false},
+        {"Cache\\..\\elsewhere\\secret.txt", false},
+        {"C:/elsewhere/secret.txt", false},
+        {"Cache/out/secret.txt", false},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        VolumeObject* v = SampleVolume("Body");
+        v->inCache = 1;
+        v->cachePath.Set(c.name.c_str());
+        AddBranch(&VoxLayerTree, v)->Name.Set("Body");
+        MemoryBinStream s;
+        WriteVolumeRecords(v, s, nullptr, true, true);
+        VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);
+        s.SetReadPos(0);
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(ReadVolumeRecords(nullptr, s, false, nullptr)) << c.name;
+        ASSERT_EQ(VolumeList.Count(), 2) << c.name;
+        VolumeObject* r = VolumeList[1];
+        DynArray<VolumeObject*> loaded;
+        loaded.Add(r);
+        const std::vector<CacheFileEntry> listed = ListVolumeCacheFiles(&loaded);
+        if (c.kept) {
+            EXPECT_STREQ(r->cachePath.c_str(), "Cache/ok.volume");
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].size, 6);
+            EXPECT_TRUE(answers.asked.empty());
+        } else {
+            EXPECT_STREQ(r->cachePath.c_str(), "") << c.name;
+            EXPECT_EQ(r->inCache, 0) << c.name;
+            EXPECT_TRUE(listed.empty()) << c.name;
+            EXPECT_STREQ(VoxLayerTree.ChildObjects[0]->CacheName.c_str(), "") << c.name;
+            ASSERT_EQ(answers.asked.size(), 1u) << c.name;
+            EXPECT_EQ(answers.asked[0], " |FileIsBroken");
+        }
+    }
+}
+
 // A memory stream that keeps the size of every write.
 class WriteLog : public MemoryBinStream {
 public:

@@ -2,6 +2,8 @@
 // turntable records and the picture-sequence turntable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -234,6 +236,24 @@ TEST(TurntableRecords, StoredSettingsAreBroughtIntoRange) {
     EXPECT_EQ(t.FrameResolutionX, 16384);
     EXPECT_EQ(t.FrameResolutionY, 480);
     EXPECT_STREQ(t.SequenceName.c_str(), "render");
+    // Every other name that would put the frames outside "RenderedImages/".
+    std::filesystem::create_directories(user.path + "/RenderedImages");
+    std::filesystem::create_directories(user.path + "/elsewhere");
+    std::filesystem::create_directory_symlink(user.path + "/elsewhere", user.path + "/RenderedImages/out");
+    const struct {
+        const char* name;
+        const char* kept;
+    } names[] = {
+        {"spin/round", "spin/round"}, {"/tmp/quil_frames", "render"}, {"..\\..\\outside", "render"},
+        {"C:\\frames", "render"},   {"out", "render"},             {"out/deeper", "render"},
+        {"a//b", "render"},
+    };
+    for (const auto& n : names) {
+        testing_support::PutFile(user.path, "TurnRender.xml",
+                                 std::string("<TurnScr><SequenceName>") + n.name + "</SequenceName></TurnScr>");
+        EXPECT_TRUE(LoadTurnScr(t));
+        EXPECT_STREQ(t.SequenceName.c_str(), n.kept) << n.name;
+    }
     testing_support::RemoveTree(user.path + "/TurnRender.xml");
     EXPECT_FALSE(LoadTurnScr(t));
     EXPECT_EQ(t.NumFramesInSequence, 64);
