@@ -336,11 +336,9 @@ void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& h
     }
 }
 
-// The target's colour texture, second colour texture, normal map and
-// displacement map, where its materials name them.
 // What the import left out of the model: the faces the reader could not
 // use, and the textures, "file: why"; told in one box when the import ends.
-struct ImportNotes {
+struct LeftOutNotes {
     std::string faces;
     std::vector<std::string> maps;
 };
@@ -354,8 +352,8 @@ int StreamPolygons(const comms::PolyMesh& mesh) {
     return count;
 }
 
-ImportNotes& Notes() {
-    static ImportNotes* notes = new ImportNotes;
+LeftOutNotes& Notes() {
+    static LeftOutNotes* notes = new LeftOutNotes;
     return *notes;
 }
 
@@ -365,8 +363,8 @@ void NoteMapNotTaken(const char* file) {
     Notes().maps.push_back(line);
 }
 
-void TellImportNotes() {
-    ImportNotes& n = Notes();
+void TellLeftOutNotes() {
+    LeftOutNotes& n = Notes();
     std::string text;
     if (!n.faces.empty()) text = std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
     if (!n.maps.empty()) {
@@ -374,10 +372,12 @@ void TellImportNotes() {
         text += ui::GetLocalizedText("TEXTURES_NOT_TAKEN");
         for (const std::string& line : n.maps) text += "\n" + line;
     }
-    n = ImportNotes();
+    n = LeftOutNotes();
     if (!text.empty()) ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
 }
 
+// The target's colour texture, second colour texture, normal map and
+// displacement map, where its materials name them.
 void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
     if (!Empty(rt.ExtTextureName)) {
         comms::cImage image;
@@ -578,7 +578,7 @@ void PaintScene::PlaceModel(const PaintScene* source, bool centre) {
 bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     AddRecentImport("(dp)", path);
     Clear(this != &AppScene);
-    Notes() = ImportNotes();
+    Notes() = LeftOutNotes();
     t_importRefusal.clear();
     comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
     if (!mesh) {
@@ -665,7 +665,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     GeometryReady = true;
     SourceFileName.Set(path ? path : "");
     if (settings.ImportTilesAsUVSets) RemoveUnusedElements();
-    TellImportNotes();
+    TellLeftOutNotes();
     return true;
 }
 

@@ -128,6 +128,10 @@ struct WholeStore : BuildFixture {
 };
 
 TEST(LargestStores, AFaceOverTheWholeStoreGetsEveryTexel) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "each store is some gigabytes: under the address sanitizer's shadow memory the machine "
+                    "running the suite in parallel would run short";
+#endif
     for (const auto& [width, height] : {std::pair{8192, 8192}, std::pair{16384, 4096}}) {
         WholeStore f;
         f.side = width;
