@@ -148,7 +148,18 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
                     seam[size_t(i)] = firstListing(a, b) == i && firstListing(b, a) < 0;
                 }
         });
-        // In the order the faces give them.
+        // In the order the faces give them, into tables sized for them all: a
+        // texture set cut into many islands has nearly every edge a seam.
+        const int seamCount = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, seam.size(), 65536), 0,
+            [&](const tbb::blocked_range<size_t>& r, int n) {
+                for (size_t i = r.begin(); i < r.end(); ++i) n += seam[i];
+                return n;
+            },
+            [](int a, int b) { return a + b; });
+        seams.Rehash(int(BucketsFor(seamCount)));
+        byVertices.Rehash(int(BucketsFor(seamCount)));
+        seamOrder.Reserve(seamCount);
         std::vector<int> fill(start.begin(), start.end() - 1);
         forEachEdge([&](int a, int b, int f) {
             const int i = fill[size_t(a)]++;
@@ -168,20 +179,39 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             const UniKey2 ab = node->key;
             if (edges.Get(UniKey2(ab.k2, ab.k1))) continue;  // inner edge
             addSeam(ab, node->value);
+            seams.GrowIfLoaded();
+            byVertices.GrowIfLoaded();
         }
     }
 
     SeamTransformTable.Free();
     SeamTransformTable.Rehash(seamOrder.NValues + 1);
-    for (const UniKey2& ab : seamOrder) {
-        const UniKey2* twin = byVertices.Get(UniKey2(vertexOf(int(ab.k2)), vertexOf(int(ab.k1))));
-        if (!twin) continue;  // a border of the mesh
-        const int* faceA = seams.Get(ab);
-        const int* faceB = seams.Get(*twin);
-        if (!faceA || !faceB) continue;
-        SeamTransform t;
-        if (SeamEdgeTransform(scene, *faceA, int(ab.k1), int(ab.k2), *faceB, int(twin->k1), int(twin->k2), t))
-            SeamTransformTable.Replace(ab, t);
+    {
+        // The maps are worked out on the workers a run of edges at a time and
+        // go into the table in seam order.
+        const auto& seamFaces = seams;
+        const auto& twins = byVertices;
+        constexpr int kRun = 16384;
+        std::vector<SeamTransform> run(kRun);
+        std::vector<uint8_t> made(kRun);
+        for (int first = 0; first < seamOrder.NValues; first += kRun) {
+            const int count = std::min(kRun, seamOrder.NValues - first);
+            tbb::parallel_for(tbb::blocked_range<int>(0, count, 512), [&](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i < r.end(); ++i) {
+                    made[size_t(i)] = 0;
+                    const UniKey2& ab = seamOrder[first + i];
+                    const UniKey2* twin = twins.Get(UniKey2(vertexOf(int(ab.k2)), vertexOf(int(ab.k1))));
+                    if (!twin) continue;  // a border of the mesh
+                    const int* faceA = seamFaces.Get(ab);
+                    const int* faceB = seamFaces.Get(*twin);
+                    if (!faceA || !faceB) continue;
+                    made[size_t(i)] = SeamEdgeTransform(scene, *faceA, int(ab.k1), int(ab.k2), *faceB, int(twin->k1),
+                                                        int(twin->k2), run[size_t(i)]);
+                }
+            });
+            for (int i = 0; i < count; ++i)
+                if (made[size_t(i)]) SeamTransformTable.Replace(seamOrder[first + i], run[size_t(i)]);
+        }
     }
 
     // Texel boxes of the seam edges, each moved so that its centre lies in
