@@ -7,12 +7,14 @@
 // of 100 dabs at a radius of 64 texels across the model, one dab a frame:
 // the pick under the pointer, the dab (stroke step and the standard pen's
 // drawing pass), the texture update and the draw of each frame, reported
-// apart.
+// apart. Last, the painted model saved as a scene file and reopened to its
+// first drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/quad_sheet_obj.h"
@@ -34,6 +36,7 @@
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
+#include "scene/file/scene_files.h"
 #include "scene/picks/surface_pick.h"
 #include "ui/options/option_values.h"
 
@@ -194,6 +197,39 @@ void BM_StrokeFrames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StrokeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The painted model saved as a scene file and opened again to its first
+// drawn frame, each timed apart.
+void BM_SaveAndReopen(benchmark::State& state) {
+    Road& road = TheRoad();
+    if (!road.ok || !road.opened) {
+        state.SkipWithError("the model is not open");
+        return;
+    }
+    scene::PaintScene& s = scene::AppScene;
+    const std::string path = "/tmp/quil_bench_main_road_1m.qx";
+    for (auto _ : state) {
+        Clock::time_point t = Clock::now();
+        const bool saved = scene::SaveSceneFile(s, path.c_str());
+        const double save = Since(t);
+        const int faces = s.Faces.NValues;
+        s.Clear(true);
+        t = Clock::now();
+        const bool opened = scene::LoadSceneFile(s, path.c_str());
+        scene::RefreshPaintModel();
+        road.Draw();
+        const double reopen = Since(t);
+        if (!saved || !opened || s.Faces.NValues != faces || s.RenderTargets.NValues == 0 ||
+            !s.RenderTargets[0] || !s.RenderTargets[0]->Grid) {
+            state.SkipWithError("the scene did not come back as saved");
+            return;
+        }
+        state.counters["save_s"] = save;
+        state.counters["reopen_to_frame_s"] = reopen;
+        state.counters["file_mb"] = double(std::filesystem::file_size(path)) / 1e6;
+    }
+}
+BENCHMARK(BM_SaveAndReopen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -25,7 +25,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def ours(program):
-    argv = [program, "--benchmark_filter=BM_SaveScene|BM_LoadScene$", "--benchmark_format=json"]
+    argv = [program, "--benchmark_filter=BM_SaveScene/|BM_LoadScene/", "--benchmark_format=json"]
     out = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
     times = {}
     for bench in json.loads(out[out.index("{"):])["benchmarks"]:
