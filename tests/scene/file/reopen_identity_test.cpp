@@ -42,10 +42,11 @@ struct Fnv {
 // with a twin), two layers and a 256 x 256 store with painted tiles.
 void BuildPaintedScene(PaintScene& p) {
     scene_testing::BuildQuadGrid(p, 40);
-    // Each quad's texture square shrunk about its centre: margins between
-    // the islands, whose texels take their values across the seams.
+    // Every fifth quad's texture square shrunk about its centre: margins
+    // around those islands, whose texels take their values across the seams;
+    // the other quads meet without a seam where they are neighbours.
     std::vector<uint8_t> moved(size_t(p.Corners.NValues), 0);
-    for (int f = 0; f < p.Faces.NValues; ++f) {
+    for (int f = 0; f < p.Faces.NValues; f += 5) {
         DynArray<int> corners;
         p.GetFaceCorners(f, corners);
         float cu = 0, cv = 0;
@@ -142,9 +143,18 @@ TEST(ReopenedScene, FileAndRebuiltTexelStoreStayAsFirstWritten) {
     loaded.RenderTargets[0]->Grid->ForEachTile(
         [&](int, int, MicroVertexTile* tile) { links += tile->SourceLinks.NValues + tile->NearLinks.NValues; });
     EXPECT_GT(links, 0);
-    EXPECT_EQ(FileDigest(path), 0x32037a87b46a6898ull) << std::hex << FileDigest(path);
-    EXPECT_EQ(StoreDigest(*loaded.RenderTargets[0]->Grid), 0x0b11d40bda8d7faaull)
+    EXPECT_EQ(FileDigest(path), 0x196b9c304b475b1cull) << std::hex << FileDigest(path);
+    EXPECT_EQ(StoreDigest(*loaded.RenderTargets[0]->Grid), 0xb5a0f92c30d9257aull)
         << std::hex << StoreDigest(*loaded.RenderTargets[0]->Grid);
+    // The tables the open derives from the faces: seams and corner directions.
+    Fnv derived;
+    for (const FacePatch& f : loaded.Faces) derived.Value(f.SeamMask), derived.Value(f.NeighbourLeft);
+    for (const FaceCorner& c : loaded.Corners) derived.Add(c.Direction, sizeof c.Direction);
+    EXPECT_EQ(derived.h, 0x46887fb1a036a895ull) << std::hex << derived.h;
+    int seamed = 0, whole = 0;
+    for (const FacePatch& f : loaded.Faces) (f.SeamMask ? seamed : whole) += 1;
+    EXPECT_GT(seamed, 0);
+    EXPECT_GT(whole, 0);
     loaded.Clear(true);
     app::SetUserDataFolderForTesting("");
     testing_support::RemoveTree(folder);
