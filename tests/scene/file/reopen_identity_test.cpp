@@ -20,23 +20,14 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "tests/scene/fingerprint.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
 namespace {
 
-struct Fnv {
-    uint64_t h = 1469598103934665603ull;
-    void Add(const void* data, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void Value(const T& v) {
-        Add(&v, sizeof v);
-    }
-};
+using scene_testing::Fingerprint;
 
 // 40 x 40 quads, each with corners of its own (so every inner edge is a seam
 // with a twin), two layers and a 256 x 256 store with painted tiles.
@@ -91,25 +82,25 @@ void BuildPaintedScene(PaintScene& p) {
 uint64_t StoreDigest(const MicroVertexGrid& grid) {
     std::vector<std::tuple<int, int, uint64_t>> tiles;
     grid.ForEachTile([&](int x, int y, MicroVertexTile* tile) {
-        Fnv d;
-        d.Add(tile->Texels, sizeof tile->Texels);
+        Fingerprint d;
+        d.Bytes(tile->Texels, sizeof tile->Texels);
         // The workers append links in the order they finish: the lists are
         // compared as sets.
         for (const DynArray<GridLink>* list : {&tile->SourceLinks, &tile->NearLinks}) {
             std::vector<std::string> links;
             for (const GridLink& l : *list) links.emplace_back(reinterpret_cast<const char*>(&l), sizeof l);
             std::sort(links.begin(), links.end());
-            for (const std::string& l : links) d.Add(l.data(), l.size());
+            for (const std::string& l : links) d.Bytes(l.data(), l.size());
             d.Value(links.size());
         }
         for (const TileLayerEntry* e : tile->Entries) {
             d.Value(e->LayerID);
-            d.Add(e->Texels, sizeof e->Texels);
+            d.Bytes(e->Texels, sizeof e->Texels);
         }
         tiles.emplace_back(x, y, d.h);
     });
     std::sort(tiles.begin(), tiles.end());
-    Fnv all;
+    Fingerprint all;
     for (const auto& [x, y, h] : tiles) all.Value(x), all.Value(y), all.Value(h);
     all.Value(tiles.size());
     return all.h;
@@ -118,8 +109,8 @@ uint64_t StoreDigest(const MicroVertexGrid& grid) {
 uint64_t FileDigest(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Fnv d;
-    d.Add(bytes.data(), bytes.size());
+    Fingerprint d;
+    d.Bytes(bytes.data(), bytes.size());
     d.Value(bytes.size());
     return d.h;
 }
@@ -147,9 +138,9 @@ TEST(ReopenedScene, FileAndRebuiltTexelStoreStayAsFirstWritten) {
     EXPECT_EQ(StoreDigest(*loaded.RenderTargets[0]->Grid), 0xb5a0f92c30d9257aull)
         << std::hex << StoreDigest(*loaded.RenderTargets[0]->Grid);
     // The tables the open derives from the faces: seams and corner directions.
-    Fnv derived;
+    Fingerprint derived;
     for (const FacePatch& f : loaded.Faces) derived.Value(f.SeamMask), derived.Value(f.NeighbourLeft);
-    for (const FaceCorner& c : loaded.Corners) derived.Add(c.Direction, sizeof c.Direction);
+    for (const FaceCorner& c : loaded.Corners) derived.Bytes(c.Direction, sizeof c.Direction);
     EXPECT_EQ(derived.h, 0x46887fb1a036a895ull) << std::hex << derived.h;
     int seamed = 0, whole = 0;
     for (const FacePatch& f : loaded.Faces) (f.SeamMask ? seamed : whole) += 1;
