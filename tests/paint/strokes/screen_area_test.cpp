@@ -249,6 +249,26 @@ TEST_F(ScreenArea, FacingWeight) {
         EXPECT_NEAR(paint::FacingWeight(cVec3(0, 0, c.dot), cVec3(0, 0, 1)), c.weight, 1e-6f) << c.dot;
 }
 
+TEST_F(ScreenArea, ThousandsOfDisplacedVerticesKeepShortChains) {
+    // 60 x 60 quads in the same window: 3721 vertices under one dab.
+    s.Clear(true);
+    scene_testing::BuildPatchedGrid(s, 60, 2, 2);
+    s.DisplayScale = 1;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = 0;
+    s.Layers.Add(layer);
+    s.RebuildLayerIndex();
+    projection.viewProjection.At(0, 0) = 2.0f / 60;
+    projection.viewProjection.At(1, 1) = -2.0f / 60;
+    paint::CollectFacesInRect({0, 0, 100, 100});
+    ASSERT_EQ(paint::DabFaceSet.Faces.NValues, 3600);
+    paint::ApplyDabPass(RecordPoint, {0, 0, 100, 100}, 0, true);
+    const auto& moved = paint::DabFaceSet.DisplacedVertices;
+    ASSERT_EQ(moved.NodesInUse(), 61 * 61);
+    EXPECT_LE(moved.NodesInUse(), 3 * int64_t(moved.BucketCount()));
+    for (int v = 0; v < 61 * 61; ++v) ASSERT_NE(moved.Get(v), nullptr) << v;
+}
+
 TEST_F(ScreenArea, MicroVertexPassWeighsFacingAndCountsFreeze) {
     s.Faces[0].MicroVertices[0].Normal = cVec3(0, 0.995f, 0.1f);  // n.v = -0.1
     s.Faces[0].MicroVertices[1].Normal = cVec3(1, 0, 0);          // edge-on
