@@ -59,12 +59,7 @@ protected:
         paint::DabFaceSet.DisplacedVertices.Clear();
         g_calls.clear();
         g_result = 1.0f;
-        scene_testing::BuildPatchedGrid(s, 3, 2, 2);
-        s.DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        s.Layers.Add(layer);
-        s.RebuildLayerIndex();
+        MakeGrid(3);
         paint::Stroke.Scene = &s;
         paint::Stroke.Pick = &s.PenHit;
         paint::Stroke.ViewDir = cVec3(0, 0, -1);
@@ -78,6 +73,15 @@ protected:
         paint::SetScreenProjectionOverride(&projection);
         savedIgnore = paint::IgnoreBackfaces;
         paint::IgnoreBackfaces = false;
+    }
+    // n x n unit quads of 2 x 2 micro-vertices with one layer.
+    void MakeGrid(int n) {
+        scene_testing::BuildPatchedGrid(s, n, 2, 2);
+        s.DisplayScale = 1;
+        auto* layer = new scene::OneLayerInfo();
+        layer->LayerID = 0;
+        s.Layers.Add(layer);
+        s.RebuildLayerIndex();
     }
     void TearDown() override {
         paint::IgnoreBackfaces = savedIgnore;
@@ -252,12 +256,7 @@ TEST_F(ScreenArea, FacingWeight) {
 TEST_F(ScreenArea, ThousandsOfDisplacedVerticesKeepShortChains) {
     // 60 x 60 quads in the same window: 3721 vertices under one dab.
     s.Clear(true);
-    scene_testing::BuildPatchedGrid(s, 60, 2, 2);
-    s.DisplayScale = 1;
-    auto* layer = new scene::OneLayerInfo();
-    layer->LayerID = 0;
-    s.Layers.Add(layer);
-    s.RebuildLayerIndex();
+    MakeGrid(60);
     projection.viewProjection.At(0, 0) = 2.0f / 60;
     projection.viewProjection.At(1, 1) = -2.0f / 60;
     paint::CollectFacesInRect({0, 0, 100, 100});
