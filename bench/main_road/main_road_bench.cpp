@@ -7,12 +7,14 @@
 // of 100 dabs at a radius of 64 texels across the model, one dab a frame:
 // the pick under the pointer, the dab (stroke step and the standard pen's
 // drawing pass), the texture update and the draw of each frame, reported
-// apart.
+// apart. Last, the painted model saved as a scene file and reopened to its
+// first drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/quad_sheet_obj.h"
@@ -27,12 +29,14 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "platform/win32/window.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
+#include "scene/file/scene_files.h"
 #include "scene/picks/surface_pick.h"
 #include "ui/options/option_values.h"
 
@@ -148,18 +152,24 @@ void BM_StrokeFrames(benchmark::State& state) {
     paint::StrokeMode = paint::kStrokeSpots;
     constexpr int kDabs = 100;
     for (auto _ : state) {
-        double pick = 0, dab = 0, update = 0, draw = 0;
+        double pick = 0, dab = 0, update = 0, draw = 0, faces = 0;
         for (int i = 0; i < kDabs; ++i) {
             // Across the middle of the view, bottom-up window pixels.
             const float x = kWidth * (0.2f + 0.6f * i / (kDabs - 1)), y = kHeight * 0.5f;
             Clock::time_point t = Clock::now();
             app::SetCursorOverride(true, x, y);
             scene::PickAtCursorForFrame();
+            // As the frame step does: the pen axis from the face under the
+            // pen and the view from the camera.
+            paint::StoreStrokeHit();
+            paint::Stroke.ViewDir = road.camera.forward;
+            paint::Stroke.ViewUp = road.camera.up;
             pick += Since(t);
             t = Clock::now();
             paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
             paint::TheDrawingModificator().Apply();
             dab += Since(t);
+            faces += paint::DabFaceCount();
             t = Clock::now();
             scene::RefreshPaintModel();
             update += Since(t);
@@ -168,6 +178,17 @@ void BM_StrokeFrames(benchmark::State& state) {
             draw += Since(t);
         }
         app::SetCursorOverride(false, 0, 0);
+        // A dab of 64 texels covers the quads within 62.5 quads of its centre
+        // (one quad a texel, nearly): about 12,300 of them, not a strip
+        // across the model; and the stroke took its undo copies.
+        const double disc = 3.14159265 * (64 * kSide / 1024.0) * (64 * kSide / 1024.0);
+        if (faces / (kDabs - 1) < 0.9 * disc || faces / (kDabs - 1) > 1.2 * disc ||
+            s.FaceLayerData.NodesInUse() == 0) {
+            state.SkipWithError("the dabs did not gather the faces under the pen");
+            return;
+        }
+        state.counters["dab_faces"] = faces / (kDabs - 1);  // the first dab has no stroke yet
+        state.counters["snapshots"] = double(s.FaceLayerData.NodesInUse());
         state.counters["pick_ms"] = pick * 1000 / kDabs;
         state.counters["dab_ms"] = dab * 1000 / kDabs;
         state.counters["texture_update_ms"] = update * 1000 / kDabs;
@@ -176,6 +197,39 @@ void BM_StrokeFrames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StrokeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The painted model saved as a scene file and opened again to its first
+// drawn frame, each timed apart.
+void BM_SaveAndReopen(benchmark::State& state) {
+    Road& road = TheRoad();
+    if (!road.ok || !road.opened) {
+        state.SkipWithError("the model is not open");
+        return;
+    }
+    scene::PaintScene& s = scene::AppScene;
+    const std::string path = "/tmp/quil_bench_main_road_1m.qx";
+    for (auto _ : state) {
+        Clock::time_point t = Clock::now();
+        const bool saved = scene::SaveSceneFile(s, path.c_str());
+        const double save = Since(t);
+        const int faces = s.Faces.NValues;
+        s.Clear(true);
+        t = Clock::now();
+        const bool opened = scene::LoadSceneFile(s, path.c_str());
+        scene::RefreshPaintModel();
+        road.Draw();
+        const double reopen = Since(t);
+        if (!saved || !opened || s.Faces.NValues != faces || s.RenderTargets.NValues == 0 ||
+            !s.RenderTargets[0] || !s.RenderTargets[0]->Grid) {
+            state.SkipWithError("the scene did not come back as saved");
+            return;
+        }
+        state.counters["save_s"] = save;
+        state.counters["reopen_to_frame_s"] = reopen;
+        state.counters["file_mb"] = double(std::filesystem::file_size(path)) / 1e6;
+    }
+}
+BENCHMARK(BM_SaveAndReopen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

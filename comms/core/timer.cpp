@@ -11,6 +11,8 @@ namespace {
 
 std::atomic<double (*)()> timeSource{nullptr};
 
+constexpr double kFpsWindowSeconds = 1.0;
+
 struct TimerState {
     double lastReading = 0;
     float timeScale = 1.0f;
@@ -73,9 +75,11 @@ void cTimer::Acquire() {
         ++t.frameCounter;
         double s = GetTime();
         t.lastSample = s;
-        if (t.frameCounter >= 100) {
-            double span = s - t.windowStart;
-            if (span > 0) t.fps = float(100.0 / span);
+        // The rate is counted over 100 frames, or over the frames of the last
+        // second when fewer come: at a few frames a second it still shows.
+        const double span = s - t.windowStart;
+        if (t.frameCounter >= 100 || span >= kFpsWindowSeconds) {
+            if (span > 0) t.fps = float(double(t.frameCounter) / span);
             t.windowStart = s;
             t.frameCounter = 0;
         }

@@ -27,7 +27,7 @@ public:
     static double GetTotalTimeD();
     static float GetRealFrameTime();
     static float GetRealTime();      // the real total, seconds
-    static float GetFps();           // 0 until 100 frames were measured
+    static float GetFps();           // over 100 frames or one second, whichever ends first; 0 before
     // The first pause flag: set while the application is inactive.
     static bool GetPause();
     // True while either pause flag is set (nothing sets the second one yet).

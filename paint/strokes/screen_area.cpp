@@ -72,6 +72,8 @@ cVec3 RecordDisplacedVertices(const PaintScene& s) {
         if (!cull || d.Normal.Dot(view) < 0) sum += d.Normal;
         set.DisplacedVertices.Add(d.Vertex, {d.Position / scale, d.Normal});
     }
+    // A stroke over a dense model displaces many thousands of vertices.
+    if (!scene::PaintScene::FacePassRunning()) set.DisplacedVertices.GrowIfLoaded();
     return sum;
 }
 

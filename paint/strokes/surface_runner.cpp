@@ -118,6 +118,8 @@ void MarkVerticesBusy(PaintScene& s) {
     const float scale = s.DisplayScale != 0 ? s.DisplayScale : 1.0f;
     for (const DabVertex& d : set.Vertices)
         if (!set.DisplacedVertices.Get(d.Vertex)) set.DisplacedVertices.Add(d.Vertex, {d.Position / scale, d.Normal});
+    // A stroke over a dense model displaces many thousands of vertices.
+    if (!scene::PaintScene::FacePassRunning()) set.DisplacedVertices.GrowIfLoaded();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // faces and the dirty faces are dealt round-robin to the workers of the
 // parallel runs (the caller being worker 0, the others short-lived threads),
 // the stroke's face list goes through a TBB loop.
+#include <atomic>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
@@ -18,6 +20,13 @@ namespace scene {
 namespace {
 
 constexpr int kProgressSteps = 30;
+
+std::atomic<int> RunningFacePasses{0};
+
+struct RunningFacePass {
+    RunningFacePass() { RunningFacePasses.fetch_add(1, std::memory_order_relaxed); }
+    ~RunningFacePass() { RunningFacePasses.fetch_sub(1, std::memory_order_relaxed); }
+};
 
 // One pass over kind 0 or 1 on the workers; the dirty faces run at
 // time-critical priority where the system allows it.
@@ -65,8 +74,11 @@ private:
 
 }  // namespace
 
+bool PaintScene::FacePassRunning() { return RunningFacePasses.load(std::memory_order_relaxed) > 0; }
+
 void PaintScene::ForEachFaceParallel(int kind, void (*fn)(int face), float progressStart, float progressSpan) {
     if (!fn || kind < 0 || kind > 2) return;
+    const RunningFacePass running;
     CurrentPaintScene = this;
     RefreshFaceIndexMaps();
     const int workers = app::WorkerCount;

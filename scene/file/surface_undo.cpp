@@ -200,6 +200,7 @@ public:
                 *have = kept;
             } else {
                 s.FaceLayerData.Add(key, kept);
+                s.FaceLayerData.GrowIfLoaded();  // an undo step may hold every face
             }
             s.Faces[e.face].CachedSnapshot = kept;
         }

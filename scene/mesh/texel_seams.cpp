@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <vector>
@@ -83,13 +84,12 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // The directed corner edges of the texture set's faces (a != b), each
     // with the first face that has it; the seam edges are those whose
     // reverse no face has, in the order the faces first give them.
-    UniHash<UniKey2, int> seams(BucketsFor(faceCount / 2));
-    UniHash<UniKey2, UniKey2> byVertices(BucketsFor(faceCount / 4));
+    // Each seam edge comes once, with its face.
     DynArray<UniKey2> seamOrder;
+    std::vector<int> seamFace;
     auto addSeam = [&](const UniKey2& ab, int face) {
-        seams.AddIfMissing(ab, face);
-        byVertices.AddIfMissing(UniKey2(vertexOf(int(ab.k1)), vertexOf(int(ab.k2))), ab);
         seamOrder.Add(ab);
+        seamFace.push_back(face);
     };
     LoopList loops;
     ListLoops(scene, loops);
@@ -148,7 +148,17 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
                     seam[size_t(i)] = firstListing(a, b) == i && firstListing(b, a) < 0;
                 }
         });
-        // In the order the faces give them.
+        // In the order the faces give them; a texture set cut into many
+        // islands has nearly every edge a seam.
+        const int seamCount = tbb::parallel_reduce(
+            tbb::blocked_range<size_t>(0, seam.size(), 65536), 0,
+            [&](const tbb::blocked_range<size_t>& r, int n) {
+                for (size_t i = r.begin(); i < r.end(); ++i) n += seam[i];
+                return n;
+            },
+            [](int a, int b) { return a + b; });
+        seamOrder.Reserve(seamCount);
+        seamFace.reserve(size_t(seamCount));
         std::vector<int> fill(start.begin(), start.end() - 1);
         forEachEdge([&](int a, int b, int f) {
             const int i = fill[size_t(a)]++;
@@ -173,15 +183,50 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
 
     SeamTransformTable.Free();
     SeamTransformTable.Rehash(seamOrder.NValues + 1);
-    for (const UniKey2& ab : seamOrder) {
-        const UniKey2* twin = byVertices.Get(UniKey2(vertexOf(int(ab.k2)), vertexOf(int(ab.k1))));
-        if (!twin) continue;  // a border of the mesh
-        const int* faceA = seams.Get(ab);
-        const int* faceB = seams.Get(*twin);
-        if (!faceA || !faceB) continue;
-        SeamTransform t;
-        if (SeamEdgeTransform(scene, *faceA, int(ab.k1), int(ab.k2), *faceB, int(twin->k1), int(twin->k2), t))
-            SeamTransformTable.Replace(ab, t);
+    // The twin of a seam edge a -> b: the first seam edge over the vertices
+    // of b and a, in that order; the seams sorted by their vertex pair (then
+    // by listing) find it.
+    struct VertexPair {
+        uint64_t key;
+        int seam;
+        bool operator<(const VertexPair& o) const { return key != o.key ? key < o.key : seam < o.seam; }
+    };
+    const auto pairKey = [](uint32_t from, uint32_t to) { return uint64_t(from) << 32 | to; };
+    std::vector<VertexPair> byVertices(size_t(seamOrder.NValues));
+    tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            const UniKey2& ab = seamOrder[i];
+            byVertices[size_t(i)] = VertexPair{pairKey(vertexOf(int(ab.k1)), vertexOf(int(ab.k2))), i};
+        }
+    });
+    tbb::parallel_sort(byVertices.begin(), byVertices.end());
+    const auto twinOf = [&](const UniKey2& ab) {
+        const uint64_t key = pairKey(vertexOf(int(ab.k2)), vertexOf(int(ab.k1)));
+        const auto it = std::lower_bound(byVertices.begin(), byVertices.end(), VertexPair{key, -1});
+        return it != byVertices.end() && it->key == key ? it->seam : -1;
+    };
+    {
+        // The maps are worked out on the workers a run of edges at a time and
+        // go into the table in seam order.
+        constexpr int kRun = 16384;
+        std::vector<SeamTransform> run(kRun);
+        std::vector<uint8_t> made(kRun);
+        for (int first = 0; first < seamOrder.NValues; first += kRun) {
+            const int count = std::min(kRun, seamOrder.NValues - first);
+            tbb::parallel_for(tbb::blocked_range<int>(0, count, 512), [&](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i < r.end(); ++i) {
+                    made[size_t(i)] = 0;
+                    const UniKey2& ab = seamOrder[first + i];
+                    const int twin = twinOf(ab);
+                    if (twin < 0) continue;  // a border of the mesh
+                    const UniKey2& ba = seamOrder[twin];
+                    made[size_t(i)] = SeamEdgeTransform(scene, seamFace[size_t(first + i)], int(ab.k1), int(ab.k2),
+                                                        seamFace[size_t(twin)], int(ba.k1), int(ba.k2), run[size_t(i)]);
+                }
+            });
+            for (int i = 0; i < count; ++i)
+                if (made[size_t(i)]) SeamTransformTable.Replace(seamOrder[first + i], run[size_t(i)]);
+        }
     }
 
     // Texel boxes of the seam edges, each moved so that its centre lies in

@@ -20,6 +20,14 @@ namespace {
 // Division rounding towards minus infinity.
 int FloorDiv8(int v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
 
+// The dirty set and the snapshot table start small and must hold anything up
+// to every face: they grow with their load, though never while a face pass
+// runs, whose bodies walk them without the lock.
+template <class Table>
+void GrowWhenLoaded(Table& table) {
+    if (!PaintScene::FacePassRunning()) table.GrowIfLoaded();
+}
+
 UniKey3 CellKey(int x, int y, int z) {
     return UniKey3(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z));
 }
@@ -29,6 +37,7 @@ UniKey3 CellKey(int x, int y, int z) {
 void PaintScene::SetFaceDirty(int face) {
     if (face < 0 || face >= Faces.NValues || !Faces[face].MicroVertices) return;
     DirtyFaces.AddIfMissing(face, face);
+    GrowWhenLoaded(DirtyFaces);
 }
 
 void PaintScene::SetAllDirty() {
@@ -76,6 +85,7 @@ void PaintScene::EnsureFaceLayerData(int face) {
         auto* snapshot = new FaceLayerSnapshot();
         CaptureFaceLayerSnapshot(face, *snapshot, false);
         FaceLayerData.Add(key, snapshot);
+        GrowWhenLoaded(FaceLayerData);
     }
     if (LayerListXml.c_str()[0] == '\0') paint::SaveLayerListXml(*this, LayerListXml);
 }
@@ -96,6 +106,7 @@ void PaintScene::EnsureFaceLayerDataIfPainted(int face) {
         } else {
             FaceLayerData.Add(key, nullptr);
         }
+        GrowWhenLoaded(FaceLayerData);
     }
     if (LayerListXml.c_str()[0] == '\0') paint::SaveLayerListXml(*this, LayerListXml);
 }

@@ -675,6 +675,9 @@ public:
     // the pass. A span above 0 shows the progress box from progressStart to
     // progressStart + progressSpan percent about 30 times (kind 0).
     void ForEachFaceParallel(int kind, void (*fn)(int face), float progressStart, float progressSpan);
+    // True while a ForEachFaceParallel pass runs (on any scene): its bodies
+    // may read the face tables without a lock, so none may be rehashed then.
+    static bool FacePassRunning();
     // Composites every face of the set of ForEachFaceParallel from its layers
     // (CompositeFaceLayers), and rebuilds the faces' patches (BuildFacePatch).
     void CompositeAllFaces(int kind, float progressStart, float progressSpan);

@@ -1,7 +1,12 @@
 // Texture seams of the quad faces and the texture-space direction out of
 // the quads at every corner.
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
@@ -11,6 +16,8 @@ namespace scene {
 namespace {
 
 bool HasPatchData(const FacePatch& f) { return f.MicroVertices != nullptr || f.TexelList != nullptr; }
+
+uint64_t EdgeWord(int from, int to) { return uint64_t(uint32_t(from)) << 32 | uint32_t(to); }
 
 bool ValidLoop(const PaintScene& s, const std::vector<int>& loop) {
     for (int c : loop)
@@ -22,41 +29,58 @@ bool ValidLoop(const PaintScene& s, const std::vector<int>& loop) {
 
 void PaintScene::FindSeamEdges() {
     const int faceCount = Faces.NValues;
-    UniHash<UniKey2, int> pairs(uint32_t(Corners.NValues > 0 ? Corners.NValues : 32));
+    constexpr int kGrain = 4096;
     std::vector<std::vector<int>> loops(static_cast<size_t>(faceCount));
-    for (int f = 0; f < faceCount; ++f) {
-        if (!HasPatchData(Faces[f])) continue;
-        loops[size_t(f)] = LoopOf(*this, f);
-        const std::vector<int>& loop = loops[size_t(f)];
-        if (loop.size() != 5 || !ValidLoop(*this, loop)) continue;
-        for (size_t k = 0; k + 1 < loop.size(); ++k) pairs.Add(UniKey2(uint32_t(loop[k]), uint32_t(loop[k + 1])), f);
-    }
-    for (int f = 0; f < faceCount; ++f) {
-        FacePatch& face = Faces[f];
-        if (!HasPatchData(face)) continue;
-        face.SeamMask = 0;
-        const std::vector<int>& loop = loops[size_t(f)];
-        if (loop.size() != 5 || !ValidLoop(*this, loop)) continue;
-        for (int k = 0; k < 4; ++k) {
-            const int p = loop[size_t(k)], c = loop[size_t(k + 1)];
-            if (pairs.Count(UniKey2(uint32_t(p), uint32_t(c))) >= 2) continue;
-            const float u = Corners[p].U, v = Corners[p].V;
-            const uint32_t a = Corners[p].VertexIndex, b = Corners[c].VertexIndex;
-            bool continuous = false;
-            UniHash<UniKey2, int>::Iterator it;
-            EdgeFaces.BeginKey(a < b ? UniKey2(a, b) : UniKey2(b, a), it);
-            while (const int* other = EdgeFaces.NextValue(it)) {
-                if (*other == f) continue;
-                ForEachLoopEntry(*this, *other, [&](int e) {
-                    if (continuous || e < 0 || e >= Corners.NValues) return;
-                    const float du = Corners[e].U - u, dv = Corners[e].V - v;
-                    if (du * du + dv * dv < 1e-10f) continuous = true;
-                });
-                if (continuous) break;
-            }
-            if (!continuous) face.SeamMask = uint8_t(face.SeamMask | (1u << k));
+    std::vector<uint8_t> quad(static_cast<size_t>(faceCount), 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, faceCount, kGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            if (!HasPatchData(Faces[f])) continue;
+            loops[size_t(f)] = LoopOf(*this, f);
+            quad[size_t(f)] = loops[size_t(f)].size() == 5 && ValidLoop(*this, loops[size_t(f)]);
         }
+    });
+    // Every directed corner edge of the quads, sorted: an edge listed twice
+    // is shared by two faces the same way round.
+    std::vector<uint64_t> edges;
+    for (int f = 0; f < faceCount; ++f) {
+        if (!quad[size_t(f)]) continue;
+        const std::vector<int>& loop = loops[size_t(f)];
+        for (size_t k = 0; k + 1 < loop.size(); ++k) edges.push_back(EdgeWord(loop[k], loop[k + 1]));
     }
+    tbb::parallel_sort(edges.begin(), edges.end());
+    const auto listedTwice = [&](int p, int c) {
+        const auto range = std::equal_range(edges.begin(), edges.end(), EdgeWord(p, c));
+        return range.second - range.first >= 2;
+    };
+    // Each face's seam mask is its own: the faces go to the workers.
+    tbb::parallel_for(tbb::blocked_range<int>(0, faceCount, kGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            FacePatch& face = Faces[f];
+            if (!HasPatchData(face)) continue;
+            face.SeamMask = 0;
+            if (!quad[size_t(f)]) continue;
+            const std::vector<int>& loop = loops[size_t(f)];
+            for (int k = 0; k < 4; ++k) {
+                const int p = loop[size_t(k)], c = loop[size_t(k + 1)];
+                if (listedTwice(p, c)) continue;
+                const float u = Corners[p].U, v = Corners[p].V;
+                const uint32_t a = Corners[p].VertexIndex, b = Corners[c].VertexIndex;
+                bool continuous = false;
+                UniHash<UniKey2, int>::Iterator it;
+                EdgeFaces.BeginKey(a < b ? UniKey2(a, b) : UniKey2(b, a), it);
+                while (const int* other = EdgeFaces.NextValue(it)) {
+                    if (*other == f) continue;
+                    ForEachLoopEntry(*this, *other, [&](int e) {
+                        if (continuous || e < 0 || e >= Corners.NValues) return;
+                        const float du = Corners[e].U - u, dv = Corners[e].V - v;
+                        if (du * du + dv * dv < 1e-10f) continuous = true;
+                    });
+                    if (continuous) break;
+                }
+                if (!continuous) face.SeamMask = uint8_t(face.SeamMask | (1u << k));
+            }
+        }
+    });
     ComputeCornerDirections();
 }
 

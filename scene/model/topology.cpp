@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <utility>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+
 #include "comms/core/log.h"
 #include "scene/model/cell_grid.h"
 #include "scene/model/face_loop.h"
@@ -102,22 +106,27 @@ void PaintScene::BuildEdgeTable() {
 
 void PaintScene::LinkFacesAcrossEdges(UniHash<UniKey2, int>& edges) {
     const int nc = Corners.NValues;
-    for (int f = 0; f < Faces.NValues; ++f) {
+    // Each face sets its own links and only reads the table: the faces go
+    // to the workers.
+    auto link = [&](int f) {
         FacePatch& face = Faces[f];
         face.NeighbourBelow = face.NeighbourAbove = face.NeighbourLeft = face.NeighbourRight = -1;
         int* links[4] = {&face.NeighbourBelow, &face.NeighbourRight, &face.NeighbourAbove, &face.NeighbourLeft};
         int edge = 0;
         ForEachLoopPair(*this, f, [&](int a, int b) {
             if (edge >= 4) return;
-            int* link = links[edge++];
+            int* target = links[edge++];
             if (a < 0 || b < 0 || a >= nc || b >= nc) return;
             const uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
             UniHash<UniKey2, int>::Iterator it;
             edges.BeginKey(UniKey2(va < vb ? va : vb, va < vb ? vb : va), it);
             while (const int* other = edges.NextValue(it))
-                if (*other != f) *link = *other;
+                if (*other != f) *target = *other;
         });
-    }
+    };
+    tbb::parallel_for(tbb::blocked_range<int>(0, Faces.NValues, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) link(f);
+    });
 }
 
 void PaintScene::RemoveFaceTopology(int face) {

@@ -1,6 +1,10 @@
 // The stroke engine's smallest dab from the faces gathered under the dab, and
 // the end-of-stroke upkeep of the vertices a stroke displaced.
 #include <cmath>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
@@ -49,13 +53,24 @@ void MinRadiusFromTexelSize(PaintScene& s) {
         paint::Stroke.MinRadius = 1.0f;
         return;
     }
+    // The faces' areas on the workers, summed in list order.
+    const DynArray<int>& faces = paint::DabFaceSet.Faces;
+    static std::vector<float> areas, counts;
+    areas.resize(size_t(faces.NValues));
+    counts.resize(size_t(faces.NValues));
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues, 1024), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            const int face = faces[i];
+            const float t = face >= 0 && face < s.Faces.NValues ? FaceTexels(s.Faces[face]) : 0.0f;
+            counts[size_t(i)] = t;
+            areas[size_t(i)] = t > 0 ? FaceArea(s, face) : 0.0f;
+        }
+    });
     double area = 0, texels = 0;
-    for (int face : paint::DabFaceSet.Faces) {
-        if (face < 0 || face >= s.Faces.NValues) continue;
-        const float t = FaceTexels(s.Faces[face]);
-        if (t <= 0) continue;
-        area += FaceArea(s, face);
-        texels += t;
+    for (int i = 0; i < faces.NValues; ++i) {
+        if (counts[size_t(i)] <= 0) continue;
+        area += areas[size_t(i)];
+        texels += counts[size_t(i)];
     }
     if (!(texels > 0) || !(area > 0)) return;
     const double r = std::sqrt(double(s.DisplayScale) * s.DisplayScale * area / texels);

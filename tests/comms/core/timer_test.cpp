@@ -80,6 +80,19 @@ TEST_F(TimerTest, FpsStaysZeroForTheFirstHundredFrames) {
     EXPECT_NEAR(comms::cTimer::GetFps(), 100.0, 1e-3);
 }
 
+TEST_F(TimerTest, FpsAtAFewFramesASecondCountsOverTime) {
+    comms::cTimer::Acquire();
+    const struct {
+        double frame;
+        int frames;
+        float fps;
+    } rates[] = {{0.25, 4, 4.0f}, {0.5, 2, 2.0f}, {0.125, 8, 8.0f}, {3.0, 1, 1.0f / 3}};
+    for (const auto& r : rates) {
+        for (int i = 0; i < r.frames; ++i) Frame(r.frame);
+        EXPECT_NEAR(comms::cTimer::GetFps(), r.fps, 1e-3) << r.frame;
+    }
+}
+
 TEST_F(TimerTest, PauseDoesNotCountInTheFpsWindow) {
     comms::cTimer::Acquire();
     for (int i = 0; i < 50; ++i) Frame(0.020);

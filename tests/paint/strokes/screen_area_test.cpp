@@ -59,12 +59,7 @@ protected:
         paint::DabFaceSet.DisplacedVertices.Clear();
         g_calls.clear();
         g_result = 1.0f;
-        scene_testing::BuildPatchedGrid(s, 3, 2, 2);
-        s.DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        s.Layers.Add(layer);
-        s.RebuildLayerIndex();
+        MakeGrid(3);
         paint::Stroke.Scene = &s;
         paint::Stroke.Pick = &s.PenHit;
         paint::Stroke.ViewDir = cVec3(0, 0, -1);
@@ -78,6 +73,15 @@ protected:
         paint::SetScreenProjectionOverride(&projection);
         savedIgnore = paint::IgnoreBackfaces;
         paint::IgnoreBackfaces = false;
+    }
+    // n x n unit quads of 2 x 2 micro-vertices with one layer.
+    void MakeGrid(int n) {
+        scene_testing::BuildPatchedGrid(s, n, 2, 2);
+        s.DisplayScale = 1;
+        auto* layer = new scene::OneLayerInfo();
+        layer->LayerID = 0;
+        s.Layers.Add(layer);
+        s.RebuildLayerIndex();
     }
     void TearDown() override {
         paint::IgnoreBackfaces = savedIgnore;
@@ -247,6 +251,21 @@ TEST_F(ScreenArea, FacingWeight) {
     } cases[] = {{0.0f, 0.0f}, {0.3f, 0.0f}, {-0.1f, 0.4f}, {-0.25f, 1.0f}, {-1.0f, 1.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(paint::FacingWeight(cVec3(0, 0, c.dot), cVec3(0, 0, 1)), c.weight, 1e-6f) << c.dot;
+}
+
+TEST_F(ScreenArea, ThousandsOfDisplacedVerticesKeepShortChains) {
+    // 60 x 60 quads in the same window: 3721 vertices under one dab.
+    s.Clear(true);
+    MakeGrid(60);
+    projection.viewProjection.At(0, 0) = 2.0f / 60;
+    projection.viewProjection.At(1, 1) = -2.0f / 60;
+    paint::CollectFacesInRect({0, 0, 100, 100});
+    ASSERT_EQ(paint::DabFaceSet.Faces.NValues, 3600);
+    paint::ApplyDabPass(RecordPoint, {0, 0, 100, 100}, 0, true);
+    const auto& moved = paint::DabFaceSet.DisplacedVertices;
+    ASSERT_EQ(moved.NodesInUse(), 61 * 61);
+    EXPECT_LE(moved.NodesInUse(), 3 * int64_t(moved.BucketCount()));
+    for (int v = 0; v < 61 * 61; ++v) ASSERT_NE(moved.Get(v), nullptr) << v;
 }
 
 TEST_F(ScreenArea, MicroVertexPassWeighsFacingAndCountsFreeze) {

@@ -20,36 +20,14 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
 #include "ui/options/option_values.h"
+#include "tests/scene/fingerprint.h"
 
 namespace {
 
 using comms::cVec2;
 using comms::cVec3;
 
-struct Fingerprint {
-    uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof v);
-    }
-    // Every node of a table in pool order with its key and value, then the
-    // chains in bucket order: what a walk, a lookup and a save see.
-    template <class K, class V>
-    void Table(const UniHash<K, V>& t) {
-        typename UniHash<K, V>::Iterator it;
-        t.Begin(it);
-        while (const auto* node = t.NextNode(it)) {
-            Value(node->index);
-            Value(node->key);
-            Value(node->value);
-        }
-        Value(t.BucketCount());
-    }
-};
+using scene_testing::Fingerprint;
 
 // A wavy sheet of n x n cells: quads, with every seventh cell cut into two
 // triangles and a few pairs of cells joined into hexagons; the right half's

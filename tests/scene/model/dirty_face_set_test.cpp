@@ -139,6 +139,49 @@ TEST_F(DirtyFaceSetTest, ParallelLoopsSnapshotEachFaceOnceUnderTheLock) {
     }
 }
 
+// A dab on a dense model snapshots and dirties thousands of faces; the two
+// tables must keep short chains however many faces they hold, yet never be
+// rebuilt while a face pass may read them from other threads.
+std::atomic<uint32_t> g_bucketsSeenInPass{0};
+std::atomic<bool> g_bucketsChangedInPass{false};
+void SnapshotInPass(int face) {
+    PaintScene& scene = *CurrentPaintScene;
+    if (face % 2 != 0) return;
+    scene.EnsureFaceLayerData(face);
+    if (scene.FaceLayerData.BucketCount() != g_bucketsSeenInPass.load()) g_bucketsChangedInPass = true;
+}
+
+TEST_F(DirtyFaceSetTest, SnapshotAndDirtyTablesKeepShortChains) {
+    const int faces = 30000;  // every even one patched
+    AddFaces(faces, 1, 1);
+    s.CurrentLayerId = 5;
+    for (int f = 0; f < faces; f += 2) {
+        s.EnsureFaceLayerData(f);
+        s.SetFaceDirty(f);
+    }
+    ASSERT_EQ(s.FaceLayerData.NodesInUse(), faces / 2);
+    ASSERT_EQ(s.DirtyFaces.NodesInUse(), faces / 2);
+    EXPECT_LE(s.FaceLayerData.NodesInUse(), 3 * int64_t(s.FaceLayerData.BucketCount()));
+    EXPECT_LE(s.DirtyFaces.NodesInUse(), 3 * int64_t(s.DirtyFaces.BucketCount()));
+    for (int f = 0; f < faces; f += 2) {
+        ASSERT_EQ(s.FaceLayerData.Count(UniKey2(f, 5)), 1) << f;
+        ASSERT_EQ(Newest(f, 5)->face, f);
+        ASSERT_EQ(s.DirtyFaces.Count(f), 1) << f;
+    }
+
+    // Another layer's snapshots taken inside a pass leave the table as it is;
+    // the next one taken outside a pass makes room.
+    s.CurrentLayerId = 6;
+    g_bucketsSeenInPass = s.FaceLayerData.BucketCount();
+    s.ForEachFaceParallel(0, SnapshotInPass, 0, 0);
+    EXPECT_FALSE(g_bucketsChangedInPass.load());
+    EXPECT_EQ(s.FaceLayerData.NodesInUse(), faces);
+    s.CurrentLayerId = 7;
+    s.EnsureFaceLayerData(0);
+    EXPECT_LE(s.FaceLayerData.NodesInUse(), 3 * int64_t(s.FaceLayerData.BucketCount()));
+    for (int f = 0; f < faces; f += 2) ASSERT_EQ(Newest(f, 6)->face, f) << f;
+}
+
 TEST_F(DirtyFaceSetTest, InvalidationMarksFineAndRoundedDownCoarseCells) {
     struct Case { int cell[3]; int coarse[3]; } cases[] = {
         {{-1, 0, 9}, {-1, 0, 1}}, {{7, 8, -8}, {0, 1, -1}}, {{-9, 15, 16}, {-2, 1, 2}}};
