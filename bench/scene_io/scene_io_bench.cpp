@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -32,14 +33,21 @@ namespace {
 
 using scene::PaintScene;
 
+// The benchmark's folder of some hundred megabytes, removed when the run ends
+// (kept on the heap so that it outlives the exit's handlers).
 std::string Folder() {
-    static const std::string folder = [] {
-        std::string f = std::filesystem::temp_directory_path().string() + "/quil_scene_io_" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        app::SetUserDataFolderForTesting(f.c_str());
+    static const std::string* folder = [] {
+        auto* f = new std::string(std::filesystem::temp_directory_path().string() + "/quil_scene_io_" +
+                                  std::to_string(::getpid()));
+        std::filesystem::create_directories(*f);
+        app::SetUserDataFolderForTesting(f->c_str());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
         return f;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string ScenePath() { return Folder() + "/large.qx"; }
