@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,65 @@ TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {
     scene::AppScene.ModelShift = shift;
     voxel::MergeScaleAsked = 0;
     paint::GeneralPen::MeasureScale = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The English texts the program ships, by key, read from the file itself.
+std::map<std::string, std::string> ShippedEnglish() {
+    std::ifstream in(QUIL_SHIPPED_DATA_DIR "Languages/English.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> out;
+    for (size_t at = 0; (at = xml.find("<ID>", at)) != std::string::npos;) {
+        const size_t idEnd = xml.find("</ID>", at);
+        const size_t text = xml.find("<Text>", idEnd);
+        const size_t textEnd = xml.find("</Text>", text);
+        if (idEnd == std::string::npos || text == std::string::npos || textEnd == std::string::npos) break;
+        out[xml.substr(at + 4, idEnd - at - 4)] = xml.substr(text + 6, textEnd - text - 6);
+        at = textEnd;
+    }
+    return out;
+}
+
+// Windows > Popups names each of its entries once in the shipped English: the
+// channel panels and the pen's sliders of the same channel are told apart.
+TEST_F(BarMenus, ThePopupsMenuNamesEachEntryOnce) {
+    const std::map<std::string, std::string> english = ShippedEnglish();
+    ASSERT_GT(english.size(), 1000u);
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* windows = Menu("$MENU_Windows");
+    ASSERT_NE(windows, nullptr);
+    windows->SendEvent(ui::kEventBuildNow);
+    BaseWidget* popupsItem = Item(windows, "$Popups");
+    ASSERT_NE(popupsItem, nullptr);
+    const TextMenu* popups = nullptr;
+    for (BaseWidget* c : popupsItem->Children)
+        if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeTextMenu) popups = static_cast<TextMenu*>(c);
+    ASSERT_NE(popups, nullptr);
+    std::map<std::string, std::string> keyOfText;
+    for (const std::string& name : Items(popups)) {
+        const auto found = english.find(name.substr(1));
+        if (found == english.end()) continue;
+        const auto [at, fresh] = keyOfText.emplace(found->second, name);
+        EXPECT_TRUE(fresh) << "\"" << found->second << "\" names both " << at->second << " and " << name;
+    }
+    EXPECT_GT(keyOfText.size(), 20u);
+}
+
+// One English throughout: the shipped texts spell colour the British way
+// ("_color" as a file-name ending stays as written).
+TEST(ShippedTexts, OneSpellingOfColour) {
+    for (const auto& [key, text] : ShippedEnglish())
+        for (size_t at = 0; (at = text.find("olor", at)) != std::string::npos; ++at) {
+            if (at == 0 || (text[at - 1] != 'c' && text[at - 1] != 'C')) continue;
+            const bool ending = at >= 2 && text[at - 2] == '_';
+            EXPECT_TRUE(ending) << key << ": " << text;
+        }
 }
 
 }  // namespace
