@@ -20,6 +20,8 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "script/script_engine.h"
+#include "comms/core/cio.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
@@ -497,6 +499,38 @@ TEST(ShippedTexts, OneSpellingOfColour) {
             const bool ending = at >= 2 && text[at - 2] == '_';
             EXPECT_TRUE(ending) << key << ": " << text;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Help > Manual: a manual that is not installed is said so in a box (the
+// desktop's opener is not run); one that is there is handed to the opener.
+TEST_F(BarMenus, AMissingManualIsSaidSoInABox) {
+    const std::string program = testing_support::MakeTempDir("quil_manual_");
+    const std::string saved = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    {
+        testing_support::FakeDesktopOpener opener(program);
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ui::HelpCommand(0));
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_NE(answers.asked[0].find("Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
+            EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 12), "|READ_MANUAL");
+        }
+        EXPECT_FALSE(testing_support::PathExists(opener.Record()));
+        testing_support::PutFile(program, "Quillom-manual.pdf", "%PDF-1.4\n");
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ui::HelpCommand(0));
+            EXPECT_TRUE(answers.asked.empty());
+        }
+        EXPECT_NE(testing_support::WaitForRecord(opener.Record()).find("Quillom-manual.pdf"), std::string::npos);
+    }
+    comms::cIO::DefaultSource()->SetFolder(saved.c_str());
+    testing_support::RemoveTree(program);
 }
 
 }  // namespace
