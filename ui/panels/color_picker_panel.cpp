@@ -15,6 +15,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
+#include "ui/kit/skin_draw.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/main_interface.h"
@@ -284,6 +285,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         }
         FrameWidget* swatch = Put(W, new FrameWidget, swatchX, swatchY, E - 4, 42);
         swatch->Name = "ColorPickerSwatch";
+        // A plain box in the colour: a shaded button skin would darken it.
+        swatch->FrameTexture = kSkinFramedBox;
         swatch->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(swatch), &PickerSwatchDraw, S));
         RunNow(swatch, &PickerSwatchDraw, S);
         FrameWidget* mode = Button(W, S->pickColorMode ? "RGB" : "HSL", swatchX, swatchY + 42, E - 4, 18);
