@@ -1,6 +1,7 @@
 // The Help menu and its commands: the manual, the uploads, the migration of
 // old libraries, the interface language, the community pages, the update
 // check and the About box.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -134,10 +135,12 @@ bool HelpCommand(int code) {
         // The language's text names the file where it says "%s" (no format
         // string: a language file is the user's to edit).
         std::string text = GetLocalizedText("MANUAL_MISSING");
+        std::string shown = address;  // as the disk names it
+        std::replace(shown.begin(), shown.end(), '\\', '/');
         if (const size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, address);
+            text.replace(at, 2, shown);
         else
-            text += "\n" + address;
+            text += "\n" + shown;
         ShowModalDialog(("#" + text).c_str(), "READ_MANUAL", DialogButtonsOk, 0);
         return true;
     }

@@ -517,7 +517,7 @@ TEST_F(BarMenus, AMissingManualIsSaidSoInABox) {
             testing_support::ModalAnswers answers({1});
             EXPECT_TRUE(ui::HelpCommand(0));
             ASSERT_EQ(answers.asked.size(), 1u);
-            EXPECT_NE(answers.asked[0].find("Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
+            EXPECT_NE(answers.asked[0].find(program + "/Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
             EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 12), "|READ_MANUAL");
         }
         EXPECT_FALSE(testing_support::PathExists(opener.Record()));
