@@ -258,11 +258,7 @@ void RetopoPenImport() {
 
 void OpenSceneOrPage(const std::string& text) {
     if (text.find(".qx") != std::string::npos) {
-        if (!scene::LoadSceneFile(scene::AppScene, text.c_str()) && scene::LastSceneLoad().opened) {
-            scene::CurrentSceneName.Set("");
-            scene::ShowSceneLoadLosses();
-        }
-        app::Frame().rebuildRequest = true;
+        if (ui::AskSaveBeforeClear()) ui::LoadSceneInPlace(text);
         return;
     }
     OpenStartMenuPage(text.c_str());

@@ -114,12 +114,13 @@ bool ApplyClipboardColor(const std::string& text) {
     if (text.size() != 6) return false;
     for (char c : text)
         if (!IsHexDigit(c)) return false;
-    // RRGGBB, as colours are written as text everywhere.
+    // RRGGBB, as colours are written as text everywhere: the lowest byte is
+    // blue, the pen colour's first component.
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
-    float rgba[4] = {float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f,
-                     1.0f};
+    const float bgra[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f,
+                           float((v >> 16) & 0xFF) / 255.0f, 1.0f};
     // The pen's first colour, and the colour picker's first swatch.
-    paint::SetPenColor(0, rgba[0], rgba[1], rgba[2], rgba[3]);
+    paint::SetPenColor(0, bgra[0], bgra[1], bgra[2], bgra[3]);
     return true;
 }
 

@@ -190,6 +190,12 @@ public:
     static CameraCodecTable& GetCameraCodecs();
 
     static bool LoadImage(const char* path, cImage& target);
+    // Why the last load on this thread failed, in words for the user ("the
+    // file cannot be opened", a codec's own reason); empty after a load that
+    // succeeded. A codec that refuses a file sets its reason while it
+    // decodes.
+    static const char* GetLoadRefusal();
+    static void SetLoadRefusal(const char* why);
     static bool LoadModel(const char* path, cModel& target);
     static bool LoadAnim(const char* path, cAnimData& target);
     static bool LoadCamera(const char* path, cCamera& target);

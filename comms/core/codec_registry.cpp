@@ -1,6 +1,7 @@
 // Codec tables by file extension, the built-in codecs and the media loaders.
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
@@ -61,23 +62,35 @@ struct LoadTexts {
 
 // Reads the file through the sources (the write folder's copy first) and lets
 // the codec of its extension decode it, with one of the three log lines.
+std::string& Refusal() {
+    thread_local std::string why;
+    return why;
+}
+
 template <class Codec, class Target, class DecodeFn>
 bool LoadMedia(const char* path, cList<cIO::CodecEntry<Codec>>& table, Target& target, const LoadTexts& texts,
                DecodeFn decode) {
     cIO::Init();
+    Refusal().clear();
     cStr rel = cIO::FullPath(path);
     rel.MakeRelative(cIO::GetProgramFolder().c_str());
     const cStr ext = rel.GetExtension();
     NamedBuffer buffer;
     if (!cIO::LoadFile(rel.c_str(), &buffer, false)) {
+        cIO::SetLoadRefusal("the file cannot be opened");
         LogError(texts.cantLoad, rel.c_str());
         return false;
     }
     Codec* codec = FindCodec(table, ext.c_str());
     if (codec && decode(codec, buffer, target)) {
+        Refusal().clear();
         LogMessage(texts.loaded, rel.c_str());
         return true;
     }
+    if (!codec)
+        cIO::SetLoadRefusal("no reader takes files of its kind");
+    else if (Refusal().empty())
+        cIO::SetLoadRefusal("its contents are damaged or of a kind this program does not read");
     LogError(texts.cantDecode, rel.c_str());
     return false;
 }
@@ -155,6 +168,10 @@ cIO::CameraCodecTable& cIO::GetCameraCodecs() {
     Init();
     return CameraTable();
 }
+
+const char* cIO::GetLoadRefusal() { return Refusal().c_str(); }
+
+void cIO::SetLoadRefusal(const char* why) { Refusal() = why ? why : ""; }
 
 bool cIO::LoadImage(const char* path, cImage& target) {
     static const LoadTexts texts = {"Can't load image file \"%s\"", "Loaded image file \"%s\"",

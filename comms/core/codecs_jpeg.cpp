@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "comms/core/cio.h"
 #include "comms/core/image_codecs.h"
 #include "comms/core/log.h"
 
@@ -21,7 +22,14 @@ struct ErrorManager {
     jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void ErrorExit(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, message);
+    char why[JMSG_LENGTH_MAX + 64];
+    std::snprintf(why, sizeof why, "its JPEG data cannot be decoded (%s)", message);
+    cIO::SetLoadRefusal(why);
+    longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
 void QuietMessage(j_common_ptr) {}
 
 constexpr int kOutputChunk = 65535;
@@ -57,6 +65,18 @@ void TermDestination(j_compress_ptr info) {
     auto* d = reinterpret_cast<Destination*>(info->dest);
     const int used = kOutputChunk - int(d->base.free_in_buffer);
     if (used > 0) d->target->Write(d->chunk.items, used);
+}
+
+// The colour that four inks print, in place: cyan, magenta, yellow and black
+// bytes become red, green, blue and an opaque alpha.
+void InksToColour(cImage& image, bool inverted) {
+    uint8_t* p = image.data;
+    for (int64_t i = 0, n = int64_t(image.width) * image.height; i < n; ++i, p += 4) {
+        const int k = inverted ? p[3] : 255 - p[3];
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(((inverted ? p[c] : 255 - p[c]) * k + 127) / 255);
+        p[3] = 255;
+    }
+    image.ConvertTo(cImage::Rgb8);
 }
 
 }  // namespace
@@ -114,8 +134,15 @@ bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
         JSAMPROW row = target.data + size_t(target.height - 1 - int(info.output_scanline)) * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    // Four components are inks (CMYK, or YCCK that the library turned into
+    // CMYK): the picture takes the colour they print, opaque. Files with an
+    // Adobe marker store the inks inverted (255 is no ink), as the programs
+    // that write CMYK JPEG do.
+    const bool inks = info.out_color_space == JCS_CMYK && info.output_components == 4;
+    const bool inverted = info.saw_Adobe_marker;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (inks) InksToColour(target, inverted);
     source.position += remaining;
     return true;
 }

@@ -4,10 +4,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "comms/core/cio.h"
 #include "comms/core/image_codecs.h"
 
 namespace comms {
@@ -27,7 +30,10 @@ void FlushNothing(png_structp) {}
 
 void QuietWarning(png_structp, png_const_charp) {}
 
-void ErrorJump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ErrorJump(png_structp png, png_const_charp message) {
+    cIO::SetLoadRefusal((std::string("its PNG data cannot be decoded (") + (message ? message : "") + ")").c_str());
+    png_longjmp(png, 1);
+}
 
 int FormatFor(int channels, int bitDepth) {
     static const int eight[4] = {cImage::R8, cImage::Rg8, cImage::Rgb8, cImage::Rgba8};
@@ -37,10 +43,13 @@ int FormatFor(int channels, int bitDepth) {
 }
 
 // Reads the picture into rows bottom-up. Palette pictures come back as one
-// index byte per texel in `indices` with their palette; others directly in
-// `target`. Returns false on any libpng error.
+// index byte per texel in `indices` with their palette and its alphas
+// (paletteAlphas of them; 0 for an opaque palette); others directly in
+// `target`. Grey with alpha comes as red, green, blue and alpha, and a
+// transparent colour of a grey or RGB picture as an alpha channel, so that a
+// picture reads as a viewer shows it. Returns false on any libpng error.
 bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices, png_color* palette,
-             int& paletteSize) {
+             int& paletteSize, uint8_t* alphas, int& paletteAlphas) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorJump, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -60,7 +69,7 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
     // deliver, so they are all skipped unread (checked and discarded in small
     // pieces).
     static const png_byte kAncillary[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
-                                         "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
+                                         "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillary, int(sizeof kAncillary / 5));
     png_set_chunk_malloc_max(png, 16 << 20);
@@ -79,6 +88,10 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
         else
             png_set_expand_gray_1_2_4_to_8(png);
     }
+    const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparentColour && !paletted) png_set_tRNS_to_alpha(png);
+    if ((colorType == PNG_COLOR_TYPE_GRAY && transparentColour) || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     if (bitDepth == 16) png_set_swap(png);  // little-endian components
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -98,6 +111,12 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
         png_colorp pal = nullptr;
         if (!png_get_PLTE(png, info, &pal, &paletteSize) || rowBytes != width) png_error(png, "no palette");
         std::memcpy(palette, pal, sizeof(png_color) * size_t(paletteSize));
+        png_bytep trans = nullptr;
+        int count = 0;
+        if (transparentColour && png_get_tRNS(png, info, &trans, &count, nullptr) && trans && count > 0) {
+            paletteAlphas = std::min(count, 256);
+            std::memcpy(alphas, trans, size_t(paletteAlphas));
+        }
         indices.resize(size_t(width) * height);
         base = indices.data();
     } else {
@@ -111,7 +130,7 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
     png_read_end(png, nullptr);
     delete[] rows;
     png_destroy_read_struct(&png, &info, nullptr);
-    if (paletted) target.Create(cImage::Rgb8, int(width), int(height), 1, 1);
+    if (paletted) target.Create(paletteAlphas > 0 ? cImage::Rgba8 : cImage::Rgb8, int(width), int(height), 1, 1);
     return true;
 }
 
@@ -151,8 +170,9 @@ bool cCodecPng::Decode(NamedBuffer& source, cImage& target) {
     if (source.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
     std::vector<uint8_t> indices;
     png_color palette[256];
-    int paletteSize = 0;
-    if (!ReadPng(source, target, indices, palette, paletteSize)) {
+    uint8_t alphas[256];
+    int paletteSize = 0, paletteAlphas = 0;
+    if (!ReadPng(source, target, indices, palette, paletteSize, alphas, paletteAlphas)) {
         target.Free();
         return false;
     }
@@ -167,6 +187,8 @@ bool cCodecPng::Decode(NamedBuffer& source, cImage& target) {
             *out++ = palette[i].red;
             *out++ = palette[i].green;
             *out++ = palette[i].blue;
+            // Entries beyond the stored alphas are opaque.
+            if (paletteAlphas > 0) *out++ = i < paletteAlphas ? alphas[i] : 255;
         }
     }
     return true;

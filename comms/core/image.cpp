@@ -906,4 +906,16 @@ bool cImage::FlipVertical() {
     return true;
 }
 
+float SrgbToLinear(float v) {
+    const float a = std::fabs(v);
+    const float l = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
+    return v < 0.0f ? -l : l;
+}
+
+float LinearToSrgb(float v) {
+    const float a = std::fabs(v);
+    const float s = a <= 0.0031308f ? a * 12.92f : 1.055f * std::pow(a, 1.0f / 2.4f) - 0.055f;
+    return v < 0.0f ? -s : s;
+}
+
 }  // namespace comms

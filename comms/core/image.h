@@ -101,4 +101,10 @@ private:
     }
 };
 
+// The sRGB transfer: a colour component as a person sees it (0..1) to linear
+// light and back. Values beyond 0..1 keep their sign and grow as the curve
+// does.
+float SrgbToLinear(float v);
+float LinearToSrgb(float v);
+
 }  // namespace comms

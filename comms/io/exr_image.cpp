@@ -397,8 +397,8 @@ bool ExrImage::LoadNamed(const char* path, const char* const* names, int nameCou
 
 bool ExrImage::Load(const char* path) { return LoadNamed(path, nullptr, 0); }
 
-bool ExrImage::LoadRGB(const char* path) {
-    const char* names[3] = {"R", "G", "B"};
+bool ExrImage::LoadColourChannels(const char* path, bool alpha) {
+    const char* names[4] = {"R", "G", "B", nullptr};
     {
         const std::string disk = diskfile::DiskPath(path, false);
         CheckClaimsAgainstFile(disk);
@@ -407,9 +407,16 @@ bool ExrImage::LoadRGB(const char* path) {
         if (cl.findChannel("X")) names[0] = "X";
         if (cl.findChannel("Y")) names[1] = "Y";
         if (cl.findChannel("Z")) names[2] = "Z";
+        // Files this program wrote before named their alpha "A1".
+        if (alpha && cl.findChannel("A")) names[3] = "A";
+        else if (alpha && cl.findChannel("A1")) names[3] = "A1";
     }
-    return LoadNamed(path, names, 3);
+    return LoadNamed(path, names, names[3] ? 4 : 3);
 }
+
+bool ExrImage::LoadRGB(const char* path) { return LoadColourChannels(path, false); }
+
+bool ExrImage::LoadColour(const char* path) { return LoadColourChannels(path, true); }
 
 void ExrImage::Save(const char* path) const {
     if (width <= 0 || height <= 0) throw std::runtime_error("EXR image without size");

@@ -36,6 +36,8 @@ public:
     // Three channels "R", "G", "B", each replaced by "X", "Y", "Z" where the
     // file has a channel of that name; missing channels read as 0.
     bool LoadRGB(const char* path);
+    // As LoadRGB, with a fourth channel "A" where the file has one.
+    bool LoadColour(const char* path);
     // ZIP-compressed, one FLOAT channel per slot in slot order. Written
     // beside the target and moved over it.
     void Save(const char* path) const;
@@ -50,6 +52,7 @@ public:
 
 private:
     bool LoadNamed(const char* path, const char* const* names, int nameCount);
+    bool LoadColourChannels(const char* path, bool alpha);
 
     ExrChannel channels[kMaxChannels];
     int count = 0;

@@ -150,13 +150,14 @@ bool SampleImage::Load(const char* path) {
     if (e == "EXR") {
         ExrImage exr;
         try {
-            if (!exr.LoadRGB(path)) return false;
+            if (!exr.LoadColour(path)) return false;
         } catch (const std::exception& x) {
             LogMessage("EXR %s: cannot be read (%s)\n", path, x.what());
+            cIO::SetLoadRefusal((std::string("its EXR data cannot be read (") + x.what() + ")").c_str());
             return false;
         }
-        if (!Create(exr.Width(), exr.Height(), 3, 32)) return false;
-        for (int c = 0; c < 3; ++c) {
+        if (!Create(exr.Width(), exr.Height(), exr.ChannelCount(), 32)) return false;
+        for (int c = 0; c < exr.ChannelCount(); ++c) {
             const float* s = exr.Channel(c)->samples;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) SetSample(x, y, s[size_t(y) * width + x], c);
@@ -227,14 +228,22 @@ bool SampleImage::Save(const char* path) const {
     if (e == "EXR") {
         ExrImage exr;
         exr.Create(width, height);
-        static const char* const kNames[10] = {"R", "G", "B", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+        static const char* const kNames[10] = {"R", "G", "B", "A", "A2", "A3", "A4", "A5", "A6", "A7"};
         const int n = channels == 1 ? 3 : std::min(channels, 10);
+        // 8-bit samples are the colours a person sees (sRGB); an EXR file
+        // holds linear light, as its readers take it. Alpha and float samples
+        // go as they are.
+        const bool display = bits == 8;
         for (int c = 0; c < n; ++c) {
             ExrChannel* ch = exr.AddChannel(kNames[c]);
             if (!ch) return false;
             const int source = channels == 1 ? 0 : c;
+            const bool colour = display && c < 3;
             for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) ch->samples[size_t(y) * width + x] = GetSample(x, y, source);
+                for (int x = 0; x < width; ++x) {
+                    const float v = GetSample(x, y, source);
+                    ch->samples[size_t(y) * width + x] = colour ? SrgbToLinear(v) : v;
+                }
         }
         try {
             exr.Save(path);

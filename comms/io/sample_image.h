@@ -32,13 +32,16 @@ public:
     // 16-bit the integer part of value * 65535 & 0xFFFF, 32-bit the float.
     void SetSample(int x, int y, float value, int channel);
 
-    // By extension: "EXR" (three channels), "BMP", "PNG", "JPG", "TGA" (four
+    // By extension: "EXR" (three float channels of linear light, a fourth
+    // where the file has alpha), "BMP", "PNG", "JPG", "TGA" (four
     // 8-bit channels, falling back to TIFF), anything else TIFF. False for
     // a file that cannot be read or is not a supported TIFF.
     bool Load(const char* path);
-    // By extension: "EXR", "BMP", "PNG", "JPG", "TGA", anything else an
-    // uncompressed TIFF (one row a strip). Written beside the target and
-    // moved over it; false when nothing was written.
+    // By extension: "EXR" (channels "R", "G", "B", "A", "A2" ...; 8-bit
+    // samples, the colours a person sees, go in as linear light, others as
+    // they are), "BMP", "PNG", "JPG", "TGA", anything else an uncompressed
+    // TIFF (one row a strip). Written beside the target and moved over it;
+    // false when nothing was written.
     bool Save(const char* path) const;
 
     int GetWidth() const { return width; }

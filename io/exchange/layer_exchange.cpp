@@ -198,8 +198,8 @@ void LayersConnector::OnFileChanged() {
             continue;
         }
         // Grey or alpha-only layers carry no colour: taken as zero pixels they
-        // would erase the layer.
-        if (psd.channelBuffers.size() < 3) continue;
+        // would erase the layer. A layer group's records hold no pixels.
+        if (psd.channelBuffers.size() < 3 || psd.IsGroupRecord()) continue;
         LayerData* record = MatchLayerData(layers, name.c_str());
         // A layer deleted since the export comes back under the file's name
         // (asking for it by id would bring it back as a fresh "Layer N").
@@ -303,7 +303,7 @@ void LayersZConnector::OnFileChanged() {
         psd_Layer& psd = *doc.layers.Values[i];
         const std::string name = psd.name.c_str();
         if (name == "Lightmap" || name == "Specmap") continue;
-        if (psd.channelBuffers.size() < 3) continue;
+        if (psd.channelBuffers.size() < 3 || psd.IsGroupRecord()) continue;
         LayerData* record = MatchLayerData(layers, name.c_str());
         // A layer deleted since the export comes back under the file's name
         // (asking for it by id would bring it back as a fresh "Layer N").

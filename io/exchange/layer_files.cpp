@@ -8,6 +8,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/services/edge_padding.h"
 #include "comms/core/log.h"
@@ -62,6 +63,7 @@ bool ExportLayersPsd(PaintScene& s, const char* path, bool specular) {
         io::psd_Layer& made = *doc.layers.Values[doc.layers.NValues - 1];
         made.blendMode = specular ? 7 : layer.ColorOp;
         made.opacity = OpacityByte(layer.ColorTransparency);
+        made.hidden = !layer.Visible;
     }
     doc.BleedLayers(ui::opt::BorderEdgesWidth);
     return doc.WritePsd(path);
@@ -91,9 +93,11 @@ bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBl
     const int w = s.TextureWidth > 0 ? s.TextureWidth : doc.width;
     const int h = s.TextureHeight > 0 ? s.TextureHeight : doc.height;
     bool all = true;
+    const std::vector<io::psd_Document::Look> looks = doc.LayerLooks();
     for (int i = 0; i < doc.layers.NValues; ++i) {
         const char* name = doc.layers.Values[i]->name.c_str();
-        if (std::strcmp(name, "Wireframe") == 0) continue;
+        // A layer group's records hold no pixels of their own.
+        if (std::strcmp(name, "Wireframe") == 0 || doc.layers.Values[i]->IsGroupRecord()) continue;
         uint32_t* pixels = doc.GetLayerARGB(i, w, h);
         if (!pixels) continue;
         OneLayerInfo* layer = LayerNamed(s, name);
@@ -107,6 +111,13 @@ bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBl
             comms::LogMessage("Layers: \"%s\" of %s could not be written into the textures (%d x %d)\n", name, path,
                               w, h);
             all = false;
+        }
+        if (!specular) {
+            // Shown as the editor showed it: switched off where the layer or
+            // a group of it was hidden, at the opacity of the layer and its
+            // groups.
+            layer->Visible = looks[size_t(i)].shown;
+            layer->ColorTransparency = looks[size_t(i)].opacity;
         }
         if (!specular && !keepBlendModes) layer->ColorOp = doc.layers.Values[i]->blendMode;
         if (!specular && ContainsNoCase(name, "normalmap")) layer->ColorOp = 26;

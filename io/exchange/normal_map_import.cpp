@@ -78,7 +78,7 @@ void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, b
 
 bool ImportImageIntoLayer(scene::PaintScene& scene, int layerId, const char* path) {
     comms::cImage image;
-    if (!path || !ui::LoadImageRGBA(image, path)) return false;
+    if (!path || !ui::LoadPictureOrTell(image, path)) return false;
     image.FlipVertical();
     paint::SetCurrentLayer(scene, layerId);
     scene.WriteImageToCurrentLayer(image, true);

@@ -89,6 +89,25 @@ struct Writer {
     }
 };
 
+// Decodes the PackBits packets of one row, data[pos, end), into row (width
+// bytes; what is not filled is left).
+void DecodeRow(const uint8_t* data, size_t pos, size_t end, int width, uint8_t* row) {
+    int x = 0;
+    while (pos < end) {
+        const int h = int(int8_t(data[pos++]));
+        if (h < 0) {
+            if (h == -128 || pos >= end) continue;
+            const int n = 1 - h;
+            const uint8_t v = data[pos++];
+            for (int k = 0; k < n && x < width; ++k) row[x++] = v;
+        } else {
+            const size_t n = size_t(h) + 1;
+            for (size_t k = 0; k < n && pos < end; ++k, ++pos)
+                if (x < width) row[x++] = data[pos];
+        }
+    }
+}
+
 // Decodes PackBits rows (row table first) into out (width x height);
 // reading stays inside data. False when the data is shorter than its table.
 bool DecodeRows(const uint8_t* data, size_t size, int width, int height, uint8_t* out) {
@@ -98,25 +117,36 @@ bool DecodeRows(const uint8_t* data, size_t size, int width, int height, uint8_t
     for (int y = 0; y < height; ++y) {
         const size_t rowBytes = size_t(data[size_t(y) * 2]) << 8 | data[size_t(y) * 2 + 1];
         const size_t end = std::min(size, pos + rowBytes);
-        uint8_t* row = out + size_t(y) * size_t(width);
-        int x = 0;
-        while (pos < end) {
-            const int h = int(int8_t(data[pos++]));
-            if (h < 0) {
-                if (h == -128 || pos >= end) continue;
-                const int n = 1 - h;
-                const uint8_t v = data[pos++];
-                for (int k = 0; k < n && x < width; ++k) row[x++] = v;
-            } else {
-                const size_t n = size_t(h) + 1;
-                for (size_t k = 0; k < n && pos < end; ++k, ++pos)
-                    if (x < width) row[x++] = data[pos];
-            }
-        }
+        DecodeRow(data, pos, end, width, out + size_t(y) * size_t(width));
         pos = end;
     }
     return true;
 }
+
+// The rows of one channel plane from the top, plain or PackBits (decoded
+// into a row of its own as they are asked for).
+struct PlaneRows {
+    const std::vector<uint8_t>& b;
+    int width, height;
+    bool packed;
+    size_t pos;
+    std::vector<uint8_t> row;
+    PlaneRows(const std::vector<uint8_t>& buffer, int w, int h, bool isPacked)
+        : b(buffer), width(w), height(h), packed(isPacked), pos(size_t(h) * 2), row(size_t(w), 0) {}
+    // Row y (asked for in order, each once); null for data that cannot hold it.
+    const uint8_t* Row(int y) {
+        if (!packed) {
+            const size_t at = size_t(y) * size_t(width);
+            return at + size_t(width) <= b.size() ? b.data() + at : nullptr;
+        }
+        if (size_t(height) * 2 > b.size()) return nullptr;
+        const size_t end = std::min(b.size(), pos + (size_t(b[size_t(y) * 2]) << 8 | b[size_t(y) * 2 + 1]));
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        DecodeRow(b.data(), pos, end, width, row.data());
+        pos = end;
+        return row.data();
+    }
+};
 
 }  // namespace
 
@@ -368,8 +398,24 @@ void ReadLayerRecordRest(Cursor& c, psd_Layer& layer, std::vector<uint32_t>& len
         layer.name.Set(name.c_str());
     }
     c.Skip(stored);
-    if (c.ok && c.pos < extraEnd) c.pos = extraEnd;  // further information blocks
     if (c.pos > extraEnd) c.ok = false;
+    // Further information blocks: signature, key, length, data. Only the
+    // section divider is taken: it marks a layer group's top record and its
+    // end marker.
+    while (c.ok && c.pos + 12 <= extraEnd) {
+        c.U32();  // "8BIM" or "8B64"
+        const uint32_t key = c.U32();
+        const uint32_t length = c.U32();
+        if (!c.ok || length > extraEnd - c.pos) break;
+        if ((key == MakeFourCC("lsct") || key == MakeFourCC("lsdk")) && length >= 4) {
+            const uint32_t type = c.U32();
+            layer.section = type <= 3 ? int(type) : 0;
+            c.Skip(length - 4);
+        } else {
+            c.Skip(length);
+        }
+    }
+    if (c.ok && c.pos < extraEnd) c.pos = extraEnd;
 }
 
 // The layer records, each layer added with its channels' data lengths.
@@ -525,8 +571,17 @@ bool psd_Document::WritePsd(const char* fileName) {
     const uint32_t L = uint32_t(w.bytes.size() - start);
     w.Put32(lengthsAt, L + 4);
     w.Put32(lengthsAt + 4, L);
+    // The merged picture: what the layers show over white, for the readers
+    // and thumbnails that take it alone. Channels beyond the colours are
+    // opaque.
     w.U16(0);
-    w.bytes.insert(w.bytes.end(), size_t(width) * size_t(height) * size_t(channels), 255);
+    const size_t texels = size_t(width) * size_t(height);
+    const size_t mergedAt = w.bytes.size();
+    w.bytes.insert(w.bytes.end(), texels * size_t(channels), 255);
+    if (channels >= 3) {
+        uint8_t* planes = w.bytes.data() + mergedAt;
+        Composite(planes, planes + texels, planes + 2 * texels);
+    }
 
     const std::string target = diskfile::DiskPath(fileName, true);
     diskfile::MakeParentFolders(target);
@@ -719,6 +774,75 @@ uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
     }
     if (wasPacked) l.Pack();
     return out;
+}
+
+std::vector<psd_Document::Look> psd_Document::LayerLooks() const {
+    std::vector<Look> looks(size_t(std::max(layers.NValues, 0)));
+    // From the top record down: a group's top record comes above its members
+    // and its end marker below them.
+    std::vector<Look> groups;
+    for (int i = layers.NValues - 1; i >= 0; --i) {
+        const psd_Layer& l = *layers.Values[i];
+        const Look outer = groups.empty() ? Look{} : groups.back();
+        Look& look = looks[size_t(i)];
+        look.shown = outer.shown && !l.hidden;
+        look.opacity = outer.opacity * float(l.opacity) / 255.0f;
+        if (l.section == 1 || l.section == 2) {
+            groups.push_back(look);
+        } else if (l.section == 3) {
+            if (!groups.empty()) groups.pop_back();
+        }
+        if (l.IsGroupRecord()) look.shown = false;
+    }
+    return looks;
+}
+
+bool psd_Document::Composite(uint8_t* red, uint8_t* green, uint8_t* blue) const {
+    if (width <= 0 || height <= 0) return false;
+    uint8_t* out[3] = {red, green, blue};
+    const size_t n = size_t(width) * size_t(height);
+    for (uint8_t* p : out) std::fill(p, p + n, uint8_t(255));
+    const std::vector<Look> looks = LayerLooks();
+    for (int i = 0; i < layers.NValues; ++i) {
+        const psd_Layer& l = *layers.Values[i];
+        const int op = int(std::lround(std::clamp(looks[size_t(i)].opacity, 0.0f, 1.0f) * 255.0f));
+        const int nb = int(std::min<size_t>(l.channelBuffers.size(), 4));
+        if (!looks[size_t(i)].shown || op == 0 || nb < 3) continue;
+        const int lw = l.Width(), lh = l.Height();
+        // The planes by what they hold: red, green, blue, transparency (a
+        // layer of three channels is opaque inside its rectangle).
+        std::vector<PlaneRows> rows;
+        rows.reserve(4);
+        int slotOf[4] = {-1, -1, -1, -1};
+        for (int k = 0; k < nb; ++k) {
+            const int id = nb < 4 ? k : (k < l.channelIds.NValues ? l.channelIds[k] : k);
+            const int slot = id == -1 ? 3 : id >= 0 && id <= 2 ? id : -1;
+            if (slot < 0 || slotOf[slot] >= 0) continue;
+            slotOf[slot] = int(rows.size());
+            rows.emplace_back(l.channelBuffers[size_t(k)], lw, lh, l.packed);
+        }
+        if (slotOf[0] < 0 || slotOf[1] < 0 || slotOf[2] < 0) continue;
+        const int x0 = std::max(0, l.left), x1 = std::min(width, l.right);
+        for (int ly = 0; ly < lh; ++ly) {
+            const uint8_t* p[4] = {nullptr, nullptr, nullptr, nullptr};
+            bool whole = true;
+            for (int c = 0; c < 4; ++c)
+                if (slotOf[c] >= 0) whole &= (p[c] = rows[size_t(slotOf[c])].Row(ly)) != nullptr;
+            const int y = l.top + ly;
+            if (!whole || y < 0 || y >= height) continue;
+            const size_t base = size_t(y) * size_t(width);
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = size_t(x - l.left);
+                const int a = ((p[3] ? p[3][at] : 255) * op + 127) / 255;
+                if (a == 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t& under = out[c][base + size_t(x)];
+                    under = a == 255 ? p[c][at] : uint8_t((under * (255 - a) + p[c][at] * a + 127) / 255);
+                }
+            }
+        }
+    }
+    return true;
 }
 
 void psd_Document::BleedLayers(int passes) {

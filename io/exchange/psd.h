@@ -24,6 +24,10 @@ public:
     bool locked = false;
     bool hidden = false;
     bool packed = false;  // the buffers hold PackBits data
+    // A layer group's records: 1 its top record (open), 2 the same (closed),
+    // 3 the end marker below its members; 0 a layer of pixels.
+    int section = 0;
+    bool IsGroupRecord() const { return section != 0; }
     _str name;
     DynArray<short> channelIds;  // 0 red, 1 green, 2 blue, -1 transparency
     // At most four; buffer i belongs to channel id i. Unpacked: width x
@@ -92,6 +96,20 @@ public:
     // Pads colour outwards from the painted area of the first layer, passes
     // texels far.
     void BleedLayers(int passes);
+
+    // How each layer shows, its groups included: hidden when it or a group
+    // that holds it is hidden, its opacity times the opacities of its groups
+    // (0..1). The group records themselves show nothing.
+    struct Look {
+        bool shown = true;
+        float opacity = 1.0f;
+    };
+    std::vector<Look> LayerLooks() const;
+    // The layers that show, in file order (bottom first) with their opacity
+    // and transparency, laid over white: the picture an editor shows, as
+    // three planes (red, green, blue) of width x height bytes, rows from the
+    // top. False for a document without size.
+    bool Composite(uint8_t* red, uint8_t* green, uint8_t* blue) const;
 };
 
 extern const uint32_t PsdBlendKeys[25];

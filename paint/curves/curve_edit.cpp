@@ -740,7 +740,7 @@ uint32_t TextureViewColour() {
     if (!ui::opt::EnableChannels[1] || !ui::opt::EnableChannels[0]) return 0xFFFFFFFFu;
     const float* c = ui::opt::GeneralPen.Color;
     auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    return 0xFF000000u | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+    return 0xFF000000u | byte(c[2]) << 16 | byte(c[1]) << 8 | byte(c[0]);
 }
 }  // namespace
 

@@ -484,7 +484,7 @@ void FillTool::DrawOverlay() {
     for (int k = 0; k < 2; ++k) {
         const float* c = k == 0 ? pen.Color : pen.Color2;
         const float a = IsNearHandle(k) ? 1.0f : 0.5f;
-        const comms::cColor colour(c[0], c[1], c[2], a);
+        const comms::cColor colour(c[2], c[1], c[0], a);  // the pen holds blue first
         const cVec3& centre = k == 0 ? h.First : h.Second;
         const float radius = k == 0 ? h.FirstRadius : h.SecondRadius;
         comms::DrawFacingCircle3D(centre, radius, view, colour, 32);

@@ -98,8 +98,8 @@ void ColorToSpecular(PaintScene& s, int layerId) {
 
 void FillLayer(PaintScene& s, int layerId, bool keepCoverage) {
     FreeFaceBufferCache();
-    const float* colour = ui::opt::GeneralPen.Color;  // red, green, blue
-    const float fill[4] = {colour[2] * 255.0f, colour[1] * 255.0f, colour[0] * 255.0f,
+    const float* colour = ui::opt::GeneralPen.Color;  // blue, green, red
+    const float fill[4] = {colour[0] * 255.0f, colour[1] * 255.0f, colour[2] * 255.0f,
                            ui::opt::GeneralPen.SpecularDegree * 255.0f};
     const bool colourOn = ui::opt::EnableChannels[1];
     const bool specularOn = ui::opt::EnableChannels[3];

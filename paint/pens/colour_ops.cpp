@@ -353,17 +353,17 @@ void ShadeColor(int index, float colour[4], bool invert, TexelTarget* gridTexel)
     ColorShaderList[index]->Shade(colour, invert, &context);
 }
 
-void SetPenColor(int code, float r, float g, float b, float a) {
-    if (code < 255) ui::SetColorPickerSwatch(code, r, g, b);
+void SetPenColor(int code, float b, float g, float r, float a) {
+    if (code < 255) ui::SetColorPickerSwatch(code, b, g, r);
     float* slot = nullptr;
     switch (code & 255) {
         case 0: slot = ui::opt::GeneralPen.Color; break;
         case 1: slot = ui::opt::GeneralPen.Color2; break;
         default: return;
     }
-    slot[0] = r;
+    slot[0] = b;
     slot[1] = g;
-    slot[2] = b;
+    slot[2] = r;
     slot[3] = a;
 }
 

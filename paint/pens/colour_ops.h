@@ -61,7 +61,8 @@ void ShadeColor(int index, float colour[4], bool invert, PaintTarget* faceTexel)
 void ShadeColor(int index, float colour[4], bool invert, TexelTarget* gridTexel);
 
 // Sets pen colour slot code mod 256 (0 the first, 1 the second) to
-// (r, g, b, a); codes below 255 also set the colour picker's swatch.
-void SetPenColor(int code, float r, float g, float b, float a);
+// (b, g, r, a), 0..1 in the pen colours' order (blue first, as the texel
+// store); codes below 255 also set the colour picker's swatch.
+void SetPenColor(int code, float b, float g, float r, float a);
 
 }  // namespace paint

@@ -230,11 +230,12 @@ bool Resolve(PaintScene& s, int face, int column, int row, cVec3* position) {
     return true;
 }
 
-// The colour of a packed micro-vertex as 0..255 red, green, blue.
+// The colour of a packed micro-vertex as 0..255 blue, green, red (the pen
+// colour's order).
 void Unpack(uint32_t c, float out[3]) {
-    out[0] = float((c >> 16) & 255u);
+    out[0] = float(c & 255u);
     out[1] = float((c >> 8) & 255u);
-    out[2] = float(c & 255u);
+    out[2] = float((c >> 16) & 255u);
 }
 
 }  // namespace
@@ -262,8 +263,8 @@ float FreezeConditionValue(PaintScene& s, int face, int column, int row) {
         float c[3];
         Unpack(p.Color, c);
         const float* pen = ui::opt::GeneralPen.Color;
-        const float dr = c[0] - pen[0] * 255.0f, dg = c[1] - pen[1] * 255.0f, db = c[2] - pen[2] * 255.0f;
-        const float e = std::sqrt(dr * dr + dg * dg + db * db);
+        const float d0 = c[0] - pen[0] * 255.0f, d1 = c[1] - pen[1] * 255.0f, d2 = c[2] - pen[2] * 255.0f;
+        const float e = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
         const float T = FreezeTool::ColourThreshold;
         q = e < T ? 1.0f - e / (T + 1.0f) : 0.0f;
         q = std::min(1.0f, 4.0f * q);

@@ -66,12 +66,12 @@ void AddColour(const float c[4], float h, float w, float distance) {
     p.depth += h * w;
 }
 
-// Packed red 16-23, green 8-15, blue 0-7 with the specular byte: red,
-// green, blue, specular 0..255.
+// Packed red 16-23, green 8-15, blue 0-7 with the specular byte: blue,
+// green, red (the pen colours' order), specular 0..255.
 void TexelColour(uint32_t packed, float specular, float out[4]) {
-    out[0] = float((packed >> 16) & 0xFF);
+    out[0] = float(packed & 0xFF);
     out[1] = float((packed >> 8) & 0xFF);
-    out[2] = float(packed & 0xFF);
+    out[2] = float((packed >> 16) & 0xFF);
     out[3] = specular;
 }
 

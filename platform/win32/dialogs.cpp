@@ -14,6 +14,7 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/textraster.h"
+#include "platform/win32/typed_line.h"
 #include "platform/win32/window.h"
 
 namespace win32 {
@@ -143,14 +144,6 @@ void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& t
     SDL_RenderPresent(r);
 }
 
-void EraseLastCharacter(std::string* t) {
-    while (!t->empty()) {
-        unsigned char c = static_cast<unsigned char>(t->back());
-        t->pop_back();
-        if ((c & 0xC0) != 0x80) break;  // stop after the lead byte
-    }
-}
-
 // -1: no box could be shown; 0 cancelled; 1 accepted.
 int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) || DisplayLost()) return -1;
@@ -167,12 +160,11 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     const Uint32 id = SDL_GetWindowID(win);
     SDL_RaiseWindow(win);
     SDL_StartTextInput();
-    std::string text = request.text;
-    bool selected = true;  // all text selected at first: typing replaces it
+    TypedLine line{request.text, true};  // all text selected at first: typing replaces it
     bool heldSinceOpen = true, pressedInside = false;
     int result = -2;
     std::vector<SDL_Event> others;  // events of other windows, given back afterwards
-    DrawInputBox(r, w, h, editW, text, selected);
+    DrawInputBox(r, w, h, editW, line.text, line.selected);
     while (result == -2) {
         // Over a lost display nobody can answer, and SDL must not be asked.
         if (DisplayLost()) return 0;
@@ -181,21 +173,13 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
         if (WaitSdlEvent(&e, 20)) {
             switch (e.type) {
                 case SDL_TEXTINPUT:
-                    if (selected) text.clear();
-                    selected = false;
-                    text += e.text.text;
-                    if (text.size() > 4096) text.resize(4096);
+                    line.Type(e.text.text);
                     redraw = true;
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) result = 1;
                     else if (e.key.keysym.sym == SDLK_ESCAPE) result = 0;
-                    else if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                        if (selected) text.clear();
-                        else EraseLastCharacter(&text);
-                        selected = false;
-                        redraw = true;
-                    }
+                    else if (line.Key(e.key.keysym.sym, e.key.keysym.mod)) redraw = true;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && e.button.x > editW + 2)
@@ -236,13 +220,13 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
             else if (!pressedInside)
                 result = 1;
         }
-        if (redraw && result == -2) DrawInputBox(r, w, h, editW, text, selected);
+        if (redraw && result == -2) DrawInputBox(r, w, h, editW, line.text, line.selected);
     }
     SDL_StopTextInput();
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(win);
     for (SDL_Event& e : others) SDL_PushEvent(&e);
-    if (result == 1 && out) *out = text;
+    if (result == 1 && out) *out = line.text;
     return result;
 }
 

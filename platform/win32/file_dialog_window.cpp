@@ -15,6 +15,7 @@
 #include "platform/win32/gl_current.h"
 #include "platform/win32/comdlg.h"
 #include "platform/win32/textraster.h"
+#include "platform/win32/typed_line.h"
 #include "platform/win32/window.h"
 
 namespace win32 {
@@ -55,6 +56,7 @@ public:
         SDL_RenderCopy(r_, e.texture, &src, &dst);
         return w;
     }
+    int Width(const std::string& text) { return text.empty() ? 0 : Get(text).w; }
     void Surface(SDL_Surface* s, int x, int y) {
         if (!s) return;
         if (SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s)) {
@@ -112,17 +114,11 @@ SDL_Rect ClientRect(HWND window, HWND frame) {
 
 bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
 
-void EraseLastCharacter(std::string* t) {
-    while (!t->empty()) {
-        const unsigned char c = static_cast<unsigned char>(t->back());
-        t->pop_back();
-        if ((c & 0xC0) != 0x80) break;
-    }
-}
-
 class DialogWindow {
 public:
-    DialogWindow(FileDialogSession& s, SDL_Window* w, SDL_Renderer* r) : s_(s), window_(w), paint_(r), r_(r) {}
+    // A proposed name stands selected: what is typed replaces it.
+    DialogWindow(FileDialogSession& s, SDL_Window* w, SDL_Renderer* r)
+        : s_(s), window_(w), paint_(r), r_(r), nameSelected_(!s.Text(kCmb13NameBox).empty()) {}
 
     void Run() {
         const Uint32 id = SDL_GetWindowID(window_);
@@ -137,8 +133,8 @@ public:
             SDL_Event e;
             while (!s_.Ended() && SDL_PollEvent(&e)) {
                 switch (e.type) {
-                case SDL_TEXTINPUT: s_.TypeName(s_.Text(kCmb13NameBox) + e.text.text); break;
-                case SDL_KEYDOWN: Key(e.key.keysym.sym); break;
+                case SDL_TEXTINPUT: EditName([&](TypedLine& line) { line.Type(e.text.text); }); break;
+                case SDL_KEYDOWN: Key(e.key.keysym.sym, e.key.keysym.mod); break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.windowID != id) {
                         others_.push_back(e);
@@ -209,7 +205,16 @@ private:
 
     void Choose(int row) {
         selected_ = row;
-        if (row > 0) s_.SelectItem(RowName(row));
+        if (row > 0 && s_.SelectItem(RowName(row)) && !RowIsFolder(row)) nameSelected_ = true;
+    }
+
+    // The name box edited as one typed line; a change reaches the session.
+    template <class Edit>
+    void EditName(Edit edit) {
+        TypedLine line{s_.Text(kCmb13NameBox), nameSelected_};
+        edit(line);
+        nameSelected_ = line.selected;
+        if (line.text != s_.Text(kCmb13NameBox)) s_.TypeName(line.text);
     }
 
     void Open(int row) {
@@ -253,7 +258,10 @@ private:
             if (!s_.Filters().empty()) s_.SelectFilter(s_.FilterIndex() % int(s_.Filters().size()) + 1);
             return true;
         }
-        if (Inside(ClientRect(s_.Control(kCmb13NameBox), frame), x, y)) return true;
+        if (Inside(ClientRect(s_.Control(kCmb13NameBox), frame), x, y)) {
+            nameSelected_ = false;  // the caret goes where the name ends
+            return true;
+        }
         return false;
     }
 
@@ -265,17 +273,11 @@ private:
         s_.PressOk();
     }
 
-    void Key(SDL_Keycode k) {
+    void Key(SDL_Keycode k, Uint16 mod) {
         switch (k) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER: Ok(); break;
         case SDLK_ESCAPE: s_.Cancel(); break;
-        case SDLK_BACKSPACE: {
-            std::string t = s_.Text(kCmb13NameBox);
-            EraseLastCharacter(&t);
-            s_.TypeName(t);
-            break;
-        }
         case SDLK_UP:
         case SDLK_DOWN: {
             const int row = std::clamp(selected_ + (k == SDLK_UP ? -1 : 1), 0, RowCount() - 1);
@@ -286,7 +288,7 @@ private:
             if (row >= top_ + visible) top_ = row - visible + 1;
             break;
         }
-        default: break;
+        default: EditName([&](TypedLine& line) { line.Key(k, mod); }); break;
         }
     }
 
@@ -322,8 +324,10 @@ private:
             paint_.Fill(r, id == kCmb13NameBox ? kWhite : kFace);
             paint_.Frame(r, kEdge);
             const SDL_Rect inner{r.x + 4, r.y, r.w - 8, r.h};
-            const int w = paint_.Text(text, inner, 0, kText);
-            if (id == kCmb13NameBox) {
+            const bool marked = id == kCmb13NameBox && nameSelected_ && !text.empty();
+            if (marked) paint_.Fill(SDL_Rect{inner.x, r.y + 3, std::min(paint_.Width(text), inner.w), r.h - 6}, kSelect);
+            const int w = paint_.Text(text, inner, 0, marked ? kWhite : kText);
+            if (id == kCmb13NameBox && !marked) {
                 SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
                 SDL_RenderDrawLine(r_, inner.x + w + 1, r.y + 4, inner.x + w + 1, r.y + r.h - 5);
             }
@@ -376,6 +380,7 @@ private:
     SDL_Renderer* r_;
     int top_ = 0;
     int selected_ = -1;
+    bool nameSelected_ = false;
     std::vector<SDL_Event> others_;
 };
 

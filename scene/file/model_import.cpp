@@ -14,6 +14,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
+#include "ClassEngine/diskfile.h"
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "scene/mesh/triangulate.h"
@@ -314,7 +315,10 @@ void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& h
 void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
     if (!Empty(rt.ExtTextureName)) {
         comms::cImage image;
-        if (ui::LoadImageRGBA(image, rt.ExtTextureName.c_str())) {
+        // A map that is there but cannot be read is told (a missing one is
+        // the import question's to name).
+        const char* map = rt.ExtTextureName.c_str();
+        if (diskfile::Exists(map) ? ui::LoadPictureOrTell(image, map) : ui::LoadImageRGBA(image, map)) {
             image.FlipVertical();
             s.ActiveTextureSet = r;
             s.WriteImageToCurrentLayer(image, true);

@@ -64,8 +64,8 @@ void MicroVertexGrid::SpecularFromColour(int layerId) {
 
 void MicroVertexGrid::FillLayer(int layerId, bool paintedOnly) {
     if (!Scene) return;
-    const float* colour = ui::opt::GeneralPen.Color;  // red, green, blue
-    const float fill[4] = {colour[2] * 255.0f, colour[1] * 255.0f, colour[0] * 255.0f, 0.0f};
+    const float* colour = ui::opt::GeneralPen.Color;  // blue, green, red
+    const float fill[4] = {colour[0] * 255.0f, colour[1] * 255.0f, colour[2] * 255.0f, 0.0f};
     const uint32_t packed = paint::PackColor(fill);
     const bool specularOn = ui::opt::EnableChannels[3];
     const int specValue = TruncByte(ui::opt::GeneralPen.SpecularDegree * 255.0f);

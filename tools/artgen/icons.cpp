@@ -275,6 +275,388 @@ void ToolBarGlyph(Canvas& c, const Cell& k, int index) {
     }
 }
 
+// ---- The tools' own pictures ----
+
+struct Point {
+    float u, v;
+};
+
+// A convex polygon by its corners in order (either winding); with a width,
+// only its outline of that width, inside the corners.
+void Polygon(Canvas& c, const Cell& k, std::vector<Point> corners, Rgba colour, float width = 0) {
+    float area = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % corners.size()];
+        area += a.u * b.v - b.u * a.v;
+    }
+    const float sign = area >= 0 ? 1.0f : -1.0f;
+    c.Draw([=](float px, float py) {
+        float d = -1e30f;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const Point& a = corners[i];
+            const Point& b = corners[(i + 1) % corners.size()];
+            const float ax = k.X(a.u), ay = k.Y(a.v), ex = k.X(b.u) - ax, ey = k.Y(b.v) - ay;
+            const float len = std::hypot(ex, ey);
+            if (len <= 0) continue;
+            d = std::max(d, -sign * (ex * (py - ay) - ey * (px - ax)) / len);
+        }
+        return width > 0 ? std::fabs(d + k.L(width) / 2) - k.L(width) / 2 : d;
+    }, colour);
+}
+
+// A band of the given width along the points, drawn as one shape so that a
+// translucent band shows no beads at its joints.
+void Path(Canvas& c, const Cell& k, std::vector<Point> points, float width, Rgba colour) {
+    c.Draw([=](float px, float py) {
+        float d = 1e30f;
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            d = std::min(d, SegmentDistance(px, py, k.X(points[i].u), k.Y(points[i].v), k.X(points[i + 1].u),
+                                            k.Y(points[i + 1].v), k.L(width) / 2));
+        return d;
+    }, colour);
+}
+
+// The cubic Bezier curve from p0 to p3 with the controls p1 and p2, as points.
+std::vector<Point> Bezier(Point p0, Point p1, Point p2, Point p3, int steps = 24) {
+    std::vector<Point> out;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = float(i) / float(steps), s = 1 - t;
+        const float a = s * s * s, b = 3 * s * s * t, d = 3 * s * t * t, e = t * t * t;
+        out.push_back({a * p0.u + b * p1.u + d * p2.u + e * p3.u, a * p0.v + b * p1.v + d * p2.v + e * p3.v});
+    }
+    return out;
+}
+
+// The points of an arc of a circle from angle a0 to a1 (radians, y down).
+std::vector<Point> ArcPoints(float u, float v, float r, float a0, float a1, int steps = 20) {
+    std::vector<Point> out;
+    for (int i = 0; i <= steps; ++i) {
+        const float a = a0 + (a1 - a0) * float(i) / float(steps);
+        out.push_back({u + r * std::cos(a), v + r * std::sin(a)});
+    }
+    return out;
+}
+
+// The corners of a rectangle of the given thickness whose middle line runs
+// from a to b.
+std::vector<Point> BarCorners(Point a, Point b, float thickness) {
+    const float dx = b.u - a.u, dy = b.v - a.v, len = std::hypot(dx, dy);
+    const float nx = -dy / len * thickness / 2, ny = dx / len * thickness / 2;
+    return {{a.u + nx, a.v + ny}, {b.u + nx, b.v + ny}, {b.u - nx, b.v - ny}, {a.u - nx, a.v - ny}};
+}
+
+// Points turned by angle a (radians, clockwise on screen) around (u, v) and
+// moved there.
+std::vector<Point> Turned(std::vector<Point> points, float u, float v, float a) {
+    const float cs = std::cos(a), sn = std::sin(a);
+    for (Point& p : points) p = {u + p.u * cs - p.v * sn, v + p.u * sn + p.v * cs};
+    return points;
+}
+
+// A four-pointed sparkle of radius r.
+void Sparkle(Canvas& c, const Cell& k, float u, float v, float r, Rgba colour) {
+    const float w = r * 0.3f;
+    Polygon(c, k, {{u, v - r}, {u + w, v}, {u, v + r}, {u - w, v}}, colour);
+    Polygon(c, k, {{u - r, v}, {u, v - w}, {u + r, v}, {u, v + w}}, colour);
+}
+
+// Cuts a clear gap of the given width along a segment, so that what is drawn
+// next over it stands apart from what lies below.
+void Gap(Canvas& c, const Cell& k, float u0, float v0, float u1, float v1, float width) {
+    c.Set([=](float px, float py) { return SegmentDistance(px, py, k.X(u0), k.Y(v0), k.X(u1), k.Y(v1), k.L(width) / 2); },
+          Rgba{});
+}
+
+// A drop of paint hanging from its point at (u, v - 2.2 r) down to its round
+// bottom of radius r around (u, v).
+void Drop(Canvas& c, const Cell& k, float u, float v, float r, Rgba colour) {
+    const float h = 2.2f * r, s = std::sqrt(h * h - r * r);
+    // The tangent points of the lines from the point to the circle.
+    const float tv = r * r / h, tu = r * s / h;
+    c.Draw([=](float px, float py) {
+        const float circle = CircleDistance(px, py, k.X(u), k.Y(v), k.L(r));
+        const float cone = TriangleDistance(px, py, k.X(u), k.Y(v - h), k.X(u - tu), k.Y(v - tv), k.X(u + tu),
+                                            k.Y(v - tv));
+        return std::min(circle, cone);
+    }, colour);
+}
+
+// Cell numbers of the tool pictures on the tool icon sheet, as the tools name
+// them.
+enum ToolCell {
+    kTextCell = 5,
+    kSymmetryCell = 7,
+    kRetopoCell = 23,
+    kVoxelsCell = 28,
+    kSculptCell = 35,
+    kDrawCell = 10,
+    kAirbrushCell = 11,
+    kPickCell = 12,
+    kFillCell = 13,
+    kCurveCell = 18,
+    kFreezeCell = 19,
+    kMeasureCell = 20,
+    kPicturesCell = 21,
+    kPlaneCell = 27,
+    kSmudgeCell = 29,
+    kChangeColourCell = 30,
+    kMagicWandCell = 31,
+    kCloneCell = 40,
+    kEraserCell = 45,
+    kTransformCell = 48,
+    kCopyPasteCell = 52,
+    kResolutionCell = 56,
+    kHideCell = 62,
+    kChangeHeightCell = 63,
+};
+
+// The picture of the tool whose icon is the given cell of the tool sheet;
+// false for a cell that no tool shows.
+bool ToolPicture(Canvas& c, const Cell& k, int index, Rgba ink) {
+    const Rgba soft{ink.r, ink.g, ink.b, ink.a * 0.5f};
+    switch (index) {
+        case kDrawCell: {  // a round brush: handle, ferrule and a full tuft drawn to a point
+            Line(c, k, 0.9f, 0.1f, 0.6f, 0.4f, 0.13f, ink);
+            Polygon(c, k, BarCorners({0.62f, 0.38f}, {0.48f, 0.52f}, 0.22f), ink);
+            Gap(c, k, 0.55f, 0.35f, 0.67f, 0.47f, 0.05f);
+            Disc(c, k, 0.36f, 0.64f, 0.15f, ink);
+            Triangle(c, k, 0.5f, 0.5f, 0.24f, 0.6f, 0.08f, 0.92f, ink);
+            Triangle(c, k, 0.5f, 0.5f, 0.4f, 0.76f, 0.08f, 0.92f, ink);
+            Gap(c, k, 0.41f, 0.45f, 0.55f, 0.59f, 0.05f);
+            return true;
+        }
+        case kAirbrushCell: {  // a spray can: its cap and nozzle, and the spray of dots
+            Box(c, k, 0.4f, 0.38f, 0.84f, 0.94f, 0.08f, ink);
+            Box(c, k, 0.48f, 0.28f, 0.76f, 0.36f, 0.02f, ink);
+            Box(c, k, 0.55f, 0.14f, 0.69f, 0.28f, 0.02f, ink);
+            Box(c, k, 0.46f, 0.17f, 0.56f, 0.23f, 0.0f, ink);
+            Box(c, k, 0.46f, 0.54f, 0.78f, 0.76f, 0.02f, soft);
+            const Point dots[] = {{0.34f, 0.2f}, {0.24f, 0.12f}, {0.24f, 0.28f}, {0.12f, 0.06f}, {0.12f, 0.2f},
+                                  {0.12f, 0.36f}, {0.04f, 0.28f}, {0.04f, 0.12f}};
+            for (const Point& p : dots) Disc(c, k, p.u, p.v, 0.045f, ink);
+            return true;
+        }
+        case kChangeColourCell: {  // a drop of two tones and the arrow turning one into the other
+            Drop(c, k, 0.42f, 0.64f, 0.25f, ink);
+            c.Set([=](float px, float py) {
+                return std::max(k.X(0.42f) - px, CircleDistance(px, py, k.X(0.42f), k.Y(0.64f), k.L(0.17f)));
+            }, soft);
+            CurvedArrow(c, k, 0.5f, 0.5f, 0.42f, -kPi * 0.45f, kPi * 0.05f, 0.09f, ink);
+            return true;
+        }
+        case kChangeHeightCell: {  // a bump raised from the surface and the arrow raising it
+            c.Draw([=](float px, float py) {
+                const float t = (px - k.X(0.5f)) / k.L(0.26f);
+                const float top = k.Y(0.86f) - k.L(0.3f) * std::exp(-t * t);
+                return std::max({py - k.Y(0.9f), top - py, k.X(0.06f) - px, px - k.X(0.94f)});
+            }, soft);
+            Path(c, k, [] {
+                std::vector<Point> p;
+                for (int i = 0; i <= 32; ++i) {
+                    const float u = 0.06f + 0.88f * float(i) / 32, t = (u - 0.5f) / 0.26f;
+                    p.push_back({u, 0.86f - 0.3f * std::exp(-t * t)});
+                }
+                return p;
+            }(), 0.08f, ink);
+            Arrow(c, k, 0.5f, 0.4f, 0.5f, 0.02f, 0.13f, ink);
+            return true;
+        }
+        case kSmudgeCell: {  // a finger pressing down and the smear it drags behind
+            Path(c, k, Bezier({0.54f, 0.74f}, {0.36f, 0.76f}, {0.3f, 0.92f}, {0.04f, 0.9f}), 0.2f, soft);
+            // The finger from the top of the cell: its outline, a joint and the nail at its tip.
+            c.Draw([=](float px, float py) {
+                const float body = SegmentDistance(px, py, k.X(0.8f), k.Y(-0.1f), k.X(0.6f), k.Y(0.56f), k.L(0.17f));
+                return std::max(std::fabs(body + k.L(0.04f)) - k.L(0.04f), k.Y(0.0f) - py);
+            }, ink);
+            c.Draw([=](float px, float py) {
+                const float body = SegmentDistance(px, py, k.X(0.8f), k.Y(-0.1f), k.X(0.6f), k.Y(0.56f), k.L(0.13f));
+                return std::max(body, k.Y(0.0f) - py);
+            }, soft);
+            c.Draw([=](float px, float py) {
+                return BoxDistance(px, py, k.X(0.52f), k.Y(0.52f), k.X(0.7f), k.Y(0.68f), k.L(0.06f));
+            }, ink);
+            Line(c, k, 0.6f, 0.24f, 0.82f, 0.3f, 0.05f, ink);
+            return true;
+        }
+        case kCloneCell:  // a rubber stamp: knob, neck, block and the print under it
+            Disc(c, k, 0.5f, 0.2f, 0.14f, ink);
+            Box(c, k, 0.42f, 0.26f, 0.58f, 0.52f, 0.0f, ink);
+            Box(c, k, 0.16f, 0.5f, 0.84f, 0.72f, 0.06f, ink);
+            Box(c, k, 0.2f, 0.72f, 0.8f, 0.78f, 0.0f, soft);
+            Box(c, k, 0.1f, 0.84f, 0.9f, 0.92f, 0.03f, ink);
+            return true;
+        case kTransformCell:  // a frame with its corner handles and the arrows of scaling
+            Frame(c, k, 0.14f, 0.14f, 0.86f, 0.86f, 0.0f, 0.05f, soft);
+            for (const float u : {0.14f, 0.86f})
+                for (const float v : {0.14f, 0.86f}) Box(c, k, u - 0.09f, v - 0.09f, u + 0.09f, v + 0.09f, 0.0f, ink);
+            Arrow(c, k, 0.5f, 0.5f, 0.72f, 0.28f, 0.08f, ink);
+            Arrow(c, k, 0.5f, 0.5f, 0.28f, 0.72f, 0.08f, ink);
+            return true;
+        case kCopyPasteCell:  // a clipboard with its clip and a written sheet
+            Frame(c, k, 0.16f, 0.14f, 0.84f, 0.94f, 0.06f, 0.09f, ink);
+            Box(c, k, 0.34f, 0.06f, 0.66f, 0.24f, 0.04f, ink);
+            for (int i = 0; i < 3; ++i) {
+                const float v = 0.44f + 0.16f * float(i);
+                Line(c, k, 0.32f, v, i == 2 ? 0.54f : 0.68f, v, 0.07f, soft);
+            }
+            return true;
+        case kCurveCell: {  // a curve between two points, with the handles that bend it
+            Path(c, k, Bezier({0.14f, 0.8f}, {0.26f, 0.18f}, {0.74f, 0.82f}, {0.86f, 0.2f}), 0.08f, ink);
+            Line(c, k, 0.14f, 0.8f, 0.22f, 0.38f, 0.04f, soft);
+            Line(c, k, 0.86f, 0.2f, 0.78f, 0.62f, 0.04f, soft);
+            Disc(c, k, 0.22f, 0.38f, 0.06f, ink);
+            Disc(c, k, 0.78f, 0.62f, 0.06f, ink);
+            Box(c, k, 0.06f, 0.72f, 0.22f, 0.88f, 0.0f, ink);
+            Box(c, k, 0.78f, 0.12f, 0.94f, 0.28f, 0.0f, ink);
+            return true;
+        }
+        case kTextCell:  // a capital T standing on the line it follows
+            Box(c, k, 0.14f, 0.1f, 0.86f, 0.26f, 0.02f, ink);
+            Box(c, k, 0.41f, 0.1f, 0.59f, 0.74f, 0.02f, ink);
+            Box(c, k, 0.1f, 0.12f, 0.2f, 0.32f, 0.02f, ink);
+            Box(c, k, 0.8f, 0.12f, 0.9f, 0.32f, 0.02f, ink);
+            Path(c, k, Bezier({0.08f, 0.9f}, {0.3f, 0.78f}, {0.7f, 0.78f}, {0.92f, 0.9f}), 0.07f, soft);
+            return true;
+        case kPicturesCell:  // a framed landscape laid on a curve
+            Frame(c, k, 0.08f, 0.1f, 0.92f, 0.7f, 0.03f, 0.07f, ink);
+            Triangle(c, k, 0.16f, 0.64f, 0.4f, 0.3f, 0.62f, 0.64f, ink);
+            Triangle(c, k, 0.48f, 0.64f, 0.66f, 0.42f, 0.86f, 0.64f, soft);
+            Disc(c, k, 0.7f, 0.27f, 0.08f, ink);
+            Path(c, k, Bezier({0.06f, 0.86f}, {0.34f, 0.76f}, {0.62f, 0.98f}, {0.94f, 0.84f}), 0.07f, ink);
+            return true;
+        case kEraserCell: {  // a tilted eraser block, its rubbing end bare, on the rubbed line
+            const Point a{0.22f, 0.72f}, b{0.82f, 0.24f};
+            const Point m{a.u + (b.u - a.u) * 0.4f, a.v + (b.v - a.v) * 0.4f};
+            Polygon(c, k, BarCorners(m, b, 0.38f), ink);
+            Polygon(c, k, BarCorners(a, {m.u + 0.02f, m.v - 0.016f}, 0.38f), ink, 0.07f);
+            Line(c, k, 0.06f, 0.92f, 0.5f, 0.92f, 0.07f, soft);
+            return true;
+        }
+        case kHideCell:  // an open eye struck through: shown no more
+            c.Draw([=](float px, float py) {
+                const float upper = CircleDistance(px, py, k.X(0.5f), k.Y(0.5f + 0.3f), k.L(0.56f));
+                const float lower = CircleDistance(px, py, k.X(0.5f), k.Y(0.5f - 0.3f), k.L(0.56f));
+                return std::fabs(std::max(upper, lower) + k.L(0.05f)) - k.L(0.05f);
+            }, ink);
+            Disc(c, k, 0.5f, 0.5f, 0.14f, ink);
+            Gap(c, k, 0.14f, 0.9f, 0.86f, 0.1f, 0.17f);
+            Line(c, k, 0.16f, 0.88f, 0.84f, 0.12f, 0.09f, ink);
+            return true;
+        case kFreezeCell:  // a snowflake
+            for (int i = 0; i < 6; ++i) {
+                const float a = float(i) * kPi / 3 - kPi / 2, cs = std::cos(a), sn = std::sin(a);
+                Line(c, k, 0.5f, 0.5f, 0.5f + 0.42f * cs, 0.5f + 0.42f * sn, 0.08f, ink);
+                const float bu = 0.5f + 0.26f * cs, bv = 0.5f + 0.26f * sn;
+                for (const float side : {-1.0f, 1.0f}) {
+                    const float b = a + side * kPi / 4;
+                    Line(c, k, bu, bv, bu + 0.14f * std::cos(b), bv + 0.14f * std::sin(b), 0.07f, ink);
+                }
+            }
+            return true;
+        case kFillCell: {  // a paint bucket tipped over, its paint pouring out
+            const float a = kPi * 0.22f;
+            const std::vector<Point> body = Turned({{-0.22f, -0.16f}, {0.22f, -0.16f}, {0.17f, 0.24f}, {-0.17f, 0.24f}},
+                                                   0.4f, 0.54f, a);
+            Polygon(c, k, body, ink);
+            Path(c, k, Turned(ArcPoints(0.0f, -0.16f, 0.2f, kPi, 2 * kPi), 0.4f, 0.54f, a), 0.06f, ink);
+            // The paint on the lip and its stream down to a drop.
+            Path(c, k, {body[1], {0.84f, 0.5f}, {0.84f, 0.62f}}, 0.1f, soft);
+            Drop(c, k, 0.84f, 0.8f, 0.09f, ink);
+            return true;
+        }
+        case kMagicWandCell:  // a wand with a sparkle at its tip
+            Line(c, k, 0.1f, 0.9f, 0.56f, 0.44f, 0.11f, ink);
+            Gap(c, k, 0.48f, 0.42f, 0.58f, 0.52f, 0.04f);
+            Sparkle(c, k, 0.68f, 0.32f, 0.26f, ink);
+            Sparkle(c, k, 0.9f, 0.7f, 0.09f, ink);
+            Sparkle(c, k, 0.3f, 0.14f, 0.09f, ink);
+            return true;
+        case kPickCell:  // an eye dropper: bulb, collar, glass tube and tip
+            Line(c, k, 0.86f, 0.14f, 0.72f, 0.28f, 0.22f, ink);
+            Line(c, k, 0.76f, 0.46f, 0.54f, 0.24f, 0.09f, ink);
+            c.Draw([=](float px, float py) {
+                return std::fabs(SegmentDistance(px, py, k.X(0.6f), k.Y(0.4f), k.X(0.24f), k.Y(0.76f), k.L(0.075f))) -
+                       k.L(0.035f);
+            }, ink);
+            Line(c, k, 0.38f, 0.62f, 0.24f, 0.76f, 0.1f, soft);
+            Line(c, k, 0.22f, 0.78f, 0.1f, 0.9f, 0.06f, ink);
+            return true;
+        case kPlaneCell:  // a flat plane in perspective and the arrow pressing onto it
+            Polygon(c, k, {{0.04f, 0.86f}, {0.3f, 0.6f}, {0.96f, 0.6f}, {0.7f, 0.86f}}, soft);
+            Polygon(c, k, {{0.04f, 0.86f}, {0.3f, 0.6f}, {0.96f, 0.6f}, {0.7f, 0.86f}}, ink, 0.07f);
+            Arrow(c, k, 0.5f, 0.06f, 0.5f, 0.58f, 0.1f, ink);
+            return true;
+        case kMeasureCell:  // a ruler with its marks and the measured span above it
+            Frame(c, k, 0.04f, 0.48f, 0.96f, 0.8f, 0.02f, 0.07f, ink);
+            for (int i = 1; i < 8; ++i) {
+                const float u = 0.04f + 0.115f * float(i);
+                Line(c, k, u, 0.5f, u, i % 2 ? 0.6f : 0.68f, 0.05f, ink);
+            }
+            Arrow(c, k, 0.5f, 0.26f, 0.06f, 0.26f, 0.07f, ink);
+            Arrow(c, k, 0.5f, 0.26f, 0.94f, 0.26f, 0.07f, ink);
+            return true;
+        case kSymmetryCell:  // a shape and its mirror image about a dashed axis
+            for (int i = 0; i < 5; ++i) Box(c, k, 0.46f, 0.06f + 0.19f * float(i), 0.54f, 0.16f + 0.19f * float(i), 0.0f, ink);
+            Triangle(c, k, 0.38f, 0.16f, 0.38f, 0.84f, 0.06f, 0.84f, ink);
+            c.Draw([=](float px, float py) {
+                return std::fabs(TriangleDistance(px, py, k.X(0.62f), k.Y(0.16f), k.X(0.62f), k.Y(0.84f), k.X(0.94f),
+                                                  k.Y(0.84f)) + k.L(0.035f)) - k.L(0.035f);
+            }, ink);
+            return true;
+        case kResolutionCell:  // a grid whose squares grow finer towards one corner
+            Frame(c, k, 0.1f, 0.1f, 0.9f, 0.9f, 0.0f, 0.07f, ink);
+            Line(c, k, 0.5f, 0.1f, 0.5f, 0.9f, 0.06f, ink);
+            Line(c, k, 0.1f, 0.5f, 0.9f, 0.5f, 0.06f, ink);
+            Line(c, k, 0.3f, 0.1f, 0.3f, 0.5f, 0.05f, ink);
+            Line(c, k, 0.1f, 0.3f, 0.5f, 0.3f, 0.05f, ink);
+            Line(c, k, 0.2f, 0.1f, 0.2f, 0.3f, 0.04f, ink);
+            Line(c, k, 0.1f, 0.2f, 0.3f, 0.2f, 0.04f, ink);
+            Box(c, k, 0.54f, 0.54f, 0.86f, 0.86f, 0.0f, soft);
+            return true;
+        case kSculptCell:  // a modelling tool: handle and the wire loop that carves
+            Line(c, k, 0.9f, 0.1f, 0.5f, 0.5f, 0.13f, ink);
+            Polygon(c, k, BarCorners({0.52f, 0.48f}, {0.42f, 0.58f}, 0.18f), ink);
+            Ring(c, k, 0.28f, 0.72f, 0.17f, 0.08f, ink);
+            Path(c, k, Bezier({0.04f, 0.96f}, {0.3f, 0.98f}, {0.6f, 0.86f}, {0.96f, 0.92f}, 16), 0.06f, soft);
+            return true;
+        case kVoxelsCell: {  // a cube built of smaller cubes
+            const Point top{0.5f, 0.08f}, left{0.1f, 0.3f}, right{0.9f, 0.3f}, mid{0.5f, 0.52f};
+            const Point leftLow{0.1f, 0.72f}, rightLow{0.9f, 0.72f}, low{0.5f, 0.94f};
+            Polygon(c, k, {top, right, mid, left}, soft);
+            Polygon(c, k, {left, mid, low, leftLow}, ink);
+            Polygon(c, k, {mid, right, rightLow, low}, Rgba{ink.r, ink.g, ink.b, ink.a * 0.8f});
+            // The joints between the small cubes.
+            Gap(c, k, 0.3f, 0.41f, 0.3f, 0.83f, 0.05f);
+            Gap(c, k, 0.1f, 0.51f, 0.5f, 0.73f, 0.05f);
+            Gap(c, k, 0.7f, 0.41f, 0.7f, 0.83f, 0.05f);
+            Gap(c, k, 0.5f, 0.73f, 0.9f, 0.51f, 0.05f);
+            Gap(c, k, 0.3f, 0.19f, 0.7f, 0.41f, 0.04f);
+            Gap(c, k, 0.7f, 0.19f, 0.3f, 0.41f, 0.04f);
+            return true;
+        }
+        case kRetopoCell: {  // a net of quads laid over a rounded surface, its corners marked
+            auto at = [](int i, int j) {
+                const float u = 0.12f + 0.38f * float(i), v = 0.14f + 0.36f * float(j);
+                return Point{u, v + 0.08f * (1 - (u - 0.5f) * (u - 0.5f) * 4)};
+            };
+            for (int i = 0; i < 3; ++i) {
+                Path(c, k, {at(i, 0), at(i, 1), at(i, 2)}, 0.06f, ink);
+                std::vector<Point> row;
+                for (int s = 0; s <= 12; ++s) {
+                    const float u = 0.12f + 0.76f * float(s) / 12;
+                    row.push_back({u, 0.14f + 0.36f * float(i) + 0.08f * (1 - (u - 0.5f) * (u - 0.5f) * 4)});
+                }
+                Path(c, k, row, 0.06f, ink);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) Disc(c, k, at(i, j).u, at(i, j).v, 0.08f, ink);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 // Check boxes and radio buttons: unchecked, checked, radio off, radio on.
 Canvas Checkers(bool lightInk) {
     const Rgba box = lightInk ? Grey(0.16f) : Grey(0.97f), edge = lightInk ? Grey(0.7f) : Grey(0.3f);
@@ -359,13 +741,14 @@ bool MakeIcons(const std::string& root) {
         ok = SaveImage(root, name, c.ToImage(format)) && ok;
     };
     // Tool icons, 16 x 8 cells of 32: light glyphs for light interface text,
-    // dark ones for dark text.
+    // dark ones for dark text; the cells of the tools hold the tools' own
+    // pictures, the others plain glyphs.
     for (const bool light : {true, false}) {
         Canvas sheet(512, 256);
         const Rgba ink = light ? Grey(0.9f) : Grey(0.16f);
         for (int i = 0; i < 128; ++i) {
             Canvas cell(32, 32);
-            ToolGlyph(cell, Cell{2, 2, 28}, i, ink);
+            if (!ToolPicture(cell, Cell{2, 2, 28}, i, ink)) ToolGlyph(cell, Cell{2, 2, 28}, i, ink);
             sheet.Blit(cell, (i % 16) * 32, (i / 16) * 32);
         }
         save(light ? "textures/light/baseicons.tga" : "textures/dark/baseicons.tga", sheet, comms::cImage::Rgba8);

@@ -251,8 +251,8 @@ void ColorPickerState::Reset() {
     picture.Free();
     pictureTexture = -1;
     for (Slot& slot : slots) slot = Slot{};
-    slots[0].redFirst = opt::GeneralPen.Color;
-    slots[1].redFirst = opt::GeneralPen.Color2;
+    slots[0].blueFirst = opt::GeneralPen.Color;
+    slots[1].blueFirst = opt::GeneralPen.Color2;
     pickerType = secondMode = dragZone = 1;
     pickColorMode = 0;
     keepChildren = 0;
@@ -264,8 +264,6 @@ void ColorPickerState::GetColor(int slot, float bgr[3]) const {
     const Slot& s = slots[slot];
     if (s.blueFirst) {
         std::copy(s.blueFirst, s.blueFirst + 3, bgr);
-    } else if (s.redFirst) {
-        bgr[0] = s.redFirst[2], bgr[1] = s.redFirst[1], bgr[2] = s.redFirst[0];
     } else if (s.packed) {
         for (int i = 0; i < 3; ++i) bgr[i] = float((*s.packed >> (8 * i)) & 0xFFu) / 255.0f;
     }
@@ -275,7 +273,6 @@ void ColorPickerState::SetColor(int slot, const float bgr[3]) {
     if (slot < 0 || slot > 3) return;
     Slot& s = slots[slot];
     if (s.blueFirst) std::copy(bgr, bgr + 3, s.blueFirst);
-    if (s.redFirst) s.redFirst[0] = bgr[2], s.redFirst[1] = bgr[1], s.redFirst[2] = bgr[0];
     if (s.packed) *s.packed = (*s.packed & 0xFF000000u) | (Argb(bgr) & 0x00FFFFFFu);
 }
 

@@ -20,8 +20,9 @@ class BaseWidget;
 struct ColorPickerState {
     // The sources of one colour slot; writing the slot writes each of them.
     struct Slot {
-        float* redFirst = nullptr;   // four floats 0..1: red, green, blue, alpha kept
-        float* blueFirst = nullptr;  // three floats 0..1: blue, green, red
+        // Three floats 0..1 (blue, green, red), as the pen colours hold them;
+        // a fourth float beside them, such as the pen's alpha, is kept.
+        float* blueFirst = nullptr;
         uint32_t* packed = nullptr;  // 0xAARRGGBB, alpha kept
     };
 

@@ -44,18 +44,11 @@ bool& TableLoaded() {
     return loaded;
 }
 
-// The table keeps red in byte 0, the palette blue: a word crossing over
-// swaps the two bytes.
-uint32_t SwapRedBlue(uint32_t word) {
-    paint::SwapPixelRedBlue(word);
-    return word;
-}
-
-// The pen colour (red, green, blue, alpha 0..1) as a palette word.
+// The pen colour (blue, green, red, alpha 0..1) as a palette word.
 uint32_t PenColourWord() {
     const float* c = opt::GeneralPen.Color;
-    return paint::PackColor(std::clamp(c[2], 0.0f, 1.0f) * 255.0f, std::clamp(c[1], 0.0f, 1.0f) * 255.0f,
-                            std::clamp(c[0], 0.0f, 1.0f) * 255.0f, std::clamp(c[3], 0.0f, 1.0f) * 255.0f);
+    return paint::PackColor(std::clamp(c[0], 0.0f, 1.0f) * 255.0f, std::clamp(c[1], 0.0f, 1.0f) * 255.0f,
+                            std::clamp(c[2], 0.0f, 1.0f) * 255.0f, std::clamp(c[3], 0.0f, 1.0f) * 255.0f);
 }
 
 void SaveDefaultPalette() { paint::SaveSwatchFile(kDefaultPaletteFile); }
@@ -183,7 +176,7 @@ bool PickPaletteColor(int index) {
     const bool second = app::IsKeyPressed(2);
     float c[4];
     paint::UnpackColor(Palette()[index], c);
-    paint::SetPenColor(second ? 1 : 0, c[2] / 255.0f, c[1] / 255.0f, c[0] / 255.0f, c[3] / 255.0f);
+    paint::SetPenColor(second ? 1 : 0, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     for (BaseWidget* w = GetCurrentWidget(); w; w = w->GetParentWidget())
         if (w->Floating && w->IsVisible()) {
             w->State &= uint8_t(~(kStateHovered | kStateVisible));
@@ -207,7 +200,7 @@ void RebuildPaletteTable64() {
     PaletteTable64[1] = kOpaqueBlack;
     for (int i = 2; i < kPaletteTableWords; ++i) {
         const int k = i - 2;
-        PaletteTable64[i] = k < Palette().NValues ? SwapRedBlue(Palette()[k]) : kOpaqueBlack;
+        PaletteTable64[i] = k < Palette().NValues ? Palette()[k] : kOpaqueBlack;
     }
     SavePaletteTable64();
 }
@@ -227,7 +220,7 @@ void ForgetPaletteTable64() { TableLoaded() = false; }
 bool StoreQuickColors() {
     LoadPaletteTable64();
     StashPalette();
-    for (int i = 0; i < kQuickColors; ++i) Palette().Add(SwapRedBlue(PaletteTable64[2 + i]));
+    for (int i = 0; i < kQuickColors; ++i) Palette().Add(PaletteTable64[2 + i]);
     ExportPaletteCommand();
     UnstashPalette();
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The swatch palette's commands (paint::SwatchPalette, 0xAARRGGBB words with
 // blue in byte 0), its stash, the 64-colour table of the round colour menu
-// ("ToolsPresets/palette64.dat", words made by PackColor: red in byte 0) and
+// ("ToolsPresets/palette64.dat", palette words as well) and
 // the quick colours kept as a swatch file. Main thread only.
 
 #include <cstdint>

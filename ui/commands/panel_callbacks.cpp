@@ -628,17 +628,12 @@ void PenColour255(float out[4]) {
     out[3] = channels[3] ? std::min(opt::GeneralPen.SpecularDegree, 1.0f) * 255.0f : 0.0f;
 }
 
-// The rgba of a packed colour in packing order and back (the preview keeps
-// the model's byte order; red, green and blue follow the pen's).
-void Unpack(uint32_t c, float out[4]) {
-    out[0] = float(c >> 16 & 0xFF);
-    out[1] = float(c >> 8 & 0xFF);
-    out[2] = float(c & 0xFF);
-    out[3] = float(c >> 24);
-}
+// A packed colour's components in byte order (blue, green, red, alpha: the
+// pen colour's order) and back, clamped to bytes.
+void Unpack(uint32_t c, float out[4]) { paint::UnpackColor(c, out); }
 uint32_t Pack(const float c[4]) {
     auto b = [](float v) { return uint32_t(std::clamp(int(v), 0, 255)); };
-    return b(c[3]) << 24 | b(c[0]) << 16 | b(c[1]) << 8 | b(c[2]);
+    return b(c[3]) << 24 | b(c[2]) << 16 | b(c[1]) << 8 | b(c[0]);
 }
 
 }  // namespace

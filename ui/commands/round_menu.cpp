@@ -44,11 +44,6 @@ bool IndexUnderPointer(const BaseWidget* menu, int* index) {
     return true;
 }
 
-// A table word (red in byte 0) as a drawing colour (blue in byte 0).
-uint32_t DrawColour(uint32_t word) {
-    return (word & 0xFF00FF00u) | (word & 0xFFu) << 16 | (word >> 16 & 0xFFu);
-}
-
 int PressedKey() { return Input().CurrentKey & 0xFF; }
 
 }  // namespace
@@ -97,7 +92,7 @@ bool RoundMenuDraw() {
         const float inner = kRadii[ring] * half, outer = kRadii[ring + 1] * half;
         for (int q = 0; q < kSlices; ++q) {
             const int index = ring == 0 ? (q < kSlices / 2 ? 0 : 1) : 2 + (ring - 1) + 4 * (q / 2);
-            const uint32_t c = DrawColour(PaletteTable64[index]);
+            const uint32_t c = PaletteTable64[index];
             const float a0 = kPi / 2 + 2 * kPi * float(q) / kSlices, a1 = kPi / 2 + 2 * kPi * float(q + 1) / kSlices;
             const comms::cVec3 i0(cx + std::cos(a0) * inner, cy + std::sin(a0) * inner, 0);
             const comms::cVec3 i1(cx + std::cos(a1) * inner, cy + std::sin(a1) * inner, 0);

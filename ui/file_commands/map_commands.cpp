@@ -312,7 +312,10 @@ bool ImportTextureCommand() {
             // A picture that does not load leaves the set's texture as it was.
             const int texture = LoadTextureFile(path.c_str(), false, false);
             if (texture == -1) {
-                comms::LogMessage("The texture could not be loaded: %s", path.c_str());
+                // A picture that is refused is told with the reason.
+                comms::cImage picture;
+                if (LoadPictureOrTell(picture, path.c_str()))
+                    comms::LogMessage("The texture could not be loaded: %s", path.c_str());
                 return;
             }
             target->Textures[0] = texture;
@@ -322,7 +325,7 @@ bool ImportTextureCommand() {
             return;
         }
         comms::cImage image;
-        if (!LoadImageRGBA(image, path.c_str())) return;
+        if (!LoadPictureOrTell(image, path.c_str())) return;
         image.FlipVertical();
         scene.WriteImageToCurrentLayer(image, true);
     });
@@ -341,7 +344,7 @@ bool ImportLayerChannelFromImage(ImageChannel channel) {
         switch (channel) {
             case ImageChannel::kSpecular: {
                 comms::cImage image;
-                if (!LoadImageRGBA(image, path.c_str())) return;
+                if (!LoadPictureOrTell(image, path.c_str())) return;
                 scene::ImportSpecularImage(scene, image);
                 break;
             }

@@ -406,10 +406,12 @@ bool HandleWidgetInput(int number, uint32_t param) {
     if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
     if (number == kEventKeyDown) {
         BaseWidget* main = MainWindowWidget();
-        // A pop-up open over the main panel, or the quick-access panel
+        // A pop-up open over the main panel, a modal box (the scene behind
+        // it must not change while it asks), or the quick-access panel
         // (which reads its own letter and digit keys), keeps the hot keys
         // back.
-        const bool popupOpen = (main && FindOpenPopupChild(main)) || QuickAccessPanelPage(nullptr);
+        const bool popupOpen =
+            (main && FindOpenPopupChild(main)) || FindModalTopWidget() || QuickAccessPanelPage(nullptr);
         // Over the texture editor its zoom keys are its own, though the
         // pen's depth hot keys share them.
         if (!popupOpen && TextureEditorTakesKey(int(param))) return true;

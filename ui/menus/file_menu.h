@@ -48,6 +48,9 @@ bool AnyMicroVertexPatch();
 // not asked about unless evenUnmodified.
 bool AskSaveBeforeClear(bool evenUnmodified = false);
 bool ClearScene();
+// Loads a scene file over the application's scene without asking; what a
+// damaged file still held stays, under no name.
+void LoadSceneInPlace(const std::string& path);
 bool OpenSceneFile();
 // The item clicked in the recent-files sub-menu carries the path in its hint
 // ("#" + path).

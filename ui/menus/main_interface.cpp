@@ -49,6 +49,8 @@ bool CompactLayout = false;
 namespace {
 
 constexpr float kTopArea = 48;
+// The status line along the bottom of the window, below the dock space.
+constexpr float kStatusLineHeight = 15;
 constexpr float kTabHeight = 18;
 int g_currentRoom = 0;
 std::vector<RoomEntry> g_rooms;
@@ -323,11 +325,12 @@ void BuildMainInterface() {
     app::CheckWritePermission();
     paint::LoadItemLibraries();
     const bool empty = !SceneHasContent();
-    // The window's client area is the view the floating widgets are kept in.
+    // The window's client area above the status line is the view the
+    // floating widgets are kept in: a floating dock never covers the line.
     const float* client = app::Frame().clientRect;
-    if (client[2] - client[0] > 0 && client[3] - client[1] > 0)
-        SetViewRect({0, 0, client[2] - client[0], client[3] - client[1]});
-    const float W = ViewWidth(), H = ViewHeight();
+    const bool sized = client[2] - client[0] > 0 && client[3] - client[1] > kStatusLineHeight;
+    if (sized) SetViewRect({0, 0, client[2] - client[0], client[3] - client[1] - kStatusLineHeight});
+    const float W = ViewWidth(), H = sized ? client[3] - client[1] : ViewHeight();
     const float S = CompactLayout ? 40 : 72, B = CompactLayout ? 40 : 56;
     // A rebuild keeps the arrangement the user made on this page.
     if (PageLayoutLoaded(CurrentRoom())) SaveDockPage();
@@ -350,7 +353,7 @@ void BuildMainInterface() {
     dock->X = 0;
     dock->Y = kTopArea;
     dock->Width = W;
-    dock->Height = H - kTopArea - 15;
+    dock->Height = H - kTopArea - kStatusLineHeight;
     if (!CentralDockSpace()) {
         auto* view = new DockSpace;
         view->Name = "ViewportDock";

@@ -135,7 +135,9 @@ void MergeSceneFile(const std::string& path, bool askScale) {
     });
 }
 
-void LoadScene(const std::string& path) {
+}  // namespace
+
+void LoadSceneInPlace(const std::string& path) {
     if (!scene::LoadSceneFile(scene::AppScene, path.c_str()) && scene::LastSceneLoad().opened) {
         // What could be read stays; a save goes to a new name, so that the
         // part cannot replace the damaged file.
@@ -144,8 +146,6 @@ void LoadScene(const std::string& path) {
     }
     app::Frame().rebuildRequest = true;
 }
-
-}  // namespace
 
 bool IsSceneFilePath(const char* path) { return path && Lower(path).find(".qx") != std::string::npos; }
 
@@ -202,6 +202,9 @@ bool ClearScene() {
 }
 
 bool OpenSceneFile() {
+    // The opened scene replaces this one: a modified one is offered for
+    // saving first.
+    if (!AskSaveBeforeClear()) return false;
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
     GetRememberedFolder(kSaveMeshFolderKey, folder);
@@ -212,7 +215,7 @@ bool OpenSceneFile() {
     if (!RunFileDialog(dialog, folder, true)) return false;
     SetRememberedFolder(kSaveMeshFolderKey, folder);
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
-    if (!path.empty()) LoadScene(path);
+    if (!path.empty()) LoadSceneInPlace(path);
     return false;
 }
 
@@ -222,7 +225,7 @@ bool OpenRecentPath(const char* entry) {
     if (path.empty()) return false;
     if (!AskSaveBeforeClear()) return false;
     if (Lower(ExtensionOf(path)) == "qx") {
-        LoadScene(path);
+        LoadSceneInPlace(path);
         scene::CurrentSceneName.Set(path.c_str());
     } else if (path.find("(ref)") != std::string::npos) {
         scene::AppScene.ImportReferenceModel(nullptr, RemoveAll(path, "(ref)").c_str());
@@ -327,7 +330,7 @@ bool OpenDroppedFile(const char* path, int kind, int merge) {
         return true;
     }
     if (IsSceneFilePath(path)) {
-        LoadScene(file);
+        LoadSceneInPlace(file);
         return true;
     }
     switch (kind) {

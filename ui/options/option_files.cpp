@@ -125,7 +125,8 @@ uint32_t PackColour(const float c[4]) {
         if (s > 255.0f) s = 255.0f;
         return static_cast<uint32_t>(s);
     };
-    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+    // The pen colours hold blue first: component i is byte i.
+    return byte(c[3]) << 24 | byte(c[2]) << 16 | byte(c[1]) << 8 | byte(c[0]);
 }
 
 // The file is a regular one that holds exactly these bytes.

@@ -28,8 +28,10 @@ struct PenInterfaceOptions {
 };
 extern PenInterfaceOptions PenInterface;
 
-// The values of the general pen that survive a run. Color and Color2 are
-// RGBA; only their first three components are members.
+// The values of the general pen that survive a run. Color and Color2 hold
+// blue, green, red and alpha 0..1, the order of the texel store and of a
+// packed 0xAARRGGBB colour's bytes; only their first three components are
+// members.
 struct GeneralPenOptions {
     float Color[4] = {0.25f, 0.8f, 0.25f, 1.0f};
     float Color2[4] = {0.0f, 0.0f, 0.0f, 1.0f};

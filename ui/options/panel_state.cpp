@@ -22,7 +22,7 @@ ColorPickerState& ColorPicker() {
     return state;
 }
 
-void SetColorPickerSwatch(int code, float r, float g, float b) {
+void SetColorPickerSwatch(int code, float b, float g, float r) {
     const float bgr[3] = {b, g, r};
     ColorPicker().SetColor(code, bgr);
 }

@@ -13,6 +13,7 @@
 
 #include "ClassEngine/diskfile.h"
 #include "comms/core/cio.h"
+#include "comms/core/dialogs.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/render/batches.h"
@@ -82,6 +83,7 @@ struct LastPicture {
     int64_t modified = 0;
     int64_t keptAt = 0;
     bool read = false;
+    std::string refusal;  // why the file was not read
     comms::cImage image;
 };
 
@@ -106,10 +108,25 @@ bool FileStamp(const char* path, std::string& disk, int64_t& size, int64_t& modi
     return true;
 }
 
+bool IsFloatFormat(int format) {
+    return (format >= comms::cImage::R16f && format <= comms::cImage::Rgba32f) || format == comms::cImage::Rgbe8;
+}
+
 bool DecodeRGBA(comms::cImage& image, const char* path) {
     if (!comms::cIO::LoadImage(path, image)) return false;
     if (comms::cImage::IsCompressed(image.format)) image.Decompress();
-    if (!image.ConvertTo(comms::cImage::Rgba8)) return false;
+    // Float pictures (EXR, HDR) hold linear light: the colours are shown
+    // through the sRGB curve, as image viewers show them.
+    if (IsFloatFormat(image.format)) {
+        if (!image.ConvertTo(comms::cImage::Rgba32f)) return false;
+        auto* v = reinterpret_cast<float*>(image.data);
+        for (int64_t i = 0, n = int64_t(image.width) * image.height; i < n; ++i, v += 4)
+            for (int c = 0; c < 3; ++c) v[c] = comms::LinearToSrgb(v[c]);
+    }
+    if (!image.ConvertTo(comms::cImage::Rgba8)) {
+        comms::cIO::SetLoadRefusal("its pixels are of a kind that cannot be shown as colours");
+        return false;
+    }
     comms::SwapRedBlue(image);
     return true;
 }
@@ -128,7 +145,10 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
         // question may wait long for its answer); a picture is kept a while.
         if (last.path == disk && last.size == size && last.modified == modified &&
             (!last.read || NowSeconds() - last.keptAt <= kKeepSeconds)) {
-            if (!last.read) return false;
+            if (!last.read) {
+                comms::cIO::SetLoadRefusal(last.refusal.c_str());
+                return false;
+            }
             image.Copy(last.image);
             return true;
         }
@@ -141,6 +161,7 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
         last.modified = modified;
         last.keptAt = NowSeconds();
         last.read = read;
+        last.refusal = read ? "" : comms::cIO::GetLoadRefusal();
         last.image.Free();
         if (read && int64_t(image.width) * image.height * 4 <= kMostKeptBytes) {
             last.image.Copy(image);
@@ -149,6 +170,15 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
         }
     }
     return read;
+}
+
+bool LoadPictureOrTell(comms::cImage& image, const char* path) {
+    if (LoadImageRGBA(image, path)) return true;
+    const std::string why = *comms::cIO::GetLoadRefusal() ? comms::cIO::GetLoadRefusal() : "it cannot be read";
+    const std::string text = std::string("The picture \"") + (path ? path : "") + "\" is not taken: " + why + ".";
+    comms::LogMessage("%s", text.c_str());
+    comms::ShowMessage("Picture", text.c_str());
+    return false;
 }
 
 PreviewTexture GetImagePreviewTexture(const char* path, int maxWidth, int maxHeight) {

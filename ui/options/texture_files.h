@@ -26,8 +26,14 @@ void InitImageRGBA8(comms::cImage& image, int width, int height);
 // True when one of the two writes succeeded.
 bool SaveImageFile(comms::cImage& image, const char* path);
 // Any picture as 4 bytes a pixel in the renderer's byte order (red and blue
-// swapped against the codecs'); false when it cannot be read or converted.
+// swapped against the codecs'), float pictures (linear light) through the
+// sRGB curve; false when it cannot be read or converted
+// (comms::cIO::GetLoadRefusal says why).
 bool LoadImageRGBA(comms::cImage& image, const char* path);
+// LoadImageRGBA of a picture the user chose or a model names: one that cannot
+// be read is refused with a message box naming the file and why (and a log
+// line), rather than leaving a blank texture unexplained.
+bool LoadPictureOrTell(comms::cImage& image, const char* path);
 
 struct PreviewTexture {
     int texture = -1;

@@ -40,8 +40,9 @@ bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool 
 // Creates the "Picker" dock panel with the dock picker when it does not
 // exist.
 void OpenColorPickerDock();
-// Sets slot `code` (0..3) of the dock picker to (r, g, b), 0..1.
-void SetColorPickerSwatch(int code, float r, float g, float b);
+// Sets slot `code` (0..3) of the dock picker to a colour 0..1 in the pen
+// colours' order (blue, green, red).
+void SetColorPickerSwatch(int code, float b, float g, float r);
 
 // Adds the row of navigation handles at (x, y) (square buttons of size):
 // rotate, move and scale for each hint given, and reset when asked; their

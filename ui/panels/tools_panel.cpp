@@ -86,10 +86,10 @@ bool FadeUnlessHovered() {
     return false;
 }
 
-// An opaque ARGB value of a pen colour.
+// An opaque ARGB value of a pen colour (blue, green, red).
 uint32_t PenArgb(const float* c) {
     auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return 0xFF000000u | (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+    return 0xFF000000u | (byte(c[2]) << 16) | (byte(c[1]) << 8) | byte(c[0]);
 }
 
 bool ShowPaintColour(int which) {
@@ -122,9 +122,9 @@ bool EditPaintColour(int which) {
     float* c = which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2;
     uint32_t argb = PenArgb(c);
     if (!PickColorDialog(&argb)) return true;
-    c[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    c[0] = float(argb & 0xFF) / 255.0f;
     c[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    c[2] = float(argb & 0xFF) / 255.0f;
+    c[2] = float((argb >> 16) & 0xFF) / 255.0f;
     return true;
 }
 

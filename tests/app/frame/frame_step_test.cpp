@@ -410,10 +410,11 @@ TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
 TEST(FrameStep, ClipboardColour) {
     app::ResetFrameStateForTesting();
     const ui::opt::GeneralPenOptions savedPen = ui::opt::GeneralPen;
-    EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));  // orange
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
+    // Orange; the pen colour holds blue first, as the texel store does.
+    EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.0f);
     EXPECT_NEAR(ui::opt::GeneralPen.Color[1], 0.502f, 0.001f);
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 0.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 1.0f);
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[3], 1.0f);
     ui::opt::GeneralPen.Color[0] = 0.25f;
     EXPECT_FALSE(app::ApplyClipboardColor("FF8000"));  // same text again
@@ -422,9 +423,9 @@ TEST(FrameStep, ClipboardColour) {
     EXPECT_FALSE(app::ApplyClipboardColor(std::string(1000, 'A')));
     EXPECT_FALSE(app::ApplyClipboardColor("12 456"));
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.25f);
-    EXPECT_TRUE(app::ApplyClipboardColor("0000ff"));
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.0f);
-    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 1.0f);
+    EXPECT_TRUE(app::ApplyClipboardColor("0000ff"));  // blue
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 0.0f);
     ui::opt::GeneralPen = savedPen;
     app::ResetFrameStateForTesting();
 }

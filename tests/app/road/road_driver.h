@@ -21,6 +21,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"
+#include "comms/io/image_codecs.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget.h"
 #include "platform/win32/keyboard.h"
@@ -77,6 +78,15 @@ int LineLikePixels(const S& shot, int x0, int y0, int x1, int y1) {
 // The ground and sky behind the models are blue-grey; models, the grid and
 // the interface are neutral.
 inline bool IsBackground(const uint8_t* p) { return std::abs(int(p[2]) - int(p[0])) > 14; }
+
+// A pen colour (blue, green, red 0..1, as the pen holds it) as the screen
+// shows it: red, green, blue bytes.
+struct ScreenColour {
+    uint8_t rgb[3];
+    explicit ScreenColour(const float* pen)
+        : rgb{uint8_t(pen[2] * 255), uint8_t(pen[1] * 255), uint8_t(pen[0] * 255)} {}
+    operator const uint8_t*() const { return rgb; }
+};
 
 // The disc of a model seen around a point of it: the first background pixel
 // to each side along the row and the column through its middle. False when
@@ -296,6 +306,11 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         user = testing_support::MakeTempDir("quil_road_");
         setenv("QUIL_FILES_PATH", user.c_str(), 1);
+        // The program installs its picture codecs before the file system
+        // starts, which registers them; here the file system may have started
+        // already, so they are registered now.
+        comms::InstallMediaCodecs();
+        comms::cIO::RegisterBuiltinCodecs();
         savedFolder = comms::cIO::GetProgramFolder().text;
         comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
         savedHooks = hooks::Get();

@@ -220,8 +220,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10) {
             ++pathPixels;
             const uint8_t* p = painted.At(x, centre[1]);
-            const float* c = ui::opt::GeneralPen.Color;
-            const uint8_t want[3] = {uint8_t(c[0] * 255), uint8_t(c[1] * 255), uint8_t(c[2] * 255)};
+            const road::ScreenColour want(ui::opt::GeneralPen.Color);
             if (Shot::Distance(p, want) <= 12) ++strokeOnPath;
         }
         // Far from the stroke (a quarter of the view above it) nothing moved.
@@ -483,7 +482,7 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     x.MoveTo(awayX, awayY);
     road::Pause(2000);
     const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
-    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    const road::ScreenColour want(pen.Color);
     int path = 0, stroke = 0, far = 0;
     const auto look = [&] {
         path = stroke = far = 0;
@@ -580,7 +579,7 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
     const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
-    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    const road::ScreenColour want(pen.Color);
     int g[4] = {0, 0, 0, 0};
     auto window = [&] {
         return road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; });
@@ -660,6 +659,94 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     x.Stop();
 }
 
+// A picture of size x size in an uncompressed 24-bit TGA file (rows from the
+// bottom up, blue first), red in its upper half and grey in its lower half.
+void WriteRedOverGreyTga(const std::string& path, int size) {
+    std::string d(18, '\0');
+    d[2] = 2;  // uncompressed true colour
+    d[12] = char(size & 0xFF), d[13] = char(size >> 8);
+    d[14] = char(size & 0xFF), d[15] = char(size >> 8);
+    d[16] = 24;
+    for (int row = 0; row < size; ++row)
+        for (int col = 0; col < size; ++col) d += row >= size / 2 ? std::string("\x00\x00\xff", 3) : "\x80\x80\x80";
+    std::ofstream(path, std::ios::binary) << d;
+}
+
+// A sphere textured red over grey by another program: V over the red takes
+// pure red into the pen, and a drag over the grey paints red there, as the
+// painter sees it on the screen (not blue: the pen colour and the texel
+// store hold their channels in one order).
+TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
+    const std::string obj = user + "/ball.obj";
+    std::ofstream(obj) << "mtllib ball.mtl\nusemtl skin\n" << testing_support::UvSphereObj(48, 24);
+    std::ofstream(user + "/ball.mtl") << "newmtl skin\nmap_Kd ball.tga\n";
+    WriteRedOverGreyTga(user + "/ball.tga", 256);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400;
+    }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+    road::Pause(1500);
+    x.Chord({"Return"});
+    // The sphere drawn with no further input: red where the background
+    // would be blue-grey.
+    road::XShot model;
+    const int upper = cy - 90;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+        return x.Shot(model) && int(model.At(cx, upper)[0]) - int(model.At(cx, upper)[2]) > 40;
+    }));
+    road::Pause(1500);
+    // The unlit colour view (key 2): the texture shows as it is, red above
+    // the equator and grey below it; the stroke goes halfway between the
+    // equator and the sphere's lowest point on the screen.
+    x.Chord({"2"});
+    const uint8_t red[3] = {255, 0, 0}, grey[3] = {128, 128, 128};
+    int lower = cy;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+        if (!x.Shot(model) || Shot::Distance(model.At(cx, upper), red) > 24) return false;
+        int equator = upper, bottom = upper;
+        while (equator < g[1] + g[3] && Shot::Distance(model.At(cx, equator), grey) > 24) ++equator;
+        bottom = equator;
+        while (bottom < g[1] + g[3] && Shot::Distance(model.At(cx, bottom), grey) <= 24) ++bottom;
+        lower = (equator + bottom) / 2;
+        return bottom - equator > 20;
+    })) << "the texture as the view shows it: upper " << int(model.At(cx, upper)[0]) << ","
+        << int(model.At(cx, upper)[1]) << "," << int(model.At(cx, upper)[2]) << " lower "
+        << int(model.At(cx, lower)[0]) << "," << int(model.At(cx, lower)[1]) << "," << int(model.At(cx, lower)[2]);
+
+    // V with the pointer over the red picks it; then one drag over the grey.
+    x.MoveTo(cx, upper);
+    road::Pause(1000);
+    x.Chord({"v"});
+    road::Pause(1500);
+    x.Drag(cx - 80, lower, cx + 80, lower, 16);
+    x.MoveTo(awayX, awayY);
+    road::XShot painted;
+    int path = 0, reds = 0;
+    const auto look = [&] {
+        path = reds = 0;
+        if (!x.Shot(painted)) return false;
+        // A thin stroke: red within two pixels of its row.
+        for (int px = cx - 60; px <= cx + 60; px += 10, ++path) {
+            bool seen = false;
+            for (int dy = -2; dy <= 2; ++dy) seen = seen || Shot::Distance(painted.At(px, lower + dy), red) <= 24;
+            reds += seen;
+        }
+        return reds == path;
+    };
+    road::XSession::WaitFor(10000, look);
+    const uint8_t* seen = painted.At(cx, lower);
+    EXPECT_EQ(reds, path) << "the stroke shows " << int(seen[0]) << "," << int(seen[1]) << "," << int(seen[2]);
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+}
+
 // A stroke whose input comes faster than the frames (a busy machine, the
 // first frame after the program rested): each frame takes all the input
 // since the last one at once, here the press with the first moves, then
@@ -672,7 +759,7 @@ TEST_F(MainRoad, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
     testing_support::ModalAnswers answers({1});  // "Ok" of the import question
     const ui::opt::GeneralPenOptions pen;        // the pen as the program starts
-    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    const road::ScreenColour want(pen.Color);
     int centre[2] = {0, 0};
     Shot painted;
     auto* script = new Script;
@@ -729,7 +816,7 @@ TEST_F(MainRoadByHand, AStrokeAfterTheProgramRestedIsWholeFromThePressToTheRelea
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
     const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
-    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    const road::ScreenColour want(pen.Color);
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
     road::Pause(1500);

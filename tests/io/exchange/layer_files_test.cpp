@@ -3,6 +3,7 @@
 // through files and back.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "comms/io/exr_image.h"
 #include "io/exchange/psd.h"
 #include "io/exchange/layer_files.h"
+#include "io/exchange/map_files.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
@@ -51,6 +53,14 @@ protected:
         rt->Grid->Scene = &s;
         s.RenderTargets.Add(rt);
         s.ActiveTextureSet = 0;
+    }
+    // Every texel of the store on the model.
+    void CoverAll() {
+        scene::MicroVertexGrid& grid = *s.GetRenderTargetGrid(0);
+        scene::TileCursor cursor;
+        grid.GetTile(cursor, 0, 0, true, false, false);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) grid.TexelAt(x, y)->State = scene::kTexelCovered << 28;
     }
 };
 
@@ -212,3 +222,179 @@ TEST_F(LayerFiles, DepthLayersGetAChannelEachAndRefuseTwins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layered PSD of 8 x 4 texels as GIMP writes one, byte by byte: raw
+// channels, layer groups as a "</Layer group>" end marker below their members
+// and the group's record above them, each with a section divider block.
+struct HandPsd {
+    struct Layer {
+        std::string name;
+        uint8_t r, g, b, a;
+        uint8_t opacity = 255;
+        bool hidden = false;
+        int section = -1;  // -1 no divider block; 1 a group's record, 3 its end marker
+    };
+    std::vector<Layer> layers;  // bottom first
+
+    static void Be(std::vector<uint8_t>& out, uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+    }
+    static void Text(std::vector<uint8_t>& out, const char* t) { out.insert(out.end(), t, t + std::strlen(t)); }
+
+    std::vector<uint8_t> Bytes() const {
+        const int W = 8, H = 4;
+        std::vector<uint8_t> info;
+        Be(info, uint32_t(layers.size()), 2);
+        for (const Layer& l : layers) {
+            const bool group = l.section >= 0;
+            const int w = group ? 0 : W, h = group ? 0 : H;
+            for (int v : {0, 0, h, w}) Be(info, uint32_t(v), 4);
+            Be(info, 4, 2);
+            for (int id : {-1, 0, 1, 2}) {
+                Be(info, uint32_t(id) & 0xFFFFu, 2);
+                Be(info, uint32_t(2 + w * h), 4);
+            }
+            Text(info, "8BIMnorm");
+            info.push_back(l.opacity);
+            info.push_back(0);
+            info.push_back(uint8_t((l.hidden ? 2 : 0) | 8 | (group ? 16 : 0)));
+            info.push_back(0);
+            std::vector<uint8_t> extra;
+            Be(extra, 0, 4);
+            Be(extra, 0, 4);
+            extra.push_back(uint8_t(l.name.size()));
+            Text(extra, l.name.c_str());
+            while (extra.size() % 4) extra.push_back(0);
+            if (group) {
+                Text(extra, "8BIMlsct");
+                Be(extra, 4, 4);
+                Be(extra, uint32_t(l.section), 4);
+            }
+            Text(extra, "8BIMluni");  // a block the reader passes over
+            Be(extra, 4, 4);
+            Be(extra, 0, 4);
+            Be(info, uint32_t(extra.size()), 4);
+            info.insert(info.end(), extra.begin(), extra.end());
+        }
+        for (const Layer& l : layers) {
+            const int n = l.section >= 0 ? 0 : W * H;
+            for (uint8_t v : {l.a, l.r, l.g, l.b}) {
+                Be(info, 0, 2);
+                info.insert(info.end(), size_t(n), v);
+            }
+        }
+        if (info.size() % 2) info.push_back(0);
+        std::vector<uint8_t> f;
+        Text(f, "8BPS");
+        Be(f, 1, 2);
+        Be(f, 0, 6);
+        Be(f, 3, 2);
+        Be(f, H, 4);
+        Be(f, W, 4);
+        Be(f, 8, 2);
+        Be(f, 3, 2);
+        Be(f, 0, 4);
+        Be(f, 0, 4);
+        Be(f, uint32_t(info.size() + 8), 4);
+        Be(f, uint32_t(info.size()), 4);
+        f.insert(f.end(), info.begin(), info.end());
+        Be(f, 0, 4);  // global layer mask
+        Be(f, 0, 2);
+        f.insert(f.end(), size_t(3 * W * H), 128);
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST_F(LayerFiles, GroupsHiddenLayersAndOpacitiesComeInAsTheEditorShowedThem) {
+    TexelStore();
+    CoverAll();
+    HandPsd psd;
+    psd.layers = {
+        {"Back", 230, 120, 20, 255},
+        {"</Layer group>", 0, 0, 0, 0, 255, false, 3},
+        {"Inside", 20, 90, 200, 255},
+        {"Shadow", 0, 0, 0, 255, 255, true},
+        {"Group", 0, 0, 0, 0, 128, false, 1},
+        {"Glaze", 40, 200, 90, 255, 102},
+    };
+    const std::vector<uint8_t> bytes = psd.Bytes();
+    testing_support::PutFile(dir, "gimp.psd", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(io::ImportPsdLayers(s, Path("gimp.psd").c_str(), false));
+    // Only the layers of pixels come in (over the scene's first layer); the
+    // group's two records do not.
+    ASSERT_EQ(Order(), "Layer 0BackInsideShadowGlaze");
+    struct {
+        bool visible;
+        float opacity;
+        uint32_t colour;
+    } want[] = {{true, 1.0f, 0xFFE67814u},
+                {true, 128 / 255.0f, 0xFF145AC8u},
+                {false, 128 / 255.0f, 0xFF000000u},
+                {true, 102 / 255.0f, 0xFF28C85Au}};
+    for (int i = 0; i < 4; ++i) {
+        const scene::OneLayerInfo& l = *s.Layers.Values[i + 1];
+        EXPECT_EQ(l.Visible, want[i].visible) << l.Name.c_str();
+        EXPECT_NEAR(l.ColorTransparency, want[i].opacity, 1e-4) << l.Name.c_str();
+        uint32_t* image = s.RenderLayerColorImage(l.LayerID);
+        ASSERT_NE(image, nullptr);
+        for (int at : {0, 7, 24, 31}) EXPECT_EQ(image[at], want[i].colour) << l.Name.c_str() << " texel " << at;
+        delete[] image;
+    }
+}
+
+TEST_F(LayerFiles, WrittenLayersKeepTheirSwitchAndTheMergedPictureShowsThem) {
+    TexelStore();
+    CoverAll();
+    const int base = Layer("Base"), veil = Layer("Veil"), off = Layer("Off");
+    const std::pair<int, uint32_t> paint[] = {{base, 0xFFE67814u}, {veil, 0xFF145AC8u}, {off, 0xFF000000u}};
+    for (const auto& [id, colour] : paint) {
+        std::vector<uint32_t> px(32, colour);
+        ASSERT_TRUE(s.WriteLayerColor(id, px.data(), 8, 4));
+    }
+    s.GetLayerById(veil)->ColorTransparency = 0.5f;
+    s.GetLayerById(off)->Visible = false;
+    ASSERT_TRUE(paint::ExportColorLayersPsd(s, Path("out.psd").c_str()));
+    const std::string file = testing_support::ReadFile(Path("out.psd"));
+    ASSERT_GT(file.size(), size_t(34 + 96));
+    // The records, read here by hand: after rectangle, channel list and blend
+    // key, the flags byte says which layer is switched off.
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | uint8_t(file[at + size_t(i)]);
+        return v;
+    };
+    size_t at = 26;
+    at += 4 + be(at, 4);  // colour mode data
+    at += 4 + be(at, 4);  // image resources
+    const size_t layersEnd = at + 4 + be(at, 4);
+    at += 8;
+    ASSERT_EQ(Order(), "Layer 0BaseVeilOff");
+    ASSERT_EQ(be(at, 2), 4u);
+    at += 2;
+    std::vector<uint32_t> flags;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t channels = be(at + 16, 2);
+        at += 18 + 6 * channels + 4 + 4;  // to opacity
+        at += 2;
+        flags.push_back(be(at, 1));
+        at += 2;
+        at += 4 + be(at, 4);
+    }
+    EXPECT_EQ(flags, (std::vector<uint32_t>{0, 0, 0, 2}));
+    // The merged picture (raw, planes red, green, blue) after the layers: the
+    // veil at half over the base; the switched-off black layer not seen.
+    ASSERT_EQ(be(layersEnd, 2), 0u);
+    const size_t planes = layersEnd + 2;
+    ASSERT_EQ(file.size(), planes + 3 * 32);
+    for (int texel : {0, 7, 24, 31}) {
+        const int rgb[3] = {int(be(planes + size_t(texel), 1)), int(be(planes + 32 + size_t(texel), 1)),
+                            int(be(planes + 64 + size_t(texel), 1))};
+        EXPECT_NEAR(rgb[0], 125, 1) << texel;
+        EXPECT_NEAR(rgb[1], 105, 1) << texel;
+        EXPECT_NEAR(rgb[2], 110, 1) << texel;
+    }
+}

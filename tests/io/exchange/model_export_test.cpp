@@ -38,6 +38,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "paint/tools/register_tools.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/picture_codecs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/file_commands/bridge_exchange.h"
@@ -106,28 +107,12 @@ void AddMaterialAndSet(PaintScene& s, const char* material, const char* set) {
 // rows shown always).
 constexpr int kGroupBits = 0xFFFF;
 
-// The picture codecs as the program registers them at its start, so that the
-// maps the export names are written.
-void RegisterPictureCodecs() {
-    static const bool done = [] {
-        comms::InstallMediaCodecs();
-        const comms::cIO::BuiltinCodecMakers& m = comms::cIO::GetBuiltinCodecMakers();
-        auto add = [](const char* key, comms::cIO::ImageCodec* codec) {
-            if (!comms::cIO::AddImageCodec(key, codec)) delete codec;
-        };
-        add("Tga", m.tga());
-        add("Bmp", m.bmp());
-        paint::RegisterTiffCodec(comms::CreateTiffCodec());
-        return true;
-    }();
-    (void)done;
-}
-
 class ExportTest : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        RegisterPictureCodecs();
+        // So that the maps the export names are written.
+        testing_support::RegisterPictureCodecs();
         dir = testing_support::MakeTempDir("export");
         io::SetExportOptionsFile(Path("Export.xml").c_str());
         ExportOpt& o = io::ExportOptions();

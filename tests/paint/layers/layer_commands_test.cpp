@@ -411,9 +411,9 @@ TEST_F(LayerCommandsTest, MergingAllVisibleLayers) {
 
 TEST_F(LayerCommandsTest, FillingByChannelSwitchesAndFreeze) {
     PaintScene& s = AppScene;
-    ui::opt::GeneralPen.Color[0] = 1.0f;  // red
+    ui::opt::GeneralPen.Color[0] = 0.0f;  // blue, green, red: red
     ui::opt::GeneralPen.Color[1] = 0.0f;
-    ui::opt::GeneralPen.Color[2] = 0.0f;
+    ui::opt::GeneralPen.Color[2] = 1.0f;
     ui::opt::GeneralPen.SpecularDegree = 0.5f;
     struct Case {
         bool colour, specular;

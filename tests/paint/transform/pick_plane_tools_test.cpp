@@ -124,7 +124,7 @@ TEST(Pick, CentralPointTakesTheNearestSampleUnweighted) {
         }
         const paint::PickSums& p = paint::PickAccumulators();
         if (central) {
-            // The green sample at 0.1; red first in the sums.
+            // The green sample at 0.1; blue first in the sums, as in the pen.
             EXPECT_EQ(p.weight, 1);
             EXPECT_EQ(p.colour[0], 0);
             EXPECT_EQ(p.colour[1], 255);
@@ -153,8 +153,9 @@ TEST(Pick, TexelPickWeighsTheCurrentLayerByItsAlpha) {
     }
     const paint::PickSums& p = paint::PickAccumulators();
     EXPECT_NEAR(p.weight, 1 + 128.0f / 255, 1e-5f);
-    EXPECT_NEAR(p.colour[0] / p.weight, 255 / p.weight, 1e-3f);
-    EXPECT_EQ(p.colour[2], 0);  // blue counted for nothing
+    // Blue, green, red: the pen colour's order.
+    EXPECT_NEAR(p.colour[2] / p.weight, 255 / p.weight, 1e-3f);
+    EXPECT_EQ(p.colour[0], 0);  // blue counted for nothing
     EXPECT_NEAR(p.depth / p.weight, 2.0f, 1e-5f);
     // Without any covered texel nothing is picked.
     paint::ResetPickSums();

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/comdlg.h"
+#include "platform/win32/dialogs.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 
@@ -48,10 +51,11 @@ protected:
         std::strncpy(e.text.text, text, sizeof e.text.text - 1);
         Push(e);
     }
-    static void Press(SDL_Keycode key) {
+    static void Press(SDL_Keycode key, Uint16 mod = 0) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
         Push(e);
     }
     std::string dir;
@@ -73,6 +77,58 @@ TEST_F(FileDialogWindow, EscapeCancels) {
     Press(SDLK_ESCAPE);
     EXPECT_FALSE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+// Save As proposes the scene's name selected: a typed name, or a whole path,
+// replaces it; Ctrl+A selects what was typed so far.
+TEST_F(FileDialogWindow, TheProposedNameIsReplacedByWhatIsTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> type;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a name", [](const std::string&) { Type("saved.qx"); }, "/saved.qx"},
+        {"a full path", [](const std::string& d) { Type((d + "/sub/saved.qx").c_str()); }, "/sub/saved.qx"},
+        {"Backspace clears it", [](const std::string&) { Press(SDLK_BACKSPACE), Type("b.qx"); }, "/b.qx"},
+        {"Ctrl+A",
+         [](const std::string&) {
+             Type("xy");
+             Press(SDLK_a, KMOD_LCTRL);
+             Type("c.qx");
+         },
+         "/c.qx"},
+        {"End keeps the name and types on", [](const std::string&) {
+             Press(SDLK_END);
+             Type("x");
+         }, "/sphere.qxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(file, "sphere.qx");
+        ofn.Flags = OFN_EXPLORER;
+        c.type(dir);
+        Press(SDLK_RETURN);
+        ASSERT_TRUE(GetSaveFileNameA(&ofn));
+        EXPECT_EQ(std::string(file), dir + c.expected);
+    }
+}
+
+// The program's own input box edits its line the same way: the proposed
+// text stands selected, Ctrl+A selects what was typed.
+TEST_F(FileDialogWindow, TheInputBoxSelectsAllWithCtrlA) {
+    InputBoxRequest request;
+    request.text = "64";
+    request.x = 200, request.y = 200;
+    request.width = 120;
+    Type("1");
+    Type("28");
+    Press(SDLK_a, KMOD_RCTRL);
+    Type("512");
+    Press(SDLK_RETURN);
+    std::string out;
+    ASSERT_TRUE(ShowInputBox(request, &out));
+    EXPECT_EQ(out, "512");
 }
 
 }  // namespace

@@ -32,21 +32,21 @@ float HueOf(const float bgr[3]) {
 
 TEST(ColorPicker, SlotsReadTheirFirstSourceAndWriteEveryOne) {
     ColorPickerState s;
-    // The dock picker edits the pen's two colours, red first.
-    EXPECT_EQ(s.slots[0].redFirst, ui::opt::GeneralPen.Color);
-    EXPECT_EQ(s.slots[1].redFirst, ui::opt::GeneralPen.Color2);
+    // The dock picker edits the pen's two colours, which hold blue first as
+    // the texel store does.
+    EXPECT_EQ(s.slots[0].blueFirst, ui::opt::GeneralPen.Color);
+    EXPECT_EQ(s.slots[1].blueFirst, ui::opt::GeneralPen.Color2);
     float pen[4] = {0, 0, 0, 0.5f}, floats[3] = {0.2f, 0.4f, 0.6f};
     uint32_t packed = 0x40102030u;
     for (ColorPickerState::Slot& slot : s.slots) slot = {};
-    s.slots[0] = {pen, nullptr, &packed};
+    s.slots[0] = {pen, &packed};
     const float red[3] = {0, 0, 1};  // blue, green, red
     s.SetColor(0, red);
-    EXPECT_EQ(pen[0], 1.0f);
-    EXPECT_EQ(pen[2], 0.0f);
+    EXPECT_EQ(pen[0], 0.0f);
+    EXPECT_EQ(pen[2], 1.0f);
     EXPECT_EQ(pen[3], 0.5f) << "the pen keeps its alpha";
     EXPECT_EQ(packed, 0x40FF0000u) << "the packed colour keeps its alpha byte";
-    // Reading takes the floats before the packed colour; a blue-first triple
-    // before both.
+    // Reading takes the floats before the packed colour.
     packed = 0xFF00FF00u;
     float got[3];
     s.GetColor(0, got);
@@ -54,7 +54,7 @@ TEST(ColorPicker, SlotsReadTheirFirstSourceAndWriteEveryOne) {
     s.slots[0].blueFirst = floats;
     s.GetColor(0, got);
     EXPECT_FLOAT_EQ(got[0], 0.2f);
-    s.slots[0] = {nullptr, nullptr, &packed};
+    s.slots[0] = {nullptr, &packed};
     s.GetColor(0, got);
     EXPECT_FLOAT_EQ(got[1], 1.0f);
     // No source, or a slot outside 0..3: black, and nothing written.

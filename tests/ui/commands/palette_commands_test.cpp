@@ -100,7 +100,7 @@ TEST_F(PaletteCommands, InsertAndDeleteActOnTheSwatchUnderThePointer) {
     EXPECT_EQ(Palette().size(), 3u);
     EXPECT_TRUE(Bytes("default.aco").empty()) << "nothing under the pointer writes nothing";
 
-    const float red[4] = {1, 0, 0, 1};
+    const float red[4] = {0, 0, 1, 1};  // blue, green, red, alpha
     std::copy(red, red + 4, ui::opt::GeneralPen.Color);
     PointAt(20, 20);  // the second cell's corner
     EXPECT_EQ(ui::SwatchIndexUnderCursor(panel), 1);
@@ -190,14 +190,14 @@ TEST_F(PaletteCommands, TheTableIsBuiltFromThePaletteWhenNoFileHoldsIt) {
     };
     EXPECT_EQ(word(0), 0xFFFFFFFFu);
     EXPECT_EQ(word(1), 0xFF000000u);
-    // The table keeps red in byte 0: swatch 0xFF010000 (red 1) is 0xFF000001.
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(word(2 + i), 0xFF000000u | uint32_t(i + 1)) << i;
+    // The table keeps the swatches' words as they are.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(word(2 + i), 0xFF000000u | uint32_t(i + 1) << 16) << i;
     for (int i = 12; i < 66; ++i) EXPECT_EQ(word(i), 0xFF000000u) << i;
     // Read once a run: a changed file is not read again.
     std::ofstream(dir + "/ToolsPresets/palette64.dat", std::ios::binary | std::ios::trunc)
         .write(std::string(264, '\x7F').data(), 264);
     ui::LoadPaletteTable64();
-    EXPECT_EQ(ui::PaletteTable64[2], 0xFF000001u);
+    EXPECT_EQ(ui::PaletteTable64[2], 0xFF010000u);
     ui::ForgetPaletteTable64();
     ui::LoadPaletteTable64();
     EXPECT_EQ(ui::PaletteTable64[2], 0x7F7F7F7Fu);
@@ -205,7 +205,7 @@ TEST_F(PaletteCommands, TheTableIsBuiltFromThePaletteWhenNoFileHoldsIt) {
     std::ofstream(dir + "/ToolsPresets/palette64.dat", std::ios::binary | std::ios::trunc).write("abc", 3);
     ui::ForgetPaletteTable64();
     ui::LoadPaletteTable64();
-    EXPECT_EQ(ui::PaletteTable64[2], 0xFF000001u);
+    EXPECT_EQ(ui::PaletteTable64[2], 0xFF010000u);
     EXPECT_EQ(Bytes("ToolsPresets/palette64.dat").size(), 264u);
 }
 
@@ -213,12 +213,13 @@ TEST_F(PaletteCommands, RedAndBlueSurviveSwatchTableAndPenColour) {
     paint::SwatchPalette.Add(0xFFFF0000u);  // red
     paint::SwatchPalette.Add(0xFF0000FFu);  // blue
     ui::LoadPaletteTable64();
+    // The pen colour holds blue, green, red, alpha.
     ASSERT_TRUE(ui::RoundMenuPick(2));
     EXPECT_EQ(std::vector<float>(ui::opt::GeneralPen.Color, ui::opt::GeneralPen.Color + 4),
-              (std::vector<float>{1, 0, 0, 1}));
+              (std::vector<float>{0, 0, 1, 1}));
     ui::RoundMenuPick(3);
     EXPECT_EQ(std::vector<float>(ui::opt::GeneralPen.Color, ui::opt::GeneralPen.Color + 3),
-              (std::vector<float>{0, 0, 1}));
+              (std::vector<float>{1, 0, 0}));
     // A pen colour stored in a ring slot comes back as it was; the centre
     // halves and -1 take nothing.
     const float green[4] = {0, 1, 0, 1};
@@ -247,8 +248,8 @@ TEST_F(PaletteCommands, RestoredQuickColoursFillTheRingsInOrderAndTheRestIsBlack
     ui::RestoreQuickColors();
     EXPECT_EQ(ui::PaletteTable64[0], 0xFFFFFFFFu);
     EXPECT_EQ(ui::PaletteTable64[1], 0xFF000000u);
-    // Swatch blue i + 1 is table word (i + 1) << 16: red in byte 0.
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(ui::PaletteTable64[2 + i], 0xFF000000u | uint32_t(i + 1) << 16) << i;
+    // Swatch blue i + 1 is table word i + 1.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(ui::PaletteTable64[2 + i], 0xFF000000u | uint32_t(i + 1)) << i;
     for (int i = 22; i < 66; ++i) EXPECT_EQ(ui::PaletteTable64[i], 0xFF000000u) << i;
     EXPECT_EQ(Palette(), std::vector<uint32_t>{0xFF123456u}) << "the palette is as it was";
     EXPECT_EQ(Bytes("ToolsPresets/palette64.dat").size(), 264u);
@@ -315,12 +316,12 @@ TEST_F(RoundMenuWidget, PressesTakeOrStoreTheSwatchUnderThePointer) {
         const char* what;
         int x, y;
         bool taken;
-        float pen[3];  // red, green, blue
+        float pen[3];  // blue, green, red
     };
     const Case cases[] = {
         {"left centre half: white", 190, 200, true, {1, 1, 1}},
         {"right centre half: black", 210, 200, true, {0, 0, 0}},
-        {"ring slot 2: red", 196, 218, true, {1, 0, 0}},
+        {"ring slot 2: red", 196, 218, true, {0, 0, 1}},
         {"beyond the disc: nothing", 200, 300, false, {0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
+#include "script/start_menu.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -237,6 +239,81 @@ TEST_F(FileMenu, TheSaveQuestionGuardsAModifiedScene) {
     ui::ClearScene();
     EXPECT_TRUE(none.asked.empty());
     EXPECT_EQ(scene::AppScene.Faces.Count(), 0);
+}
+
+// Every road that replaces or empties a changed scene asks first; Cancel
+// leaves the scene, its changed mark and the file dialogs alone.
+TEST_F(FileMenu, EveryRoadThatReplacesAChangedSceneAsksFirst) {
+    const std::string scene = folder.path + "/other.qx";
+    const std::string model = folder.path + "/other.obj";
+    testing_support::PutFile(folder.path, "other.qx", "not a scene");
+    testing_support::PutFile(folder.path, "other.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    int fileDialogs = 0;
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++fileDialogs;
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = scene;
+        return a;
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+    };
+    const std::vector<Road> roads = {
+        {"File > Open", [&] { Press(Item(FileDropDown(), "$OPEN_FILE")); }},
+        {"Ctrl+O",
+         [&] {
+             Hold(17, true);
+             Send(ui::kEventKeyDown, 'O');
+             Hold(17, false);
+         }},
+        {"Open recent", [&] { Press(Item(Sub(FileDropDown(), "$RecentFiles"), "$#other.qx")); }},
+        {"start menu Open", [&] { script::InterpretCommandText("cmd:$OPEN_FILE;"); }},
+        {"start menu Last scene", [&] { script::InterpretCommandText("recentqx:"); }},
+        {"start menu scene", [&] { script::InterpretCommandText("open:" + scene); }},
+        {"New", [&] { Press(Item(FileDropDown(), "$CLEARSCENE")); }},
+        {"dropped scene", [&] { ui::RunDroppedFileChoice(104, scene.c_str()); }},
+        {"dropped model", [&] { ui::RunDroppedFileChoice(100, model.c_str()); }},
+        {"import for per-pixel painting", [&] { ui::ImportPerPixelModelDialog(0); }},
+        {"import for micro-vertices", [&] { ui::OpenModelDialog(0); }},
+        {"import a reference model", [&] { ui::ImportReferenceMeshDialog(0); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        scene::AppScene.Faces.Free();
+        scene::AppScene.Faces.Add(scene::FacePatch{});
+        SetModified();
+        SetRecent({});
+        Build();
+        ui::AddRecentFile(scene.c_str());
+        loaded.clear();
+        fileDialogs = 0;
+        testing_support::ModalAnswers answers({3});  // Cancel
+        road.take();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], "WANT_TO_SAVE_BEFORE_CLEAR| ");
+        EXPECT_EQ(answers.buttons[0], (std::vector<std::string>{"Save", "Continue", "Cancel"}));
+        EXPECT_EQ(fileDialogs, 0);
+        EXPECT_TRUE(loaded.empty());
+        EXPECT_EQ(scene::AppScene.Faces.Count(), 1);
+        EXPECT_TRUE(scene::IsSceneModified());
+    }
+    // Continue goes on: the chosen scene is read.
+    scene::AppScene.Faces.Free();
+    scene::AppScene.Faces.Add(scene::FacePatch{});
+    SetModified();
+    Build();
+    loaded.clear();
+    testing_support::ModalAnswers answers({2});
+    Press(Item(FileDropDown(), "$OPEN_FILE"));
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(fileDialogs, 1);
+    ASSERT_EQ(loaded.size(), 1u);
+    std::string read = loaded[0];
+    for (char& c : read) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(read, scene);
 }
 
 TEST_F(FileMenu, OpenFileAndARecentSceneLoadIt) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/colour_dependence.h"
@@ -26,6 +27,7 @@
 #include "ui/kit/menus.h"
 #include "ui/panels/navigation_bar.h"
 #include "ui/menus/room_commands.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/panels/panels.h"
@@ -88,6 +90,26 @@ TEST_F(MainInterface, TheRootsAreMadeOnceAndTheDockCheckPasses) {
     EXPECT_EQ(std::count(top.begin(), top.end(), dock), 1);
     EXPECT_NE(main->FindChild("QuickPanel", false), nullptr);
     EXPECT_NE(main->FindChild("CONDITIONS", false), nullptr);
+}
+
+// A floating dock window (the size a torn-off or page-split dock takes) is
+// kept above the status line of a small window, as the dock space is.
+TEST_F(MainInterface, AFloatingDockStaysAboveTheStatusLine) {
+    float* client = app::Frame().clientRect;
+    const std::vector<float> saved(client, client + 4);
+    client[0] = client[1] = 0, client[2] = 1000, client[3] = 700;
+    ui::BuildMainInterface();
+    EXPECT_FLOAT_EQ(ui::MainDockSpace()->Height, 700 - 48 - 15);
+    ui::DockableHeader* window = ui::FindOrCreateDockWindow("", true, 80, 80, 2000, 2000);
+    ASSERT_NE(window, nullptr);
+    window->State |= ui::kStateVisible;
+    window->Width = 200, window->Height = 360;
+    window->Floating = 1;
+    window->FloatX = 700, window->FloatY = 385;
+    DrawFrame();
+    EXPECT_LE(window->ScreenY + window->Height, 700 - 15 + 1);
+    EXPECT_GE(window->ScreenY, 0);
+    std::copy(saved.begin(), saved.end(), client);
 }
 
 TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/file/undo_store.h"
 #include "tests/support/modal_answers.h"
 #include "ui/commands/hot_key_prompt.h"
 #include "ui/kit/kit_services.h"
@@ -329,6 +330,60 @@ TEST_F(HotKeys, TimedHintUsesTheMessageBox) {
     EXPECT_EQ(ui::MessageTime(), kit_testing::g_now + 1000);
     EXPECT_FLOAT_EQ(box->Width, 5 * 8 + 60);
     ui::MainPanelRoot() = nullptr;
+}
+
+// Undo and redo behind a modal box: the box asks about the scene as it is,
+// so its keys never reach the commands behind it.
+bool g_boxAnswered = false;
+void PressUndoRedoBehindTheBox(bool (*check)()) {
+    ui::DialogState& d = ui::Dialog();
+    for (int turn = 0; turn < 100 && !check(); ++turn) {
+        // The box's own loop (not the closing frames' after it) gets the keys.
+        if (g_boxAnswered || !d.DialogOpen || !d.CurrentDialogFrame) continue;
+        for (int key : {'Z', 'Z', 'Y'}) ui::HandleWidgetInput(ui::kEventKeyDown, uint32_t(key));
+        d.PendingDialogResult = 2;
+        g_boxAnswered = true;
+    }
+}
+
+TEST_F(HotKeys, AModalBoxKeepsUndoAndRedoFromTheScene) {
+    Command("UNDO");
+    Command("REDO");
+    ui::AddHotKey("UNDO", 'Z', false, true, false, false, false, false);
+    ui::AddHotKey("REDO", 'Y', false, true, false, false, false, false);
+    Apply();
+    Hold(17, true);
+    // Without a box the keys run their commands.
+    ui::HandleWidgetInput(ui::kEventKeyDown, 'Z');
+    ui::HandleWidgetInput(ui::kEventKeyDown, 'Y');
+    EXPECT_EQ(g_pressed, (std::vector<std::string>{"$UNDO", "$REDO"}));
+    g_pressed.clear();
+    // Nor does the plain Ctrl+Z of the scene (no hot key set) reach it.
+    ui::ClearHotKeys();
+    Apply();
+    const int cursor = scene::UndoStore().cursor;
+    scene::UndoStore().cursor = scene::UndoStore().first + 2;
+    const int before = scene::UndoStore().cursor;
+    for (bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "hot keys" : "plain keys");
+        if (bound) {
+            ui::AddHotKey("UNDO", 'Z', false, true, false, false, false, false);
+            ui::AddHotKey("REDO", 'Y', false, true, false, false, false, false);
+        } else {
+            ui::ClearHotKeys();
+        }
+        Apply();
+        ui::DialogPlatform saved = ui::GetDialogPlatform();
+        ui::GetDialogPlatform().runModalLoop = PressUndoRedoBehindTheBox;
+        g_boxAnswered = false;
+        EXPECT_EQ(ui::ShowModalDialog("SelectRectToCack", " ", ui::DialogButtonsOkCancel, 0), 2);
+        ui::GetDialogPlatform() = saved;
+        ui::DestroyDeadWidgets();
+        EXPECT_TRUE(g_pressed.empty());
+        EXPECT_EQ(scene::UndoStore().cursor, before);
+    }
+    scene::UndoStore().cursor = cursor;
+    Hold(17, false);
 }
 
 }  // namespace

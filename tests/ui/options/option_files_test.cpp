@@ -175,7 +175,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     ShowHints = false;
     CurrentLayerWarning = false;  // "DontShowAgain" of "CURR_LAYER_WARN"
     InterfaceColor1 = 0xFF112233;
-    GeneralPen.Color[0] = 1.0f;  // packed into "MainColor" at the save
+    GeneralPen.Color[0] = 0.8f;  // blue, packed into "MainColor" at the save
     GeneralPen.PenRadius = 42.0f;
     EditorPath().Set("gimp");
     RecentFiles().Add(new _str("a.qx"));
@@ -183,7 +183,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     ui::Options().points[2].y = 7.0f;
     ui::HideItem("$SAVETEX");
     ui::Options().SaveAllOptions(true, true, true);
-    EXPECT_EQ(MainColor, 0xFFFFCC40u);
+    EXPECT_EQ(MainColor, 0xFF40CCCCu);
 
     PenSensivity = 1.0f;
     PivotType = 0;
@@ -209,7 +209,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 42.0f);
     // The pen colours are put back before reading; only the members x, y, z
     // are read over them.
-    EXPECT_FLOAT_EQ(GeneralPen.Color[0], 1.0f);
+    EXPECT_FLOAT_EQ(GeneralPen.Color[0], 0.8f);
     EXPECT_FLOAT_EQ(GeneralPen.Color[3], 1.0f);
     EXPECT_STREQ(EditorPath().c_str(), "gimp");
     ASSERT_EQ(RecentFiles().Count(), 2);

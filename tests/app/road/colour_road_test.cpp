@@ -1,0 +1,347 @@
+// Colours as a painter picks them: from the colour picker, from the model
+// under the pointer (V), from the swatch palette and from the round menu's
+// table, each painted as a stroke with the first pen in the real program,
+// then seen on the screen and in the colour map of an export in every
+// picture format, read back by the picture libraries themselves. Every
+// colour has three different channels, so that red and blue taken for one
+// another show.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <OpenEXR/ImfArray.h>
+#include <OpenEXR/ImfRgbaFile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/startup/app_main.h"
+#include "io/exchange/export_options.h"
+#include "io/exchange/model_import.h"
+#include "paint/libraries/swatches.h"
+#include "scene/model/paint_scene.h"
+#include "tests/app/road/road_driver.h"
+#include "tests/support/modal_answers.h"
+#include "ui/commands/color_picker.h"
+#include "ui/commands/palette_commands.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+using road::Key;
+using road::Post;
+using road::Script;
+using road::Shot;
+
+struct Rgb {
+    int r, g, b;
+};
+
+int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// A plate of n x n quads facing +z over the whole UV square, with a texture
+// of its own.
+std::string TexturedPlateObj(int n) {
+    std::string obj = "mtllib plate.mtl\nusemtl skin\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj += "f";
+            for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+            obj += "\n";
+        }
+    return obj;
+}
+
+// A 24-bit TGA picture (rows from the bottom, blue first): the left quarter
+// in the colour, the rest grey.
+void WriteTexture(const std::string& path, int size, const Rgb& left) {
+    std::string d(18, '\0');
+    d[2] = 2;
+    d[12] = char(size & 0xFF), d[13] = char(size >> 8);
+    d[14] = char(size & 0xFF), d[15] = char(size >> 8);
+    d[16] = 24;
+    for (int row = 0; row < size; ++row)
+        for (int col = 0; col < size; ++col) {
+            const Rgb c = col < size / 4 ? left : Rgb{128, 128, 128};
+            d += char(c.b), d += char(c.g), d += char(c.r);
+        }
+    std::ofstream(path, std::ios::binary) << d;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+int U8(const std::string& d, size_t i) { return i < d.size() ? uint8_t(d[i]) : 0; }
+int U16(const std::string& d, size_t i) { return U8(d, i) | U8(d, i + 1) << 8; }
+int U32(const std::string& d, size_t i) { return U16(d, i) | U16(d, i + 2) << 16; }
+
+// The pixels of a picture file as the format's own definition reads them
+// (the libraries of PNG, TIFF and OpenEXR; TGA and BMP by their headers), in
+// no particular order; empty when the file is none of those.
+std::vector<Rgb> PixelsOf(const std::string& path) {
+    std::vector<Rgb> out;
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".png") {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return out;
+        for (size_t i = 0; i + 2 < px.size(); i += 3) out.push_back({px[i], px[i + 1], px[i + 2]});
+    } else if (ext == ".tif" || ext == ".tiff") {
+        TIFF* t = TIFFOpen(path.c_str(), "r");
+        if (!t) return out;
+        uint32_t w = 0, h = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<uint32_t> px(size_t(w) * h);
+        if (w && h && TIFFReadRGBAImage(t, w, h, px.data(), 0))
+            for (uint32_t p : px) out.push_back({int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))});
+        TIFFClose(t);
+    } else if (ext == ".exr") {
+        // Linear values, as EXR readers take them, or display values: each
+        // pixel in the reading whose channels land on whole bytes.
+        try {
+            Imf::RgbaInputFile file(path.c_str());
+            const Imath::Box2i dw = file.dataWindow();
+            const int w = dw.max.x - dw.min.x + 1, h = dw.max.y - dw.min.y + 1;
+            Imf::Array2D<Imf::Rgba> px(h, w);
+            file.setFrameBuffer(&px[0][0] - dw.min.x - dw.min.y * w, 1, w);
+            file.readPixels(dw.min.y, dw.max.y);
+            auto display = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+            auto encoded = [](float v) {
+                v = std::clamp(v, 0.0f, 1.0f);
+                const float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+                return int(std::lround(s * 255));
+            };
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Imf::Rgba& p = px[y][x];
+                    out.push_back({display(p.r), display(p.g), display(p.b)});
+                    out.push_back({encoded(p.r), encoded(p.g), encoded(p.b)});
+                }
+        } catch (...) {
+        }
+    } else if (ext == ".tga") {
+        const std::string d = ReadBytes(path);
+        const int type = U8(d, 2), w = U16(d, 12), h = U16(d, 14), bytes = U8(d, 16) / 8;
+        size_t at = 18 + size_t(U8(d, 0));
+        if ((bytes != 3 && bytes != 4) || (type != 2 && type != 10)) return out;
+        const size_t n = size_t(w) * size_t(h);
+        while (out.size() < n && at < d.size()) {
+            int run = 1;
+            bool packed = false;
+            if (type == 10) {
+                const int head = U8(d, at++);
+                run = (head & 0x7F) + 1;
+                packed = head & 0x80;
+            }
+            for (int k = 0; k < run && out.size() < n; ++k) {
+                out.push_back({U8(d, at + 2), U8(d, at + 1), U8(d, at)});
+                if (!packed || k == run - 1) at += size_t(bytes);
+            }
+        }
+    } else if (ext == ".bmp") {
+        const std::string d = ReadBytes(path);
+        const size_t offset = size_t(U32(d, 10));
+        const int w = U32(d, 18), h = std::abs(int32_t(U32(d, 22))), bits = U16(d, 28);
+        if (bits != 24 && bits != 32) return out;
+        const size_t row = (size_t(w) * size_t(bits / 8) + 3) / 4 * 4;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t at = offset + size_t(y) * row + size_t(x) * size_t(bits / 8);
+                out.push_back({U8(d, at + 2), U8(d, at + 1), U8(d, at)});
+            }
+    }
+    return out;
+}
+
+int Near(const std::vector<Rgb>& pixels, const Rgb& c, int within = 30) {
+    return int(std::count_if(pixels.begin(), pixels.end(), [&](const Rgb& p) { return Distance(p, c) <= within; }));
+}
+
+class ColourRoad : public road::ProgramRun {};
+
+struct Source {
+    const char* name;
+    Rgb colour;
+};
+
+TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << TexturedPlateObj(16);
+    std::ofstream(user + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
+    const Rgb orange{230, 120, 20};  // the texture's, taken with V
+    WriteTexture(user + "/plate.tga", 256, orange);
+    const Source sources[] = {
+        {"colour picker", {40, 160, 220}},
+        {"V over the model", orange},
+        {"swatch palette", {200, 60, 120}},
+        {"round menu table", {90, 200, 50}},
+    };
+    constexpr int kSources = int(std::size(sources));
+
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    auto* script = new Script;
+    // Where the plate shows on the screen: its orange quarter, and the grey
+    // span of the rows that the strokes follow.
+    int orangeAt[2] = {0, 0};
+    int rows[kSources] = {}, spans[kSources][2] = {};
+    Rgb penTaken[kSources] = {}, onScreen[kSources] = {};
+    Shot shot;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    road::Chord(*script, {'2'});  // the unlit colour view: the paint shows as it is
+    script->Wait(4);
+    script->Do([&] {
+        shot.Take();
+        const float* w = app::Frame().workViewport;
+        const int x0 = int(w[0]) + 2, x1 = int(w[0] + w[2]) - 2, y0 = int(w[1]) + 2, y1 = int(w[1] + w[3]) - 2;
+        auto at = [&](int x, int y) {
+            const uint8_t* p = shot.At(x, y);
+            return Rgb{p[0], p[1], p[2]};
+        };
+        long ox = 0, oy = 0, on = 0;
+        int top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb p = at(x, y);
+                if (Distance(p, orange) <= 12) ox += x, oy += y, ++on;
+                if (Distance(p, {128, 128, 128}) <= 6) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (on) orangeAt[0] = int(ox / on), orangeAt[1] = int(oy / on);
+        for (int k = 0; k < kSources; ++k) {
+            const int y = top + (bottom - top) * (2 * k + 2) / (2 * kSources + 2);
+            int first = x1, last = x0;
+            for (int x = x0; x < x1; ++x)
+                if (Distance(at(x, y), {128, 128, 128}) <= 6) first = std::min(first, x), last = std::max(last, x);
+            rows[k] = y;
+            spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
+        }
+    });
+    const auto pen = [] {
+        const float* c = ui::opt::GeneralPen.Color;  // blue, green, red
+        return Rgb{int(std::lround(c[2] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[0] * 255))};
+    };
+    const auto word = [](const Rgb& c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b); };
+    for (int k = 0; k < kSources; ++k) {
+        const Rgb c = sources[k].colour;
+        switch (k) {
+        case 0:  // a drag over the dock picker sets its first slot
+            script->Do([c] {
+                const float bgr[3] = {c.b / 255.0f, c.g / 255.0f, c.r / 255.0f};
+                ui::ColorPicker().SetColor(0, bgr);
+            });
+            break;
+        case 1:  // V with the pointer over the texture's coloured quarter
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, orangeAt[0], orangeAt[1]); });
+            script->Wait(3);
+            script->Do([] { Key(win32::WM_KEYDOWN, 'V'); });
+            script->Do([] { Key(win32::WM_KEYUP, 'V'); });
+            script->Wait(3);
+            break;
+        case 2:  // a swatch of the palette clicked
+            script->Do([c, word] {
+                paint::SwatchPalette.Add(word(c));
+                ui::PickPaletteColor(paint::SwatchPalette.NValues - 1);
+            });
+            break;
+        default:  // a slot of the round colour menu's table clicked
+            script->Do([c, word] {
+                ui::LoadPaletteTable64();
+                ui::PaletteTable64[7] = word(c);
+                ui::RoundMenuPick(7);
+            });
+            break;
+        }
+        script->Do([&, k] {
+            penTaken[k] = pen();
+            Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
+            Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
+        });
+        for (int step = 1; step <= 12; ++step)
+            script->Do([&, k, step] {
+                Post(win32::WM_MOUSEMOVE, 1, spans[k][0] + (spans[k][1] - spans[k][0]) * step / 12, rows[k]);
+            });
+        script->Do([&, k] { Post(win32::WM_LBUTTONUP, 0, spans[k][1], rows[k]); });
+        script->Wait(4);
+    }
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
+    script->Wait(10);
+    script->Do([&] {
+        shot.Take();
+        // The stroke's middle third as the screen shows it: the pixel nearest
+        // the colour (the pen's dabs leave no pixel of the swapped colour).
+        for (int k = 0; k < kSources; ++k) {
+            const int from = (2 * spans[k][0] + spans[k][1]) / 3, to = (spans[k][0] + 2 * spans[k][1]) / 3;
+            onScreen[k] = {0, 0, 0};
+            for (int x = from; x <= to; ++x) {
+                const uint8_t* p = shot.At(x, rows[k]);
+                const Rgb c{p[0], p[1], p[2]};
+                if (Distance(c, sources[k].colour) < Distance(onScreen[k], sources[k].colour)) onScreen[k] = c;
+            }
+        }
+    });
+    // The colour map in every picture format the export writes.
+    std::vector<std::string> maps;
+    script->Do([&] {
+        io::ExportOpt& o = io::ExportOptions();
+        o.ExportSpecular = o.ExportNormalmap = false;
+        for (int extension : {0, 1, 2, 4, 6}) {  // TGA, BMP, PNG, TIF, EXR
+            const std::string folder = user + "/export" + std::to_string(extension);
+            std::filesystem::create_directories(folder);
+            o.ColorFileExtension = extension;
+            io::SaveExportOptions();
+            if (!io::RunModelExport(scene::AppScene, (folder + "/plate.obj").c_str(), 3)) continue;
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                const std::string ext = e.path().extension().string();
+                if (ext != ".obj" && ext != ".mtl") maps.push_back(e.path().string());
+            }
+        }
+    });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+
+    for (int k = 0; k < kSources; ++k) {
+        SCOPED_TRACE(sources[k].name);
+        const Rgb want = sources[k].colour;
+        EXPECT_LE(Distance(penTaken[k], want), 3) << "pen " << penTaken[k].r << "," << penTaken[k].g << ","
+                                                   << penTaken[k].b;
+        EXPECT_LE(Distance(onScreen[k], want), 24)
+            << "screen " << onScreen[k].r << "," << onScreen[k].g << "," << onScreen[k].b;
+    }
+    std::set<std::string> kinds;
+    for (const std::string& map : maps) {
+        SCOPED_TRACE(map);
+        const std::vector<Rgb> pixels = PixelsOf(map);
+        if (pixels.empty()) continue;
+        kinds.insert(std::filesystem::path(map).extension().string());
+        for (const Source& s : sources) {
+            SCOPED_TRACE(s.name);
+            const Rgb swapped{s.colour.b, s.colour.g, s.colour.r};
+            EXPECT_GT(Near(pixels, s.colour), 100);
+            EXPECT_EQ(Near(pixels, swapped), 0);
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{".bmp", ".exr", ".png", ".tga", ".tif"}));
+}
+
+}  // namespace
