@@ -420,8 +420,9 @@ namespace {
 TEST_F(ToolsPanel, TheSwatchesShowThePensColours) {
     const float saved[2][4] = {{opt::GeneralPen.Color[0], opt::GeneralPen.Color[1], opt::GeneralPen.Color[2], 1},
                                {opt::GeneralPen.Color2[0], opt::GeneralPen.Color2[1], opt::GeneralPen.Color2[2], 1}};
-    const float primary[3] = {230 / 255.0f, 120 / 255.0f, 20 / 255.0f};
-    const float secondary[3] = {20 / 255.0f, 90 / 255.0f, 200 / 255.0f};
+    // Pen colours hold blue first.
+    const float primary[3] = {20 / 255.0f, 120 / 255.0f, 230 / 255.0f};
+    const float secondary[3] = {200 / 255.0f, 90 / 255.0f, 20 / 255.0f};
     std::copy(primary, primary + 3, opt::GeneralPen.Color);
     std::copy(secondary, secondary + 3, opt::GeneralPen.Color2);
     Build(kGridRoom);
