@@ -150,6 +150,12 @@ void BaseClass::AddIndexMember(int* address, const char* name, const char* enumN
     CheckType(handler, "int", sizeof(int), name);
 }
 
+void BaseClass::AddListedMember(int* address, const char* name, const char* enumName) {
+    BaseClass* handler = GetTypeHandler<_listed>();
+    RegisterMember(this, handler, address, name, EnumeratorRegistry::GetOrCreate(enumName), GetClassName(), 0, -1);
+    CheckType(handler, "int", sizeof(int), name);
+}
+
 bool BaseClass::BeginRegisterMembers(bool& done, BaseClass* basePrototype) {
     if (done) return false;
     done = true;

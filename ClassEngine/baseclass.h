@@ -231,6 +231,8 @@ protected:
     void AddObjectMember(T& member, const char* name, int mask = -1);
     // Registers an _index member with the named enumerator.
     void AddIndexMember(int* address, const char* name, const char* enumName, int mask = -1);
+    // An int written as a number and shown by the names of a value list.
+    void AddListedMember(int* address, const char* name, const char* enumName);
 
     // Finds a member and its entry (null for container elements).
     bool FindMember(const char* name, BaseClass*& outHandler, void*& outAddress, void*& outExtra, void* obj,
@@ -376,3 +378,4 @@ public:                                                                         
     AddMember<H>(&(f), #f, MemberTypeName<decltype(f)>(), sizeof(f), nullptr, (mask))
 #define QUIL_OBJECT_MEMBER(f) AddObjectMember((f), #f)
 #define QUIL_INDEX_MEMBER(f, enumName) AddIndexMember(&(f), #f, (enumName))
+#define QUIL_LISTED_MEMBER(f, enumName) AddListedMember(&(f), #f, (enumName))

@@ -75,6 +75,12 @@ class _index : public _int {
     bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
 };
 
+// Int stored and written by value, shown by the names of its Enumerator (the
+// extra): entry i of the list names the value i.
+class _listed : public _int {
+    QUIL_VALUE_TYPE(_listed)
+};
+
 // Renderer texture handle (-1 none), written as the texture's file name.
 class _TextureID : public _int {
     QUIL_VALUE_TYPE(_TextureID)

@@ -37,8 +37,9 @@ QUIL_MEMBER(_int, LayerID);
 QUIL_MEMBER(_bool, Visible);
 QUIL_MEMBER(_bool, LockTransparency);
 QUIL_INDEX_MEMBER(UseAsWeightmap, "WMapType");
-QUIL_MEMBER(_int, ColorOp);
-QUIL_MEMBER(_int, DepthOp);
+// Written as numbers; the panels show the names the layer list fills in.
+QUIL_LISTED_MEMBER(ColorOp, "$LRCOLOROP");
+QUIL_LISTED_MEMBER(DepthOp, "$LRDEPTHOP");
 QUIL_SLIDER(DepthTransparency, kDepthTransparencyRange);
 QUIL_SLIDER(ColorTransparency, kColorTransparencyRange);
 QUIL_SLIDER(EmbossPower, kEmbossPowerRange);

@@ -95,6 +95,8 @@ const char* const kLoadedNames[] = {
     "textures/checker1.tga", "textures/checker2.tga", "textures/x.png", "textures/y.png", "textures/z.png",
     "Textures\\Pictures\\Snake skin.jpg", "Textures\\Pictures\\Snake skin depth.jpg",
     "Textures\\Pictures\\ChooseTexture.dds", "Textures/darkgrad.tga",
+    // The About box's logo.
+    "Textures\\QLM.dds",
     // Texts and records.
     "Languages/English.xml", "Xmls/Settings.xml", "OptionsPresets/DefaultDark.Options.xml", "default.aco",
     // The bug-report page.

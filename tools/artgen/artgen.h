@@ -22,8 +22,8 @@ bool MakePictures(const std::string& root);
 // The defaults of the paint model, the surface shaders and the batches, the
 // UV checkers, the sketch silhouettes and the paint tools' pictures.
 bool MakeToolPictures(const std::string& root);
-// The start menu's tile pictures and favourite button, and the colour
-// picker's default picture.
+// The start menu's tile pictures and favourite button, the colour picker's
+// default picture and the program's logo ("textures/QLM.dds").
 bool MakeStartMenuPictures(const std::string& root);
 // The previews of the start window's sample rows ("Samples/Previews/").
 bool MakeSamplePictures(const std::string& root);

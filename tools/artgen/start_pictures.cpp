@@ -1,5 +1,5 @@
-// The pictures of the start menu's tiles and of its favourite button, and
-// the colour picker's default picture.
+// The pictures of the start menu's tiles and of its favourite button, the
+// colour picker's default picture and the program's logo.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -251,6 +251,8 @@ bool MakeStartMenuPictures(const std::string& root) {
     save("StartMenu/Images/open.png", OpenTile(), rgba);
     save("StartMenu/Images/favorite.png", FavouriteStar(), rgba);
     save("PickData/sky.jpg", PickerSky(), comms::cImage::Rgb8);
+    // The program's logo at the head of the About box: the painted sphere.
+    save("textures/QLM.dds", PaintTile(), rgba);
     return ok;
 }
 

@@ -32,7 +32,7 @@ struct ColorPickerState {
     int secondMode = 1;
     // 0 none, 1 or 2: the part of the surface a drag changes.
     int dragZone = 1;
-    // 0 shows the hue, saturation and lightness sliders, 1 the red, green
+    // 0 shows the hue, saturation and value sliders, 1 the red, green
     // and blue ones.
     int pickColorMode = 0;
     bool rebuildRequest = false;
@@ -107,7 +107,7 @@ bool PickerSwatchDraw(ColorPickerState* state);
 // others (paint); a press flips the mode.
 bool PickerModeLabel(ColorPickerState* state);
 bool PickerToggleHSL(ColorPickerState* state);
-// Slider change: kind 0 takes hue, saturation and lightness, kind 1 red,
+// Slider change: kind 0 takes hue, saturation and value, kind 1 red,
 // green and blue into slot 0.
 bool PickerSliderChanged(ColorPickerState* state, int kind);
 // The shape tabs: highlighted while hovered or current (paint); a press

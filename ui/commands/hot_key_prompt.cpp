@@ -29,13 +29,33 @@ std::string& Pending() {
 
 bool AssignFromPrompt(BaseWidget* prompt) { return AssignPressedHotKey(prompt, Pending().c_str()); }
 
+// The trees the prompt looks for a command in.
+BaseWidget* const* PromptRoots(size_t* count) {
+    static BaseWidget* roots[3];
+    roots[0] = MainPanelRoot(), roots[1] = DockRoot(), roots[2] = HintRoot();
+    *count = 3;
+    return roots;
+}
+
 BaseWidget* CommandUnderPointer() {
-    if (BaseWidget* w = FindHoveredCommandWidget(MainPanelRoot())) return w;
-    if (BaseWidget* w = FindHoveredCommandWidget(DockRoot())) return w;
-    return FindHoveredCommandWidget(HintRoot());
+    size_t n = 0;
+    BaseWidget* const* roots = PromptRoots(&n);
+    for (size_t i = 0; i < n; ++i)
+        if (BaseWidget* w = FindHoveredCommandWidget(roots[i])) return w;
+    return nullptr;
 }
 
 }  // namespace
+
+bool CanTakeHotKey(const BaseWidget* widget) {
+    if (!widget || widget->Name.size() < 2 || widget->Name[0] != '$') return false;
+    size_t n = 0;
+    BaseWidget* const* roots = PromptRoots(&n);
+    for (const BaseWidget* w = widget; w; w = w->GetParentWidget())
+        for (size_t i = 0; i < n; ++i)
+            if (roots[i] && w == roots[i]) return true;
+    return false;
+}
 
 const char* PendingHotKeyCommand() { return Pending().c_str(); }
 

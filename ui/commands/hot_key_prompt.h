@@ -12,6 +12,10 @@ class BaseWidget;
 // left to others) for other keys or without a command widget under the
 // pointer.
 bool StartHotKeyPrompt(bool remove);
+// A command widget ("$" name) that the prompt can give a hot key: one of the
+// main panels, the docks or the hint layer. The widgets of a modal dialog
+// (a top-level frame of its own) take none.
+bool CanTakeHotKey(const BaseWidget* widget);
 // The command the open prompt binds; empty when none.
 const char* PendingHotKeyCommand();
 

@@ -546,7 +546,7 @@ void BuildValue(Row& r) {
     if (Is(h, "CtrlISlider")) return BuildSlider(r, false);
     if (h->IsMethod()) return BuildMethodButton(r);
     if (Is(h, "_bool")) return BuildBool(r);
-    if (Is(h, "_index")) return BuildIndex(r);
+    if (Is(h, "_index") || Is(h, "_listed")) return BuildIndex(r);
     if (Is(h, "_TextureID")) {
         float fx, fy, fw;
         AddLabel(r, 0.6f, fx, fy, fw, !r.stacked);

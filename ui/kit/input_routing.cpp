@@ -15,6 +15,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/hot_keys.h"
+#include "ui/commands/hot_key_prompt.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_bridge.h"
 #include "ui/panels/panels.h"
@@ -158,7 +159,8 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     // A hint of blanks only (a menu's drop-down has one) is there to keep the
     // hints of the widgets under it quiet: it gets no hot-key line either.
     const bool silent = !h->Hint.empty() && h->Hint.find_first_not_of(' ') == std::string::npos;
-    if (!silent && !h->Name.empty() && h->Name[0] == '$') {
+    // The hot-key line only where a hot key can be set (not in a dialog).
+    if (!silent && CanTakeHotKey(h)) {
         bool ctrl = false, alt = false, shift = false;  // the widget's own bits are shown
         const int code = HotKeyOfCommand(h->Name.c_str() + 1, &ctrl, &alt, &shift);
         in.Hint += "\n";

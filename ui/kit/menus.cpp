@@ -798,9 +798,17 @@ bool ComboBox::PaintCombo() {
     std::string text;
     if (!FixedCaption.empty()) {
         text = FixedCaption;
-    } else if (DropDown && Selected >= 0 && Selected < int(DropDown->Children.size())) {
-        const BaseWidget* c = DropDown->Children[size_t(Selected)];
-        if (IsText(c)) text = static_cast<const TextWidget*>(c)->Text;
+    } else if (DropDown && Selected >= 0) {
+        // The Selected-th item: the drop-down also holds its grip ("HOLDER")
+        // and, when long, a scroller, wherever they were added.
+        int k = 0;
+        for (const BaseWidget* c : DropDown->Children) {
+            if (!c || c->Dead || !IsText(c) || c->Name == "HOLDER") continue;
+            if (k++ == Selected) {
+                text = static_cast<const TextWidget*>(c)->Text;
+                break;
+            }
+        }
     }
     if (Display->Text != text) Display->Text = text;
     return false;

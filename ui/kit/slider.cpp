@@ -74,6 +74,7 @@ void SimpleSlider::Reset() {
     Maximum = 1.0f;
     Scale = 1.0f;
     Inverse = false;
+    WholeNumbers = false;
     Label.clear();
     LabelColour = 0xFFFFFFFFu;
     LabelSize = 12;
@@ -102,7 +103,15 @@ float SimpleSlider::Value() const {
     return OwnValue;
 }
 
-std::string SimpleSlider::ValueText(float shown) const { return FormatSliderValue(shown, Scale); }
+std::string SimpleSlider::ValueText(float shown) const {
+    // A count or an 8-bit channel has no decimals to show ("3", not "3.000").
+    if (Scale != 100.0f && (WholeNumbers || (IntTarget && !FloatTarget))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld", std::lround(double(shown)));
+        return text;
+    }
+    return FormatSliderValue(shown, Scale);
+}
 
 SimpleSlider::Geometry SimpleSlider::Measure(float value) const {
     Geometry g;

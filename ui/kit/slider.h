@@ -46,6 +46,9 @@ public:
     float Minimum = 0, Maximum = 1.0f;
     float Scale = 1.0f;
     bool Inverse = false;
+    // Whole numbers in the value box (8-bit colour channels, say); an
+    // integer target shows them anyway.
+    bool WholeNumbers = false;
     std::string Label;
     uint32_t LabelColour = 0xFFFFFFFFu;
     int LabelSize = 12;

@@ -1,6 +1,7 @@
 // The Help menu and its commands: the manual, the uploads, the migration of
 // old libraries, the interface language, the community pages, the update
 // check and the About box.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/startup/app_main.h"
 #include "app/services/language.h"
 #include "comms/core/cio.h"
+#include "comms/core/services.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/hot_keys.h"
@@ -53,6 +55,13 @@ std::string PercentEncoded(const std::string& text) {
         }
     }
     return out;
+}
+
+bool FileOpens(const std::string& path) {
+    const comms::FileHandle f = comms::FileOpenRead(path.c_str());
+    if (f == comms::kInvalidFileHandle) return false;
+    comms::FileClose(f);
+    return true;
 }
 
 void ShowAbout() {
@@ -120,6 +129,21 @@ bool HelpCommand(int code) {
     }
     const std::string address = HelpAddress(code);
     if (address.empty()) return true;
+    // A manual that was not installed is said so in a box: the desktop's
+    // opener would only tell the error stream.
+    if (code == 0 && !FileOpens(address)) {
+        // The language's text names the file where it says "%s" (no format
+        // string: a language file is the user's to edit).
+        std::string text = GetLocalizedText("MANUAL_MISSING");
+        std::string shown = address;  // as the disk names it
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, shown);
+        else
+            text += "\n" + shown;
+        ShowModalDialog(("#" + text).c_str(), "READ_MANUAL", DialogButtonsOk, 0);
+        return true;
+    }
     // The manuals are local files, handed to the desktop as files; every
     // other address must be a web address.
     if (code == 0 || code == 4)

@@ -75,8 +75,9 @@ void FrameBox(const comms::cBounds& box) {
     if (comms::cFreeViewer* v = Orbit()) v->SetPivot((box.min + box.max) * 0.5f);
 }
 
-// The scene as a whole: the paint model, else the voxel scene, else home.
-void FrameScene() {
+// The scene as a whole: the paint model, else the voxel scene, else (when
+// homeWhenEmpty) the home view.
+void FrameScene(bool homeWhenEmpty = true) {
     if (scene::AppScene.Faces.Count() > 0) {
         const float k = scene::AppScene.DisplayScale;
         FrameBox(comms::cBounds(scene::AppScene.Bounds.min * k, scene::AppScene.Bounds.max * k));
@@ -87,7 +88,7 @@ void FrameScene() {
         FrameBox(b);
         return;
     }
-    if (comms::cFreeViewer* v = Orbit()) v->Reset();
+    if (comms::cFreeViewer* v = Orbit(); v && homeWhenEmpty) v->Reset();
 }
 
 // The camera presets of the view menu.
@@ -403,7 +404,16 @@ bool IsPointInView(float x, float y) {
 
 void SetStandardView(int view) {
     if (view < 1 || view > 6) return;
-    if (comms::cFreeViewer* v = Orbit()) v->SetStandardView(view);
+    comms::cFreeViewer* v = Orbit();
+    if (!v) return;
+    // The menu lists front, back, left, right, top, bottom; the viewer
+    // numbers its axis views 1 left, 2 top, 3 front, 4 right, 5 bottom,
+    // 6 back.
+    static const int kAxisView[6] = {3, 6, 1, 4, 2, 5};
+    v->SetStandardView(kAxisView[view - 1]);
+    // The view turns about the pivot, which may lie anywhere (the last pick
+    // point, say): the model is framed again from the new side.
+    FrameScene(false);
 }
 
 void CameraPresetCommand(int operation) {

@@ -1,7 +1,7 @@
 // The colour picker panel: the picker surface of one of five shapes, the
 // shape tabs (or the dock header's property menu), the picture row of the
 // picture shape with its history, the swatch, the slider-mode button and the
-// hue, saturation and lightness or red, green and blue sliders. Built into
+// hue, saturation and value or red, green and blue sliders. Built into
 // any container: the "Picker" dock panel and the modal colour dialog.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
+#include "ui/kit/skin_draw.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/main_interface.h"
@@ -284,6 +285,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         }
         FrameWidget* swatch = Put(W, new FrameWidget, swatchX, swatchY, E - 4, 42);
         swatch->Name = "ColorPickerSwatch";
+        // A plain box in the colour: a shaded button skin would darken it.
+        swatch->FrameTexture = kSkinFramedBox;
         swatch->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(swatch), &PickerSwatchDraw, S));
         RunNow(swatch, &PickerSwatchDraw, S);
         FrameWidget* mode = Button(W, S->pickColorMode ? "RGB" : "HSL", swatchX, swatchY + 42, E - 4, 18);
@@ -291,13 +294,19 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         mode->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(mode), &HoverTint));
         mode->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(mode), &PickerToggleHSL, S));
         struct Row {
-            const char* key;
+            const char* name;  // of the widget
+            const char* key;   // of its caption
             float* value;
             float minimum, scale;
         };
-        const Row rows[2][3] = {{{"Hue", &S->hue, 0, 1}, {"Saturation", &S->saturation, 0, 100},
-                                 {"Lightness", &S->value, 0.00001f, 100}},
-                                {{"Red", &S->red, 0, 255}, {"Green", &S->green, 0, 255}, {"Blue", &S->blue, 0, 255}}};
+        // The third hue slider sets the HSV value (the largest channel), not
+        // the HSL lightness, and is captioned so.
+        const Row rows[2][3] = {{{"Hue", "Hue", &S->hue, 0, 1},
+                                 {"Saturation", "Saturation", &S->saturation, 0, 100},
+                                 {"Lightness", "HSV_VALUE", &S->value, 0.00001f, 100}},
+                                {{"Red", "Red", &S->red, 0, 255},
+                                 {"Green", "Green", &S->green, 0, 255},
+                                 {"Blue", "Blue", &S->blue, 0, 255}}};
         for (int column = 0; column < 2; ++column)
             for (int r = 0; r < 3; ++r) {
                 const Row& row = rows[column][r];
@@ -306,7 +315,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
                                    sliderY + float(r) * kLine, sliderWidth, kLine);
                 slider->Label = GetLocalizedText(row.key);
                 slider->Scale = row.scale;
-                slider->Name = std::string("ColorPicker") + row.key;
+                slider->WholeNumbers = column == 1;  // 8-bit channels
+                slider->Name = std::string("ColorPicker") + row.name;
                 slider->SetCallback(kEventValueChanged,
                                     NewCallback(static_cast<BaseWidget*>(slider), &PickerSliderChanged, S, column));
                 ShownInPickerColumn(slider, column);

@@ -81,6 +81,21 @@ constexpr ColorOpEntry kColorOps[30] = {
 };
 constexpr const char* kDepthOps[5] = {"LOP_ADDDEPTH", "LOP_SUBDEPTH", "LOP_MAXDEPTH", "LOP_MAGNIFY", "LOP_MINIFY"};
 
+const char* ShownKey(const ColorOpEntry& op) {
+    return op.betaOffKey && !opt::ShowBetaTools ? op.betaOffKey : op.key;
+}
+
+// The value lists by which the Blending dock names a layer's blend modes:
+// the names of the Layers dock's combos, the position being the mode.
+void RefillBlendModeLists() {
+    Enumerator* colour = EnumeratorRegistry::GetOrCreate("$LRCOLOROP");
+    colour->Clear();
+    for (int i = 0; i < 30; ++i) colour->Add(ShownKey(kColorOps[i]), i);
+    Enumerator* depth = EnumeratorRegistry::GetOrCreate("$LRDEPTHOP");
+    depth->Clear();
+    for (int i = 0; i < 5; ++i) depth->Add(kDepthOps[i], i);
+}
+
 // One context menu entry of a row: key, hint key, command (null key: a
 // separator).
 enum class RowAction {
@@ -316,10 +331,7 @@ void RebuildLayersDock(BaseWidget* dock) {
     colorOp->SetHint("LAYER_COLOROP_HINT");
     colorOp->ItemFontSize = 12;
     colorOp->Bound = &e.ColorOp.edited;
-    for (const ColorOpEntry& op : kColorOps) {
-        const char* key = op.betaOffKey && !opt::ShowBetaTools ? op.betaOffKey : op.key;
-        colorOp->AddListItem(key, (std::string(op.key) + "_HINT").c_str());
-    }
+    for (const ColorOpEntry& op : kColorOps) colorOp->AddListItem(ShownKey(op), (std::string(op.key) + "_HINT").c_str());
     colorOp->Selected = std::clamp(e.ColorOp.edited, 0, 29);
     colorOp->SetCallback(kEventValueChanged, NewCallback(pi, &SyncCurrentLayerEdits));
     auto* depthOp = PlaceWidget(dock, new ComboBox, comboX, 19, W - comboX - 1, 19);
@@ -384,6 +396,7 @@ void RebuildBlendingDock(BaseWidget* dock, OneLayerInfo* current) {
     dock->SendEvent(kEventPaint);
     dock->SendEvent(kEventPaint);
     paint::RefillLayerLinkList(Scene());
+    RefillBlendModeLists();
     PanelRect rect{2, 2, dock->Width - 20, dock->Height - 2};
     BuildClassPanel(dock, rect, "", nullptr, current, nullptr, nullptr, nullptr);
     dock->AddVScroller("LOPT", false);

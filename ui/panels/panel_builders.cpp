@@ -26,6 +26,7 @@
 #include "ui/options/option_values.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/tools_panel.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/commands/shared_commands.h"
@@ -445,8 +446,9 @@ int ComputeToolPanelLayout(bool force) {
         for (int i = 0; i < paint::ToolCount(); ++i) {
             paint::BasicTool* tool = paint::ToolAt(i);
             if (!ShownInPanel(tool, room)) continue;
-            MeasureModeList(tool->GetModeList(), plain, widest, entries);
-            MeasureModeList(tool->GetModeListAgain(), plain, widest, entries);
+            // The two lists the panel shows: the modes and the commands.
+            MeasureModeList(ToolModeList(tool, 0), plain, widest, entries);
+            MeasureModeList(ToolModeList(tool, 1), plain, widest, entries);
         }
         p.width = widest;
         shown = entries;

@@ -95,8 +95,16 @@ uint32_t PenArgb(const float* c) {
 bool ShowPaintColour(int which) {
     auto* w = GetCurrentWidget();
     if (!w) return false;
-    w->Colour = PenArgb(which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2);
-    if (auto* p = dynamic_cast<PanelWidget*>(w)) std::fill(std::begin(p->Corners), std::end(p->Corners), w->Colour);
+    const uint32_t colour = PenArgb(which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2);
+    // A panel widget multiplies its corners by its colour: the corners carry
+    // the paint colour over a white multiplier, or the swatch would show the
+    // colour times itself (16,161,16 for 64,204,64).
+    if (auto* p = dynamic_cast<PanelWidget*>(w)) {
+        std::fill(std::begin(p->Corners), std::end(p->Corners), colour);
+        w->Colour = 0xFFFFFFFFu;
+    } else {
+        w->Colour = colour;
+    }
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
@@ -28,6 +29,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/sphere_obj.h"
 #include "ui/kit/docking.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
 #include "ui/panels/layers_panel.h"
@@ -61,6 +63,31 @@ void CollectShownPanels(const ui::BaseWidget* root, std::set<std::string>& out) 
     }
 }
 
+// The texts of the shown buttons and labels that their widgets cut short
+// ("Pack without tu..."): "text (text width in room) name", one per widget.
+// A combo box sizes its caption when it paints (its width less the arrow's
+// 16), so a caption is measured against that.
+void CollectCutTexts(const ui::BaseWidget* root, std::vector<std::string>& out) {
+    if (!root || root->Dead || !root->IsVisible()) return;
+    // The pen bar is a row that runs past a narrow window, not a panel.
+    if (root == ui::PenBarWidget()) return;
+    if (const auto* t = dynamic_cast<const ui::TextWidget*>(root);
+        t && !t->Text.empty() && t->WrapWidth >= 10000 && t->ScreenX > -500) {
+        const ui::BaseWidget* up = t->GetParentWidget();
+        const bool caption = up && up->GetWidgetTypeId() == ui::kTypeComboBox;
+        const float width = caption ? up->Width - 16 : t->Width;
+        const float room = width - 2 - t->TextInset - t->IconInset;
+        const int text = app::MeasureTextWidth(t->Text.c_str());
+        const bool blank = t->Text.find_first_not_of(' ') == std::string::npos;
+        if (!blank && float(text) > room) {
+            char line[64];
+            std::snprintf(line, sizeof line, " (%d in %d) ", text, int(room));
+            out.push_back("\"" + t->Text + "\"" + line + t->Name);
+        }
+    }
+    for (const ui::BaseWidget* c : root->Children) CollectCutTexts(c, out);
+}
+
 struct RoomWalk : comms::cWidget {
     static constexpr int kStart = 25, kFramesPerRoom = 8;
     int frames = 0;
@@ -68,6 +95,7 @@ struct RoomWalk : comms::cWidget {
     std::vector<std::function<void()>> steps;
     std::vector<std::pair<int, std::set<std::string>>> seen;  // room, panels shown there
     std::vector<std::string> hints;                           // the hint line there
+    std::vector<std::vector<std::string>> cut;                // texts cut short there
     int faces = 0;
 
     void Look() {
@@ -75,6 +103,11 @@ struct RoomWalk : comms::cWidget {
         CollectShownPanels(ui::MainWindowWidget(), shown);
         CollectShownPanels(ui::DockRoot(), shown);
         seen.push_back({ui::CurrentRoom(), shown});
+        std::vector<std::string> cutHere;
+        CollectCutTexts(ui::InterfaceRoot(), cutHere);
+        CollectCutTexts(ui::MainWindowWidget(), cutHere);
+        CollectCutTexts(ui::DockRoot(), cutHere);
+        cut.push_back(cutHere);
         hints.push_back(ui::HintRoot() ? ui::HintRoot()->Hint : std::string());
         // The layer docks' window, and the bottom of the bars above the view
         // (menus, pen bar, room tabs with the navigation icons and "View").
@@ -142,6 +175,7 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
     comms::UseProcessAffinity();
     const auto seen = walk->seen;
     const auto hints = walk->hints;
+    const auto cut = walk->cut;
     const int faces = walk->faces;
     const float layersTop = walk->layersTop, layersRight = walk->layersRight, barsBottom = walk->barsBottom,
                 viewRight = walk->viewRight;
@@ -193,6 +227,10 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
         // The layers opened with the model, and stay in its room.
         EXPECT_EQ(shown.count("Layers"), room == "Paint" ? 1u : 0u);
     }
+    // Every room's buttons and labels fit their texts (or wrap them).
+    ASSERT_EQ(cut.size(), seen.size());
+    for (size_t i = 0; i < cut.size(); ++i)
+        for (const std::string& text : cut[i]) ADD_FAILURE() << walked[i] << " cuts " << text;
     // The render room's hint line tells of its own work, not of painting
     // (the paint room, back with Draw, shows the paint text).
     ASSERT_EQ(hints.size(), seen.size());

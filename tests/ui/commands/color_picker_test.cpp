@@ -14,6 +14,7 @@
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/panels/panels.h"
@@ -292,6 +293,44 @@ TEST_F(PickerPanel, ADockedPickerLowerThanHalfItsWidthPutsTheSlidersInASideColum
         }
         ui::ClearTopLevelWidgets();
     }
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
+}  // namespace
+
+namespace {
+
+// The picker's fields say what they hold: the third hue slider is the HSV
+// value, not the HSL lightness, and the 8-bit channels show whole numbers.
+TEST_F(PickerPanel, TheSlidersNameTheValueAndShowWholeChannels) {
+    auto* container = new ui::BaseWidget;
+    container->Width = 355, container->Height = 450;
+    ui::AddTopLevelWidget(container);
+    ColorPickerState s;
+    float colour[3] = {20 / 255.0f, 120 / 255.0f, 230 / 255.0f};  // blue, green, red
+    for (ColorPickerState::Slot& slot : s.slots) slot = {};
+    s.slots[0].blueFirst = colour;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(container, &s, false));
+    const ui::BaseWidget* surface = Named(*container, "ColorPickerSurface");
+    ASSERT_TRUE(surface);
+    const_cast<ui::BaseWidget*>(surface)->SendEvent(ui::kEventPaint);  // the sliders take slot 0
+    auto slider = [&](const char* name) {
+        return dynamic_cast<const ui::SimpleSlider*>(Named(*container, std::string("ColorPicker") + name));
+    };
+    const struct {
+        const char* name;
+        const char* text;
+    } channels[] = {{"Red", "230"}, {"Green", "120"}, {"Blue", "20"}};
+    for (const auto& c : channels) {
+        const ui::SimpleSlider* w = slider(c.name);
+        ASSERT_TRUE(w) << c.name;
+        EXPECT_EQ(w->ValueText(w->Display(w->Value())), c.text) << c.name;
+    }
+    const ui::SimpleSlider* value = slider("Lightness");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->Label, ui::GetLocalizedText("HSV_VALUE"));
+    EXPECT_NE(value->Label, ui::GetLocalizedText("Lightness"));
+    EXPECT_EQ(value->ValueText(value->Display(value->Value())), "90%");  // 230 / 255
     ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
 }
 

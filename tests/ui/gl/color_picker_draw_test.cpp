@@ -49,6 +49,23 @@ protected:
             }
         for (int i = 0; i < 3; ++i) out[i] = n ? float(sum[i] / n) : 0;
     }
+    // The dialog's picker (355 x 450) of the shape, on a colour of its own
+    // in slot 0, built and drawn.
+    ui::BaseWidget* DrawPicker(ui::ColorPickerState& state, float* colour, int shape) {
+        auto* container = new ui::BaseWidget;
+        container->Width = 355, container->Height = 450;
+        container->State |= ui::kStateVisible;
+        ui::AddTopLevelWidget(container);
+        for (ui::ColorPickerState::Slot& slot : state.slots) slot = {};
+        state.slots[0].blueFirst = colour;
+        state.pickerType = shape;
+        EXPECT_TRUE(ui::BuildColorPickerPanel(container, &state, false));
+        container->ScreenX = container->ScreenY = 0;
+        container->ArrangeChildren();
+        container->DrawTree();
+        comms::RenderSystem::FlushAll();
+        return container;
+    }
     // The widget of that name among the container's children.
     static ui::BaseWidget* Named(ui::BaseWidget* c, const char* name) {
         for (ui::BaseWidget* w : c->Children)
@@ -64,19 +81,8 @@ TEST_F(PickerDraw, EverySurfaceShowsAFieldOfColoursBesideTheSwatchAndSliders) {
         ui::ClearTopLevelWidgets();
         ui::DestroyDeadWidgets();
         Clear();
-        auto* container = new ui::BaseWidget;
-        container->Width = 355, container->Height = 450;
-        container->State |= ui::kStateVisible;
-        ui::AddTopLevelWidget(container);
         ui::ColorPickerState state;
-        for (ui::ColorPickerState::Slot& slot : state.slots) slot = {};
-        state.slots[0].blueFirst = colour;
-        state.pickerType = shape;
-        ASSERT_TRUE(ui::BuildColorPickerPanel(container, &state, false));
-        container->ScreenX = container->ScreenY = 0;
-        container->ArrangeChildren();
-        container->DrawTree();
-        comms::RenderSystem::FlushAll();
+        ui::BaseWidget* container = DrawPicker(state, colour, shape);
 
         ui::BaseWidget* surface = Named(container, "ColorPickerSurface");
         ASSERT_TRUE(surface);
@@ -103,6 +109,21 @@ TEST_F(PickerDraw, EverySurfaceShowsAFieldOfColoursBesideTheSwatchAndSliders) {
     EXPECT_TRUE(app::GlyphTableLoaded()) << LogText();
 }
 
+// The swatch shows the colour as it is (230, 120, 20 on screen), not shaded
+// by a button skin.
+TEST_F(PickerDraw, TheSwatchShowsTheColourAsItIs) {
+    float colour[4] = {20 / 255.0f, 120 / 255.0f, 230 / 255.0f, 1};  // blue, green, red
+    ui::ColorPickerState state;
+    ui::BaseWidget* container = DrawPicker(state, colour, 1);
+    ui::BaseWidget* swatch = Named(container, "ColorPickerSwatch");
+    ASSERT_TRUE(swatch);
+    const float inner[4] = {swatch->ScreenX + 6, swatch->ScreenY + 6, swatch->Width - 12, swatch->Height - 12};
+    float mean[3];
+    MeanIn(inner, mean);
+    EXPECT_NEAR(mean[0], 230, 1.5f);
+    EXPECT_NEAR(mean[1], 120, 1.5f);
+    EXPECT_NEAR(mean[2], 20, 1.5f);
+}
 
 // The picture shape shows the first picture of the history over the surface
 // less its 20-pixel footer, and a press on it takes the pixel's colour.

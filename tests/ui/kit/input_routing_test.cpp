@@ -73,6 +73,7 @@ protected:
         ui::g_widgetTicks = savedTicks_;
         ui::Input() = ui::InputState{};
         ui::Dialog() = ui::DialogState{};
+        ui::DockRoot() = nullptr;
         app::Flags().quitRequest = false;
         ui::opt::ShowHints = true;
         ui::ClearTopLevelWidgets();
@@ -275,12 +276,13 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
 // deep) goes to the strip; a tooltip beside the item would cover the menu.
 TEST_F(InputRouting, HintsInThePopupLayerGoToTheStrip) {
     BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
+    ui::DockRoot() = host;  // a tree whose commands take hot keys
     BaseWidget* dropDown = Make(host, "DropDown", 100, 100, 200, 100);
     dropDown->Flags |= ui::kFlagPopupLayer;
     BaseWidget* row = Make(dropDown, "Row", 100, 120, 200, 20);
     BaseWidget* item = Make(row, "$OPEN_FILE", 100, 120, 200, 20);
     item->Hint = "Opens a scene";
-    BaseWidget* button = Make(nullptr, "$SAVE", 400, 0, 100, 100);
+    BaseWidget* button = Make(host, "$SAVE", 400, 0, 100, 100);
     button->Hint = "Saves the scene";
     MoveTo(150, 130);
     EXPECT_EQ(ui::Input().Hint, "Opens a scene\nDEF_HOTKEY");
@@ -307,7 +309,9 @@ TEST_F(InputRouting, TheHintGoesWithItsWidget) {
 }
 
 TEST_F(InputRouting, HintTextAndPointerShape) {
-    BaseWidget* a = Make(nullptr, "$SAVE", 0, 0, 100, 100);
+    BaseWidget* docks = Make(nullptr, "Docks", 0, 0, 1, 1);
+    ui::DockRoot() = docks;  // a tree whose commands take hot keys
+    BaseWidget* a = Make(docks, "$SAVE", 0, 0, 100, 100);
     a->Hint = "Saves the scene";
     BaseWidget* shortHint = Make(nullptr, "Plain", 200, 0, 100, 100);
     shortHint->Hint = "ab";
@@ -321,7 +325,7 @@ TEST_F(InputRouting, HintTextAndPointerShape) {
     // A command widget with no hint of its own still offers a hot key; a
     // blank hint (a menu's drop-down keeps those under it quiet) stays quiet
     // itself.
-    BaseWidget* dropDown = Make(nullptr, "$MENU_FILE", 400, 0, 100, 100);
+    BaseWidget* dropDown = Make(docks, "$MENU_FILE", 400, 0, 100, 100);
     MoveTo(410, 10);
     EXPECT_EQ(ui::Input().Hint, "\nDEF_HOTKEY");
     dropDown->Hint = " ";
@@ -542,6 +546,27 @@ TEST_F(DialogWindowClose, KeysWithoutAScreenshotHotKeyAskForNoUpload) {
     EXPECT_FALSE(app::TakeScreenshotUploadRequest());
     devices.Press('U', false);
     app::ResetInputQueryState();
+}
+
+}  // namespace
+
+namespace {
+
+// The hot-key line shows only where a hot key can be set: an option of a
+// modal dialog (a top-level frame of its own) has none to offer; the same
+// command in a dock does.
+TEST_F(InputRouting, OnlyCommandsThatTakeAHotKeyOfferOne) {
+    BaseWidget* docks = Make(nullptr, "Docks", 0, 0, 1, 1);
+    ui::DockRoot() = docks;
+    BaseWidget* docked = Make(docks, "$AppOptions::NumAutosaves", 0, 0, 100, 100);
+    docked->Hint = "How many autosaves are kept";
+    BaseWidget* dialog = Make(nullptr, "DialogFrame", 300, 0, 300, 300);
+    BaseWidget* option = Make(dialog, "$AppOptions::NumAutosaves", 310, 10, 100, 100);
+    option->Hint = "How many autosaves are kept";
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().Hint, "How many autosaves are kept\nDEF_HOTKEY");
+    MoveTo(320, 20);
+    EXPECT_EQ(ui::Input().Hint, "How many autosaves are kept");
 }
 
 }  // namespace

@@ -385,3 +385,34 @@ TEST_F(Menus, TheFirstItemAnswersOverItsWholeHeight) {
     Release();
     ui::EndWidgetDrag();
 }
+
+namespace {
+
+// A combo's caption is its chosen item, wherever the drop-down's grip
+// ("HOLDER") lies among the items.
+TEST_F(Menus, AComboShowsItsChosenItemWhateverItsGripsPlace) {
+    BaseWidget* host = Panel(100, 100, 150, 20);
+    auto* combo = new ComboBox;
+    combo->Width = 150;
+    combo->Height = 20;
+    host->AddChild(combo);
+    // The grip of a named drop-down, made before the items came.
+    auto* grip = new ui::FrameWidget;
+    grip->Name = "HOLDER";
+    combo->DropDown->AddChild(grip);
+    Enumerator values;
+    values.Add("#Normal", 0);
+    values.Add("#Multiply", 1);
+    values.Add("#Screen", 2);
+    int bound = 1;
+    combo->Bound = &bound;
+    combo->SetEnumerator(&values);
+    combo->SendEvent(ui::kEventPaint);
+    ASSERT_NE(combo->Display, nullptr);
+    EXPECT_EQ(combo->Display->Text, "Multiply");
+    bound = 2;
+    combo->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(combo->Display->Text, "Screen");
+}
+
+}  // namespace

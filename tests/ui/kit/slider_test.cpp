@@ -41,6 +41,27 @@ TEST(SliderFormat, ShowsTheValueByScaleAndMagnitude) {
     EXPECT_EQ(s.ValueText(s.Display(0.5f)), "50%");
 }
 
+// Counts (an integer target) and 8-bit channels show whole numbers: "3",
+// not "3.000"; a percentage stays one.
+TEST(SliderFormat, CountsAndChannelsShowWholeNumbers) {
+    int count = 3;
+    SimpleSlider s;
+    s.IntTarget = &count;
+    s.Minimum = 1, s.Maximum = 10;
+    EXPECT_EQ(s.ValueText(s.Display(s.Value())), "3");
+    count = 64;
+    EXPECT_EQ(s.ValueText(s.Display(s.Value())), "64");
+    float channel = 33.091f / 255;
+    SimpleSlider c(0, &channel, 0, 1);
+    c.Scale = 255;
+    c.WholeNumbers = true;
+    EXPECT_EQ(c.ValueText(c.Display(c.Value())), "33");
+    SimpleSlider p(0, &channel, 0, 1);
+    p.Scale = 100;
+    p.WholeNumbers = true;
+    EXPECT_EQ(p.ValueText(p.Display(p.Value())), "12%");
+}
+
 TEST(SliderGeometry, BoxAndTrackFollowTheWidthAndMode) {
     SimpleSlider s;
     s.Width = 60;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "script/script_engine.h"
+#include "comms/core/cio.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
@@ -436,6 +440,97 @@ TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {
     scene::AppScene.ModelShift = shift;
     voxel::MergeScaleAsked = 0;
     paint::GeneralPen::MeasureScale = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The English texts the program ships, by key, read from the file itself.
+std::map<std::string, std::string> ShippedEnglish() {
+    std::ifstream in(QUIL_SHIPPED_DATA_DIR "Languages/English.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> out;
+    for (size_t at = 0; (at = xml.find("<ID>", at)) != std::string::npos;) {
+        const size_t idEnd = xml.find("</ID>", at);
+        const size_t text = xml.find("<Text>", idEnd);
+        const size_t textEnd = xml.find("</Text>", text);
+        if (idEnd == std::string::npos || text == std::string::npos || textEnd == std::string::npos) break;
+        out[xml.substr(at + 4, idEnd - at - 4)] = xml.substr(text + 6, textEnd - text - 6);
+        at = textEnd;
+    }
+    return out;
+}
+
+// Windows > Popups names each of its entries once in the shipped English: the
+// channel panels and the pen's sliders of the same channel are told apart.
+TEST_F(BarMenus, ThePopupsMenuNamesEachEntryOnce) {
+    const std::map<std::string, std::string> english = ShippedEnglish();
+    ASSERT_GT(english.size(), 1000u);
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* windows = Menu("$MENU_Windows");
+    ASSERT_NE(windows, nullptr);
+    windows->SendEvent(ui::kEventBuildNow);
+    BaseWidget* popupsItem = Item(windows, "$Popups");
+    ASSERT_NE(popupsItem, nullptr);
+    const TextMenu* popups = nullptr;
+    for (BaseWidget* c : popupsItem->Children)
+        if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeTextMenu) popups = static_cast<TextMenu*>(c);
+    ASSERT_NE(popups, nullptr);
+    std::map<std::string, std::string> keyOfText;
+    for (const std::string& name : Items(popups)) {
+        const auto found = english.find(name.substr(1));
+        if (found == english.end()) continue;
+        const auto [at, fresh] = keyOfText.emplace(found->second, name);
+        EXPECT_TRUE(fresh) << "\"" << found->second << "\" names both " << at->second << " and " << name;
+    }
+    EXPECT_GT(keyOfText.size(), 20u);
+}
+
+// One English throughout: the shipped texts spell colour the British way
+// ("_color" as a file-name ending stays as written).
+TEST(ShippedTexts, OneSpellingOfColour) {
+    for (const auto& [key, text] : ShippedEnglish())
+        for (size_t at = 0; (at = text.find("olor", at)) != std::string::npos; ++at) {
+            if (at == 0 || (text[at - 1] != 'c' && text[at - 1] != 'C')) continue;
+            const bool ending = at >= 2 && text[at - 2] == '_';
+            EXPECT_TRUE(ending) << key << ": " << text;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// Help > Manual: a manual that is not installed is said so in a box (the
+// desktop's opener is not run); one that is there is handed to the opener.
+TEST_F(BarMenus, AMissingManualIsSaidSoInABox) {
+    const std::string program = testing_support::MakeTempDir("quil_manual_");
+    const std::string saved = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    {
+        testing_support::FakeDesktopOpener opener(program);
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ui::HelpCommand(0));
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_NE(answers.asked[0].find(program + "/Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
+            EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 12), "|READ_MANUAL");
+        }
+        EXPECT_FALSE(testing_support::PathExists(opener.Record()));
+        testing_support::PutFile(program, "Quillom-manual.pdf", "%PDF-1.4\n");
+        {
+            testing_support::ModalAnswers answers({1});
+            EXPECT_TRUE(ui::HelpCommand(0));
+            EXPECT_TRUE(answers.asked.empty());
+        }
+        EXPECT_NE(testing_support::WaitForRecord(opener.Record()).find("Quillom-manual.pdf"), std::string::npos);
+    }
+    comms::cIO::DefaultSource()->SetFolder(saved.c_str());
+    testing_support::RemoveTree(program);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "app/startup/app_main.h"
 #include "app/input/key_names.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/free_viewer.h"
@@ -956,6 +957,45 @@ TEST(TextureViewNavigation, TheLockCarriesThePensPatternsAlong) {
     }
     ui::LockScaleState = savedLock;
     view = savedView;
+}
+
+}  // namespace
+
+namespace {
+
+// Each item of the view menu turns the camera to its own side (the name the
+// status line shows for that direction) and frames the model, wherever the
+// pivot was left.
+TEST_F(NavCamera, EachStandardViewShowsItsSideAndFramesTheModel) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    for (int i = 0; i < 3; ++i) s.AddVertex(40.0f + float(i) * 4, -7.0f + float(i % 2) * 5, 12.0f + float(i) * 2);
+    for (int i = 0; i < 3; ++i) s.AddFaceCorner(0, s.AddCorner(scene::FaceCorner{uint32_t(i)}));
+    ASSERT_GT(s.Faces.Count(), 0);
+    const float k = s.DisplayScale;
+    const comms::cVec3 middle = (s.Bounds.min + s.Bounds.max) * (0.5f * k);
+    const struct {
+        int code;
+        const char* key;
+    } cases[] = {{1, "VIEW_FRONT"}, {2, "VIEW_BACK"}, {3, "VIEW_LEFT"},
+                 {4, "VIEW_RIGHT"}, {5, "VIEW_TOP"},  {6, "VIEW_BOTTOM"}};
+    const char* const statusKeys[6] = {"VIEW_TOP", "VIEW_BOTTOM", "VIEW_BACK", "VIEW_FRONT", "VIEW_RIGHT", "VIEW_LEFT"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        // A pivot far from the model, as a pick elsewhere leaves it.
+        camera.SetPivot(comms::cVec3(-300, 250, 90));
+        ui::SetStandardView(c.code);
+        const float dir[3] = {camera.forward.x, camera.forward.y, camera.forward.z};
+        const int axis = app::AxisViewIndex(dir);
+        ASSERT_GE(axis, 0);
+        EXPECT_STREQ(statusKeys[axis], c.key);
+        // The model's middle lies on the line of sight.
+        const comms::cVec3 toModel = middle - camera.params.eye;
+        EXPECT_GT(toModel.Dot(camera.forward), 0);
+        EXPECT_NEAR(toModel.Dot(camera.right), 0, 1e-2f * toModel.Length());
+        EXPECT_NEAR(toModel.Dot(camera.up), 0, 1e-2f * toModel.Length());
+    }
+    s.Clear(false);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
 #include "ui/kit/docking.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
@@ -1016,3 +1017,38 @@ TEST_F(LayerPanels, TheDocksComeBackInTheRoomThatShowedThem) {
     Frames(6);
     EXPECT_FALSE(shown());
 }
+
+namespace {
+
+// The Blending dock names the blend modes as the Layers dock's combos do;
+// the layer list keeps writing them as numbers.
+TEST_F(LayerPanels, TheBlendingDockNamesTheBlendModes) {
+    MakeLayers(2);
+    scene::OneLayerInfo* layer = S().GetLayerById(S().CurrentLayerId);
+    layer->ColorOp = 17;
+    layer->DepthOp = 3;
+    ui::CreateLayerDocks();  // the next frame rebuilds the Blending dock
+    Frames(1);
+    ASSERT_NE(ui::BlendingDock(), nullptr);
+    const struct {
+        const char* member;
+        const char* key;
+    } cases[] = {{"$OneLayerInfo::ColorOp", "Difference"}, {"$OneLayerInfo::DepthOp", "LOP_MAGNIFY"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        ui::BaseWidget* w = ui::BlendingDock()->FindChild(c.member, true);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->GetWidgetTypeId(), ui::kTypeComboBox);
+        auto* combo = static_cast<ui::ComboBox*>(w);
+        combo->SendEvent(ui::kEventPaint);
+        ASSERT_NE(combo->Display, nullptr);
+        EXPECT_EQ(combo->Display->Text, ui::GetLocalizedText(c.key));
+    }
+    _str text;
+    paint::SaveLayerListXml(S(), text);
+    const std::string xml = text.string.TextOr("");
+    EXPECT_NE(xml.find("<ColorOp>17</ColorOp>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<DepthOp>3</DepthOp>"), std::string::npos);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/ui/kit_fixture.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/hidden_items.h"
+#include "ui/kit/folders.h"
 #include "ui/kit/menus.h"
 #include "ui/menus/main_interface.h"
 #include "ui/options/option_values.h"
@@ -406,6 +409,42 @@ TEST_F(ToolsPanel, AModeWithAToolCopyGetsItsCopyMenu) {
     for (int i = voxel::VoxelExtensionCount(); i-- > 0;)
         if (voxel::VoxelExtensionAt(i) == brush) voxel::VoxelExtensionList.RemoveMember(i);
     voxel::InvalidateModeLists();
+}
+
+}  // namespace
+
+namespace {
+
+// The swatches show the pen's colours as they are: a panel widget's corners
+// times its colour must give the colour, not its square.
+TEST_F(ToolsPanel, TheSwatchesShowThePensColours) {
+    const float saved[2][4] = {{opt::GeneralPen.Color[0], opt::GeneralPen.Color[1], opt::GeneralPen.Color[2], 1},
+                               {opt::GeneralPen.Color2[0], opt::GeneralPen.Color2[1], opt::GeneralPen.Color2[2], 1}};
+    // Pen colours hold blue first.
+    const float primary[3] = {20 / 255.0f, 120 / 255.0f, 230 / 255.0f};
+    const float secondary[3] = {200 / 255.0f, 90 / 255.0f, 20 / 255.0f};
+    std::copy(primary, primary + 3, opt::GeneralPen.Color);
+    std::copy(secondary, secondary + 3, opt::GeneralPen.Color2);
+    Build(kGridRoom);
+    std::vector<uint32_t> shown;
+    for (BaseWidget* c : panel_->Children) {
+        auto* p = dynamic_cast<PanelWidget*>(c);
+        if (!p || p->Dead) continue;
+        p->SendEvent(kEventPaint);
+        for (uint32_t corner : p->Corners) shown.push_back(ModulateColour(corner, p->Colour));
+    }
+    // The kit's multiply (a x b / 256 a byte) may take one level off.
+    auto has = [&](uint32_t c) {
+        return std::any_of(shown.begin(), shown.end(), [c](uint32_t s) {
+            for (int k = 0; k < 24; k += 8)
+                if (std::abs(int(s >> k & 0xFF) - int(c >> k & 0xFF)) > 1) return false;
+            return true;
+        });
+    };
+    EXPECT_TRUE(has(0xFFE67814u));  // 230, 120, 20
+    EXPECT_TRUE(has(0xFF145AC8u));  // 20, 90, 200
+    std::copy(saved[0], saved[0] + 3, opt::GeneralPen.Color);
+    std::copy(saved[1], saved[1] + 3, opt::GeneralPen.Color2);
 }
 
 }  // namespace
