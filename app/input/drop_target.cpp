@@ -237,7 +237,8 @@ bool DownloadProgress(int bytes) {
 
 void ShowNonPictureWarning() {
     if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
-    ui::ShowModalDialog("NON_PICTURE_WARNING", " ", ui::DialogButtonsOk, 0);
+    // The message stands in the caption bar over an empty text.
+    ui::ShowModalDialog(" ", "NON_PICTURE_WARNING", ui::DialogButtonsOk, 0);
 }
 
 void ResetDropState() {

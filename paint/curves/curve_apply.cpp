@@ -65,6 +65,14 @@ float PlaneWeight(const PaintTarget& t) {
     return (1 - freeze) * CurrentPen->Depth(t.PenX, t.PenY, 0);
 }
 
+// The strip length ratio of the current pen: a strip pen is as long as its
+// picture's aspect times its radius; 1 without a strip pen (or for a picture
+// that gives no usable aspect).
+float StripLengthRatio() {
+    const float q = CurrentStripIndex > 0 && CurrentStrip ? CurrentStrip->GetAspect() : 1.0f;
+    return q > 0 && std::isfinite(q) ? q : 1.0f;
+}
+
 }  // namespace
 
 float CurveSetPlaneCallback(float, void* record, float, float) {
@@ -134,11 +142,10 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
     const double dt = 1.0 / double(n);
     uint32_t seed = 178965;
     int counter = 0;
-    // Pen lengths: a strip pen is as long as its picture's height over width
-    // times its radius.
-    float penLength = 1;
-    if (CurrentStripIndex > 0 && CurrentStrip) penLength = CurrentStrip->GetAspect();
-    if (!(penLength > 0) || !std::isfinite(penLength)) penLength = 1;
+    const float penLength = StripLengthRatio();
+    // The pen's depth gives the dabs its sign; the profile's own sign and the
+    // jitter act on top of it.
+    const float sign = ui::opt::GeneralPen.DeepDegree > 0 ? 1.0f : -1.0f;
     cVec3 previous = CurvePointAt(0);
     for (double t = 0; t < 1.00001 && int(dabs.size()) <= kMaxCurveDabs;) {
         ++counter;
@@ -158,7 +165,8 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
         d.side = Unit(cVec3::Cross(d.tangent, d.direction));
         d.position = CurvePointAt(tc) + d.side * (rs * CurveFlip * u[0] * CurvePosJitter);
         t += dt * (1 + u[1] * CurveSpacingJitter);
-        d.depth = m[4] * CurveDepthModulator / r * (1 + u[2] * CurveDepthJitter) / (CurveRadiusModulator + 0.0001f);
+        d.depth = sign * m[4] * CurveDepthModulator / r * (1 + u[2] * CurveDepthJitter) /
+                  (CurveRadiusModulator + 0.0001f);
         d.radius = rs * (1 + u[3] * CurveRadiusJitter);
         d.rotation = u[4] * CurveRotJitter;
         d.paints = r != 0 && std::isfinite(d.depth) && std::isfinite(d.radius) && d.radius != 0;
@@ -178,7 +186,7 @@ void CurveTool::StampAlongCurve() {
     Stroke.PrevPressure = 1;
     const PointOperation op = CurveVertexOperation();
     const std::vector<CurveDab> dabs = PlanDabs();
-    const float savedDeep = pen.DeepDegree, sign = pen.DeepDegree > 0 ? 1.0f : -1.0f;
+    const float savedDeep = pen.DeepDegree;
     const float savedRadius = pen.PenRadius, savedRotation = pen.PenRotation, savedOpacity = pen.ColorOpacity;
     BasicPenShape* savedPen = CurrentPen;
     const float savedTravel = Stroke.StripOffset;
@@ -209,7 +217,7 @@ void CurveTool::StampAlongCurve() {
             s.PlacePenAtUV(u, v);
         }
         s.PenHit.Point = hit;
-        pen.DeepDegree = sign * std::fabs(d.depth);
+        pen.DeepDegree = d.depth;
         pen.PenRadius = d.radius;
         pen.PenRotation = savedRotation + d.rotation;
         pen.ColorOpacity = savedOpacity * CurveOpacityModulator;
@@ -561,8 +569,7 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
 
     const int layerId = s.CurrentLayerId;
     scene::OneLayerInfo* info = s.GetLayerById(layerId);
-    // The pen's strip length ratio: 1 for the pens there are.
-    const float q = 1;
+    const float q = StripLengthRatio();
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     const float d0 = pen.DeepDegree;
     const bool specularOn = ui::opt::EnableChannels[3];

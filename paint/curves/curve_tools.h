@@ -84,6 +84,8 @@ struct CurveDab {
     float t = 0;
     int counter = 0;
     comms::cVec3 position{0, 0, 0}, direction{0, 0, 0}, tangent{0, 0, 0}, side{0, 0, 0};
+    // depth: the pen depth the dab paints with, the pen's sign times the
+    // profile's (jittered) depth.
     float radius = 0, depth = 0, rotation = 0;
     // The stroke travel this dab adds, in pen lengths: the distance from the
     // previous painting dab over the radius, over the strip pen's length

@@ -39,6 +39,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "ui/options/recent_files.h"
+#include "ui/options/small_routines.h"
 #include "ui/options/texture_files.h"
 
 namespace scene {
@@ -576,6 +577,8 @@ void PaintScene::PlaceModel(const PaintScene* source, bool centre) {
 }
 
 bool PaintScene::ImportModel(PaintScene* source, const char* path) {
+    // An autosave does not fall due right after a model was opened.
+    ui::RestartAutosaveTimer();
     AddRecentImport("(dp)", path);
     Clear(this != &AppScene);
     Notes() = LeftOutNotes();

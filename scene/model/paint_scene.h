@@ -130,6 +130,8 @@ struct FacePatch {
     uint8_t DrawFlag = 0;
     uint8_t MarkerU = 128;     // sampled micro-vertex; not below Width means none
     uint8_t MarkerV = 128;
+    // (The record has no fourth byte after the markers: no code reads or
+    // stores one, so a value kept there would be state without a use.)
     int Cell[3] = {0, 0, 0};   // fine cell of the face's centroid
     PatchMicroVertex* MicroVertices = nullptr;  // Width x Height records
     FaceTexelList* TexelList = nullptr;         // texels of the render target's grid

@@ -68,11 +68,13 @@ void UpdateVolumeSymmetryPlane() {
         return;
     }
     clip.Active = true;
-    cVec3 centre = clip.BrushCentre;
-    volume->WorldToVolume(centre);
-    if ((centre - paint::SymmetryCentre).Dot(normal) > 0) normal = -normal;
+    // The volume's dab callbacks run with the pen points already taken into
+    // the volume's space.
+    if ((paint::Stroke.CurPoint - paint::SymmetryCentre).Dot(normal) > 0) normal = -normal;
     clip.Normal = normal;
-    clip.HalfRadius = clip.BrushRadius / 2.0f / (volume->scale != 0 ? volume->scale : 1.0f);
+    float half = paint::PenRadius / 2.0f;
+    volume->WorldLengthToVolume(half);
+    clip.HalfRadius = half;
 }
 
 int CountScenePolygons() { return AppScene.Faces.Count() + io::CountVolumeTriangles(); }

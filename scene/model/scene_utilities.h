@@ -61,9 +61,11 @@ void VolumeTreeHook();
 // The twelve edges of an axis-aligned box as world lines of one colour.
 void DrawBoxEdges(const comms::cBounds& box, uint32_t colour);
 // DrawBoundingBox: scene_render.h.
-// Prepares the symmetry clip plane for a voxel brush on the current volume
-// (volume space, half radius in volume units); off without a mirror axis or
-// a current volume.
+// Prepares the symmetry clip plane for a voxel brush on the current volume:
+// off without a mirror axis or a current volume; else the normal of the
+// highest mirror axis, turned so that the pen point (volume space, as the
+// dab callbacks see it) lies on its non-positive side, and half the pen
+// radius in volume units.
 void UpdateVolumeSymmetryPlane();
 
 }  // namespace scene

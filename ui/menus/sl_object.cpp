@@ -120,7 +120,9 @@ AddIndexMember(&Topology, "SL_Topology", "MESH_TOPO");
 AddIndexMember(&WireframeResolutionX, "SL_WireResX", "WIRE_RESSLA");
 AddIndexMember(&WireframeResolutionY, "SL_WireResY", "WIRE_RESSLA");
 AddIndexMember(&MeshResolutionX, "SL_TexResX", "MESH_RESSLA");
-QUIL_DELIMITER("SL_End");
+// The caption row below the resolutions; a row, not a value.
+SetPendingNoSave();
+QUIL_DELIMITER("MeshResolutionY");
 QUIL_MEMBERS_END
 
 SLMapParams& SLMapSettings() {

@@ -145,6 +145,10 @@ int FindGpuDabCells(VolumeObject& volume, DabFunction function, const DabBox& da
     return touched.Count();
 }
 
+// The second batch of the extrude, pinch and shift kernels is their source:
+// it holds the stroke-start state, as the CPU dabs of those kinds read the
+// backup copies. Reading the live samples here would let each dab of a
+// stroke feed on the last one's result, and the two paths would disagree.
 void FillGpuBatchSamples(VolumeObject& volume, int first, int count) {
     BrushDevice& d = Device();
     if (!d.staging || first < 0 || count <= 0 || first + count > kStagingRecords) return;

@@ -177,7 +177,10 @@ void UpdateCellMeshesFromBatch(VolumeObject& volume, const ExtractionResult& res
         }
         volume.MarkCellChanged(r.x, r.y, r.z, true, false);
     }
-    // Level 0 of the octree: the new mesh bounds.
+    // Level 0 of the octree: the new mesh bounds, after every extraction.
+    // It is never skipped, not even for tools that pick on the stroke-start
+    // surface: the dab gathers and the live picks descend the octree, and
+    // boxes left from before the extraction would hide the new surface.
     for (int i = 0; i < n; ++i) {
         const CuRawCell& r = records[i];
         VoxelCell* cell = volume.FindCell(r.x, r.y, r.z);

@@ -256,7 +256,8 @@ int VolumeObject::MergeMesh(comms::PolyMesh& mesh, const cMat4& meshToWorld, int
         if (s > kBigMergeSize) {
             const std::string text =
                 FormatOneNumber(ui::GetLocalizedText("BigMeshMerging"), MergeSizeMillions(s));
-            if (ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsYesNo, 0) == 2) return 2;
+            // The question stands in the caption bar over an empty text.
+            if (ui::ShowModalDialog(" ", text.c_str(), ui::DialogButtonsYesNo, 0) == 2) return 2;
         }
     }
     // 2., 3. One merge per symmetry copy, always from the kept placement.

@@ -303,7 +303,9 @@ bool PairFitStep(FitExt* fit, bool preview) {
         if (layer->volume && layer->volume != CurrentVolume) SetCurrentBranch(layer, false);
         MoveSubtree(layer, L);
     }
-    // A fit that only scales goes on while the scale still changes.
+    // A fit that only scales goes on while the scale still changes: pairs
+    // that ask for a pure scaling move nothing and turn nothing, so without
+    // this the fit would stop after its first 1% step.
     return T.Length() > 0.0005f || angle > 0.0001f || (scaling && std::fabs(s - 1.0f) > 0.0001f);
 }
 

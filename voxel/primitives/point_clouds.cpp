@@ -49,6 +49,9 @@ bool MeshBasedCloud::Open(const char* path) {
     return mesh_ != nullptr;
 }
 
+// Every vertex is delivered, the last one too (stopping one short would drop
+// the last point of every cloud, and a one-vertex file would give nothing);
+// the progress counts the points delivered, so it reaches 100 with the last.
 bool MeshBasedCloud::Next(comms::cVec3& point) {
     if (!mesh_ || next_ >= mesh_->positions.count) return false;
     point = mesh_->positions[next_++];

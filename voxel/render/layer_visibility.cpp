@@ -330,7 +330,10 @@ void InvertPoseOfVolume(VolumeObject& v) {
 }
 
 // The volumes of the step, by id, so that undo inverts the same volumes
-// whatever is selected then.
+// whatever is selected then: an undo that inverted the volumes current at
+// undo time would leave these inverted and turn another volume's selection
+// over. A step without the list (none is written so now) takes the current
+// volume.
 void WriteTargets(BinStream& s, const std::vector<VolumeObject*>& volumes) {
     s.WriteDWORD(int(volumes.size()));
     for (VolumeObject* v : volumes) s.WriteDWORD(v->volumeId);

@@ -50,6 +50,7 @@ struct ClayBlendParams {
 struct ClayDabSteps {
     float detailFactor = 15;      // k: target edge = R / s / (k * Detail + 1)
     bool freeScratch = false;     // frees the debug scratch lists first
+    bool smudgeSymmetry = false;  // sets up the mirror plane of the smudge move first
     bool flipAfterBuild = true;   // flip pass (with collapses) after the build
     bool earlySmooth = false;     // smoothing 1 - Smoothing before the refinement
     bool relaxEachStep = true;    // relaxation after every refinement step

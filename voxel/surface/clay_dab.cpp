@@ -7,6 +7,7 @@
 #include "paint/pens/general_pen.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/screen_overlays.h"
+#include "scene/model/scene_utilities.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/smoothing.h"
@@ -105,6 +106,7 @@ void RunClayDab(ClayBrush& brush) {
     const float edge = ClayTargetEdge(penRadius, volume->scale, steps.detailFactor, detail);
 
     if (steps.freeScratch) FreeVoxelTempBuffers();
+    if (steps.smudgeSymmetry) scene::UpdateVolumeSymmetryPlane();
     CellTriSet set;
     SurfaceEditMesh mesh;
     set.GatherCells(*volume, ClayGatherMargin());

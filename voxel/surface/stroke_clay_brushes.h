@@ -94,7 +94,7 @@ public:
     bool CanInvertAction() override { return false; }
     ClayDabSteps DabSteps() const override {
         ClayDabSteps s;
-        s.detailFactor = 30, s.flipAfterBuild = false, s.equalize = true, s.lateSmooth = true;
+        s.detailFactor = 30, s.smudgeSymmetry = true, s.flipAfterBuild = false, s.equalize = true, s.lateSmooth = true;
         s.lateBase = 0.99f, s.lateSlope = 0.2f, s.actionKind = 7;
         return s;
     }

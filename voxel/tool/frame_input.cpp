@@ -397,6 +397,8 @@ void RunModeDabs(const FrameStroke& st, const VoxelFrameMemory& mem, DabFrame& f
         f.pressure2 = s.PrevPressureScale;
     }
     f.operation = mode;
+    // The step that records this stroke lets its extension finish it.
+    VoxelStrokePending = true;
     if (st.ext) {
         st.ext->ApplyDab();
         const int substitute = st.ext->EmulatedMode();

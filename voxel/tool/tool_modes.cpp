@@ -219,6 +219,10 @@ bool& SurfaceToolsNoticeShown() {
     return shown;
 }
 
+// The notice is pending once per run: the flag is set at start and nothing
+// sets it again, so it shows at most once; hints off silences it as it does
+// the tool's other hints. The mode switch calls it only when the work has
+// just turned to the voxel surfaces.
 void ShowSurfaceToolsNotice() {
     bool& shown = SurfaceToolsNoticeShown();
     if (shown || ui::opt::DontShowSurfaceHint || !ui::opt::ShowHints) return;

@@ -18,6 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "paint/strokes/surface_ops.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -379,6 +380,46 @@ TEST(CurveDabs, RowOfDabsAndItsRepeatableJitter) {
     none = tool.PlanDabs();
     ASSERT_EQ(none.size(), 2u);
     EXPECT_FALSE(none[0].paints);
+}
+
+// Each dab paints with the pen's sign times the profile's depth: a profile
+// that digs digs under a raising pen and raises under a digging one, and a
+// depth jitter above 1 turns some dabs over.
+TEST(CurveDabs, TheDabDepthKeepsTheProfilesSign) {
+    JitterReset reset;
+    float& pen = ui::opt::GeneralPen.DeepDegree;
+    const float savedPen = pen;
+    struct Case {
+        float pen, profile, jitter;
+        int positive, negative;  // dabs of each sign (-1: some)
+    } cases[] = {
+        {0.5f, 1, 0, 9, 0},
+        {0.5f, -1, 0, 0, 9},
+        {-0.5f, 1, 0, 0, 9},
+        {-0.5f, -1, 0, 9, 0},
+        {0.5f, 1, 3, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pen << " " << c.profile << " " << c.jitter);
+        paint::CurveTool tool;
+        tool.InsertPoint(0, cVec3(0, 0, 0), cVec3(0, 0, -1), 1, c.profile);
+        tool.InsertPoint(1, cVec3(8, 0, 0), cVec3(0, 0, -1), 1, c.profile);
+        tool.Rebuild();
+        pen = c.pen;
+        paint::CurveDepthJitter = c.jitter;
+        const std::vector<paint::CurveDab> dabs = tool.PlanDabs();
+        ASSERT_EQ(dabs.size(), 9u);
+        int positive = 0, negative = 0;
+        for (const paint::CurveDab& d : dabs) (d.depth > 0 ? positive : negative)++;
+        if (c.positive >= 0) {
+            EXPECT_EQ(positive, c.positive);
+            EXPECT_EQ(negative, c.negative);
+        } else {
+            EXPECT_GT(positive, 0);
+            EXPECT_GT(negative, 0);
+        }
+    }
+    pen = savedPen;
 }
 
 // A strip pen twice as long as it is wide.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "paint/layers/layers.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/surface_ops.h"
 #include "paint/curves/curve_tools.h"
 #include "scene/file/undo_store.h"
@@ -109,6 +111,27 @@ TEST_F(CurveOnVolumes, BandPaintsTheVerticesNearTheCurveOnly) {
     // The far cell is not touched: no backup copy, no change mark.
     EXPECT_EQ(v->FindCell(1, 0, 0)->backup, nullptr);
     EXPECT_EQ(Dirty(*v, 1, 0, 0), 0u);
+}
+
+// A strip pen twice as long as wide: along the band the vertices count in
+// pen lengths, as the curve's dabs on the model do.
+TEST_F(CurveOnVolumes, AStripPenScalesTheDistanceAlongTheBand) {
+    struct LongStrip : paint::BasicPenShape {
+        float GetAspect() override { return 2.0f; }
+    } strip;
+    paint::BasicPenShape* savedStrip = paint::CurrentStrip;
+    const int savedIndex = paint::CurrentStripIndex;
+    paint::CurrentStrip = &strip;
+    paint::CurrentStripIndex = 1;
+    VoxTreeBranch* branch = StripVolume();
+    VolumeObject* v = branch->volume;
+    Curve(1);
+    tool.ApplyToVolumeSurface(branch, v->volumeToWorld, RecordRed);
+    paint::CurrentStrip = savedStrip;
+    paint::CurrentStripIndex = savedIndex;
+    ASSERT_EQ(g_calls.size(), 14u);
+    for (const VertexCall& c : g_calls)
+        EXPECT_NEAR(c.along, c.mesh->vertices[c.vertex].position[0] / 2, 1e-3f) << c.vertex;
 }
 
 TEST_F(CurveOnVolumes, ZeroWidthAndFarCurvesLeaveTheVolume) {

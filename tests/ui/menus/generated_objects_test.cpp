@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "ClassEngine/xmlnode.h"
 #include "comms/core/image.h"
 #include "paint/strokes/pattern_image.h"
 #include "scene/model/layer_info.h"
@@ -149,6 +151,22 @@ TEST(ImagePlane, CancelAndTheSaveQuestionLeaveTheSceneAlone) {
     EXPECT_EQ(scene::AppScene.Faces.Count(), 1);
     scene::AppScene.Faces.Free();
     scene::ClearUndoStore();
+}
+
+// The map record's members in order; its last row is a caption row that an
+// XML save leaves out.
+TEST(SLObject, MapRecordMembersEndWithACaptionRowThatIsNotSaved) {
+    ui::SLMapParams p;
+    p.RegisterMembers();
+    std::string names;
+    for (int i = 0; i < p.GetMemberCount(); ++i) names += std::string(i ? " " : "") + p.GetMemberEntry(i)->name;
+    EXPECT_EQ(names, "SL_MapName SL_ColorTex SL_Topology SL_WireResX SL_WireResY SL_TexResX MeshResolutionY");
+    XmlNode tree;
+    p.SaveToXml(&tree, &p, nullptr);
+    std::string saved;
+    for (int i = 0; i < tree.ChildCount(); ++i) saved += std::string(i ? " " : "") + tree.Child(i)->GetTag();
+    EXPECT_EQ(saved.find("MeshResolutionY"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SL_TexResX"), std::string::npos) << saved;
 }
 
 TEST(SLObject, GridSizesFromTheSettingsAndTheMap) {

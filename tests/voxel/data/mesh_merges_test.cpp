@@ -108,7 +108,7 @@ TEST_F(MeshMerges, BigMeshAsksAndARefusalMergesNothing) {
     testing_support::ModalAnswers answers({2});
     EXPECT_EQ(v->MergeMesh(square, cMat4::Identity, 0, false, false, 0, -1), 2);
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_EQ(answers.asked[0], "About 8 million polygons, 100% sure? %s| ");
+    EXPECT_EQ(answers.asked[0], " |About 8 million polygons, 100% sure? %s");
     ui::ResetTextTables();
     EXPECT_EQ(v->cells.NodesInUse(), 0);
     EXPECT_EQ(square.positions[2].x, float(std::sqrt(3800000.0)));
@@ -142,7 +142,7 @@ TEST_F(MeshMerges, PenMergeAsksOnceAboutABigMesh) {
         answers.onAsk = [&](const std::string&) { sheet.polygons.count = 0; };
         const bool held = MergeWithPen(*v, &sheet, false, false);
         ASSERT_EQ(answers.asked.size(), 1u) << answer;
-        EXPECT_EQ(answers.asked[0], "About 5 million polygons?| ");
+        EXPECT_EQ(answers.asked[0], " |About 5 million polygons?");
         EXPECT_EQ(held, answer == 2);
     }
     ui::ResetTextTables();

@@ -21,6 +21,7 @@
 #include "voxel/core/cell_set.h"
 #include "voxel/settings/smooth_extension.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/strokes/symmetry_clip.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/general_brush.h"
 #include "voxel/surface/stroke_clay_brushes.h"
@@ -209,6 +210,47 @@ TEST_F(ClayDab, TheStrokeBrushesKeepTheBallClosedAndFinite) {
             EXPECT_GT(moved, 0);
             CommitVolumeBackups();
         }
+}
+
+// Before its gather SmudgeClay turns the mirror plane of the last active
+// axis away from the pen and keeps half the pen radius for its move.
+TEST_F(ClayDab, SmudgeClaySetsUpTheMirrorPlaneFirst) {
+    struct Case {
+        int flags;
+        cVec3 pen;
+        bool active;
+        cVec3 normal;
+    };
+    const Case cases[] = {
+        {1, cVec3(2, 0, 0), true, cVec3(-1, 0, 0)},
+        {1, cVec3(-2, 0, 0), true, cVec3(1, 0, 0)},
+        {1 | 2, cVec3(0, 3, 0), true, cVec3(0, -1, 0)},
+        {0, cVec3(2, 0, 0), false, cVec3(0, 0, 0)},
+    };
+    SmudgeClay smudge;
+    NewBall();
+    paint::PenRadius = 3.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        paint::SymmetryFlags = c.flags;
+        paint::SymmetryMode = -1;  // the plain pass only
+        paint::SymmetryCentre.Set(0, 0, 0);
+        paint::SymmetryClip.Active = !c.active;
+        paint::SymmetryClip.HalfRadius = 0;
+        paint::Stroke.CurPoint = c.pen;
+        DabOnTop(3.0f);
+        smudge.ApplyDab();
+        EXPECT_EQ(paint::SymmetryClip.Active, c.active);
+        if (!c.active) continue;
+        EXPECT_EQ(paint::SymmetryClip.Normal.x, c.normal.x);
+        EXPECT_EQ(paint::SymmetryClip.Normal.y, c.normal.y);
+        EXPECT_FLOAT_EQ(paint::SymmetryClip.HalfRadius, 1.5f);
+    }
+    CommitVolumeBackups();
+    paint::SymmetryFlags = 0;
+    paint::SymmetryMode = 0;
+    paint::SymmetryClip.Active = false;
+    paint::Stroke.CurPoint.Set(0, 0, 0);
 }
 
 TEST_F(ClayDab, TheSmoothingDabSmoothsTheSurfaceUnderIt) {

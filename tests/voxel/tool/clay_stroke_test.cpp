@@ -82,6 +82,30 @@ protected:
         scene::UndoStore() = scene::UndoStoreState{};
         SurfaceScene::TearDown();
     }
+    // The pen moved across the top of the ball while the button is held;
+    // the frame turns that step of the stroke into its dabs.
+    static void StrokeOverTheTop(float top) {
+        paint::StrokeState& stroke = paint::Stroke;
+        const paint::StrokeState kept = stroke;
+        stroke.PrevPoint = stroke.RefPoint = cVec3(-0.2f, -0.2f, top);
+        stroke.CurPoint = cVec3(0.8f, -0.2f, top);
+        stroke.Radius = stroke.PrevRadius = stroke.MaxRadius = 3.0f;
+        stroke.PenNormal = stroke.PrevPenNormal = cVec3(0, 0, 1);
+        scene::CurrentPaintScene->PenHit.Hit = 1;
+        scene::CurrentPaintScene->PenHit.Point = stroke.CurPoint;
+        // (No paint-room stroke is open, so the dabs are not snapped onto the
+        // shown scene, which this test does not draw.)
+        app::PaintRoom().strokeActive = false;
+        // No tablet pressure in this test: the depth follows the slider alone.
+        const bool depthByPressure = paint::AllowDepthVariation;
+        paint::AllowDepthVariation = false;
+        app::SetHeldLeftButton(true);
+        GetVoxelTool().ProcessInput();
+        app::SetHeldLeftButton(false);
+        paint::AllowDepthVariation = depthByPressure;
+        EXPECT_GT(paint::DabList.Dabs.Count(), 0);
+        stroke = kept;
+    }
     scene::SurfacePick pick;
     float keptDepth = 0, keptRadius = 0;
 };
@@ -106,28 +130,7 @@ TEST_F(ClayStroke, BuildClayRaisesTheSurfaceAndUndoPutsItBack) {
     GetVoxelTool().SelectMode(brush->ModeId, false);
     ASSERT_EQ(CurrentVoxExtension, brush);
 
-    // The pen moved across the top of the ball while the button is held;
-    // the frame turns that step of the stroke into its dabs.
-    paint::StrokeState& stroke = paint::Stroke;
-    const paint::StrokeState kept = stroke;
-    stroke.PrevPoint = stroke.RefPoint = cVec3(-0.2f, -0.2f, top);
-    stroke.CurPoint = cVec3(0.8f, -0.2f, top);
-    stroke.Radius = stroke.PrevRadius = stroke.MaxRadius = 3.0f;
-    stroke.PenNormal = stroke.PrevPenNormal = cVec3(0, 0, 1);
-    scene::CurrentPaintScene->PenHit.Hit = 1;
-    scene::CurrentPaintScene->PenHit.Point = stroke.CurPoint;
-    // (No paint-room stroke is open, so the dabs are not snapped onto the
-    // shown scene, which this test does not draw.)
-    app::PaintRoom().strokeActive = false;
-    // No tablet pressure in this test: the depth follows the slider alone.
-    const bool depthByPressure = paint::AllowDepthVariation;
-    paint::AllowDepthVariation = false;
-    app::SetHeldLeftButton(true);
-    GetVoxelTool().ProcessInput();
-    app::SetHeldLeftButton(false);
-    paint::AllowDepthVariation = depthByPressure;
-    EXPECT_GT(paint::DabList.Dabs.Count(), 0);
-    stroke = kept;
+    StrokeOverTheTop(top);
 
     const CellsSnapshot after = Snapshot(*v);
     ASSERT_FALSE(after == before);
@@ -139,6 +142,29 @@ TEST_F(ClayStroke, BuildClayRaisesTheSurfaceAndUndoPutsItBack) {
     EXPECT_TRUE(Snapshot(*v) == before);
     scene::RedoStep();
     EXPECT_TRUE(Snapshot(*v) == after);
+}
+
+// The step written after a stroke lets the brush finish its stroke on every
+// volume the stroke changed, once; a step written without a stroke since
+// finishes nothing.
+TEST_F(ClayStroke, TheStepAfterAStrokeFinishesItOnce) {
+    struct FinishingClay : BuildClay {
+        std::vector<VolumeObject*> finished;
+        void FinishStroke(VolumeObject* volume) override { finished.push_back(volume); }
+    } brush;
+    VolumeObject* v = NewSurfaceVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    PolygoniseField(*v, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
+    BuildOctree(*v);
+    CurrentVoxExtension = &brush;
+    StrokeOverTheTop(0.1f + 5.5f);
+    ASSERT_EQ(v->changedMark, 1);
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(brush.finished, std::vector<VolumeObject*>{v});
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(brush.finished.size(), 1u);
+    CurrentVoxExtension = nullptr;
 }
 
 }  // namespace
