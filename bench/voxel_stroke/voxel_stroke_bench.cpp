@@ -190,16 +190,19 @@ std::string CheckLargeGrow(float radius, float& raised) {
     return "";
 }
 
+// The check above on the case's threads, the case skipped with what failed.
+bool LargeGrowHolds(benchmark::State& state, tbb::task_arena& arena, float radius, float& raised) {
+    std::string failed;
+    arena.execute([&] { failed = CheckLargeGrow(radius, raised); });
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
+    return failed.empty();
+}
+
 void BM_GrowDabOnMillionTriangles(benchmark::State& state) {
     const float radius = float(state.range(0));
     tbb::task_arena arena(kThreads);
-    std::string failed;
     float raised = 0;
-    arena.execute([&] { failed = CheckLargeGrow(radius, raised); });
-    if (!failed.empty()) {
-        state.SkipWithError(failed.c_str());
-        return;
-    }
+    if (!LargeGrowHolds(state, arena, radius, raised)) return;
     std::unique_ptr<VolumeObject> v;
     arena.execute([&] { v = LargeSphere(); });
     const int32_t triangles = v->TriangleCount();
@@ -267,6 +270,8 @@ BENCHMARK(BM_PeerVdbSphereUnionOnMillionTriangles)->Arg(32)->Arg(64)->Iterations
 void BM_GrowDragFrameOnMillionTriangles(benchmark::State& state) {
     const float radius = float(state.range(0));
     tbb::task_arena arena(kThreads);
+    float raised = 0;
+    if (!LargeGrowHolds(state, arena, radius, raised)) return;
     std::unique_ptr<VolumeObject> v;
     arena.execute([&] { v = LargeSphere(); });
     int i = 0, cells = 0;
