@@ -1029,9 +1029,18 @@ bool CsgWork::Retriangulate() {
 
 bool CsgWork::Seeds() {
     Stage stage("Phase2");
+    // Slivers of the cut are not examined: their side vectors say little.
+    // What counts as short is judged against the cut segments alone; with
+    // the pieces of long uncut edges in the mean, whole runs of a fine cut
+    // across a large face went unexamined and their sides unlabelled.
     double total = 0;
-    for (const CsgSegment& s : segments) total += (NodePosition(s.node1) - NodePosition(s.node0)).Length();
-    const double threshold = segments.empty() ? 0 : total / double(segments.size()) / 10.0;
+    int cuts = 0;
+    for (const CsgSegment& s : segments) {
+        if (!s.isCut) continue;
+        total += (NodePosition(s.node1) - NodePosition(s.node0)).Length();
+        ++cuts;
+    }
+    const double threshold = cuts == 0 ? 0 : total / double(cuts) / 10.0;
     struct Entry {
         int triangle, side;
         cVec3 vector, normal;
