@@ -186,7 +186,6 @@ TEST(MeshBooleanTable, ClosedOnTheOperandsWithTheirVolumeAtEverySize) {
             EXPECT_TRUE(ok) << what;
             if (!ok) continue;
             const Measure m = Measured(out, {&a, &b});
-            if (getenv("QB_PRINT")) printf("%-20s %8d open %d offset %.3g volume %.6f\n", c.name.c_str(), int(size), m.openEdges, m.worstOffset / Diagonal(a, b), m.volume / (c.volume * size * size * size) - 1);
             const double volume = c.volume * size * size * size;
             EXPECT_EQ(m.openEdges, 0) << what;
             EXPECT_LT(m.worstOffset, 2e-4 * Diagonal(a, b)) << what;
