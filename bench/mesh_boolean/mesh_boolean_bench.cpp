@@ -4,7 +4,8 @@
 // predicates), per union: two finely split boxes (the second one moved off
 // the first one's planes, and also turned), and two spheres (closed
 // latitude-longitude meshes, the second one turned and moved off the first
-// one's axes). The "failed" counter counts the unions given up.
+// one's axes). The "failed" counter counts the unions given up. Before the
+// timing, the program's union is checked: closed, with the volume it should have.
 
 #include <benchmark/benchmark.h>
 
@@ -166,9 +167,35 @@ double Volume(const comms::PolyMesh& m) {
     return v;
 }
 
+// The volume the union must have: the boxes' one exactly (the overlap of
+// the two is 1.3 x 1.39 x 1.47); for the turned boxes and the spheres the
+// one CGAL's corefinement gives (BM_PeerCgalCorefineUnion, written here so
+// that the check holds without CGAL too).
+constexpr double kUnionVolume[3] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558};
+
+// The union is closed and holds the volume it should, or the benchmark
+// stops with the reason.
+bool UnionIsRight(benchmark::State& state, int kind, const Operands& o) {
+    comms::PolyMesh result;
+    if (!scene::BuildBoolean(result, o.a, o.b, 0)) {
+        state.SkipWithError("the union failed");
+        return false;
+    }
+    if (OpenEdges(result) != 0) {
+        state.SkipWithError("the union has open edges");
+        return false;
+    }
+    if (std::fabs(Volume(result) - kUnionVolume[kind]) > 1e-3 * kUnionVolume[kind]) {
+        state.SkipWithError("the union's volume is off by more than 0.1 %");
+        return false;
+    }
+    return true;
+}
+
 void BM_Union(benchmark::State& state) {
     const int kind = int(state.range(0));
     const Operands& o = TheOperands(kind);
+    if (!UnionIsRight(state, kind, o)) return;
     bench_support::SectionClock clock;
     int triangles = 0, failed = 0, open = 0;
     double volume = 0;
