@@ -114,10 +114,11 @@ struct Operands {
     comms::PolyMesh a, b;
 };
 
-// 0: boxes moved apart, 1: boxes turned, 2: spheres.
+// 0: boxes moved apart, 1: boxes turned, 2: spheres, 3: a sphere and a
+// box of two triangles a face, which its curve of cut crosses many times.
 const Operands& TheOperands(int kind) {
-    static Operands operands[3];
-    static bool made[3] = {};
+    static Operands operands[4];
+    static bool made[4] = {};
     Operands& o = operands[kind];
     if (!made[kind]) {
         made[kind] = true;
@@ -125,15 +126,18 @@ const Operands& TheOperands(int kind) {
         if (kind < 2) {
             Box(o.a, cVec3(0, 0, 0), cVec3(2, 2, 2), kQuads, 0);
             Box(o.b, cVec3(0.7f, 0.61f, 0.53f), cVec3(2.7f, 2.61f, 2.53f), kQuads, kind == 1 ? 0.3f : 0.0f);
-        } else {
+        } else if (kind == 2) {
             Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
             Sphere(o.b, cVec3(0.83f, 0.21f, 0.13f), 0.9f, 0.37f);
+        } else {
+            Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
+            Box(o.b, cVec3(0.3f, -0.4f, -0.35f), cVec3(1.4f, 0.45f, 0.5f), 1, 0.2f);
         }
     }
     return o;
 }
 
-const char* const kKinds[3] = {"boxes", "turned boxes", "spheres"};
+const char* const kKinds[4] = {"boxes", "turned boxes", "spheres", "sphere and box"};
 
 int Triangles(const comms::PolyMesh& m) {
     int n = 0;
@@ -168,10 +172,10 @@ double Volume(const comms::PolyMesh& m) {
 }
 
 // The volume the union must have: the boxes' one exactly (the overlap of
-// the two is 1.3 x 1.39 x 1.47); for the turned boxes and the spheres the
+// the two is 1.3 x 1.39 x 1.47); for the others the
 // one CGAL's corefinement gives (BM_PeerCgalCorefineUnion, written here so
 // that the check holds without CGAL too).
-constexpr double kUnionVolume[3] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558};
+constexpr double kUnionVolume[4] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542};
 
 // The union is closed and holds the volume it should, or the benchmark
 // stops with the reason.
@@ -260,7 +264,7 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
 
 // Each pair of operands by the program, then by the peer.
 void Register() {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         benchmark::RegisterBenchmark("BM_Union", BM_Union)->Arg(kind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #ifdef QUIL_HAVE_CGAL
         benchmark::RegisterBenchmark("BM_PeerCgalCorefineUnion", BM_PeerCgalCorefineUnion)
