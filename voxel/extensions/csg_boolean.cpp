@@ -193,14 +193,17 @@ int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
 bool FaceTriangulator::HasEdge(int a, int b) const { return edgeSet_.count(Key2(a, b)) != 0; }
 
 void FaceTriangulator::AddEdge(int a, int b) {
-    if (a == b || !edgeSet_.emplace(Key2(a, b), 1).second) return;
-    edgeList_.emplace_back(a, b);
+    if (a == b || !edgeSet_.emplace(Key2(a, b), int(edgeList_.size())).second) return;
+    edgeList_.push_back({a, b, true});
     out_[size_t(a)].push_back(b);
     in_[size_t(b)].push_back(a);
 }
 
 void FaceTriangulator::RemoveEdge(int a, int b) {
-    if (!edgeSet_.erase(Key2(a, b))) return;
+    const auto found = edgeSet_.find(Key2(a, b));
+    if (found == edgeSet_.end()) return;
+    edgeList_[size_t(found->second)].live = false;
+    edgeSet_.erase(found);
     auto drop = [](std::vector<int>& list, int v) {
         const auto it = std::find(list.begin(), list.end(), v);
         if (it != list.end()) list.erase(it);
@@ -211,18 +214,24 @@ void FaceTriangulator::RemoveEdge(int a, int b) {
 
 std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
     std::vector<std::pair<int, int>> live;
-    for (const auto& e : edgeList_)
-        if (HasEdge(e.first, e.second)) live.push_back(e);
+    for (const ListedEdge& e : edgeList_)
+        if (e.live) live.emplace_back(e.a, e.b);
     return live;
 }
 
 bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    for (const auto& e : edgeList_) {
-        if (!HasEdge(e.first, e.second)) continue;
-        const int64_t* R = points[size_t(e.first)].c;
-        const int64_t* T = points[size_t(e.second)].c;
+    // Segments whose boxes are apart cannot cross.
+    const int64_t lo0 = std::min(P[0], Q[0]), hi0 = std::max(P[0], Q[0]);
+    const int64_t lo1 = std::min(P[1], Q[1]), hi1 = std::max(P[1], Q[1]);
+    for (const ListedEdge& e : edgeList_) {
+        if (!e.live) continue;
+        const int64_t* R = points[size_t(e.a)].c;
+        const int64_t* T = points[size_t(e.b)].c;
+        if (std::max(R[0], T[0]) < lo0 || std::min(R[0], T[0]) > hi0 || std::max(R[1], T[1]) < lo1 ||
+            std::min(R[1], T[1]) > hi1)
+            continue;
         const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
                               (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
         if (sameEnds) continue;
@@ -348,7 +357,9 @@ void FaceTriangulator::Triangulate() {
         if (edgeSet_.empty()) break;
     }
     // Drop the removed edges from the ordered list.
-    edgeList_ = Edges();
+    edgeList_.erase(std::remove_if(edgeList_.begin(), edgeList_.end(), [](const ListedEdge& e) { return !e.live; }),
+                    edgeList_.end());
+    for (size_t i = 0; i < edgeList_.size(); ++i) edgeSet_[Key2(edgeList_[i].a, edgeList_[i].b)] = int(i);
 }
 
 // ---- the run
