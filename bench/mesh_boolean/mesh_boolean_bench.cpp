@@ -24,6 +24,7 @@
 #include "bench/side_by_side.h"
 #include "comms/io/polymesh.h"
 #include "scene/mesh/mesh_tools.h"
+#include "voxel/extensions/csg_work.h"
 
 namespace {
 
@@ -262,6 +263,58 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
 }
 #endif
 
+// One cut triangle as the retriangulation sees it: its three corners and a
+// closed cut of m segments around a circle inside it, like a box face that
+// a fine mesh crosses. Checked first: the 2 m + 1 triangles a triangulation
+// of these points has, each cut segment on two of them.
+void FillCutFace(voxel::FaceTriangulator& tri, int m) {
+    const int64_t s = voxel::kCsgScale;
+    tri.Clear();
+    tri.AddPoint(0, 0, 0);
+    tri.AddPoint(0, s, 1);
+    tri.AddPoint(s, 0, 2);
+    tri.AddConstraint(0, 1, true);
+    tri.AddConstraint(1, 2, true);
+    tri.AddConstraint(2, 0, true);
+    const double pi = 3.14159265358979323846, r = 0.2 * double(s), c = 0.3 * double(s);
+    for (int i = 0; i < m; ++i)
+        tri.AddPoint(int64_t(c + r * std::cos(2 * pi * i / m)), int64_t(c + r * std::sin(2 * pi * i / m)), 3 + i);
+    for (int i = 0; i < m; ++i) tri.AddConstraint(3 + i, 3 + (i + 1) % m, false);
+}
+
+bool CutFaceIsRight(const voxel::FaceTriangulator& tri, int m) {
+    if (tri.output.size() != size_t(3 * (2 * m + 1))) return false;
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t t = 0; t + 2 < tri.output.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const int a = tri.output[t + size_t(k)], b = tri.output[t + size_t(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    for (int i = 0; i < m; ++i) {
+        const int a = 3 + i, b = 3 + (i + 1) % m;
+        if (uses[{std::min(a, b), std::max(a, b)}] != 2) return false;
+    }
+    return true;
+}
+
+void BM_CutFace(benchmark::State& state) {
+    const int m = int(state.range(0));
+    voxel::FaceTriangulator tri;
+    FillCutFace(tri, m);
+    tri.Triangulate();
+    if (!CutFaceIsRight(tri, m)) {
+        state.SkipWithError("the cut face is not triangulated right");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillCutFace(tri, m);
+        state.ResumeTiming();
+        tri.Triangulate();
+    }
+    state.counters["segments"] = m;
+}
+
 // Each pair of operands by the program, then by the peer.
 void Register() {
     for (int kind = 0; kind < 4; ++kind) {
@@ -276,6 +329,7 @@ void Register() {
     }
 }
 const int registered = (Register(), 0);
+BENCHMARK(BM_CutFace)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

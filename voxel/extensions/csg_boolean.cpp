@@ -4,6 +4,7 @@
 // triangles, keeps each operand's part behind the other's surface and
 // doubles the seam between them.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -28,6 +29,9 @@ constexpr int kMaxContacts = 1000;
 // Rounds of moving the vertices of contacts at a vertex before the run is
 // given up.
 constexpr int kNudgeRounds = 8;
+// Above this many points the crossing tests of a cut triangle's new edges
+// go through a grid of its edges.
+constexpr int kGridPoints = 48;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -157,6 +161,104 @@ int BucketOf(double cost, double limit) {
 }
 
 // ---- the plane triangulator
+
+// The edges of a cut triangle by the cells of a square grid over its
+// plane coordinates that their boxes overlap, so that the crossing test of
+// a new edge looks only at the edges near it. It gives the answer of a test
+// against every edge.
+class EdgeGrid {
+public:
+    EdgeGrid(const std::vector<FaceTriangulator::Point>& points, int cellsPerSide)
+        : points_(points), side_(std::max(1, cellsPerSide)), cells_(size_t(side_) * size_t(side_)) {
+        for (int k = 0; k < 2; ++k) {
+            lo_[k] = INT64_MAX;
+            int64_t hi = INT64_MIN;
+            for (const FaceTriangulator::Point& p : points) lo_[k] = std::min(lo_[k], p.c[k]), hi = std::max(hi, p.c[k]);
+            span_[k] = hi - lo_[k] + 1;
+        }
+    }
+
+    void Add(int a, int b) {
+        const int e = int(ends_.size());
+        ends_.emplace_back(a, b);
+        seen_.push_back(0);
+        Along(a, b, [&](size_t cell) {
+            cells_[cell].push_back(e);
+            return false;
+        });
+    }
+
+    // Whether the segment p-q crosses an edge of the grid (one with the same
+    // end positions does not count).
+    bool Crosses(int p, int q) {
+        ++query_;
+        const int64_t* P = points_[size_t(p)].c;
+        const int64_t* Q = points_[size_t(q)].c;
+        const int64_t lo0 = std::min(P[0], Q[0]), hi0 = std::max(P[0], Q[0]);
+        const int64_t lo1 = std::min(P[1], Q[1]), hi1 = std::max(P[1], Q[1]);
+        // From p's end on: a crossing, if any, is mostly found near p.
+        return Along(p, q, [&](size_t cell) {
+            for (int e : cells_[cell]) {
+                if (seen_[size_t(e)] == query_) continue;
+                seen_[size_t(e)] = query_;
+                const int64_t* R = points_[size_t(ends_[size_t(e)].first)].c;
+                const int64_t* T = points_[size_t(ends_[size_t(e)].second)].c;
+                if (std::max(R[0], T[0]) < lo0 || std::min(R[0], T[0]) > hi0 || std::max(R[1], T[1]) < lo1 ||
+                    std::min(R[1], T[1]) > hi1)
+                    continue;
+                const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
+                                      (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
+                if (!sameEnds && SegmentsCross(P, Q, R, T)) return true;
+            }
+            return false;
+        });
+    }
+
+private:
+    int Cell(double v, int k) const {
+        const double c = std::floor((v - double(lo_[k])) * double(side_) / double(span_[k]));
+        return int(std::clamp(c, 0.0, double(side_ - 1)));
+    }
+    // Calls visit on every cell the segment a-b passes through, column by
+    // column from a's end, with one cell to spare on either side of its
+    // path against rounding, until visit returns true.
+    template <class Visit>
+    bool Along(int a, int b, Visit&& visit) const {
+        const double ax = double(points_[size_t(a)].c[0]), ay = double(points_[size_t(a)].c[1]);
+        const double bx = double(points_[size_t(b)].c[0]), by = double(points_[size_t(b)].c[1]);
+        const int ca = Cell(ax, 0), cb = Cell(bx, 0), dx = cb >= ca ? 1 : -1;
+        const double width = double(span_[0]) / double(side_);
+        for (int x = ca;; x += dx) {
+            // The part of the segment over this column.
+            double y0 = ay, y1 = by;
+            if (ax != bx) {
+                const double left = double(lo_[0]) + width * x, right = left + width;
+                const double t0 = std::clamp((left - ax) / (bx - ax), 0.0, 1.0);
+                const double t1 = std::clamp((right - ax) / (bx - ax), 0.0, 1.0);
+                y0 = ay + (by - ay) * std::min(t0, t1);
+                y1 = ay + (by - ay) * std::max(t0, t1);
+            }
+            int r0 = Cell(std::min(y0, y1), 1) - 1, r1 = Cell(std::max(y0, y1), 1) + 1;
+            r0 = std::max(r0, 0), r1 = std::min(r1, side_ - 1);
+            const bool up = by >= ay;
+            for (int k = 0; k <= r1 - r0; ++k) {
+                const int y = up ? r0 + k : r1 - k;
+                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, side_ - 1); ++xx)
+                    if (visit(size_t(y) * size_t(side_) + size_t(xx))) return true;
+            }
+            if (x == cb) break;
+        }
+        return false;
+    }
+
+    const std::vector<FaceTriangulator::Point>& points_;
+    int side_;
+    int64_t lo_[2], span_[2];
+    std::vector<std::vector<int>> cells_;
+    std::vector<std::pair<int, int>> ends_;
+    std::vector<uint32_t> seen_;
+    uint32_t query_ = 0;
+};
 
 FaceTriangulator& SharedFaceTriangulator() {
     static FaceTriangulator* shared = new FaceTriangulator();
@@ -306,6 +408,13 @@ void FaceTriangulator::Triangulate() {
             int i, j;
         };
         std::vector<Candidate> candidates;
+        // Many points: the crossing tests go through a grid of the edges.
+        std::unique_ptr<EdgeGrid> grid;
+        if (n > kGridPoints) {
+            grid = std::make_unique<EdgeGrid>(points, int(std::sqrt(double(n))));
+            for (const ListedEdge& e : edgeList_)
+                if (e.live) grid->Add(e.a, e.b);
+        }
         for (int pass = 0; pass < 2; ++pass) {
             candidates.clear();
             for (int i = 0; i < n; ++i)
@@ -319,7 +428,8 @@ void FaceTriangulator::Triangulate() {
                              [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
             for (const Candidate& c : candidates) {
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
-                if (CrossesAnyEdge(c.i, c.j)) continue;
+                if (grid ? grid->Crosses(c.i, c.j) : CrossesAnyEdge(c.i, c.j)) continue;
+                if (grid) grid->Add(c.i, c.j);
                 AddEdge(c.i, c.j);
                 AddEdge(c.j, c.i);
             }
@@ -336,13 +446,26 @@ void FaceTriangulator::Triangulate() {
                 const int a = e.first, b = e.second;
                 if (!HasEdge(a, b)) continue;
                 int found = -1;
+                const int64_t* A = points[size_t(a)].c;
+                const int64_t* B = points[size_t(b)].c;
                 for (int c : out_[size_t(b)]) {
                     if (c == a || !HasEdge(c, a)) continue;
-                    const int64_t* A = points[size_t(a)].c;
-                    const int64_t* B = points[size_t(b)].c;
                     const int64_t* C = points[size_t(c)].c;
                     const i128 z = i128(B[0] - A[0]) * (C[1] - A[1]) - i128(B[1] - A[1]) * (C[0] - A[0]);
-                    if (z < 0 || pass == 1) found = c;
+                    if (pass == 1) {
+                        found = c;
+                    } else if (z < 0) {
+                        // Of the cycles on this side of (a, b), the one that
+                        // holds no other point: its third corner comes first
+                        // turning from b about a. A cycle around others
+                        // would lay its triangle over theirs.
+                        if (found >= 0) {
+                            const int64_t* F = points[size_t(found)].c;
+                            const i128 turn = i128(C[0] - A[0]) * (F[1] - A[1]) - i128(C[1] - A[1]) * (F[0] - A[0]);
+                            if (turn >= 0) continue;
+                        }
+                        found = c;
+                    }
                 }
                 if (found < 0) continue;
                 RemoveEdge(a, b);
