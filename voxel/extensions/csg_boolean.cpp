@@ -162,6 +162,18 @@ int BucketOf(double cost, double limit) {
 
 // ---- the plane triangulator
 
+// Whether a new edge P-Q is blocked by the edge R-T: they cross, unless
+// they have the same end positions. Segments whose boxes are apart cannot
+// cross.
+bool BlockedBy(const int64_t* P, const int64_t* Q, const int64_t* R, const int64_t* T) {
+    if (std::max(R[0], T[0]) < std::min(P[0], Q[0]) || std::min(R[0], T[0]) > std::max(P[0], Q[0]) ||
+        std::max(R[1], T[1]) < std::min(P[1], Q[1]) || std::min(R[1], T[1]) > std::max(P[1], Q[1]))
+        return false;
+    const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
+                          (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
+    return !sameEnds && SegmentsCross(P, Q, R, T);
+}
+
 // The edges of a cut triangle by the cells of a square grid over its
 // plane coordinates that their boxes overlap, so that the crossing test of
 // a new edge looks only at the edges near it. It gives the answer of a test
@@ -194,21 +206,13 @@ public:
         ++query_;
         const int64_t* P = points_[size_t(p)].c;
         const int64_t* Q = points_[size_t(q)].c;
-        const int64_t lo0 = std::min(P[0], Q[0]), hi0 = std::max(P[0], Q[0]);
-        const int64_t lo1 = std::min(P[1], Q[1]), hi1 = std::max(P[1], Q[1]);
         // From p's end on: a crossing, if any, is mostly found near p.
         return Along(p, q, [&](size_t cell) {
             for (int e : cells_[cell]) {
                 if (seen_[size_t(e)] == query_) continue;
                 seen_[size_t(e)] = query_;
-                const int64_t* R = points_[size_t(ends_[size_t(e)].first)].c;
-                const int64_t* T = points_[size_t(ends_[size_t(e)].second)].c;
-                if (std::max(R[0], T[0]) < lo0 || std::min(R[0], T[0]) > hi0 || std::max(R[1], T[1]) < lo1 ||
-                    std::min(R[1], T[1]) > hi1)
-                    continue;
-                const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
-                                      (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
-                if (!sameEnds && SegmentsCross(P, Q, R, T)) return true;
+                if (BlockedBy(P, Q, points_[size_t(ends_[size_t(e)].first)].c, points_[size_t(ends_[size_t(e)].second)].c))
+                    return true;
             }
             return false;
         });
@@ -324,21 +328,8 @@ std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
 bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    // Segments whose boxes are apart cannot cross.
-    const int64_t lo0 = std::min(P[0], Q[0]), hi0 = std::max(P[0], Q[0]);
-    const int64_t lo1 = std::min(P[1], Q[1]), hi1 = std::max(P[1], Q[1]);
-    for (const ListedEdge& e : edgeList_) {
-        if (!e.live) continue;
-        const int64_t* R = points[size_t(e.a)].c;
-        const int64_t* T = points[size_t(e.b)].c;
-        if (std::max(R[0], T[0]) < lo0 || std::min(R[0], T[0]) > hi0 || std::max(R[1], T[1]) < lo1 ||
-            std::min(R[1], T[1]) > hi1)
-            continue;
-        const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
-                              (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
-        if (sameEnds) continue;
-        if (SegmentsCross(P, Q, R, T)) return true;
-    }
+    for (const ListedEdge& e : edgeList_)
+        if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
     return false;
 }
 
