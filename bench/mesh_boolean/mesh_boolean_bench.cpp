@@ -4,7 +4,8 @@
 // predicates), per union: two finely split boxes (the second one moved off
 // the first one's planes, and also turned), and two spheres (closed
 // latitude-longitude meshes, the second one turned and moved off the first
-// one's axes). The "failed" counter counts the unions given up.
+// one's axes). The "failed" counter counts the unions given up. Before the
+// timing, the program's union is checked: closed, with the volume it should have.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include "bench/side_by_side.h"
 #include "comms/io/polymesh.h"
 #include "scene/mesh/mesh_tools.h"
+#include "voxel/extensions/csg_work.h"
 
 namespace {
 
@@ -113,10 +115,11 @@ struct Operands {
     comms::PolyMesh a, b;
 };
 
-// 0: boxes moved apart, 1: boxes turned, 2: spheres.
+// 0: boxes moved apart, 1: boxes turned, 2: spheres, 3: a sphere and a
+// box of two triangles a face, which its curve of cut crosses many times.
 const Operands& TheOperands(int kind) {
-    static Operands operands[3];
-    static bool made[3] = {};
+    static Operands operands[4];
+    static bool made[4] = {};
     Operands& o = operands[kind];
     if (!made[kind]) {
         made[kind] = true;
@@ -124,15 +127,18 @@ const Operands& TheOperands(int kind) {
         if (kind < 2) {
             Box(o.a, cVec3(0, 0, 0), cVec3(2, 2, 2), kQuads, 0);
             Box(o.b, cVec3(0.7f, 0.61f, 0.53f), cVec3(2.7f, 2.61f, 2.53f), kQuads, kind == 1 ? 0.3f : 0.0f);
-        } else {
+        } else if (kind == 2) {
             Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
             Sphere(o.b, cVec3(0.83f, 0.21f, 0.13f), 0.9f, 0.37f);
+        } else {
+            Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
+            Box(o.b, cVec3(0.3f, -0.4f, -0.35f), cVec3(1.4f, 0.45f, 0.5f), 1, 0.2f);
         }
     }
     return o;
 }
 
-const char* const kKinds[3] = {"boxes", "turned boxes", "spheres"};
+const char* const kKinds[4] = {"boxes", "turned boxes", "spheres", "sphere and box"};
 
 int Triangles(const comms::PolyMesh& m) {
     int n = 0;
@@ -166,9 +172,35 @@ double Volume(const comms::PolyMesh& m) {
     return v;
 }
 
+// The volume the union must have: the boxes' one exactly (the overlap of
+// the two is 1.3 x 1.39 x 1.47); for the others the
+// one CGAL's corefinement gives (BM_PeerCgalCorefineUnion, written here so
+// that the check holds without CGAL too).
+constexpr double kUnionVolume[4] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542};
+
+// The union is closed and holds the volume it should, or the benchmark
+// stops with the reason.
+bool UnionIsRight(benchmark::State& state, int kind, const Operands& o) {
+    comms::PolyMesh result;
+    if (!scene::BuildBoolean(result, o.a, o.b, 0)) {
+        state.SkipWithError("the union failed");
+        return false;
+    }
+    if (OpenEdges(result) != 0) {
+        state.SkipWithError("the union has open edges");
+        return false;
+    }
+    if (std::fabs(Volume(result) - kUnionVolume[kind]) > 1e-3 * kUnionVolume[kind]) {
+        state.SkipWithError("the union's volume is off by more than 0.1 %");
+        return false;
+    }
+    return true;
+}
+
 void BM_Union(benchmark::State& state) {
     const int kind = int(state.range(0));
     const Operands& o = TheOperands(kind);
+    if (!UnionIsRight(state, kind, o)) return;
     bench_support::SectionClock clock;
     int triangles = 0, failed = 0, open = 0;
     double volume = 0;
@@ -231,9 +263,61 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
 }
 #endif
 
+// One cut triangle as the retriangulation sees it: its three corners and a
+// closed cut of m segments around a circle inside it, like a box face that
+// a fine mesh crosses. Checked first: the 2 m + 1 triangles a triangulation
+// of these points has, each cut segment on two of them.
+void FillCutFace(voxel::FaceTriangulator& tri, int m) {
+    const int64_t s = voxel::kCsgScale;
+    tri.Clear();
+    tri.AddPoint(0, 0, 0);
+    tri.AddPoint(0, s, 1);
+    tri.AddPoint(s, 0, 2);
+    tri.AddConstraint(0, 1, true);
+    tri.AddConstraint(1, 2, true);
+    tri.AddConstraint(2, 0, true);
+    const double pi = 3.14159265358979323846, r = 0.2 * double(s), c = 0.3 * double(s);
+    for (int i = 0; i < m; ++i)
+        tri.AddPoint(int64_t(c + r * std::cos(2 * pi * i / m)), int64_t(c + r * std::sin(2 * pi * i / m)), 3 + i);
+    for (int i = 0; i < m; ++i) tri.AddConstraint(3 + i, 3 + (i + 1) % m, false);
+}
+
+bool CutFaceIsRight(const voxel::FaceTriangulator& tri, int m) {
+    if (tri.output.size() != size_t(3 * (2 * m + 1))) return false;
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t t = 0; t + 2 < tri.output.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const int a = tri.output[t + size_t(k)], b = tri.output[t + size_t(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    for (int i = 0; i < m; ++i) {
+        const int a = 3 + i, b = 3 + (i + 1) % m;
+        if (uses[{std::min(a, b), std::max(a, b)}] != 2) return false;
+    }
+    return true;
+}
+
+void BM_CutFace(benchmark::State& state) {
+    const int m = int(state.range(0));
+    voxel::FaceTriangulator tri;
+    FillCutFace(tri, m);
+    tri.Triangulate();
+    if (!CutFaceIsRight(tri, m)) {
+        state.SkipWithError("the cut face is not triangulated right");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillCutFace(tri, m);
+        state.ResumeTiming();
+        tri.Triangulate();
+    }
+    state.counters["segments"] = m;
+}
+
 // Each pair of operands by the program, then by the peer.
 void Register() {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         benchmark::RegisterBenchmark("BM_Union", BM_Union)->Arg(kind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #ifdef QUIL_HAVE_CGAL
         benchmark::RegisterBenchmark("BM_PeerCgalCorefineUnion", BM_PeerCgalCorefineUnion)
@@ -245,6 +329,7 @@ void Register() {
     }
 }
 const int registered = (Register(), 0);
+BENCHMARK(BM_CutFace)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -312,15 +312,54 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
         out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, 0);
 }
 
-void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target) {
+void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned = false) {
     const int base = target.positions.count;
     for (int i = 0; i < csg.vertices.NValues; ++i) target.positions.Add(csg.vertices[i].position * s);
     for (int t = 0; t < csg.triangles.NValues; ++t) {
         const voxel::CsgTriangle& tri = csg.triangles[t];
         if (tri.tag == -1) continue;
         target.AddHeader(3, 0, 0);
-        for (int corner : tri.corners) target.AddCorner(base + corner);
+        for (int k = 0; k < 3; ++k) target.AddCorner(base + tri.corners[turned ? 2 - k : k]);
     }
+}
+
+// Whether p lies inside the closed mesh m: its winding number, the sum of
+// the solid angles of m's triangles seen from p, is not zero.
+bool InsideCsg(const voxel::CsgMesh& m, const cVec3& p) {
+    double sum = 0;
+    for (int t = 0; t < m.triangles.NValues; ++t) {
+        const voxel::CsgTriangle& tri = m.triangles[t];
+        if (tri.tag == -1) continue;
+        double v[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const cVec3& q = m.vertices[tri.corners[k]].position;
+            v[k][0] = double(q.x) - p.x, v[k][1] = double(q.y) - p.y, v[k][2] = double(q.z) - p.z;
+        }
+        auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+        const double la = std::sqrt(dot(v[0], v[0])), lb = std::sqrt(dot(v[1], v[1])), lc = std::sqrt(dot(v[2], v[2]));
+        const double det = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+                           v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                           v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+        const double den = la * lb * lc + dot(v[0], v[1]) * lc + dot(v[1], v[2]) * la + dot(v[2], v[0]) * lb;
+        sum += 2 * std::atan2(det, den);
+    }
+    return std::fabs(sum) > 2 * 3.14159265358979323846;  // half of a full 4 pi
+}
+
+// Whether the boolean's result is its operands as they came, A then B: no
+// triangle of one crossed the other.
+bool UncutCopy(const voxel::CsgMesh& result, const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
+    const int na = a.vertices.NValues, nb = b.vertices.NValues;
+    if (result.vertices.NValues != na + nb) return false;
+    int live = 0;
+    for (int t = 0; t < result.triangles.NValues; ++t) live += result.triangles[t].tag != -1;
+    if (live != a.triangles.NValues + b.triangles.NValues) return false;
+    for (int i = 0; i < na + nb; ++i) {
+        const cVec3& p = result.vertices[i].position;
+        const cVec3& q = i < na ? a.vertices[i].position : b.vertices[i - na].position;
+        if (!(p.x == q.x && p.y == q.y && p.z == q.z)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -335,7 +374,7 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     // No positions, or all at one point: nothing to combine.
     const float d = (hi - lo).Length();
     if (hi.x < lo.x || !(d > 0.0f) || !std::isfinite(d)) return true;
-    const float s = 2000.0f / d;
+    const float s = voxel::CsgMesh::kFreeOperandSize / d;
     // Operands whose boxes are apart: the engine would keep A alone for
     // every mode, so the three answers are given here.
     cVec3 loA(1e30f, 1e30f, 1e30f), hiA(-1e30f, -1e30f, -1e30f), loB = loA, hiB = hiA;
@@ -364,10 +403,24 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     ToCsg(b, s, cb);
     if (mode == 0) ca.Invert();
     if (mode == 0 || mode == 1) cb.Invert();
-    voxel::CsgMesh::Boolean(result, ca, cb, true, false);
+    voxel::CsgMesh::Boolean(result, ca, cb, false, false);
     if (result.failed) {
         comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
         return false;
+    }
+    if (UncutCopy(result, ca, cb)) {
+        // No surface crosses the other: either one lies inside the other or
+        // they lie apart, and the answer is made of the operands whole.
+        voxel::CsgMesh wa, wb;
+        ToCsg(a, s, wa);
+        ToCsg(b, s, wb);
+        const bool aInB = InsideCsg(wb, wa.vertices[0].position);
+        const bool bInA = !aInB && InsideCsg(wa, wb.vertices[0].position);
+        const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
+        const bool takeB = mode == 0 ? !bInA : mode == 1 ? bInA : bInA;
+        if (takeA) AppendCsg(wa, 1.0f / s, target);
+        if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
+        return true;
     }
     if (mode == 0) result.Invert();
     AppendCsg(result, 1.0f / s, target);

@@ -4,6 +4,7 @@
 // triangles, keeps each operand's part behind the other's surface and
 // doubles the seam between them.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -28,6 +29,9 @@ constexpr int kMaxContacts = 1000;
 // Rounds of moving the vertices of contacts at a vertex before the run is
 // given up.
 constexpr int kNudgeRounds = 8;
+// Above this many points the crossing tests of a cut triangle's new edges
+// go through a grid of its edges.
+constexpr int kGridPoints = 48;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -158,6 +162,108 @@ int BucketOf(double cost, double limit) {
 
 // ---- the plane triangulator
 
+// Whether a new edge P-Q is blocked by the edge R-T: they cross, unless
+// they have the same end positions. Segments whose boxes are apart cannot
+// cross.
+bool BlockedBy(const int64_t* P, const int64_t* Q, const int64_t* R, const int64_t* T) {
+    if (std::max(R[0], T[0]) < std::min(P[0], Q[0]) || std::min(R[0], T[0]) > std::max(P[0], Q[0]) ||
+        std::max(R[1], T[1]) < std::min(P[1], Q[1]) || std::min(R[1], T[1]) > std::max(P[1], Q[1]))
+        return false;
+    const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
+                          (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
+    return !sameEnds && SegmentsCross(P, Q, R, T);
+}
+
+// The edges of a cut triangle by the cells of a square grid over its
+// plane coordinates that their boxes overlap, so that the crossing test of
+// a new edge looks only at the edges near it. It gives the answer of a test
+// against every edge.
+class EdgeGrid {
+public:
+    EdgeGrid(const std::vector<FaceTriangulator::Point>& points, int cellsPerSide)
+        : points_(points), side_(std::max(1, cellsPerSide)), cells_(size_t(side_) * size_t(side_)) {
+        for (int k = 0; k < 2; ++k) {
+            lo_[k] = INT64_MAX;
+            int64_t hi = INT64_MIN;
+            for (const FaceTriangulator::Point& p : points) lo_[k] = std::min(lo_[k], p.c[k]), hi = std::max(hi, p.c[k]);
+            span_[k] = hi - lo_[k] + 1;
+        }
+    }
+
+    void Add(int a, int b) {
+        const int e = int(ends_.size());
+        ends_.emplace_back(a, b);
+        seen_.push_back(0);
+        Along(a, b, [&](size_t cell) {
+            cells_[cell].push_back(e);
+            return false;
+        });
+    }
+
+    // Whether the segment p-q crosses an edge of the grid (one with the same
+    // end positions does not count).
+    bool Crosses(int p, int q) {
+        ++query_;
+        const int64_t* P = points_[size_t(p)].c;
+        const int64_t* Q = points_[size_t(q)].c;
+        // From p's end on: a crossing, if any, is mostly found near p.
+        return Along(p, q, [&](size_t cell) {
+            for (int e : cells_[cell]) {
+                if (seen_[size_t(e)] == query_) continue;
+                seen_[size_t(e)] = query_;
+                if (BlockedBy(P, Q, points_[size_t(ends_[size_t(e)].first)].c, points_[size_t(ends_[size_t(e)].second)].c))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+private:
+    int Cell(double v, int k) const {
+        const double c = std::floor((v - double(lo_[k])) * double(side_) / double(span_[k]));
+        return int(std::clamp(c, 0.0, double(side_ - 1)));
+    }
+    // Calls visit on every cell the segment a-b passes through, column by
+    // column from a's end, with one cell to spare on either side of its
+    // path against rounding, until visit returns true.
+    template <class Visit>
+    bool Along(int a, int b, Visit&& visit) const {
+        const double ax = double(points_[size_t(a)].c[0]), ay = double(points_[size_t(a)].c[1]);
+        const double bx = double(points_[size_t(b)].c[0]), by = double(points_[size_t(b)].c[1]);
+        const int ca = Cell(ax, 0), cb = Cell(bx, 0), dx = cb >= ca ? 1 : -1;
+        const double width = double(span_[0]) / double(side_);
+        for (int x = ca;; x += dx) {
+            // The part of the segment over this column.
+            double y0 = ay, y1 = by;
+            if (ax != bx) {
+                const double left = double(lo_[0]) + width * x, right = left + width;
+                const double t0 = std::clamp((left - ax) / (bx - ax), 0.0, 1.0);
+                const double t1 = std::clamp((right - ax) / (bx - ax), 0.0, 1.0);
+                y0 = ay + (by - ay) * std::min(t0, t1);
+                y1 = ay + (by - ay) * std::max(t0, t1);
+            }
+            int r0 = Cell(std::min(y0, y1), 1) - 1, r1 = Cell(std::max(y0, y1), 1) + 1;
+            r0 = std::max(r0, 0), r1 = std::min(r1, side_ - 1);
+            const bool up = by >= ay;
+            for (int k = 0; k <= r1 - r0; ++k) {
+                const int y = up ? r0 + k : r1 - k;
+                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, side_ - 1); ++xx)
+                    if (visit(size_t(y) * size_t(side_) + size_t(xx))) return true;
+            }
+            if (x == cb) break;
+        }
+        return false;
+    }
+
+    const std::vector<FaceTriangulator::Point>& points_;
+    int side_;
+    int64_t lo_[2], span_[2];
+    std::vector<std::vector<int>> cells_;
+    std::vector<std::pair<int, int>> ends_;
+    std::vector<uint32_t> seen_;
+    uint32_t query_ = 0;
+};
+
 FaceTriangulator& SharedFaceTriangulator() {
     static FaceTriangulator* shared = new FaceTriangulator();
     return *shared;
@@ -193,14 +299,17 @@ int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
 bool FaceTriangulator::HasEdge(int a, int b) const { return edgeSet_.count(Key2(a, b)) != 0; }
 
 void FaceTriangulator::AddEdge(int a, int b) {
-    if (a == b || !edgeSet_.emplace(Key2(a, b), 1).second) return;
-    edgeList_.emplace_back(a, b);
+    if (a == b || !edgeSet_.emplace(Key2(a, b), int(edgeList_.size())).second) return;
+    edgeList_.push_back({a, b, true});
     out_[size_t(a)].push_back(b);
     in_[size_t(b)].push_back(a);
 }
 
 void FaceTriangulator::RemoveEdge(int a, int b) {
-    if (!edgeSet_.erase(Key2(a, b))) return;
+    const auto found = edgeSet_.find(Key2(a, b));
+    if (found == edgeSet_.end()) return;
+    edgeList_[size_t(found->second)].live = false;
+    edgeSet_.erase(found);
     auto drop = [](std::vector<int>& list, int v) {
         const auto it = std::find(list.begin(), list.end(), v);
         if (it != list.end()) list.erase(it);
@@ -211,23 +320,16 @@ void FaceTriangulator::RemoveEdge(int a, int b) {
 
 std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
     std::vector<std::pair<int, int>> live;
-    for (const auto& e : edgeList_)
-        if (HasEdge(e.first, e.second)) live.push_back(e);
+    for (const ListedEdge& e : edgeList_)
+        if (e.live) live.emplace_back(e.a, e.b);
     return live;
 }
 
 bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    for (const auto& e : edgeList_) {
-        if (!HasEdge(e.first, e.second)) continue;
-        const int64_t* R = points[size_t(e.first)].c;
-        const int64_t* T = points[size_t(e.second)].c;
-        const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
-                              (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
-        if (sameEnds) continue;
-        if (SegmentsCross(P, Q, R, T)) return true;
-    }
+    for (const ListedEdge& e : edgeList_)
+        if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
     return false;
 }
 
@@ -297,6 +399,13 @@ void FaceTriangulator::Triangulate() {
             int i, j;
         };
         std::vector<Candidate> candidates;
+        // Many points: the crossing tests go through a grid of the edges.
+        std::unique_ptr<EdgeGrid> grid;
+        if (n > kGridPoints) {
+            grid = std::make_unique<EdgeGrid>(points, int(std::sqrt(double(n))));
+            for (const ListedEdge& e : edgeList_)
+                if (e.live) grid->Add(e.a, e.b);
+        }
         for (int pass = 0; pass < 2; ++pass) {
             candidates.clear();
             for (int i = 0; i < n; ++i)
@@ -310,7 +419,8 @@ void FaceTriangulator::Triangulate() {
                              [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
             for (const Candidate& c : candidates) {
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
-                if (CrossesAnyEdge(c.i, c.j)) continue;
+                if (grid ? grid->Crosses(c.i, c.j) : CrossesAnyEdge(c.i, c.j)) continue;
+                if (grid) grid->Add(c.i, c.j);
                 AddEdge(c.i, c.j);
                 AddEdge(c.j, c.i);
             }
@@ -327,13 +437,26 @@ void FaceTriangulator::Triangulate() {
                 const int a = e.first, b = e.second;
                 if (!HasEdge(a, b)) continue;
                 int found = -1;
+                const int64_t* A = points[size_t(a)].c;
+                const int64_t* B = points[size_t(b)].c;
                 for (int c : out_[size_t(b)]) {
                     if (c == a || !HasEdge(c, a)) continue;
-                    const int64_t* A = points[size_t(a)].c;
-                    const int64_t* B = points[size_t(b)].c;
                     const int64_t* C = points[size_t(c)].c;
                     const i128 z = i128(B[0] - A[0]) * (C[1] - A[1]) - i128(B[1] - A[1]) * (C[0] - A[0]);
-                    if (z < 0 || pass == 1) found = c;
+                    if (pass == 1) {
+                        found = c;
+                    } else if (z < 0) {
+                        // Of the cycles on this side of (a, b), the one that
+                        // holds no other point: its third corner comes first
+                        // turning from b about a. A cycle around others
+                        // would lay its triangle over theirs.
+                        if (found >= 0) {
+                            const int64_t* F = points[size_t(found)].c;
+                            const i128 turn = i128(C[0] - A[0]) * (F[1] - A[1]) - i128(C[1] - A[1]) * (F[0] - A[0]);
+                            if (turn >= 0) continue;
+                        }
+                        found = c;
+                    }
                 }
                 if (found < 0) continue;
                 RemoveEdge(a, b);
@@ -348,7 +471,9 @@ void FaceTriangulator::Triangulate() {
         if (edgeSet_.empty()) break;
     }
     // Drop the removed edges from the ordered list.
-    edgeList_ = Edges();
+    edgeList_.erase(std::remove_if(edgeList_.begin(), edgeList_.end(), [](const ListedEdge& e) { return !e.live; }),
+                    edgeList_.end());
+    for (size_t i = 0; i < edgeList_.size(); ++i) edgeSet_[Key2(edgeList_[i].a, edgeList_[i].b)] = int(i);
 }
 
 // ---- the run
@@ -1029,9 +1154,18 @@ bool CsgWork::Retriangulate() {
 
 bool CsgWork::Seeds() {
     Stage stage("Phase2");
+    // Slivers of the cut are not examined: their side vectors say little.
+    // What counts as short is judged against the cut segments alone; with
+    // the pieces of long uncut edges in the mean, whole runs of a fine cut
+    // across a large face went unexamined and their sides unlabelled.
     double total = 0;
-    for (const CsgSegment& s : segments) total += (NodePosition(s.node1) - NodePosition(s.node0)).Length();
-    const double threshold = segments.empty() ? 0 : total / double(segments.size()) / 10.0;
+    int cuts = 0;
+    for (const CsgSegment& s : segments) {
+        if (!s.isCut) continue;
+        total += (NodePosition(s.node1) - NodePosition(s.node0)).Length();
+        ++cuts;
+    }
+    const double threshold = cuts == 0 ? 0 : total / double(cuts) / 10.0;
     struct Entry {
         int triangle, side;
         cVec3 vector, normal;

@@ -149,6 +149,13 @@ public:
     // joined along their intersection (the intersection of the solids);
     // b is shifted at random between runs; result.failed when all runs fail.
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB);
+    // The diagonal of the operands' common box at which a caller whose
+    // coordinates have no unit of their own hands them over. The grid is one
+    // unit and the shifts and seam moves a few units, all made for operands
+    // of voxel size (2048 units a voxel); at this size they stay below 2e-4
+    // of the operands' size, while coordinate differences stay well inside
+    // the exact grid's range.
+    static constexpr float kFreeOperandSize = 200000.0f;
 
 private:
     struct Edge {

@@ -98,8 +98,15 @@ public:
     std::vector<std::pair<int, int>> Edges() const;
 
 private:
-    std::vector<std::pair<int, int>> edgeList_;
-    std::unordered_map<uint64_t, uint8_t> edgeSet_;
+    struct ListedEdge {
+        int a, b;
+        bool live;
+    };
+    // Every directed edge in the order it was added; a removed one stays
+    // listed, marked dead.
+    std::vector<ListedEdge> edgeList_;
+    // A live directed edge's place in the list.
+    std::unordered_map<uint64_t, int> edgeSet_;
     std::vector<std::vector<int>> out_, in_;
     void AddEdge(int a, int b);
     void RemoveEdge(int a, int b);

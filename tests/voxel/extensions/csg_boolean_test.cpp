@@ -330,6 +330,53 @@ TEST(PlaneTriangulator, OneCutGivesThreeTrianglesAndCrossingsAreRefused) {
     EXPECT_FALSE(crossing.HasEdge(p2, p3));
 }
 
+TEST(PlaneTriangulator, ACutOfManySegmentsIsCoveredWhole) {
+    // A closed cut of 200 segments around a circle and 40 loose points: the
+    // triangles have the corners' orientation, cover the triangle's area
+    // exactly once (2 n - 5 of them for n points, three on the hull), and
+    // every cut segment lies on two of them.
+    const int64_t S = kCsgScale;
+    FaceTriangulator tri;
+    tri.AddPoint(0, 0, 0), tri.AddPoint(0, S, 1), tri.AddPoint(S, 0, 2);
+    tri.AddConstraint(0, 1, true), tri.AddConstraint(1, 2, true), tri.AddConstraint(2, 0, true);
+    constexpr int kCut = 200, kLoose = 40;
+    for (int i = 0; i < kCut; ++i) {
+        const double a = 6.283185307179586 * i / kCut;
+        tri.AddPoint(int64_t(0.3 * S + 0.2 * S * std::cos(a)), int64_t(0.3 * S + 0.2 * S * std::sin(a)), 3 + i);
+    }
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < kLoose; ++i) {
+        const int64_t x = int64_t(next() % uint32_t(S / 2)) + 1, y = int64_t(next() % uint32_t(S / 3)) + 1;
+        tri.AddPoint(x, y, 3 + kCut + i);
+    }
+    for (int i = 0; i < kCut; ++i) tri.AddConstraint(3 + i, 3 + (i + 1) % kCut, false);
+    tri.Triangulate();
+    const int n = 3 + kCut + kLoose;
+    ASSERT_EQ(tri.output.size(), size_t(3 * (2 * n - 5)));
+    std::map<int, const FaceTriangulator::Point*> byNode;
+    for (const auto& pt : tri.points) byNode[pt.node] = &pt;
+    double area = 0;
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t i = 0; i < tri.output.size(); i += 3) {
+        const int64_t* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = byNode.at(tri.output[i + size_t(k)])->c;
+        const double z = double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
+                         double(p[1][1] - p[0][1]) * double(p[2][0] - p[0][0]);
+        EXPECT_LT(z, 0) << i / 3;
+        area -= z / 2;
+        for (int k = 0; k < 3; ++k) {
+            const int a = tri.output[i + size_t(k)], b = tri.output[i + size_t(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    EXPECT_NEAR(area, double(S) * double(S) / 2, 1e-9 * double(S) * double(S));
+    for (int i = 0; i < kCut; ++i) {
+        const int a = 3 + i, b = 3 + (i + 1) % kCut;
+        EXPECT_EQ((uses[{std::min(a, b), std::max(a, b)}]), 2) << i;
+    }
+}
+
 // ---- whole booleans
 
 struct BoxCase {
