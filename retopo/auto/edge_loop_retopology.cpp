@@ -196,6 +196,7 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     engine.InitCrossField(strokes, mirrorFlags);
     engine.PropagateCrossField();
     engine.SmoothCrossField();
+    engine.SpreadHighIndexSingularities(approxPolycount);
     stage("Cross field");
     paint::ShowProgressText("CreatingCutGraph", 0, 0);
     engine.BuildCutGraph();
