@@ -166,6 +166,32 @@ void ClusteredMesh::MakeQuadDominant() {
     if (split) ValidateTopology(false);
 }
 
+void ClusteredMesh::DissolveFoldedSlivers() {
+    DynArray<int> ring;
+    bool any = false;
+    for (int f = 0; f < Faces.NValues; ++f) {
+        if (GetFaceVertRing(f, ring) != 3) continue;
+        const int v[3] = {ring[0], ring[1], ring[2]};
+        int longest = 0;
+        float best = -1;
+        for (int k = 0; k < 3; ++k)
+            if (const float l = PositionOf(v[k]).DistanceSq(PositionOf(v[(k + 1) % 3])); l > best) best = l, longest = k;
+        const int a = v[longest], b = v[(longest + 1) % 3];
+        const comms::cVec3 n = GetFaceNormalSum(f).Normalized();
+        for (int g : FacesOnEdge(*this, a, b))
+            if (g != f && n.Dot(GetFaceNormalSum(g).Normalized()) < -0.5f) {
+                DissolveEdge(a, b);
+                RebuildConnectivity();
+                any = true;
+                break;
+            }
+    }
+    if (any) {
+        UpdateNormals(true);
+        Changed = true;
+    }
+}
+
 void ClusteredMesh::SplitHexagonPairs() {
     for (bool changed = true; changed;) {
         changed = false;
