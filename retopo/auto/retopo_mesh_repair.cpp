@@ -105,8 +105,14 @@ void ClusteredMesh::CloseHoles() {
 void ClusteredMesh::MakeQuadDominant() {
     DynArray<int> ring;
     // 1. odd faces: triangle pairs become quads, the shortest edge between
-    // two other odd faces collapses, until nothing collapses.
-    for (bool collapsed = true; collapsed;) {
+    // two other odd faces collapses, until nothing collapses. Every round
+    // rebuilds the adjacency, so the rounds are held to the odd faces there
+    // were at the start (each round is meant to settle two of them): a mesh
+    // full of odd faces stops with what it has rather than run for minutes.
+    int rounds = 1;
+    for (int f = 0; f < Faces.NValues; ++f)
+        if (const int n = GetFaceVertRing(f, ring); n >= 3 && n % 2 == 1) ++rounds;
+    for (bool collapsed = true; collapsed && rounds > 0; --rounds) {
         collapsed = false;
         float bestLength = FLT_MAX;
         int bestP = -1, bestC = -1;
