@@ -38,6 +38,7 @@
 #include "voxel/brush/stage_timer.h"
 #include "voxel/core/volume.h"
 #include "voxel/cells/cell_mesh.h"
+#include "tests/retopo/auto/cross_field_fixture.h"
 #include "tests/retopo/auto/surface_coverage_fixture.h"
 
 namespace {
@@ -82,31 +83,13 @@ constexpr float kPi = 3.14159265f;
 
 // A UV sphere of the given segments and rings with one vertex per pole,
 // radius 47 voxels; z is the pole axis.
-void UvSphereOf(comms::PolyMesh& m, int kSegments, int kRings) {
-    constexpr float kRadius = 47;
-    m.positions.Add(comms::cVec3(0, 0, kRadius));
-    for (int r = 1; r < kRings; ++r) {
-        const float theta = kPi * float(r) / float(kRings);
-        for (int s = 0; s < kSegments; ++s) {
-            const float phi = 2 * kPi * float(s) / float(kSegments);
-            m.positions.Add(comms::cVec3(kRadius * std::sin(theta) * std::cos(phi),
-                                         kRadius * std::sin(theta) * std::sin(phi), kRadius * std::cos(theta)));
-        }
-    }
-    m.positions.Add(comms::cVec3(0, 0, -kRadius));
-    const int south = m.positions.count - 1;
-    auto ring = [&](int r, int s) { return 1 + (r - 1) * kSegments + s % kSegments; };
-    auto triangle = [&](int a, int b, int c) {
+void UvSphereOf(comms::PolyMesh& m, int segments, int rings) {
+    voxel::ExtractedMesh sphere;
+    retopo::fixture::UvSphere(sphere, segments, rings, 47);
+    m.positions = sphere.positions;
+    for (int t = 0; t + 2 < sphere.indices.count; t += 3) {
         m.AddHeader(3, 0, 0);
-        m.AddCorner(a), m.AddCorner(b), m.AddCorner(c);
-    };
-    for (int s = 0; s < kSegments; ++s) {
-        triangle(0, ring(1, s), ring(1, s + 1));
-        for (int r = 1; r + 1 < kRings; ++r) {
-            triangle(ring(r, s), ring(r + 1, s), ring(r + 1, s + 1));
-            triangle(ring(r, s), ring(r + 1, s + 1), ring(r, s + 1));
-        }
-        triangle(south, ring(kRings - 1, s + 1), ring(kRings - 1, s));
+        for (int k = 0; k < 3; ++k) m.AddCorner(sphere.indices[t + k]);
     }
 }
 

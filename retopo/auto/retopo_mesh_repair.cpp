@@ -180,8 +180,10 @@ void ClusteredMesh::DissolveFoldedSlivers() {
         const int v[3] = {ring[0], ring[1], ring[2]};
         int longest = 0;
         float best = -1;
-        for (int k = 0; k < 3; ++k)
-            if (const float l = PositionOf(v[k]).DistanceSq(PositionOf(v[(k + 1) % 3])); l > best) best = l, longest = k;
+        for (int k = 0; k < 3; ++k) {
+            const float l = PositionOf(v[k]).DistanceSq(PositionOf(v[(k + 1) % 3]));
+            if (l > best) best = l, longest = k;
+        }
         const int a = v[longest], b = v[(longest + 1) % 3];
         const comms::cVec3 n = GetFaceNormalSum(f).Normalized();
         for (int g : FacesOnEdge(*this, a, b))

@@ -17,6 +17,7 @@
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/edge_loop_retopology.h"
 #include "retopo/auto/retopo_input_mesh.h"
+#include "tests/retopo/auto/cross_field_fixture.h"
 #include "tests/retopo/auto/poly_fixture.h"
 #include "tests/retopo/auto/surface_coverage_fixture.h"
 #include "tests/support/sphere_obj.h"
@@ -39,24 +40,12 @@ struct Shape {
 
 // A UV sphere with one vertex per pole (z the pole axis).
 Shape UvSphere(int segments, int rings, float radius) {
+    voxel::ExtractedMesh m;
+    fixture::UvSphere(m, segments, rings, radius);
     Shape s;
-    s.Add(cVec3(0, 0, radius));
-    for (int r = 1; r < rings; ++r)
-        for (int i = 0; i < segments; ++i) {
-            const float th = kPi * float(r) / float(rings), ph = 2 * kPi * float(i) / float(segments);
-            s.Add(cVec3(radius * std::sin(th) * std::cos(ph), radius * std::sin(th) * std::sin(ph),
-                        radius * std::cos(th)));
-        }
-    const int south = s.Add(cVec3(0, 0, -radius));
-    auto ring = [&](int r, int i) { return 1 + (r - 1) * segments + i % segments; };
-    for (int i = 0; i < segments; ++i) {
-        s.triangles.push_back({0, ring(1, i), ring(1, i + 1)});
-        for (int r = 1; r + 1 < rings; ++r) {
-            s.triangles.push_back({ring(r, i), ring(r + 1, i), ring(r + 1, i + 1)});
-            s.triangles.push_back({ring(r, i), ring(r + 1, i + 1), ring(r, i + 1)});
-        }
-        s.triangles.push_back({south, ring(rings - 1, i + 1), ring(rings - 1, i)});
-    }
+    s.positions.assign(m.positions.begin(), m.positions.end());
+    for (int t = 0; t + 2 < m.indices.count; t += 3)
+        s.triangles.push_back({m.indices[t], m.indices[t + 1], m.indices[t + 2]});
     return s;
 }
 
