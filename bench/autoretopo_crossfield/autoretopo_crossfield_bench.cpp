@@ -1,15 +1,18 @@
 // The edge-loop friendly retopology through every stage on 8 workers, on
-// three surfaces: the default working volume's (about 180,000 triangles of a
+// four surfaces: the default working volume's (about 180,000 triangles of a
 // polygonised ellipsoid with a ridge, 3000 polygons wanted, once without
-// symmetry and once with the shape's mirror plane x = 0), and two meshes of
-// 100,000 triangles read from OBJ with 5000 polygons wanted: a UV sphere
-// (250 segments, 201 rings) and a head (a deformed sphere with a nose, brow
-// ridges, eye sockets, a mouth and ears). Each stage's time goes to the
-// stage log ("%s : %.02f", milliseconds), which is printed with the number
-// of sparse solves and the result's figures. With QUIL_BENCH_DUMP set to a
-// folder, each input is written there as "ellipsoid.obj", "sphere.obj" and
-// "head.obj" (a file already there is read, not written again), so that
-// the peer tools take the very same surfaces.
+// symmetry and once with the shape's mirror plane x = 0), and three meshes
+// of about 100,000 triangles read from OBJ with 5000 polygons wanted: two
+// UV spheres (250 segments by 201 rings, 320 by 160) and a head (a deformed
+// sphere with a nose, brow ridges, eye sockets, a mouth and ears). Each
+// stage's time goes to the stage log ("%s : %.02f", milliseconds), which is
+// printed with the number of sparse solves and the result's figures; a run
+// whose result does not cover its input (a sample's largest distance either
+// way 1 % of the diagonal or more; 2 % on the ridged ellipsoid), misses the wanted count by more than
+// 15 % or has a face turned over is an error. With QUIL_BENCH_DUMP set to a
+// folder, each input is written there as "ellipsoid.obj", "sphere.obj",
+// "sphere320.obj" and "head.obj" (a file already there is read, not written
+// again), so that the peer tools take the very same surfaces.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +26,6 @@
 #include <set>
 #include <string>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 #include "app/services/threader.h"
@@ -36,6 +38,8 @@
 #include "voxel/brush/stage_timer.h"
 #include "voxel/core/volume.h"
 #include "voxel/cells/cell_mesh.h"
+#include "tests/retopo/auto/cross_field_fixture.h"
+#include "tests/retopo/auto/surface_coverage_fixture.h"
 
 namespace {
 
@@ -73,66 +77,27 @@ void Surface(retopo::RetopoInputMesh& out) {
         for (int k = 0; k < 3; ++k) out.mesh.indices.Add(surface.indices[i + k] & kCornerIndexMask);
 }
 
-// Mean and largest distance from the result's vertices to the nearest
-// vertex of the input surface (its vertices lie about a voxel apart).
-void DistanceToInput(const comms::PolyMesh& out, const retopo::RetopoInputMesh& in, double& mean, double& worst) {
-    auto key = [](const comms::cVec3& p) {
-        return (int64_t(std::floor(p.x / 4)) * 73856093) ^ (int64_t(std::floor(p.y / 4)) * 19349663) ^
-               (int64_t(std::floor(p.z / 4)) * 83492791);
-    };
-    std::unordered_map<int64_t, std::vector<int>> cells;
-    for (int i = 0; i < in.mesh.positions.count; ++i) cells[key(in.mesh.positions[i])].push_back(i);
-    mean = worst = 0;
-    for (const comms::cVec3& p : out.positions) {
-        float best = 1e30f;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const auto it = cells.find(key(p + comms::cVec3(float(dx) * 4, float(dy) * 4, float(dz) * 4)));
-                    if (it == cells.end()) continue;
-                    for (int i : it->second) best = std::min(best, p.DistanceSq(in.mesh.positions[i]));
-                }
-        const double d = best < 1e30f ? std::sqrt(best) : 8.0;
-        mean += d;
-        worst = std::max(worst, d);
-    }
-    if (out.positions.count) mean /= out.positions.count;
-}
-
 // ---- the meshes read from OBJ
 
 constexpr float kPi = 3.14159265f;
 
-// 250 segments by 201 rings, 100,000 triangles, radius 47 voxels (about
-// the ellipsoid surface's triangle size); z is the pole axis.
-void UvSphere(comms::PolyMesh& m) {
-    constexpr int kSegments = 250, kRings = 201;
-    constexpr float kRadius = 47;
-    m.positions.Add(comms::cVec3(0, 0, kRadius));
-    for (int r = 1; r < kRings; ++r) {
-        const float theta = kPi * float(r) / kRings;
-        for (int s = 0; s < kSegments; ++s) {
-            const float phi = 2 * kPi * float(s) / kSegments;
-            m.positions.Add(comms::cVec3(kRadius * std::sin(theta) * std::cos(phi),
-                                         kRadius * std::sin(theta) * std::sin(phi), kRadius * std::cos(theta)));
-        }
-    }
-    m.positions.Add(comms::cVec3(0, 0, -kRadius));
-    const int south = m.positions.count - 1;
-    auto ring = [](int r, int s) { return 1 + (r - 1) * kSegments + s % kSegments; };
-    auto triangle = [&](int a, int b, int c) {
+// A UV sphere of the given segments and rings with one vertex per pole,
+// radius 47 voxels; z is the pole axis.
+void UvSphereOf(comms::PolyMesh& m, int segments, int rings) {
+    voxel::ExtractedMesh sphere;
+    retopo::fixture::UvSphere(sphere, segments, rings, 47);
+    m.positions = sphere.positions;
+    for (int t = 0; t + 2 < sphere.indices.count; t += 3) {
         m.AddHeader(3, 0, 0);
-        m.AddCorner(a), m.AddCorner(b), m.AddCorner(c);
-    };
-    for (int s = 0; s < kSegments; ++s) {
-        triangle(0, ring(1, s), ring(1, s + 1));
-        for (int r = 1; r + 1 < kRings; ++r) {
-            triangle(ring(r, s), ring(r + 1, s), ring(r + 1, s + 1));
-            triangle(ring(r, s), ring(r + 1, s + 1), ring(r, s + 1));
-        }
-        triangle(south, ring(kRings - 1, s + 1), ring(kRings - 1, s));
+        for (int k = 0; k < 3; ++k) m.AddCorner(sphere.indices[t + k]);
     }
 }
+
+// 250 segments by 201 rings, 100,000 triangles (about the ellipsoid
+// surface's triangle size).
+void UvSphere(comms::PolyMesh& m) { UvSphereOf(m, 250, 201); }
+// 320 segments by 160 rings, 101,760 triangles.
+void UvSphere320(comms::PolyMesh& m) { UvSphereOf(m, 320, 160); }
 
 float Bump(const comms::cVec3& d, const comms::cVec3& centre, float width) {
     const float c = d.Dot(centre.Normalized());
@@ -234,9 +199,16 @@ bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoI
 
 // ---- the run
 
-void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int symmetryAxis, int polycount) {
+// coverage is the largest distance allowed either way, as a share of the
+// input's diagonal.
+void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int symmetryAxis, int polycount,
+                  float coverage = 0.01f) {
     const int saved = app::WorkerCount;
     app::WorkerCount = int(state.range(0));
+    retopo::coverage::Triangles triangles;
+    triangles.positions.assign(input.mesh.positions.begin(), input.mesh.positions.end());
+    for (int t = 0; t + 2 < input.mesh.indices.count; t += 3)
+        triangles.triangles.push_back({input.mesh.indices[t], input.mesh.indices[t + 1], input.mesh.indices[t + 2]});
     for (auto _ : state) {
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
@@ -263,8 +235,17 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         }
         int irregular = 0;
         for (const auto& [v, l] : links) irregular += l.size() != 4;
-        double mean = 0, worst = 0;
-        DistanceToInput(*quads, input, mean, worst);
+        // What the user sees: the result covers the input, has about the
+        // wanted count and no face turned over.
+        const std::vector<comms::cVec3> positions(quads->positions.begin(), quads->positions.end());
+        std::vector<std::vector<int>> polygons;
+        for (int h = 0; h < quads->polygons.count;) {
+            const int n = quads->polygons[h].a;
+            polygons.emplace_back();
+            for (int k = 1; k <= n; ++k) polygons.back().push_back(quads->polygons[h + k].a);
+            h += n + 1;
+        }
+        const retopo::coverage::Figures figures = retopo::coverage::Measure(triangles, positions, polygons);
         // Every bit of the result: equal between runs and worker counts.
         uint32_t checksum = 2166136261u;
         auto mix = [&](const void* data, size_t size) {
@@ -274,11 +255,17 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         for (const comms::RawPolyRecord& r : quads->polygons) mix(&r.a, sizeof r.a);
         std::printf("%s", voxel::StageLog().text ? voxel::StageLog().text : "");
         std::printf("triangles %d, solves %d, faces %d, quads %.1f %%, vertices of valence other than 4: %d "
-                    "(four-edge vertices %.1f %%), distance to the input: mean %.2f, largest %.2f voxels, result %08x\n",
+                    "(four-edge vertices %.1f %%), largest distance input to result %.3f %%, result to input "
+                    "%.3f %% of the diagonal, folded edges %d, result %08x\n",
                     engine->FaceCount(), engine->solveCount, faces, 100.0 * quadFaces / std::max(faces, 1),
                     irregular, 100.0 * double(links.size() - size_t(irregular)) / double(std::max<size_t>(links.size(), 1)),
-                    mean, worst, checksum);
+                    100.0 * figures.inputToResult, 100.0 * figures.resultToInput, figures.folded, checksum);
         std::fflush(stdout);
+        if (std::abs(faces - polycount) > polycount * 15 / 100 || !(figures.inputToResult < coverage) ||
+            !(figures.resultToInput < coverage) || figures.folded > 0) {
+            state.SkipWithError("the result does not cover the input at the wanted count without folds");
+            break;
+        }
         state.counters["faces"] = faces;
         state.counters["solves"] = engine->solveCount;
         state.counters["quad_share"] = double(quadFaces) / std::max(faces, 1);
@@ -300,7 +287,10 @@ void BM_CrossFieldRetopology(benchmark::State& state) {
         comms::cMeshIO::SaveMesh(&m, InputPath("ellipsoid").c_str());
     }
     scene::BigMatrixD::luOnly = state.range(2) != 0;
-    Retopologise(state, surface, int(state.range(1)), 3000);
+    // The ridge ends in a fin with a sharp step at z = 0 beyond the tips,
+    // narrower than a quad of 3000: flat quads across it stay up to 1.7 %
+    // of the diagonal off, so this surface is held to 2 %.
+    Retopologise(state, surface, int(state.range(1)), 3000, 0.02f);
     scene::BigMatrixD::luOnly = false;
 }
 // Workers, the symmetry axis (-1 none, 0 the shape's mirror plane x = 0),
@@ -319,7 +309,15 @@ void BM_RetopoSphere(benchmark::State& state) {
     if (!ReadBack("sphere", UvSphere, surface)) return state.SkipWithError("the sphere's OBJ was not written or read");
     Retopologise(state, surface, -1, 5000);
 }
-BENCHMARK(BM_RetopoSphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RetopoSphere)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoSphere320(benchmark::State& state) {
+    retopo::RetopoInputMesh surface;
+    if (!ReadBack("sphere320", UvSphere320, surface))
+        return state.SkipWithError("the sphere's OBJ was not written or read");
+    Retopologise(state, surface, -1, 5000);
+}
+BENCHMARK(BM_RetopoSphere320)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RetopoHead(benchmark::State& state) {
     retopo::RetopoInputMesh surface;

@@ -309,6 +309,32 @@ void CrossFieldQuadrangulator::ComputePeriodJumps() {
     });
 }
 
+float CrossFieldQuadrangulator::FieldIndexAt(int v, bool& closed) {
+    closed = false;
+    scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
+    scene::HalfEdge* start = vertex->halfEdge;
+    if (!start || !start->face->halfEdge) return 0;
+    const comms::cVec3 c = vertex->position;
+    float angleSum = 0, transportSum = 0;
+    int jumpSum = 0;
+    scene::HalfEdge* h = start;
+    for (int guard = FanGuard(); guard > 0; --guard) {
+        const comms::cVec3 A = (h->next->origin->position - c).Normalized();
+        const comms::cVec3 D = (h->next->next->origin->position - c).Normalized();
+        angleSum += std::atan2(comms::cVec3::Cross(A, D).Length(), A.Dot(D));
+        const int f = int(h->face->index), k = EdgeIndex(h);
+        transportSum += faces[f].transport[k];
+        jumpSum += faces[f].edgeSlot[k].periodJump;
+        h = h->next->next->opposite;
+        if (!h || !h->face->halfEdge) break;
+        if (h == start) {
+            closed = true;
+            break;
+        }
+    }
+    return 0.63661975f * (angleSum - 2 * kPi + transportSum) + float(jumpSum);
+}
+
 void CrossFieldQuadrangulator::FindSingularities(int pass) {
     singularVertices.SetCount(0);
     ComputePeriodJumps();
@@ -318,31 +344,10 @@ void CrossFieldQuadrangulator::FindSingularities(int pass) {
     // Every vertex's valence from its closed fan, each vertex on its own;
     // then the singular ones in vertex order lower the levels around them.
     ForEachItem(nv, [&](int v) {
-        scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
         vertexValence[v] = 4;
-        scene::HalfEdge* start = vertex->halfEdge;
-        if (!start || !start->face->halfEdge) return;
-        const comms::cVec3 c = vertex->position;
-        float angleSum = 0, transportSum = 0;
-        int jumpSum = 0;
         bool closed = false;
-        scene::HalfEdge* h = start;
-        for (int guard = 0; guard < scene::HalfEdgeMesh::kMaxValence * 2; ++guard) {
-            const comms::cVec3 A = (h->next->origin->position - c).Normalized();
-            const comms::cVec3 D = (h->next->next->origin->position - c).Normalized();
-            angleSum += std::atan2(comms::cVec3::Cross(A, D).Length(), A.Dot(D));
-            const int f = int(h->face->index), k = EdgeIndex(h);
-            transportSum += faces[f].transport[k];
-            jumpSum += faces[f].edgeSlot[k].periodJump;
-            h = h->next->next->opposite;
-            if (!h || !h->face->halfEdge) break;
-            if (h == start) {
-                closed = true;
-                break;
-            }
-        }
+        const float index = FieldIndexAt(v, closed);
         if (!closed) return;
-        const float index = 0.63661975f * (angleSum - 2 * kPi + transportSum) + float(jumpSum);
         if (index < -0.5f)
             vertexValence[v] = 3;
         else if (index > 0.5f)
@@ -361,7 +366,7 @@ void CrossFieldQuadrangulator::LowerLevelsAround(int vertex, int depth) {
     comms::cList<int32_t> noted;
     noted.SetCapacity(32);
     scene::HalfEdge* h = start;
-    for (int guard = 0; guard < scene::HalfEdgeMesh::kMaxValence * 2; ++guard) {
+    for (int guard = FanGuard(); guard > 0; --guard) {
         uint8_t& level = faces[int(h->face->index)].level;
         // Lowered once per visit, never below 0.
         if (level > 0) --level;
@@ -371,6 +376,129 @@ void CrossFieldQuadrangulator::LowerLevelsAround(int vertex, int depth) {
     }
     if (depth > 0)
         for (int w : noted) LowerLevelsAround(w, depth - 1);
+}
+
+}  // namespace retopo
+
+namespace retopo {
+
+namespace {
+
+float WrapPi(float x) {
+    while (x > kPi) x -= 2 * kPi;
+    while (x <= -kPi) x += 2 * kPi;
+    return x;
+}
+
+}  // namespace
+
+int CrossFieldQuadrangulator::SpreadHighIndexSingularities(int approxPolycount) {
+    if (approxPolycount <= 0) return 0;
+    double area = 0;
+    for (int f = 0; f < faces.count; ++f)
+        if (FaceAlive(f)) area += double(faces[f].area);
+    if (!(area > 0)) return 0;
+    const float quad = float(std::sqrt(area / double(approxPolycount)));
+    const float radius = 3 * quad, spread = 0.5f * radius;
+    const int nv = mesh.vertices.Count();
+    std::vector<int> targets;
+    for (int v = 0; v < nv; ++v) {
+        bool closed = false;
+        if (const float index = FieldIndexAt(v, closed); closed && std::fabs(index) >= 1.5f) targets.push_back(v);
+    }
+    int done = 0;
+    BitArray inDisc;
+    std::vector<int> disc, fan;
+    for (const int v : targets) {
+        scene::HalfEdge* start = mesh.Vertex(v)->halfEdge;
+        const comms::cVec3 c = mesh.Vertex(v)->position;
+        fan.clear();
+        comms::cVec3 N(0, 0, 0);
+        scene::HalfEdge* h = start;
+        for (int guard = FanGuard(); guard > 0 && h && h->face->halfEdge; --guard) {
+            fan.push_back(int(h->face->index));
+            N += faces[fan.back()].normal * faces[fan.back()].area;
+            h = h->next->next->opposite;
+            if (h == start) break;
+        }
+        if (fan.size() < 3 || N.Normalize() <= 0) continue;
+        comms::cVec3 T = comms::cVec3::Cross(N, comms::cVec3(1, 0, 0));
+        if (T.LengthSq() < 0.1f) T = comms::cVec3::Cross(N, comms::cVec3(0, 1, 0));
+        T.Normalize();
+        const comms::cVec3 B = comms::cVec3::Cross(N, T);
+        // The field in the chart of the tangent plane, as a fourfold angle.
+        auto chartAngle = [&](int f) {
+            comms::cVec3 p0, p1, p2;
+            FaceCorners(f, p0, p1, p2);
+            const comms::cVec3 X = (p1 - p0).Normalized();
+            return 4 * (std::atan2(X.Dot(B), X.Dot(T)) + faces[f].angle);
+        };
+        auto chartPoint = [&](int f) {
+            const comms::cVec3 d = faces[f].centroid - c;
+            return std::pair<float, float>(d.Dot(T), d.Dot(B));
+        };
+        // The field's turns round the fan, counted anticlockwise in the chart.
+        float turns = 0, around = 0;
+        for (size_t i = 0; i < fan.size(); ++i) {
+            const int f = fan[i], g = fan[(i + 1) % fan.size()];
+            turns += WrapPi(chartAngle(g) - chartAngle(f));
+            const auto [x0, y0] = chartPoint(f);
+            const auto [x1, y1] = chartPoint(g);
+            around += WrapPi(std::atan2(y1, x1) - std::atan2(y0, x0));
+        }
+        if (std::fabs(around) < kPi) continue;
+        const int m = int(std::lround(turns / (2 * kPi))) * (around > 0 ? 1 : -1);
+        if (std::abs(m) < 2) continue;
+        // The disc: faces reached across edges whose centroids lie within
+        // the radius and which face the same way as the chart.
+        disc.clear();
+        for (int f : fan)
+            if (!inDisc.Test(f)) inDisc.Set(f, true), disc.push_back(f);
+        for (size_t i = 0; i < disc.size(); ++i) {
+            const scene::HalfEdge* e = mesh.Face(disc[i])->halfEdge;
+            for (int k = 0; k < 3; ++k, e = e->next) {
+                if (!e->opposite || !e->opposite->face->halfEdge) continue;
+                const int g = int(e->opposite->face->index);
+                if (inDisc.Test(g) || !(faces[g].centroid.DistanceSq(c) < radius * radius) ||
+                    faces[g].normal.Dot(N) < 0.3f)
+                    continue;
+                inDisc.Set(g, true);
+                disc.push_back(g);
+            }
+        }
+        // |m| points of one quarter turn each on a circle round the vertex:
+        // the product of (w - a_j) over them, w mirrored for negative turns.
+        const int count = std::abs(m);
+        auto field = [&](int f) {
+            auto [x, y] = chartPoint(f);
+            if (m < 0) y = -y;
+            float arg = 0;
+            for (int j = 0; j < count; ++j) {
+                const float a = 2 * kPi * float(j) / float(count);
+                arg += std::atan2(y - spread * std::sin(a), x - spread * std::cos(a));
+            }
+            return m < 0 ? -arg : arg;
+        };
+        // Turned to meet the field outside the disc.
+        float sx = 0, sy = 0;
+        for (int f : disc) {
+            const auto [x, y] = chartPoint(f);
+            if (x * x + y * y < 4 * spread * spread * 0.5625f) continue;
+            const float d = chartAngle(f) - field(f);
+            sx += std::cos(d), sy += std::sin(d);
+        }
+        const float turn = sx * sx + sy * sy > 0 ? std::atan2(sy, sx) : 0;
+        for (int f : disc) {
+            comms::cVec3 p0, p1, p2;
+            FaceCorners(f, p0, p1, p2);
+            const comms::cVec3 X = (p1 - p0).Normalized();
+            faces[f].angle = (field(f) + turn) / 4 - std::atan2(X.Dot(B), X.Dot(T));
+        }
+        for (int f : disc) inDisc.Set(f, false);
+        ++done;
+    }
+    if (done) FindSingularities(kSmoothingPasses - 1);
+    return done;
 }
 
 }  // namespace retopo

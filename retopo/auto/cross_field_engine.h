@@ -119,6 +119,9 @@ struct CrossFieldQuadrangulator {
     CrossFieldQuadrangulator& operator=(const CrossFieldQuadrangulator&) = delete;
 
     int FaceCount() const { return faces.count; }
+    // The bound of every walk round a vertex's fan: no fan holds more
+    // half-edges than the mesh.
+    int FanGuard() { return mesh.halfEdges.Count(); }
     int VertexCount() { return mesh.vertices.Count(); }
     bool FaceAlive(int f) { return mesh.Face(f)->halfEdge != nullptr; }
     // The position (0, 1, 2) of a half-edge in its face.
@@ -157,6 +160,15 @@ struct CrossFieldQuadrangulator {
     void PropagateCrossField();
     void SmoothCrossField();
     void FindSingularities(int pass);
+    // The index of the field about a vertex in quarter turns (valence 3
+    // below -0.5, 5 above 0.5); closed is false for a vertex on a border.
+    float FieldIndexAt(int vertex, bool& closed);
+    // A vertex about which the field turns by two quarter turns or more (a
+    // pole of a UV sphere, where every ring follows the parallels) admits no
+    // quad grid: the field in a disc of about three quad sizes around it is
+    // replaced by one whose turns are spread over as many points of one
+    // quarter turn each, evenly set round it. Returns how many were spread.
+    int SpreadHighIndexSingularities(int approxPolycount);
     void ComputePeriodJumps();
     void LowerLevelsAround(int vertex, int depth);
     // (|maxEigen| - |minEigen|) / maxEigen in float.

@@ -17,7 +17,6 @@ constexpr float kQuarterPi = kPi / 4;
 constexpr float kUnreached = 3.4028235e38f;
 constexpr int kQueueBlock = 2048;
 constexpr int kLongestPath = 100000;
-constexpr int kFanGuard = scene::HalfEdgeMesh::kMaxValence * 2;
 
 bool Live(const scene::HalfEdge* h) { return h && h->face->halfEdge; }
 
@@ -43,7 +42,7 @@ int CrossFieldQuadrangulator::CountCutEdges(int vertex, int& farEnd) {
     if (!Live(start)) return 0;
     int count = 0;
     scene::HalfEdge* h = start;
-    for (int guard = 0; guard < kFanGuard; ++guard) {
+    for (int guard = 0; guard < FanGuard(); ++guard) {
         if (!(faceTreeBits[int(h->face->index)] >> EdgeIndex(h) & 1)) {
             ++count;
             farEnd = h->next->origin->index;
@@ -63,7 +62,7 @@ void CrossFieldQuadrangulator::UncutVertexEdges(int vertex) {
     scene::HalfEdge* start = mesh.Vertex(vertex)->halfEdge;
     if (!Live(start)) return;
     scene::HalfEdge* h = start;
-    for (int guard = 0; guard < kFanGuard; ++guard) {
+    for (int guard = 0; guard < FanGuard(); ++guard) {
         faceTreeBits[int(h->face->index)] |= uint8_t(1u << EdgeIndex(h));
         if (Live(h->opposite)) faceTreeBits[int(h->opposite->face->index)] |= uint8_t(1u << EdgeIndex(h->opposite));
         h = h->next->next->opposite;
@@ -117,7 +116,7 @@ void CrossFieldQuadrangulator::ConnectSingularitiesToCut() {
             scene::HalfEdge* start = mesh.Vertex(path[i - 1])->halfEdge;
             if (!Live(start)) continue;
             scene::HalfEdge* h = start;
-            for (int guard = 0; guard < kFanGuard; ++guard) {
+            for (int guard = 0; guard < FanGuard(); ++guard) {
                 if (h->next->origin->index == path[i]) {
                     faceTreeBits[int(h->face->index)] &= uint8_t(~(1u << EdgeIndex(h)));
                     if (Live(h->opposite))
@@ -161,7 +160,7 @@ void CrossFieldQuadrangulator::ShortestPathToCut(int source, comms::cList<int32_
         scene::HalfEdge* start = mesh.Vertex(c)->halfEdge;
         if (Live(start)) {
             scene::HalfEdge* h = start;
-            for (int guard = 0; guard < kFanGuard; ++guard) {
+            for (int guard = 0; guard < FanGuard(); ++guard) {
                 const int n = h->next->origin->index;
                 const float d = pathDistance[c] + mesh.Vertex(c)->position.Distance(mesh.Vertex(n)->position);
                 if (pathDistance[n] > d) {
@@ -275,7 +274,7 @@ void CrossFieldQuadrangulator::BuildCorners() {
                 // neighbour, then on through its incoming edges' twins.
                 bounded = false;
                 scene::HalfEdge* cur = r->opposite->next;
-                for (int guard = 0; guard < kFanGuard; ++guard) {
+                for (int guard = 0; guard < FanGuard(); ++guard) {
                     if (cur == r) break;
                     if (const int c = cornerAt(cur); c >= 0) {
                         found = c;
@@ -293,7 +292,7 @@ void CrossFieldQuadrangulator::BuildCorners() {
                 // The other way round v: through each face's edge arriving
                 // at v.
                 scene::HalfEdge* cur = stop;
-                for (int guard = 0; guard < kFanGuard; ++guard) {
+                for (int guard = 0; guard < FanGuard(); ++guard) {
                     if (const int c = cornerAt(cur); c >= 0) {
                         found = c;
                         break;

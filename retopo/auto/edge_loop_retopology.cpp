@@ -5,7 +5,9 @@
 
 #include "retopo/auto/edge_loop_retopology.h"
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -166,9 +168,24 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface)
     // half-edge mesh: they would pair with their neighbours' edges.
     comms::cList<int32_t>& indices = surface.mesh.indices;
     const int vertices = surface.mesh.positions.count;
+    // Vertices at one position are one: a model's seam column and pole rows
+    // (as modelling tools write a UV sphere) repeat theirs, which would
+    // leave the surface open along the seam and fan its poles into slivers.
+    // The repeats stay as loose vertices; only the corners move.
+    std::vector<int32_t> same(static_cast<size_t>(vertices));
+    {
+        std::map<std::array<float, 3>, int32_t> first;
+        for (int v = 0; v < vertices; ++v) {
+            const comms::cVec3& p = surface.mesh.positions[v];
+            // +0 folds a negative zero onto zero.
+            same[size_t(v)] = first.try_emplace({p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}, v).first->second;
+        }
+    }
     int kept = 0;
     for (int t = 0; t + 2 < indices.count; t += 3) {
-        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        for (int* k : {&a, &b, &c})
+            if (*k >= 0 && *k < vertices) *k = same[size_t(*k)];
         const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < vertices && b < vertices && c < vertices;
         if (!inRange || a == b || b == c || a == c) continue;
         indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
@@ -196,6 +213,7 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     engine.InitCrossField(strokes, mirrorFlags);
     engine.PropagateCrossField();
     engine.SmoothCrossField();
+    engine.SpreadHighIndexSingularities(approxPolycount);
     stage("Cross field");
     paint::ShowProgressText("CreatingCutGraph", 0, 0);
     engine.BuildCutGraph();

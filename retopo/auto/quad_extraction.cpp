@@ -452,6 +452,7 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     temp.CloseHoles();
     temp.MakeQuadDominant();
     temp.MakeQuadDominant();
+    temp.DissolveFoldedSlivers();
     out.Clear();
     // The export brings its own object and material, which its
     // polygons name: they stay the mesh's only ones.

@@ -105,8 +105,14 @@ void ClusteredMesh::CloseHoles() {
 void ClusteredMesh::MakeQuadDominant() {
     DynArray<int> ring;
     // 1. odd faces: triangle pairs become quads, the shortest edge between
-    // two other odd faces collapses, until nothing collapses.
-    for (bool collapsed = true; collapsed;) {
+    // two other odd faces collapses, until nothing collapses. Every round
+    // rebuilds the adjacency, so the rounds are held to the odd faces there
+    // were at the start (each round is meant to settle two of them): a mesh
+    // full of odd faces stops with what it has rather than run for minutes.
+    int rounds = 1;
+    for (int f = 0; f < Faces.NValues; ++f)
+        if (const int n = GetFaceVertRing(f, ring); n >= 3 && n % 2 == 1) ++rounds;
+    for (bool collapsed = true; collapsed && rounds > 0; --rounds) {
         collapsed = false;
         float bestLength = FLT_MAX;
         int bestP = -1, bestC = -1;
@@ -164,6 +170,34 @@ void ClusteredMesh::MakeQuadDominant() {
         }
     }
     if (split) ValidateTopology(false);
+}
+
+void ClusteredMesh::DissolveFoldedSlivers() {
+    DynArray<int> ring;
+    bool any = false;
+    for (int f = 0; f < Faces.NValues; ++f) {
+        if (GetFaceVertRing(f, ring) != 3) continue;
+        const int v[3] = {ring[0], ring[1], ring[2]};
+        int longest = 0;
+        float best = -1;
+        for (int k = 0; k < 3; ++k) {
+            const float l = PositionOf(v[k]).DistanceSq(PositionOf(v[(k + 1) % 3]));
+            if (l > best) best = l, longest = k;
+        }
+        const int a = v[longest], b = v[(longest + 1) % 3];
+        const comms::cVec3 n = GetFaceNormalSum(f).Normalized();
+        for (int g : FacesOnEdge(*this, a, b))
+            if (g != f && n.Dot(GetFaceNormalSum(g).Normalized()) < -0.5f) {
+                DissolveEdge(a, b);
+                RebuildConnectivity();
+                any = true;
+                break;
+            }
+    }
+    if (any) {
+        UpdateNormals(true);
+        Changed = true;
+    }
 }
 
 void ClusteredMesh::SplitHexagonPairs() {

@@ -667,6 +667,10 @@ public:
     // other odd-sided faces collapsed, pass after pass; then faces of six
     // or more sides split along the diagonal that favours valence-3 ends.
     void MakeQuadDominant();
+    // A triangle turned over against the face across its longest edge (a
+    // sliver whose third corner lies on that edge's line, left by the hole
+    // filling or the splits) is merged into that face.
+    void DissolveFoldedSlivers();
     // Two hexagons sharing an edge whose opposite vertices both lie in three
     // faces become four quads around the edge's midpoint.
     void SplitHexagonPairs();

@@ -38,6 +38,32 @@ inline void CubeSphere(voxel::ExtractedMesh& out, int n, float r) {
                 }
 }
 
+// A UV sphere of radius r with one vertex per pole (z the pole axis),
+// segments x rings cells, wound outward.
+inline void UvSphere(voxel::ExtractedMesh& out, int segments, int rings, float r) {
+    constexpr float kPi = 3.14159265f;
+    const int north = out.positions.Add(comms::cVec3(0, 0, r));
+    for (int j = 1; j < rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const float th = kPi * float(j) / float(rings), ph = 2 * kPi * float(i) / float(segments);
+            out.positions.Add(comms::cVec3(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
+                                           r * std::cos(th)));
+        }
+    const int south = out.positions.Add(comms::cVec3(0, 0, -r));
+    auto ring = [&](int j, int i) { return north + 1 + (j - 1) * segments + i % segments; };
+    auto triangle = [&](int a, int b, int c) {
+        for (int v : {a, b, c}) out.indices.Add(v);
+    };
+    for (int i = 0; i < segments; ++i) {
+        triangle(north, ring(1, i), ring(1, i + 1));
+        for (int j = 1; j + 1 < rings; ++j) {
+            triangle(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1));
+            triangle(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1));
+        }
+        triangle(south, ring(rings - 1, i + 1), ring(rings - 1, i));
+    }
+}
+
 // A flat n x n grid of unit cells in the z = 0 plane, facing +z.
 inline void FlatGrid(voxel::ExtractedMesh& out, int n, float cell = 1.0f) {
     for (int j = 0; j <= n; ++j)
