@@ -72,9 +72,8 @@ extern VoxelTransformState VoxelTransforms;
 extern bool VoxelUndoApplying;
 // The undo maker of "VOL3": the step's cells, layer tree and tool state are
 // put back and the state they replace is written as the step that redoes
-// the edit (in tool mode 16 the redo steps are dropped instead). A damaged
-// step is applied as far as it reads; a volume entry that names no volume is
-// read and dropped.
+// the edit. A damaged step is applied as far as it reads; a volume entry
+// that names no volume is read and dropped.
 scene::BasicUndoMaker* NewVolumeUndo();
 
 // Writes a step into the next undo file and hands it to the undo store.

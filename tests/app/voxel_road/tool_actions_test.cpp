@@ -108,7 +108,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 struct Seen {
     bool selected = false;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
-    int near = 0, far = 0, undoneDiffer = -1;
+    int stepsRedone = -1;
+    int near = 0, far = 0, undoneDiffer = -1, redoneDiffer = -1;
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
@@ -200,7 +201,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     int away[2] = {0, 0};
     float cx = 0, cy = 0;
     int radius = 0;
-    Shot before, after, undone;
+    Shot before, after, undone, redone;
 
     auto* script = new Script;
     script->maxSeconds = 105;
@@ -317,6 +318,43 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
                     if (Shot::Distance(before.At(px, py), undone.At(px, py)) > 6) ++seen[i].undoneDiffer;
         });
+        // Ctrl+Y brings the action back. A way back through the menu wrote
+        // a step of its own: two Ctrl+Z take it and the action back first.
+        if (row.menuBack)
+            for (int k = 0; k < 2; ++k) {
+                road::Chord(*script, {kVkControl, 'Z'});
+                script->Wait(6);
+            }
+        script->Do([&, i] {
+            if (seen[i].stepsAfter == seen[i].stepsBefore) return;
+            Key(win32::WM_KEYDOWN, kVkControl);
+            Key(win32::WM_KEYDOWN, 'Y');
+        });
+        script->Do([] {
+            Key(win32::WM_KEYUP, 'Y');
+            Key(win32::WM_KEYUP, kVkControl);
+        });
+        script->Wait(10);
+        script->Do([&, i] {
+            redone.Take();
+            Dump(redone, rows[i].key, "3redone");
+            seen[i].stepsRedone = scene::UndoStore().cursor;
+            seen[i].redoneDiffer = 0;
+            for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
+                for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+                    if (Shot::Distance(after.At(px, py), redone.At(px, py)) > 0) ++seen[i].redoneDiffer;
+        });
+        // The next row starts from the start sphere again.
+        script->Do([&, i] {
+            if (seen[i].stepsAfter == seen[i].stepsBefore) return;
+            Key(win32::WM_KEYDOWN, kVkControl);
+            Key(win32::WM_KEYDOWN, 'Z');
+        });
+        script->Do([] {
+            Key(win32::WM_KEYUP, 'Z');
+            Key(win32::WM_KEYUP, kVkControl);
+        });
+        script->Wait(6);
     }
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
@@ -325,9 +363,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
-        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d near %d far %d undone %d message [%s]\n", r.key,
-                     s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer,
-                     s.message.c_str());
+        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d message [%s]\n",
+                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.far,
+                     s.undoneDiffer, s.redoneDiffer, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
@@ -366,6 +404,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         EXPECT_EQ(s.layersUndone, s.layersBefore) << r.key;
         if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
         EXPECT_LE(s.undoneDiffer, r.undoneSlack) << r.key;
+        // Redone: the picture after the action, pixel for pixel.
+        EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
+        EXPECT_EQ(s.redoneDiffer, 0) << r.key << ": the redone picture differs from the one after the action";
     }
 }
 
@@ -412,6 +453,104 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     EXPECT_EQ(stepsAfterTile, 1);
     EXPECT_EQ(stepsUndone, 0);
     EXPECT_EQ(sphereUndone, 0);
+}
+
+// Twenty strokes of five tools in turn, each along a path of its own across
+// the sphere: Ctrl+Z twenty times gives the start picture back, Ctrl+Y twenty
+// times the end picture, pixel for pixel.
+TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    const char* const tools[] = {"SCULPT_BUILD", "SCULP_MOVE", "SCULPT_RASPFILE", "SCULPT_BRANCH", "SCULP_VXPLANE"};
+    constexpr int kStrokes = 20;
+    int away[2] = {0, 0}, radius = 0, startSteps = -1, endSteps = -1, undoneSteps = -1, redoneSteps = -1;
+    int undoneDiffer = -1, redoneDiffer = -1, changed = -1;
+    float cx = 0, cy = 0;
+    Shot start, end, undone, redone;
+    auto differ = [&](const Shot& a, const Shot& b, int tolerance) {
+        int n = 0;
+        for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
+            for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+                if (Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance) ++n;
+        return n;
+    };
+    auto* script = new Script;
+    script->maxSeconds = 240;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        start.Take();
+        startSteps = scene::UndoStore().cursor;
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(start, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+    });
+    auto steps = std::make_shared<int>(0);
+    for (int k = 0; k < kStrokes; ++k) {
+        ChooseTool(*script, tools[k % 5]);
+        script->Do([&, steps] {
+            *steps = scene::UndoStore().cursor;
+            Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        });
+        script->Wait(4);
+        // Row k: a short drag from the left half towards the right, rows
+        // spread from the upper to the lower part of the sphere.
+        auto at = [&, k](int step) {
+            const int y = int(cy) - radius / 2 + radius * (k % 10) / 10, x0 = int(cx) - radius / 3 + radius * (k / 10) / 5;
+            return std::pair<int, int>{x0 + radius * step / 30, y};
+        };
+        script->Do([&, at] { Post(win32::WM_MOUSEMOVE, 0, at(0).first, at(0).second); });
+        script->Wait(2);
+        script->Do([&, at] { Post(win32::WM_LBUTTONDOWN, 1, at(0).first, at(0).second); });
+        for (int step = 1; step <= 10; ++step)
+            script->Do([&, at, step] { Post(win32::WM_MOUSEMOVE, 1, at(step).first, at(step).second); });
+        script->Do([&, at] { Post(win32::WM_LBUTTONUP, 0, at(10).first, at(10).second); });
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        // Each stroke is one step of its own.
+        script->Until([steps] { return scene::UndoStore().cursor == *steps + 1; });
+        script->Wait(4);
+    }
+    script->Wait(10);
+    script->Do([&] {
+        end.Take();
+        endSteps = scene::UndoStore().cursor;
+        changed = differ(start, end, 16);
+    });
+    for (const int key : {'Z', 'Y'}) {
+        for (int k = 0; k < kStrokes; ++k) {
+            script->Do([steps] { *steps = scene::UndoStore().cursor; });
+            road::Chord(*script, {kVkControl, key});
+            script->Until([steps, key] { return scene::UndoStore().cursor == *steps + (key == 'Z' ? -1 : 1); });
+        }
+        script->Wait(10);
+        script->Do([&, key] {
+            if (key == 'Z') {
+                undone.Take();
+                undoneSteps = scene::UndoStore().cursor;
+                undoneDiffer = differ(start, undone, 6);
+            } else {
+                redone.Take();
+                redoneSteps = scene::UndoStore().cursor;
+                redoneDiffer = differ(end, redone, 0);
+            }
+        });
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(end, "chain", "1end");
+    Dump(undone, "chain", "2undone");
+    Dump(redone, "chain", "3redone");
+    std::fprintf(stderr, "chain: steps %d->%d->%d->%d changed %d undone %d redone %d\n", startSteps, endSteps,
+                 undoneSteps, redoneSteps, changed, undoneDiffer, redoneDiffer);
+    ASSERT_GT(radius, 0);
+    EXPECT_EQ(endSteps, startSteps + kStrokes);
+    EXPECT_GT(changed, radius * radius / 4) << "the strokes left too little to see";
+    EXPECT_EQ(undoneSteps, startSteps);
+    EXPECT_EQ(undoneDiffer, 0) << "the undone chain differs from the start picture";
+    EXPECT_EQ(redoneSteps, endSteps);
+    EXPECT_EQ(redoneDiffer, 0) << "the redone chain differs from the end picture";
 }
 
 // The tool parameters panel shows while the tool has parameters and goes
@@ -550,6 +689,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
+                                           Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
+                                           Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 
