@@ -135,9 +135,13 @@ void CollectMenus(ui::BaseWidget* w, std::vector<ui::TextMenu*>& menus) {
 }
 
 // Looked up, but not a key that needs an entry: a text with a blank (shown as
-// written), a file name key (shown as the name: the language list), the
-// links menu that only some language files define.
+// written), a number (the fit legend's distances), a file name key (shown as
+// the name: the language list), the links menu that only some language files
+// define.
 bool IsTextKey(const std::string& key) {
+    std::string value = key;
+    if (value.size() > 5 && value.compare(value.size() - 5, 5, "_HINT") == 0) value.resize(value.size() - 5);
+    if (!value.empty() && value.find_first_not_of("-.0123456789") == std::string::npos) return false;
     return key.find(' ') == std::string::npos && key.find(".XML") == std::string::npos &&
            key.rfind("@ADV_MENU", 0) != 0 && key.rfind("@ADG_ITEM", 0) != 0;
 }
