@@ -423,8 +423,9 @@ public:
         r.Matrix(t.second);
         t.first.SetIdentity();
         t.second.SetIdentity();
-        r.Vec(t.keptPick[0]);
-        r.Vec(t.keptPick[1]);
+        VoxelSculptTool& tool = GetVoxelTool();
+        r.Vec(tool.SHandler.PivotPt1);
+        r.Vec(tool.SHandler.PivotPt2);
         r.Vec(t.pairA[0]);
         r.Vec(t.pairA[1]);
         r.Vec(t.pairB[0]);
@@ -437,7 +438,6 @@ public:
             r.Skip(r.U32());
         }
         if (VolumeObject* v = FindVolume(currentId, currentName)) CurrentVolume = v;
-        VoxelSculptTool& tool = GetVoxelTool();
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);
             tool.TextCurves.Read(in, false);
