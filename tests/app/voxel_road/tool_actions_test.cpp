@@ -431,6 +431,13 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) { ActOnTheStartSp
 // right after it leaves the view empty, with nothing more to take back.
 TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    // The start menu opens once the language is chosen, not under its box.
+    int questions = 0, tilesUnderTheQuestion = -1;
+    answers.onAsk = [&](const std::string&) {
+        if (questions++ > 0) return;
+        ui::BaseWidget* tile = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
+        tilesUnderTheQuestion = tile && !tile->Dead && tile->IsVisible() ? 1 : 0;
+    };
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     int stepsAfterTile = -1, stepsUndone = -1, sphereAfterTile = 0, sphereUndone = -1;
     int away[2] = {0, 0};
@@ -460,6 +467,8 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     });
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    EXPECT_EQ(questions, 1) << "the fresh start asks for its language";
+    EXPECT_EQ(tilesUnderTheQuestion, 0) << "the start menu was open under the language question";
     EXPECT_EQ(sphereAfterTile, 1);
     EXPECT_EQ(stepsAfterTile, 1);
     EXPECT_EQ(stepsUndone, 0);
