@@ -4,6 +4,7 @@
 
 #include "app/services/font_pages.h"
 #include "app/services/language.h"
+#include "script/script_engine.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/main_interface.h"
@@ -105,6 +106,12 @@ int ShownLanguage() {
 }
 
 }  // namespace
+bool& StartMenuAfterLanguage() {
+    static bool held = false;
+    return held;
+}
+
+bool LanguageQuestionAhead() { return LanguageChoicePending() && TextFileMissing() && app::GetLanguageCount() > 0; }
 
 std::vector<std::string> SplitChooserList(const char* list) {
     std::vector<std::string> out;
@@ -132,7 +139,11 @@ void ChooseLanguageAtStart() {
     LanguageChoicePending() = false;
     TextFileMissing() = false;
     const int count = app::GetLanguageCount();
-    if (count <= 0) return;
+    if (count <= 0) {
+        if (StartMenuAfterLanguage()) script::ShowStartMenu();
+        StartMenuAfterLanguage() = false;
+        return;
+    }
     auto* box = new FrameWidget;
     box->Name = "LanguageChoice";
     box->Width = 200;
@@ -159,6 +170,10 @@ void ChooseLanguageAtStart() {
     // Ok without a row keeps the language shown: it is written to "text.xml"
     // all the same, so the next start does not ask again.
     if (ChosenLanguageRow() < 0) SelectLanguageCommand(ShownLanguage());
+    if (StartMenuAfterLanguage()) {
+        StartMenuAfterLanguage() = false;
+        script::ShowStartMenu();
+    }
 }
 
 }  // namespace ui

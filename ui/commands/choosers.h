@@ -20,7 +20,12 @@ int ShowPopupChoiceCentered(const char* list);
 // The first frame's language choice: shown once, while the current
 // language file "text.xml" does not exist yet. A click on a row selects that
 // language; Ok alone selects the language the box is shown in (English when
-// listed), so either answer writes "text.xml".
+// listed), so either answer writes "text.xml". A start menu held back for
+// the question opens once it is answered.
 void ChooseLanguageAtStart();
+// The language question is still to come: the start menu waits for it.
+bool LanguageQuestionAhead();
+// Set by the interface build that held the start menu back.
+bool& StartMenuAfterLanguage();
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include "scene/file/scene_files.h"
 #include "script/script_engine.h"
 #include "script/start_menu.h"
+#include "ui/commands/choosers.h"
 #include "ui/options/app_options.h"
 #include "ui/file_commands/command_files.h"
 #include "ui/commands/start_window.h"
@@ -426,7 +427,9 @@ void BuildMainInterface() {
         script::StartMenuPageToReopen().clear();
         CloseStartWindow();
     } else if (opt::ShowThumbs && CurrentRoom() == 0 && !scene::CommandLineOpenPending()) {
-        script::ShowStartMenu();
+        // On the first start the language question comes first.
+        if (LanguageQuestionAhead()) StartMenuAfterLanguage() = true;
+        else script::ShowStartMenu();
     }
 
     ApplyHotKeysToWidgets(main);

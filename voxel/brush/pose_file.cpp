@@ -98,7 +98,52 @@ void NormaliseNormal(CellVertex& v, float scale) {
     v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
 }
 
+// One cell's vertices into the volume's pose selection: weightOf(i) gives
+// vertex i's weight; with scaleNormals the normal's length is set to show it.
+template <typename W>
+void AddPoseCell(VolumeObject& v, VoxelCell* cell, int32_t x, int32_t y, int32_t z, W weightOf, bool scaleNormals,
+                 std::vector<int32_t>& index) {
+    MergedSurfaceMesh& M = v.mergedMesh;
+    CellMesh& m = *cell->mesh;
+    if (!M.cells.Get(KeyOf(x, y, z))) M.cells.Add(KeyOf(x, y, z), cell);
+    if (m.baseVertices.Count() != m.vertices.Count()) {
+        m.baseVertices.Free();
+        for (int i = 0; i < m.vertices.Count(); ++i) m.baseVertices.Add(m.vertices[i]);
+    }
+    M.SetCurrentCell(&v, cell, x, y, z);
+    const int n = m.vertices.Count();
+    index.assign(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const uint16_t w = weightOf(i);
+        CellVertex& cv = m.vertices[i];
+        if (scaleNormals) NormaliseNormal(cv, 1 + float(w) / 65535.0f);
+        MergedVertex record;
+        record.v.restPos = record.v.pos = record.v.startPos = cVec3(cv.position[0], cv.position[1], cv.position[2]);
+        record.v.restNormal = record.v.normal = cVec3(cv.normal[0], cv.normal[1], cv.normal[2]);
+        record.freeze = int32_t(w);
+        index[size_t(i)] = M.AddVertex(i, record, true);
+    }
+    for (int e = 0; e < m.indices.Count(); ++e) {
+        const int corner = m.indices[e];
+        if (corner < n && index[size_t(corner)] >= 0) M.corners.Add(index[size_t(corner)]);
+    }
+    v.MarkCellChanged(x, y, z, true, false);
+}
+
 }  // namespace
+
+void GatherPoseSelection(VolumeObject& v) {
+    MergedSurfaceMesh& M = v.mergedMesh;
+    if (M.cells.NodesInUse() > 0 || M.vertices.Count() > 0) return;
+    std::vector<int32_t> index;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh) return;
+        const PtrDynArray<CellVertex>& vs = cell->mesh->vertices;
+        bool weighted = false;
+        for (int i = 0; i < vs.Count() && !weighted; ++i) weighted = StoredWeight(vs[i]) > 0;
+        if (weighted) AddPoseCell(v, cell, x, y, z, [&vs](int i) { return StoredWeight(vs[i]); }, false, index);
+    });
+}
 
 void WritePoseSelection(BinStream& s) {
     std::vector<VolumeObject*> volumes;
@@ -212,31 +257,12 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
         for (const PoseCellRecord& c : rec.cells) {
             VoxelCell* cell = v.FindCell(c.x, c.y, c.z);
             if (!cell || !cell->mesh) continue;
-            CellMesh& m = *cell->mesh;
-            if (!M.cells.Get(KeyOf(c.x, c.y, c.z))) M.cells.Add(KeyOf(c.x, c.y, c.z), cell);
-            if (m.baseVertices.Count() != m.vertices.Count()) {
-                m.baseVertices.Free();
-                for (int i = 0; i < m.vertices.Count(); ++i) m.baseVertices.Add(m.vertices[i]);
-            }
-            M.SetCurrentCell(&v, cell, c.x, c.y, c.z);
-            const int n = m.vertices.Count();
-            index.assign(size_t(n), -1);
-            for (int i = 0; i < n; ++i) {
+            auto weightOf = [&c](int i) {
                 uint16_t w;
                 std::memcpy(&w, c.weights + 2 * size_t(i), 2);
-                CellVertex& cv = m.vertices[i];
-                NormaliseNormal(cv, 1 + float(w) / 65535.0f);
-                MergedVertex record;
-                record.v.restPos = record.v.pos = record.v.startPos = cVec3(cv.position[0], cv.position[1], cv.position[2]);
-                record.v.restNormal = record.v.normal = cVec3(cv.normal[0], cv.normal[1], cv.normal[2]);
-                record.freeze = int32_t(w);
-                index[size_t(i)] = M.AddVertex(i, record, true);
-            }
-            for (int e = 0; e < m.indices.Count(); ++e) {
-                const int corner = m.indices[e];
-                if (corner < n && index[size_t(corner)] >= 0) M.corners.Add(index[size_t(corner)]);
-            }
-            v.MarkCellChanged(c.x, c.y, c.z, true, false);
+                return w;
+            };
+            AddPoseCell(v, cell, c.x, c.y, c.z, weightOf, true, index);
         }
     }
     const float* f = state;

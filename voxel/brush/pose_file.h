@@ -19,4 +19,9 @@ void WritePoseSelection(BinStream& stream);
 bool RecallPoseSelection(const uint8_t* data, size_t size);
 bool RecallPoseSelection(const char* path);
 
+class VolumeObject;
+// Takes the weights the volume's cell meshes show into its pose selection,
+// unless it holds one already (a selection that undo or redo put back).
+void GatherPoseSelection(VolumeObject& volume);
+
 }  // namespace voxel

@@ -279,6 +279,9 @@ void VolumeObject::RunSurfacePatchBrush(MergedSurfaceMesh::MoveFunction f, float
                                         const DabBox& box) {
     if (!f || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
     changedMark = 1;
+    // The moved cell meshes are the shape now: a volume in voxel mode holds
+    // them as an edit still to be written into its samples.
+    surfaceEditPending = 1;
     SurfaceBrush.dabCentre.Set(x, y, z);
     SurfaceBrush.penDirection = paint::Stroke.PenNormal;
     SurfaceBrush.meanNormal = PenInVolume(*this);

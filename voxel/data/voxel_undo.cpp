@@ -268,19 +268,19 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
     VoxelTransformState& t = VoxelTransforms;
     s.Write(t.first.m, 64);
     s.Write(t.second.m, 64);
-    WriteVec(s, t.keptPick[0]);
-    WriteVec(s, t.keptPick[1]);
+    // The gizmo's two pivot points: a step taken back or redone leaves the
+    // gizmo where it stood with the volume.
+    VoxelSculptTool& tool = GetVoxelTool();
+    WriteVec(s, tool.SHandler.PivotPt1);
+    WriteVec(s, tool.SHandler.PivotPt2);
     WriteVec(s, t.pairA[0]);
     WriteVec(s, t.pairA[1]);
     WriteVec(s, t.pairB[0]);
     WriteVec(s, t.pairB[1]);
     s.Write(t.third.m, 64);
-    t.keptPick[0] = t.pick[0];
-    t.keptPick[1] = t.pick[1];
     s.WriteDWORD(t.toolSwitch);
     // No free-form primitive is being placed.
     s.WriteDWORD(0);
-    VoxelSculptTool& tool = GetVoxelTool();
     tool.ModeCurves().Write(s);
     tool.TextCurves.Write(s);
 }

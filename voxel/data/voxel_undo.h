@@ -54,12 +54,11 @@ struct VoxelGizmoState {
 extern VoxelGizmoState VoxelGizmo;
 
 // The voxel tool's transform state carried by the step, in its order: two
-// matrices, the copy of the two current pick vectors taken at the previous
-// step, two further pairs of vectors and a matrix; then a byte switch. The
-// current pick vectors themselves are not stored.
+// matrices, (the gizmo's two pivot points, kept by the gizmo itself,) two
+// further pairs of vectors and a matrix; then a byte switch. The current
+// pick vectors are not stored.
 struct VoxelTransformState {
     comms::cMat4 first = comms::cMat4::Identity, second = comms::cMat4::Identity;
-    comms::cVec3 keptPick[2] = {{0, 0, 0}, {0, 0, 0}};
     comms::cVec3 pairA[2] = {{0, 0, 0}, {0, 0, 0}};
     comms::cVec3 pairB[2] = {{0, 0, 0}, {0, 0, 0}};
     comms::cMat4 third = comms::cMat4::Identity;
@@ -72,9 +71,8 @@ extern VoxelTransformState VoxelTransforms;
 extern bool VoxelUndoApplying;
 // The undo maker of "VOL3": the step's cells, layer tree and tool state are
 // put back and the state they replace is written as the step that redoes
-// the edit (in tool mode 16 the redo steps are dropped instead). A damaged
-// step is applied as far as it reads; a volume entry that names no volume is
-// read and dropped.
+// the edit. A damaged step is applied as far as it reads; a volume entry
+// that names no volume is read and dropped.
 scene::BasicUndoMaker* NewVolumeUndo();
 
 // Writes a step into the next undo file and hands it to the undo store.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ClassEngine/binstream.h"
@@ -12,6 +14,7 @@
 #include "paint/layers/layers.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
+#include "voxel/brush/pose_file.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
@@ -111,15 +114,6 @@ VolumeObject* FindVolume(int32_t id, const std::string& name) {
     return nullptr;
 }
 
-void NormaliseNormals(PtrDynArray<CellVertex>& vs) {
-    for (int i = 0; i < vs.Count(); ++i) {
-        float* n = vs[i].normal;
-        const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (l > 0)
-            for (int a = 0; a < 3; ++a) n[a] /= l;
-    }
-}
-
 // The vertex-id tail of the forward step: the ids of the volume's meshed
 // cells as they are now, led by the volume's id.
 MemoryBinStream* SnapshotVertexIds(VolumeObject& v) {
@@ -146,7 +140,10 @@ MemoryBinStream* SnapshotVertexIds(VolumeObject& v) {
 }
 
 // One full cell record onto the cell; false when the record is damaged.
-bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
+// The vertex normals come back with the length they were stored with: the
+// length carries the weights painted on the surface (the pose selection,
+// the marker, the freeze), which undo and redo give back with the shape.
+bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c) {
     VoxelCell* backup = c->backup;
     c->backup = nullptr;
     CellMesh* old = c->mesh;
@@ -202,7 +199,6 @@ bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
         // written: a copy that no longer matches the vertices put back
         // goes, so that the next stroke takes its own.
         if (m.baseVertices.Count() != m.vertices.Count()) m.baseVertices.Free();
-        if (!mode16) NormaliseNormals(m.vertices);
         for (int i = 0; i < m.indices.Count(); ++i)
             if (m.indices[i] >= m.vertices.Count()) {
                 // Corners beyond the vertices: the mesh is dropped.
@@ -214,7 +210,7 @@ bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
     if (old) {
         // The snapshots of the state this apply replaces stay for the
         // forward step.
-        if (c->mesh && !mode16) {
+        if (c->mesh) {
             old->referenceVertices.CopyTo(c->mesh->referenceVertices);
             old->referenceIndices.CopyTo(c->mesh->referenceIndices);
         }
@@ -262,7 +258,7 @@ void DropUndoneSelection(VolumeObject& v, const std::vector<CellKey>& restored) 
     if (!weighted) m.Clear();
 }
 
-void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, std::vector<MemoryBinStream*>& tails) {
+void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool capture, std::vector<MemoryBinStream*>& tails) {
     const int32_t id = int32_t(r.U32());
     const std::string name = r.Text();
     VolumeObject scratch;
@@ -273,9 +269,8 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
     r.Matrix(m);
     v.surfaceMode = r.U8() ? 1 : 0;
     if (r.U8()) {
-        if (mode16) v.Clear();
-        else v.ClearAllCells();
-        v.allBackedUp = mode16 ? 0 : 1;
+        v.ClearAllCells();
+        v.allBackedUp = 1;
     }
     if (!v.SetTransform(m)) {
         comms::cMat4 identity;
@@ -288,18 +283,26 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
     const int cells = r.Count(13);
     if (found && capture && cells > 0) tails.push_back(SnapshotVertexIds(v));
     std::vector<CellKey> restored;
+    // The cell meshes put back are the surface as it was: with a surface
+    // tool at work (the move of a voxel volume aside) they stay as read,
+    // with the weights painted on them, instead of being rebuilt from the
+    // samples.
+    const bool meshesKept = v.surfaceMode != 0 ||
+                            (IsSurfaceToolActive() && !(CurrentVoxMode == 17 && CurrentVolume && !CurrentVolume->surfaceMode));
     const bool boundsHere = found && BoundsDeferredByStroke();
     for (int k = 0; k < cells && !r.Stopped(); ++k) {
         const int32_t x = int32_t(r.U32()), y = int32_t(r.U32()), z = int32_t(r.U32());
         if (r.Stopped()) break;
-        VoxelCell* c = v.GetCell(x, y, z, true, !mode16);
+        VoxelCell* c = v.GetCell(x, y, z, true, true);
         if (flagsOnly) {
             c->flags = r.U8() ? uint8_t(c->flags | kCellMark) : uint8_t(c->flags & ~kCellMark);
             v.MarkCellChanged(x, y, z, false, false);
             continue;
         }
-        if (!ReadFullCell(r, v, c, mode16)) break;
-        v.MarkCellChanged(x, y, z, v.surfaceMode != 0, false);
+        if (!ReadFullCell(r, v, c)) break;
+        // A mesh the step carries is the cell's surface as it was drawn:
+        // kept as read, so that undo and redo give back the very picture.
+        v.MarkCellChanged(x, y, z, meshesKept || c->mesh, false);
         // The surface refresh below stores the bounds of every marked cell,
         // unless a stroke defers them (a scratch volume needs none).
         if (boundsHere) {
@@ -312,12 +315,23 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
         }
         restored.push_back({x, y, z});
     }
+    // The neighbours' surfaces meet the restored samples at the borders:
+    // rebuilt, unless they are restored cells themselves.
+    std::set<std::tuple<int32_t, int32_t, int32_t>> put;
+    for (const CellKey& k : restored) put.insert({k.x, k.y, k.z});
     for (const CellKey& k : restored)
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, v.surfaceMode != 0, false);
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (meshesKept || !put.count({k.x + dx, k.y + dy, k.z + dz}))
+                        v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, meshesKept, false);
     if (found) v.RefreshSurface(false);
-    if (found && !restored.empty()) DropUndoneSelection(v, restored);
+    if (found && !restored.empty()) {
+        DropUndoneSelection(v, restored);
+        // A step that gives a selection back (a redone pick of the pose
+        // tool) gives back its gizmo with it.
+        if (CurrentVoxMode == 16) GatherPoseSelection(v);
+    }
     // The vertex-id tail.
     const int32_t blocks = int32_t(r.U32());
     if (blocks != 0) v.vertexIdPool.lastIssued = 0;
@@ -360,7 +374,6 @@ public:
         } applying;
         if (!CurrentVolumeAlt) return;
         StepReader r(in);
-        const bool mode16 = CurrentVoxMode == 16;
         MemoryBinStream tree;
         WriteLayerTreeText(VoxLayerTree, tree);
         scene::PaintScene* scene = scene::CurrentPaintScene;
@@ -398,7 +411,7 @@ public:
         const int volumes = r.Count(1);
         if (scene) scene->RebuildLayerIndex();
         std::vector<MemoryBinStream*> tails;
-        for (int i = 0; i < volumes && !r.Stopped(); ++i) ReadVolumeEntry(r, flagsOnly, mode16, capture, tails);
+        for (int i = 0; i < volumes && !r.Stopped(); ++i) ReadVolumeEntry(r, flagsOnly, capture, tails);
         CurrentVolumeAlt = keepAlt;
 
         // The tool state.
@@ -410,8 +423,9 @@ public:
         r.Matrix(t.second);
         t.first.SetIdentity();
         t.second.SetIdentity();
-        r.Vec(t.keptPick[0]);
-        r.Vec(t.keptPick[1]);
+        VoxelSculptTool& tool = GetVoxelTool();
+        r.Vec(tool.SHandler.PivotPt1);
+        r.Vec(tool.SHandler.PivotPt2);
         r.Vec(t.pairA[0]);
         r.Vec(t.pairA[1]);
         r.Vec(t.pairB[0]);
@@ -424,7 +438,6 @@ public:
             r.Skip(r.U32());
         }
         if (VolumeObject* v = FindVolume(currentId, currentName)) CurrentVolume = v;
-        VoxelSculptTool& tool = GetVoxelTool();
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);
             tool.TextCurves.Read(in, false);
@@ -433,8 +446,7 @@ public:
 
         VoxelExtension* extension = CurrentVoxExtension;
         CurrentVoxExtension = nullptr;
-        if (mode16) scene::DropRedoSteps();
-        else WriteVoxelUndoStep(nullptr, &tree, 0, tails.empty() ? nullptr : &tails);
+        WriteVoxelUndoStep(nullptr, &tree, 0, tails.empty() ? nullptr : &tails);
         for (MemoryBinStream* s : tails) delete s;
         CurrentVoxExtension = extension;
         PruneVolumeList();

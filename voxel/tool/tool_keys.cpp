@@ -356,7 +356,9 @@ bool VoxelSculptTool::OnLeftButtonUp() {
             if (InSurfaceMode(&v) || !HasUnwrittenSurfaceEdit(&v)) return;
             WriteBackSurfaceEdit(&v);
             v.RefreshSurface();
-            written = true;
+            // A write-back that moved samples has written its own step; what
+            // is backed up still goes into one step here.
+            written |= v.backedUpCount > 0 || v.backedUpCells.Count() > 0;
         });
         if (written) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         MoveState.surfaceRefreshSuspended = false;

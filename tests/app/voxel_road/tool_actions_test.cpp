@@ -92,6 +92,13 @@ struct Row {
     // pivot in the volume's middle) has sheets that coincide at its seam,
     // where either may win the depth test from one drawing to the next.
     int undoneSlack = 0;
+    // Pixels of the redone picture that may differ from the one after the
+    // action: the rasp leaves the cell beside its first dab drawn as it was
+    // before the stroke (a seam), which the redo draws anew from the samples.
+    int redoneSlack = 0;
+    // Set where Ctrl+Y is known not to give the picture after the action
+    // back yet: what is missing. The row still shows its redo in the log.
+    const char* redoMissing = nullptr;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -108,7 +115,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 struct Seen {
     bool selected = false;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
-    int near = 0, far = 0, undoneDiffer = -1;
+    int stepsRedone = -1;
+    int near = 0, far = 0, undoneDiffer = -1, redoneDiffer = -1;
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
@@ -127,6 +135,37 @@ std::string MessageLine() {
     ui::BaseWidget* box = top ? top->FindChild("MessageBox", false) : nullptr;
     if (!box || !box->IsVisible() || box->GetWidgetTypeId() != ui::kTypeFrameWidget) return {};
     return static_cast<ui::FrameWidget*>(box)->Text;
+}
+
+// Ctrl with the key, pressed only when the row's action recorded a step: a
+// tool that recorded nothing leaves nothing to take back or bring back (Ctrl+Z
+// would take back the step before it, the start sphere).
+void ChordIfRecorded(Script& script, const Seen& seen, int key) {
+    const Seen* s = &seen;
+    script.Do([s, key] {
+        if (s->stepsAfter == s->stepsBefore) return;
+        Key(win32::WM_KEYDOWN, kVkControl);
+        Key(win32::WM_KEYDOWN, key);
+    });
+    script.Do([key] {
+        Key(win32::WM_KEYUP, key);
+        Key(win32::WM_KEYUP, kVkControl);
+    });
+}
+
+// A grid line through the surface may win its depth test at a pixel or two
+// of one drawing and not of the next: pixels a comparison of two drawings of
+// the same volume allows.
+constexpr int kDepthTiePixels = 4;
+
+// The pixels of the sphere's square (nine tenths of the radius round its
+// middle) that differ between the pictures by more than the tolerance.
+int Differing(const Shot& a, const Shot& b, float cx, float cy, int radius, int tolerance) {
+    int n = 0;
+    for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
+        for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+            if (Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance) ++n;
+    return n;
 }
 
 // With QUIL_ROAD_SHOTS set to a folder, the row's pictures go there as PPM
@@ -200,7 +239,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     int away[2] = {0, 0};
     float cx = 0, cy = 0;
     int radius = 0;
-    Shot before, after, undone;
+    Shot before, after, undone, redone;
 
     auto* script = new Script;
     script->maxSeconds = 105;
@@ -292,17 +331,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 *script, [item] { return Shown(item); }, [] { return true; }, [] { return true; });
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         } else {
-            // A tool that recorded nothing leaves nothing to take back: Ctrl+Z
-            // would take back the step before it (the start sphere).
-            script->Do([&, i] {
-                if (seen[i].stepsAfter == seen[i].stepsBefore) return;
-                Key(win32::WM_KEYDOWN, kVkControl);
-                Key(win32::WM_KEYDOWN, 'Z');
-            });
-            script->Do([] {
-                Key(win32::WM_KEYUP, 'Z');
-                Key(win32::WM_KEYUP, kVkControl);
-            });
+            ChordIfRecorded(*script, seen[i], 'Z');
         }
         script->Wait(10);
         script->Do([&, i] {
@@ -312,11 +341,26 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             Dump(undone, rows[i].key, "2undone");
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].layersUndone = LayerCount();
-            seen[i].undoneDiffer = 0;
-            for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
-                for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
-                    if (Shot::Distance(before.At(px, py), undone.At(px, py)) > 6) ++seen[i].undoneDiffer;
+            seen[i].undoneDiffer = Differing(before, undone, cx, cy, radius, 6);
         });
+        // Ctrl+Y brings the action back. A way back through the menu wrote
+        // a step of its own: two Ctrl+Z take it and the action back first.
+        if (row.menuBack)
+            for (int k = 0; k < 2; ++k) {
+                road::Chord(*script, {kVkControl, 'Z'});
+                script->Wait(6);
+            }
+        ChordIfRecorded(*script, seen[i], 'Y');
+        script->Wait(10);
+        script->Do([&, i] {
+            redone.Take();
+            Dump(redone, rows[i].key, "3redone");
+            seen[i].stepsRedone = scene::UndoStore().cursor;
+            seen[i].redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
+        });
+        // The next row starts from the start sphere again.
+        ChordIfRecorded(*script, seen[i], 'Z');
+        script->Wait(6);
     }
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
@@ -325,9 +369,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
-        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d near %d far %d undone %d message [%s]\n", r.key,
-                     s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.near, s.far, s.undoneDiffer,
-                     s.message.c_str());
+        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d message [%s]\n",
+                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.far,
+                     s.undoneDiffer, s.redoneDiffer, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
@@ -366,6 +410,15 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         EXPECT_EQ(s.layersUndone, s.layersBefore) << r.key;
         if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
         EXPECT_LE(s.undoneDiffer, r.undoneSlack) << r.key;
+        // Redone: the picture after the action, as exactly as the undone one
+        // gives the picture before.
+        EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
+        if (r.redoMissing) {
+            std::fprintf(stderr, "%s: redo does not give back %s\n", r.key, r.redoMissing);
+        } else {
+            EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
+                << r.key << ": the redone picture differs from the one after the action";
+        }
     }
 }
 
@@ -379,6 +432,13 @@ TEST_P(VoxelToolActions, ActsWhereItsActionIsAndUndoesExactly) { ActOnTheStartSp
 // right after it leaves the view empty, with nothing more to take back.
 TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    // The start menu opens once the language is chosen, not under its box.
+    int questions = 0, tilesUnderTheQuestion = -1;
+    answers.onAsk = [&](const std::string&) {
+        if (questions++ > 0) return;
+        ui::BaseWidget* tile = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
+        tilesUnderTheQuestion = tile && !tile->Dead && tile->IsVisible() ? 1 : 0;
+    };
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     int stepsAfterTile = -1, stepsUndone = -1, sphereAfterTile = 0, sphereUndone = -1;
     int away[2] = {0, 0};
@@ -408,10 +468,104 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
     });
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    EXPECT_EQ(questions, 1) << "the fresh start asks for its language";
+    EXPECT_EQ(tilesUnderTheQuestion, 0) << "the start menu was open under the language question";
     EXPECT_EQ(sphereAfterTile, 1);
     EXPECT_EQ(stepsAfterTile, 1);
     EXPECT_EQ(stepsUndone, 0);
     EXPECT_EQ(sphereUndone, 0);
+}
+
+// Twenty strokes of five tools in turn, each along a path of its own across
+// the sphere: Ctrl+Z twenty times gives the start picture back, Ctrl+Y twenty
+// times the end picture.
+TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    const char* const tools[] = {"SCULPT_BUILD", "SCULP_MOVE", "SCULPT_ALPGROW", "SCULPT_BRANCH", "SCULP_VXPLANE"};
+    constexpr int kStrokes = 20;
+    int away[2] = {0, 0}, radius = 0, startSteps = -1, endSteps = -1, undoneSteps = -1, redoneSteps = -1;
+    int undoneDiffer = -1, redoneDiffer = -1, changed = -1;
+    float cx = 0, cy = 0;
+    Shot start, end, undone, redone;
+    auto differ = [&](const Shot& a, const Shot& b, int tolerance) { return Differing(a, b, cx, cy, radius, tolerance); };
+    auto* script = new Script;
+    script->maxSeconds = 240;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        start.Take();
+        startSteps = scene::UndoStore().cursor;
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(start, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+    });
+    auto steps = std::make_shared<int>(0);
+    for (int k = 0; k < kStrokes; ++k) {
+        ChooseTool(*script, tools[k % 5]);
+        script->Do([&, steps] {
+            *steps = scene::UndoStore().cursor;
+            Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        });
+        script->Wait(4);
+        // Row k: a short drag from the left half towards the right, rows
+        // spread from the upper to the lower part of the sphere.
+        auto at = [&, k](int step) {
+            const int y = int(cy) - radius / 2 + radius * (k % 10) / 10, x0 = int(cx) - radius / 3 + radius * (k / 10) / 5;
+            return std::pair<int, int>{x0 + radius * step / 30, y};
+        };
+        script->Do([&, at] { Post(win32::WM_MOUSEMOVE, 0, at(0).first, at(0).second); });
+        script->Wait(2);
+        script->Do([&, at] { Post(win32::WM_LBUTTONDOWN, 1, at(0).first, at(0).second); });
+        for (int step = 1; step <= 10; ++step)
+            script->Do([&, at, step] { Post(win32::WM_MOUSEMOVE, 1, at(step).first, at(step).second); });
+        script->Do([&, at] { Post(win32::WM_LBUTTONUP, 0, at(10).first, at(10).second); });
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        // Each stroke is one step of its own.
+        script->Until([steps] { return scene::UndoStore().cursor == *steps + 1; });
+        script->Wait(4);
+    }
+    script->Wait(10);
+    script->Do([&] {
+        end.Take();
+        endSteps = scene::UndoStore().cursor;
+        changed = differ(start, end, 16);
+    });
+    for (const int key : {'Z', 'Y'}) {
+        for (int k = 0; k < kStrokes; ++k) {
+            script->Do([steps] { *steps = scene::UndoStore().cursor; });
+            road::Chord(*script, {kVkControl, key});
+            script->Until([steps, key] { return scene::UndoStore().cursor == *steps + (key == 'Z' ? -1 : 1); });
+        }
+        script->Wait(10);
+        script->Do([&, key] {
+            if (key == 'Z') {
+                undone.Take();
+                undoneSteps = scene::UndoStore().cursor;
+                undoneDiffer = differ(start, undone, 6);
+            } else {
+                redone.Take();
+                redoneSteps = scene::UndoStore().cursor;
+                redoneDiffer = differ(end, redone, 6);
+            }
+        });
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(end, "chain", "1end");
+    Dump(undone, "chain", "2undone");
+    Dump(redone, "chain", "3redone");
+    std::fprintf(stderr, "chain: steps %d->%d->%d->%d changed %d undone %d redone %d\n", startSteps, endSteps,
+                 undoneSteps, redoneSteps, changed, undoneDiffer, redoneDiffer);
+    ASSERT_GT(radius, 0);
+    EXPECT_EQ(endSteps, startSteps + kStrokes);
+    EXPECT_GT(changed, radius * radius / 4) << "the strokes left too little to see";
+    EXPECT_EQ(undoneSteps, startSteps);
+    EXPECT_LE(undoneDiffer, kDepthTiePixels) << "the undone chain differs from the start picture";
+    EXPECT_EQ(redoneSteps, endSteps);
+    EXPECT_LE(redoneDiffer, kDepthTiePixels) << "the redone chain differs from the end picture";
 }
 
 // The tool parameters panel shows while the tool has parameters and goes
@@ -443,7 +597,7 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
 // step, like the rasp of a fresh run.
 TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
     ActOnTheStartSphere({Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
+                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200}});
 }
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
@@ -541,15 +695,19 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
                                            Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
-                                           Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
-                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+                                           Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 0, 0,
+                                               "the applied copies"},
+                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64, 0,
+                                               "the applied array"},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
+                                           Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
+                                           Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 

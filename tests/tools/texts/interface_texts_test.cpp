@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "scene/model/uv_tool_records.h"
 #include "script/script_engine.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/file_commands/upload_params.h"
@@ -47,6 +49,7 @@
 #include "ui/panels/object_panels.h"
 #include "ui/menus/menu_commands.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/tools_panel.h"
 #include "ui/menus/room_commands.h"
 #include "ui/menus/scene_units.h"
 #include "ui/menus/voxel_imports.h"
@@ -65,6 +68,7 @@
 #include "voxel/layers/layer_panel.h"
 #include "voxel/tool/room_services.h"
 #include "voxel/cells/surface_smooth.h"
+#include "voxel/core/volume.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -131,9 +135,13 @@ void CollectMenus(ui::BaseWidget* w, std::vector<ui::TextMenu*>& menus) {
 }
 
 // Looked up, but not a key that needs an entry: a text with a blank (shown as
-// written), a file name key (shown as the name: the language list), the
-// links menu that only some language files define.
+// written), a number (the fit legend's distances), a file name key (shown as
+// the name: the language list), the links menu that only some language files
+// define.
 bool IsTextKey(const std::string& key) {
+    std::string value = key;
+    if (value.size() > 5 && value.compare(value.size() - 5, 5, "_HINT") == 0) value.resize(value.size() - 5);
+    if (!value.empty() && value.find_first_not_of("-.0123456789") == std::string::npos) return false;
     return key.find(' ') == std::string::npos && key.find(".XML") == std::string::npos &&
            key.rfind("@ADV_MENU", 0) != 0 && key.rfind("@ADG_ITEM", 0) != 0;
 }
@@ -174,6 +182,9 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
     const std::string obj = user + "/quad.obj";
     std::ofstream(obj) << kModel;
     testing_support::ModalAnswers answers({1});  // every question answered with its first button
+    // A tool chosen may ask for a file (an image to work with): cancelled.
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{}; };
 
     auto* script = new Script;
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
@@ -212,6 +223,38 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
             ui::ShowOptionsDialog();
         }, 0);
     Then(*script, BuildDialogRecords, 0);
+    // Every tool of the Voxels room's tool column chosen in turn, in voxel
+    // and in surface mode, each with frames for its own panel to be built
+    // and shown (the commands at the list's end are left alone: they act).
+    Then(*script, [] { ui::SwitchRoom(ui::FindRoomIndex("Voxels")); }, 3);
+    struct ToolWalk {
+        int entry = 0, frame = 0, pass = 0;
+        bool keptSurface = false;
+    };
+    auto walk = std::make_shared<ToolWalk>();
+    script->Until([walk] {
+        road::Post(win32::WM_MOUSEMOVE, 0, 600 + 8 * (walk->frame % 2), 500);
+        if (walk->frame++ % 3 != 0) return false;
+        voxel::VolumeObject* volume = voxel::CurrentVolume;
+        paint::BasicTool* tool = paint::GetActiveTool();
+        if (!volume || tool != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) return false;
+        Enumerator* list = tool->GetModeList();
+        const std::set<std::string> commands = {"IncRes", "Resample", "Clear", "SmAll"};
+        while (walk->entry < list->GetCount() && commands.count(list->GetName(walk->entry))) ++walk->entry;
+        if (walk->entry < list->GetCount()) {
+            ui::SelectToolMode(walk->entry++);
+            return false;
+        }
+        if (walk->pass++ == 0) {
+            walk->keptSurface = volume->surfaceMode != 0;
+            volume->surfaceMode = walk->keptSurface ? 0 : 1;
+            walk->entry = 0;
+            return false;
+        }
+        volume->surfaceMode = walk->keptSurface ? 1 : 0;
+        ui::SelectToolMode(0);
+        return true;
+    });
     // The parameter panel of every registered tool, as its room shows it.
     Then(*script, [] {
         for (int i = 0; i < paint::ToolCount(); ++i)

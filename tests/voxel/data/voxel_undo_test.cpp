@@ -323,16 +323,34 @@ TEST_F(VoxelUndoApply, FlagOnlyStepsAndTheTransposeMode) {
     scene::UndoStep();
     EXPECT_NE(v->FindCell(0, 0, 0)->flags & kCellMark, 0);
     EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);  // only the mark comes back
-    // In mode 16 the undo writes no step to redo.
+    // In the pose mode too the undo writes the step that redoes the edit,
+    // and the weight a vertex normal's length carries (the pose selection)
+    // comes back with undo and with redo.
     CurrentVoxMode = 16;
+    c->EnsureMesh();
+    for (float x : {0.5f, 1.0f, 0.0f}) {
+        CellVertex vx{};
+        vx.position[0] = x, vx.position[1] = x * x;
+        vx.normal[2] = 1;
+        c->mesh->vertices.Add(vx);
+    }
+    for (uint16_t i : {0, 1, 2}) c->mesh->indices.Add(i);
     v->GetCell(0, 0, 0, false, true)->uniform = 6;
+    c->mesh->vertices[1].normal[2] = 1.5f;
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    auto weight = [v] {
+        const VoxelCell* cell = v->FindCell(0, 0, 0);
+        return cell && cell->mesh && cell->mesh->vertices.Count() == 3 ? cell->mesh->vertices[1].normal[2] : -1.0f;
+    };
     scene::UndoStep();
     EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    EXPECT_FLOAT_EQ(weight(), 1.0f);
     const int cursor = scene::UndoStore().cursor;
     scene::RedoStep();
-    EXPECT_EQ(scene::UndoStore().cursor, cursor);
-    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    EXPECT_EQ(scene::UndoStore().cursor, cursor + 1);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 6);
+    EXPECT_FLOAT_EQ(weight(), 1.5f);
+    CurrentVoxMode = 0;
 }
 
 }  // namespace
