@@ -14,6 +14,7 @@
 #include <OpenEXR/ImfRgbaFile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,8 @@
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/plate_obj.h"
+#include "tests/support/tga_bytes.h"
 #include "ui/commands/color_picker.h"
 #include "ui/commands/palette_commands.h"
 #include "ui/options/option_values.h"
@@ -48,40 +51,7 @@ struct Rgb {
 
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// A plate of n x n quads facing +z over the whole UV square, with a texture
-// of its own.
-std::string TexturedPlateObj(int n) {
-    std::string obj = "mtllib plate.mtl\nusemtl skin\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            obj += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
-            obj += "f";
-            for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-            obj += "\n";
-        }
-    return obj;
-}
 
-// A 24-bit TGA picture (rows from the bottom, blue first): the left quarter
-// in the colour, the rest grey.
-void WriteTexture(const std::string& path, int size, const Rgb& left) {
-    std::string d(18, '\0');
-    d[2] = 2;
-    d[12] = char(size & 0xFF), d[13] = char(size >> 8);
-    d[14] = char(size & 0xFF), d[15] = char(size >> 8);
-    d[16] = 24;
-    for (int row = 0; row < size; ++row)
-        for (int col = 0; col < size; ++col) {
-            const Rgb c = col < size / 4 ? left : Rgb{128, 128, 128};
-            d += char(c.b), d += char(c.g), d += char(c.r);
-        }
-    std::ofstream(path, std::ios::binary) << d;
-}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -187,10 +157,14 @@ struct Source {
 
 TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap) {
     const std::string obj = user + "/plate.obj";
-    std::ofstream(obj) << TexturedPlateObj(16);
+    std::ofstream(obj) << "mtllib plate.mtl\nusemtl skin\n" << testing_support::PlateObj(16);
     std::ofstream(user + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
     const Rgb orange{230, 120, 20};  // the texture's, taken with V
-    WriteTexture(user + "/plate.tga", 256, orange);
+    // The texture's left quarter orange, the rest grey.
+    std::ofstream(user + "/plate.tga", std::ios::binary) << testing_support::Tga24(256, 256, [&](int, int col) {
+        return col < 64 ? std::array<uint8_t, 3>{uint8_t(orange.r), uint8_t(orange.g), uint8_t(orange.b)}
+                        : std::array<uint8_t, 3>{128, 128, 128};
+    });
     const Source sources[] = {
         {"colour picker", {40, 160, 220}},
         {"V over the model", orange},

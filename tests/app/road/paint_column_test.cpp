@@ -30,6 +30,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/support/plate_obj.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/sphere_obj.h"
 #include "ui/kit/widget_tree.h"
@@ -46,23 +47,6 @@ using road::Shot;
 
 constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B;
 
-// A square plate of n x n quads facing +z, mapped onto the whole UV square.
-std::string PlateObj(int n) {
-    std::string obj;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            obj += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
-            obj += "f";
-            for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-            obj += "\n";
-        }
-    return obj;
-}
 
 // What a mark can change: the composited texels of every texel store with
 // their freeze values, and the hidden flag of every face.
@@ -185,7 +169,7 @@ class PaintColumn : public road::ProgramRun, public ::testing::WithParamInterfac
 
 TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
     const std::string obj = user + "/plate.obj";
-    std::ofstream(obj) << PlateObj(48);
+    std::ofstream(obj) << testing_support::PlateObj(48);
     {
         std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
         std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();
@@ -484,7 +468,7 @@ class QuickPress : public road::ProgramRun {};
 
 TEST_F(QuickPress, TheMeasureAndTheRectangleStartWhereTheButtonWentDown) {
     const std::string obj = user + "/plate.obj";
-    std::ofstream(obj) << PlateObj(48);
+    std::ofstream(obj) << testing_support::PlateObj(48);
     {
         std::ifstream english(std::string(QUIL_APP_DIR) + "/Languages/English.xml", std::ios::binary);
         std::ofstream(user + "/text.xml", std::ios::binary) << english.rdbuf();

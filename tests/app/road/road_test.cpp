@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,9 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/plate_obj.h"
 #include "tests/support/sphere_obj.h"
+#include "tests/support/tga_bytes.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -52,24 +55,6 @@
 
 namespace {
 
-// A grid of n x n quads over a square, facing +z, mapped onto the whole UV
-// square.
-std::string GridObj(int n) {
-    std::string obj;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            obj += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
-            obj += "f";
-            for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
-            obj += "\n";
-        }
-    return obj;
-}
 
 // A model of separate mesh parts: two plates of w x h quads facing +z, one
 // above the other with a gap between them, each an object of its own with its
@@ -153,7 +138,7 @@ struct ShotAfterInterface : comms::cWidget {
 
 TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
-    std::ofstream(obj) << GridObj(16);
+    std::ofstream(obj) << testing_support::PlateObj(16);
     testing_support::ModalAnswers answers({1});  // "Ok" of the import question
     testing_support::ScriptedDialogs dialogs;
     std::vector<std::string> saveDialogs;
@@ -324,7 +309,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
 // frame (the preferences).
 TEST_F(MainRoad, TheViewBehindAModalBoxIsDrawnAsItIs) {
     const std::string obj = user + "/plate.obj";
-    std::ofstream(obj) << GridObj(16);
+    std::ofstream(obj) << testing_support::PlateObj(16);
     // The language is chosen already: the first start's language box would
     // come between the boxes the road opens.
     {
@@ -468,7 +453,7 @@ protected:
 // shows read back from the screen.
 TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
-    std::ofstream(obj) << GridObj(16);
+    std::ofstream(obj) << testing_support::PlateObj(16);
     road::XSession x(user);
     const std::vector<std::string> shipped = road::XSession::TreeOf(QUIL_APP_DIR);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
@@ -774,18 +759,6 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     x.Stop();
 }
 
-// A picture of size x size in an uncompressed 24-bit TGA file (rows from the
-// bottom up, blue first), red in its upper half and grey in its lower half.
-void WriteRedOverGreyTga(const std::string& path, int size) {
-    std::string d(18, '\0');
-    d[2] = 2;  // uncompressed true colour
-    d[12] = char(size & 0xFF), d[13] = char(size >> 8);
-    d[14] = char(size & 0xFF), d[15] = char(size >> 8);
-    d[16] = 24;
-    for (int row = 0; row < size; ++row)
-        for (int col = 0; col < size; ++col) d += row >= size / 2 ? std::string("\x00\x00\xff", 3) : "\x80\x80\x80";
-    std::ofstream(path, std::ios::binary) << d;
-}
 
 // A sphere textured red over grey by another program: V over the red takes
 // pure red into the pen, and a drag over the grey paints red there, as the
@@ -795,7 +768,10 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     const std::string obj = user + "/ball.obj";
     std::ofstream(obj) << "mtllib ball.mtl\nusemtl skin\n" << testing_support::UvSphereObj(48, 24);
     std::ofstream(user + "/ball.mtl") << "newmtl skin\nmap_Kd ball.tga\n";
-    WriteRedOverGreyTga(user + "/ball.tga", 256);
+    // Red in the picture's upper half, grey in its lower half.
+    std::ofstream(user + "/ball.tga", std::ios::binary) << testing_support::Tga24(256, 256, [](int row, int) {
+        return row >= 128 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{128, 128, 128};
+    });
     road::XSession x(user);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
@@ -1113,7 +1089,7 @@ double ModelColumn(const road::XShot& s, int x0, int y0, int x1, int y1) {
 // view as it is.
 TEST_F(MainRoadByHand, RightDragTurnsMiddleDragMovesShiftRightDragAndWheelSetTheRadius) {
     const std::string obj = user + "/plate.obj";
-    std::ofstream(obj) << GridObj(16);
+    std::ofstream(obj) << testing_support::PlateObj(16);
     road::XSession x(user);
     ASSERT_TRUE(x.StartDisplay()) << "no display server";
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
