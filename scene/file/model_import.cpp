@@ -14,6 +14,7 @@
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
+#include "ClassEngine/diskfile.h"
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "scene/mesh/triangulate.h"
@@ -358,7 +359,9 @@ LeftOutNotes& Notes() {
     return *notes;
 }
 
+// A map that is not there was named by the import question already.
 void NoteMapNotTaken(const char* file) {
+    if (!diskfile::Exists(file)) return;
     const std::string line = std::string(file) + ": " + ui::WhyPictureUnusable(file);
     comms::LogMessage("Texture not taken: %s\n", line.c_str());
     Notes().maps.push_back(line);

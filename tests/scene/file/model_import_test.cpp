@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/tga_bytes.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
@@ -130,15 +132,15 @@ TEST_F(ModelImport, TextureSizeRecordsAndSubdivisionChoices) {
 
 TEST_F(ModelImport, TheQuestionNamesMapsNotFoundAndStandsZUpFilesUpright) {
     // A model whose materials name one map that is there and one that is not.
-    Write("here.png", "not looked into");
-    Write("two.mtl", "newmtl a\nmap_Kd here.png\nnewmtl b\nmap_Kd maps/gone.png\n");
+    Write("here.tga", testing_support::Tga24(2, 2, [](int, int) { return std::array<uint8_t, 3>{230, 120, 20}; }));
+    Write("two.mtl", "newmtl a\nmap_Kd here.tga\nnewmtl b\nmap_Kd maps/gone.png\n");
     const std::string obj = Write("two.obj", "mtllib two.mtl\n" + GridObj(2, 0.0f, true));
     {
         testing_support::ModalAnswers answers({1});
         ASSERT_TRUE(AppScene.ImportModel(nullptr, obj.c_str()));
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_NE(answers.asked[0].find("gone.png"), std::string::npos) << answers.asked[0];
-        EXPECT_EQ(answers.asked[0].find("here.png"), std::string::npos) << answers.asked[0];
+        EXPECT_EQ(answers.asked[0].find("here.tga"), std::string::npos) << answers.asked[0];
         EXPECT_EQ(answers.asked[0].find("FILE_KEEPS_Z_UP"), std::string::npos) << answers.asked[0];
     }
     // A Z-up wedge as Blender writes STL: 3 tall along Z, its front corner
@@ -576,10 +578,14 @@ TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
     ASSERT_EQ(answers.asked.size(), 2u);  // the import question, then the note
+    // The question names the map that is not there; the note the ones that
+    // are there but cannot be used, the cut one with its reader's reason.
+    EXPECT_NE(answers.asked[0].find("missing.png"), std::string::npos) << answers.asked[0];
     const std::string& box = answers.asked[1];
     for (const char* part : {"FACES_LEFT_OUT 1 of its 6 faces were left out", "TEXTURES_NOT_TAKEN",
-                             "missing.png: PICTURE_MISSING", "empty.png: PICTURE_EMPTY", "cut.png: PICTURE_UNREADABLE"})
+                             "empty.png: PICTURE_EMPTY", "cut.png: its PNG data cannot be decoded"})
         EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
+    EXPECT_EQ(box.find("missing.png"), std::string::npos) << box;
     // A model read whole with its textures asks nothing more.
     answers.asked.clear();
     ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("plain.obj", GridObj(2, 0)).c_str()));

@@ -253,7 +253,7 @@ TEST_F(PictureKinds, APictureThatCannotBeReadIsRefusedSayingWhy) {
         const char* why;
     } cases[] = {{"rle.bmp", "its pixels are compressed"},
                  {"cut.png", "its PNG data cannot be decoded"},
-                 {"missing.png", "the file cannot be opened"}};
+                 {"missing.png", "PICTURE_MISSING"}};  // the text key, in the test's empty text table
     for (const auto& c : cases) {
         testing_support::ScriptedDialogs dialogs;
         std::string shown;
