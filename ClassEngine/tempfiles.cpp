@@ -93,11 +93,7 @@ int RemoveStaleTemporariesOf(const std::string& diskTarget) {
     while (dirent* e = ::readdir(d)) {
         const char* name = e->d_name;
         if (std::strncmp(name, base.c_str(), base.size()) != 0) continue;
-        long pid = 0;
-        struct stat st;
-        if (!IsTemporaryName(name, &pid) || !ProcessIsGone(pid)) continue;
-        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlinkat(dfd, name, 0) == 0) ++removed;
+        if (RemoveIfStaleTemporary(dfd, name)) ++removed;
     }
     ::closedir(d);
     return removed;
@@ -107,6 +103,18 @@ int CreateBeside(const std::string& diskTarget, std::string* tempPath) {
     // What an earlier save of this target left when its process was killed
     // goes first (the start-up sweep reaches only the user data folder).
     RemoveStaleTemporariesOf(diskTarget);
+    return CreateBesideSwept(diskTarget, tempPath);
+}
+
+bool RemoveIfStaleTemporary(int folderFd, const char* fileName) {
+    long pid = 0;
+    struct stat st;
+    if (!IsTemporaryName(fileName, &pid) || !ProcessIsGone(pid)) return false;
+    if (::fstatat(folderFd, fileName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::unlinkat(folderFd, fileName, 0) == 0;
+}
+
+int CreateBesideSwept(const std::string& diskTarget, std::string* tempPath) {
     std::string name = diskTarget + kMarker + std::to_string(static_cast<long>(::getpid())) + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back(0);

@@ -20,6 +20,14 @@ namespace tempfiles {
 // files of the same target whose process has gone are removed first.
 int CreateBeside(const std::string& diskTarget, std::string* tempPath);
 
+// The same without the removal first, for a writer of many files that has
+// swept their folder once itself (RemoveIfStaleTemporary).
+int CreateBesideSwept(const std::string& diskTarget, std::string* tempPath);
+
+// True when `fileName` in `folderFd` (an open folder) is one of our
+// temporary files whose process has gone, and deletes it.
+bool RemoveIfStaleTemporary(int folderFd, const char* fileName);
+
 // Deletes the temporary files of `diskTarget` (beside it, named after it)
 // whose process has gone; how many were deleted. Every move of a finished
 // save onto its target calls it (MoveFileOntoTarget).

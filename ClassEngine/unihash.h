@@ -21,6 +21,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -284,10 +285,13 @@ public:
                size_t(blocks.NValues) * (BlockBytes + sizeof(Node*));
     }
 
+    // Zeroed by the system (a large block from fresh pages is not written at
+    // all), so a big table that holds few nodes touches only the pages its
+    // nodes land in.
     void AllocBuckets() {
         if (buckets) return;
         if (bucketCount == 0) SetBucketCount(32);
-        buckets = new Node*[bucketCount]();
+        buckets = static_cast<Node**>(std::calloc(bucketCount, sizeof(Node*)));
     }
 
     // Frees blocks, lists and buckets; bucket count and default value stay.
@@ -295,7 +299,7 @@ public:
         for (Node* b : blocks) delete[] b;
         blocks.Free();
         freeNodes.Free();
-        delete[] buckets;
+        std::free(buckets);
         buckets = nullptr;
     }
 
@@ -335,7 +339,7 @@ public:
         all.Reserve(NodesInUse());
         for (uint32_t b = 0; b < bucketCount; ++b)
             for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
-        delete[] buckets;
+        std::free(buckets);
         buckets = nullptr;
         SetBucketCount(uint32_t(newCount));
         AllocBuckets();

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <tbb/global_control.h>
+
 #include "comms/core/math.h"
 #include "fuzz/fuzz_files.h"
 #include "paint/layers/layers.h"
@@ -25,6 +27,9 @@ namespace fuzz_app {
 
 inline void RegisterProgram() {
     static const bool done = [] {
+        // One input at a time on one thread: the parallel loops of a small
+        // scene cost more in waking workers than they share out.
+        static tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
         scene::RegisterPaintSceneClasses();
         paint::RegisterAllTools();
         return true;

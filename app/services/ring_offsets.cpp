@@ -1,7 +1,10 @@
 #include "app/services/ring_offsets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "app/startup/app_main.h"
@@ -72,24 +75,17 @@ void BuildRingOffsets(comms::cList<comms::cList<RingOffset>>& table) {
             const int r = RingOf(dx, dy);
             if (r >= 0 && r < kRingCount) table[r].Add(RingOffset{dx, dy});
         }
-    comms::cList<double> angles;
+    // Each ring in ascending angle, offsets of equal angle kept in their
+    // order (a stable sort).
+    std::vector<std::pair<double, RingOffset>> byAngle;
     for (int r = 1; r < kRingCount; ++r) {
         comms::cList<RingOffset>& ring = table[r];
-        angles.SetCount(ring.count);
-        for (int k = 0; k < ring.count; ++k) angles[k] = std::atan2(double(ring[k].dx), double(ring[k].dy));
-        // Stable exchange sort by ascending angle.
-        for (bool swapped = true; swapped;) {
-            swapped = false;
-            for (int k = 1; k < ring.count; ++k) {
-                if (angles[k - 1] > angles[k]) {
-                    double t = angles[k - 1];
-                    angles[k - 1] = angles[k];
-                    angles[k] = t;
-                    SwapOffsetPairs(ring[k - 1], ring[k]);
-                    swapped = true;
-                }
-            }
-        }
+        byAngle.clear();
+        for (int k = 0; k < ring.count; ++k)
+            byAngle.emplace_back(std::atan2(double(ring[k].dx), double(ring[k].dy)), ring[k]);
+        std::stable_sort(byAngle.begin(), byAngle.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (int k = 0; k < ring.count; ++k) ring[k] = byAngle[size_t(k)].second;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "comms/io/zip_archive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,11 +14,15 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <tbb/parallel_for.h>
 
 #include "comms/core/log.h"
+#include "ClassEngine/tempfiles.h"
 #include "comms/core/text_primitives.h"
 #include "platform/win32/diskfile.h"
 
@@ -245,6 +252,119 @@ int64_t FreeBytesAt(const char* path) {
     return -1;
 }
 
+// Writes the files of one unpack. Each goes to a temporary name beside its
+// target; the whole set is flushed to the disk once and only then renamed
+// over the targets, in the archive's order, so an unpack that stops (a write
+// that fails, a killed process) never leaves a half-written file under a
+// target's name. Each target folder is listed once: a name takes the letter
+// case of a file already there (as every disk path does), and the
+// temporaries a killed process left there go, from that one listing, so the
+// cost of a file does not grow with the number of files in its folder.
+class UnpackWriter {
+public:
+    ~UnpackWriter() {
+        for (const Pending& p : pending_) ::unlink(p.temp.c_str());
+    }
+
+    // target: the engine path below the unpack folder (already checked).
+    bool Write(const cStr& target, const void* data, int64_t size) {
+        const cStr parent = target.GetFolder();
+        if (made_.insert(parent.c_str()).second) cIO::CreateFolders(parent.c_str());
+        cStr mapped = target;
+        cIO::MapToWriteFolder(mapped);
+        mapped.ToBackSlashes();
+        const cStr mappedParent = mapped.GetFolder();
+        const std::string leaf = mapped.text + mappedParent.length;
+        if (leaf.empty()) return false;
+        Folder& folder = Listed(mappedParent.c_str());
+        std::string name = leaf;
+        if (!folder.exact.count(leaf)) {
+            const auto match = folder.folded.find(Folded(leaf));
+            if (match != folder.folded.end()) name = match->second;
+            else Add(folder, leaf);
+        }
+        std::string disk = folder.disk;
+        if (disk.empty() || disk.back() != '/') disk += '/';
+        disk += name;
+        std::string temp;
+        const win32::FileHandle h = tempfiles::CreateBesideSwept(disk, &temp);
+        if (h < 0) return false;
+        const bool ok = (size == 0 || win32::FileWrite(h, data, size) == size) & win32::FileClose(h);
+        if (!ok) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+        pending_.push_back({std::move(temp), std::move(disk)});
+        return true;
+    }
+
+    // Flushes what was written and renames it over the targets; stops at the
+    // first rename that fails. False when anything failed.
+    bool Finish() {
+        bool ok = Flush();
+        for (const Pending& p : pending_) {
+            if (ok && ::rename(p.temp.c_str(), p.target.c_str()) == 0) continue;
+            ok = false;
+            ::unlink(p.temp.c_str());
+        }
+        pending_.clear();
+        return ok;
+    }
+
+private:
+    struct Folder {
+        std::string disk;                       // the folder on the disk
+        std::unordered_set<std::string> exact;  // the names in it
+        std::unordered_map<std::string, std::string> folded;  // lower case -> first name
+    };
+    struct Pending {
+        std::string temp, target;
+    };
+
+    static std::string Folded(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return s;
+    }
+    static void Add(Folder& f, const std::string& name) {
+        f.exact.insert(name);
+        f.folded.emplace(Folded(name), name);
+    }
+
+    Folder& Listed(const char* enginePath) {
+        const auto found = folders_.find(enginePath);
+        if (found != folders_.end()) return found->second;
+        Folder& f = folders_[enginePath];
+        f.disk = win32::DiskPath(enginePath);
+        if (DIR* d = ::opendir(f.disk.empty() ? "." : f.disk.c_str())) {
+            const int dfd = ::dirfd(d);
+            while (dirent* e = ::readdir(d))
+                if (!tempfiles::RemoveIfStaleTemporary(dfd, e->d_name)) Add(f, e->d_name);
+            ::closedir(d);
+        }
+        return f;
+    }
+
+    // One flush of each file system written to.
+    bool Flush() {
+        std::unordered_set<uint64_t> done;
+        for (const auto& [path, folder] : folders_) {
+            const int fd = ::open(folder.disk.empty() ? "." : folder.disk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) continue;  // nothing was written there
+            struct stat st;
+            bool ok = ::fstat(fd, &st) == 0;
+            if (ok && done.insert(uint64_t(st.st_dev)).second) ok = ::syncfs(fd) == 0;
+            ::close(fd);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    std::unordered_set<std::string> made_;
+    std::unordered_map<std::string, Folder> folders_;
+    std::vector<Pending> pending_;
+};
+
 // The one unpacking loop: with skip, entries whose names are unsafe or that
 // accept turns down are left out with a log line; without it an unsafe name
 // refuses the whole archive before anything is written. An entry that cannot
@@ -305,28 +425,35 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
     }
     if (total <= 0) total = 1;
     double done = 0;
+    UnpackWriter writer;
     for (int i = 0; i < zip.Names.count; ++i) {
         if (!taken[size_t(i)]) continue;
         NamedBuffer bytes;
-        if (!zip.LoadEntry(i, bytes)) return false;
+        if (!zip.LoadEntry(i, bytes)) {
+            writer.Finish();
+            return false;
+        }
         cStr target = base;
         target.AppendPath(zip.Names[i].c_str());
         target = cIO::FullPath(target.c_str());
         // No part of the joined path may climb out of the folder.
         if (StrNICmp(target.c_str(), base.c_str(), base.length) != 0) {
-            if (!skip) return false;
+            if (!skip) {
+                writer.Finish();
+                return false;
+            }
             LogMessage("Archive entry refused, it would land outside the folder: %s", zip.Names[i].c_str());
             continue;
         }
-        cStr parent = target.GetFolder();
-        cIO::CreateFolders(parent.c_str());
-        static const char kEmpty = 0;
-        if (!cIO::SaveBytes(target.c_str(), bytes.Size() > 0 ? bytes.Data() : &kEmpty, bytes.Size(), false, true))
+        if (!writer.Write(target, bytes.Data(), bytes.Size())) {
+            LogError("Can't save file \"%s\"", target.c_str());
+            writer.Finish();
             return false;
+        }
         done += zip.Headers[i].uncompressedSize;
         if (progress) progress(float(done / total));
     }
-    return true;
+    return writer.Finish();
 }
 
 }  // namespace

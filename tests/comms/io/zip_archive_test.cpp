@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +180,33 @@ TEST(ZipArchive, AnArchiveThatUnpacksToFarMoreThanAPackageHoldsIsRefused) {
             if (!c.unpacks) EXPECT_NE(comms::ZipUnpackRefusal().find("more than a package"), std::string::npos);
         }
     }
+}
+
+// An unpack over a folder that holds files: a name that differs only in
+// letter case replaces the file there, a temporary that a killed unpack left
+// goes, and an entry that cannot be read stops the unpack with the entries
+// before it in place and nothing half-written left.
+TEST(ZipArchive, AnUnpackOverFilesTakesTheirCaseAndStopsCleanly) {
+    TempFolder t;
+    const std::string into = t / "into";
+    WriteText(into + "/Brush/Pen.xml", "old pen");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = into + "/Brush/new.txt.quiltmp" + std::to_string(gone) + ".abcdef";
+    WriteText(stale, "left by a killed unpack");
+    ZipEntry bad{"Brush/bad.bin", "damaged"};
+    bad.crcFix = 1;
+    const std::string zip = t / "over.zip";
+    WriteText(zip, BuildZip({{"brush/pen.xml", "new pen"}, {"Brush/new.txt", "new file"}, bad, {"Brush/after.txt", "late"}}));
+    EXPECT_FALSE(comms::ExtractZipArchiveSkipping(zip.c_str(), into.c_str(), nullptr, nullptr));
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(into)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Brush", "Pen.xml", "new.txt"}));
+    EXPECT_EQ(ReadText(into + "/Brush/Pen.xml"), "new pen");
+    EXPECT_EQ(ReadText(into + "/Brush/new.txt"), "new file");
 }
 
 }  // namespace
