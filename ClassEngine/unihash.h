@@ -22,6 +22,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -292,6 +293,7 @@ public:
         if (buckets) return;
         if (bucketCount == 0) SetBucketCount(32);
         buckets = static_cast<Node**>(std::calloc(bucketCount, sizeof(Node*)));
+        if (!buckets) throw std::bad_alloc();  // as the allocation it replaces
     }
 
     // Frees blocks, lists and buckets; bucket count and default value stay.
