@@ -21,8 +21,6 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -286,14 +284,10 @@ public:
                size_t(blocks.NValues) * (BlockBytes + sizeof(Node*));
     }
 
-    // Zeroed by the system (a large block from fresh pages is not written at
-    // all), so a big table that holds few nodes touches only the pages its
-    // nodes land in.
     void AllocBuckets() {
         if (buckets) return;
         if (bucketCount == 0) SetBucketCount(32);
-        buckets = static_cast<Node**>(std::calloc(bucketCount, sizeof(Node*)));
-        if (!buckets) throw std::bad_alloc();  // as the allocation it replaces
+        buckets = new Node*[bucketCount]();
     }
 
     // Frees blocks, lists and buckets; bucket count and default value stay.
@@ -301,7 +295,7 @@ public:
         for (Node* b : blocks) delete[] b;
         blocks.Free();
         freeNodes.Free();
-        std::free(buckets);
+        delete[] buckets;
         buckets = nullptr;
     }
 
@@ -341,7 +335,7 @@ public:
         all.Reserve(NodesInUse());
         for (uint32_t b = 0; b < bucketCount; ++b)
             for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
-        std::free(buckets);
+        delete[] buckets;
         buckets = nullptr;
         SetBucketCount(uint32_t(newCount));
         AllocBuckets();
