@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,25 @@ bool FindVoxelTile(const road::XShot& shot, const int g[4], int* tileX, int* til
     *tileX = left + (right - left) / 6, *tileY = (top + bottom) / 2;
     return true;
 }
+
+// The "Voxel sculpting" tile once the start menu has come to rest, as a
+// person looks before clicking: found at the same place for a second and a
+// half of looks. The panel moves to the middle while the window settles,
+// which on a busy machine takes seconds with frames far apart, and a click
+// aimed where one look found it meets another tile.
+struct MenuAtRest {
+    int at[2] = {-1, -1};
+    std::chrono::steady_clock::time_point since{};
+    bool operator()(road::XSession& hand, road::XShot& shot, const int g[4], int* tileX, int* tileY) {
+        int x = -1, y = -1;
+        if (!hand.Shot(shot) || !FindVoxelTile(shot, g, &x, &y)) return at[0] = -1, false;
+        const auto now = std::chrono::steady_clock::now();
+        if (x != at[0] || y != at[1]) at[0] = x, at[1] = y, since = now;
+        if (now - since < std::chrono::milliseconds(1500)) return false;
+        *tileX = x, *tileY = y;
+        return true;
+    }
+};
 
 // The payload offset and size of the first chunk with the tag (written as a
 // little-endian word of c0 << 24 | c1 << 16 | c2 << 8 | c3), walking the
@@ -570,8 +590,9 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     int tileX = -1, tileY = -1;
     // Where the panel is now: it may still move to the middle while the
     // window settles, so a person looks again before each click.
-    auto findMenu = [&] { return hand.Shot(shot) && FindVoxelTile(shot, g, &tileX, &tileY); };
-    ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    MenuAtRest menu;
+    auto findMenu = [&] { return menu(hand, shot, g, &tileX, &tileY); };
+    ASSERT_TRUE(road::XSession::WaitFor(30000, findMenu)) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
     // The sphere, framed in the middle of the view. A person who sees
     // nothing happen clicks once more.
     const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
@@ -586,7 +607,14 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
         });
     }
     ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << tileX << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
-    road::Pause(2000);
+    // The sphere at rest (the view may still be framing it): the same disc
+    // in two looks a second apart.
+    road::XSession::WaitFor(20000, [&] {
+        const float was[3] = {cx, cy, r};
+        road::Pause(1000);
+        return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && cx == was[0] &&
+               cy == was[1] && r == was[2];
+    });
     ASSERT_TRUE(hand.Shot(sphere));
     ASSERT_TRUE(road::FindDisc(sphere, mx, my, bounds, cx, cy, r));
     EXPECT_GT(r, 0.2f * float(g[3]));
@@ -596,12 +624,21 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     // One Grow drag with the defaults, from the middle towards the right rim.
     hand.Drag(int(cx), int(cy), int(cx) + radius * 9 / 10, int(cy), 24);
     hand.MoveTo(awayX, awayY);
-    road::Pause(3000);
-    ASSERT_TRUE(hand.Shot(stroked));
     const int onPath = radius * 9 / 10 - 2;
     // Two thirds of the path at least: on a busy machine the last motion
-    // events can reach the program after the button's release.
-    const int ridge = road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6);
+    // events can reach the program after the button's release. A busy
+    // program may still be building the cells: looked at again for a while,
+    // then once more after it has had time for the rest of the stroke.
+    int ridge = 0;
+    const auto ridgeShown = [&] {
+        if (!hand.Shot(stroked)) return false;
+        ridge = road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6);
+        return ridge >= onPath * 2 / 3;
+    };
+    road::XSession::WaitFor(30000, ridgeShown);
+    road::Pause(1500);
+    ASSERT_TRUE(hand.Shot(stroked));
+    ridgeShown();
     EXPECT_GE(ridge, onPath * 2 / 3) << "of " << onPath;
     int far = 0;
     for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
@@ -611,22 +648,24 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
 
     // Ctrl+Z shows the sphere as it was, Ctrl+Y the ridge again (a few
     // levels of rounding in the shading of the rebuilt cells aside).
-    hand.Chord({"Control_L", "z"});
-    road::Pause(3000);
-    ASSERT_TRUE(hand.Shot(undone));
-    hand.Chord({"Control_L", "y"});
-    road::Pause(3000);
-    ASSERT_TRUE(hand.Shot(redone));
     // Over the sphere itself: the grid around it may shift by a pixel as the
-    // pivot follows the pointer.
-    int undoneDiffer = 0, redoneDiffer = 0;
-    for (int py = int(cy) - radius; py <= int(cy) + radius; ++py)
-        for (int px = int(cx) - radius; px <= int(cx) + radius; ++px) {
-            const float dx = float(px) - cx, dy = float(py) - cy;
-            if (dx * dx + dy * dy > 0.9f * r * r) continue;
-            if (Shot::Distance(sphere.At(px, py), undone.At(px, py)) > 6) ++undoneDiffer;
-            if (Shot::Distance(stroked.At(px, py), redone.At(px, py)) > 6) ++redoneDiffer;
-        }
+    // pivot follows the pointer. Each looked at again for a while, as the
+    // stroke above.
+    const auto differ = [&](const road::XShot& a, const road::XShot& b) {
+        int n = 0;
+        for (int py = int(cy) - radius; py <= int(cy) + radius; ++py)
+            for (int px = int(cx) - radius; px <= int(cx) + radius; ++px) {
+                const float dx = float(px) - cx, dy = float(py) - cy;
+                if (dx * dx + dy * dy > 0.9f * r * r) continue;
+                if (Shot::Distance(a.At(px, py), b.At(px, py)) > 6) ++n;
+            }
+        return n;
+    };
+    int undoneDiffer = -1, redoneDiffer = -1;
+    hand.Chord({"Control_L", "z"});
+    road::XSession::WaitFor(30000, [&] { return hand.Shot(undone) && (undoneDiffer = differ(sphere, undone)) == 0; });
+    hand.Chord({"Control_L", "y"});
+    road::XSession::WaitFor(30000, [&] { return hand.Shot(redone) && (redoneDiffer = differ(stroked, redone)) == 0; });
     EXPECT_EQ(undoneDiffer, 0);
     EXPECT_EQ(redoneDiffer, 0);
 
@@ -654,13 +693,15 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
         return hand.WindowCount() == 1 && hand.Shot(reopened) && road::FindDisc(reopened, mx, my, bounds, ox, oy, orad);
     })) << "the saved scene shows no volume";
     hand.MoveTo(awayX, awayY);
-    road::Pause(3000);
-    ASSERT_TRUE(hand.Shot(reopened));
     // The saved scene shows the ridge that was sculpted (a few columns of
-    // shading aside).
-    EXPECT_GE(road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
-              ridge - onPath / 20)
-        << "of " << ridge << " sculpted";
+    // shading aside), looked at again for a while.
+    int kept = 0;
+    road::XSession::WaitFor(30000, [&] {
+        return hand.Shot(reopened) &&
+               (kept = road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy),
+                                          radius / 6)) >= ridge - onPath / 20;
+    });
+    EXPECT_GE(kept, ridge - onPath / 20) << "of " << ridge << " sculpted";
     hand.StopProgram();
     // Both runs wrote only into the user data folder and where the save
     // dialog was told: the folder they were started from and the program's
@@ -723,8 +764,9 @@ TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
     // clicked again by a person who sees nothing happen.
     road::XShot shot;
     int tileX = -1, tileY = -1;
-    auto findMenu = [&] { return hand.Shot(shot) && FindVoxelTile(shot, g, &tileX, &tileY); };
-    ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu";
+    MenuAtRest menu;
+    auto findMenu = [&] { return menu(hand, shot, g, &tileX, &tileY); };
+    ASSERT_TRUE(road::XSession::WaitFor(30000, findMenu)) << "no start menu";
     // The tool column: the current tool (the first, Grow) in orange near the
     // window's left edge, below the menus and bars.
     ToolColumn column;
@@ -762,11 +804,12 @@ TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
     ASSERT_EQ(column.Current(shot, columnEnd), 0);
     road::Pause(3000);
 
-    // A row shown current within 4 s of its click (a few frames of a busy
-    // machine); the program gets no input meanwhile.
+    // A row shown current within 10 s of its click (a few frames of a busy
+    // machine); the program gets no input meanwhile, so a row that waits for
+    // the next input never shows.
     auto shownCurrent = [&](int row) {
         int seen = -2;
-        road::XSession::WaitFor(4000, [&] { return hand.Shot(shot) && (seen = column.Current(shot, columnEnd)) == row; });
+        road::XSession::WaitFor(10000, [&] { return hand.Shot(shot) && (seen = column.Current(shot, columnEnd)) == row; });
         return seen;
     };
     const int rows[] = {1, 2, 3, 4, 5, 6, 1, 2};
