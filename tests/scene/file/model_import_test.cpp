@@ -31,6 +31,7 @@
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/picture_codecs.h"
 #include "tests/support/tga_bytes.h"
 #include "tests/support/temp_files.h"
 
@@ -131,7 +132,9 @@ TEST_F(ModelImport, TextureSizeRecordsAndSubdivisionChoices) {
 }
 
 TEST_F(ModelImport, TheQuestionNamesMapsNotFoundAndStandsZUpFilesUpright) {
-    // A model whose materials name one map that is there and one that is not.
+    // A model whose materials name one map that is there and one that is not
+    // (the picture codecs as the program registers them, so the one there reads).
+    testing_support::RegisterPictureCodecs();
     Write("here.tga", testing_support::Tga24(2, 2, [](int, int) { return std::array<uint8_t, 3>{230, 120, 20}; }));
     Write("two.mtl", "newmtl a\nmap_Kd here.tga\nnewmtl b\nmap_Kd maps/gone.png\n");
     const std::string obj = Write("two.obj", "mtllib two.mtl\n" + GridObj(2, 0.0f, true));
