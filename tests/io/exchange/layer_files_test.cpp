@@ -238,8 +238,9 @@ struct HandPsd {
     };
     std::vector<Layer> layers;  // bottom first
 
+    // n bytes of v, most significant first (bytes beyond v's 32 bits are 0).
     static void Be(std::vector<uint8_t>& out, uint32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+        for (int i = n - 1; i >= 0; --i) out.push_back(i < 4 ? uint8_t(v >> (8 * i)) : 0);
     }
     static void Text(std::vector<uint8_t>& out, const char* t) { out.insert(out.end(), t, t + std::strlen(t)); }
 
