@@ -443,6 +443,24 @@ protected:
     void TearDown() override {
         if (!user.empty()) testing_support::RemoveTree(user);
     }
+    // The program started on the model in a display server of its own, its
+    // window's geometry read into g, the pointer put out of the way and the
+    // import question answered with Return, as a person opens a model.
+    ::testing::AssertionResult OpenModel(road::XSession& x, const std::string& obj, int g[4]) {
+        if (!x.StartDisplay()) return ::testing::AssertionFailure() << "no display server";
+        if (!x.StartProgram(program, {obj}, user))
+            return ::testing::AssertionFailure() << road::ReadText(user + "/out.log");
+        const auto loaded = [&] { return road::ReadText(user + "/Log.txt").find("Loaded mesh file") != std::string::npos; };
+        if (!road::XSession::WaitFor(20000, loaded)) return ::testing::AssertionFailure() << "the model never loaded";
+        if (!road::XSession::WaitFor(20000, [&] {
+                return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400;
+            }))
+            return ::testing::AssertionFailure() << "no window of its size";
+        x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+        road::Pause(1500);
+        x.Chord({"Return"});
+        return ::testing::AssertionSuccess();
+    }
     const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
     std::string user;
 };
@@ -570,16 +588,9 @@ TEST_F(MainRoadByHand, StrokesOnTwoPartsOfAModelStayApartWithRealEvents) {
     const std::string obj = user + "/parts.obj";
     std::ofstream(obj) << TwoPlatesObj(24, 8);
     road::XSession x(user);
-    ASSERT_TRUE(x.StartDisplay()) << "no display server";
-    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
-    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
-    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});
     int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+    ASSERT_TRUE(OpenModel(x, obj, g));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
-    x.MoveTo(awayX, awayY);
     road::XShot model, painted;
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(model) && !road::IsBackground(model.At(cx, cy - 120)); }));
     road::Pause(1500);
@@ -773,18 +784,9 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
         return row >= 128 ? std::array<uint8_t, 3>{255, 0, 0} : std::array<uint8_t, 3>{128, 128, 128};
     });
     road::XSession x(user);
-    ASSERT_TRUE(x.StartDisplay()) << "no display server";
-    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
-    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
-    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
     int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
-        return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400;
-    }));
+    ASSERT_TRUE(OpenModel(x, obj, g));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
-    x.MoveTo(awayX, awayY);
-    road::Pause(1500);
-    x.Chord({"Return"});
     // The sphere drawn with no further input: red where the background
     // would be blue-grey.
     road::XShot model;
