@@ -6,11 +6,19 @@
 // latitude-longitude meshes, the second one turned and moved off the first
 // one's axes). The "failed" counter counts the unions given up. Before the
 // timing, the program's union is checked: closed, with the volume it should have.
+// Manifold (the npm package manifold-3d, WebAssembly, one thread, in node) is
+// the second peer where scripts/setup --peers installed it: the operands go to
+// it in a file, and its own timing of the operation (its operands' building
+// timed apart) is the iteration's time.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <map>
 #include <vector>
 
@@ -263,6 +271,72 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
 }
 #endif
 
+// Manifold through node: the script bench/peers/manifold_boolean.mjs, run
+// once per iteration; its printed time of the operation is the iteration's.
+void WriteOperand(std::FILE* f, const comms::PolyMesh& m) {
+    const uint32_t vertices = uint32_t(m.positions.count), triangles = uint32_t(Triangles(m));
+    std::fwrite(&vertices, 4, 1, f);
+    std::fwrite(&triangles, 4, 1, f);
+    for (const cVec3& p : m.positions) std::fwrite(&p.x, 4, 3, f);
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1) {
+        const uint32_t t[3] = {uint32_t(m.polygons[h + 1].a), uint32_t(m.polygons[h + 2].a), uint32_t(m.polygons[h + 3].a)};
+        std::fwrite(t, 4, 3, f);
+    }
+}
+
+void BM_PeerManifoldUnion(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const Operands& o = TheOperands(kind);
+    char path[] = "/tmp/quil_manifold_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) {
+        state.SkipWithError("no temporary file for the operands");
+        return;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    WriteOperand(f, o.a);
+    WriteOperand(f, o.b);
+    std::fclose(f);
+    const std::string command = std::string("node '") + QUIL_MANIFOLD_SCRIPT + "' '" + path + "' union 1 2>&1";
+    double seconds = 0, volume = 0, construct = 0;
+    int triangles = 0;
+    std::string failure;
+    for (auto _ : state) {
+        std::FILE* run = ::popen(command.c_str(), "r");
+        char line[512] = {};
+        double ms = -1, cms = 0, v = 0;
+        int tri = 0;
+        std::string said;
+        while (run && std::fgets(line, sizeof line, run)) {
+            said += line;
+            std::sscanf(line, "ms %lf construct_ms %lf volume %lf triangles %d", &ms, &cms, &v, &tri);
+        }
+        const int status = run ? ::pclose(run) : -1;
+        if (status != 0 || ms < 0) {
+            failure = said.empty() ? "node did not run" : said.substr(0, 200);
+            state.SetIterationTime(1e-9);
+            continue;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        seconds += ms / 1000.0, construct += cms / 1000.0, volume = v, triangles = tri;
+    }
+    std::remove(path);
+    if (!failure.empty()) {
+        state.SkipWithError(("manifold-3d did not answer: " + failure).c_str());
+        return;
+    }
+    // The peer's answer is checked as ours is: the union's volume.
+    if (std::fabs(volume - kUnionVolume[kind]) > 1e-3 * kUnionVolume[kind]) {
+        state.SkipWithError("Manifold's union volume is off by more than 0.1 %");
+        return;
+    }
+    state.counters["volume"] = volume;
+    state.counters["triangles"] = triangles;
+    state.counters["construct_ms"] = 1000.0 * construct / double(state.iterations());
+    state.SetLabel(kKinds[kind]);
+    bench_support::ComparePeer(state, kKinds[kind], seconds, double(state.iterations()));
+}
+
 // One cut triangle as the retriangulation sees it: its three corners and a
 // closed cut of m segments around a circle inside it, like a box face that
 // a fine mesh crosses. Checked first: the 2 m + 1 triangles a triangulation
@@ -326,6 +400,11 @@ void Register() {
             ->UseRealTime()
             ->Iterations(3);
 #endif
+        benchmark::RegisterBenchmark("BM_PeerManifoldUnion", BM_PeerManifoldUnion)
+            ->Arg(kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
     }
 }
 const int registered = (Register(), 0);
