@@ -36,14 +36,14 @@ endfunction()
 # figure for any test without the property.
 set(QUIL_TEST_TIMEOUT 120)
 
-# quil_test(<target> DEPS <libraries...> [LABELS gl] [SERIAL])
+# quil_test(<target> DEPS <libraries...> [LABELS gl] [SERIAL] [TIMEOUT seconds])
 # A GoogleTest executable of every .cpp in the calling folder and in its room
 # sub-folders (those without a CMakeLists.txt of their own), discovered by CTest.
 # Its main (tests/support) fails any dialog that the test does not answer.
 # SERIAL: its tests run alone (a program whose window must stay the active
 # one while it renders).
 function(quil_test target)
-  cmake_parse_arguments(Q "SERIAL" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "SERIAL" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _rooms LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(_room ${_rooms})
@@ -58,7 +58,12 @@ function(quil_test target)
   add_executable(${target} ${_src})
   target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${Q_DEPS} quil_test_main quil_test_support GTest::gtest GTest::gmock)
-  set(_props TIMEOUT ${QUIL_TEST_TIMEOUT})
+  # TIMEOUT: seconds for each test where the default is too short (a road
+  # of many strokes in the real program on a busy machine).
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT ${QUIL_TEST_TIMEOUT})
+  endif()
+  set(_props TIMEOUT ${Q_TIMEOUT})
   if(Q_LABELS)
     list(APPEND _props LABELS "${Q_LABELS}")
   endif()
