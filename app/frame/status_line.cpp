@@ -84,6 +84,8 @@ int64_t AvailableVirtualBytes() {
     return 0;
 }
 
+// The page tab row is already refreshed by the frame step (CreateTopMenu)
+// before anything is drawn.
 std::vector<StatusText> BuildStatusLine() {
     std::vector<StatusText> out;
     FrameState& f = Frame();
