@@ -1,11 +1,13 @@
 // The end of the frame step around the command line: before it the 3D mouse
-// and the projection switch, after it the clip reset, the room page check
-// and the radius scale kept for the next frame.
+// and the projection switch, after it the clip reset, the pressure history
+// display and the room page check.
 #include "app/startup/app_main.h"
 #include "app/frame/frame_end.h"
+#include "app/frame/stroke_state.h"
 #include "app/input/mouse3d_navigation.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
+#include "scene/model/app_frame.h"
 #include "ui/panels/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
@@ -55,6 +57,7 @@ void EndOfFrameStep(int step) {
     if (step != 2) return;
     const float* r = f.clientRect;
     if (r[2] > r[0] && r[3] > r[1]) ui::SetScissorRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    scene::StepPressureHistory(StrokeStep().pressureFactor, f.buttons[0]);
     ui::ValidateRoomPage();
 }
 

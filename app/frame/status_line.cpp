@@ -21,6 +21,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/text_draw.h"
 #include "ui/menus/interface.h"
+#include "ui/kit/input_bridge.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 
@@ -83,6 +84,8 @@ int64_t AvailableVirtualBytes() {
     return 0;
 }
 
+// The page tab row is already refreshed by the frame step (CreateTopMenu)
+// before anything is drawn.
 std::vector<StatusText> BuildStatusLine() {
     std::vector<StatusText> out;
     FrameState& f = Frame();
@@ -92,6 +95,8 @@ std::vector<StatusText> BuildStatusLine() {
     char fps[32];
     std::snprintf(fps, sizeof fps, "fps:%d; ", int(comms::cTimer::GetFps()));
     out.push_back({fps, 10, bottom - 16});
+    // While a stroke runs over the docked panels only the frame rate shows.
+    if (ui::PointerOverDock()) return out;
     std::string line = FormatFreeLine(freeBytes, LiveBlockCount());
     int face = -1, mapped = 0;
     float point[3] = {0, 0, 0};

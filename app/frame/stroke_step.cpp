@@ -304,6 +304,7 @@ void PressureAndRadius() {
     const float radius = PenParam(kPenRadiusParam, 0);
     const float locked = LockPenRadius(radius, hit, point, ui::RadiusLockOn());
     if (locked != radius) paint::SetPenParam(kPenRadiusParam, locked);
+    // Nothing scales the pen radius beyond this (the radius scale is 1).
     float effective = locked;
     paint::PenShapeRadius shape;
     const bool haveShape = paint::GetPenShapeRadius(&shape);
@@ -513,6 +514,8 @@ void ToolInputAndPanels() {
 
     comms::RenderSystem::ResetShaderOverride();
     Flush();
+    // The 3D grid and axes are drawn with the scene overlay before the tools'
+    // overlays; tools have no grid hook of their own.
     ui::ShowGridNavy(false);
     if (s.uiCaptures) PivotCross();
     if (ui::Grid2D().shown && ui::opt::Grid2DSize != 0 && ui::opt::Grid2DSub >= 0) {

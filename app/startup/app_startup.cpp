@@ -58,6 +58,8 @@ constexpr Element Pos{"Pos", comms::VEK_Position, comms::VCT_Float, 3};
 constexpr Element Uv{"TexCoord", comms::VEK_TexCoord, comms::VCT_Float, 2};
 Element U4(const char* name) { return {name, comms::VEK_Generic, comms::VCT_UByte, 4}; }
 
+// The scene's vertex layouts, one declaration each; the position-and-colour
+// layout serves the item previews and the retopology and UV drawing.
 void RegisterLayouts() {
     LayoutUvColors = RegisterLayout({Uv, U4("Color"), U4("Specular"), U4("Color2")});
     LayoutPosUvColor = RegisterLayout({Pos, Uv, U4("Color"), U4("Specular")});

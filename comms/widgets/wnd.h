@@ -62,6 +62,8 @@ public:
     bool GetCursor(int& cursor) override;
     void OnRaise() override;
 
+    // The questions a window asks its parent (state, focus, activity) climb to
+    // the enclosing form; a top window answers the defaults itself.
     virtual int GetKind();
     virtual void OnChildChanged(int childId, int change, const void* oldValue, const void* newValue);
     virtual void Activate();

@@ -1,7 +1,11 @@
 #pragma once
 // What the application's frame step reads of and asks of the application's
 // scene: the per-frame refresh, the render targets' textures, the GPU side
-// after a size change or device reset, and the cursor pick's result.
+// after a size change or device reset, the cursor pick's result and the
+// pressure history display.
+
+#include <cstdint>
+#include <deque>
 
 namespace scene {
 
@@ -26,5 +30,23 @@ bool CursorHitPoint(float out[3]);
 bool CursorPickInfo(int* face, int* mappedFace, float point[3]);
 // The face under the cursor is hidden.
 bool CursorFaceHidden();
+
+// The pressure history display, off until something switches it on. While
+// it is on, every frame keeps one sample, the pressure factor x 650 (plus
+// 65536 while the left button is down), the newest 500 of them, and draws
+// sample i as a vertical screen line at x = 500 + i from y = 200 up to
+// y = 200 - 64 d (y from the top; d = the low 16 bits / 1023, at most 1),
+// red 255 while the button was down, green (1 - d) x 255, blue d x 255.
+extern bool PressureHistoryShown;
+constexpr int kPressureHistorySamples = 500;
+void StepPressureHistory(float pressureFactor, bool leftDown);
+const std::deque<uint32_t>& PressureHistorySamples();
+void ClearPressureHistory();
+// One sample's line: its ends and its colour (0xAARRGGBB).
+struct PressureHistoryLine {
+    float x, yBottom, yTop;
+    uint32_t colour;
+};
+PressureHistoryLine PressureHistoryLineOf(uint32_t sample, int index);
 
 }  // namespace scene

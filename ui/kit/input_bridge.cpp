@@ -1,5 +1,6 @@
 #include "ui/kit/input_bridge.h"
 
+#include "app/frame/paint_room_state.h"
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
@@ -15,6 +16,8 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/navigation_steps.h"
 
 namespace ui {
@@ -137,7 +140,27 @@ bool IntfWidget1::GetCursor(int& cursor) {
     return x >= 0 && y >= 0 && x < w - 2 && y < h - 2;
 }
 
+bool& PointerOverDock() {
+    static bool over = false;
+    return over;
+}
+
+void UpdatePointerOverDock() {
+    bool& over = PointerOverDock();
+    over = false;
+    const BaseWidget* dock = MainDockSpace();
+    if (!dock || !app::PaintRoom().strokeActive) return;
+    float x = 0, y = 0, w = 0, h = 0;
+    if (!GetBridgeInputs().pointerInClient || !GetBridgeInputs().pointerInClient(&x, &y, &w, &h)) return;
+    auto inside = [x, y](const BaseWidget* b) {
+        return x >= b->ScreenX && x < b->ScreenX + b->Width && y >= b->ScreenY && y < b->ScreenY + b->Height;
+    };
+    const BaseWidget* view = CentralDockSpace();
+    over = inside(dock) && !(view && view != dock && inside(view));
+}
+
 void IntfWidget2::OnRender() {
+    UpdatePointerOverDock();
     if (!g_hidden) {
         auto pass = [] { DrawWidgetsAndHint(); };
         const int extra = SplitterExtraPasses();

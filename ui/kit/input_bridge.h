@@ -47,6 +47,14 @@ IntfWidget2* DrawBridge();
 void SetInterfaceHidden(bool hidden);
 bool IsInterfaceHidden();
 
+// Set by the drawing bridge each frame while a stroke runs and the pointer
+// lies over the docked panels: inside the main dock space but outside the
+// dock space of the view. The status line then shows the frame rate alone.
+bool& PointerOverDock();
+// Clears the flag and sets it again from the dock spaces, the stroke state
+// and the pointer (done at the start of every drawing of the kit).
+void UpdatePointerOverDock();
+
 // What the bridge reads of the window and keyboard (replaceable by tests):
 // pointer position in client pixels with y from the top and the client size;
 // Ctrl, Alt and Shift held together.

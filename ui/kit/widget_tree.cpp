@@ -308,6 +308,8 @@ bool RemoveMatching(std::vector<WBaseCallback*>& list, const WBaseCallback* reco
 bool CallbackMayRun(WBaseCallback* record) {
     if (!record || record->Event == WBaseCallback::kReleasedEvent) return false;
     if (record->Owner) {
+        // The owner counts as alive while it is a direct child of the sending
+        // widget: a callback fired from elsewhere is stale.
         const BaseWidget* sender = K().current;
         if (!sender || std::find(sender->Children.begin(), sender->Children.end(), record->Owner) ==
                            sender->Children.end()) {

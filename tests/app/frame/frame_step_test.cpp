@@ -42,6 +42,7 @@
 #include "tests/support/modal_answers.h"
 #include "voxel/extensions/csg_mesh.h"
 #include "tests/support/recording_hooks.h"
+#include "ui/kit/input_bridge.h"
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
 
@@ -844,6 +845,12 @@ TEST(StatusLine, FaceAndCoordinates) {
     EXPECT_NE(line[1].text.find(" Face: 12"), std::string::npos);
     EXPECT_EQ(line[2].text, std::string("X=") + paint::FormatLength(1, 0) + " Y=" + paint::FormatLength(2, 1) +
                                 " Z=" + paint::FormatLength(3, 2));
+    // A stroke over the docked panels: the frame rate alone.
+    ui::PointerOverDock() = true;
+    line = app::BuildStatusLine();
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].text.rfind("fps:", 0), 0u);
+    ui::PointerOverDock() = false;
     // Nothing under the cursor: neither the face nor the point.
     hit = scene::SurfacePick();
     line = app::BuildStatusLine();

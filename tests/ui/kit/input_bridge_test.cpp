@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/paint_room_state.h"
 #include "app/input/key_table.h"
 #include "comms/core/input.h"
 #include "comms/render/lifetime.h"
@@ -22,6 +23,8 @@
 #include "ui/options/navi_system.h"
 #include "ui/options/navigation.h"
 #include "ui/options/navigation_steps.h"
+#include "ui/menus/main_interface.h"
+#include "ui/options/draw2d.h"
 
 namespace {
 
@@ -186,6 +189,51 @@ TEST_F(Bridge, DrawingBridgeLaysOutAndPaintsUnlessHidden) {
     ui::SetInterfaceHidden(true);
     w.OnRender();
     EXPECT_EQ(passes, 2);
+}
+
+// The main dock space spans the client area; the view's dock space is the
+// hole in its middle (100..540 x 40..400). The flag is up only while a
+// stroke runs and the pointer is over the panels around the view.
+TEST_F(Bridge, PointerOverDockNeedsAStrokeAndThePointerOverThePanels) {
+    ui::BaseWidget dock, view;
+    dock.ScreenX = dock.ScreenY = 0;
+    dock.Width = 640, dock.Height = 480;
+    view.ScreenX = 100, view.ScreenY = 40;
+    view.Width = 440, view.Height = 360;
+    ui::MainDockSpace() = &dock;
+    ui::CentralDockSpace() = &view;
+    app::PaintRoom().strokeActive = true;
+    struct Case {
+        float x, y;
+        bool stroke;
+        bool over;
+    };
+    const Case cases[] = {
+        {20, 200, true, true},     // the left panel
+        {600, 450, true, true},    // the lower right panel
+        {300, 200, true, false},   // the view
+        {100, 40, true, false},    // the view's first pixel
+        {20, 200, false, false},   // no stroke
+        {700, 200, true, false},   // outside the window
+    };
+    for (const Case& c : cases) {
+        g_px = c.x, g_py = c.y;
+        app::PaintRoom().strokeActive = c.stroke;
+        ui::PointerOverDock() = !c.over;
+        ui::UpdatePointerOverDock();
+        EXPECT_EQ(ui::PointerOverDock(), c.over) << c.x << "," << c.y << " stroke " << c.stroke;
+    }
+    // Without a main dock space nothing is over it; the drawing bridge
+    // clears the flag at its start.
+    g_px = 20, g_py = 200;
+    app::PaintRoom().strokeActive = true;
+    ui::MainDockSpace() = nullptr;
+    ui::PointerOverDock() = true;
+    ui::IntfWidget2 w;
+    w.OnRender();
+    EXPECT_FALSE(ui::PointerOverDock());
+    ui::CentralDockSpace() = nullptr;
+    app::PaintRoom().strokeActive = false;
 }
 
 // A widget that takes the right and middle buttons: the 3D view, ahead of
