@@ -289,7 +289,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     q.TEXTURE_SIZE_Y = TexSizeY;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
     q.UvSmoothType = 0;
-    q.InvertNormals = scene::FacesTurnInward(scene);
+    q.InvertNormals = scene::FacesTurnInward(scene);  // a closed model turned inside out is offered turned over
     q.IgnoreSmoothingGroups = false;
     if (ui::HasSeveralUvTiles(scene)) {
         q.ImportTilesAsUVSets = true;
@@ -359,7 +359,7 @@ int AskPtexImportOptions(float* uvMapping, bool* autoSmooth, float* smoothAngle,
     q.SMOOTH_OBJECT = true;
     q.CARCASS_RES = preset;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
-    q.InvertNormals = scene::FacesTurnInward(scene);
+    q.InvertNormals = scene::FacesTurnInward(scene);  // a closed model turned inside out is offered turned over
     const bool swapBefore = comms::cMeshIO::m_SwapYZ;
     const bool confirmed = Ask("PTEX_IMPORTING_HEADER", "OBJ_READING", &q);
     if (q.WeldVertices) scene.WeldVertices();
