@@ -239,6 +239,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     FillWhenEmpty("UV_MAPPING_ENUM", {"REMAIN_UV", "REMAIN_CLUSTERS", "FULL_UNWRAP"});
     FillWhenEmpty("TEXTURE_SIZE_ENUM", {"512", "1024", "2048", "4096", "8192"});
     FillWhenEmpty("UV_SMOOTHING", {"NO_UV_SMOOTHING", "KEEP_UV_CLUSTERS_EDGES", "FULL_UV_SMOOTHING", "KEEP_UV_CORNERS"});
+    FillWhenEmpty("SMOOTH_METHOD_ENUM", {"SUBDIVISION", "ADAPTIVE_SUBDIV"});
     const int preset = FillPolygonCountList(*polygonCount);
     if (preset < 0) return -1;
 
