@@ -128,6 +128,20 @@ TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {
     for (BaseWidget* c : pages->Children)
         if (c->Y == 0 && c->Height == 18) ++tabs;
     EXPECT_EQ(tabs, int(keys.size()));
+    // The row's ground: one pixel higher than the row, behind every tab.
+    int ground = -1, firstTab = -1;
+    for (int i = 0; i < int(pages->Children.size()); ++i) {
+        const BaseWidget* c = pages->Children[size_t(i)];
+        if (ground < 0 && c->GetWidgetTypeId() == ui::kTypePanelWidget) ground = i;
+        if (firstTab < 0 && c->Y == 0 && c->Height == 18) firstTab = i;
+    }
+    ASSERT_GE(ground, 0);
+    const BaseWidget* g = pages->Children[size_t(ground)];
+    EXPECT_EQ(g->Y, -1);
+    EXPECT_EQ(g->Height, 19);
+    EXPECT_EQ(g->Width, ui::CentralDockSpace()->Width);
+    EXPECT_EQ(g->Colour, pages->Colour);
+    EXPECT_LT(ground, firstTab);
     ui::CreateTopMenu();
     EXPECT_EQ(Pages(), pages);
     // The pressure-by-colour mode shapes the bar too.
