@@ -101,7 +101,12 @@ void AutosaveStep() {
     f.autosaveText.clear();
     const bool modified = scene::IsSceneModified();
     const bool vertices = scene::AppScene.Vertices.NValues > 0;
-    if (!vertices && !modified) return;
+    if (!vertices && !modified) {
+        // The interval starts at the first unsaved change: an unchanged scene
+        // keeps the clock at now.
+        AutosaveDue(false, false, 0.0f, Ticks(), nullptr);
+        return;
+    }
     f.autosave = ui::opt::Autosave;
     f.autosaveMinutes = ui::opt::AutosaveTime;
     f.numAutosaves = ui::opt::NumAutosaves;

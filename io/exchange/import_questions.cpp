@@ -239,6 +239,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     FillWhenEmpty("UV_MAPPING_ENUM", {"REMAIN_UV", "REMAIN_CLUSTERS", "FULL_UNWRAP"});
     FillWhenEmpty("TEXTURE_SIZE_ENUM", {"512", "1024", "2048", "4096", "8192"});
     FillWhenEmpty("UV_SMOOTHING", {"NO_UV_SMOOTHING", "KEEP_UV_CLUSTERS_EDGES", "FULL_UV_SMOOTHING", "KEEP_UV_CORNERS"});
+    FillWhenEmpty("SMOOTH_METHOD_ENUM", {"SUBDIVISION", "ADAPTIVE_SUBDIV"});
     const int preset = FillPolygonCountList(*polygonCount);
     if (preset < 0) return -1;
 
@@ -289,7 +290,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     q.TEXTURE_SIZE_Y = TexSizeY;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
     q.UvSmoothType = 0;
-    q.InvertNormals = scene::FacesTurnInward(scene);
+    q.InvertNormals = scene::FacesTurnInward(scene);  // a closed model turned inside out is offered turned over
     q.IgnoreSmoothingGroups = false;
     if (ui::HasSeveralUvTiles(scene)) {
         q.ImportTilesAsUVSets = true;
@@ -359,7 +360,7 @@ int AskPtexImportOptions(float* uvMapping, bool* autoSmooth, float* smoothAngle,
     q.SMOOTH_OBJECT = true;
     q.CARCASS_RES = preset;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
-    q.InvertNormals = scene::FacesTurnInward(scene);
+    q.InvertNormals = scene::FacesTurnInward(scene);  // a closed model turned inside out is offered turned over
     const bool swapBefore = comms::cMeshIO::m_SwapYZ;
     const bool confirmed = Ask("PTEX_IMPORTING_HEADER", "OBJ_READING", &q);
     if (q.WeldVertices) scene.WeldVertices();

@@ -396,7 +396,8 @@ private:
 };
 
 // The model file, and the maps that could not be written reported. True
-// when the model file was written.
+// only when the model file was written: a failed write is never reported to
+// the caller as a finished export.
 bool SaveModelFile(comms::PolyMesh& mesh, const std::string& path, const std::set<std::string>& failedMaps) {
     comms::ObjVerticesInFirstGroup = true;
     const bool saved = comms::cMeshIO::SaveMesh(&mesh, path.c_str());

@@ -16,6 +16,7 @@
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/uv_sets.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 #include "platform/win32/diskfile.h"
@@ -109,10 +110,10 @@ bool WritePaintObjectMtl(scene::PaintScene& s, const char* objPath, std::string&
     std::FILE* file = std::fopen(win32::DiskPath(mtlPath.c_str()).c_str(), "wb");
     if (!file) {
         comms::LogMessage("Can't save file \"%s\"", mtlPath.c_str());
+        scene::SelectFirstNamedSubObject(s);
         return false;
     }
     s.AssignFacesToUVSets();
-    const int savedSet = s.ActiveTextureSet, savedMaterial = s.ActiveMaterial;
     for (size_t i = 0; i < entries.size(); ++i) {
         ExportLaterItemFlag = i > 0;
         const char* name = SetName(s, entries[i].uvSet);
@@ -136,8 +137,7 @@ bool WritePaintObjectMtl(scene::PaintScene& s, const char* objPath, std::string&
     }
     ExportLaterItemFlag = false;
     std::fclose(file);
-    s.ActiveTextureSet = savedSet;
-    s.ActiveMaterial = savedMaterial;
+    scene::SelectFirstNamedSubObject(s);
     return true;
 }
 

@@ -775,6 +775,9 @@ public:
     // The current layer at (u, v); faces without its data count as the
     // default point (no displacement, colour 0x00808080, no coverage).
     void SampleCurrentLayerPointIfAny(int face, float u, float v, LayerMicroVertex& out);
+    // No reader asks for the current layer's depth along the base normal or
+    // for patch positions moved by the layer's texel record, so there are no
+    // samplers for those two.
 
     // ---- The model into the scene: build, Ptex planes, welding, merge
 

@@ -60,7 +60,8 @@ float Folded(float a) {
 }
 
 // Draws through the screen batch in the picker rectangle, the geometry given
-// in 1/256 units of it.
+// in 1/256 units of it. The shapes are drawn from their geometry and vertex
+// colours alone: no shape pictures are shipped to texture them with.
 struct Plot {
     float x, y, w, h;
     comms::cVec3 At(float u, float v) const { return {x + u * w / 256, y + v * h / 256, 0}; }

@@ -24,6 +24,7 @@
 #include "ui/commands/start_window.h"
 #include "ui/options/dock_layout.h"
 #include "ui/kit/docking.h"
+#include "ui/kit/folders.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
@@ -253,6 +254,15 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     // The left column under the tabs: the parent of the tools panel.
     FrameWidget* column = Frame(pages, 0, 16, float(ToolPanel().width), dock->Height - 15, opt::InterfaceColor1);
     column->Name = "ToolsColumn";
+    // The tab row's ground, one pixel higher than the row: the strip and the
+    // column show below it as the line that joins the tabs to the tools.
+    auto* ground = new PanelWidget;
+    ground->X = 0;
+    ground->Y = -1;
+    ground->Width = pages->Width;
+    ground->Height = pages->Height + 1;
+    ground->Colour = pages->Colour;
+    pages->AddChild(ground);
     float widest = 0;
     for (const RoomEntry& r : g_rooms) widest = std::max(widest, float(app::MeasureTextWidth(r.caption.c_str())));
     float x = 0, currentX = 0;

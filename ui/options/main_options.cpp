@@ -142,7 +142,7 @@ void AppOptions::RegisterMainMembers() {
     Plain<_bool>(&PenInterface.DontUseAnphaAtAll, "PenInterface::DontUseAnphaAtAll", M);
     Object(&NaviScheme(), "Navi", kSectionNavigation);
     Plain<_float>(&SymmSnapValue, "SymmSnapValue", M);
-    Plain<_float>(&ViewBias, "ViewBias", M);
+    Plain<_float>(&ViewBias, "ViewBias", M);  // a pen-panel setting with its range: kept like the others
     Plain<_int>(&SnappingMethod2, "SnappingMethod2", M);
     Plain<_bool>(&Global_DontSnapSubdVertices, "Global_DontSnapSubdVertices", M);
     Plain<_bool>(&ProjectionThrough, "ProjectionThrough", M);
@@ -242,7 +242,7 @@ void AppOptions::RegisterMainMembers() {
     Plain<_int>(&MessageBelowPen, "MessageBelowPen", M);
     Plain<_color>(&MessagesColor, "MessagesColor", M);
     Plain<_int>(&PickVertMode2, "PickVertMode2", M);
-    Plain<_bool>(&CurrentLayerWarning, "CurrentLayerWarning", M);
+    Plain<_bool>(&CurrentLayerWarning, "CurrentLayerWarning", M);  // a "DontShowAgain" answer outlives the run
     Object(&CurPreset(), "CurPreset", kSectionPresets);
     Object(&PresSets(), "PresSets", kSectionPresets);
     Object(&ToolPresets(), "ToolPresets", kSectionToolPresets);

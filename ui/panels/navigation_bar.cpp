@@ -168,10 +168,17 @@ void BuildViewMenu(BaseWidget* parent, float x, float y) {
     }
     combo->AddSeparator();
     static const char* const kViews[] = {"VIEW_FRONT", "VIEW_BACK", "VIEW_LEFT", "VIEW_RIGHT", "VIEW_TOP", "VIEW_BOTTOM"};
-    for (int i = 0; i < 6; ++i) ViewItem(combo, kViews[i], "", i + 1);
+    // The numeric pad: 2, 8, 4, 6, 7 and 1.
+    static const int kViewKeys[] = {98, 104, 100, 102, 103, 97};
+    for (int i = 0; i < 6; ++i)
+        SetDefaultHotKeyForWidget(ViewItem(combo, kViews[i], "", i + 1), kViewKeys[i], false, false, false);
     combo->AddSeparator();
     static const char* const kPresets[] = {"ADD_CAM_PRESET", "DEL_CAM_PRESET", "PREV_CAM_PRESET", "NEXT_CAM_PRESET"};
-    for (int i = 0; i < 4; ++i) ViewItem(combo, kPresets[i], (std::string(kPresets[i]) + "_HINT").c_str(), 7 + i);
+    // Ctrl with the arrows up, down, left and right.
+    static const int kPresetKeys[] = {38, 40, 37, 39};
+    for (int i = 0; i < 4; ++i)
+        SetDefaultHotKeyForWidget(ViewItem(combo, kPresets[i], (std::string(kPresets[i]) + "_HINT").c_str(), 7 + i),
+                                  kPresetKeys[i], false, true, false);
     combo->AddSeparator();
     static const char* const kCentres[] = {"rotate_around_curr_pick_point", "rotate_around_world_center",
                                            "rotate_around_last_draw_point", "rotate_around_bound_box_center",
@@ -215,7 +222,10 @@ void BuildNavigationBar(BaseWidget* container) {
         icon->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &PressNavigation, r.code));
         if (r.code == 7) icon->SetCallback(kEventRightDown, NewCallback(GetPenInterface(), &PressNavigation, 32));
         if (r.code == 34) icon->Name = "$NAVIFRAME";
-        if (r.code == 35) icon->Name = "$NAVIFRAME2";
+        if (r.code == 35) {
+            icon->Name = "$NAVIFRAME2";
+            SetDefaultHotKeyForWidget(icon, 'Z', true, false, false);
+        }
         at += kCell;
     }
     DrawTexRect* ortho = Icon(parent, at, y, kCell, OrthographicView ? 11 : 7, "VIEW_ORTHO_HINT");

@@ -1218,6 +1218,23 @@ TEST_F(AutosaveStepTest, CountdownTextAndSave) {
     EXPECT_TRUE(Rotated());
 }
 
+TEST_F(AutosaveStepTest, TheIntervalStartsAtTheFirstChangeAfterASave) {
+    ui::opt::AutosaveTime = 1.0f;
+    PutNewest();
+    g_now = 0;
+    app::AutosaveStep();  // starts the clock
+    scene::ClearSceneModified();  // saved
+    g_now = 120000;
+    app::AutosaveStep();
+    scene::UndoStore().modified = 1;  // the first change, two minutes on
+    g_now = 121000;
+    app::AutosaveStep();
+    EXPECT_FALSE(Rotated());
+    g_now = 181001;
+    app::AutosaveStep();
+    EXPECT_TRUE(Rotated());
+}
+
 TEST_F(AutosaveStepTest, AWaitForInputWakesForTheCountdownAndTheSave) {
     ui::opt::AutosaveTime = 1.0f;
     g_now = 0;

@@ -587,8 +587,13 @@ TEST_F(ExportTest, ObjOneQuadAtLevelTwo) {
     AddQuadRow(s, 1);
     AddMaterialAndSet(s, "M", "Skin");
     s.UVSets[0]->TexSizeX = 0;  // no texture
+    s.ActiveMaterial = -2;
+    s.ActiveTextureSet = 0;
     const std::string path = Path("quad.obj");
     ASSERT_TRUE(io::ExportPaintObjectObj(s, path.c_str(), 2, 1));
+    // The selection ends on the first named sub-object.
+    EXPECT_EQ(s.ActiveMaterial, 0);
+    EXPECT_EQ(s.ActiveTextureSet, -2);
     const std::string text = ReadAll(path);
     EXPECT_EQ(text.rfind("mtllib quad.mtl\r\n", 0), 0u);
     EXPECT_EQ(Lines(text, "v ").size(), 9u);

@@ -79,6 +79,9 @@ TEST(ImportQuestions, AnAnswerSizesTheSetsAndReportsTheChoice) {
                                                   model),
                   r.result);
         EXPECT_EQ(answer.asked, std::vector<std::string>{"REMAIN_UV_MAPPING|OBJ_READING"});
+        Enumerator* methods = EnumeratorRegistry::GetOrCreate("SMOOTH_METHOD_ENUM");
+        ASSERT_EQ(methods->GetCount(), 2);
+        EXPECT_STREQ(methods->GetName(1), "ADAPTIVE_SUBDIV");
         ASSERT_EQ(model.RenderTargets.Count(), r.targets);
         for (int i = 0; i < r.targets; ++i) {
             EXPECT_EQ(model.RenderTargets[i]->rtSizeX, 2048);  // three sets: 4096 would pass the budget

@@ -11,6 +11,7 @@
 #include "paint/tools/register_tools.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
+#include "ui/options/hot_keys.h"
 #include "scene/file/scene_files.h"
 #include "script/start_menu.h"
 #include "comms/core/mainloop.h"
@@ -128,6 +129,20 @@ TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {
     for (BaseWidget* c : pages->Children)
         if (c->Y == 0 && c->Height == 18) ++tabs;
     EXPECT_EQ(tabs, int(keys.size()));
+    // The row's ground: one pixel higher than the row, behind every tab.
+    int ground = -1, firstTab = -1;
+    for (int i = 0; i < int(pages->Children.size()); ++i) {
+        const BaseWidget* c = pages->Children[size_t(i)];
+        if (ground < 0 && c->GetWidgetTypeId() == ui::kTypePanelWidget) ground = i;
+        if (firstTab < 0 && c->Y == 0 && c->Height == 18) firstTab = i;
+    }
+    ASSERT_GE(ground, 0);
+    const BaseWidget* g = pages->Children[size_t(ground)];
+    EXPECT_EQ(g->Y, -1);
+    EXPECT_EQ(g->Height, 19);
+    EXPECT_EQ(g->Width, ui::CentralDockSpace()->Width);
+    EXPECT_EQ(g->Colour, pages->Colour);
+    EXPECT_LT(ground, firstTab);
     ui::CreateTopMenu();
     EXPECT_EQ(Pages(), pages);
     // The pressure-by-colour mode shapes the bar too.
@@ -332,6 +347,22 @@ TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
     EXPECT_FLOAT_EQ(views->X + views->Width, pages->Width - 1);
     EXPECT_NE(ui::FindCommandWidget("NAVIFRAME"), nullptr);
     EXPECT_NE(ui::FindCommandWidget("NAVIFRAME2"), nullptr);
+    // The default keys of the views, the camera presets and the second frame.
+    struct Key {
+        const char* command;
+        int code;
+        bool shift, ctrl;
+    };
+    for (const Key& k : {Key{"VIEW_FRONT", 98, false, false}, Key{"VIEW_BOTTOM", 97, false, false},
+                         Key{"VIEW_TOP", 103, false, false}, Key{"NEXT_CAM_PRESET", 39, false, true},
+                         Key{"DEL_CAM_PRESET", 40, false, true}, Key{"NAVIFRAME2", 'Z', true, false}}) {
+        const ui::OneHotKey* key = ui::FindHotKey(k.command);
+        ASSERT_NE(key, nullptr) << k.command;
+        EXPECT_EQ(key->Code, k.code) << k.command;
+        EXPECT_EQ(bool(key->Shift), k.shift) << k.command;
+        EXPECT_EQ(bool(key->Ctrl), k.ctrl) << k.command;
+        EXPECT_FALSE(bool(key->Alt)) << k.command;
+    }
     // A view item runs its command and closes the list.
     BaseWidget* front = views->DropDown->FindChild("$VIEW_FRONT", false);
     ASSERT_NE(front, nullptr);
