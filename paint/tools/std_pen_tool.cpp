@@ -109,6 +109,8 @@ void StdPenTool::ProcessInput() {
         g_lastPointer[1] = pointer[1];
         if (still) return;
     }
+    // Only the airbrush's test above stops a pen that stands still: no pen
+    // shape carries a flag that asks for dabs only while moving.
     if (!PenToolPaintsNow()) return;
     RefreshStrokePreview();
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
