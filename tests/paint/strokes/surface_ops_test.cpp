@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/dab_faces.h"
@@ -236,6 +237,23 @@ TEST_F(SurfaceOps, DrawingDabReachesTheRunner) {
         EXPECT_EQ(v.Mark, 0);
         EXPECT_EQ(v.Weight, 1.0f);
     }
+}
+
+// In the points stroke mode a press stamps one dab: the dab ends the pen's
+// stroke, so holding the button paints no more; the other modes go on.
+TEST_F(SurfaceOps, APointsStrokeEndsWithItsDab) {
+    const int mode = paint::StrokeMode;
+    for (int m : {paint::kStrokeSpots, 0}) {
+        SCOPED_TRACE(m);
+        g_calls.clear();
+        paint::StrokeMode = m;
+        app::PaintRoom().strokeActive = true;
+        paint::RunModificator(Record, true, false);
+        EXPECT_FALSE(g_calls.empty());  // the dab itself is painted
+        EXPECT_EQ(app::PaintRoom().strokeActive, m != paint::kStrokeSpots);
+    }
+    app::PaintRoom().strokeActive = false;
+    paint::StrokeMode = mode;
 }
 
 TEST_F(SurfaceOps, HiddenLayerLeavesEverythingUntouched) {
