@@ -12,6 +12,8 @@
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/paint_receiver.h"
+#include "paint/tools/std_pen_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/symmetry_clip.h"
 #include "scene/model/layer_info.h"
@@ -254,6 +256,37 @@ TEST_F(SurfaceOps, APointsStrokeEndsWithItsDab) {
     }
     app::PaintRoom().strokeActive = false;
     paint::StrokeMode = mode;
+}
+
+// The pen's mirror passes follow its dab on the model, but not while a
+// reference picture takes the strokes.
+TEST_F(SurfaceOps, ThePenSkipsItsMirrorPassesWhileAPictureTakesTheStroke) {
+    // The instances clear the stroke's pick when they are made: made first.
+    paint::TheDrawingModificator();
+    paint::TheAdditiveModificator();
+    paint::TheSmoothModificator();
+    const int flags = paint::SymmetryFlags, mode = paint::StrokeMode;
+    paint::SymmetryCentre = s.PenHit.Point;
+    paint::SymmetryFlags = 1;
+    paint::StrokeMode = 0;
+    scene::CurrentPaintScene = &s;
+    struct Picture : paint::PaintAcceptor2D {} picture;
+    int dabs[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        paint::ActivePaintReceiver = k ? &picture : nullptr;
+        PenAt(cVec3(1.5f, 1.5f, 0), 5, 0.6f);
+        app::PaintRoom().strokeActive = true;
+        const int before = paint::DabCounter;
+        paint::GetStdPenTool().ProcessInput();
+        dabs[k] = paint::DabCounter - before;
+    }
+    EXPECT_EQ(dabs[0], 2);  // the dab and its mirror in X
+    EXPECT_EQ(dabs[1], 1);  // the dab alone
+    paint::ActivePaintReceiver = nullptr;
+    app::PaintRoom().strokeActive = false;
+    paint::SymmetryFlags = flags;
+    paint::StrokeMode = mode;
+    scene::CurrentPaintScene = &scene::AppScene;
 }
 
 TEST_F(SurfaceOps, HiddenLayerLeavesEverythingUntouched) {
