@@ -10,6 +10,7 @@
 
 #include "ClassEngine/containers.h"
 #include "app/frame/overlay_drawing.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -302,6 +303,8 @@ void RunModificator(PointOperation op, bool createLayerData, bool directPoints) 
     PaintScene& s = StrokeScene();
     if (StrokeMode == 6 || StrokeMode == 11) st.SpotMode = true;
     if (st.SpotMode) directPoints = false;
+    // A points stroke stamps once per press: its stroke ends with this dab.
+    if (StrokeMode == kStrokeSpots) app::PaintRoom().strokeActive = false;
     st.DirectPoints = directPoints;
 
     // The pen over no face of the paint model: the voxel surfaces take the dab.

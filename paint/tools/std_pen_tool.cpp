@@ -17,6 +17,8 @@
 #include "paint/fill/fill_members.h"
 #include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/paint_receiver.h"
+#include "scene/picks/surface_pick.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_state.h"
@@ -80,6 +82,11 @@ bool PenToolPaintsNow() {
     return Stroke.Pick != nullptr && down && !app::IsUiCapturingInput();
 }
 
+bool PenMirrorsItsDab() {
+    if (ActivePaintReceiver) return false;
+    return !(Stroke.Pick && Stroke.Pick->TextureHit);
+}
+
 bool PenToolDabListMode() {
     switch (StrokeMode) {
         case 4: case 5: case 6: case 9: case 11: return false;
@@ -109,6 +116,8 @@ void StdPenTool::ProcessInput() {
         g_lastPointer[1] = pointer[1];
         if (still) return;
     }
+    // Only the airbrush's test above stops a pen that stands still: no pen
+    // shape carries a flag that asks for dabs only while moving.
     if (!PenToolPaintsNow()) return;
     RefreshStrokePreview();
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
@@ -121,7 +130,7 @@ void StdPenTool::ProcessInput() {
         return;
     }
     mod.Apply();
-    ForEachSymmetryPass(ApplyModificator, &mod);
+    if (PenMirrorsItsDab()) ForEachSymmetryPass(ApplyModificator, &mod);
     pen.DeepDegree = depth;
     pen.ColorOpacity = opacity;
 }

@@ -121,6 +121,9 @@ int ForEachSymmetryPass(void (*op)(void*), void* context);
 // Whether the pen tools paint in this frame: the pen is down over the paint
 // model and the interface does not hold the input.
 bool PenToolPaintsNow();
+// Whether the pen's mirror passes follow its dab: not while a reference
+// picture takes the strokes, nor while the pen is over the texture view.
+bool PenMirrorsItsDab();
 // The stroke-mode test of the pen tools' dab-list passes: none of the line,
 // curve, preview, source-polygon and move-preview modes.
 bool PenToolDabListMode();

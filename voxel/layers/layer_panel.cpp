@@ -53,8 +53,8 @@ int LayerPanelRevision = -1;
 int LayerPanelBuildCount = 0;
 bool EdgeLoopFriendlyQuadrangulation = false;
 
-PointCloudParams& CloudParams() {
-    static PointCloudParams params;
+CloudParams& PointCloudSettings() {
+    static CloudParams params;
     return params;
 }
 
@@ -571,15 +571,15 @@ void MergePointCloud(VoxTreeBranch* b) {
     if (!source) return;
     const bool keepCuda = UseCUDA;
     UseCUDA = false;
-    PointCloudParams& params = CloudParams();
+    CloudParams& params = PointCloudSettings();
     if (ui::ShowModalDialog(" ", "PointsCloudParams", ui::DialogButtonsOkCancel, 0, &params) == 1) {
         int sinceReport = 0;
         auto last = std::chrono::steady_clock::now();
         int read = 0;
         comms::cVec3 p;
         while (source->Next(p)) {
-            p = p * params.Scale;
-            b->volume->applyBrushDab(p.x, p.y, p.z, params.Radius, false, false);
+            p = p * params.CloudScale;
+            b->volume->applyBrushDab(p.x, p.y, p.z, params.CloudSphereRadius, false, false);
             ++read, ++sinceReport;
             const auto now = std::chrono::steady_clock::now();
             if (sinceReport > 5 || now - last > std::chrono::milliseconds(1000)) {
@@ -597,7 +597,7 @@ void MergePointCloud(VoxTreeBranch* b) {
 
 }  // namespace voxel
 
-QUIL_MEMBERS(voxel::PointCloudParams)
-QUIL_MEMBER(_float, Scale);
-QUIL_MEMBER(_float, Radius);
+QUIL_MEMBERS(voxel::CloudParams)
+QUIL_MEMBER(_float, CloudScale);
+QUIL_MEMBER(_float, CloudSphereRadius);
 QUIL_MEMBERS_END

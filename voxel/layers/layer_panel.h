@@ -42,14 +42,14 @@ bool OpenBranchMenu(VoxTreeBranch* branch, ui::TextMenu* menu);
 // in the tree).
 void BuildBranchMenu(VoxTreeBranch* branch, ui::TextMenu* menu);
 // "MergeCloud": brush dabs along the points of a point-cloud source, each
-// scaled by Scale, of radius Radius ("PointsCloudParams").
-class PointCloudParams : public BaseClass {
-    QUIL_REFLECTED(PointCloudParams)
+// scaled by CloudScale, of radius CloudSphereRadius ("PointsCloudParams").
+class CloudParams : public BaseClass {
+    QUIL_REFLECTED(CloudParams)
 public:
-    float Scale = 1.0f;
-    float Radius = 1.0f;
+    float CloudScale = 1.0f;
+    float CloudSphereRadius = 3.0f;
 };
-PointCloudParams& CloudParams();
+CloudParams& PointCloudSettings();
 void MergePointCloud(VoxTreeBranch* branch);
 // The option "EdgeLoopFriendlyQuadrangulation" of the quadrangulation.
 extern bool EdgeLoopFriendlyQuadrangulation;

@@ -250,7 +250,8 @@ bool VoxelSculptTool::AllowsLineStrokes() {
 }
 
 // The first pressure curve starts at 0.85 in the flattening modes, the
-// second at 3/13 in three of the plane modes.
+// second at 3/13 in three of the plane modes (the exact value of the
+// override table of the voxel modes; a rounded 0.3 is not used).
 void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
     BasicTool::GetRadiusCurveRange(out);
     const int m = CurrentVoxMode;

@@ -8,6 +8,7 @@
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/pens/brush_modes.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/stroke_state.h"
@@ -242,9 +243,9 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             true);
     } else {
         cVec3 point = ToolPickPoint, direction = camera;
-        const bool onPlane = CurrentVoxExtension ? CurrentVoxExtension->DrawsOnPlane()
-                                                 : (m == 9 || m == 10 || ((m >= 34 && m <= 37) && DrawOnPlane));
-        if (onPlane) {
+        // A screen-area stroke off the surface draws on the plane as well
+        // while "DrawOnPlane" is on (the pen bar offers it there).
+        if (paint::VoxelModeDrawsOnPlane()) {
             point = VoxelPickPoint;
             direction = paint::Stroke.ViewDir;
             const float len = direction.Length();

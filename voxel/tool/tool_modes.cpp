@@ -558,6 +558,7 @@ void VoxelSculptTool::ResetState() {
     EndCloth();
     if (CurrentVoxExtension) CurrentVoxExtension->ReleaseWork();
     ClearRulerPoints();
+    MergeScaleAsked = 0;
     WaitForSurfaceJob();
     VisibleInstances.Free();
     CHandler.CP.placement[3].SetIdentity();

@@ -15,6 +15,8 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
+#include "voxel/layers/vox_tree.h"
+#include "voxel/tool/param_commands.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -379,7 +381,29 @@ bool DragAlongMotion(const DabCall& c) {
 
 bool BoxStrokeFromStart(const DabCall& c) {
     const DabFrame& f = c.f;
-    c.ops.ApplyBoxStroke(c.v, f.boxStart, f.penRadius, f.hitPoint - f.boxStart);
+    if (!ThroughAllVolumes) {
+        c.ops.ApplyBoxStroke(c.v, f.boxStart, f.penRadius, f.hitPoint - f.boxStart);
+        return true;
+    }
+    // Every shown volume moves with the stroke: the start, the hit and the
+    // radius go back to the world and into each instance's own space.
+    const cVec3 start = ToWorld(c.v, f.boxStart), hit = ToWorld(c.v, f.hitPoint);
+    float worldRadius = f.penRadius;
+    c.v.VolumeLengthToWorld(worldRadius);
+    VoxTreeBranch* before = CurrentVoxTreeBranch();
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        const VolumeInstance& e = VisibleInstances[i];
+        if (!e.volume || (e.branch && e.branch->Ghost && !ActsOnGhosts())) continue;
+        if (e.branch) MakeBranchCurrent(e.branch);
+        cVec3 s = start, h = hit;
+        e.WorldToInstance(s);
+        e.WorldToInstance(h);
+        float r = worldRadius;
+        e.volume->WorldLengthToVolume(r);
+        c.ops.ApplyBoxStroke(*e.volume, s, r, h - s);
+        e.volume->RefreshSurface();
+    }
+    if (before) MakeBranchCurrent(before);
     return true;
 }
 
@@ -601,6 +625,9 @@ void SnapStrokeDab(StrokeDab& dab, const GatheredVertex* vertices, int count) {
     for (int i = 0; i < count; ++i) {
         const float d2 = vertices[i].position.DistanceSq(dab.position);
         if (!(d2 < r2)) continue;
+        // The squared distance is taken relative to the radius: (1 - d2)^4
+        // over plain volume units would grow again beyond one unit and
+        // weigh the farthest vertices the most.
         const float t = 1 - d2 / r2;
         const float w = t * t * t * t;
         wsum += w;

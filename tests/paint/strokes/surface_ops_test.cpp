@@ -6,11 +6,14 @@
 #include <mutex>
 #include <vector>
 
+#include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/paint_receiver.h"
+#include "paint/tools/std_pen_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/symmetry_clip.h"
 #include "scene/model/layer_info.h"
@@ -236,6 +239,54 @@ TEST_F(SurfaceOps, DrawingDabReachesTheRunner) {
         EXPECT_EQ(v.Mark, 0);
         EXPECT_EQ(v.Weight, 1.0f);
     }
+}
+
+// In the points stroke mode a press stamps one dab: the dab ends the pen's
+// stroke, so holding the button paints no more; the other modes go on.
+TEST_F(SurfaceOps, APointsStrokeEndsWithItsDab) {
+    const int mode = paint::StrokeMode;
+    for (int m : {paint::kStrokeSpots, 0}) {
+        SCOPED_TRACE(m);
+        g_calls.clear();
+        paint::StrokeMode = m;
+        app::PaintRoom().strokeActive = true;
+        paint::RunModificator(Record, true, false);
+        EXPECT_FALSE(g_calls.empty());  // the dab itself is painted
+        EXPECT_EQ(app::PaintRoom().strokeActive, m != paint::kStrokeSpots);
+    }
+    app::PaintRoom().strokeActive = false;
+    paint::StrokeMode = mode;
+}
+
+// The pen's mirror passes follow its dab on the model, but not while a
+// reference picture takes the strokes.
+TEST_F(SurfaceOps, ThePenSkipsItsMirrorPassesWhileAPictureTakesTheStroke) {
+    // The instances clear the stroke's pick when they are made: made first.
+    paint::TheDrawingModificator();
+    paint::TheAdditiveModificator();
+    paint::TheSmoothModificator();
+    const int flags = paint::SymmetryFlags, mode = paint::StrokeMode;
+    paint::SymmetryCentre = s.PenHit.Point;
+    paint::SymmetryFlags = 1;
+    paint::StrokeMode = 0;
+    scene::CurrentPaintScene = &s;
+    struct Picture : paint::PaintAcceptor2D {} picture;
+    int dabs[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        paint::ActivePaintReceiver = k ? &picture : nullptr;
+        PenAt(cVec3(1.5f, 1.5f, 0), 5, 0.6f);
+        app::PaintRoom().strokeActive = true;
+        const int before = paint::DabCounter;
+        paint::GetStdPenTool().ProcessInput();
+        dabs[k] = paint::DabCounter - before;
+    }
+    EXPECT_EQ(dabs[0], 2);  // the dab and its mirror in X
+    EXPECT_EQ(dabs[1], 1);  // the dab alone
+    paint::ActivePaintReceiver = nullptr;
+    app::PaintRoom().strokeActive = false;
+    paint::SymmetryFlags = flags;
+    paint::StrokeMode = mode;
+    scene::CurrentPaintScene = &scene::AppScene;
 }
 
 TEST_F(SurfaceOps, HiddenLayerLeavesEverythingUntouched) {

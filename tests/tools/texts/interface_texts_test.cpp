@@ -106,7 +106,7 @@ void BuildDialogRecords() {
         voxel::TurnScr, voxel::TurnYT, voxel::VoxShaderParams, voxel::CurvePeriod, voxel::ImportVoxParams,
         voxel::NewShaderParams, voxel::ExShaderParam, voxel::NewShaderParam, voxel::ResampleParams,
         voxel::DecimationParams, voxel::QuadranParams, voxel::QuadranParams2, voxel::ShowSurfHintClass,
-        voxel::SmoothParams, voxel::PointCloudParams, voxel::DenseParam, voxel::HullParams, voxel::ExtrudeParams,
+        voxel::SmoothParams, voxel::CloudParams, voxel::DenseParam, voxel::HullParams, voxel::ExtrudeParams,
         voxel::CurvImpParam, voxel::ReqPoly, voxel::BakeLen, voxel::ShellParams, voxel::MergeParams,
         voxel::ExportVoxParams, voxel::SplContainer, voxel::InputContourLength, voxel::RenderParams,
         voxel::ExtraLight, voxel::TSmooth, voxel::FreeFormPrim, paint::DepthClamper, paint::RemoveSpikes,

@@ -146,10 +146,11 @@ TEST_F(PointClouds, MergeCloudStampsEveryPointIntoTheVolume) {
     testing_support::ScriptedDialogs boxes;
     boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
     testing_support::ModalAnswers answers({1});
-    CloudParams().Scale = 0.5f;
-    CloudParams().Radius = 4.0f;
+    PointCloudSettings().CloudScale = 0.5f;
+    PointCloudSettings().CloudSphereRadius = 4.0f;
     MergePointCloud(b);
-    CloudParams().Scale = CloudParams().Radius = 1.0f;
+    PointCloudSettings().CloudScale = 1.0f;
+    PointCloudSettings().CloudSphereRadius = 3.0f;
     ASSERT_EQ(answers.asked.size(), 1u);
     SampleCache cache;
     for (int x : {0, 15, 30}) EXPECT_GE(v->GetLatticeSample(x, 0, 0, cache, false), 32768) << x;

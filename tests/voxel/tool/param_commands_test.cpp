@@ -18,6 +18,7 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/tool/param_commands.h"
 #include "voxel/settings/param_records.h"
+#include "voxel/layers/layer_panel.h"
 #include "voxel/tool/pen_bar.h"
 #include "voxel/settings/smooth_extension.h"
 #include "voxel/tool/tool_services.h"
@@ -283,7 +284,8 @@ TEST(ParamRecords, DefaultsAndMemberNames) {
     ShellParams s;
     MergeParams m;
     CurvePeriod cp;
-    const Case cases[] = {{&q, "IntermediateMillions", 0.3f}, {&q, "NrmSmoothingDegree", 15},
+    CloudParams cloud;
+    const Case cases[] = {{&cloud, "CloudScale", 1}, {&cloud, "CloudSphereRadius", 3},{&q, "IntermediateMillions", 0.3f}, {&q, "NrmSmoothingDegree", 15},
                           {&q2, "IntermediateKFaces", 180}, {&q2, "ApproxPolycount", 3000},
                           {&q2, "AdditionalSmoothing", 2},  {&d, "DensityModulator", 2},
                           {&h, "%#Thickness", 4},           {&e, "Extrusion", 2},

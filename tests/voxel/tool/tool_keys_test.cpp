@@ -82,6 +82,26 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
     GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
 }
 
+// Releasing the tool's work (a new scene) lets the next merge ask again.
+TEST_F(ToolKeys, TheScaleQuestionComesAgainAfterTheWorkIsReleased) {
+    const float scale = scene::CurrentPaintScene->DisplayScale;
+    scene::CurrentPaintScene->DisplayScale = 1;
+    GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
+    {
+        testing_support::ModalAnswers no({2});
+        MergeOnEnter();
+        ASSERT_EQ(no.asked.size(), 1u);
+    }
+    GetVoxelTool().ResetState();
+    {
+        testing_support::ModalAnswers no({2});
+        MergeOnEnter();
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_EQ(no.asked[0].rfind("KEEP_SCALE_QUESTION", 0), 0u);
+    }
+    scene::CurrentPaintScene->DisplayScale = scale;
+}
+
 TEST_F(ToolKeys, QJoinClosesOnlyATwoKnotCurveEndingOnTheLastPoint) {
     const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, r[3] = {1, 1, 1};
     CurveSet set;

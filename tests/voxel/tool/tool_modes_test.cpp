@@ -24,6 +24,7 @@
 #include "ui/panels/tools_panel.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/cells/cell_mesh.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/settings/tool_settings.h"
@@ -736,6 +737,41 @@ TEST_F(VoxelTool, FrameworkAnswers) {
     Tool().SetChunkIndex(1);
     EXPECT_EQ(Tool().GetSceneChunkTag(), uint32_t('V') << 24 | uint32_t('C') << 16 | uint32_t('S') << 8 | 'H');
     Tool().SetChunkIndex(0);
+}
+
+// The by-mode answers that decide whether a stroke reaches the voxels: the
+// mode switch, the voxel target, the radius drag, the surface cursor and the
+// conversion's progress in the work hint.
+TEST_F(VoxelTool, ModeAnswersOnTheStrokePath) {
+    const struct {
+        int mode;
+        bool modeSwitch, radiusDrag, surfaceCursor;
+    } cases[] = {
+        {0, true, true, true},    {9, true, false, true},   {21, true, true, false}, {23, true, true, false},
+        {33, true, false, false}, {38, true, true, false},  {40, true, true, false}, {43, true, false, false},
+        {44, false, true, true},  {48, false, true, true},  {41, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CurrentVoxMode = c.mode;
+        EXPECT_EQ(Tool().AllowsModeSwitch(), c.modeSwitch);
+        EXPECT_EQ(Tool().AllowsRadiusDrag(), c.radiusDrag);
+        EXPECT_EQ(Tool().ShowsSurfaceCursor(), c.surfaceCursor);
+    }
+    CurrentVoxMode = 3;
+    EXPECT_FALSE(Tool().VoxelFrameQueryB());  // no volume
+    VolumeObject* volume = NewVolume();
+    CurrentVolume = volume;
+    EXPECT_TRUE(Tool().VoxelFrameQueryB());
+    volume->surfaceMode = 1;
+    EXPECT_FALSE(Tool().VoxelFrameQueryB());  // edits go to the surface
+    volume->surfaceMode = 0;
+    CurrentVolume = nullptr;
+    SurfaceJobProgress = 37.6f;
+    CurrentVoxMode = 38;
+    EXPECT_STREQ(Tool().GetWorkHintKey(), "#Surface->voxels: 37%");
+    SurfaceJobProgress = 0;
+    CurrentVoxMode = 0;
 }
 
 TEST_F(VoxelTool, StrokeKindsOfferedByMode) {

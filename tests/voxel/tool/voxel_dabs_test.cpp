@@ -24,6 +24,10 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "voxel/layers/vox_tree.h"
+#include "voxel/tool/param_commands.h"
+#include "voxel/brush/tool_ops.h"
+#include "paint/strokes/stroke_state.h"
 
 namespace voxel::testing {
 namespace {
@@ -238,6 +242,52 @@ TEST_F(DabTable, ConditionsOfTheRows) {
     EXPECT_FLOAT_EQ(paint::SmoothDegree, 1);
     EXPECT_TRUE(BrushFalloffOption);
     FlattenStepValue = flatten;
+}
+
+// The move through all volumes: each shown volume takes the stroke in its
+// own space, ghosts only when they take actions, and the layer that was
+// current is current again afterwards.
+TEST_F(DabTable, MoveThroughAllVolumesReachesEveryShownVolume) {
+    VolumeObject* near = NewVolume();
+    VolumeObject* far = NewVolume();
+    VolumeObject* ghost = NewVolume();
+    VoxTreeBranch* nearBranch = AddBranch(&VoxLayerTree, near);
+    VoxTreeBranch* farBranch = AddBranch(&VoxLayerTree, far);
+    VoxTreeBranch* ghostBranch = AddBranch(&VoxLayerTree, ghost);
+    ghostBranch->Ghost = true;
+    const comms::cMat4 shifted = comms::cMat4::TranslationXYZ(10, 0, 0);
+    farBranch->SetBranchTransform(shifted);
+    far->SetTransform(shifted);
+    for (VoxTreeBranch* b : {nearBranch, farBranch, ghostBranch}) {
+        VolumeInstance e;
+        e.branch = b;
+        e.volume = b->volume;
+        e.transform.SetIdentity();
+        e.inverse.SetIdentity();
+        if (b == farBranch) {
+            e.transform = shifted;
+            e.inverse = comms::cMat4::TranslationXYZ(-10, 0, 0);
+        }
+        VisibleInstances.Add(e);
+    }
+    MakeBranchCurrent(nearBranch);
+    const bool through = ThroughAllVolumes;
+    const int ghosts = GhostVolumes;
+    ThroughAllVolumes = true;
+    GhostVolumes = 0;
+    frame.operation = 17;
+    frame.boxStart = {1, 1, 1};
+    RunDabOperation(frame, *near, ops);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"box (1 1 1) r6 (4 -1 -1)", "box (-9 1 1) r6 (4 -1 -1)"}));
+    EXPECT_EQ(CurrentVolume, near);
+    ops.calls.clear();
+    GhostVolumes = 1;  // ghosts take actions
+    RunDabOperation(frame, *near, ops);
+    EXPECT_EQ(ops.calls.size(), 3u);
+    ThroughAllVolumes = through;
+    GhostVolumes = ghosts;
+    VisibleInstances.Free();
+    CurrentVolume = nullptr;
 }
 
 TEST_F(DabTable, HideCellsAsksForTheFlagOnlyUndoStep) {
@@ -557,6 +607,30 @@ TEST_F(AreaDabs, ModesWithoutAreaOperationReturnZero) {
     VoxelCursor.currentNotShown = true;
     CurrentVoxMode = 9;
     EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 1);
+}
+
+// A screen-area stroke that does not work on the surface takes the picked
+// plane while "DrawOnPlane" is on, the tool's pick point otherwise.
+TEST_F(AreaDabs, AreaStrokeDrawsOnThePlaneWhileTheOptionIsOn) {
+    const int shape = paint::ShapeMode;
+    const bool onPlane = DrawOnPlane;
+    const cVec3 pick = VoxelPickPoint, toolPick = ToolPickPoint;
+    paint::ShapeMode = 1;
+    VoxelPickPoint = {7, 8, 9};
+    ToolPickPoint = {1, 2, 3};
+    paint::Stroke.ViewDir = {0, 0, 2};
+    CurrentVoxMode = 3;
+    DrawOnPlane = true;
+    GetVoxelTool().AreaDab(0, 0, 10, 10);
+    EXPECT_EQ(P(AreaDabPoint), "(7 8 9)");
+    EXPECT_NEAR(AreaDabDirection.z, 1.0f, 0.01f);  // the view direction
+    DrawOnPlane = false;
+    GetVoxelTool().AreaDab(0, 0, 10, 10);
+    EXPECT_EQ(P(AreaDabPoint), "(1 2 3)");
+    paint::ShapeMode = shape;
+    DrawOnPlane = onPlane;
+    VoxelPickPoint = pick;
+    ToolPickPoint = toolPick;
 }
 
 TEST_F(AreaDabs, HideCellsAsksForTheFlagOnlyStep) {
