@@ -38,6 +38,8 @@ float PictFalloff = 0, PictExtrusion = 0;
 float PictPictureWidth = 0, PictPictureHeight = 0;
 
 int TextFont = 0;
+// Empty at start, as the text tool's own record has it: the tool draws
+// nothing until the user types a text.
 _str TextToType;
 bool TextFlip = false;
 

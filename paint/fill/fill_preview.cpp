@@ -525,12 +525,17 @@ void RastFPreview::OnPixel(int x, int y, float depth, float d, float e) {
 }
 
 bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b) {
-    static const comms::cVec3 kProbes[6] = {{50, 0, 0}, {-50, 0, 0}, {0, 50, 0}, {0, -50, 0}, {0, 0, 50}, {0, 0, -50}};
+    // The probes 50 units out along each axis; a transform counts as the same
+    // while every probe lands within 0.001 of where the other puts it, so
+    // rounding noise of an unchanged camera does not count as a move.
+    static const comms::cVec3 kProbes[6] = {{50, 0, 0}, {0, 50, 0}, {0, 0, 50}, {-50, 0, 0}, {0, -50, 0}, {0, 0, -50}};
+    auto place = [](const comms::cMat4& m, const comms::cVec3& p) {
+        const comms::cVec4 q = m.TransformPoint(p);
+        return q.w == 1.0f || q.w == 0.0f ? comms::cVec3(q.x, q.y, q.z) : comms::cVec3(q.x / q.w, q.y / q.w, q.z / q.w);
+    };
     for (const comms::cVec3& p : kProbes) {
-        const comms::cVec4 pa = a.TransformPoint(p), pb = b.TransformPoint(p);
-        if (std::fabs(pa.x - pb.x) > 1e-6f || std::fabs(pa.y - pb.y) > 1e-6f || std::fabs(pa.z - pb.z) > 1e-6f ||
-            std::fabs(pa.w - pb.w) > 1e-6f)
-            return false;
+        const comms::cVec3 d = place(a, p) - place(b, p);
+        if (!(d.x * d.x + d.y * d.y + d.z * d.z <= 0.000001f)) return false;
     }
     return true;
 }

@@ -103,7 +103,7 @@ private:
 
 
 // True when the two transforms map the six probe points (+-50 on each axis)
-// to the same places (none more than 1e-6 apart).
+// to the same places (none more than 0.001 apart).
 bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b);
 
 // The fill tool's preview grid.

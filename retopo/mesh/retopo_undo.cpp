@@ -113,6 +113,8 @@ public:
         ReadRetopoMeshState(mesh, in, true);
         // After a selection record the strokes reader meets its closing 0.
         tool->Strokes.Read(in);
+        // A polygon being built names vertices of the mesh that was replaced.
+        tool->PendingChain.NValues = 0;
         AfterRead(mesh);
     }
 };

@@ -320,6 +320,8 @@ bool DrawnStrokeSet::JoinAtEnds(const cVec3& point) {
     OneDrawnStroke* current = Current();
     if (partner < 0 || !current || !current->Polyline) return false;
     OneDrawnStroke* other = StrokeList[partner];
+    // Checked before the knots are turned round: a refused join leaves the
+    // stroke exactly as it was.
     if (current->EndVertex != -1) return false;
     if (current->DrawAtFront) {
         current->DrawAtFront = false;

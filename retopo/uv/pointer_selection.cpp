@@ -191,7 +191,9 @@ bool ClusteredMesh::PickSelectUV(float u, float v, bool startOfGesture) {
                 for (int g : faces) RemoveAll(SelFaces, g);
             } else if (shift) {
                 for (int g : faces) AddOnce(SelFaces, g);
-            } else if (faces.NValues > 0) {
+            } else {
+                // A plain press starts a new face selection, also on empty
+                // UV space.
                 if (startOfGesture) SelFaces.NValues = 0;
                 for (int g : faces) AddOnce(SelFaces, g);
             }

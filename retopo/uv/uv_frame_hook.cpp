@@ -184,7 +184,7 @@ void UVBrushStep(UV_map_Tool& tool, uint32_t elapsedMs, const cVec2& pointer, co
         if (ctrl)
             mesh.PullUVs(c.x, c.y, shift ? -s : s, r);
         else
-            mesh.RelaxUVs();
+            mesh.RelaxUVs();  // its own strength: the relaxation reads none, so pen pressure would change nothing
         mesh.ForceRefresh = true;
         mesh.Changed = true;
         return;

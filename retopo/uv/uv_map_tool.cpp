@@ -20,6 +20,7 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/panels/panels.h"
 
 namespace retopo {
@@ -29,9 +30,6 @@ int ShiftToolMode = 9;
 int CtrlShiftToolMode = 3;
 
 namespace {
-
-// The store slot the "STORE_UV" and "RESTORE_UV" commands use.
-int CurrentStoreSlot = 0;
 
 UV_map_Tool* RememberedTool = nullptr;
 
@@ -55,6 +53,8 @@ void Command(UV_map_Tool* tool, const char* name, void (UV_map_Tool::*f)()) {
 QUIL_MEMBERS(UV_map_Tool)
 WorkModes();
 EnumeratorRegistry::GetOrCreate("UV");
+// Bound by offset, so every instance (the retopology tool, a tool made
+// from the class) edits its own mode, not the first instance's.
 QUIL_INDEX_MEMBER(UV_WorkMode, "UVWORKMODE");
 Command(this, "ClearClusters", &UV_map_Tool::ClearClustersCommand);
 Command(this, "ClearEdges", &UV_map_Tool::ClearEdgesCommand);
@@ -67,8 +67,11 @@ SetPendingStatic();
 ::RegisterMember<Delimiter>(this, &PanelDelimiter, "2");
 Command(this, "STORE_UV", &UV_map_Tool::StoreUVCommand);
 Command(this, "RESTORE_UV", &UV_map_Tool::RestoreUVCommand);
+// The list of recent "UV" store files, bound to the pick every tool with
+// store files shares: choosing a file there loads it into the tool.
 SetPendingStatic();
-AddIndexMember(&CurrentStoreSlot, "CURR_STORE_IDX", "UV");
+RegisterMember(this, GetTypeHandler<_index>(), &paint::RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("UV"),
+               GetClassName(), 0, -1);
 QUIL_MEMBERS_END
 
 UV_map_Tool::UV_map_Tool() {
@@ -169,6 +172,9 @@ void UV_map_Tool::OnDeactivate() {
     active = false;
     // The preview belongs to the UV modes of this tool: it goes with it.
     ShowPreviewWindow(false);
+    // Hidden and left to the widget sweep: a docked preview would otherwise
+    // stay in its dock, blank, and a second one join it next time.
+    if (UVView) UVView->MarkDead();
     UVView = nullptr;
     MeshFromScene = false;
     FollowPlacementGizmo();

@@ -357,6 +357,8 @@ public:
     int GetPenPanelState() override;
     int GetMenuState() override;
     int GetMemberMask() override;
+    // Eight quick-access preset slots instead of the usual ten.
+    int GetModeTypeCount() override { return 8; }
     Enumerator* GetModeList() override;
     int SetMode(int i) override;
     int GetModeIndex() override;

@@ -427,6 +427,10 @@ bool UV_map_Tool::DrawPreviewWindow() {
             if (uvBrush) DrawBrush(px, py);
         }
 
+        // (No debug segments are drawn here: the UV estimate of a vertex on a
+        // face keeps no trace of the neighbours it used, so there is nothing
+        // to show.)
+
         // The transform control.
         if (PreviewShowsControl(*this, count, shift, ctrl)) {
             const cVec2 mean = sum * (1.0f / float(count));

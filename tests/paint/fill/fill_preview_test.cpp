@@ -45,6 +45,27 @@ RastFPreview MakeOp(FillPreviewGrid& grid, int w, int h) {
     return op;
 }
 
+TEST(FillPreview, TheCameraCountsAsMovedOnlyBeyondAThousandthAtTheProbes) {
+    comms::cMat4 a, b;
+    a.SetIdentity();
+    struct Case {
+        int element;
+        float value;
+        bool same;
+    } cases[] = {
+        {12, 0.0005f, true},   // a shift of 0.0005 moves every probe by that
+        {12, 0.0015f, false},  // 0.0015 is beyond the thousandth
+        {0, 1.00001f, true},   // a scale of 1e-5 moves the x probes by 0.0005
+        {0, 1.00003f, false},  // 3e-5 moves them by 0.0015
+        {5, 1.00003f, false},  // the same on y
+    };
+    for (const Case& c : cases) {
+        b.SetIdentity();
+        b[c.element] = c.value;
+        EXPECT_EQ(paint::SameTransformOnProbes(a, b), c.same) << c.element << " " << c.value;
+    }
+}
+
 TEST(FillPreview, TheNearestDepthWinsAndAnEqualDepthReplaces) {
     FillPreviewGrid grid;
     grid.BeginCapture(100, 200, 8, 8);

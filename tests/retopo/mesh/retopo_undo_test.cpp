@@ -107,6 +107,21 @@ TEST_F(RetopoUndo, AFullStepRestoresTheMeshAndKeepsThePositions) {
     EXPECT_EQ(tool.Strokes.StrokeList.Count(), 0);
 }
 
+TEST_F(RetopoUndo, AnUndoDropsThePolygonBeingBuilt) {
+    // Two corners picked on vertices 0 and 1 of the grid; an undo of an
+    // earlier selection change leaves the mesh, yet the chain is dropped.
+    PushRetopoUndo(1);
+    for (int v : {0, 1}) {
+        CutPoint p;
+        p.Vertex = v;
+        p.Position = tool.Mesh.Positions[v];
+        tool.PendingChain.Add(p);
+    }
+    scene::UndoStep();
+    EXPECT_EQ(tool.PendingChain.NValues, 0);
+    EXPECT_EQ(LiveFaces(tool.Mesh), 2);
+}
+
 TEST_F(RetopoUndo, AGroupMarkerTakesAMeshStepAndAGizmoStepTogether) {
     voxel::CubPrimClose gizmo;
     PlacementGizmo = &gizmo;

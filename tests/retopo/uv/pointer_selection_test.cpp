@@ -197,6 +197,21 @@ TEST_F(Selection, UVPicksFollowTheModifiersAndIslands) {
     EXPECT_EQ(m.SelUVVerts.NValues, 0);
 }
 
+TEST_F(Selection, APlainFacePressOnEmptyUVSpaceClearsTheFaces) {
+    ClusteredMesh& m = tool.Mesh;
+    tool.uvSelect = tool.uvFaces = true;
+    tool.uvVerts = tool.uvEdges = tool.uvBody = false;
+    m.SelFaces.Add(1);
+    Modifiers(true, false);  // Shift keeps what is there
+    m.PickSelectUV(5.0f, 5.0f, true);
+    EXPECT_EQ(m.SelFaces.NValues, 1);
+    Modifiers(false, false);
+    m.PickSelectUV(5.0f, 5.0f, false);  // a drag step over nothing
+    EXPECT_EQ(m.SelFaces.NValues, 1);
+    m.PickSelectUV(5.0f, 5.0f, true);  // the press itself
+    EXPECT_EQ(m.SelFaces.NValues, 0);
+}
+
 TEST_F(Selection, AShapeOutsideTheUVPreviewChangesNothing) {
     const float rect[4] = {10, 10, 20, 20};
     tool.Mesh.SelFaces.Add(1);

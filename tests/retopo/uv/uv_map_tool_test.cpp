@@ -6,6 +6,7 @@
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/store_files.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/uv_globals.h"
@@ -45,6 +46,19 @@ TEST(UVMapTool, AFreshToolHasItsDefaults) {
     tool.GetStoreKind(&kind, &extension);
     EXPECT_STREQ(kind.string.TextOr(""), "UV");
     EXPECT_STREQ(extension.string.TextOr(""), "uv");
+}
+
+TEST(UVMapTool, ThePanelsStoreListIsTheOneAllToolsPickFrom) {
+    UV_map_Tool tool;
+    // The nameless list member is bound to the shared pick, so choosing a
+    // recent "UV" file in the panel reaches the loader of picked files.
+    BaseClass* handler = nullptr;
+    void* address = nullptr;
+    void* extra = nullptr;
+    ASSERT_TRUE(tool.FindMemberByName("", handler, address, extra, &tool));
+    EXPECT_EQ(address, static_cast<void*>(&paint::RecentStoreFilePick()));
+    EXPECT_EQ(extra, static_cast<void*>(EnumeratorRegistry::GetOrCreate("UV")));
+    EXPECT_EQ(tool.GetModeTypeCount(), 8);
 }
 
 TEST(UVMapTool, TheTextureAspectFollowsTheCurrentSet) {
@@ -146,6 +160,25 @@ TEST(UVMapTool, GroupsTieTheListToTheToolsMesh) {
     EXPECT_TRUE(tool.Mesh.Faces[0].Shown);
     EXPECT_FALSE(tool.Mesh.Faces[1].Shown);
     tool.Mesh.Clear();
+}
+
+TEST(UVMappingGlobals, PackerOrientationsAreTheFlipsAndTurnsOfTheGrid) {
+    // Row-major 2x2 matrices: x flipped, axes swapped, both flipped and
+    // swapped, y flipped; and the plain identity when turning is not allowed.
+    const int four[4][4] = {{1, 0, 0, -1}, {0, 1, 1, 0}, {0, -1, -1, 0}, {-1, 0, 0, 1}};
+    for (int k = 0; k < 4; ++k)
+        for (int e = 0; e < 4; ++e) EXPECT_EQ(kFourOrientations[k][e], four[k][e]) << k << " " << e;
+    // The cell (3, 1) lands on four different cells, all 3 and 1 in size.
+    const int moved[4][2] = {{3, -1}, {1, 3}, {-1, -3}, {-3, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const int* m = kFourOrientations[k];
+        EXPECT_EQ(m[0] * 3 + m[1] * 1, moved[k][0]) << k;
+        EXPECT_EQ(m[2] * 3 + m[3] * 1, moved[k][1]) << k;
+    }
+    const int one[4] = {1, 0, 0, 1};
+    for (int e = 0; e < 4; ++e) EXPECT_EQ(kOneOrientation[0][e], one[e]);
+    EXPECT_EQ(MirrorEdgeTaskLock.load(), 0);
+    EXPECT_EQ(MirrorEdgeCacheLock.load(), 0);
 }
 
 TEST(DistanceRings, ComputedOnceAndTrustedFromASoundFileOnly) {

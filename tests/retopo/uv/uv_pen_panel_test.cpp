@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "retopo/uv/uv_map_tool.h"
+#include "tests/support/dialogs.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/panels/panel_builders.h"
 #include "ui/panels/panels.h"
@@ -99,6 +100,36 @@ TEST(UVChecker, FailedLoadKeepsThePreviousTexture) {
     EXPECT_FALSE(AdoptCustomChecker(-1));
     EXPECT_EQ(ui::opt::CustomCheckerTexture, 77);
     ui::opt::CustomCheckerTexture = kept;
+}
+
+TEST(UVChecker, ChoosingTheCustomTextureAsksForAPictureAndACancelKeepsTheOldOne) {
+    UV_map_Tool tool;
+    const int keptChoice = ui::opt::UVChecker, keptTexture = ui::opt::CustomCheckerTexture;
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<win32::FileDialogRequest> asked;
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        asked.push_back(r);
+        return win32::FileDialogAnswer{false, "", 1};
+    };
+    // A plain checker redraws the faces and asks nothing.
+    ui::opt::UVChecker = 2;
+    tool.Mesh.Changed = false;
+    OnUVCheckerChanged(tool);
+    EXPECT_TRUE(tool.Mesh.Changed);
+    EXPECT_TRUE(asked.empty());
+    // The custom one opens the picture dialog; cancelled, the texture stays.
+    ui::opt::UVChecker = 3;
+    ui::opt::CustomCheckerTexture = 41;
+    OnUVCheckerChanged(tool);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].open);
+    ASSERT_FALSE(asked[0].filters.empty());
+    // The five picture kinds, in the order given.
+    const std::vector<std::string> patterns = {"*.tga", "*.bmp", "*.png", "*.jpg", "*.dds"};
+    EXPECT_EQ(asked[0].filters[0].patterns, patterns);
+    EXPECT_EQ(ui::opt::CustomCheckerTexture, 41);
+    EXPECT_EQ(ui::opt::UVChecker, 3);
+    ui::opt::UVChecker = keptChoice, ui::opt::CustomCheckerTexture = keptTexture;
 }
 
 }  // namespace

@@ -73,6 +73,17 @@ TEST(UVPreview, ControlNeedsAnElementSwitch) {
     t.uvVerts = kept[0], t.uvEdges = kept[1], t.uvFaces = kept[2], t.uvBody = kept[3], t.uvManipulate = kept[4];
 }
 
+TEST(UVPreview, LeavingTheToolSweepsItsWindow) {
+    UV_map_Tool tool;
+    ui::BaseWidget window;
+    window.State |= ui::kStateVisible;
+    tool.UVView = &window;
+    tool.OnDeactivate();
+    EXPECT_EQ(tool.UVView, nullptr);
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_TRUE(window.Dead);  // the sweep removes it; the next frame makes a new one
+}
+
 TEST(UVPreview, MappingFollowsTheTextureAspect) {
     UV_map_Tool& t = *GetUVMapTool();
     ui::BaseWidget window;

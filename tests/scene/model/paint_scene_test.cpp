@@ -398,6 +398,20 @@ TEST(PaintSceneRecords, StoredRecordsKeepTheirLayout) {
     EXPECT_EQ(f.LayerBlocks.Count(), 0);
 }
 
+TEST(PaintSceneRecords, AFreshFaceStartsUnfrozenUnmarkedAndWithoutBuffers) {
+    FacePatch f;
+    EXPECT_EQ(f.FreezeState, 0);  // nothing frozen
+    EXPECT_EQ(f.Flags, 0);        // no pen marks
+    EXPECT_EQ(f.Value, 0.0f);
+    EXPECT_EQ(f.DrawFlag, 0);
+    EXPECT_EQ(f.Paintable, 1);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(f.Cell[k], 0);
+    EXPECT_EQ(f.LayerBlocks.MaxValues, 0);
+    f.FreeBuffers();  // a fresh face has nothing to give back
+    EXPECT_EQ(f.MicroVertices, nullptr);
+    EXPECT_EQ(f.TexelList, nullptr);
+}
+
 TEST(PaintSceneRecords, FreeingTheLayerBlockListTwiceLeavesNothing) {
     FacePatch f;
     std::vector<LayerMicroVertex*> taken;

@@ -638,6 +638,25 @@ TEST(MeshBoolean, FailureMessageUntilTheBoxIsCleared) {
     ShowBoolFail = true;
 }
 
+TEST(MeshBoolean, TheFailureBoxEditsTheProgramWideFlag) {
+    // The box's "DontShowAgain" is the flag itself: a value written through
+    // the record reaches the next failure report.
+    BaseClass& record = NoMoreBSRecord();
+    BaseClass* handler = nullptr;
+    void* address = nullptr;
+    void* extra = nullptr;
+    ASSERT_TRUE(record.FindMemberByName("DontShowAgain", handler, address, extra, &record));
+    EXPECT_EQ(address, static_cast<void*>(&ShowBoolFail));
+    EXPECT_TRUE(ShowBoolFail);  // the program starts showing the message
+    *static_cast<bool*>(address) = false;
+    {
+        testing_support::ModalAnswers answers({1});
+        ShowBooleanFailure();
+        EXPECT_TRUE(answers.asked.empty());
+    }
+    ShowBoolFail = true;
+}
+
 TEST(MeshBoolean, RandomShiftIsAtLeastHalfTheAmount) {
     comms::RandomSeed(9);
     for (int i = 0; i < 50; ++i) {
