@@ -71,8 +71,8 @@ bool ImportDisplacement(scene::PaintScene& scene, const char* path, float scale,
     return true;
 }
 
-void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute) {
-    scene::ImportDisplacementMap(scene, path, scale, restrict, absolute ? scene::kZeroBased : scene::kGreyBased);
+bool ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute) {
+    return scene::ImportDisplacementMap(scene, path, scale, restrict, absolute ? scene::kZeroBased : scene::kGreyBased);
 }
 
 bool RebuildFromFaceMap(scene::PaintScene& scene, int, int rawTangents) {

@@ -45,12 +45,13 @@ bool RebuildFromFaceMap(scene::PaintScene& scene, int flagA, int flagB);
 void AppendImportUVSetRecord(const char* uvSetName, int copyFrom);
 // A normal map file into the scene's normal layer; dontAsk skips the
 // question, restrict keeps to the current texture set; nothing is read when
-// the question is cancelled or the file is no picture
-// (io/exchange/normal_map_import.cpp).
-void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict);
+// the question is cancelled or the file is no picture; false only for a
+// file that cannot be read as a picture (io/exchange/normal_map_import.cpp).
+bool ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict);
 // A displacement map file: values times scale (absolute: taken as they are,
-// else relative to mid grey), through scene::ImportDisplacementMap.
-void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute);
+// else relative to mid grey), through scene::ImportDisplacementMap; false
+// when the file cannot be read.
+bool ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute);
 
 // Writes the paint model as an OBJ file, each face subdivided (level 2: 4
 // faces per face, 1: 16, 0: 64); the last value as the File menu passes it.

@@ -54,15 +54,15 @@ void PrepareNormalMapPixels(comms::cImage& image, const NM_question& q) {
     }
 }
 
-void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict) {
+bool ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict) {
     NM_question& q = NormalMapQuestion();
     if (!dontAsk) {
         if (ui::DialogButtonsOkCancel.empty()) ui::InitDialogButtonSets();
         if (ui::ShowModalDialog("NORMALMAP_HELPER", "LOADLOPOLYTANG", ui::DialogButtonsOkCancel, 525, &q) != 1)
-            return;
+            return true;
     }
     comms::cImage image;
-    if (!path || !ui::LoadImageRGBA(image, path)) return;
+    if (!path || !ui::LoadImageRGBA(image, path)) return false;
     const int id = paint::AddLayer(scene, false, -1, -1);
     scene::OneLayerInfo* layer = scene.GetLayerById(id);
     layer->Name.Set(("Normalmap" + Extension(path)).c_str());
@@ -74,6 +74,7 @@ void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, b
     scene.CurrentLayerId = id;
     scene.WriteImageToCurrentLayer(image, restrict);
     paint::SetCurrentLayer(scene, previous);
+    return true;
 }
 
 bool ImportImageIntoLayer(scene::PaintScene& scene, int layerId, const char* path) {

@@ -405,11 +405,12 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
             NoteMapNotTaken(rt.ExtraText1.c_str());
         }
     }
-    if (!Empty(rt.ExtraText2)) io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true);
+    if (!Empty(rt.ExtraText2) && !io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true))
+        NoteMapNotTaken(rt.ExtraText2.c_str());
     if (!Empty(rt.ExtraText3)) {
         const DisplacementEntry e = ParseDisplacementEntry(rt.ExtraText3.c_str(), texelScale);
         rt.ExtraText3.Set(e.file.c_str());
-        io::ImportDisplacementMap(s, e.file.c_str(), e.scale, true, e.absolute);
+        if (!io::ImportDisplacementMap(s, e.file.c_str(), e.scale, true, e.absolute)) NoteMapNotTaken(e.file.c_str());
     }
 }
 

@@ -277,7 +277,7 @@ void WriteLayerDepthAtTexelCentres(PaintScene& s, int layerId, bool restrict, De
 
 }  // namespace
 
-void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, bool restrict, int encoding) {
+bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, bool restrict, int encoding) {
     const int layerId = s.CurrentLayerId;
     const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
     const float p = std::isfinite(coefficient) ? coefficient / unit : 0.0f;
@@ -286,16 +286,17 @@ void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
     const bool zeroBased = IntegerEncoding(encoding) == kZeroBasedNormalised;
     if (grid && !precise) {
         paint::PatternImage picture;
-        if (path && picture.LoadFromFile(path, false) && picture.Width > 0)
+        const bool read = path && picture.LoadFromFile(path, false) && picture.Width > 0;
+        if (read)
             grid->ImportLayerDepthFromPicture(picture, layerId, zeroBased ? p / 255.0f : p / 128.0f,
                                               zeroBased ? 0.0f : -p);
         paint::RecompositeLayer(s, layerId);
-        return;
+        return read;
     }
     comms::SampleImage image;
     if (!path || !image.Load(path) || image.GetWidth() <= 0 || image.GetHeight() <= 0) {
         paint::RecompositeLayer(s, layerId);
-        return;
+        return false;
     }
     if (image.GetBitsPerSample() != 32) encoding = IntegerEncoding(encoding);
     if (grid) {
@@ -305,7 +306,7 @@ void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
         else if (encoding == kZeroBasedAbsolute) a = 1.0f, b = -0.5f;
         grid->ImportLayerDepthFromFloatPicture(image, layerId, a, b);
         paint::RecompositeLayer(s, layerId);
-        return;
+        return true;
     }
     // 8-bit pictures: the green channel around mid grey.
     const int greenChannel = image.GetChannelCount() > 1 ? 1 : 0;
@@ -320,6 +321,7 @@ void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
         return zeroBased ? g * p / 255.0f : (g - 128.0f) * p / 128.0f;
     };
     WriteLayerDepthAtTexelCentres(s, layerId, restrict, decoded);
+    return true;
 }
 
 }  // namespace scene

@@ -35,8 +35,8 @@ float ExportLayerDisplacementMap(PaintScene& scene, const char* path, bool restr
 // and 8-bit maps (8-bit: the green channel) as the writer stored them: the
 // zero-based encodings as sample x p, the others around mid grey. Layer
 // blocks are made only where a value is not zero. A file that cannot be read
-// changes nothing; the layer is recomposited in every case.
-void ImportDisplacementMap(PaintScene& scene, const char* path, float coefficient, bool restrict, int encoding);
+// changes nothing (false); the layer is recomposited in every case.
+bool ImportDisplacementMap(PaintScene& scene, const char* path, float coefficient, bool restrict, int encoding);
 
 // One normal per normal index of the scene (normalsOut, zeroed by the
 // caller) for the mesh with these vertex positions: each corner adds the

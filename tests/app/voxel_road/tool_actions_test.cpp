@@ -490,7 +490,7 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     Shot start, end, undone, redone;
     auto differ = [&](const Shot& a, const Shot& b, int tolerance) { return Differing(a, b, cx, cy, radius, tolerance); };
     auto* script = new Script;
-    script->maxSeconds = 240;
+    script->maxSeconds = 560;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {

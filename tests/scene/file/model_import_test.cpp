@@ -574,8 +574,11 @@ TEST_F(ModelImport, MicroVertexImportReLaysOverlappingUVIslands) {
 TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
     Write("empty.png", "");
     Write("cut.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    // The normal and displacement maps of the used material are told too.
+    Write("flat_normal.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    Write("depth.tga", "");
     Write("grid.mtl", "newmtl a\nmap_Kd missing.png\nnewmtl b\nmap_Kd " + folder + "/empty.png\nnewmtl c\nmap_Kd " +
-                          folder + "/cut.png\n");
+                          folder + "/cut.png\nmap_bump " + folder + "/flat_normal.png\ndisp " + folder + "/depth.tga\n");
     std::string obj = "mtllib grid.mtl\n" + GridObj(2, 0, true);
     obj += "usemtl c\nf 1/1 2/2 5/5\nf 1/1 2/2 99/1\n";
     const std::string path = Write("grid.obj", obj);
@@ -587,7 +590,8 @@ TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
     EXPECT_NE(answers.asked[0].find("missing.png"), std::string::npos) << answers.asked[0];
     const std::string& box = answers.asked[1];
     for (const char* part : {"FACES_LEFT_OUT 1 of its 6 faces were left out", "TEXTURES_NOT_TAKEN",
-                             "empty.png: PICTURE_EMPTY", "cut.png: its PNG data cannot be decoded"})
+                             "empty.png: PICTURE_EMPTY", "cut.png: its PNG data cannot be decoded",
+                             "flat_normal.png: its PNG data cannot be decoded", "depth.tga: PICTURE_EMPTY"})
         EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
     EXPECT_EQ(box.find("missing.png"), std::string::npos) << box;
     // A model read whole with its textures asks nothing more.
