@@ -97,7 +97,9 @@ int RoomIndexOfScriptName(const std::string& name) {
 }
 
 void ImportForPainting(PaintImport kind, const std::string& path) {
-    const bool empty = ui::ComputeSceneIsEmpty();
+    // Only the paint scene counts here: a volume, a retopology mesh or
+    // another room does not make a model to merge into.
+    const bool empty = scene::AppScene.Faces.Count() == 0;
     if (path.empty()) {
         const int merge = empty ? 0 : 1;
         switch (kind) {

@@ -117,6 +117,9 @@ void UV_map_Tool::FixedCursorRadius(float* radius) {
 }
 
 bool UV_map_Tool::ForwardKeyToPlacementGizmo(int key) {
+    // A box left over from a finished placement (dropped at the next idle
+    // step) takes no keys: the space bar would open the number box for a
+    // handle of a box no longer in use.
     if (!PlacementGizmo || !(PendingImportMesh || TransformingSelection)) return false;
     return PlacementGizmo->CP.OnKey(key);
 }

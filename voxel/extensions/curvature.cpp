@@ -93,7 +93,8 @@ void VolumeObject::ComputeCurvature() {
                 const cVec3 Pk = Flatten(cVec3(vk->position[0], vk->position[1], vk->position[2]) - P, N);
                 const cVec3 Nj = Flatten(Unit(vj->normal), N), Nk = Flatten(Unit(vk->normal), N);
                 S1 += (Nj + Nk).Dot(cVec3::Cross(Pk - Pj, N));
-                S2 += cVec3::Cross(Pk, Pj).Length();
+                // The approximate root, as everywhere the pen's cavity is weighed.
+                S2 += cVec3::Cross(Pk, Pj).FastLength();
             }
             if (S2 > 0) value[i] = -2.0f * (S1 / S2) * s;
         }
