@@ -200,22 +200,26 @@ public:
         });
     }
 
-    // Whether the segment p-q crosses an edge of the grid (one with the same
-    // end positions does not count).
-    bool Crosses(int p, int q) {
+    // An edge of the grid that the segment p-q crosses (one with the same
+    // end positions does not count), or -1.
+    int Blocker(int p, int q) {
         ++query_;
-        const int64_t* P = points_[size_t(p)].c;
-        const int64_t* Q = points_[size_t(q)].c;
+        int found = -1;
         // From p's end on: a crossing, if any, is mostly found near p.
-        return Along(p, q, [&](size_t cell) {
+        Along(p, q, [&](size_t cell) {
             for (int e : cells_[cell]) {
                 if (seen_[size_t(e)] == query_) continue;
                 seen_[size_t(e)] = query_;
-                if (BlockedBy(P, Q, points_[size_t(ends_[size_t(e)].first)].c, points_[size_t(ends_[size_t(e)].second)].c))
-                    return true;
+                if (Blocks(e, p, q)) return found = e, true;
             }
             return false;
         });
+        return found;
+    }
+
+    bool Blocks(int e, int p, int q) const {
+        return BlockedBy(points_[size_t(p)].c, points_[size_t(q)].c, points_[size_t(ends_[size_t(e)].first)].c,
+                         points_[size_t(ends_[size_t(e)].second)].c);
     }
 
 private:
@@ -263,6 +267,29 @@ private:
     std::vector<uint32_t> seen_;
     uint32_t query_ = 0;
 };
+
+// The last edges found to block a new edge at a point. The greedy search
+// tries many long edges from one point that the same few edges round it
+// block; those are tried before the grid walk. Edges are never taken out
+// while the search runs, so a remembered one still stands, and the answer
+// is the grid's.
+struct RecentBlockers {
+    int edge[4] = {-1, -1, -1, -1};
+    int next = 0;
+};
+
+bool BlockedByRecent(const EdgeGrid& grid, const std::vector<RecentBlockers>& recent, int p, int q) {
+    for (const int point : {p, q})
+        for (const int e : recent[size_t(point)].edge)
+            if (e >= 0 && grid.Blocks(e, p, q)) return true;
+    return false;
+}
+
+void RememberBlocker(std::vector<RecentBlockers>& recent, int point, int e) {
+    RecentBlockers& r = recent[size_t(point)];
+    r.edge[r.next] = e;
+    r.next = (r.next + 1) % 4;
+}
 
 FaceTriangulator& SharedFaceTriangulator() {
     static FaceTriangulator* shared = new FaceTriangulator();
@@ -401,7 +428,9 @@ void FaceTriangulator::Triangulate() {
         std::vector<Candidate> candidates;
         // Many points: the crossing tests go through a grid of the edges.
         std::unique_ptr<EdgeGrid> grid;
+        std::vector<RecentBlockers> recent;
         if (n > kGridPoints) {
+            recent.assign(size_t(n), RecentBlockers{});
             grid = std::make_unique<EdgeGrid>(points, int(std::sqrt(double(n))));
             for (const ListedEdge& e : edgeList_)
                 if (e.live) grid->Add(e.a, e.b);
@@ -419,7 +448,15 @@ void FaceTriangulator::Triangulate() {
                              [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
             for (const Candidate& c : candidates) {
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
-                if (grid ? grid->Crosses(c.i, c.j) : CrossesAnyEdge(c.i, c.j)) continue;
+                if (!grid) {
+                    if (CrossesAnyEdge(c.i, c.j)) continue;
+                } else if (BlockedByRecent(*grid, recent, c.i, c.j)) {
+                    continue;
+                } else if (const int e = grid->Blocker(c.i, c.j); e >= 0) {
+                    RememberBlocker(recent, c.i, e);
+                    RememberBlocker(recent, c.j, e);
+                    continue;
+                }
                 if (grid) grid->Add(c.i, c.j);
                 AddEdge(c.i, c.j);
                 AddEdge(c.j, c.i);
