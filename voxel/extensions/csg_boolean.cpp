@@ -444,14 +444,16 @@ void FaceTriangulator::Triangulate() {
                     const int64_t* b = points[size_t(j)].c;
                     candidates.push_back({std::llabs(a[0] - b[0]) + std::llabs(a[1] - b[1]), i, j});
                 }
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
+            // Ties in the order the pairs were listed.
+            std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+                return x.length != y.length ? x.length < y.length : (x.i != y.i ? x.i < y.i : x.j < y.j);
+            });
             for (const Candidate& c : candidates) {
+                // Both refusals are final, so the cheap one goes first.
+                if (grid && BlockedByRecent(*grid, recent, c.i, c.j)) continue;
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
                 if (!grid) {
                     if (CrossesAnyEdge(c.i, c.j)) continue;
-                } else if (BlockedByRecent(*grid, recent, c.i, c.j)) {
-                    continue;
                 } else if (const int e = grid->Blocker(c.i, c.j); e >= 0) {
                     RememberBlocker(recent, c.i, e);
                     RememberBlocker(recent, c.j, e);
