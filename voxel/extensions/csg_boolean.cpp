@@ -1062,7 +1062,48 @@ bool CsgWork::Retriangulate() {
             if (NodeFaceCoordinates(m, x, out)) return true;
         return false;
     };
+    auto fill = [&](FaceTriangulator& face, int x) {
+        face.Clear();
+        for (int s : segmentsByTriangle[size_t(x)]) {
+            const CsgSegment& seg = segments[size_t(s)];
+            int64_t ca[2], cb[2];
+            if (!place(seg.node0, x, ca) || !place(seg.node1, x, cb)) continue;
+            const int a = groupOf(seg.node0), b = groupOf(seg.node1);
+            if (a == b) continue;
+            const int p = face.AddPoint(ca[0], ca[1], a), q = face.AddPoint(cb[0], cb[1], b);
+            if (p != q) face.AddConstraint(p, q, !seg.isCut);
+        }
+    };
     const int nt = merged.triangles.Count();
+    // The faces cut many times are triangulated apart from one another on
+    // the workers (each alone decides its pieces); their pieces then go into
+    // the result in face order, as one after the other would give them. The
+    // few-times cut ones are done in the loop below: for them the hand-over
+    // would cost more than it saves.
+    struct FacePieces {
+        std::vector<int32_t> nodes, output;
+    };
+    std::vector<int32_t> pieceOf(size_t(nt), -1);
+    std::vector<FacePieces> pieces;
+    if (!BooleanDebugPictures) {
+        for (int x = 0; x < nt; ++x)
+            if (merged.TriangleLive(x) && segmentsByTriangle[size_t(x)].size() > size_t(kGridPoints)) {
+                pieceOf[size_t(x)] = int32_t(pieces.size());
+                pieces.emplace_back();
+            }
+        std::vector<int32_t> faces(pieces.size());
+        for (int x = 0; x < nt; ++x)
+            if (pieceOf[size_t(x)] >= 0) faces[size_t(pieceOf[size_t(x)])] = x;
+        ParallelForRange(0, int(faces.size()), [&](int k) {
+            FaceTriangulator face;
+            fill(face, faces[size_t(k)]);
+            face.Triangulate();
+            FacePieces& out = pieces[size_t(k)];
+            for (const FaceTriangulator::Point& p : face.points) out.nodes.push_back(p.node);
+            out.output = std::move(face.output);
+        });
+    }
+    std::vector<int32_t> pointNodes;
     labels.clear();
     mergedEdgeHints.clear();
     for (int x = 0; x < nt; ++x) {
@@ -1080,33 +1121,36 @@ bool CsgWork::Retriangulate() {
             }
             continue;
         }
-        tri.Clear();
-        for (int s : segs) {
-            const CsgSegment& seg = segments[size_t(s)];
-            int64_t ca[2], cb[2];
-            if (!place(seg.node0, x, ca) || !place(seg.node1, x, cb)) continue;
-            const int a = groupOf(seg.node0), b = groupOf(seg.node1);
-            if (a == b) continue;
-            const int p = tri.AddPoint(ca[0], ca[1], a), q = tri.AddPoint(cb[0], cb[1], b);
-            if (p != q) tri.AddConstraint(p, q, !seg.isCut);
+        const int32_t piece = pieceOf[size_t(x)];
+        const std::vector<int32_t>* output;
+        if (piece < 0) {
+            fill(tri, x);
+            pointNodes.clear();
+            for (const FaceTriangulator::Point& p : tri.points) pointNodes.push_back(p.node);
         }
-        for (const FaceTriangulator::Point& p : tri.points) {
-            const CsgNode& n = nodes[size_t(p.node)];
+        const std::vector<int32_t>& faceNodes = piece < 0 ? pointNodes : pieces[size_t(piece)].nodes;
+        for (const int node : faceNodes) {
+            const CsgNode& n = nodes[size_t(node)];
             int source = 0;
             if (n.kind == 0 && n.vertex < result.vertices.Count()) {
                 source = result.vertices[n.vertex].sourceId;
                 if (source == -1) source = 0;
             }
-            result.AddVertex(n.position[0], n.position[1], n.position[2], p.node, source, 0, 0);
+            result.AddVertex(n.position[0], n.position[1], n.position[2], node, source, 0, 0);
         }
-        if (BooleanDebugPictures) {
-            DrawTriangulatorEdges(tri);
-            SaveDebugPicture(kDebugPictureBefore);
-        }
-        tri.Triangulate();
-        if (BooleanDebugPictures) {
-            DrawTriangulatorResult(tri);
-            SaveDebugPicture(kDebugPictureAfter);
+        if (piece < 0) {
+            if (BooleanDebugPictures) {
+                DrawTriangulatorEdges(tri);
+                SaveDebugPicture(kDebugPictureBefore);
+            }
+            tri.Triangulate();
+            if (BooleanDebugPictures) {
+                DrawTriangulatorResult(tri);
+                SaveDebugPicture(kDebugPictureAfter);
+            }
+            output = &tri.output;
+        } else {
+            output = &pieces[size_t(piece)].output;
         }
         auto failWithPicture = [&] {
             if (BooleanDebugPictures) {
@@ -1123,14 +1167,14 @@ bool CsgWork::Retriangulate() {
                     std::swap(sorted[k], sorted[k + 1]);
                     ++swaps;
                 }
-        if (tri.output.empty()) return false;
+        if (output->empty()) return false;
         const int first = result.triangles.Count();
         // The normal and the cut directions are taken on the grid, where the
         // pieces were cut, not from the unrounded positions.
         const cVec3 normal = GridNormal(x);
         const int tag = X.tag;
-        for (size_t i = 0; i + 2 < tri.output.size(); i += 3) {
-            int a = tri.output[i], b = tri.output[i + 1], c = tri.output[i + 2];
+        for (size_t i = 0; i + 2 < output->size(); i += 3) {
+            int a = (*output)[i], b = (*output)[i + 1], c = (*output)[i + 2];
             if (swaps & 1) std::swap(b, c);
             const int before = result.triangles.Count();
             const int added = result.AddTriangle(a, b, c, tag);
