@@ -1104,6 +1104,8 @@ bool CsgWork::Retriangulate() {
         });
     }
     std::vector<int32_t> pointNodes;
+    std::unordered_map<uint64_t, std::vector<int>> piecesByPair;
+    std::vector<int> allPieces;
     labels.clear();
     mergedEdgeHints.clear();
     for (int x = 0; x < nt; ++x) {
@@ -1181,13 +1183,36 @@ bool CsgWork::Retriangulate() {
             if (result.triangles.Count() > before) result.triangles[added].normal = normal;
         }
         const int last = result.triangles.Count();
+        // Many pieces: they are looked up by the pairs of groups at their
+        // corners, each piece once under a pair, in piece order; few: all
+        // are looked at.
+        const bool indexed = last - first > kGridPoints;
+        piecesByPair.clear();
+        allPieces.clear();
+        for (int t = first; t < last && !indexed; ++t) allPieces.push_back(t);
+        for (int t = first; t < last && indexed; ++t) {
+            const int* c = result.triangles[t].corners;
+            const int g[3] = {groupOf(c[0]), groupOf(c[1]), groupOf(c[2])};
+            for (int k = 0; k < 3; ++k) {
+                const int u = g[k], v = g[(k + 1) % 3];
+                if (u == v) continue;
+                std::vector<int>& list = piecesByPair[SortedKey(u, v)];
+                if (list.empty() || list.back() != t) list.push_back(t);
+            }
+        }
         for (int s : segs) {
             const CsgSegment& seg = segments[size_t(s)];
             if (!seg.isCut) continue;
             const int n0 = groupOf(seg.node0), n1 = groupOf(seg.node1);
             if (n0 == n1) continue;
             int match[2] = {-1, -1}, third[2] = {-1, -1}, count = 0;
-            for (int t = first; t < last; ++t) {
+            const std::vector<int>* candidates = &allPieces;
+            if (indexed) {
+                const auto listed = piecesByPair.find(SortedKey(n0, n1));
+                if (listed == piecesByPair.end()) return failWithPicture();
+                candidates = &listed->second;
+            }
+            for (const int t : *candidates) {
                 const int* c = result.triangles[t].corners;
                 int g[3] = {groupOf(c[0]), groupOf(c[1]), groupOf(c[2])};
                 const bool has0 = g[0] == n0 || g[1] == n0 || g[2] == n0;
