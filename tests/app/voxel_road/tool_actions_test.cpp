@@ -561,6 +561,23 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     EXPECT_LE(redoneDiffer, kDepthTiePixels) << "the redone chain differs from the end picture";
 }
 
+// The tools that act only when Enter is pressed (the key handler of the
+// voxel tool applies them) say so in their hints, so that a user who reads
+// the hint knows the second step.
+TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    auto* script = new Script;
+    script->maxSeconds = 60;
+    StartSculpting(*script);
+    EXPECT_EQ(Run("", script), 0);
+    for (const char* key : {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE",
+                            "SCULP_CLOTH", "SCULP_PRIM"}) {
+        const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
+        EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
+    }
+}
+
 // The tool parameters panel shows while the tool has parameters and goes
 // while it has none, instead of staying as an empty frame.
 TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
