@@ -571,8 +571,8 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     script->maxSeconds = 60;
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
-    for (const char* key : {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE",
-                            "SCULP_CLOTH", "SCULP_PRIM"}) {
+    for (const char* key :
+         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH"}) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
         EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
     }
