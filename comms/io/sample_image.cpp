@@ -228,6 +228,8 @@ bool SampleImage::Save(const char* path) const {
     if (e == "EXR") {
         ExrImage exr;
         exr.Create(width, height);
+        // The fourth channel is named "A": every EXR reader takes that name as
+        // alpha, where "A1" reads as an unknown channel and the alpha is lost.
         static const char* const kNames[10] = {"R", "G", "B", "A", "A2", "A3", "A4", "A5", "A6", "A7"};
         const int n = channels == 1 ? 3 : std::min(channels, 10);
         // 8-bit samples are the colours a person sees (sRGB); an EXR file

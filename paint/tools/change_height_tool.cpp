@@ -11,6 +11,7 @@
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/pen_tool_samples.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/tools/std_pen_tool.h"
@@ -48,11 +49,17 @@ QUIL_MEMBERS_END
 
 namespace {
 
-// The material depth picture's share of q: ((G - zero) A / 255) / 256.
+// The material's share of q: its depth picture's ((G - zero) A / 255) / 256;
+// with the depth channel on but no picture, the tile mask at the point's
+// pattern position; 1 while no material depth is in use.
 float MaterialDepthShare(const cVec3& world, const cVec3& normal) {
     PenPictureRead read;
-    if (!ReadPenMaterialPicture(world, &normal, read)) return 1.0f;
-    return ((read.channel[1] - read.baseLevel[0]) * read.channel[3] / 255.0f) / 256.0f;
+    if (ReadPenMaterialPicture(world, &normal, read))
+        return ((read.channel[1] - read.baseLevel[0]) * read.channel[3] / 255.0f) / 256.0f;
+    if (PenMaterial.StyleIndex == 0 || !PenMaterial.InUse[0]) return 1.0f;  // channel 0: depth
+    float uv[2];
+    ProjectPointToPattern(PatternSlot::Material, world, &normal, uv);
+    return TileMask(uv);
 }
 
 // The operation in effect: the chosen one, flipped while the invert state is on.

@@ -170,8 +170,8 @@ void QuadrangulateByClusters(float intermediateMillions, int smoothingPasses) {
     std::unique_ptr<comms::PolyMesh>& intermediate = IntermediateMesh();
     intermediate = std::make_unique<comms::PolyMesh>();
     voxel::VolumeObject* volume = voxel::CurrentVolume;
-    // The surface at its own resolution: the triangle budget is the
-    // parameter's, the resampling to it lies with the volume.
+    // The volume's surface extraction takes no triangle budget: the surface
+    // comes at the volume's own resolution and the budget goes unused.
     (void)intermediateMillions;
     if (volume) ExtractIntermediateMesh(*volume, *intermediate);
     QuadMesher& mesher = GlobalQuadMesher();

@@ -440,6 +440,9 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     out.materials.Add(comms::cMeshMaterial());
     out.objects.Add(comms::MeshObjectInfo());
     {
+        // The raw mesh is kept for inspection in the user's temporary folder,
+        // never the folder the program was started from, where it could
+        // replace a file of the user's of that name.
         const std::string raw = ui::MakeUserDataPath("Temp/test_raw.obj");
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(raw).parent_path(), error);

@@ -190,8 +190,7 @@ bool RetopoTool::RunCommandByName(const char* nameText) {
         Strokes.SmoothAll();
     } else if (name == "DelStroke") {
         PushRetopoUndo(0);
-        if (Strokes.StrokeList.Count() > 0) Strokes.StrokeList.RemoveMember(Strokes.StrokeList.Count() - 1);
-        Strokes.PickedStroke = -1;
+        DropPickedStroke();
     } else if (name == "sfTransform") {
         TransformSelection();
     } else if (name == "seSpin") {

@@ -218,6 +218,8 @@ void RefreshAfterSymmetricCopy(PaintScene& s, int kind) {
     s.ForEachFaceParallel(kind, CompositeFace, 0, 0);
     s.ForEachFaceParallel(kind, RebuildFace, 0, 0);
     scene::CurrentPaintScene = saved;
+    // The patch rebuild leaves every vertex at its finished position with
+    // weight 1, so no vertex waits for a division by its weight here.
     for (cVec3& n : s.Normals) {
         const float l = n.Length();
         if (l > 0) n = n / l;

@@ -13,6 +13,8 @@
 #include "paint/tools/colour_dependence.h"
 #include "paint/tools/eraser_tool.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/pattern_transform.h"
 #include "paint/tools/std_pen_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
@@ -130,6 +132,46 @@ TEST_F(PenSamples, HeightMagnifiesAndMinifiesFromTheStrokeStart) {
     current.Displacement = cVec3(0, 0, 1);
     EXPECT_EQ(paint::ChangeHeightVertexOp(1, &point, 1, 1), 0.0f);
     EXPECT_EQ(current.Displacement.z, 1.0f);
+}
+
+// A material whose depth channel is on without a picture lets the height
+// change through only where the pattern keeps to its one tile and the point
+// lies on it.
+TEST_F(PenSamples, HeightMaterialWithoutPictureTakesTheTileMask) {
+    const paint::PenMaterialChannels savedMaterial = paint::PenMaterial;
+    const comms::cMat4 savedPlacement = paint::MaterialPattern.ScreenToPattern;
+    const bool savedTile = paint::TileControl, savedCube = paint::CubeMapping;
+    paint::PenMaterial.StyleIndex = 1;
+    paint::PenMaterial.InUse[0] = true;
+    paint::PenMaterial.Pictures[0] = nullptr;
+    paint::CubeMapping = false;
+    struct Case {
+        bool tile;
+        float u, v;  // where every point lands on the pattern
+        float expected;
+    } cases[] = {
+        {true, 0.5f, 0.25f, 3.0f},   // on the tile: q = 0.5, 2 x 1.5
+        {true, 1.5f, 0.25f, 2.0f},   // beside it: q = 0
+        {true, 0.5f, -0.25f, 2.0f},
+        {false, 0.5f, 0.25f, 2.0f},  // no tile kept: q = 0
+    };
+    for (const Case& c : cases) {
+        paint::TileControl = c.tile;
+        comms::cMat4 m = comms::cMat4::Zero;
+        m.m[12] = c.u, m.m[13] = c.v, m.m[15] = 1;
+        paint::MaterialPattern.ScreenToPattern = m;
+        start.Displacement = cVec3(0, 0, 2);
+        current.Displacement = cVec3(0, 0, 2);
+        paint::ChangeHeightVertexOp(1, &point, 1, 1);
+        EXPECT_FLOAT_EQ(current.Displacement.z, c.expected) << c.tile << " " << c.u << " " << c.v;
+        texelStart.Depth = texelNow.Depth = 2;
+        paint::ChangeHeightMicroVertexOp(1, &texel, 1, 1);
+        EXPECT_FLOAT_EQ(texelNow.Depth, c.expected) << c.tile << " " << c.u << " " << c.v;
+    }
+    paint::PenMaterial = savedMaterial;
+    paint::MaterialPattern.ScreenToPattern = savedPlacement;
+    paint::TileControl = savedTile;
+    paint::CubeMapping = savedCube;
 }
 
 TEST_F(PenSamples, EraserKeepsFrozenPointsLayerZeroDepthAndEmptyStarts) {

@@ -167,6 +167,25 @@ TEST_F(RetopoCommands, CommandsOnEmptySelectionsPushTheirStepAndChangeNothing) {
     EXPECT_EQ(tool.Mesh.SelFaces.NValues, 0);
 }
 
+// "DelStroke" removes the picked guide stroke, not the last one drawn, and
+// with none picked removes nothing.
+TEST_F(RetopoCommands, DeleteStrokeRemovesThePickedStroke) {
+    tool.UV_WorkMode = 12;
+    scene::OneDrawnStroke* strokes[3];
+    for (scene::OneDrawnStroke*& s : strokes) {
+        s = new scene::OneDrawnStroke();
+        tool.Strokes.StrokeList.Add(s);
+    }
+    tool.Strokes.PickedStroke = 0;
+    ASSERT_TRUE(tool.RunCommandByName("DelStroke"));
+    ASSERT_EQ(tool.Strokes.StrokeList.Count(), 2);
+    EXPECT_EQ(tool.Strokes.StrokeList[0], strokes[1]);
+    EXPECT_EQ(tool.Strokes.StrokeList[1], strokes[2]);
+    EXPECT_EQ(tool.Strokes.PickedStroke, -1);
+    tool.RunCommandByName("DelStroke");  // nothing picked
+    EXPECT_EQ(tool.Strokes.StrokeList.Count(), 2);
+}
+
 TEST_F(RetopoCommands, SeamCommandsMarkAndClearTheSelectedEdges) {
     Grid(tool.Mesh, 2, 1);
     tool.UV_WorkMode = 13;
