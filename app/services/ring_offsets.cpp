@@ -37,8 +37,9 @@ int32_t ReadInt(const uint8_t* p) {
 }
 
 // Reads the rings of a file whose checksum matched. Every count is checked
-// against the bytes that remain; a file that does not hold exactly the 50
-// rings is refused so that the table is rebuilt.
+// against the bytes that remain and every offset against its ring; a file
+// that does not hold exactly the 50 rings is refused so that the table is
+// rebuilt.
 bool ParseRings(const uint8_t* data, int size, comms::cList<comms::cList<RingOffset>>& table) {
     int pos = 4;
     if (size - pos < 4) return false;
@@ -54,7 +55,13 @@ bool ParseRings(const uint8_t* data, int size, comms::cList<comms::cList<RingOff
         if (count < 0 || count > (size - pos) / 8) return false;
         comms::cList<RingOffset>& ring = table[r];
         ring.SetCount(count);
-        for (int k = 0; k < count; ++k, pos += 8) ring[k] = RingOffset{ReadInt(data + pos), ReadInt(data + pos + 4)};
+        for (int k = 0; k < count; ++k, pos += 8) {
+            // Every offset lies on its own ring: the brushes step through
+            // pixels by these offsets.
+            const RingOffset o{ReadInt(data + pos), ReadInt(data + pos + 4)};
+            if (o.dx < -50 || o.dx > 50 || o.dy < -50 || o.dy > 50 || RingOf(o.dx, o.dy) != r) return false;
+            ring[k] = o;
+        }
     }
     return true;
 }

@@ -134,6 +134,15 @@ TEST_F(RingFile, DamagedFilesAreRebuilt) {
     auto huge = original;
     SetWord(huge, 8 + 4 + 8, 0x10000000u);
     damaged.push_back(fix(huge));
+    // Offsets that do not lie on their ring: far outside every ring (a brush
+    // reading pixels there would leave its buffer), and one of another ring.
+    auto far = original;
+    SetWord(far, 8 + 4 + 8 + 4, 100000u);  // ring 1's first dx
+    damaged.push_back(fix(far));
+    auto elsewhere = original;
+    SetWord(elsewhere, 8 + 4 + 8 + 4, 7u);
+    SetWord(elsewhere, 8 + 4 + 8 + 8, 0u);  // (7, 0) lies on ring 7
+    damaged.push_back(fix(elsewhere));
     std::vector<unsigned char> cut(original.begin(), original.end() - 16);
     damaged.push_back(fix(cut));
     damaged.push_back(fix(std::vector<unsigned char>(64, 0xAB)));
