@@ -755,4 +755,54 @@ TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
     s.Clear(false);
 }
 
+// A curve-family tool that covers a quarter of every sample.
+struct QuarterCover : paint::CurveTool {
+    float PictureCoverage(float*, float, float) override { return 0.25f; }
+};
+std::vector<float> g_strengthOverRadius;
+float RecordStrength(float, void*, float b, float c) {
+    g_strengthOverRadius.push_back(c / b);
+    return 1;
+}
+
+// Over the texture the micro-vertex operation's strength is the band radius
+// times the coverage; on the model it is the band radius alone.
+TEST(CurveBand, TextureSweepHandsTheCoverageInTheStrength) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildPatchedGrid(s, 4, 4, 4);
+    s.DisplayScale = 1;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = s.CurrentLayerId;
+    s.Layers.Add(layer);
+    s.RebuildLayerIndex();
+    auto* set = new scene::RTUVSet();
+    set->TexSizeX = set->TexSizeY = 64;
+    s.UVSets.Add(set);
+    auto* target = new scene::MRenderTarget();
+    target->rtSizeX = target->rtSizeY = 64;
+    s.RenderTargets.Add(target);
+    s.ActiveTextureSet = 0;
+    for (const bool onModel : {false, true}) {
+        QuarterCover tool;
+        tool.OnSurface = onModel;
+        tool.InsertPoint(0, cVec3(onModel ? 0.5f : 8, onModel ? 2 : 32, 0), cVec3(0, 0, onModel ? 1 : -1), onModel ? 0.5f : 3, 1);
+        tool.InsertPoint(1, cVec3(onModel ? 3.5f : 56, onModel ? 2 : 32, 0), cVec3(0, 0, onModel ? 1 : -1), onModel ? 0.5f : 3, 1);
+        tool.Rebuild();
+        tool.WidthScale = 1;
+        tool.SideSign = 1;
+        g_strengthOverRadius.clear();
+        if (onModel) {
+            std::vector<int> faces;
+            for (int f = 0; f < 16; ++f) faces.push_back(f);
+            tool.SweepFaces(faces, false, RecordStrength);
+        } else {
+            tool.SweepTextureCurve(RecordStrength);
+        }
+        ASSERT_FALSE(g_strengthOverRadius.empty()) << onModel;
+        for (float q : g_strengthOverRadius) EXPECT_NEAR(q, onModel ? 1.0f : 0.25f, 1e-5f) << onModel;
+    }
+    s.Clear(false);
+}
+
 }  // namespace
