@@ -704,11 +704,9 @@ float RecordTextureSweep(float, void* record, float, float) {
     return 1;
 }
 
-// A curve in the 64 x 64 texels of a 4 x 4 plate whose faces take a quarter
-// of the texture each way, drawn across the texture's right edge: the band
-// reaches the faces at the left edge through the next repeat.
-TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
-    scene::PaintScene& s = scene::AppScene;
+// A 4 x 4 plate of 4 x 4 micro-vertex faces with one layer and a 64 x 64
+// texture whose faces take a quarter of it each way.
+void TexturedPlate(scene::PaintScene& s) {
     s.Clear(false);
     scene_testing::BuildPatchedGrid(s, 4, 4, 4);
     s.DisplayScale = 1;
@@ -723,6 +721,14 @@ TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
     target->rtSizeX = target->rtSizeY = 64;
     s.RenderTargets.Add(target);
     s.ActiveTextureSet = 0;
+}
+
+// A curve in the 64 x 64 texels of a 4 x 4 plate whose faces take a quarter
+// of the texture each way, drawn across the texture's right edge: the band
+// reaches the faces at the left edge through the next repeat.
+TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
+    scene::PaintScene& s = scene::AppScene;
+    TexturedPlate(s);
     paint::CurveTool tool;
     tool.OnSurface = false;
     tool.InsertPoint(0, cVec3(56, 8, 0), cVec3(0, 0, -1), 3, 1);
@@ -769,20 +775,7 @@ float RecordStrength(float, void*, float b, float c) {
 // times the coverage; on the model it is the band radius alone.
 TEST(CurveBand, TextureSweepHandsTheCoverageInTheStrength) {
     scene::PaintScene& s = scene::AppScene;
-    s.Clear(false);
-    scene_testing::BuildPatchedGrid(s, 4, 4, 4);
-    s.DisplayScale = 1;
-    auto* layer = new scene::OneLayerInfo();
-    layer->LayerID = s.CurrentLayerId;
-    s.Layers.Add(layer);
-    s.RebuildLayerIndex();
-    auto* set = new scene::RTUVSet();
-    set->TexSizeX = set->TexSizeY = 64;
-    s.UVSets.Add(set);
-    auto* target = new scene::MRenderTarget();
-    target->rtSizeX = target->rtSizeY = 64;
-    s.RenderTargets.Add(target);
-    s.ActiveTextureSet = 0;
+    TexturedPlate(s);
     for (const bool onModel : {false, true}) {
         QuarterCover tool;
         tool.OnSurface = onModel;
