@@ -359,7 +359,8 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
                 t.PenX = stamp[0];
                 t.PenY = stamp[1];
                 t.Weight = coverage;
-                if (coverage > 0) op(scale, &t, R / scale, R / scale);
+                // Over the texture the coverage also weakens the strength.
+                if (coverage > 0) op(scale, &t, R / scale, texture ? R / scale * coverage : R / scale);
             }
     }
     pen.DeepDegree = d0;

@@ -356,6 +356,9 @@ float CurveTool::SnapToSurface() {
         if (face == -1 && hit.x == old.x && hit.y == old.y && hit.z == old.z)
             continue;  // nothing hit: the point and its direction stay
         const float r = i < Radii.Count() ? Radii[i] : 0;
+        // A hit on something other than the paint model (a volume shown in
+        // the room) keeps the point's direction: the texture view's (0, 0, -1)
+        // would send the next snap of that point down the z axis.
         if (face >= 0) Directions[i] = SurfaceDirectionAt(old, face, r, d);
         const float m = r > 0 ? (hit - old).Length() / r : 0;
         if (m > largest) largest = m;
@@ -688,6 +691,9 @@ void CurveTool::DrawOverlay() {
         } else {
             radiusReference = 0;
             if (l != 0) {
+                // One reshaping per frame: with Shift and the invert key both
+                // down the curve moves only, as a turn by the same offset
+                // after the move would carry it twice as far as the pen.
                 if (app::IsShiftPressed()) {
                     if (pressed) scene::PushCurveUndo();
                     MoveBy(offset);

@@ -13,24 +13,27 @@ using comms::cVec3;
 
 namespace {
 
-// The first face on an edge at a whose ring holds b, with b's ring
-// position; -1 when none.
-int FaceWithBoth(const ClusteredMesh& mesh, int a, int b, int& position) {
-    int found = -1;
-    DynArray<int> neighbours;
+// The faces on the edges at a whose rings hold b, in the order of a's
+// neighbours and each edge's faces, with b's first ring position; visit
+// answers true to stop. A face where a and b are next to each other gives
+// no split, so the walk goes on to the next face.
+template <class Visit>
+bool ForFacesWithBoth(const ClusteredMesh& mesh, int a, int b, Visit&& visit) {
+    DynArray<int> neighbours, faces;
     ForEachRingEntry(mesh.VertNeighbours, a, [&](int w) { neighbours.Add(w); });
     for (int w : neighbours) {
-        ForEachRingEntry(mesh.EdgeFaces, EdgeKey(a, w), [&](int f) {
-            if (found != -1) return;
-            int j = 0;
+        faces.NValues = 0;
+        ForEachRingEntry(mesh.EdgeFaces, EdgeKey(a, w), [&](int f) { faces.Add(f); });
+        for (int f : faces) {
+            int position = -1, j = 0;
             ForEachRingEntry(mesh.FaceVerts, f, [&](int v) {
-                if (found == -1 && v == b) found = f, position = j;
+                if (position == -1 && v == b) position = j;
                 ++j;
             });
-        });
-        if (found != -1) break;
+            if (position != -1 && visit(f, position)) return true;
+        }
     }
-    return found;
+    return false;
 }
 
 }  // namespace
@@ -62,39 +65,38 @@ int ClusteredMesh::AddFace(int, int group, int uvSet) {
 }
 
 bool ClusteredMesh::SplitFaceAtVertices(int a, int b, bool testOnly) {
-    int p = -1;
-    const int f = FaceWithBoth(*this, a, b, p);
-    if (f == -1) return false;
-    DynArray<int> V, U;
-    const int n = GetFaceVertRing(f, V);
-    GetFaceUVRing(f, U);
-    if (n == 0) return false;
-    const bool uvs = U.NValues == n;
-    p %= n;
-    int at = -1;
-    for (int i = 0; i < n; ++i)
-        if (V[i] == a) at = i;
-    if (at < 0) return false;
-    DynArray<int> first, firstUV, second, secondUV;
-    for (int k = p;; k = (k + 1) % n) {
-        first.Add(V[k]);
-        if (uvs) firstUV.Add(U[k]);
-        if (k == at) break;
-    }
-    for (int k = at;; k = (k + 1) % n) {
-        second.Add(V[k]);
-        secondUV.Add(GetOrAddFaceUV(f, V[k]));
-        if (k == p) break;
-    }
-    if (first.NValues <= 2 || second.NValues <= 2) return false;
-    if (testOnly) return true;
-    SetFaceVerts(f, first);
-    if (uvs) SetFaceUVs(f, firstUV);
-    const int g = AddFace(0, Faces[f].Group, CurUVSet);
-    SetFaceVerts(g, second);
-    SetFaceUVs(g, secondUV);
-    Changed = true;
-    return true;
+    return ForFacesWithBoth(*this, a, b, [&](int f, int p) {
+        DynArray<int> V, U;
+        const int n = GetFaceVertRing(f, V);
+        GetFaceUVRing(f, U);
+        if (n == 0) return false;
+        const bool uvs = U.NValues == n;
+        p %= n;
+        int at = -1;
+        for (int i = 0; i < n; ++i)
+            if (V[i] == a) at = i;
+        if (at < 0) return false;
+        DynArray<int> first, firstUV, second, secondUV;
+        for (int k = p;; k = (k + 1) % n) {
+            first.Add(V[k]);
+            if (uvs) firstUV.Add(U[k]);
+            if (k == at) break;
+        }
+        for (int k = at;; k = (k + 1) % n) {
+            second.Add(V[k]);
+            secondUV.Add(GetOrAddFaceUV(f, V[k]));
+            if (k == p) break;
+        }
+        if (first.NValues <= 2 || second.NValues <= 2) return false;
+        if (testOnly) return true;
+        SetFaceVerts(f, first);
+        if (uvs) SetFaceUVs(f, firstUV);
+        const int g = AddFace(0, Faces[f].Group, CurUVSet);
+        SetFaceVerts(g, second);
+        SetFaceUVs(g, secondUV);
+        Changed = true;
+        return true;
+    });
 }
 
 bool ClusteredMesh::CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bool mirrorPass) {
@@ -127,40 +129,40 @@ bool ClusteredMesh::CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bo
         }
         inner.Add(v);
     }
-    int p = -1;
-    const int f = FaceWithBoth(*this, s, e, p);
-    if (f == -1) return false;
-    DynArray<int> V;
-    const int n = GetFaceVertRing(f, V);
-    if (n == 0) return false;
-    p %= n;
-    int at = -1;
-    for (int i = 0; i < n; ++i)
-        if (V[i] == s) at = i;
-    if (at < 0) return false;
-    DynArray<int> first, second;
-    for (int k = p;; k = (k + 1) % n) {
-        first.Add(V[k]);
-        if (k == at) break;
-    }
-    for (int v : inner) first.Add(v);
-    for (int k = at;; k = (k + 1) % n) {
-        second.Add(V[k]);
-        if (k == p) break;
-    }
-    for (int i = inner.NValues - 1; i >= 0; --i) second.Add(inner[i]);
-    if (first.NValues <= 2 || second.NValues <= 2) return false;
-    if (testOnly) return true;
-    DynArray<int> firstUV, secondUV;
-    for (int v : first) firstUV.Add(GetOrAddFaceUV(f, v));
-    for (int v : second) secondUV.Add(GetOrAddFaceUV(f, v));
-    const int g = AddFace(0, Faces[f].Group, CurUVSet);
-    SetFaceVerts(f, first);
-    SetFaceUVs(f, firstUV);
-    SetFaceVerts(g, second);
-    SetFaceUVs(g, secondUV);
-    Changed = true;
-    return true;
+    return ForFacesWithBoth(*this, s, e, [&](int f, int p) {
+        DynArray<int> V;
+        const int n = GetFaceVertRing(f, V);
+        if (n == 0) return false;
+        p %= n;
+        int at = -1;
+        for (int i = 0; i < n; ++i)
+            if (V[i] == s) at = i;
+        if (at < 0) return false;
+        DynArray<int> first, second;
+        for (int k = p;; k = (k + 1) % n) {
+            first.Add(V[k]);
+            if (k == at) break;
+        }
+        for (int v : inner) first.Add(v);
+        for (int k = at;; k = (k + 1) % n) {
+            second.Add(V[k]);
+            if (k == p) break;
+        }
+        for (int i = inner.NValues - 1; i >= 0; --i) second.Add(inner[i]);
+        if (first.NValues <= 2 || second.NValues <= 2) return false;
+        // A test leaves the UV vertices as they are.
+        if (testOnly) return true;
+        DynArray<int> firstUV, secondUV;
+        for (int v : first) firstUV.Add(GetOrAddFaceUV(f, v));
+        for (int v : second) secondUV.Add(GetOrAddFaceUV(f, v));
+        const int g = AddFace(0, Faces[f].Group, CurUVSet);
+        SetFaceVerts(f, first);
+        SetFaceUVs(f, firstUV);
+        SetFaceVerts(g, second);
+        SetFaceUVs(g, secondUV);
+        Changed = true;
+        return true;
+    });
 }
 
 }  // namespace retopo

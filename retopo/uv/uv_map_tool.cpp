@@ -123,6 +123,8 @@ int UV_map_Tool::GetWorkMode() {
 void UV_map_Tool::PickUpStrokeEnd(const comms::cVec3& point) {
     scene::DrawnStrokeSet& set = Strokes;
     if (set.StrokeDragActive) return;
+    // No option gates the pick-up: the Ctrl press of the stroke mode asks
+    // for it exactly when a stroke is to be continued.
     ClassArray<scene::OneDrawnStroke>& list = set.StrokeList;
     const int count = list.Count();
     for (int i = 0; i < count && i < list.Count(); ++i) {

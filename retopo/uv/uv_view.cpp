@@ -180,8 +180,10 @@ void UploadTriangleBatch(comms::BaseMesh& mesh) { Upload(mesh, TriangleBatch, 3)
 // The render meshes
 
 uint32_t StretchColour(float ratio) {
-    // A face without 3D area counts as unstretched.
-    if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
+    // An undefined ratio counts as unstretched; a face collapsed in UV
+    // (ratio 0) is as squeezed as the colour goes.
+    if (!(ratio >= 0) || !std::isfinite(ratio)) ratio = 1;
+    if (ratio == 0) return 0xFFFF0000u;
     if (ratio < 1) {
         const uint32_t o = uint32_t(std::min(255.0f, 128.0f / ratio));
         return 0xFF000000u + o * 0x10000u + (255 - o) * 0x100u + (255 - o);

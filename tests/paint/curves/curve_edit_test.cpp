@@ -704,11 +704,9 @@ float RecordTextureSweep(float, void* record, float, float) {
     return 1;
 }
 
-// A curve in the 64 x 64 texels of a 4 x 4 plate whose faces take a quarter
-// of the texture each way, drawn across the texture's right edge: the band
-// reaches the faces at the left edge through the next repeat.
-TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
-    scene::PaintScene& s = scene::AppScene;
+// A 4 x 4 plate of 4 x 4 micro-vertex faces with one layer and a 64 x 64
+// texture whose faces take a quarter of it each way.
+void TexturedPlate(scene::PaintScene& s) {
     s.Clear(false);
     scene_testing::BuildPatchedGrid(s, 4, 4, 4);
     s.DisplayScale = 1;
@@ -723,6 +721,14 @@ TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
     target->rtSizeX = target->rtSizeY = 64;
     s.RenderTargets.Add(target);
     s.ActiveTextureSet = 0;
+}
+
+// A curve in the 64 x 64 texels of a 4 x 4 plate whose faces take a quarter
+// of the texture each way, drawn across the texture's right edge: the band
+// reaches the faces at the left edge through the next repeat.
+TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
+    scene::PaintScene& s = scene::AppScene;
+    TexturedPlate(s);
     paint::CurveTool tool;
     tool.OnSurface = false;
     tool.InsertPoint(0, cVec3(56, 8, 0), cVec3(0, 0, -1), 3, 1);
@@ -752,6 +758,43 @@ TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
         EXPECT_NEAR(std::fabs(c.across), std::fabs(y - 8) / 3, 1e-3f) << c.face << " " << c.row;
     }
     EXPECT_EQ(beyondEdge, 4 * 16);  // faces 0, 1, 4 and 12
+    s.Clear(false);
+}
+
+// A curve-family tool that covers a quarter of every sample.
+struct QuarterCover : paint::CurveTool {
+    float PictureCoverage(float*, float, float) override { return 0.25f; }
+};
+std::vector<float> g_strengthOverRadius;
+float RecordStrength(float, void*, float b, float c) {
+    g_strengthOverRadius.push_back(c / b);
+    return 1;
+}
+
+// Over the texture the micro-vertex operation's strength is the band radius
+// times the coverage; on the model it is the band radius alone.
+TEST(CurveBand, TextureSweepHandsTheCoverageInTheStrength) {
+    scene::PaintScene& s = scene::AppScene;
+    TexturedPlate(s);
+    for (const bool onModel : {false, true}) {
+        QuarterCover tool;
+        tool.OnSurface = onModel;
+        tool.InsertPoint(0, cVec3(onModel ? 0.5f : 8, onModel ? 2 : 32, 0), cVec3(0, 0, onModel ? 1 : -1), onModel ? 0.5f : 3, 1);
+        tool.InsertPoint(1, cVec3(onModel ? 3.5f : 56, onModel ? 2 : 32, 0), cVec3(0, 0, onModel ? 1 : -1), onModel ? 0.5f : 3, 1);
+        tool.Rebuild();
+        tool.WidthScale = 1;
+        tool.SideSign = 1;
+        g_strengthOverRadius.clear();
+        if (onModel) {
+            std::vector<int> faces;
+            for (int f = 0; f < 16; ++f) faces.push_back(f);
+            tool.SweepFaces(faces, false, RecordStrength);
+        } else {
+            tool.SweepTextureCurve(RecordStrength);
+        }
+        ASSERT_FALSE(g_strengthOverRadius.empty()) << onModel;
+        for (float q : g_strengthOverRadius) EXPECT_NEAR(q, onModel ? 1.0f : 0.25f, 1e-5f) << onModel;
+    }
     s.Clear(false);
 }
 

@@ -150,5 +150,30 @@ TEST_F(FaceSplits, SplitsAndCutsOfAQuad) {
     EXPECT_NEAR(s.Positions[6].x, 0.5f, 1e-6f);
 }
 
+// Corners that are neighbours in one face and apart in another: the split
+// and the cut pass over the first face and divide the second.
+TEST_F(FaceSplits, AFaceWhereTheCornersAreNeighboursIsPassedOver) {
+    for (const bool cut : {false, true}) {
+        ClusteredMesh m;
+        const int a = Vert(m, 0, 0), b = Vert(m, 1, 0), c = Vert(m, 0.5f, -1), d = Vert(m, 0.5f, 1),
+                  e = Vert(m, 0.5f, 2);
+        Face(m, {a, b, c});     // the edge a b, visited first
+        Face(m, {a, d, b, e});  // a and b across the face
+        Finish(m);
+        if (cut) {
+            DynArray<CutPoint> path;
+            path.Add(CutPoint{a, -1, m.Positions[a], -1, -1});
+            path.Add(CutPoint{b, -1, m.Positions[b], -1, -1});
+            ASSERT_TRUE(m.CutFaceAlongPath(path, false, false));
+        } else {
+            ASSERT_TRUE(m.SplitFaceAtVertices(a, b, false));
+        }
+        ASSERT_EQ(m.Faces.NValues, 3) << cut;
+        EXPECT_EQ(VertRing(m, 0), (std::vector<int>{a, b, c})) << cut;
+        EXPECT_EQ(VertRing(m, 1), (std::vector<int>{b, e, a})) << cut;
+        EXPECT_EQ(VertRing(m, 2), (std::vector<int>{a, d, b})) << cut;
+    }
+}
+
 }  // namespace
 }  // namespace retopo

@@ -79,7 +79,7 @@ TEST_F(UVView, StretchColours) {
         float ratio;
         uint32_t colour;
     };
-    for (const Case& c : {Case{1, 0xFF7F7F80u}, Case{2, 0xFF0000FFu}, Case{0.5f, 0xFFFF0000u}, Case{0, 0xFF7F7F80u},
+    for (const Case& c : {Case{1, 0xFF7F7F80u}, Case{2, 0xFF0000FFu}, Case{0.5f, 0xFFFF0000u}, Case{0, 0xFFFF0000u},
                           Case{NAN, 0xFF7F7F80u}})
         EXPECT_EQ(StretchColour(c.ratio), c.colour) << c.ratio;
 }
