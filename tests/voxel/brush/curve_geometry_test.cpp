@@ -585,22 +585,28 @@ struct RecordedDabs : DabOperations {
     }
 };
 
+// A pen and a dab recorder for one brush run; the focal shift comes back.
+struct BrushRunScope {
+    paint::BasicPenShape pen;
+    paint::BasicPenShape* savedPen = paint::CurrentPen;
+    const float savedShift = ui::opt::GeneralPen.FocalShift;
+    RecordedDabs dabs;
+    BrushRunScope() { paint::CurrentPen = &pen, FrameDabOperations = &dabs; }
+    ~BrushRunScope() {
+        FrameDabOperations = nullptr, paint::CurrentPen = savedPen;
+        ui::opt::GeneralPen.FocalShift = savedShift;
+    }
+};
+
 TEST_F(CurveView, TheBrushRunSwitchesTheFocalShiftOff) {
     VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
-    paint::BasicPenShape pen;
-    paint::BasicPenShape* saved = paint::CurrentPen;
-    paint::CurrentPen = &pen;
-    RecordedDabs dabs;
-    FrameDabOperations = &dabs;
-    const float shift = ui::opt::GeneralPen.FocalShift;
+    BrushRunScope run;
     ui::opt::GeneralPen.FocalShift = 0.5f;
     CurveSet set;
     Curve(set, {Point(set, cVec3(0, 0, 0), 2), Point(set, cVec3(20, 0, 0), 2)});
     EXPECT_GT(set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false), 0);
+    EXPECT_FALSE(run.dabs.at.empty());
     EXPECT_EQ(ui::opt::GeneralPen.FocalShift, 0.0f);
-    ui::opt::GeneralPen.FocalShift = shift;
-    FrameDabOperations = nullptr;
-    paint::CurrentPen = saved;
 }
 
 TEST_F(CurveView, TheBrushRunPlacesDabsAQuarterRadiusApart) {
