@@ -397,8 +397,10 @@ float FillPointFreeze(float, void* record, float a, float b) {
     scene::PatchMicroVertex& mv = *t.MicroVertex;
     const float q = FreezeFade(mv.Position);
     if (GlobalModificator* m = ActiveFillModificator) {
-        const float zero[2] = {0, 0};
-        cVec4 v = m->Evaluate(mv.Position * SceneScale(), mv.Normal, zero);
+        // A pattern mapped by the texture coordinates reads the point's own.
+        float texture[2] = {0, 0};
+        if (FillInTextureSpace) FacePointTexturePosition(t, texture);
+        cVec4 v = m->Evaluate(mv.Position * SceneScale(), mv.Normal, texture);
         v.w *= q;  // the fade as a factor of the value, never of the shared degree
         m->ModifyFreeze(mv.Freeze, v);
     } else {
@@ -528,8 +530,9 @@ void FillPointEntry(int index) {
     if (c.FreezeMode) {
         scene::PatchMicroVertex& mv = *r.Point;
         if (GlobalModificator* m = ActiveFillModificator) {
-            const float zero[2] = {0, 0};
-            const cVec4 v = m->Evaluate(mv.Position * SceneScale(), mv.Normal, zero);
+            float texture[2] = {0, 0};
+            if (c.TexturePositions) FacePointTexturePosition(s, r.Face, r.Column, r.Row, texture);
+            const cVec4 v = m->Evaluate(mv.Position * SceneScale(), mv.Normal, texture);
             m->ModifyFreeze(mv.Freeze, v);
         } else if (mv.Freeze >= 0) {
             const float amount = e.Weight * c.FreezeDegree * (c.Subtract ? -1.0f : 1.0f);

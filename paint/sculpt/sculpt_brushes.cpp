@@ -323,6 +323,7 @@ void SculptEngine::UpdateMobility() {
 
 void SculptEngine::Activate() {
     PaintScene& s = Model();
+    s.MarkCellMeshesStale();
     refreshFaces.clear();
     refreshMark.clear();
     s.ComputeVertexNormals(true);
@@ -547,6 +548,7 @@ void SculptEngine::SyncTexels(int final) {
     }
     follow = FollowState();
     follow.final = final;
+    if (final) s.MarkCellMeshesStale();
     followedFaces.clear();
     refreshFaces.clear();
     std::fill(refreshMark.begin(), refreshMark.end(), 0);

@@ -111,10 +111,13 @@ void PasteClipboardImage() {
     int w = 0, h = 0;
     uint8_t* rgba = ReadClipboardPixels(w, h);
     if (!rgba) return;
-    const size_t n = size_t(w) * size_t(h);
-    std::vector<uint8_t> bgra(rgba, rgba + n * 4);
+    // The clipboard's rows run bottom-up; the capture's run down the screen.
+    const size_t rowBytes = size_t(w) * 4;
+    std::vector<uint8_t> bgra(rowBytes * size_t(h));
+    for (int i = 0; i < h; ++i)
+        std::memcpy(&bgra[size_t(i) * rowBytes], rgba + size_t(h - 1 - i) * rowBytes, rowBytes);
     delete[] rgba;
-    for (size_t i = 0; i < n; ++i) std::swap(bgra[4 * i], bgra[4 * i + 2]);
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) std::swap(bgra[4 * i], bgra[4 * i + 2]);
     float pointer[2];
     ShapePointer(pointer);
     TakePictureAsCapture(bgra.data(), w, h, std::floor(pointer[0]), std::floor(pointer[1]));

@@ -21,6 +21,7 @@
 #include "voxel/brush/tool_input.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/core/volume.h"
+#include "ui/options/option_values.h"
 
 namespace voxel {
 
@@ -240,6 +241,9 @@ int SplineCurve::StrokeBrush(CurveSet& set, VolumeObject& volume, float spacing,
     const float step = A / float(D);
 
     if (paint::CurrentStripIndex > 0 && paint::CurrentStrip) paint::CurrentStrip->LoadItemData();
+    // The dabs take the pen's plain shape: the focal shift is switched off
+    // and left off.
+    ui::opt::GeneralPen.FocalShift = 0;
     const float savedRadius = paint::BrushRadius;
     const bool savedRotate = pen->RotateAlongMotion;
     const float savedAmplitude = pen->RotationAmplitude;

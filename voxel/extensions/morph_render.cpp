@@ -271,6 +271,8 @@ bool IsMorphFrameName(const char* fileName) {
     return strcasecmp(name + 6, ".png") == 0;
 }
 
+// Only the six-digit frame pictures of an earlier run go: the destination may
+// be a folder the user keeps other pictures in, and those are not ours to delete.
 int RemoveOldMorphFrames(const char* folder) {
     ClassArray<_str> files;
     app::ListFiles(folder, "*.png", files);

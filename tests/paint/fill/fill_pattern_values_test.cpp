@@ -14,6 +14,9 @@
 #include "paint/strokes/surface_ops.h"
 #include "paint/fill/fill_patterns.h"
 #include "paint/fill/fill_tool.h"
+#include "paint/fill/fill_writers.h"
+#include "paint/pens/texel_paint.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "paint/fill/noise_tables.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
@@ -299,6 +302,32 @@ TEST(FillPatternValues, TexturePositionsOfFillPoints) {
     FacePointTexturePosition(s, 1, 0, 0, at);
     EXPECT_FLOAT_EQ(at[0], (0.5f + 0.0625f + 0.0625f - 0.5f * 0.015625f) * 256.0f);
     EXPECT_FLOAT_EQ(at[1], 0.5f * 128.0f);
+
+    // The freeze writer hands a texture-mapped pattern the point's position
+    // in the render target.
+    struct Recorder : GlobalModificator {
+        float at[2] = {-1, -1};
+        comms::cVec4 Evaluate(comms::cVec3, const comms::cVec3&, const float* t) override {
+            at[0] = t[0], at[1] = t[1];
+            return comms::cVec4(0, 0, 0, 1);
+        }
+    } recorder;
+    GlobalModificator* savedModificator = ActiveFillModificator;
+    const bool savedSpace = FillInTextureSpace;
+    scene::PaintScene* savedScene = scene::CurrentPaintScene;
+    ActiveFillModificator = &recorder;
+    FillInTextureSpace = true;
+    scene::CurrentPaintScene = &s;
+    scene::PatchMicroVertex mv{};
+    PaintTarget point;
+    point.MicroVertex = &mv;
+    point.Face = 0, point.Column = 3, point.Row = 1;
+    FillPointFreeze(1, &point, 1, 1);
+    EXPECT_FLOAT_EQ(recorder.at[0], 0.875f * 256.0f);
+    EXPECT_FLOAT_EQ(recorder.at[1], 0.375f * 128.0f);
+    ActiveFillModificator = savedModificator;
+    FillInTextureSpace = savedSpace;
+    scene::CurrentPaintScene = savedScene;
 
     TexelTarget texel;
     texel.PixelX = 17;

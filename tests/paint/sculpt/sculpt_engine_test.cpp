@@ -21,6 +21,7 @@
 #include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
+#include "scene/draw/cell_draw_entry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -82,6 +83,19 @@ protected:
         e.RebuildLists();
     }
 };
+
+TEST_F(SculptEngineTest, ActivationAndTheFinalFollowUpRebuildEveryCellMesh) {
+    auto* entry = new scene::CellDrawEntry;
+    AppScene.CellDrawEntries.Add(UniKey3(0, 0, 0), entry);
+    for (int final : {-1, 0, 1}) {
+        entry->Built = 1, entry->Changed = 0;
+        if (final < 0) e.Activate();
+        else e.SyncTexels(final);
+        const bool stale = final != 0;  // the in-between follow-up leaves the meshes alone
+        EXPECT_EQ(entry->Built, stale ? 0 : 1) << final;
+        EXPECT_EQ(entry->Changed, stale ? 1 : 0) << final;
+    }
+}
 
 TEST_F(SculptEngineTest, WeightOperations) {
     Build(3, false, true);

@@ -7,6 +7,12 @@
 #include "paint/transform/rect_transform_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
+#include "ClassEngine/hooks.h"
+#include "comms/core/image.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/io/image_codecs.h"
+#include "platform/win32/clipboard.h"
+#include <cstring>
 
 namespace {
 
@@ -212,6 +218,36 @@ TEST(RectQuad, PastedPicturesAreShownCutTo512AboutThePointer) {
         EXPECT_EQ(t->Specular, 255);
     }
     paint::ClearCapturedRegion();
+}
+
+// A hand-made clipboard bitmap: 1 x 2 pixels, 24 bits, rows stored bottom
+// first. The upper pixel (red 10, green 50, blue 200) is the capture's first row.
+TEST(RectQuad, APastedClipboardPictureStandsUpright) {
+    hooks::Table& h = hooks::Get();
+    const auto encode = h.bmpEncode;
+    const auto decode = h.bmpDecode;
+    h.bmpDecode = [](void* buffer, void* image) {
+        return comms::cCodecBmp().Decode(*static_cast<comms::NamedBuffer*>(buffer), *static_cast<comms::cImage*>(image));
+    };
+    uint8_t dib[40 + 8] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0};
+    const uint8_t rows[8] = {20, 120, 230, 0,   // bottom: blue 20, green 120, red 230
+                             200, 50, 10, 0};   // top: blue 200, green 50, red 10
+    std::memcpy(dib + 40, rows, sizeof rows);
+    ASSERT_TRUE(win32::SetClipboardBitmap(dib, sizeof dib));
+    paint::PasteClipboardImage();
+    RectTransformState& r = paint::RectState();
+    EXPECT_EQ(r.source[2], 1);
+    EXPECT_EQ(r.source[3], 2);
+    const paint::CapturedTexel* top = r.store.GetCapturedTexel(0, 0, false);
+    const paint::CapturedTexel* bottom = r.store.GetCapturedTexel(0, 1, false);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ((std::vector<int>{top->Colour[0], top->Colour[1], top->Colour[2]}), (std::vector<int>{200, 50, 10}));
+    EXPECT_EQ((std::vector<int>{bottom->Colour[0], bottom->Colour[1], bottom->Colour[2]}),
+              (std::vector<int>{20, 120, 230}));
+    paint::ClearCapturedRegion();
+    h.bmpEncode = encode;
+    h.bmpDecode = decode;
 }
 
 TEST(RectQuad, PreviewPicturesCarryColourReliefAndOpacity) {

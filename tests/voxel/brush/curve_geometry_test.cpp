@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/menus/interface.h"
+#include "ui/options/option_values.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/data/curve_strokes.h"
@@ -583,6 +584,30 @@ struct RecordedDabs : DabOperations {
         radius.push_back(r0);
     }
 };
+
+// A pen and a dab recorder for one brush run; the focal shift comes back.
+struct BrushRunScope {
+    paint::BasicPenShape pen;
+    paint::BasicPenShape* savedPen = paint::CurrentPen;
+    const float savedShift = ui::opt::GeneralPen.FocalShift;
+    RecordedDabs dabs;
+    BrushRunScope() { paint::CurrentPen = &pen, FrameDabOperations = &dabs; }
+    ~BrushRunScope() {
+        FrameDabOperations = nullptr, paint::CurrentPen = savedPen;
+        ui::opt::GeneralPen.FocalShift = savedShift;
+    }
+};
+
+TEST_F(CurveView, TheBrushRunSwitchesTheFocalShiftOff) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
+    BrushRunScope run;
+    ui::opt::GeneralPen.FocalShift = 0.5f;
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(0, 0, 0), 2), Point(set, cVec3(20, 0, 0), 2)});
+    EXPECT_GT(set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false), 0);
+    EXPECT_FALSE(run.dabs.at.empty());
+    EXPECT_EQ(ui::opt::GeneralPen.FocalShift, 0.0f);
+}
 
 TEST_F(CurveView, TheBrushRunPlacesDabsAQuarterRadiusApart) {
     VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
