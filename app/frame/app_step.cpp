@@ -306,6 +306,10 @@ void RunHousekeeping() {
     AddTrailSample(f.pointer[0], f.pointer[1], Ticks());
     StartProfiling();
     ServicePendingOutOfMemory();
+    // No pointer-in-work-area record and no pending popup list are kept
+    // here: nothing asks for a popup list to be shown later, and nothing
+    // reads such a record. Pens switch shapes when they are chosen (there is
+    // no shape list with enter and leave steps to walk here).
     CentreProjection();
     PresentFileWriteError();
     PollClipboardColor();

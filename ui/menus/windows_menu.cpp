@@ -108,6 +108,8 @@ void AddPopupsMenu(TextMenu* menu) {
     if (!sub) return;
     ToolItemsBefore(sub, "Popups");
     ListedDefault(Item(sub, true, "StartMenu", "StartMenu_HINT", &StartMenuCommand), 'M', true);
+    // The start menu's samples tile runs this command ("cmd:$StartSamples;"),
+    // so it has its item beside the start menu's own.
     Item(sub, true, "StartSamples", "StartSamples_HINT", &StartSamplesCommand);
     Item(sub, true, "VoxTree", "", &VoxTreeCommand);
     Item(sub, true, "ShadersMenu", "ShadersMenu_HINT", &ShadersMenuCommand);
