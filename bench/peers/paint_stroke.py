@@ -201,14 +201,16 @@ bpy.app.timers.register(run, first_interval=1.0)
 
 
 def ours(program):
-    argv = [program, "--benchmark_filter=BM_StrokeFrames", "--benchmark_format=json"]
+    # The stroke paints on the model the open before it leaves open.
+    argv = [program, "--benchmark_filter=BM_OpenToFirstFrame|BM_StrokeFrames", "--benchmark_format=json"]
     if not os.environ.get("DISPLAY"):
         argv = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + argv
     out = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
-    bench = json.loads(out[out.index("{"):])["benchmarks"][0]
-    if bench.get("error_occurred"):
-        raise RuntimeError(bench.get("error_message", "the benchmark failed"))
-    return bench["dab_ms"] / 1000.0
+    benches = json.loads(out[out.index("{"):])["benchmarks"]
+    for bench in benches:
+        if bench.get("error_occurred"):
+            raise RuntimeError(bench.get("error_message", "the benchmark failed"))
+    return [b for b in benches if "StrokeFrames" in b["name"]][0]["dab_ms"] / 1000.0
 
 
 def theirs(blender, folder, repeats):
