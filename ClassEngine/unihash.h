@@ -21,7 +21,9 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -287,7 +289,10 @@ public:
     void AllocBuckets() {
         if (buckets) return;
         if (bucketCount == 0) SetBucketCount(32);
-        buckets = new Node*[bucketCount]();
+        // Zeroed pages from the system: a large table made up front costs
+        // nothing until its buckets are touched.
+        buckets = static_cast<Node**>(std::calloc(bucketCount, sizeof(Node*)));
+        if (!buckets) throw std::bad_alloc();
     }
 
     // Frees blocks, lists and buckets; bucket count and default value stay.
@@ -295,7 +300,7 @@ public:
         for (Node* b : blocks) delete[] b;
         blocks.Free();
         freeNodes.Free();
-        delete[] buckets;
+        std::free(buckets);
         buckets = nullptr;
     }
 
@@ -335,7 +340,7 @@ public:
         all.Reserve(NodesInUse());
         for (uint32_t b = 0; b < bucketCount; ++b)
             for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
-        delete[] buckets;
+        std::free(buckets);
         buckets = nullptr;
         SetBucketCount(uint32_t(newCount));
         AllocBuckets();

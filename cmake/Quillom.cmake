@@ -65,7 +65,7 @@ function(quil_test target)
   if(Q_SERIAL)
     list(APPEND _props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
 
 # quil_bench(<target> DEPS <libraries...>): a Google Benchmark program of every

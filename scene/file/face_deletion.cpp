@@ -6,12 +6,16 @@
 
 #include "ClassEngine/bitarray.h"
 #include "comms/render/render.h"
+#include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "ui/panels/panel_builders.h"
+#include "ui/panels/scene_list_panels.h"
+#include "ui/panels/texture_editor.h"
 
 namespace scene {
 
@@ -375,7 +379,18 @@ void PaintScene::RemoveUnusedElements() {
     }
     if (changed) {
         ChangeMark = 1;
-        (void)oldSets;
+        // The UV tool's mesh names the scene's UV sets by index: renumbered
+        // when all of its indices belong to the old list.
+        if (retopo::ClusteredMesh* uv = retopo::UVToolMesh()) {
+            bool inRange = true;
+            for (const retopo::ClusteredFace& f : uv->Faces) inRange = inRange && f.UVSet < oldSets;
+            for (const retopo::UVVertex& v : uv->UVVerts) inRange = inRange && v.UVSet < oldSets;
+            if (inRange) {
+                for (retopo::ClusteredFace& f : uv->Faces) f.UVSet = Renumbered16(f.UVSet, setRemap);
+                for (retopo::UVVertex& v : uv->UVVerts) v.UVSet = Renumbered16(v.UVSet, setRemap);
+                uv->Changed = true;
+            }
+        }
         for (FacePatch& face : Faces) {
             face.TextureSet = Renumbered16(face.TextureSet, setRemap);
             face.RenderTarget = Renumbered16(face.RenderTarget, targetRemap);
@@ -384,8 +399,14 @@ void PaintScene::RemoveUnusedElements() {
         }
         RebuildMaterialTypeList(*this);
         if (ActiveMaterial >= Materials.Count()) ActiveMaterial = 0;
+        ui::RebuildMaterialsPanel();
+        ui::RebuildSubObjectsPanel();
     }
-    if (PreviewImageIndex < 0 || PreviewImageIndex >= RenderTargets.Count()) PreviewImageIndex = 0;
+    if (PreviewImageIndex < 0 || PreviewImageIndex >= RenderTargets.Count()) {
+        PreviewImageIndex = 0;
+        // An open texture view is built again for the target it shows now.
+        ui::RebuildOpenTextureEditor();
+    }
     usedSets.Free(), usedTargets.Free(), usedMaterials.Free(), usedObjects.Free();
 }
 

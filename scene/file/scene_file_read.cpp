@@ -1082,6 +1082,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         g_outcome.opened = true;
         g_loadRunning = true;
         int logged = 0, chunks = 0;
+        uint64_t logOffset = 0;
         // A header found after a damaged chunk, to be read next.
         bool found = false;
         uint32_t foundTag = 0, foundSize = 0;
@@ -1099,8 +1100,10 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             }
             found = false;
             if (logged < 500) {
-                comms::LogMessage("%08llX : %s : %u bytes\n", (unsigned long long)(file.ReadPos() - 8),
-                                  TagText(tag, false).c_str(), size);
+                // The offset counts from the first chunk after the header.
+                comms::LogMessage("%08llX : %s : %u bytes\n", (unsigned long long)logOffset, TagText(tag, false).c_str(),
+                                  size);
+                logOffset += uint64_t(size) + 8;
                 ++logged;
             }
             if (int64_t(size) > int64_t(file.Size()) - file.ReadPos()) {

@@ -25,6 +25,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/tangent_raster.h"
+#include "voxel/brush/stage_timer.h"
 
 namespace scene {
 
@@ -438,6 +439,9 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
 
     Rebuilt = true;
     Scene = &scene;
+    // Slot 4 times the build; the build keeps no counters of its own, as
+    // nothing reads them.
+    voxel::StartStageTimer(4);
 
     DynArray<int> faces;
     for (int f = 0; f < scene.Faces.NValues; ++f)

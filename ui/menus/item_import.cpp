@@ -232,7 +232,8 @@ bool AddModelToStampFolder(const char* path, int folder) {
     const std::string base = library.GetBasePath() ? library.GetBasePath() : "";
     const std::string name = NameOf(path), extension = ExtensionOf(path);
     std::string target = base + name + extension;
-    // A name in use gets the first free number.
+    // A name in use gets the first free number; with all of them taken the
+    // copy is refused rather than written over a file of the library.
     for (int i = 0; i < 1000 && paint::FileExistsAndReadable(target.c_str()); ++i) {
         char numbered[16];
         std::snprintf(numbered, sizeof numbered, "_%03d", i);

@@ -342,6 +342,14 @@ bool RebuildTextureEditorOnResize() {
     return false;
 }
 
+void RebuildOpenTextureEditor() {
+    BaseWidget* dock = TextureEditorPanel();
+    if (!dock || g_rebuilding) return;
+    g_rebuilding = dock;
+    BuildTextureEditorPanel(-1, -1, nullptr);
+    g_rebuilding = nullptr;
+}
+
 bool ResetTextureEditorView() {
     TextureEditorView& v = TextureEditor();
     v.Zoom = v.TexWidth / (v.Rect[2] > 0 ? v.Rect[2] : 1);

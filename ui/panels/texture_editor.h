@@ -63,6 +63,9 @@ bool TextureEditorKeyCode(int virtualKey);
 // the view's before any hot key; true when the key was one of them.
 bool TextureEditorTakesKey(int virtualKey);
 bool RebuildTextureEditorOnResize();
+// The texture view built again into its dock, when there is one (after the
+// render targets changed under it).
+void RebuildOpenTextureEditor();
 bool FillUVSetChooser();
 
 }  // namespace ui

@@ -211,6 +211,7 @@ struct DabSampler {
 
         // 8. Start of the walk.
         prevSample = PathAt(0);
+        // The stroke keeps one seed, taken at the press; its second term is 0.
         comms::RandomSeed(paint::StrokeSeed * 737);
         paint::PenLocalFrame(frameU, frameN, frameV, true);
         randomPens = paint::RandomPenSet();

@@ -69,6 +69,8 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     if (PlacerScheme.shown) PlacerScheme.OnMouseDown();
 
     if (!CurveMode(mode)) {
+        // The tool keeps no input lock of its own, and the cloth mode starts
+        // and runs from its buttons, not from a press.
         // Pose: a press on the volume places the first point of the
         // selection line (the sphere's centre); the second follows the
         // pointer and the release selects. The custom and object shapes

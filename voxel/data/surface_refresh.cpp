@@ -27,6 +27,7 @@
 #include "voxel/settings/render_params.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/render/surface_frame.h"
+#include "voxel/render/tool_frame.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -224,6 +225,8 @@ float DrawingStateSignature() {
     s += ui::opt::LightAmbient;
     s += ViewLightDirection.x + ViewLightDirection.y + ViewLightDirection.z;
     s += IncrementalRender ? 1.0f : 0.0f;
+    // A placed model held still by the model-placing modes.
+    s += ModelPlacing.fixed ? 1.0f : 0.0f;
     s += CastShadows ? 1.0f : 0.0f;
     paint::BasicTool* tool = paint::GetActiveTool();
     const bool highlight = HighlightCurrentVolume && tool && std::string(tool->name.c_str()) == "Voxels";

@@ -200,22 +200,26 @@ public:
         });
     }
 
-    // Whether the segment p-q crosses an edge of the grid (one with the same
-    // end positions does not count).
-    bool Crosses(int p, int q) {
+    // An edge of the grid that the segment p-q crosses (one with the same
+    // end positions does not count), or -1.
+    int Blocker(int p, int q) {
         ++query_;
-        const int64_t* P = points_[size_t(p)].c;
-        const int64_t* Q = points_[size_t(q)].c;
+        int found = -1;
         // From p's end on: a crossing, if any, is mostly found near p.
-        return Along(p, q, [&](size_t cell) {
+        Along(p, q, [&](size_t cell) {
             for (int e : cells_[cell]) {
                 if (seen_[size_t(e)] == query_) continue;
                 seen_[size_t(e)] = query_;
-                if (BlockedBy(P, Q, points_[size_t(ends_[size_t(e)].first)].c, points_[size_t(ends_[size_t(e)].second)].c))
-                    return true;
+                if (Blocks(e, p, q)) return found = e, true;
             }
             return false;
         });
+        return found;
+    }
+
+    bool Blocks(int e, int p, int q) const {
+        return BlockedBy(points_[size_t(p)].c, points_[size_t(q)].c, points_[size_t(ends_[size_t(e)].first)].c,
+                         points_[size_t(ends_[size_t(e)].second)].c);
     }
 
 private:
@@ -263,6 +267,29 @@ private:
     std::vector<uint32_t> seen_;
     uint32_t query_ = 0;
 };
+
+// The last edges found to block a new edge at a point. The greedy search
+// tries many long edges from one point that the same few edges round it
+// block; those are tried before the grid walk. Edges are never taken out
+// while the search runs, so a remembered one still stands, and the answer
+// is the grid's.
+struct RecentBlockers {
+    int edge[4] = {-1, -1, -1, -1};
+    int next = 0;
+};
+
+bool BlockedByRecent(const EdgeGrid& grid, const std::vector<RecentBlockers>& recent, int p, int q) {
+    for (const int point : {p, q})
+        for (const int e : recent[size_t(point)].edge)
+            if (e >= 0 && grid.Blocks(e, p, q)) return true;
+    return false;
+}
+
+void RememberBlocker(std::vector<RecentBlockers>& recent, int point, int e) {
+    RecentBlockers& r = recent[size_t(point)];
+    r.edge[r.next] = e;
+    r.next = (r.next + 1) % 4;
+}
 
 FaceTriangulator& SharedFaceTriangulator() {
     static FaceTriangulator* shared = new FaceTriangulator();
@@ -401,7 +428,9 @@ void FaceTriangulator::Triangulate() {
         std::vector<Candidate> candidates;
         // Many points: the crossing tests go through a grid of the edges.
         std::unique_ptr<EdgeGrid> grid;
+        std::vector<RecentBlockers> recent;
         if (n > kGridPoints) {
+            recent.assign(size_t(n), RecentBlockers{});
             grid = std::make_unique<EdgeGrid>(points, int(std::sqrt(double(n))));
             for (const ListedEdge& e : edgeList_)
                 if (e.live) grid->Add(e.a, e.b);
@@ -415,11 +444,21 @@ void FaceTriangulator::Triangulate() {
                     const int64_t* b = points[size_t(j)].c;
                     candidates.push_back({std::llabs(a[0] - b[0]) + std::llabs(a[1] - b[1]), i, j});
                 }
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
+            // Ties in the order the pairs were listed.
+            std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+                return x.length != y.length ? x.length < y.length : (x.i != y.i ? x.i < y.i : x.j < y.j);
+            });
             for (const Candidate& c : candidates) {
+                // Both refusals are final, so the cheap one goes first.
+                if (grid && BlockedByRecent(*grid, recent, c.i, c.j)) continue;
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
-                if (grid ? grid->Crosses(c.i, c.j) : CrossesAnyEdge(c.i, c.j)) continue;
+                if (!grid) {
+                    if (CrossesAnyEdge(c.i, c.j)) continue;
+                } else if (const int e = grid->Blocker(c.i, c.j); e >= 0) {
+                    RememberBlocker(recent, c.i, e);
+                    RememberBlocker(recent, c.j, e);
+                    continue;
+                }
                 if (grid) grid->Add(c.i, c.j);
                 AddEdge(c.i, c.j);
                 AddEdge(c.j, c.i);
@@ -1023,7 +1062,50 @@ bool CsgWork::Retriangulate() {
             if (NodeFaceCoordinates(m, x, out)) return true;
         return false;
     };
+    auto fill = [&](FaceTriangulator& face, int x) {
+        face.Clear();
+        for (int s : segmentsByTriangle[size_t(x)]) {
+            const CsgSegment& seg = segments[size_t(s)];
+            int64_t ca[2], cb[2];
+            if (!place(seg.node0, x, ca) || !place(seg.node1, x, cb)) continue;
+            const int a = groupOf(seg.node0), b = groupOf(seg.node1);
+            if (a == b) continue;
+            const int p = face.AddPoint(ca[0], ca[1], a), q = face.AddPoint(cb[0], cb[1], b);
+            if (p != q) face.AddConstraint(p, q, !seg.isCut);
+        }
+    };
     const int nt = merged.triangles.Count();
+    // The faces cut many times are triangulated apart from one another on
+    // the workers (each alone decides its pieces); their pieces then go into
+    // the result in face order, as one after the other would give them. The
+    // few-times cut ones are done in the loop below: for them the hand-over
+    // would cost more than it saves.
+    struct FacePieces {
+        std::vector<int32_t> nodes, output;
+    };
+    std::vector<int32_t> pieceOf(size_t(nt), -1);
+    std::vector<FacePieces> pieces;
+    if (!BooleanDebugPictures) {
+        for (int x = 0; x < nt; ++x)
+            if (merged.TriangleLive(x) && segmentsByTriangle[size_t(x)].size() > size_t(kGridPoints)) {
+                pieceOf[size_t(x)] = int32_t(pieces.size());
+                pieces.emplace_back();
+            }
+        std::vector<int32_t> faces(pieces.size());
+        for (int x = 0; x < nt; ++x)
+            if (pieceOf[size_t(x)] >= 0) faces[size_t(pieceOf[size_t(x)])] = x;
+        ParallelForRange(0, int(faces.size()), [&](int k) {
+            FaceTriangulator face;
+            fill(face, faces[size_t(k)]);
+            face.Triangulate();
+            FacePieces& out = pieces[size_t(k)];
+            for (const FaceTriangulator::Point& p : face.points) out.nodes.push_back(p.node);
+            out.output = std::move(face.output);
+        });
+    }
+    std::vector<int32_t> pointNodes;
+    std::unordered_map<uint64_t, std::vector<int>> piecesByPair;
+    std::vector<int> allPieces;
     labels.clear();
     mergedEdgeHints.clear();
     for (int x = 0; x < nt; ++x) {
@@ -1041,33 +1123,36 @@ bool CsgWork::Retriangulate() {
             }
             continue;
         }
-        tri.Clear();
-        for (int s : segs) {
-            const CsgSegment& seg = segments[size_t(s)];
-            int64_t ca[2], cb[2];
-            if (!place(seg.node0, x, ca) || !place(seg.node1, x, cb)) continue;
-            const int a = groupOf(seg.node0), b = groupOf(seg.node1);
-            if (a == b) continue;
-            const int p = tri.AddPoint(ca[0], ca[1], a), q = tri.AddPoint(cb[0], cb[1], b);
-            if (p != q) tri.AddConstraint(p, q, !seg.isCut);
+        const int32_t piece = pieceOf[size_t(x)];
+        const std::vector<int32_t>* output;
+        if (piece < 0) {
+            fill(tri, x);
+            pointNodes.clear();
+            for (const FaceTriangulator::Point& p : tri.points) pointNodes.push_back(p.node);
         }
-        for (const FaceTriangulator::Point& p : tri.points) {
-            const CsgNode& n = nodes[size_t(p.node)];
+        const std::vector<int32_t>& faceNodes = piece < 0 ? pointNodes : pieces[size_t(piece)].nodes;
+        for (const int node : faceNodes) {
+            const CsgNode& n = nodes[size_t(node)];
             int source = 0;
             if (n.kind == 0 && n.vertex < result.vertices.Count()) {
                 source = result.vertices[n.vertex].sourceId;
                 if (source == -1) source = 0;
             }
-            result.AddVertex(n.position[0], n.position[1], n.position[2], p.node, source, 0, 0);
+            result.AddVertex(n.position[0], n.position[1], n.position[2], node, source, 0, 0);
         }
-        if (BooleanDebugPictures) {
-            DrawTriangulatorEdges(tri);
-            SaveDebugPicture(kDebugPictureBefore);
-        }
-        tri.Triangulate();
-        if (BooleanDebugPictures) {
-            DrawTriangulatorResult(tri);
-            SaveDebugPicture(kDebugPictureAfter);
+        if (piece < 0) {
+            if (BooleanDebugPictures) {
+                DrawTriangulatorEdges(tri);
+                SaveDebugPicture(kDebugPictureBefore);
+            }
+            tri.Triangulate();
+            if (BooleanDebugPictures) {
+                DrawTriangulatorResult(tri);
+                SaveDebugPicture(kDebugPictureAfter);
+            }
+            output = &tri.output;
+        } else {
+            output = &pieces[size_t(piece)].output;
         }
         auto failWithPicture = [&] {
             if (BooleanDebugPictures) {
@@ -1084,27 +1169,50 @@ bool CsgWork::Retriangulate() {
                     std::swap(sorted[k], sorted[k + 1]);
                     ++swaps;
                 }
-        if (tri.output.empty()) return false;
+        if (output->empty()) return false;
         const int first = result.triangles.Count();
         // The normal and the cut directions are taken on the grid, where the
         // pieces were cut, not from the unrounded positions.
         const cVec3 normal = GridNormal(x);
         const int tag = X.tag;
-        for (size_t i = 0; i + 2 < tri.output.size(); i += 3) {
-            int a = tri.output[i], b = tri.output[i + 1], c = tri.output[i + 2];
+        for (size_t i = 0; i + 2 < output->size(); i += 3) {
+            int a = (*output)[i], b = (*output)[i + 1], c = (*output)[i + 2];
             if (swaps & 1) std::swap(b, c);
             const int before = result.triangles.Count();
             const int added = result.AddTriangle(a, b, c, tag);
             if (result.triangles.Count() > before) result.triangles[added].normal = normal;
         }
         const int last = result.triangles.Count();
+        // Many pieces: they are looked up by the pairs of groups at their
+        // corners, each piece once under a pair, in piece order; few: all
+        // are looked at.
+        const bool indexed = last - first > kGridPoints;
+        piecesByPair.clear();
+        allPieces.clear();
+        for (int t = first; t < last && !indexed; ++t) allPieces.push_back(t);
+        for (int t = first; t < last && indexed; ++t) {
+            const int* c = result.triangles[t].corners;
+            const int g[3] = {groupOf(c[0]), groupOf(c[1]), groupOf(c[2])};
+            for (int k = 0; k < 3; ++k) {
+                const int u = g[k], v = g[(k + 1) % 3];
+                if (u == v) continue;
+                std::vector<int>& list = piecesByPair[SortedKey(u, v)];
+                if (list.empty() || list.back() != t) list.push_back(t);
+            }
+        }
         for (int s : segs) {
             const CsgSegment& seg = segments[size_t(s)];
             if (!seg.isCut) continue;
             const int n0 = groupOf(seg.node0), n1 = groupOf(seg.node1);
             if (n0 == n1) continue;
             int match[2] = {-1, -1}, third[2] = {-1, -1}, count = 0;
-            for (int t = first; t < last; ++t) {
+            const std::vector<int>* candidates = &allPieces;
+            if (indexed) {
+                const auto listed = piecesByPair.find(SortedKey(n0, n1));
+                if (listed == piecesByPair.end()) return failWithPicture();
+                candidates = &listed->second;
+            }
+            for (const int t : *candidates) {
                 const int* c = result.triangles[t].corners;
                 int g[3] = {groupOf(c[0]), groupOf(c[1]), groupOf(c[2])};
                 const bool has0 = g[0] == n0 || g[1] == n0 || g[2] == n0;

@@ -76,6 +76,8 @@ void FitExt::AddCommand(const char* name, void (FitExt::*function)()) {
 }
 
 QUIL_MEMBERS(FitExt)
+// Each pair is one row of four (caption, Start, End, Discard); the red pair
+// has its caption like the other three, so every row names its colour.
 QUIL_DELIMITER("4");
 QUIL_DELIMITER("Blue");
 AddCommand("{0x0xFF0000FF}{fc0xFFFFFFFF}Start", &FitExt::BeginMarker<1>);

@@ -98,6 +98,9 @@ void RestoreFrameRenderState() {
 }
 
 void VoxelFrameStep() {
+    // The surface cache does its work when a resample captures and paints
+    // back colours, not a few steps a frame; the pop-up menus of the room are
+    // made where they open.
     static bool firstCall = true;
     if (firstCall) {
         firstCall = false;

@@ -64,7 +64,7 @@ bool ResampleParams::OnMemberChanged(void*, void*, void*, void* d) {
 Enumerator* BitnessNames() {
     Enumerator* bitness = EnumeratorRegistry::GetOrCreate("BITNESS");
     if (bitness->OwnCount() == 0)
-        for (const char* k : {"#8-bit", "#16-bit", "#32-bit float"}) bitness->AddName(k);
+        for (const char* k : {"8_bit", "16_bit", "32_bit_float"}) bitness->AddName(k);
     return bitness;
 }
 

@@ -116,7 +116,7 @@ class ExportVoxParams : public BaseClass {
 public:
     int Bits = 1;
 };
-// Fills "BITNESS" with "#8-bit", "#16-bit", "#32-bit float" while it is empty.
+// Fills "BITNESS" with "8_bit", "16_bit", "32_bit_float" while it is empty.
 Enumerator* BitnessNames();
 
 // The question of the texture chooser ("AskDuplicateShader"): the shader is

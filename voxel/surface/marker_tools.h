@@ -69,6 +69,8 @@ public:
     bool HasVoxelTarget() override { return false; }
     bool IsBetaTool() override { return false; }
     bool SnapsMidPoints() override { return true; }
+    // The marker dab takes the tool's other plane offset.
+    bool IsAirbrushStroke() override { return true; }
     int EmulatedMode() override { return kMarkerDabMode; }
     // Leaving the tool in voxel mode clears the current volume's marker.
     void OnDeactivate() override;

@@ -17,6 +17,7 @@
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
 #include "paint/strokes/dab_faces.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/elements.h"
 #include "scene/model/face_loop.h"
@@ -668,9 +669,19 @@ TEST_F(ModelImport, DeletingFacesRenumbersEverything) {
     // Faces of "a" are the left column (0 and 1), of "b" the right (2 and 3).
     EXPECT_EQ(AppScene.Faces[2].Material, 1);
 
+    // The UV tool follows the scene: its faces of "b" are in UV set 1.
+    retopo::UV_map_Tool& uvTool = retopo::GlobalUVMapTool();
+    uvTool.MeshFromScene = true;
+    uvTool.Mesh.BuildFromPaintScene(AppScene, 1);
+
     // A material's delete command answered "Yes" deletes its faces.
     answers.answers = {1};
     AppScene.Materials[0]->DeleteElm();
+    // The only UV set left is 0, in the UV tool's mesh as well.
+    ASSERT_GT(uvTool.Mesh.Faces.Count(), 0);
+    for (const retopo::ClusteredFace& f : uvTool.Mesh.Faces) EXPECT_EQ(f.UVSet, 0);
+    for (const retopo::UVVertex& v : uvTool.Mesh.UVVerts) EXPECT_EQ(v.UVSet, 0);
+    uvTool.MeshFromScene = false;
     ASSERT_EQ(AppScene.Faces.Count(), 2);
     EXPECT_EQ(AppScene.Materials.Count(), 1);
     EXPECT_EQ(AppScene.UVSets.Count(), 1);

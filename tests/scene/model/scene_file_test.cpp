@@ -475,6 +475,10 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
     EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f);
     EXPECT_EQ(LogLines::Count("Unknown block found in Vrk file: DCBA!"), 1);
+    // Each chunk's line gives its offset from the first chunk after the
+    // header: 0, then 12 + 8 bytes on.
+    EXPECT_EQ(LogLines::Count("00000000 : ABCD : 12 bytes"), 1);
+    EXPECT_EQ(LogLines::Count("00000014 : MEAS : 8 bytes"), 1);
     // The load says what it lost: the cut chunk and what came after it.
     EXPECT_TRUE(LastSceneLoad().opened);
     ASSERT_EQ(LastSceneLoad().lost.size(), 1u);

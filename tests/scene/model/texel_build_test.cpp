@@ -13,6 +13,8 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/surface_frames.h"
+#include "comms/core/timer.h"
+#include "voxel/brush/stage_timer.h"
 
 namespace {
 
@@ -102,6 +104,26 @@ TEST_F(BuildFixture, RastersStayWithinWhatTheStoreHolds) {
     scene::MicroVertexGrid none;
     EXPECT_FALSE(none.Init(65535, 65535));
     EXPECT_FALSE(none.Build(scene, 0, true));
+}
+
+double BuildClock = 0;
+double BuildClockNow() { return BuildClock; }
+
+TEST_F(BuildFixture, BuildStartsTheStageTimerOfSlotFour) {
+    // Slot 4 started an hour before; the build starts it again, so a stage
+    // stopped 12.5 ms after the build reads 12.50, not an hour.
+    comms::SetTimeSource(BuildClockNow);
+    BuildClock = 1000.0;
+    voxel::StartStageTimer(4);
+    BuildClock = 4600.0;
+    Rect(10, 10, 13, 12);
+    EXPECT_TRUE(grid->Build(scene, 0, true));
+    BuildClock = 4600.0125;
+    voxel::StageLog().Free();
+    voxel::StopStageTimer("Store", 4);
+    EXPECT_STREQ(voxel::StageLog().text, "Store : 12.50\n");
+    voxel::StageLog().Free();
+    comms::SetTimeSource(nullptr);
 }
 
 struct LargeStore : BuildFixture {

@@ -868,6 +868,23 @@ TEST_F(LayerPanels, TheZoomKeysOverTheTextureEditorAreItsOwn) {
     ui::Input().MouseX = ui::Input().MouseY = 0;
 }
 
+// When dropping unused elements leaves the shown texture's index invalid,
+// an open texture editor is built again for the target it shows now.
+TEST_F(LayerPanels, DroppedElementsRebuildTheOpenTextureEditor) {
+    MakePerPixel();
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    ASSERT_NE(ui::TextureEditorPanel(), nullptr);
+    EXPECT_EQ(ui::TextureEditor().TexWidth, 256);
+    S().RenderTargets[0]->rtSizeX = 512;
+    S().PreviewImageIndex = 3;
+    S().RemoveUnusedElements();
+    EXPECT_EQ(S().PreviewImageIndex, 0);
+    ASSERT_NE(ui::TextureEditorPanel(), nullptr);
+    EXPECT_EQ(ui::TextureEditor().TexWidth, 512);
+    EXPECT_EQ(ui::TextureEditor().TexHeight, 256);
+}
+
 // A point pick waiting for the next press (an object a tool places) takes
 // the model point under the pointer when the press falls on the texture
 // editor's view; no stroke and no pan start.

@@ -30,6 +30,9 @@
 #include "voxel/cells/surface_measures.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/voxeliser.h"
+#include "paint/tools/length_units.h"
+#include "scene/model/paint_scene.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 
 namespace voxel {
@@ -475,6 +478,74 @@ TEST(QuadExport, MirroredQuadsReverseAndMaterialsShare) {
     // Relaxation: one quad's corners all move to its centre.
     RelaxQuads(b);
     EXPECT_FLOAT_EQ(b.vertices[0], 0.5f);
+}
+
+class QuadExportScene : public testing::VoxelScene {
+protected:
+    void TearDown() override {
+        paint::GeneralPen::MeasureScale = 1, paint::GeneralPen::SceneScale = 1;
+        scene::AppScene.ModelShift = comms::cVec3(0, 0, 0);
+        testing::VoxelScene::TearDown();
+    }
+};
+
+TEST_F(QuadExportScene, ABoxVolumeBecomesAClosedOutwardQuadBox) {
+    // Samples 2..5 on each axis inside, all others outside: a box of 4 x 4
+    // lattice steps whose surface lies half a step out, at 1.5 and 5.5.
+    VolumeObject* box = VoxLayerTree.AddChildVolume(comms::cMat4::TranslationXYZ(10, 0, 0), "Crate")->volume;
+    box->shaderParams.ShaderName.Set("Clay");
+    testing::PolygoniseCells(*box, 0, 0, 0, 0, 0, 0, [](int32_t x, int32_t y, int32_t z) {
+        const bool in = x >= 2 && x <= 5 && y >= 2 && y <= 5 && z >= 2 && z <= 5;
+        return uint16_t(in ? 65535 : 0);
+    });
+    // A second volume without any surface adds neither object nor material.
+    VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Empty")->volume->shaderParams.ShaderName.Set("Stone");
+    paint::GeneralPen::MeasureScale = 4, paint::GeneralPen::SceneScale = 2;
+    scene::AppScene.ModelShift = comms::cVec3(0, 0, -1);
+
+    comms::PolyMesh out;
+    ExportVolumesAsQuadMesh(out);
+    ASSERT_EQ(out.objects.count, 1);
+    EXPECT_STREQ(out.objects[0].Name.c_str(), "Crate");
+    ASSERT_EQ(out.materials.count, 1);
+    EXPECT_STREQ(out.materials[0].Name.c_str(), "Clay");
+    // One quad per crossing edge: 6 sides of 4 x 4; a closed quad box of
+    // them has 6 x 16 + 2 vertices.
+    ASSERT_EQ(out.positions.count, 98);
+    ASSERT_EQ(out.polygons.count, 96 * 5);
+    // Placed at x + 10, scaled by 4 / 2, shifted by -1 in z: the box's centre
+    // (3.5, 3.5, 3.5) lands at (27, 7, 6) and its sides 4 units from it.
+    const comms::cVec3 centre(27, 7, 6);
+    comms::cVec3 mean(0, 0, 0);
+    for (const comms::cVec3& p : out.positions) mean = mean + p * (1.0f / 98);
+    EXPECT_NEAR(mean.x, 27, 1e-3);
+    EXPECT_NEAR(mean.y, 7, 1e-3);
+    EXPECT_NEAR(mean.z, 6, 1e-3);
+    // The vertex at the middle of each flat side stays there through the
+    // relaxation and is projected onto the side's plane.
+    for (const comms::cVec3& side : {comms::cVec3(31, 7, 6), comms::cVec3(23, 7, 6), comms::cVec3(27, 11, 6),
+                                     comms::cVec3(27, 3, 6), comms::cVec3(27, 7, 10), comms::cVec3(27, 7, 2)}) {
+        float nearest = 1e9f;
+        for (const comms::cVec3& p : out.positions) nearest = std::min(nearest, (p - side).Length());
+        EXPECT_LT(nearest, 1e-3f) << side.x << " " << side.y << " " << side.z;
+    }
+    // Every quad: four corners of the one object and material, facing away
+    // from the centre.
+    int outward = 0;
+    for (int h = 0; h < out.polygons.count; h += 5) {
+        ASSERT_EQ(out.polygons[h].a, 4);
+        EXPECT_EQ(out.polygons[h].c, 0);
+        comms::cVec3 q[4];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(out.polygons[h + 1 + k].b, -1);
+            EXPECT_EQ(out.polygons[h + 1 + k].c, -1);
+            q[k] = out.positions[out.polygons[h + 1 + k].a];
+        }
+        const comms::cVec3 n = comms::cVec3::Cross(q[2] - q[0], q[3] - q[1]);
+        const comms::cVec3 mid = (q[0] + q[1] + q[2] + q[3]) * 0.25f - centre;
+        outward += n.x * mid.x + n.y * mid.y + n.z * mid.z > 0;
+    }
+    EXPECT_EQ(outward, 96);
 }
 
 // ---- stage timer and paths

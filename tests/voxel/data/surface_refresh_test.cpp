@@ -6,6 +6,7 @@
 #include "voxel/settings/render_params.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/render/surface_frame.h"
+#include "voxel/render/tool_frame.h"
 #include "voxel/core/volume.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
@@ -82,7 +83,7 @@ TEST_F(SurfaceRefresh, MovingThenResting_FullUntil300msThenIncremental) {
     EXPECT_TRUE(IncrementalFrame);
 
     // A changed drawing switch forces one full frame.
-    for (bool* toggle : {&WireframeView, &CastShadows}) {
+    for (bool* toggle : {&WireframeView, &CastShadows, &ModelPlacing.fixed}) {
         *toggle = !*toggle;
         EXPECT_TRUE(FullFrame(FakeNow + 16));
         *toggle = !*toggle;

@@ -250,6 +250,9 @@ TEST_F(MarkerTools, ToolsTakeTheirPlacesInTheModeLists) {
         if (auto* tool = dynamic_cast<MarkerToolBase*>(VoxelExtensionAt(i))) {
             EXPECT_EQ(tool->EmulatedMode(), 53);
             EXPECT_FALSE(tool->IsBetaTool());
+            EXPECT_FALSE(tool->HasVoxelTarget());
+            EXPECT_TRUE(tool->IsAirbrushStroke()) << tool->GetName();
+            EXPECT_TRUE(tool->SnapsMidPoints());
         }
 }
 

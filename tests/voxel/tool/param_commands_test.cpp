@@ -309,7 +309,9 @@ TEST(ParamRecords, DefaultsAndMemberNames) {
     EXPECT_EQ(x.Bits, 1);
     Enumerator* bitness = EnumeratorRegistry::GetOrCreate("BITNESS");
     ASSERT_EQ(bitness->GetCount(), 3);
-    EXPECT_STREQ(bitness->GetName(2), "#32-bit float");
+    EXPECT_STREQ(bitness->GetName(0), "8_bit");
+    EXPECT_STREQ(bitness->GetName(1), "16_bit");
+    EXPECT_STREQ(bitness->GetName(2), "32_bit_float");
 }
 
 }  // namespace
