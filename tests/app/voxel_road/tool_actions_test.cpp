@@ -120,7 +120,23 @@ struct Seen {
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
+    std::string buttonText;    // Action::Button: the label the panel's button shows
 };
+
+// The label a widget shows: its own text, else the first text of its
+// children.
+std::string ShownText(const ui::BaseWidget* w) {
+    if (!w) return {};
+    const uint32_t type = w->GetWidgetTypeId();
+    if ((type == ui::kTypeTextWidget || type == ui::kTypeFrameWidget) &&
+        !static_cast<const ui::TextWidget*>(w)->Text.empty())
+        return static_cast<const ui::TextWidget*>(w)->Text;
+    for (const ui::BaseWidget* c : w->Children) {
+        const std::string t = ShownText(c);
+        if (!t.empty()) return t;
+    }
+    return {};
+}
 
 // The layers of the volume tree.
 int LayerCount() {
@@ -277,6 +293,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 seen[i].message = MessageLine();
             });
         } else if (row.action == Action::Button) {
+            script->Do([&, i, row] { seen[i].buttonText = ShownText(Shown(row.button)); });
             road::ClickUntil(
                 *script, [row] { return Shown(row.button); }, [] { return true; }, [] { return true; });
         } else {
@@ -379,6 +396,13 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         if (r.menuBack) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_NE(hint.find(ui::GetLocalizedText(r.menuBack)), std::string::npos) << r.key << ": " << hint;
+        }
+        // A tool whose action is a button of its panel says so in its hint,
+        // with the label the button shows.
+        if (r.action == Action::Button) {
+            const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
+            EXPECT_FALSE(s.buttonText.empty()) << r.key;
+            EXPECT_NE(hint.find("\"" + s.buttonText + "\""), std::string::npos) << r.key << ": " << hint;
         }
         switch (r.expect) {
             case Expect::Shows:
