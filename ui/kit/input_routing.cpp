@@ -400,7 +400,9 @@ bool HandleWidgetInput(int number, uint32_t param) {
     }
     if (!LeftDown()) in.SwallowNextLeftUp = false;
     if (number == kEventLeftDown) {
-        in.ViewPress = true;
+        // Beside a modal box the view takes no press: the scene behind it
+        // must not change while the box asks.
+        in.ViewPress = FindModalTopWidget() == nullptr;
         in.LastPressTick = now;
     }
     if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
