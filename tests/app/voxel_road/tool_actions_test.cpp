@@ -75,8 +75,9 @@ enum class Action { Drag, Click, Loop, Enter, Button };
 // path; a change of the whole volume (it moves, turns, scales or is copied);
 // a change too fine to see on a smooth surface (the tool works on relief);
 // a new layer that lies on the volume (an instance: the picture stays as it
-// was); nothing at all.
-enum class Expect { Shows, Whole, Subtle, Layer, Nothing };
+// was); matter added round the whole volume (a primitive larger than the
+// sphere: its outline grows, its middle looks as it did); nothing at all.
+enum class Expect { Shows, Whole, Subtle, Layer, Outline, Nothing };
 
 struct Row {
     const char* key;  // the mode list's key of the tool
@@ -424,6 +425,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 EXPECT_EQ(s.layersAfter, s.layersBefore + 1) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
                 break;
+            case Expect::Outline:
+                EXPECT_GT(s.far, 0) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                break;
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
@@ -729,6 +734,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64, 0,
                                                "the applied array"},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
+                                           Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 0,
+                                               "the picture after Apply"},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
