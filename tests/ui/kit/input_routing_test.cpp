@@ -278,6 +278,7 @@ TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
     BaseWidget* modal = Make(host, "Modal", 100, 100, 50, 50);
     modal->Flags |= ui::kFlagModal;
+    ui::Dialog().DialogOpen = true;  // the box waits for its answer
     MoveTo(300, 300);
     LeftButton(true);
     Send(ui::kEventLeftDown);
@@ -286,6 +287,7 @@ TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     Send(ui::kEventLeftUp);
 
     modal->State &= uint8_t(~ui::kStateVisible);
+    ui::Dialog().DialogOpen = false;
     LeftButton(true);
     Send(ui::kEventLeftDown);
     EXPECT_TRUE(ui::Input().ViewPress);
