@@ -30,6 +30,29 @@ VoxelGizmoState VoxelGizmo;
 VoxelTransformState VoxelTransforms;
 
 namespace {
+// The undo file number of the step whose action left the mode, the mode it
+// began in and the mode it left.
+struct ModeLeftNote {
+    int number = -1, began = 0, left = 0;
+} ModeLeft;
+// One-shot: the mode the next step records instead of the current one.
+int ModeOfNextStep = -1;
+}  // namespace
+
+void NoteModeLeftByStep(int number, int began) { ModeLeft = {number, began, CurrentVoxMode}; }
+
+int ModeOfOppositeStep() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (ModeLeft.number < 0) return -1;
+    // Undone: the step lies at the cursor; redone: just below it.
+    if (store.undoing && store.cursor == ModeLeft.number) return ModeLeft.left;
+    if (store.redoing && store.cursor - 1 == ModeLeft.number) return ModeLeft.began;
+    return -1;
+}
+
+void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
+
+namespace {
 
 constexpr uint32_t kVol3 = MakeFourCC("VOL3");
 constexpr uint32_t kVolh = MakeFourCC("VOLH");
@@ -232,13 +255,15 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
         }
     const bool flagsOnly = VoxelUndoFlagsOnly;
     VoxelUndoFlagsOnly = false;
+    const int mode = ModeOfNextStep >= 0 ? ModeOfNextStep : CurrentVoxMode;
+    ModeOfNextStep = -1;
     s.WriteDWORD(int(kVol3));
     s.WriteDWORD(flagsOnly ? int(kVolh) : 0);
-    const int points = KeepsPointList(CurrentVoxMode) ? VoxelPointSnapshot.Count() : 0;
+    const int points = KeepsPointList(mode) ? VoxelPointSnapshot.Count() : 0;
     s.WriteDWORD(points);
     if (points) s.Write(VoxelPointSnapshot.begin(), points * int(sizeof(VoxelPointEntry)));
     VoxelPointSnapshot.NValues = 0;
-    s.WriteDWORD(CurrentVoxMode);
+    s.WriteDWORD(mode);
     scene::PaintScene* scene = scene::CurrentPaintScene;
     WriteFloat(s, scene ? scene->DisplayScale : 1.0f);
     if (scene) {
@@ -281,7 +306,9 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
     s.WriteDWORD(t.toolSwitch);
     // No free-form primitive is being placed.
     s.WriteDWORD(0);
-    tool.ModeCurves().Write(s);
+    // The curve set of the recorded mode first: the reader puts it back as
+    // that mode's set.
+    (mode == 39 ? tool.TextCurves : tool.Curves).Write(s);
     tool.TextCurves.Write(s);
 }
 
@@ -290,6 +317,7 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
     if (VoxelUndoSuspended || VolumeList.Count() == 0) return false;
     WaitForSurfaceJob();
     const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.undoing && !store.redoing) ModeLeft = {};
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
         VoxelStrokePending = false;
         if (VoxelExtension* e = StrokeExtension())

@@ -30,6 +30,20 @@ constexpr int kUndoCellListLimit = 18191;
 extern bool VoxelUndoSuspended;
 // One-shot: the next step is the flag-only form; the writer clears it.
 extern bool VoxelUndoFlagsOnly;
+// An action that ends by choosing another mode (the copies and the array
+// applied by Enter go on in the transform mode) notes its step's undo file
+// number and the mode it began in, once the mode it leaves is chosen:
+// undoing that step writes the step that redoes it with the mode the action
+// left, and redoing it the step that undoes it with the mode it began in, so
+// that undo and redo give the pictures before and after it. Any other step
+// written forgets the note.
+void NoteModeLeftByStep(int number, int began);
+// While the noted step is undone or redone: the mode the opposite step
+// records; else -1.
+int ModeOfOppositeStep();
+// One-shot: the mode the next step records in place of the current one (-1:
+// the current one).
+void RecordModeInNextStep(int mode);
 // A stroke was drawn since the last step: the writer lets the current
 // extension finish it first.
 extern bool VoxelStrokePending;

@@ -373,6 +373,7 @@ public:
             ~Flag() { VoxelUndoApplying = keep; }
         } applying;
         if (!CurrentVolumeAlt) return;
+        const int oppositeMode = ModeOfOppositeStep();
         StepReader r(in);
         MemoryBinStream tree;
         WriteLayerTreeText(VoxLayerTree, tree);
@@ -438,6 +439,10 @@ public:
             r.Skip(r.U32());
         }
         if (VolumeObject* v = FindVolume(currentId, currentName)) CurrentVolume = v;
+        // The transform modes' gizmo frame comes from the branch of the
+        // current volume: the mode was chosen above, before the tree and the
+        // volumes were back.
+        UpdateGizmoFrame();
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);
             tool.TextCurves.Read(in, false);
@@ -446,7 +451,9 @@ public:
 
         VoxelExtension* extension = CurrentVoxExtension;
         CurrentVoxExtension = nullptr;
+        RecordModeInNextStep(oppositeMode);
         WriteVoxelUndoStep(nullptr, &tree, 0, tails.empty() ? nullptr : &tails);
+        RecordModeInNextStep(-1);
         for (MemoryBinStream* s : tails) delete s;
         CurrentVoxExtension = extension;
         PruneVolumeList();

@@ -28,6 +28,7 @@
 #include "voxel/core/retopo_ties.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/render/tool_frame.h"
+#include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"
@@ -413,9 +414,12 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         if (mode == 32) BuildVolumeFromSketch(SketchPreSmoothSteps, SketchBevel ? SketchSoftness + 1 : 0.0f);
     }
     if (key == kEnter && ModifierFree() && mode == 23 && v) {
+        const int steps = scene::UndoStore().cursor, began = CurrentVoxMode;
         ApplyWrap(v);
+        const int applied = scene::UndoStore().cursor;
         AppliedByEnter = true;
         SelectMode(21, true);
+        if (applied > steps) NoteModeLeftByStep(applied - 1, began);
         return true;
     }
     if (mode == 38) {
@@ -456,9 +460,12 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     }
     if (mode == 24 && key == kEnter && !alt) {
         AppliedByEnter = true;
+        const int steps = scene::UndoStore().cursor, began = CurrentVoxMode;
         ApplyAxialCopies();
+        const int applied = scene::UndoStore().cursor;
         ResetGizmo();
         SelectMode(21, true);
+        if (applied > steps) NoteModeLeftByStep(applied - 1, began);
         return true;
     }
     if (mode == 16 && key == kEnter && ModifierFree()) {

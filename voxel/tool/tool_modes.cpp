@@ -36,7 +36,9 @@
 
 namespace voxel {
 
-uint8_t InvertActionByMode[4096] = {};
+// Carve takes matter away unless Ctrl is held (or its "invert" box is
+// cleared): its dab builds up where the flag is clear.
+uint8_t InvertActionByMode[4096] = {0, 0, 0, 0, 1};
 int LastVoxelMode = 0, LastSurfaceMode = 41;
 int MergeMode = 1;
 VolumeObject* CurrentVolumeAlt = nullptr;

@@ -97,9 +97,6 @@ struct Row {
     // action: the rasp leaves the cell beside its first dab drawn as it was
     // before the stroke (a seam), which the redo draws anew from the samples.
     int redoneSlack = 0;
-    // Set where Ctrl+Y is known not to give the picture after the action
-    // back yet: what is missing. The row still shows its redo in the log.
-    const char* redoMissing = nullptr;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -442,12 +439,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         // Redone: the picture after the action, as exactly as the undone one
         // gives the picture before.
         EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
-        if (r.redoMissing) {
-            std::fprintf(stderr, "%s: redo does not give back %s\n", r.key, r.redoMissing);
-        } else {
-            EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
-                << r.key << ": the redone picture differs from the one after the action";
-        }
+        EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
+            << r.key << ": the redone picture differs from the one after the action";
     }
 }
 
@@ -597,6 +590,23 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     EXPECT_LE(redoneDiffer, kDepthTiePixels) << "the redone chain differs from the end picture";
 }
 
+// The tools that act only when Enter is pressed (the key handler of the
+// voxel tool applies them) say so in their hints, so that a user who reads
+// the hint knows the second step.
+TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    auto* script = new Script;
+    script->maxSeconds = 60;
+    StartSculpting(*script);
+    EXPECT_EQ(Run("", script), 0);
+    for (const char* key :
+         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH"}) {
+        const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
+        EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
+    }
+}
+
 // The tool parameters panel shows while the tool has parameters and goes
 // while it has none, instead of staying as an empty frame.
 TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
@@ -729,10 +739,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
                                            Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
-                                           Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 0, 0,
-                                               "the applied copies"},
-                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64, 0,
-                                               "the applied array"},
+                                           Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
+                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 0,
                                                "the picture after Apply"},

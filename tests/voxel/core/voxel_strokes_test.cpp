@@ -6,6 +6,7 @@
 #include "voxel/core/volume.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/tool/voxel_dabs.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 namespace {
@@ -107,6 +108,42 @@ TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
     ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
     EXPECT_LT(At(24, 4, 4), kSurfaceLevel);
     EXPECT_LT(At(-224, 4, 4), kSurfaceLevel);
+}
+
+// Clay and Carve with neither Ctrl nor their "invert" box touched, as the
+// frame hands them their dabs, on a slab whose top lies at z = 16: Clay lays
+// matter on the top, Carve cuts into it.
+TEST_F(VoxelStrokes, ClayLaysOnAndCarveCutsIntoTheSurface) {
+    for (const int mode : {3, 4}) {
+        v->ClearAllCells();
+        v->CommitBackups(false);
+        for (int x = 1; x <= 5; ++x)
+            for (int y = -1; y <= 1; ++y)
+                for (int z = 0; z <= 1; ++z) v->GetCell(x, y, z, true)->uniform = 0xFFFF;
+        const uint16_t below = At(24, 4, 14), above = At(24, 4, 18);
+        ASSERT_GE(below, kSurfaceLevel);
+        ASSERT_LT(above, kSurfaceLevel);
+        StrokeDab dabs[2];
+        dabs[0].position.Set(20, 4, 16);
+        dabs[1].position.Set(28, 4, 16);
+        for (StrokeDab& d : dabs) d.normal.Set(0, 0, 1), d.radius = 4, d.strength = 1;
+        DabFrame f;
+        f.operation = mode;
+        f.strength = 1;
+        f.dabs = dabs;
+        f.dabCount = 2;
+        CurrentVoxMode = mode;
+        f.inverted = GetVoxelTool().IsActionInverted();
+        ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations())) << mode;
+        if (mode == 3) {
+            EXPECT_GE(At(24, 4, 18), kSurfaceLevel) << "Clay laid nothing on the surface";
+            EXPECT_GE(At(24, 4, 14), kSurfaceLevel) << "Clay took matter away";
+        } else {
+            EXPECT_LT(At(24, 4, 14), kSurfaceLevel) << "Carve did not cut into the surface";
+            EXPECT_LT(At(24, 4, 18), kSurfaceLevel) << "Carve laid matter on";
+        }
+    }
+    CurrentVoxMode = 0;
 }
 
 // Operation 20 runs the capsule dab between the previous dab and the hit

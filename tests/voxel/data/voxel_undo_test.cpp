@@ -353,5 +353,43 @@ TEST_F(VoxelUndoApply, FlagOnlyStepsAndTheTransposeMode) {
     CurrentVoxMode = 0;
 }
 
+// An action that ends in another mode (the copies applied, after which the
+// transform mode is current) is redone into that mode; a stroke after which
+// the user chose another tool is redone in its own mode, and undone into it.
+TEST_F(VoxelUndoApply, RedoGivesBackTheModeTheActionLeft) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    v->GetCell(0, 0, 0, true)->uniform = 0x9000;
+    CurrentVoxMode = 24;
+    v->GetCell(0, 0, 0, false, true)->uniform = 5;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    CurrentVoxMode = 21;
+    NoteModeLeftByStep(scene::UndoStore().cursor - 1, 24);
+    scene::UndoStep();
+    EXPECT_EQ(CurrentVoxMode, 24);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 0x9000);
+    scene::RedoStep();
+    EXPECT_EQ(CurrentVoxMode, 21);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    scene::UndoStep();
+    EXPECT_EQ(CurrentVoxMode, 24);
+    scene::RedoStep();
+    EXPECT_EQ(CurrentVoxMode, 21);
+
+    // A stroke in mode 24, then mode 21 chosen by the user.
+    v->GetCell(0, 0, 0, false, true)->uniform = 6;
+    CurrentVoxMode = 24;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    CurrentVoxMode = 21;
+    scene::UndoStep();
+    EXPECT_EQ(CurrentVoxMode, 24);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    scene::RedoStep();
+    EXPECT_EQ(CurrentVoxMode, 24);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 6);
+    CurrentVoxMode = 0;
+}
+
 }  // namespace
 }  // namespace voxel
