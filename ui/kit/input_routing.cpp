@@ -1,5 +1,7 @@
 #include "ui/kit/input_routing.h"
 
+#include "ui/kit/modal_dialog.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -400,7 +402,12 @@ bool HandleWidgetInput(int number, uint32_t param) {
     }
     if (!LeftDown()) in.SwallowNextLeftUp = false;
     if (number == kEventLeftDown) {
-        in.ViewPress = true;
+        // Beside a dialog box that asks the view takes no press: the scene
+        // behind it must not change while the box waits for its answer. (A
+        // box already closed, which lingers marked dead until the next
+        // sweep, asks nothing.)
+        const BaseWidget* modal = Dialog().DialogOpen ? FindModalTopWidget() : nullptr;
+        in.ViewPress = !modal || modal->Dead;
         in.LastPressTick = now;
     }
     if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;

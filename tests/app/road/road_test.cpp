@@ -843,6 +843,70 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     x.Stop();
 }
 
+// The import question's hint box: the pointer rests on an option of the
+// dialog until its hint shows beside the dialog, then leaves the dialog; the
+// box goes, and the screen around the dialog is as it was before the hover.
+TEST_F(MainRoadByHand, AnImportOptionsHintGoesWhenThePointerLeavesTheDialog) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << testing_support::PlateObj(16);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        return road::ReadText(user + "/Log.txt").find("Loaded mesh file") != std::string::npos;
+    }));
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400;
+    }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+
+    // The question in the middle of the view: its box is where the pixels
+    // are neutral grey (the view's background is blue-grey), found from the
+    // middle outwards, once two looks a second apart show the same screen.
+    road::XShot rest, seen;
+    int box[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    const auto same = [](const road::XShot& a, const road::XShot& b, const int* skip) {
+        int n = 0;
+        for (int y = 90; y < a.height - 40; y += 3)
+            for (int x0 = 40; x0 < a.width - 40; x0 += 3) {
+                if (skip && x0 >= skip[0] - 6 && x0 <= skip[2] + 6 && y >= skip[1] - 6 && y <= skip[3] + 6) continue;
+                if (Shot::Distance(a.At(x0, y), b.At(x0, y)) > 12) ++n;
+            }
+        return n;
+    };
+    ASSERT_TRUE(road::XSession::WaitFor(30000, [&] {
+        if (!x.Shot(rest)) return false;
+        road::Pause(1000);
+        if (!x.Shot(seen) || same(rest, seen, nullptr) != 0) return false;
+        box[0] = box[2] = cx, box[1] = box[3] = cy;
+        while (box[0] > g[0] && !road::IsBackground(rest.At(box[0] - 1, cy))) --box[0];
+        while (box[2] < g[0] + g[2] - 1 && !road::IsBackground(rest.At(box[2] + 1, cy))) ++box[2];
+        while (box[1] > g[1] && !road::IsBackground(rest.At(cx, box[1] - 1))) --box[1];
+        while (box[3] < g[1] + g[3] - 1 && !road::IsBackground(rest.At(cx, box[3] + 1))) ++box[3];
+        return box[2] - box[0] > 200 && box[3] - box[1] > 150;
+    })) << "no question box in the middle of the view";
+
+    // The options' labels run down the dialog's left side: the pointer rests
+    // on one after the other until a hint box shows outside the dialog.
+    bool shown = false;
+    for (int y = box[1] + 40; y < box[3] - 40 && !shown; y += 18) {
+        x.MoveTo(box[0] + 60, y);
+        shown = road::XSession::WaitFor(2500, [&] { return x.Shot(seen) && same(rest, seen, box) > 40; });
+    }
+    ASSERT_TRUE(shown) << "no option's hint showed";
+
+    // The pointer leaves the dialog as a hand does, in a few steps, and rests
+    // in the view.
+    for (int s = 1; s <= 8; ++s) x.MoveTo(box[0] + 60 + (awayX - box[0] - 60) * s / 8, cy + (awayY - cy) * s / 8);
+    int left = -1;
+    EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(seen) && (left = same(rest, seen, box)) == 0; }))
+        << left << " pixels round the dialog still differ from the screen before the hover";
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+}
+
 // The start of a road on the model named on the command line: once it is
 // loaded, the unlit colour view (key 2), and the middle of the view read into
 // centre when the step runs.

@@ -272,6 +272,27 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
     EXPECT_EQ(plainEvents, 1);
 }
 
+// A press beside a modal box is no press of the view (a tool would act on
+// the scene behind the box); with the box gone the same press is.
+TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
+    BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
+    BaseWidget* modal = Make(host, "Modal", 100, 100, 50, 50);
+    modal->Flags |= ui::kFlagModal;
+    ui::Dialog().DialogOpen = true;  // the box waits for its answer
+    MoveTo(300, 300);
+    LeftButton(true);
+    Send(ui::kEventLeftDown);
+    EXPECT_FALSE(ui::Input().ViewPress);
+    LeftButton(false);
+    Send(ui::kEventLeftUp);
+
+    modal->State &= uint8_t(~ui::kStateVisible);
+    ui::Dialog().DialogOpen = false;
+    LeftButton(true);
+    Send(ui::kEventLeftDown);
+    EXPECT_TRUE(ui::Input().ViewPress);
+}
+
 // The hint of an item of an open menu (a widget in the pop-up layer, however
 // deep) goes to the strip; a tooltip beside the item would cover the menu.
 TEST_F(InputRouting, HintsInThePopupLayerGoToTheStrip) {
