@@ -4,6 +4,7 @@
 
 #include "paint/strokes/stroke_state.h"
 #include "voxel/core/volume.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
@@ -193,10 +194,10 @@ TEST_F(VoxelStrokes, CopyStrokeTakesTheMatterOfTheOtherShownVolumes) {
     f.inverted = true;
     f.prevPoint.Set(20, 4, 4);
     f.hitPoint.Set(20, 4, 4);
-    f.prevRadius = f.radius = 2;
+    f.prevRadius = f.radius = 4;
     ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
     EXPECT_GE(At(20, 4, 4), kSurfaceLevel);
-    EXPECT_LT(At(20, 8, 4), kSurfaceLevel);
+    EXPECT_LT(At(20, 10, 4), kSurfaceLevel);
     EXPECT_EQ(v->visible, 1);
     VisibleInstances.Free();
 }
