@@ -8,6 +8,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/render/layer_visibility.h"
+#include "voxel/core/brush_callbacks.h"
 #include "voxel/core/scene_probes.h"
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/core/volume.h"
@@ -21,6 +22,7 @@ ClusterDabInput ClusterDabStore;
 CapsuleDabField CapsuleDabValues;
 bool CapsuleDabSubtract = false;
 CapsuleDabInput CapsuleDabStore;
+CopyTubeDabInput CopyTubeDabStore;
 TwoPointVolumeOpInput TwoPointVolumeOpStore;
 
 namespace {
@@ -125,6 +127,39 @@ void VolumeObject::CapsuleDab(const cVec3& p0, const cVec3& p1, float r0, float 
     } else {
         ApplyDabCpu(CapsuleDabPlainField, p0, box, 0, false, false, false);
     }
+}
+
+void VolumeObject::CopyTubeDab(const cVec3& p0, const cVec3& p1, float r0, float r1, bool empty) {
+    if (!Finite(p0, p1, r0, r1)) return;
+    const DabBox box = PublishCapsule(*this, p0, p1, r0, r1);
+    DragCopyParams& k = DragCopy;
+    k.source = this;
+    k.fromBackup = true;
+    k.invert = false;
+    k.a = p0;
+    k.axis = CapsuleDabValues.axis;
+    k.length = CapsuleDabValues.length > 0 ? CapsuleDabValues.length : 1e-20f;
+    k.rA = r0;
+    k.dr = r1 - r0;
+    k.ramp = CapsuleDabValues.falloff;
+    k.penShapeKind = 0;
+    GetPenFrame(k.penSide, k.penAxis, k.penUp, true);
+    k.penDirection = k.penAxis;
+    VolumeVectorToWorld(k.penDirection);
+    k.penDirection.Normalize();
+    ApplyDabCpu(empty ? CopyTubeEmptyValue : CopyTubeSolidValue, p0, box, 0, false, false, false);
+}
+
+void CopyTubeDabCopy(const cMat4& copy) {
+    const CopyTubeDabInput& s = CopyTubeDabStore;
+    if (!s.volume) return;
+    const cVec3 p0 = WorldPointInCopy(copy, *s.volume, s.p0), p1 = WorldPointInCopy(copy, *s.volume, s.p1);
+    s.volume->CopyTubeDab(p0, p1, s.r0, s.r1, s.empty);
+}
+
+void CopyTubeDabAllCopies(VolumeObject& target, const cVec3& p0, const cVec3& p1, float r0, float r1, bool empty) {
+    CopyTubeDabStore = CopyTubeDabInput{p0, p1, r0, r1, empty, &target};
+    ApplyWithVolumeSymmetry(CopyTubeDabCopy, &target);
 }
 
 void TwoPointVolumeOpCopy(const cMat4& copy) {

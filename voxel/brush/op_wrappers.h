@@ -50,6 +50,19 @@ void CapsuleDabCopy(const comms::cMat4& copy);
 void CapsuleDabAllCopies(VolumeObject& target, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
                          bool subtract);
 
+// The copy tube between two world points at every symmetry copy of the
+// target volume (the copy tool's stroke).
+struct CopyTubeDabInput {
+    comms::cVec3 p0{0, 0, 0}, p1{0, 0, 0};
+    float r0 = 0, r1 = 0;
+    bool empty = false;
+    VolumeObject* volume = nullptr;
+};
+extern CopyTubeDabInput CopyTubeDabStore;
+void CopyTubeDabCopy(const comms::cMat4& copy);
+void CopyTubeDabAllCopies(VolumeObject& target, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
+                          bool empty);
+
 // The hidden-space brush between a volume and its hidden space at every
 // symmetry copy of the volume: the matter inside the capsule between two
 // world points moves from one volume into the other (forward: into hiding).

@@ -714,6 +714,10 @@ public:
     // plain capsule united, or with CapsuleDabSubtract what the other shown
     // volumes hold inside it taken away.
     void CapsuleDab(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
+    // The copy tube between two points with two radii (volume space): what
+    // the other shown volumes hold inside it united into this one; with
+    // empty, the space they leave empty there instead.
+    void CopyTubeDab(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1, bool empty);
     // MarkCellsInSphere at every symmetry copy of the point (world space;
     // the radius in volume units).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);

@@ -148,7 +148,7 @@ void DabOperations::ApplyAtPointSymmetric(VolumeObject& v, const cVec3& p, float
 
 void DabOperations::ApplyPressureStroke(VolumeObject& v, const cVec3& p0, const cVec3& p1, float r0, float r1,
                                         bool inverted) {
-    CapsuleDabAllCopies(v, ToWorld(v, p0), ToWorld(v, p1), r0, r1, inverted);
+    CopyTubeDabAllCopies(v, ToWorld(v, p0), ToWorld(v, p1), r0, r1, inverted);
 }
 
 void DabOperations::ApplySurfaceStroke(VolumeObject& v, const cVec3& p, float radius, float /*unused*/,

@@ -4,6 +4,7 @@
 
 #include "paint/strokes/stroke_state.h"
 #include "voxel/core/volume.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
@@ -146,10 +147,29 @@ TEST_F(VoxelStrokes, ClayLaysOnAndCarveCutsIntoTheSurface) {
     CurrentVoxMode = 0;
 }
 
-// Operation 20 runs the capsule dab between the previous dab and the hit
-// point: a plain capsule of the two radii united, at every copy; inverted it
-// takes away only what other shown volumes hold there (none here).
-TEST_F(VoxelStrokes, CapsuleStrokeUnitesTheCapsule) {
+// Operation 20, the copy tool: inside the tube between the previous dab and
+// the hit point it copies what another shown volume holds there into the
+// volume, at every copy; the volume itself is left out of what is read.
+// Inverted it copies the space the others leave empty instead.
+TEST_F(VoxelStrokes, CopyStrokeTakesTheMatterOfTheOtherShownVolumes) {
+    // The source: a ball round world (128, 4, 4), at lattice (28, 4, 4) of
+    // the volume stroked, which already holds a block at lattice x 40..48
+    // that the copy must keep.
+    VolumeObject* source = NewVolume();
+    testing::FillCells(*source, 14, 17, -1, 1, -1, 1, testing::Ball(128, 4, 4, 6));
+    const float sourceCentre = source->SampleTrilinear(128, 4, 4, false);
+    VoxelCell* block = v->GetCell(5, 0, 0, true);
+    block->uniform = 65535;
+    block->flags = kCellInside;
+    for (VolumeObject* shown : {source, v}) {
+        VolumeInstance e;
+        e.volume = shown;
+        e.transform = shown->volumeToWorld;
+        e.inverse = shown->worldToVolume;
+        VisibleInstances.Add(e);
+    }
+    CurrentVolume = v;
+
     DabFrame f;
     f.operation = 20;
     f.prevPoint.Set(20, 4, 4);
@@ -162,16 +182,24 @@ TEST_F(VoxelStrokes, CapsuleStrokeUnitesTheCapsule) {
         int x, y, z;
         bool inside;
     } probes[] = {
-        {20, 6, 4, true}, {20, 8, 4, false}, {36, 8, 4, true}, {36, 11, 4, false},
-        {42, 4, 4, false}, {-236, 8, 4, true}, {-220, 8, 4, false},
+        {28, 4, 4, true},   {28, 7, 4, true},  {20, 4, 4, false}, {36, 4, 4, false}, {28, 12, 4, false},
+        {-228, 4, 4, true}, {-220, 4, 4, false}, {44, 4, 4, true},
     };
-    for (const auto& p : probes) EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
+    for (const auto& p : probes)
+        EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
     EXPECT_EQ(v->visible, 1);
+    EXPECT_EQ(source->SampleTrilinear(128, 4, 4, false), sourceCentre);
+    EXPECT_LT(source->SampleTrilinear(120, 4, 4, false), kSurfaceLevel);
 
     f.inverted = true;
+    f.prevPoint.Set(20, 4, 4);
+    f.hitPoint.Set(20, 4, 4);
+    f.prevRadius = f.radius = 4;
     ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
-    EXPECT_GE(At(28, 4, 4), kSurfaceLevel);
+    EXPECT_GE(At(20, 4, 4), kSurfaceLevel);
+    EXPECT_LT(At(20, 10, 4), kSurfaceLevel);
     EXPECT_EQ(v->visible, 1);
+    VisibleInstances.Free();
 }
 
 // Operation 18 moves the matter inside the capsule into the volume's hidden
