@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "app/input/input_queries.h"
+#include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
@@ -298,7 +299,13 @@ TEST_F(CurveView, ARadiusDragScalesTheCurrentPointByEPer80Pixels) {
     EXPECT_EQ(set.curves[0]->dirty, 1);
     set.DragUpdate();  // no further motion: unchanged
     EXPECT_NEAR(set.points[a].radius[0], std::exp(1.0f), 1e-3f);
+    // Released while the program draws a stroke of its own: the drag goes
+    // on until that stroke is over.
     app::SetHeldRightButton(false);
+    app::Frame().syntheticStroke = true;
+    set.DragUpdate();
+    app::Frame().syntheticStroke = false;
+    EXPECT_EQ(set.radiusDragActive, 1);
     set.DragUpdate();
     EXPECT_EQ(set.radiusDragActive, 0);
 }
