@@ -355,12 +355,7 @@ protected:
         ToolTest::SetUp();
         paint::ResetStrokeState();
         s.Clear(false);
-        scene_testing::BuildPatchedGrid(s, 4, 4, 4);
-        s.DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        s.Layers.Add(layer);
-        s.RebuildLayerIndex();
+        scene_testing::BuildPatchedGridWithLayer(s, 4, 4, 4);
         s.SubObjects.Add(new scene::OneSubObject());
         s.Materials.Add(new scene::OneMaterial());
         s.SubObjects[0]->Visible = false;
