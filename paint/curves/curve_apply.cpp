@@ -581,6 +581,10 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
     TexelTarget& t = texel.t;
     t.Face = -1;
     bool anyCell = false;
+    // Each vertex is painted as seen from the band's own side: the pen faces
+    // against the curve's direction there. The camera's view comes back after
+    // the volume, for the model's faces painted next.
+    const cVec3 viewDir = Stroke.ViewDir;
     for (const NearCell& nc : cells) {
         voxel::VoxelCell* cell = volume.GetCell(nc.x, nc.y, nc.z, false, true, false);
         if (!cell || !cell->mesh) continue;
@@ -633,6 +637,7 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
                     pen.DeepDegree = depth;
                     scene::StrokePlaneNormal = normal;
                     CurvePlanePoint = P - b.offset * (1.0f / SideSign);
+                    Stroke.ViewDir = -b.at.normal;
                     op(1.0f, &t, W, W);
                 }
             }
@@ -649,6 +654,7 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
         anyCell = true;
     }
     pen.DeepDegree = d0;
+    Stroke.ViewDir = viewDir;
     return anyCell;
 }
 

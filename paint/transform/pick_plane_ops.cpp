@@ -291,27 +291,63 @@ void PickTool::DoDab(float x, float y, float width, float height) {
 
 // ---- the pick commands
 
+// Every sub-object, material and face patch counts as shown while the
+// colour command picks; all come back as they were.
+struct AllShown {
+    scene::PaintScene& s;
+    std::vector<uint8_t> faces, materials, subObjects;
+    template <class List>
+    static void Show(List& list, std::vector<uint8_t>& kept) {
+        for (int i = 0; i < list.Count(); ++i) {
+            kept.push_back(list[i] && list[i]->Visible);
+            if (list[i]) list[i]->Visible = true;
+        }
+    }
+    template <class List>
+    static void PutBack(List& list, const std::vector<uint8_t>& kept) {
+        for (int i = 0; i < list.Count() && size_t(i) < kept.size(); ++i)
+            if (list[i]) list[i]->Visible = kept[size_t(i)] != 0;
+    }
+    explicit AllShown(scene::PaintScene& scene) : s(scene) {
+        Show(s.SubObjects, subObjects);
+        Show(s.Materials, materials);
+        for (int i = 0; i < s.Faces.NValues; ++i) faces.push_back(s.Faces[i].Visible), s.Faces[i].Visible = 1;
+    }
+    ~AllShown() {
+        PutBack(s.SubObjects, subObjects);
+        PutBack(s.Materials, materials);
+        for (int i = 0; i < s.Faces.NValues && size_t(i) < faces.size(); ++i) s.Faces[i].Visible = faces[size_t(i)];
+    }
+};
+
 void PickColorCommand() {
     scene::PaintScene& s = scene::AppScene;
     const app::FrameState& f = app::Frame();
-    const bool anyButton = f.buttons[0] || f.buttons[1];
-    BasicTool* active = GetActiveTool();
-    if (!anyButton && active == &GetPickTool()) return;  // the tool picks by itself
-    // Every face counts as shown for the pass.
-    std::vector<uint8_t> shown(size_t(std::max(0, s.Faces.NValues)));
-    for (int i = 0; i < s.Faces.NValues; ++i) shown[size_t(i)] = s.Faces[i].Visible, s.Faces[i].Visible = 1;
-    ResetPickSums();
-    {
-        Keep<bool> multi(ui::opt::UseMultiCore, false);
-        DabAtPointer dab;
-        RunModificator(PickColorSample, false, false);
-    }
-    for (int i = 0; i < s.Faces.NValues; ++i) s.Faces[i].Visible = shown[size_t(i)];
     float relief = 0;
+    {
+        const AllShown shown(s);
+        // The surface under the pointer as the active tool sees it with
+        // everything shown.
+        BasicTool* active = GetActiveTool();
+        float pointer[2] = {0, 0};
+        app::GetCursorPos2D(pointer);
+        active->PickAt(pointer[0], pointer[1]);
+        if (!(f.buttons[0] || f.buttons[1]) && active == &GetPickTool()) return;  // the tool picks by itself
+        ResetPickSums();
+        {
+            Keep<bool> multi(ui::opt::UseMultiCore, false);
+            DabAtPointer dab;
+            RunModificator(PickColorSample, false, false);
+        }
+    }
     if (!FinishColourPick(&relief)) return;
     const PickSums& p = PickAccumulators();
     if (ui::opt::EnableChannels[3]) ui::opt::GeneralPen.SpecularDegree = p.colour[3];
     TakePickedColour(f.buttons[1] ? 1 : 0);
+    // The pen keeps no colour operation of its own (the colour tool's
+    // operation belongs to that tool), so a left-button pick always serves
+    // the plain pen: it takes the picked specular.
+    if (f.buttons[0]) ui::opt::GeneralPen.SpecularDegree = p.colour[3];
     TakePickedDepth(relief);
 }
 

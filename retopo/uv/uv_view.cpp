@@ -92,7 +92,9 @@ void ZoomUVView(float dx, float dy) {
 
 void PanUVView(float dx, float dy) {
     // The layout follows the pointer: a UV point moves by the drag's pixels
-    // (y downwards) on the view's own scales.
+    // on the view's own scales. The navigation hands window pixels with y
+    // downwards and the view draws v downwards too, so v takes -dy as u
+    // takes -dx.
     const float su = UVViewScale[0] != 0 ? UVViewScale[0] : 1.0f, sv = UVViewScale[1] != 0 ? UVViewScale[1] : 1.0f;
     const float z = UVViewZoom != 0 ? UVViewZoom : 1.0f;
     const float ou = -dx / (su * z), ov = -dy / (sv * z);

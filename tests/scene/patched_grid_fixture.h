@@ -8,6 +8,7 @@
 
 #include "app/services/threader.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "scene/model/layer_info.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace scene_testing {
@@ -45,6 +46,15 @@ inline void BuildPatchedGrid(scene::PaintScene& s, int n, int w, int h) {
     BuildPatchedGrid(s, n, w, h, [](float, float) { return 0.0f; });
 }
 
+// The patched grid shown at scale 1 with one paint layer, id 0.
+inline void BuildPatchedGridWithLayer(scene::PaintScene& s, int n, int w, int h) {
+    BuildPatchedGrid(s, n, w, h);
+    s.DisplayScale = 1;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = 0;
+    s.Layers.Add(layer);
+    s.RebuildLayerIndex();
+}
 // Runs a per-face job over every face of s on `workers` workers (face k on
 // worker k mod workers), with s as the scene being processed.
 struct FaceJobRunner : app::Threader {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/input/input_queries.h"
+#include "app/startup/app_main.h"
 #include "comms/render/render.h"
 #include "comms/widgets/picking.h"
 #include "comms/widgets/viewer.h"
@@ -195,7 +196,8 @@ bool CurveSet::PickSegment(float x, float y, int& farEnd, int& nearEnd) const {
 void CurveSet::DragUpdate() {
     if (!ValidPoint(*this, currentPoint)) currentPoint = -1;
     if (!radiusDragActive) return;
-    if (!app::IsKeyPressed(2)) {
+    // A stroke the program draws itself holds no buttons: the drag outlives it.
+    if (!app::IsKeyPressed(2) && !app::Frame().syntheticStroke) {
         radiusDragActive = 0;
         return;
     }

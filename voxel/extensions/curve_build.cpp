@@ -294,6 +294,9 @@ void SplineCurve::BuildMesh(CurveSet& set) {
 
     delete renderMesh;
     renderMesh = nullptr;
+    // The stroke modes' curves take the same previews as every other curve:
+    // the program's preview builders are the smooth one and the flat,
+    // decimating one, and either gives these small tube meshes at once.
     if (mesh && mesh->polygons.count) renderMesh = profileMesh ? BuildPreviewMeshLarge(*mesh) : BuildPreviewMesh(*mesh);
 }
 

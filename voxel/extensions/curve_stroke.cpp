@@ -169,6 +169,7 @@ void CurveSet::MergeIntoVolume(VolumeObject& volume, bool subtract) {
         if (!curve->mesh || !curve->mesh->polygons.count) continue;
         volume.MergeMesh(*curve->mesh, comms::cMat4::Identity, subtract ? 1 : 0, false, false, 2, -1);
     }
+    // No mark of a finished merge is raised: nothing in the tool waits on one.
     UpdateSceneBoxFromVolume(&volume);
 }
 
@@ -252,6 +253,8 @@ int SplineCurve::StrokeBrush(CurveSet& set, VolumeObject& volume, float spacing,
 
     int dabs = 0;
     float threshold = 0, running = 0;
+    cVec3 lastDab(0, 0, 0);
+    bool firstDab = true;
     prev = spline.PointAt(0);
     for (int w = 1; w <= F; ++w) {
         const float t1 = float(w) / float(F), t0 = float(w - 1) / float(F);
@@ -275,6 +278,20 @@ int SplineCurve::StrokeBrush(CurveSet& set, VolumeObject& volume, float spacing,
         const cVec3 onSurface = scene::AppScene.RayCast(position, -up, &face);
         if (Finite(onSurface)) position = onSurface;
         paint::BrushRadius = R * radiusFactor;
+        // The dab as a stroke of full pressure would leave it: down onto the
+        // surface, coming from the last dab along the curve. The dab reads
+        // its frame and pressure straight from this state; the voxel tool
+        // keeps no stroke history of its own to step or trim.
+        paint::StrokeState& st = paint::Stroke;
+        st.PenNormal = st.DabNormal = st.PrevPenNormal = -up;
+        st.PrevPoint = firstDab ? position : lastDab;
+        st.CurPoint = position;
+        cVec3 tangent = spline.segments.count ? spline.TangentAt(spline.Locate(t1)) : cVec3(0, 0, 0);
+        if (tangent.Normalize() > 0 && Finite(tangent)) st.Direction = tangent;
+        st.Radius = st.PrevRadius = R * radiusFactor;
+        paint::PenPressure = st.PrevPressure = 1;
+        lastDab = position;
+        firstDab = false;
         cVec3 at = position;
         volume.WorldToVolume(at);
         float r = R * radiusFactor;

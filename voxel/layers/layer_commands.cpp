@@ -250,6 +250,9 @@ bool ExtractMeshAtDensity(VolumeObject* volume, int kind, float target, comms::P
     });
     float factor = 1.0f;
     if (target > 0 && double(triangles) >= double(target)) factor = float(std::sqrt(double(triangles) / target));
+    // No preview of the voxel engine needs holding off here: the temporary
+    // volume below is never drawn (it is gone before the next frame), and the
+    // engine keeps no preview switch of its own to clear.
     const comms::cMat4 m = comms::cMat4::UniformScaling(factor) * volume->volumeToWorld;
     AddVolume(m, "TempVolumetricSpace2897643");
     VolumeObject* temp = VolumeList[VolumeList.Count() - 1];

@@ -9,6 +9,7 @@
 #include "paint/layers/layers.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
 #include "paint/curves/curve_tools.h"
 #include "scene/file/undo_store.h"
@@ -132,6 +133,32 @@ TEST_F(CurveOnVolumes, AStripPenScalesTheDistanceAlongTheBand) {
     ASSERT_EQ(g_calls.size(), 14u);
     for (const VertexCall& c : g_calls)
         EXPECT_NEAR(c.along, c.mesh->vertices[c.vertex].position[0] / 2, 1e-3f) << c.vertex;
+}
+
+// The paint callbacks cull against the pen's facing: on a volume each vertex
+// is seen against the curve's direction (here straight up, so looking down),
+// whatever the camera; the camera's view is back for the model's faces after.
+TEST_F(CurveOnVolumes, TheVerticesAreSeenAgainstTheCurveDirection) {
+    VoxTreeBranch* branch = StripVolume();
+    Curve(1);
+    static std::vector<cVec3> seen;
+    seen.clear();
+    const cVec3 camera(0.6f, -0.8f, 0);
+    paint::Stroke.ViewDir = camera;
+    tool.ApplyToVolumeSurface(branch, branch->volume->volumeToWorld, [](float a, void* r, float b, float c) {
+        seen.push_back(paint::Stroke.ViewDir);
+        return RecordRed(a, r, b, c);
+    });
+    ASSERT_EQ(seen.size(), 14u);
+    for (const cVec3& d : seen) {
+        EXPECT_NEAR(d.x, 0, 1e-5f);
+        EXPECT_NEAR(d.y, 0, 1e-5f);
+        EXPECT_NEAR(d.z, -1, 1e-5f);
+    }
+    EXPECT_EQ(paint::Stroke.ViewDir.x, camera.x);
+    EXPECT_EQ(paint::Stroke.ViewDir.y, camera.y);
+    EXPECT_EQ(paint::Stroke.ViewDir.z, camera.z);
+    paint::Stroke.ViewDir = cVec3(0, 0, 0);
 }
 
 TEST_F(CurveOnVolumes, ZeroWidthAndFarCurvesLeaveTheVolume) {

@@ -59,12 +59,7 @@ protected:
         paint::DabFaceSet.ClearLists();
         g_calls.clear();
         g_result = 1.0f;
-        scene_testing::BuildPatchedGrid(s, 4, 4, 4);
-        s.DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        s.Layers.Add(layer);
-        s.RebuildLayerIndex();
+        scene_testing::BuildPatchedGridWithLayer(s, 4, 4, 4);
         paint::Stroke.Scene = &s;
         paint::Stroke.ViewDir = cVec3(0, 0, -1);
         paint::Stroke.ViewUp = cVec3(0, 1, 0);

@@ -317,3 +317,97 @@ TEST(Plane, ModesMoveBumpsAndDentsTowardsThePlane) {
 }
 
 }  // namespace
+
+// ---- the colour pick command over a model
+
+#include "app/input/input_queries.h"
+#include "app/startup/app_main.h"
+#include "paint/strokes/dab_faces.h"
+#include "scene/model/elements.h"
+#include "tests/paint/fake_tool.h"
+#include "tests/scene/patched_grid_fixture.h"
+
+namespace {
+
+// A tool that notes what its surface-hit update saw of the model's hidden
+// sub-object and material.
+struct PickWatcher : paint_testing::FakeTool {
+    int picks = 0;
+    bool objectShown = false, materialShown = false;
+    void PickAt(float, float) override {
+        const scene::PaintScene& s = scene::AppScene;
+        ++picks;
+        objectShown = s.SubObjects[0]->Visible;
+        materialShown = s.Materials[0]->Visible;
+    }
+};
+
+// A 4 x 4 grid whose one layer is painted 230, 120, 20 with specular 64,
+// seen from above; a hidden sub-object and a hidden material; the pen at the
+// centre of face 5.
+class PickCommand : public paint_testing::ToolTest {
+protected:
+    scene::PaintScene& s = scene::AppScene;
+    PickWatcher tool;
+    float specular = ui::opt::GeneralPen.SpecularDegree;
+    bool channel = ui::opt::EnableChannels[3];
+    void SetUp() override {
+        ToolTest::SetUp();
+        paint::ResetStrokeState();
+        s.Clear(false);
+        scene_testing::BuildPatchedGridWithLayer(s, 4, 4, 4);
+        s.SubObjects.Add(new scene::OneSubObject());
+        s.Materials.Add(new scene::OneMaterial());
+        s.SubObjects[0]->Visible = false;
+        s.Materials[0]->Visible = false;
+        for (int f = 0; f < s.Faces.Count(); ++f) {
+            scene::LayerMicroVertex* d = paint::GetCurrentLayerData(s, f, true)->Data;
+            for (int i = 0; i < 16; ++i) d[i].Color = 0x40E67814u, d[i].Opacity = 1;
+        }
+        paint::Stroke.Scene = &s;
+        paint::Stroke.ViewDir = comms::cVec3(0, 0, -1);
+        paint::Stroke.ViewUp = comms::cVec3(0, 1, 0);
+        s.PenHit.Point = comms::cVec3(1.5f, 1.5f, 0);
+        s.PenHit.Face = 5;
+        s.PenHit.Hit = 1;
+        paint::Stroke.Pick = &s.PenHit;
+        tool.active = true;
+        paint::RegisterTool(&tool, "Watcher");
+        ui::opt::GeneralPen.SpecularDegree = 0.9f;
+        ui::opt::EnableChannels[3] = false;
+    }
+    void TearDown() override {
+        app::Frame().buttons[0] = app::Frame().buttons[1] = false;
+        ui::opt::GeneralPen.SpecularDegree = specular;
+        ui::opt::EnableChannels[3] = channel;
+        paint::DabFaceSet.ClearLists();
+        paint::ResetStrokeState();
+        s.Clear(false);
+        ToolTest::TearDown();
+    }
+};
+
+TEST_F(PickCommand, EverythingCountsAsShownWhileTheActiveToolFindsTheSurface) {
+    PenAside aside;
+    paint::PickColorCommand();
+    EXPECT_EQ(tool.picks, 1);
+    EXPECT_TRUE(tool.objectShown);
+    EXPECT_TRUE(tool.materialShown);
+    EXPECT_FALSE(s.SubObjects[0]->Visible);  // hidden again afterwards
+    EXPECT_FALSE(s.Materials[0]->Visible);
+}
+
+// With the left button the pen takes the picked specular even while the
+// specular channel is off; with the right button it keeps its own.
+TEST_F(PickCommand, TheLeftButtonTakesThePickedSpecular) {
+    PenAside aside;
+    app::Frame().buttons[1] = true;
+    paint::PickColorCommand();
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.SpecularDegree, 0.9f);
+    app::Frame().buttons[1] = false;
+    app::Frame().buttons[0] = true;
+    paint::PickColorCommand();
+    EXPECT_NEAR(ui::opt::GeneralPen.SpecularDegree, 64 / 255.0f, 1e-4f);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "app/input/input_queries.h"
+#include "app/startup/app_main.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
@@ -298,7 +299,13 @@ TEST_F(CurveView, ARadiusDragScalesTheCurrentPointByEPer80Pixels) {
     EXPECT_EQ(set.curves[0]->dirty, 1);
     set.DragUpdate();  // no further motion: unchanged
     EXPECT_NEAR(set.points[a].radius[0], std::exp(1.0f), 1e-3f);
+    // Released while the program draws a stroke of its own: the drag goes
+    // on until that stroke is over.
     app::SetHeldRightButton(false);
+    app::Frame().syntheticStroke = true;
+    set.DragUpdate();
+    app::Frame().syntheticStroke = false;
+    EXPECT_EQ(set.radiusDragActive, 1);
     set.DragUpdate();
     EXPECT_EQ(set.radiusDragActive, 0);
 }
@@ -575,13 +582,19 @@ TEST_F(CurveView, AProfileMeshIsBentAlongTheCurveAndCappedInSize) {
 }
 
 // Records the brush run's dabs (volume space).
+// Records the brush run's dabs (volume space) and the stroke state each
+// dab is applied with.
 struct RecordedDabs : DabOperations {
     std::vector<cVec3> at;
     std::vector<float> radius;
+    std::vector<paint::StrokeState> state;
+    std::vector<float> pressure;
     void ApplySegment(VolumeObject&, const cVec3& p0, const cVec3&, float, const cVec3&, const cVec3&, float,
                       float r0, float, bool, int, int) override {
         at.push_back(p0);
         radius.push_back(r0);
+        state.push_back(paint::Stroke);
+        pressure.push_back(paint::PenPressure);
     }
 };
 
@@ -607,6 +620,35 @@ TEST_F(CurveView, TheBrushRunSwitchesTheFocalShiftOff) {
     EXPECT_GT(set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false), 0);
     EXPECT_FALSE(run.dabs.at.empty());
     EXPECT_EQ(ui::opt::GeneralPen.FocalShift, 0.0f);
+}
+
+// Each dab is applied as a full-pressure stroke would leave it: pointing down
+// onto the volume, from the previous dab, along the curve.
+TEST_F(CurveView, TheBrushRunHandsEachDabItsStrokeState) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
+    BrushRunScope run;
+    const float pressure = paint::PenPressure;
+    paint::PenPressure = 0.3f;
+    paint::Stroke.Direction = cVec3(0, 1, 0);
+    paint::Stroke.PenNormal = cVec3(0, 1, 0);
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(0, 0, 0), 2), Point(set, cVec3(20, 0, 0), 2)});
+    set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false);
+    ASSERT_GT(run.dabs.state.size(), 2u);
+    for (size_t i = 0; i < run.dabs.state.size(); ++i) {
+        SCOPED_TRACE(i);
+        const paint::StrokeState& st = run.dabs.state[i];
+        cVec3 world = run.dabs.at[i];
+        v->VolumeToWorld(world);
+        EXPECT_EQ(run.dabs.pressure[i], 1.0f);
+        EXPECT_NEAR(st.Direction.x, 1, 1e-4f);  // along the curve, +x
+        EXPECT_NEAR(st.Direction.y, 0, 1e-4f);
+        EXPECT_NEAR(st.PenNormal.Dot(cVec3(0, 0, -1)), 1, 1e-4f);  // the up spline's fallback, reversed
+        EXPECT_NEAR(st.CurPoint.x, world.x, 1e-3f);
+        EXPECT_NEAR(st.PrevPoint.x, i == 0 ? 0.0f : run.dabs.state[i - 1].CurPoint.x, 1e-3f);
+    }
+    paint::PenPressure = pressure;
+    paint::ResetStrokeState();
 }
 
 TEST_F(CurveView, TheBrushRunPlacesDabsAQuarterRadiusApart) {
