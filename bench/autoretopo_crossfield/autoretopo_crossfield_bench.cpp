@@ -198,7 +198,10 @@ bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoI
         if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
     }
     std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(path.c_str()));
-    if (!std::getenv("QUIL_BENCH_DUMP")) std::remove(path.c_str());
+    if (!std::getenv("QUIL_BENCH_DUMP")) {  // the file and the material file written beside it
+        std::remove(path.c_str());
+        std::remove((path.substr(0, path.size() - 4) + ".mtl").c_str());
+    }
     if (!read) return false;
     out.mesh.positions = read->positions;
     for (int h = 0; h < read->polygons.count;) {
@@ -320,43 +323,27 @@ BENCHMARK(BM_CrossFieldRetopology)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-void BM_RetopoSphere(benchmark::State& state) {
+// A case read back from its OBJ, 5000 polygons wanted.
+void RetopologiseReadBack(benchmark::State& state, const char* name, void (*build)(comms::PolyMesh&)) {
     retopo::RetopoInputMesh surface;
-    if (!ReadBack("sphere", UvSphere, surface)) return state.SkipWithError("the sphere's OBJ was not written or read");
+    if (!ReadBack(name, build, surface)) return state.SkipWithError("the input's OBJ was not written or read");
     Retopologise(state, surface, -1, 5000);
 }
+
+void BM_RetopoSphere(benchmark::State& state) { RetopologiseReadBack(state, "sphere", UvSphere); }
 BENCHMARK(BM_RetopoSphere)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoSphere320(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("sphere320", UvSphere320, surface))
-        return state.SkipWithError("the sphere's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoSphere320(benchmark::State& state) { RetopologiseReadBack(state, "sphere320", UvSphere320); }
 BENCHMARK(BM_RetopoSphere320)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoHead(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("head", Head, surface)) return state.SkipWithError("the head's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoHead(benchmark::State& state) { RetopologiseReadBack(state, "head", Head); }
 // On 8 workers and on 1: the figures must be the same.
 BENCHMARK(BM_RetopoHead)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoBumpySphere(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("bumpy", BumpySphere, surface))
-        return state.SkipWithError("the bumpy sphere's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoBumpySphere(benchmark::State& state) { RetopologiseReadBack(state, "bumpy", BumpySphere); }
 BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoTorusKnot(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("knot", TorusKnot, surface))
-        return state.SkipWithError("the torus knot's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoTorusKnot(benchmark::State& state) { RetopologiseReadBack(state, "knot", TorusKnot); }
 BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
