@@ -2,11 +2,11 @@
 """The edge-loop friendly retopology side by side with Blender's QuadriFlow.
 
 Runs the retopology benchmark (build/bench/autoretopo_crossfield, 8 workers,
-no symmetry) on its four cases: two UV spheres (250 x 201 and 320 x 160)
+no symmetry) on its cases: two UV spheres (250 x 201 and 320 x 160)
 and a head of about 100,000 triangles each, 5000 polygons wanted, the
 polygonised ellipsoid with a ridge (about 180,000 triangles), 3000 wanted,
-and on request a bumpy sphere (about 150,000 triangles) and a torus knot
-(about 120,000), 5000 wanted.
+a bumpy sphere (about 150,000 triangles) and a torus knot (about 120,000),
+5000 wanted; the 320 x 160 sphere on request.
 QUIL_BENCH_DUMP makes the benchmark write each input surface as OBJ once and
 read the spheres and the head back from that file; Blender (headless) imports the same OBJ and
 remeshes it with QuadriFlow to the same face count. Our side runs --repeats
@@ -100,7 +100,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--repeats", type=int, default=2)
     ap.add_argument("--peer-repeats", type=int, default=1)
-    ap.add_argument("--cases", default="sphere,head,ellipsoid")
+    ap.add_argument("--cases", default="sphere,head,ellipsoid,bumpy,knot")
     ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "autoretopo_crossfield",
                                                     "bench_autoretopo_crossfield"))
     args = ap.parse_args()
