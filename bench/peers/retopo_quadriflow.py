@@ -8,7 +8,7 @@ polygonised ellipsoid with a ridge (about 180,000 triangles), 3000 wanted,
 a bumpy sphere (about 150,000 triangles) and a torus knot (about 120,000),
 5000 wanted; the 320 x 160 sphere on request.
 QUIL_BENCH_DUMP makes the benchmark write each input surface as OBJ once and
-read the spheres and the head back from that file; Blender (headless) imports the same OBJ and
+read all but the ellipsoid back from that file; Blender (headless) imports the same OBJ and
 remeshes it with QuadriFlow to the same face count. Our side runs --repeats
 times, QuadriFlow --peer-repeats times (once by default); printed per case:
 the mean times, their ratio (ours / QuadriFlow) with the range of our single
