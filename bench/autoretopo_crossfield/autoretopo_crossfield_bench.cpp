@@ -4,15 +4,17 @@
 // symmetry and once with the shape's mirror plane x = 0), and three meshes
 // of about 100,000 triangles read from OBJ with 5000 polygons wanted: two
 // UV spheres (250 segments by 201 rings, 320 by 160) and a head (a deformed
-// sphere with a nose, brow ridges, eye sockets, a mouth and ears). Each
+// sphere with a nose, brow ridges, eye sockets, a mouth and ears); and two
+// of the retopology tests' shapes at finer tessellation, 5000 wanted: a
+// bumpy sphere (about 150,000 triangles) and a torus knot (120,000). Each
 // stage's time goes to the stage log ("%s : %.02f", milliseconds), which is
 // printed with the number of sparse solves and the result's figures; a run
 // whose result does not cover its input (a sample's largest distance either
 // way 1 % of the diagonal or more; 2 % on the ridged ellipsoid), misses the wanted count by more than
 // 15 % or has a face turned over is an error. With QUIL_BENCH_DUMP set to a
 // folder, each input is written there as "ellipsoid.obj", "sphere.obj",
-// "sphere320.obj" and "head.obj" (a file already there is read, not written
-// again), so that the peer tools take the very same surfaces.
+// "sphere320.obj", "head.obj", "bumpy.obj" and "knot.obj" (a file already
+// there is read, not written again), so that the peer tools take the very same surfaces.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/cells/cell_mesh.h"
 #include "tests/retopo/auto/cross_field_fixture.h"
+#include "tests/retopo/auto/retopo_shapes.h"
 #include "tests/retopo/auto/surface_coverage_fixture.h"
 
 namespace {
@@ -98,6 +101,19 @@ void UvSphereOf(comms::PolyMesh& m, int segments, int rings) {
 void UvSphere(comms::PolyMesh& m) { UvSphereOf(m, 250, 201); }
 // 320 segments by 160 rings, 101,760 triangles.
 void UvSphere320(comms::PolyMesh& m) { UvSphereOf(m, 320, 160); }
+
+void ShapeMesh(comms::PolyMesh& m, const retopo::shapes::Shape& s) {
+    for (const comms::cVec3& p : s.positions) m.positions.Add(p);
+    for (const auto& t : s.triangles) {
+        m.AddHeader(3, 0, 0);
+        for (int v : t) m.AddCorner(v);
+    }
+}
+
+// The retopology tests' bumpy sphere at 388 segments by 194 rings, 149,768
+// triangles, and their torus knot at 940 rings by 64 sides, 120,320.
+void BumpySphere(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::BumpySphere(388, 194)); }
+void TorusKnot(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::TorusKnot(940, 64)); }
 
 float Bump(const comms::cVec3& d, const comms::cVec3& centre, float width) {
     const float c = d.Dot(centre.Normalized());
@@ -182,7 +198,10 @@ bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoI
         if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
     }
     std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(path.c_str()));
-    if (!std::getenv("QUIL_BENCH_DUMP")) std::remove(path.c_str());
+    if (!std::getenv("QUIL_BENCH_DUMP")) {  // the file and the material file written beside it
+        std::remove(path.c_str());
+        std::remove((path.substr(0, path.size() - 4) + ".mtl").c_str());
+    }
     if (!read) return false;
     out.mesh.positions = read->positions;
     for (int h = 0; h < read->polygons.count;) {
@@ -304,28 +323,28 @@ BENCHMARK(BM_CrossFieldRetopology)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-void BM_RetopoSphere(benchmark::State& state) {
+// A case read back from its OBJ, 5000 polygons wanted.
+void RetopologiseReadBack(benchmark::State& state, const char* name, void (*build)(comms::PolyMesh&)) {
     retopo::RetopoInputMesh surface;
-    if (!ReadBack("sphere", UvSphere, surface)) return state.SkipWithError("the sphere's OBJ was not written or read");
+    if (!ReadBack(name, build, surface)) return state.SkipWithError("the input's OBJ was not written or read");
     Retopologise(state, surface, -1, 5000);
 }
+
+void BM_RetopoSphere(benchmark::State& state) { RetopologiseReadBack(state, "sphere", UvSphere); }
 BENCHMARK(BM_RetopoSphere)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoSphere320(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("sphere320", UvSphere320, surface))
-        return state.SkipWithError("the sphere's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoSphere320(benchmark::State& state) { RetopologiseReadBack(state, "sphere320", UvSphere320); }
 BENCHMARK(BM_RetopoSphere320)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_RetopoHead(benchmark::State& state) {
-    retopo::RetopoInputMesh surface;
-    if (!ReadBack("head", Head, surface)) return state.SkipWithError("the head's OBJ was not written or read");
-    Retopologise(state, surface, -1, 5000);
-}
+void BM_RetopoHead(benchmark::State& state) { RetopologiseReadBack(state, "head", Head); }
 // On 8 workers and on 1: the figures must be the same.
 BENCHMARK(BM_RetopoHead)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoBumpySphere(benchmark::State& state) { RetopologiseReadBack(state, "bumpy", BumpySphere); }
+BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoTorusKnot(benchmark::State& state) { RetopologiseReadBack(state, "knot", TorusKnot); }
+BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -4,8 +4,11 @@
 // predicates), per union: two finely split boxes (the second one moved off
 // the first one's planes, and also turned), and two spheres (closed
 // latitude-longitude meshes, the second one turned and moved off the first
-// one's axes). The "failed" counter counts the unions given up. Before the
-// timing, the program's union is checked: closed, with the volume it should have.
+// one's axes); and, each as a union and as a difference (BM_Difference and
+// its peers), two geodesic spheres, a head-like blob and a box, a torus
+// and a capped cylinder. The "failed" counter counts the booleans given
+// up. Before the timing, the program's result is checked: closed, with the
+// volume it should have.
 // Manifold (the npm package manifold-3d, WebAssembly, one thread, in node) is
 // the second peer where scripts/setup --peers installed it: the operands go to
 // it in a file, and its own timing of the operation (its operands' building
@@ -32,6 +35,7 @@
 #include "bench/side_by_side.h"
 #include "comms/io/polymesh.h"
 #include "scene/mesh/mesh_tools.h"
+#include "tests/scene/mesh/boolean_operands.h"
 #include "voxel/extensions/csg_work.h"
 
 namespace {
@@ -123,11 +127,29 @@ struct Operands {
     comms::PolyMesh a, b;
 };
 
+void FromOperand(comms::PolyMesh& m, const boolean_operands::Mesh& o) {
+    for (const auto& q : o.points) m.positions.Add(cVec3(q[0], q[1], q[2]));
+    for (const auto& t : o.triangles) {
+        m.AddHeader(3, 0, 0);
+        for (int c : t) m.AddCorner(c);
+    }
+    m.objects.Add(comms::MeshObjectInfo());
+    m.materials.Add(comms::cMeshMaterial());
+}
+
+constexpr int kKindCount = 10;
+
 // 0: boxes moved apart, 1: boxes turned, 2: spheres, 3: a sphere and a
-// box of two triangles a face, which its curve of cut crosses many times.
+// box of two triangles a face, which its curve of cut crosses many times;
+// then the boolean tests' shapes, finer, each pair once united and once
+// the second taken from the first: 4, 5 two geodesic spheres of 81,920
+// triangles, the second moved off the first one's centre; 6, 7 the
+// head-like blob (327,680 triangles) and a box of two triangles a face
+// over its cheek; 8, 9 a torus (199,800 triangles) and a capped cylinder
+// of 256 sides standing through its tube.
 const Operands& TheOperands(int kind) {
-    static Operands operands[4];
-    static bool made[4] = {};
+    static Operands operands[kKindCount];
+    static bool made[kKindCount] = {};
     Operands& o = operands[kind];
     if (!made[kind]) {
         made[kind] = true;
@@ -138,15 +160,31 @@ const Operands& TheOperands(int kind) {
         } else if (kind == 2) {
             Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
             Sphere(o.b, cVec3(0.83f, 0.21f, 0.13f), 0.9f, 0.37f);
-        } else {
+        } else if (kind == 3) {
             Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
             Box(o.b, cVec3(0.3f, -0.4f, -0.35f), cVec3(1.4f, 0.45f, 0.5f), 1, 0.2f);
+        } else if (kind < 6) {
+            FromOperand(o.a, boolean_operands::GeodesicSphere(6, 0, 0, 0, 1.0));
+            FromOperand(o.b, boolean_operands::GeodesicSphere(6, 0.71, 0.23, 0.17, 0.85));
+        } else if (kind < 8) {
+            FromOperand(o.a, boolean_operands::Blob(7));
+            FromOperand(o.b, boolean_operands::Box(0.1, -0.2, -0.15, 0.6, 0.25, 0.3));
+        } else {
+            FromOperand(o.a, boolean_operands::Torus(0, 0, 0, 0.35, 0.12, 540, 185));
+            FromOperand(o.b, boolean_operands::Cylinder(256, 0.33, 0.02, 0.08, -0.3, 0.32, 0.05));
         }
     }
     return o;
 }
 
-const char* const kKinds[4] = {"boxes", "turned boxes", "spheres", "sphere and box"};
+const char* const kKinds[kKindCount] = {"boxes",         "turned boxes",      "spheres",
+                                        "sphere and box", "geodesic spheres",  "geodesic spheres",
+                                        "head and box",   "head and box",      "torus and cylinder",
+                                        "torus and cylinder"};
+
+// The boolean of each kind: 0 the union, 1 the first minus the second.
+int ModeOf(int kind) { return kind >= 4 && kind % 2 == 1 ? 1 : 0; }
+const char* ModeName(int kind) { return ModeOf(kind) ? "difference" : "union"; }
 
 int Triangles(const comms::PolyMesh& m) {
     int n = 0;
@@ -180,26 +218,29 @@ double Volume(const comms::PolyMesh& m) {
     return v;
 }
 
-// The volume the union must have: the boxes' one exactly (the overlap of
+// The volume the result must have: the boxes' union's exactly (the overlap of
 // the two is 1.3 x 1.39 x 1.47); for the others the
-// one CGAL's corefinement gives (BM_PeerCgalCorefineUnion, written here so
-// that the check holds without CGAL too).
-constexpr double kUnionVolume[4] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542};
+// one CGAL's corefinement gives (BM_PeerCgalCorefineUnion and
+// BM_PeerCgalCorefineDifference, written here so that the check holds
+// without CGAL too).
+constexpr double kVolume[kKindCount] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542,
+                                        5.41261,  2.84052, 0.501522, 0.400272, 0.10745, 0.0949852};
 
-// The union is closed and holds the volume it should, or the benchmark
+// The boolean is closed and holds the volume it should, or the benchmark
 // stops with the reason.
-bool UnionIsRight(benchmark::State& state, int kind, const Operands& o) {
+bool BooleanIsRight(benchmark::State& state, int kind, const Operands& o) {
     comms::PolyMesh result;
-    if (!scene::BuildBoolean(result, o.a, o.b, 0)) {
-        state.SkipWithError("the union failed");
+    if (!scene::BuildBoolean(result, o.a, o.b, ModeOf(kind))) {
+        state.SkipWithError("the boolean failed");
         return false;
     }
     if (OpenEdges(result) != 0) {
-        state.SkipWithError("the union has open edges");
+        state.SkipWithError("the boolean has open edges");
         return false;
     }
-    if (std::fabs(Volume(result) - kUnionVolume[kind]) > 1e-3 * kUnionVolume[kind]) {
-        state.SkipWithError("the union's volume is off by more than 0.1 %");
+    if (std::fabs(Volume(result) - kVolume[kind]) > 1e-3 * kVolume[kind]) {
+        std::printf("%s %s: volume %.9g, wanted %.9g\n", kKinds[kind], ModeName(kind), Volume(result), kVolume[kind]);
+        state.SkipWithError("the boolean's volume is off by more than 0.1 %");
         return false;
     }
     return true;
@@ -208,14 +249,14 @@ bool UnionIsRight(benchmark::State& state, int kind, const Operands& o) {
 void BM_Union(benchmark::State& state) {
     const int kind = int(state.range(0));
     const Operands& o = TheOperands(kind);
-    if (!UnionIsRight(state, kind, o)) return;
+    if (!BooleanIsRight(state, kind, o)) return;
     bench_support::SectionClock clock;
     int triangles = 0, failed = 0, open = 0;
     double volume = 0;
     for (auto _ : state) {
         comms::PolyMesh result;
         clock.Start();
-        failed += !scene::BuildBoolean(result, o.a, o.b, 0);
+        failed += !scene::BuildBoolean(result, o.a, o.b, ModeOf(kind));
         clock.Stop();
         triangles = Triangles(result);
         state.PauseTiming();
@@ -258,7 +299,8 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
         SurfaceMesh a = ToSurfaceMesh(o.a), b = ToSurfaceMesh(o.b), result;
         state.ResumeTiming();
         clock.Start();
-        failed += !CGAL::Polygon_mesh_processing::corefine_and_compute_union(a, b, result);
+        failed += ModeOf(kind) ? !CGAL::Polygon_mesh_processing::corefine_and_compute_difference(a, b, result)
+                               : !CGAL::Polygon_mesh_processing::corefine_and_compute_union(a, b, result);
         clock.Stop();
         triangles = result.number_of_faces();
         volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(result));
@@ -297,7 +339,8 @@ void BM_PeerManifoldUnion(benchmark::State& state) {
     WriteOperand(f, o.a);
     WriteOperand(f, o.b);
     std::fclose(f);
-    const std::string command = std::string("node '") + QUIL_MANIFOLD_SCRIPT + "' '" + path + "' union 1 2>&1";
+    const std::string command =
+        std::string("node '") + QUIL_MANIFOLD_SCRIPT + "' '" + path + "' " + ModeName(kind) + " 1 2>&1";
     double seconds = 0, volume = 0, construct = 0;
     int triangles = 0;
     std::string failure;
@@ -325,9 +368,9 @@ void BM_PeerManifoldUnion(benchmark::State& state) {
         state.SkipWithError(("manifold-3d did not answer: " + failure).c_str());
         return;
     }
-    // The peer's answer is checked as ours is: the union's volume.
-    if (std::fabs(volume - kUnionVolume[kind]) > 1e-3 * kUnionVolume[kind]) {
-        state.SkipWithError("Manifold's union volume is off by more than 0.1 %");
+    // The peer's answer is checked as ours is: the result's volume.
+    if (std::fabs(volume - kVolume[kind]) > 1e-3 * kVolume[kind]) {
+        state.SkipWithError("Manifold's result volume is off by more than 0.1 %");
         return;
     }
     state.counters["volume"] = volume;
@@ -391,16 +434,19 @@ void BM_CutFace(benchmark::State& state) {
 
 // Each pair of operands by the program, then by the peer.
 void Register() {
-    for (int kind = 0; kind < 4; ++kind) {
-        benchmark::RegisterBenchmark("BM_Union", BM_Union)->Arg(kind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        const bool difference = ModeOf(kind) == 1;
+        benchmark::RegisterBenchmark(difference ? "BM_Difference" : "BM_Union", BM_Union)->Arg(kind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #ifdef QUIL_HAVE_CGAL
-        benchmark::RegisterBenchmark("BM_PeerCgalCorefineUnion", BM_PeerCgalCorefineUnion)
+        benchmark::RegisterBenchmark(difference ? "BM_PeerCgalCorefineDifference" : "BM_PeerCgalCorefineUnion",
+                                     BM_PeerCgalCorefineUnion)
             ->Arg(kind)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
 #endif
-        benchmark::RegisterBenchmark("BM_PeerManifoldUnion", BM_PeerManifoldUnion)
+        benchmark::RegisterBenchmark(difference ? "BM_PeerManifoldDifference" : "BM_PeerManifoldUnion",
+                                     BM_PeerManifoldUnion)
             ->Arg(kind)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()

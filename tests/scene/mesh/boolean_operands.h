@@ -80,17 +80,17 @@ inline Mesh Torus(double cx, double cy, double cz, double R, double r, int aroun
     return m;
 }
 
-// A closed blob shaped like a head: a subdivided icosahedron, stretched
-// and dented.
-inline Mesh Blob(int levels) {
-    Mesh m;
+// A subdivided icosahedron: its corners (not yet on the sphere) and its
+// triangles, each level splitting every triangle in four.
+inline void SubdividedIcosahedron(int levels, std::vector<std::array<double, 3>>& p,
+                                  std::vector<std::array<int, 3>>& f) {
     const double t = (1 + std::sqrt(5.0)) / 2;
-    std::vector<std::array<double, 3>> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11},
-                                         {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                                         {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9},
-                                         {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+    p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+         {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11},
+         {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+         {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9},
+         {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
     for (int l = 0; l < levels; ++l) {
         std::vector<std::array<int, 3>> next;
         std::map<std::pair<int, int>, int> mids;
@@ -110,13 +110,32 @@ inline Mesh Blob(int levels) {
         }
         f = next;
     }
+}
+
+// A closed blob shaped like a head: a subdivided icosahedron, stretched
+// and dented.
+inline Mesh Blob(int levels) {
+    Mesh m;
+    std::vector<std::array<double, 3>> p;
+    SubdividedIcosahedron(levels, p, m.triangles);
     for (const auto& q : p) {
         const double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
         const double x = q[0] / len, y = q[1] / len, z = q[2] / len;
         const double r = 1 + 0.12 * std::sin(3 * x + 1) * std::cos(2 * y) - 0.1 * std::exp(-8 * (z - 0.3) * (z - 0.3)) * (y > 0);
         Point(m, 0.42 * r * x, 0.5 * r * y, 0.55 * r * z);
     }
-    m.triangles = f;
+    return m;
+}
+
+// A geodesic sphere of radius r about c: 20 x 4^levels triangles.
+inline Mesh GeodesicSphere(int levels, double cx, double cy, double cz, double r) {
+    Mesh m;
+    std::vector<std::array<double, 3>> p;
+    SubdividedIcosahedron(levels, p, m.triangles);
+    for (const auto& q : p) {
+        const double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        Point(m, cx + r * q[0] / len, cy + r * q[1] / len, cz + r * q[2] / len);
+    }
     return m;
 }
 
