@@ -64,6 +64,9 @@ function(quil_test target)
     set(Q_TIMEOUT ${QUIL_TEST_TIMEOUT})
   endif()
   set(_props TIMEOUT ${Q_TIMEOUT})
+  # The test's own limit, for scripts that end themselves before CTest ends
+  # them (a stuck step is then reported by name).
+  target_compile_definitions(${target} PRIVATE QUIL_TEST_SECONDS=${Q_TIMEOUT})
   if(Q_LABELS)
     list(APPEND _props LABELS "${Q_LABELS}")
   endif()

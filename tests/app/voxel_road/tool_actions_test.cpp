@@ -256,7 +256,6 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     Shot before, after, undone, redone;
 
     auto* script = new Script;
-    script->maxSeconds = 105;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
@@ -473,7 +472,6 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
         return road::FindDisc(shot, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, x, y, r) && r > 20 ? 1 : 0;
     };
     auto* script = new Script;
-    script->maxSeconds = 60;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
@@ -512,7 +510,6 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     Shot start, end, undone, redone;
     auto differ = [&](const Shot& a, const Shot& b, int tolerance) { return Differing(a, b, cx, cy, radius, tolerance); };
     auto* script = new Script;
-    script->maxSeconds = 560;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
@@ -597,7 +594,6 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     auto* script = new Script;
-    script->maxSeconds = 60;
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
     for (const char* key :
@@ -615,7 +611,6 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
     const char* const tools[] = {"SCULP_INST", "SCULPT_MEASURE", "SCULPT_AXIAL", "SCULPT_SMOOTH"};
     int shown[4] = {-1, -1, -1, -1};
     auto* script = new Script;
-    script->maxSeconds = 80;
     StartSculpting(*script);
     for (int i = 0; i < 4; ++i) {
         ChooseTool(*script, tools[i]);
@@ -658,7 +653,6 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
     std::string tool;
     Shot before, after;
     auto* script = new Script;
-    script->maxSeconds = 80;
     road::ClickUntil(
         *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
         [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
