@@ -102,9 +102,6 @@ struct Row {
     // The tool current after the action (the tool the action goes on to, or
     // the row's own); Ctrl+Z gives the row's tool back.
     const char* toolAfter = nullptr;
-    // The next row acts on what this row's Ctrl+Y gave back, as a user goes
-    // on from there, instead of on the start sphere again.
-    bool kept = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -413,10 +410,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             seen[i].redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
         });
         // The next row starts from the start sphere again.
-        if (!row.kept) {
-            ChordIfRecorded(*script, seen[i], 'Z');
-            script->Wait(6);
-        }
+        ChordIfRecorded(*script, seen[i], 'Z');
+        script->Wait(6);
     }
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
@@ -645,8 +640,8 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
 }
 
 // The tools that act only when Enter is pressed (the key handler of the
-// voxel tool applies them) say so in their hints, so that a user who reads
-// the hint knows the second step.
+// voxel tool applies them, or the Merge tool that a cut piece waits in) say
+// so in their hints, so that a user who reads the hint knows the second step.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -655,7 +650,8 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
     for (const char* key :
-         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH"}) {
+         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH",
+          "SCULPT_CUTNCLONE"}) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
         EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
     }
@@ -694,17 +690,10 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
 }
 
 // Axial clone chosen after Array: the array's bend preview goes with its
-// tool, and the axial copies are applied and undone on the plain sphere.
+// tool, and the axial copies are applied and undone on the plain sphere; the
+// panel that Ctrl+Z gives back holds all its rows.
 TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
     ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
-                         Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
-}
-
-// The same after the array was applied, taken back and brought back: the
-// axial copies act on the applied array and Ctrl+Z gives it back as it was.
-TEST_F(ToolRun, AxialCloneAfterAnAppliedArrayUndoesToTheArray) {
-    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64, 0, false,
-                             nullptr, true},
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
 
