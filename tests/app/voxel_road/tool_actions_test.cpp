@@ -97,6 +97,11 @@ struct Row {
     // action: the rasp leaves the cell beside its first dab drawn as it was
     // before the stroke (a seam), which the redo draws anew from the samples.
     int redoneSlack = 0;
+    // The action writes a group of steps that one Ctrl+Z takes back whole.
+    bool grouped = false;
+    // The tool current after the action (the tool the action goes on to, or
+    // the row's own); Ctrl+Z gives the row's tool back.
+    const char* toolAfter = nullptr;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -119,6 +124,10 @@ struct Seen {
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
     std::string buttonText;    // Action::Button: the label the panel's button shows
+    std::string toolAfter, toolUndone;
+    // How far the rows of the tool's parameters panel reached below its
+    // frame as the tool was chosen and after Ctrl+Z.
+    int rowsOutBefore = 0, rowsOutUndone = 0;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -215,6 +224,29 @@ bool ParamsPanelShown() {
     return !found.empty();
 }
 
+// The lowest bottom edge of the shown rows below w (its leaves: buttons,
+// boxes, labels), in screen pixels.
+float LowestRow(const ui::BaseWidget* w) {
+    float lowest = -1e9f;
+    for (const ui::BaseWidget* c : w->Children) {
+        if (!c || c->Dead || !c->IsVisible() || c->GetWidgetTypeId() == ui::kTypeVScroller) continue;
+        lowest = std::max(lowest, c->Children.empty() ? c->ScreenY + c->Height : LowestRow(c));
+    }
+    return lowest;
+}
+
+// How far the rows of the room's tool parameters panel reach below the
+// panel's frame, in pixels (0 or less: the frame holds them all).
+int RowsBelowThePanel() {
+    const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    if (found.empty()) return 0;
+    ui::BaseWidget* header = ui::FindDockableHeader(found.front()->GetParentWidget());
+    const ui::BaseWidget* frame = header ? header : found.front();
+    return int(std::ceil(LowestRow(found.front()) - (frame->ScreenY + frame->Height)));
+}
+
 class ToolRun : public road::ProgramRun {
 protected:
     void ActOnTheStartSphere(const std::vector<Row>& rows);
@@ -277,6 +309,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         script->Wait(8);
         script->Do([&, i] {
             before.Take();
+            seen[i].rowsOutBefore = RowsBelowThePanel();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
             Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
@@ -321,6 +354,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         script->Do([&, i] {
             after.Take();
             seen[i].stepsAfter = scene::UndoStore().cursor;
+            seen[i].toolAfter = CurrentToolKey();
             seen[i].layersAfter = LayerCount();
             seen[i].columnShown =
                 Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
@@ -356,6 +390,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].layersUndone = LayerCount();
             seen[i].undoneDiffer = Differing(before, undone, cx, cy, radius, 6);
+            seen[i].toolUndone = CurrentToolKey();
+            seen[i].rowsOutUndone = RowsBelowThePanel();
         });
         // Ctrl+Y brings the action back. A way back through the menu wrote
         // a step of its own: two Ctrl+Z take it and the action back first.
@@ -383,11 +419,17 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
-        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d message [%s]\n",
+        std::fprintf(stderr,
+                     "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d rows out %d %d "
+                     "message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.far,
-                     s.undoneDiffer, s.redoneDiffer, s.message.c_str());
+                     s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
+        // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
+        // gives its tool back.
+        EXPECT_LE(s.rowsOutBefore, 0) << r.key << ": rows of the panel hang below its frame";
+        EXPECT_LE(s.rowsOutUndone, 0) << r.key << ": after Ctrl+Z rows of the panel hang below its frame";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
         // The hint names the menu item of the way back as the menu shows it.
         if (r.menuBack) {
@@ -401,6 +443,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             EXPECT_FALSE(s.buttonText.empty()) << r.key;
             EXPECT_NE(hint.find("\"" + s.buttonText + "\""), std::string::npos) << r.key << ": " << hint;
         }
+        // The cursor after the action: one step further, or past the whole
+        // group of a grouped action.
+        const int oneStep = r.grouped && s.stepsAfter > s.stepsBefore + 1 ? s.stepsAfter : s.stepsBefore + 1;
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
@@ -410,7 +455,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             case Expect::Whole:
                 EXPECT_GT(s.near, radius / 10) << r.key;
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Subtle:
                 EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
@@ -423,12 +468,16 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 break;
             case Expect::Outline:
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
+        }
+        if (r.toolAfter) {
+            EXPECT_EQ(s.toolAfter, r.toolAfter) << r.key << ": the tool after the action";
+            EXPECT_EQ(s.toolUndone, r.key) << r.key << ": the tool after Ctrl+Z";
         }
         if (r.expect == Expect::Subtle || r.expect == Expect::Layer || r.expect == Expect::Nothing)
             EXPECT_EQ(s.far, 0) << r.key;
@@ -588,8 +637,8 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
 }
 
 // The tools that act only when Enter is pressed (the key handler of the
-// voxel tool applies them) say so in their hints, so that a user who reads
-// the hint knows the second step.
+// voxel tool applies them, or the Merge tool that a cut piece waits in) say
+// so in their hints, so that a user who reads the hint knows the second step.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -597,7 +646,8 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
     for (const char* key :
-         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH"}) {
+         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH",
+          "SCULPT_CUTNCLONE"}) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
         EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
     }
@@ -632,6 +682,14 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
 TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
     ActOnTheStartSphere({Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
                          Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200}});
+}
+
+// Axial clone chosen after Array: the array's bend preview goes with its
+// tool, and the axial copies are applied and undone on the plain sphere; the
+// panel that Ctrl+Z gives back holds all its rows.
+TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
+    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+                         Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
@@ -742,7 +800,13 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
-                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
+                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
+                                           // The cut piece waits to be placed by the Merge tool.
+                                           Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE"},
+                                           Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
+                                           // The cut fills the sphere out along its arrow (up):
+                                           // its outline changes, its middle looks as it did.
+                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 
 }  // namespace
