@@ -748,7 +748,9 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
-                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
+                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
+                                           Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_TEXT", Action::Click, Expect::Shows}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 
 }  // namespace
