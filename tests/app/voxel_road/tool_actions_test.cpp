@@ -16,12 +16,15 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "ui/kit/hints.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
@@ -268,6 +271,16 @@ void StartSculpting(Script& script) {
 }
 
 // The pointer rests in the view's lower left corner, away from the sphere.
+// The tool column lies over that corner: the hint box of the entry under the
+// pointer fades in after its delay (anew after each press), so each picture
+// is taken once it shows fully, or when there is none, and all show it alike.
+bool HintSettled() {
+    const ui::InputState& in = ui::Input();
+    const ui::TooltipAnchor& a = ui::Tooltip();
+    if (in.Hint.size() <= 1 || !in.TooltipMode || !a.set) return true;
+    return ui::g_widgetTicks() - a.time > ui::kTooltipDelayMs + 255 + 100;
+}
+
 void ParkThePointer(Script& script, int* away) {
     script.Do([away] {
         const float* w = app::Frame().workViewport;
@@ -307,6 +320,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
         });
         script->Wait(8);
+        script->Until(HintSettled);
         script->Do([&, i] {
             before.Take();
             seen[i].rowsOutBefore = RowsBelowThePanel();
@@ -351,6 +365,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         }
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             after.Take();
             seen[i].stepsAfter = scene::UndoStore().cursor;
@@ -382,6 +397,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             ChordIfRecorded(*script, seen[i], 'Z');
         }
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             undone.Take();
             Dump(before, rows[i].key, "0before");
@@ -402,6 +418,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             }
         ChordIfRecorded(*script, seen[i], 'Y');
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             redone.Take();
             Dump(redone, rows[i].key, "3redone");
@@ -638,18 +655,25 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
 
 // The tools that act only when Enter is pressed (the key handler of the
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
-// so in their hints, so that a user who reads the hint knows the second step.
+// so in their hints, so that a user who reads the hint knows the second step;
+// the tools that build what a drag draws when the button is let go say that a
+// drag is their action, and the text tool where its text is typed.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     auto* script = new Script;
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
-    for (const char* key :
-         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH",
-          "SCULPT_CUTNCLONE"}) {
+    const std::pair<const char*, const char*> named[] = {
+        {"SCULPT_AXIAL", "Enter"},   {"SCULP_WRAP", "Enter"},    {"SCULPT_BARELIEF", "Enter"},
+        {"Undercuts", "Enter"},      {"SCULP_SKETCH", "Enter"},  {"SCULP_MERGE", "Enter"},
+        {"SCULP_CLOTH", "Enter"},    {"SCULP_CURVES", "Enter"},  {"SCULP_TEXT", "Enter"},
+        {"SCULP_TEXT", "\"Text\""}, {"SCULP_SPSTROKE", "drag"}, {"SCULP_FREESP", "drag"},
+        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "drag"},
+        {"SCULPT_CUTNCLONE", "Enter"}};
+    for (const auto& [key, word] : named) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
-        EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
+        EXPECT_NE(hint.find(word), std::string::npos) << key << ": " << hint;
     }
 }
 
@@ -806,7 +830,13 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
                                            // The cut fills the sphere out along its arrow (up):
                                            // its outline changes, its middle looks as it did.
-                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"}),
+                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"},
+                                           Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_TEXT", Action::Click, Expect::Shows},
+                                           Row{"SCULP_SPSTROKE", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_FREESP", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_TUBE", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_MUSCLE", Action::Drag, Expect::Shows}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
 
 }  // namespace
