@@ -174,7 +174,10 @@ const char* NextUndoFileName() {
     static char buffer[1024];
     TrimUndoStore(kUndoMinFreeMegabytes);
     const UndoStoreState& s = UndoStore();
-    const std::string name = UndoStepFileName(s.cursor + s.undoing - s.redoing);
+    // Where the push of this record will count it: beside the cursor while
+    // a step is applied (shifted while a group is), else at the cursor.
+    const int number = s.undoing ? s.groupOffset + s.cursor + 1 : s.redoing ? s.groupOffset + s.cursor - 1 : s.cursor;
+    const std::string name = UndoStepFileName(number);
     std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
     return buffer;
 }

@@ -68,8 +68,10 @@ void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWid
 
 // The tool's own action: a drag across the sphere, a click on it, a closed
 // loop drawn on it, Enter pressed with the pointer over it (the tools that
-// apply what they show), a button of the tool's panel clicked.
-enum class Action { Drag, Click, Loop, Enter, Button };
+// apply what they show), a button of the tool's panel clicked, a marker
+// painted by a drag and then a button of the panel clicked (the picture
+// before is the marked one: the marker is a step of its own).
+enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton };
 
 // What the action does to the start sphere: a change that shows along the
 // path; a change of the whole volume (it moves, turns, scales or is copied);
@@ -83,7 +85,7 @@ struct Row {
     const char* key;  // the mode list's key of the tool
     Action action;
     Expect expect;
-    const char* button = nullptr;  // Action::Button: the name of the panel's button
+    const char* button = nullptr;  // Action::Button, MarkThenButton: the name of the panel's button
     const char* shows = nullptr;   // a word the message line shows during the action
     // The way back that the tool's hint names: an item of the Voxels menu
     // (which records a step of its own); Ctrl+Z otherwise.
@@ -97,6 +99,9 @@ struct Row {
     // action: the rasp leaves the cell beside its first dab drawn as it was
     // before the stroke (a seam), which the redo draws anew from the samples.
     int redoneSlack = 0;
+    // The undo files the action's one step takes: a step made of several
+    // (taken back and given back together) adds the marker that joins them.
+    int files = 1;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -235,6 +240,19 @@ void StartSculpting(Script& script) {
         [&script] { return script.frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
 }
 
+// A drag from the sphere's middle towards its right rim; the message line's
+// text seen during it goes to message.
+void DragAcross(Script& script, const float& cx, const float& cy, const int& radius, std::string* message = nullptr) {
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+    for (int step = 1; step <= 12; ++step)
+        script.Do([&, step, message] {
+            Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
+            if (message && !MessageLine().empty()) *message = MessageLine();
+        });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 6 / 10, int(cy)); });
+}
+
+
 // The pointer rests in the view's lower left corner, away from the sphere.
 void ParkThePointer(Script& script, int* away) {
     script.Do([away] {
@@ -276,6 +294,15 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
         });
         script->Wait(8);
+        if (row.action == Action::MarkThenButton) {
+            // The marker painted along the drag, its own step.
+            auto marked = std::make_shared<int>(-1);
+            script->Do([marked] { *marked = scene::UndoStore().cursor; });
+            DragAcross(*script, cx, cy, radius);
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+            script->Until([marked] { return scene::UndoStore().cursor == *marked + 1; });
+            script->Wait(10);
+        }
         script->Do([&, i] {
             before.Take();
             seen[i].stepsBefore = scene::UndoStore().cursor;
@@ -290,20 +317,16 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 Key(win32::WM_KEYUP, win32::VK_RETURN);
                 seen[i].message = MessageLine();
             });
-        } else if (row.action == Action::Button) {
+        } else if (row.action == Action::Button || row.action == Action::MarkThenButton) {
             script->Do([&, i, row] { seen[i].buttonText = ShownText(Shown(row.button)); });
             road::ClickUntil(
                 *script, [row] { return Shown(row.button); }, [] { return true; }, [] { return true; });
         } else {
             // The action over the sphere's middle towards its right rim.
-            script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
             if (row.action == Action::Drag) {
-                for (int step = 1; step <= 12; ++step)
-                    script->Do([&, step, i] {
-                        Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
-                        if (!MessageLine().empty()) seen[i].message = MessageLine();
-                    });
+                DragAcross(*script, cx, cy, radius, &seen[i].message);
             } else if (row.action == Action::Loop) {
+                script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
                 // A closed loop around a point right of the middle.
                 for (int step = 0; step <= 16; ++step)
                     script->Do([&, step] {
@@ -311,11 +334,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                         Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
                              int(cy + radius * 0.25f * std::sin(a)));
                     });
+                script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
+            } else {
+                script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+                script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
             }
-            script->Do([&, row] {
-                const int x = row.action == Action::Drag ? int(cx) + radius * 6 / 10 : int(cx);
-                Post(win32::WM_LBUTTONUP, 0, x, int(cy));
-            });
         }
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         script->Wait(10);
@@ -397,7 +420,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         }
         // A tool whose action is a button of its panel says so in its hint,
         // with the label the button shows.
-        if (r.action == Action::Button) {
+        if (r.action == Action::Button || r.action == Action::MarkThenButton) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_FALSE(s.buttonText.empty()) << r.key;
             EXPECT_NE(hint.find("\"" + s.buttonText + "\""), std::string::npos) << r.key << ": " << hint;
@@ -405,13 +428,13 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + r.files) << r.key;
                 EXPECT_EQ(s.far, 0) << r.key;
                 break;
             case Expect::Whole:
                 EXPECT_GT(s.near, radius / 10) << r.key;
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + r.files) << r.key;
                 break;
             case Expect::Subtle:
                 EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
@@ -420,11 +443,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             case Expect::Layer:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.layersAfter, s.layersBefore + 1) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + r.files) << r.key;
                 break;
             case Expect::Outline:
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + r.files) << r.key;
                 break;
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
@@ -745,6 +768,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            // In some runs the redone primitive differs from the
                                            // applied one by up to 252 pixels (not yet mended).
                                            Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 300},
+                                           Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, 3},
+                                           Row{"VoxIndent", Action::MarkThenButton, Expect::Shows, "$VoxIndentTool::Apply", nullptr, nullptr, 0, 0, 3},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
