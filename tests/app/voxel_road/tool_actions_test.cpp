@@ -71,7 +71,10 @@ void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWid
 // apply what they show), a button of the tool's panel clicked, a marker
 // painted by a drag and then a button of the panel clicked (the picture
 // before is the marked one: the marker is a step of its own).
-enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton };
+// A closed loop drawn and then Enter pressed: the loop takes up a copy that
+// waits to be placed (the picture before is the one with the copy waiting:
+// the loop changes no volume), Enter places it.
+enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton, LoopThenEnter };
 
 // What the action does to the start sphere: a change that shows along the
 // path; a change of the whole volume (it moves, turns, scales or is copied);
@@ -79,7 +82,8 @@ enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton };
 // a new layer that lies on the volume (an instance: the picture stays as it
 // was); matter added round the whole volume (a primitive larger than the
 // sphere: its outline grows, its middle looks as it did); nothing at all.
-enum class Expect { Shows, Whole, Subtle, Layer, Outline, Nothing };
+// A copy placed where it was taken up: one step, the picture as it was.
+enum class Expect { Shows, Whole, Subtle, Layer, Outline, Nothing, InPlace };
 
 struct Row {
     const char* key;  // the mode list's key of the tool
@@ -253,6 +257,21 @@ void DragAcross(Script& script, const float& cx, const float& cy, const int& rad
 }
 
 
+// A closed loop around a point right of the sphere's middle.
+void LoopAround(Script& script, const float& cx, const float& cy, const int& radius) {
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+    for (int step = 0; step <= 16; ++step)
+        script.Do([&, step] {
+            const float a = float(step) * 6.2831853f / 16;
+            Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
+                 int(cy + radius * 0.25f * std::sin(a)));
+        });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
+}
+
+// The mode that places a model or a copy the tool took up.
+constexpr int kMergeMode = 31;
+
 // The pointer rests in the view's lower left corner, away from the sphere.
 void ParkThePointer(Script& script, int* away) {
     script.Do([away] {
@@ -302,6 +321,13 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
             script->Until([marked] { return scene::UndoStore().cursor == *marked + 1; });
             script->Wait(10);
+        } else if (row.action == Action::LoopThenEnter) {
+            // The copy waits to be placed once the tool has gone on to the
+            // merge mode.
+            LoopAround(*script, cx, cy, radius);
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+            script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+            script->Wait(10);
         }
         script->Do([&, i] {
             before.Take();
@@ -326,15 +352,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             if (row.action == Action::Drag) {
                 DragAcross(*script, cx, cy, radius, &seen[i].message);
             } else if (row.action == Action::Loop) {
-                script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
-                // A closed loop around a point right of the middle.
-                for (int step = 0; step <= 16; ++step)
-                    script->Do([&, step] {
-                        const float a = float(step) * 6.2831853f / 16;
-                        Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
-                             int(cy + radius * 0.25f * std::sin(a)));
-                    });
-                script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
+                LoopAround(*script, cx, cy, radius);
+            } else if (row.action == Action::LoopThenEnter) {
+                script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+                script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
             } else {
                 script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
                 script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
@@ -418,6 +439,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_NE(hint.find(ui::GetLocalizedText(r.menuBack)), std::string::npos) << r.key << ": " << hint;
         }
+        // A tool whose copy Enter places says so in its hint.
+        if (r.action == Action::LoopThenEnter) {
+            const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
+            EXPECT_NE(hint.find("Enter"), std::string::npos) << r.key << ": " << hint;
+        }
         // A tool whose action is a button of its panel says so in its hint,
         // with the label the button shows.
         if (r.action == Action::Button || r.action == Action::MarkThenButton) {
@@ -452,6 +478,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
+                break;
+            case Expect::InPlace:
+                EXPECT_EQ(s.stepsAfter, s.stepsBefore + r.files) << r.key;
+                EXPECT_EQ(s.far, 0) << r.key;
                 break;
         }
         if (r.expect == Expect::Subtle || r.expect == Expect::Layer || r.expect == Expect::Nothing)
@@ -770,6 +800,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 300},
                                            Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, 3},
                                            Row{"VoxIndent", Action::MarkThenButton, Expect::Shows, "$VoxIndentTool::Apply", nullptr, nullptr, 0, 0, 3},
+                                           Row{"SCULPT_CLONE", Action::LoopThenEnter, Expect::InPlace},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
