@@ -795,9 +795,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
                                            Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
-                                           // In some runs the redone primitive differs from the
-                                           // applied one by up to 252 pixels (not yet mended).
-                                           Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 300},
+                                           Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply"},
                                            Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, 3},
                                            Row{"VoxIndent", Action::MarkThenButton, Expect::Shows, "$VoxIndentTool::Apply", nullptr, nullptr, 0, 0, 3},
                                            Row{"SCULPT_CLONE", Action::LoopThenEnter, Expect::InPlace},
