@@ -60,6 +60,30 @@ public:
     void Apply(BinStream& in) override { g_value = int(in.ReadDWORD()); }
 };
 
+// Two values, each step recording one of them (slot, value) straight into
+// the file of the next step's name, as the volume steps are written.
+int g_pair[2] = {0, 0};
+constexpr uint32_t kPairTag = MakeFourCC("PAIR");
+
+void WritePairRecord(int slot) {
+    FILE_WriteBinStream out(NextUndoFileName(), false);
+    out.WriteDWORD(int(kPairTag));
+    out.WriteDWORD(slot);
+    out.WriteDWORD(g_pair[slot]);
+    PushUndoChunk(out);
+}
+
+class PairUndo : public BasicUndoMaker {
+public:
+    uint32_t GetTag() override { return kPairTag; }
+    void Apply(BinStream& in) override {
+        const int slot = int(in.ReadDWORD()) & 1;
+        const int value = int(in.ReadDWORD());
+        WritePairRecord(slot);
+        g_pair[slot] = value;
+    }
+};
+
 std::vector<std::string> g_log;
 void Listen(const char* entry) { g_log.push_back(entry); }
 
@@ -138,6 +162,30 @@ TEST_F(UndoStoreTest, AGroupUndoesAndRedoesAsOneStepAndKeepsItsPlace) {
         EXPECT_EQ(g_value, 4);
         RedoStep();  // nothing more
         EXPECT_EQ(g_value, 4);
+    }
+}
+
+// The reverse records of a group's steps, written into files by name while
+// the group is taken back, land where the store counts them: the group is
+// given back whole, not only its last step.
+TEST_F(UndoStoreTest, AGroupOfStepsWrittenIntoTheirFilesComesBackWhole) {
+    AddUndoMaker(retopo::NewChunkDrop());
+    AddUndoMaker(new PairUndo);
+    g_pair[0] = g_pair[1] = 0;
+    WritePairRecord(0);
+    g_pair[0] = 230;
+    WritePairRecord(1);
+    g_pair[1] = 120;
+    retopo::PushUndoMarker(2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UndoStep();
+        EXPECT_EQ(g_pair[0], 0);
+        EXPECT_EQ(g_pair[1], 0);
+        RedoStep();
+        EXPECT_EQ(g_pair[0], 230);
+        EXPECT_EQ(g_pair[1], 120);
+        EXPECT_EQ(UndoStore().cursor, 3);
     }
 }
 
