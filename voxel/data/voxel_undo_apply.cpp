@@ -283,6 +283,7 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool capture, std::vector<Me
     const int cells = r.Count(13);
     if (found && capture && cells > 0) tails.push_back(SnapshotVertexIds(v));
     std::vector<CellKey> restored;
+    std::set<std::tuple<int32_t, int32_t, int32_t>> polygonised;
     // The cell meshes put back are the surface as it was: with a surface
     // tool at work (the move of a voxel volume aside) they stay as read,
     // with the weights painted on them, instead of being rebuilt from the
@@ -302,7 +303,14 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool capture, std::vector<Me
         if (!ReadFullCell(r, v, c)) break;
         // A mesh the step carries is the cell's surface as it was drawn:
         // kept as read, so that undo and redo give back the very picture.
-        v.MarkCellChanged(x, y, z, meshesKept || c->mesh, false);
+        // Samples that come back without a surface (a cell a volume
+        // operation changed while a surface tool was current: the step
+        // carries its samples only) are polygonised anew, else the cell
+        // would stay without one.
+        const bool drawn = c->mesh && c->mesh->vertices.Count() > 0;
+        const bool kept = drawn || (meshesKept && !c->samples);
+        v.MarkCellChanged(x, y, z, kept, false);
+        if (!kept) polygonised.insert({x, y, z});
         // The surface refresh below stores the bounds of every marked cell,
         // unless a stroke defers them (a scratch volume needs none).
         if (boundsHere) {
@@ -316,15 +324,19 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool capture, std::vector<Me
         restored.push_back({x, y, z});
     }
     // The neighbours' surfaces meet the restored samples at the borders:
-    // rebuilt, unless they are restored cells themselves.
+    // rebuilt, unless they are restored cells themselves (kept meshes are
+    // drawn again, restored ones included, but a cell to be polygonised
+    // stays so).
     std::set<std::tuple<int32_t, int32_t, int32_t>> put;
     for (const CellKey& k : restored) put.insert({k.x, k.y, k.z});
     for (const CellKey& k : restored)
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (meshesKept || !put.count({k.x + dx, k.y + dy, k.z + dz}))
-                        v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, meshesKept, false);
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const std::tuple<int32_t, int32_t, int32_t> n{k.x + dx, k.y + dy, k.z + dz};
+                    if (polygonised.count(n)) continue;
+                    if (meshesKept || !put.count(n)) v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, meshesKept, false);
+                }
     if (found) v.RefreshSurface(false);
     if (found && !restored.empty()) {
         DropUndoneSelection(v, restored);

@@ -476,18 +476,27 @@ bool BuildMarkerShell(VolumeObject& volume, float s, float o, float h, bool inve
 }
 
 void VoxLayerTool::Apply() {
+    if (!BuildLayer()) return;
+    // The step written before holds the layer tree without the new layer;
+    // the shell's cells go into a step of their own, and the two are taken
+    // back and given back together.
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    retopo::PushUndoMarker(2);
+}
+
+bool VoxLayerTool::BuildLayer() {
     VoxTreeBranch* branch = CurrentVoxTreeBranch();
     VolumeObject* volume = branch ? branch->volume : nullptr;
-    if (!volume || !(Thickness > 0) || !std::isfinite(Thickness) || !std::isfinite(LayerOffset)) return;
-    if (voxelize < 0 || voxelize > 1) return;
+    if (!volume || !(Thickness > 0) || !std::isfinite(Thickness) || !std::isfinite(LayerOffset)) return false;
+    if (voxelize < 0 || voxelize > 1) return false;
     int marked = 0;
     ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
         for (int i = 0; i < cell->mesh->vertices.Count(); ++i) marked += cell->mesh->vertices[i].freeze > kMarkerLevel;
     });
-    if (marked == 0) return;
+    if (marked == 0) return false;
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     VoxTreeBranch* layer = CloneSpace(branch, false);
-    if (!layer || !layer->volume) return;
+    if (!layer || !layer->volume) return true;
     lastLayer = layer;
     VolumeObject* target = layer->volume;
     // Thin shells get a finer volume: the thickness spans six voxels.
@@ -499,7 +508,7 @@ void VoxLayerTool::Apply() {
     }
     const cVec3 unit = VectorThroughMatrix(target->worldToVolume, cVec3(0, 1, 0));
     const float L = std::sqrt(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z);
-    if (!(L > 0)) return;
+    if (!(L > 0)) return true;
     const float o = LayerOffset * L, h = Thickness * L;
     volume->AssignVertexIds();
     comms::PolyMesh mesh;
@@ -524,6 +533,7 @@ void VoxLayerTool::Apply() {
         ForEachMeshedCell(*volume, [](VoxelCell* cell, int32_t, int32_t, int32_t) { cell->mesh->vertexIds.Free(); });
         volume->vertexIdPool.Reset();
     }
+    return true;
 }
 
 void VoxIndentTool::Apply() {
@@ -538,7 +548,7 @@ void VoxIndentTool::Apply() {
     voxelize = 0;
     lastLayer = nullptr;
     VoxTreeBranch* target = CurrentVoxTreeBranch();
-    VoxLayerTool::Apply();
+    BuildLayer();
     if (!lastLayer || !target) return;
     if (lastLayer->volume) lastLayer->volume->RefreshSurface();
     ClearMarkersOfVisibleVolumes();

@@ -100,8 +100,14 @@ public:
     bool HalfRadiusPick() override { return true; }
     const char* GetHintKey() override { return "VoxLayer_HINT"; }
     // A new layer "<name>_space_copy" after the current one holding a shell
-    // over the marked area, LayerOffset from the surface and Thickness thick.
+    // over the marked area, LayerOffset from the surface and Thickness thick;
+    // one undo step (the layer and the shell's cells together).
     void Apply();
+
+protected:
+    // The layer and its shell, after the undo step that takes the layer
+    // back; false when it stopped before writing that step.
+    bool BuildLayer();
 };
 
 // The shell over the marked (or, with invert, the unmarked) part of the

@@ -71,8 +71,13 @@ void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWid
 
 // The tool's own action: a drag across the sphere, a click on it, a closed
 // loop drawn on it, Enter pressed with the pointer over it (the tools that
-// apply what they show), a button of the tool's panel clicked.
-enum class Action { Drag, Click, Loop, Enter, Button };
+// apply what they show), a button of the tool's panel clicked, a marker
+// painted by a drag and then a button of the panel clicked (the picture
+// before is the marked one: the marker is a step of its own).
+// A closed loop drawn and then Enter pressed: the loop takes up a copy that
+// waits to be placed (the picture before is the one with the copy waiting:
+// the loop changes no volume), Enter places it.
+enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton, LoopThenEnter };
 
 // What the action does to the start sphere: a change that shows along the
 // path; a change of the whole volume (it moves, turns, scales or is copied);
@@ -80,13 +85,14 @@ enum class Action { Drag, Click, Loop, Enter, Button };
 // a new layer that lies on the volume (an instance: the picture stays as it
 // was); matter added round the whole volume (a primitive larger than the
 // sphere: its outline grows, its middle looks as it did); nothing at all.
-enum class Expect { Shows, Whole, Subtle, Layer, Outline, Nothing };
+// A copy placed where it was taken up: one step, the picture as it was.
+enum class Expect { Shows, Whole, Subtle, Layer, Outline, Nothing, InPlace };
 
 struct Row {
     const char* key;  // the mode list's key of the tool
     Action action;
     Expect expect;
-    const char* button = nullptr;  // Action::Button: the name of the panel's button
+    const char* button = nullptr;  // Action::Button, MarkThenButton: the name of the panel's button
     const char* shows = nullptr;   // a word the message line shows during the action
     // The way back that the tool's hint names: an item of the Voxels menu
     // (which records a step of its own); Ctrl+Z otherwise.
@@ -105,6 +111,9 @@ struct Row {
     // The tool current after the action (the tool the action goes on to, or
     // the row's own); Ctrl+Z gives the row's tool back.
     const char* toolAfter = nullptr;
+    // The undo files the action's one step takes: a step made of several
+    // (taken back and given back together) adds the marker that joins them.
+    int files = 1;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -270,6 +279,34 @@ void StartSculpting(Script& script) {
         [&script] { return script.frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
 }
 
+// A drag from the sphere's middle towards its right rim; the message line's
+// text seen during it goes to message.
+void DragAcross(Script& script, const float& cx, const float& cy, const int& radius, std::string* message = nullptr) {
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+    for (int step = 1; step <= 12; ++step)
+        script.Do([&, step, message] {
+            Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
+            if (message && !MessageLine().empty()) *message = MessageLine();
+        });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 6 / 10, int(cy)); });
+}
+
+
+// A closed loop around a point right of the sphere's middle.
+void LoopAround(Script& script, const float& cx, const float& cy, const int& radius) {
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+    for (int step = 0; step <= 16; ++step)
+        script.Do([&, step] {
+            const float a = float(step) * 6.2831853f / 16;
+            Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
+                 int(cy + radius * 0.25f * std::sin(a)));
+        });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
+}
+
+// The mode that places a model or a copy the tool took up.
+constexpr int kMergeMode = 31;
+
 // The pointer rests in the view's lower left corner, away from the sphere.
 // The tool column lies over that corner: the hint box of the entry under the
 // pointer fades in after its delay (anew after each press), so each picture
@@ -320,6 +357,22 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
         });
         script->Wait(8);
+        if (row.action == Action::MarkThenButton) {
+            // The marker painted along the drag, its own step.
+            auto marked = std::make_shared<int>(-1);
+            script->Do([marked] { *marked = scene::UndoStore().cursor; });
+            DragAcross(*script, cx, cy, radius);
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+            script->Until([marked] { return scene::UndoStore().cursor == *marked + 1; });
+            script->Wait(10);
+        } else if (row.action == Action::LoopThenEnter) {
+            // The copy waits to be placed once the tool has gone on to the
+            // merge mode.
+            LoopAround(*script, cx, cy, radius);
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+            script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+            script->Wait(10);
+        }
         script->Until(HintSettled);
         script->Do([&, i] {
             before.Take();
@@ -336,32 +389,23 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 Key(win32::WM_KEYUP, win32::VK_RETURN);
                 seen[i].message = MessageLine();
             });
-        } else if (row.action == Action::Button) {
+        } else if (row.action == Action::Button || row.action == Action::MarkThenButton) {
             script->Do([&, i, row] { seen[i].buttonText = ShownText(Shown(row.button)); });
             road::ClickUntil(
                 *script, [row] { return Shown(row.button); }, [] { return true; }, [] { return true; });
         } else {
             // The action over the sphere's middle towards its right rim.
-            script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
             if (row.action == Action::Drag) {
-                for (int step = 1; step <= 12; ++step)
-                    script->Do([&, step, i] {
-                        Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
-                        if (!MessageLine().empty()) seen[i].message = MessageLine();
-                    });
+                DragAcross(*script, cx, cy, radius, &seen[i].message);
             } else if (row.action == Action::Loop) {
-                // A closed loop around a point right of the middle.
-                for (int step = 0; step <= 16; ++step)
-                    script->Do([&, step] {
-                        const float a = float(step) * 6.2831853f / 16;
-                        Post(win32::WM_MOUSEMOVE, 1, int(cx + radius * (0.3f + 0.25f * std::cos(a) - 0.25f)),
-                             int(cy + radius * 0.25f * std::sin(a)));
-                    });
+                LoopAround(*script, cx, cy, radius);
+            } else if (row.action == Action::LoopThenEnter) {
+                script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+                script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+            } else {
+                script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+                script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
             }
-            script->Do([&, row] {
-                const int x = row.action == Action::Drag ? int(cx) + radius * 6 / 10 : int(cx);
-                Post(win32::WM_LBUTTONUP, 0, x, int(cy));
-            });
         }
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         script->Wait(10);
@@ -453,20 +497,25 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_NE(hint.find(ui::GetLocalizedText(r.menuBack)), std::string::npos) << r.key << ": " << hint;
         }
+        // A tool whose copy Enter places says so in its hint.
+        if (r.action == Action::LoopThenEnter) {
+            const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
+            EXPECT_NE(hint.find("Enter"), std::string::npos) << r.key << ": " << hint;
+        }
         // A tool whose action is a button of its panel says so in its hint,
         // with the label the button shows.
-        if (r.action == Action::Button) {
+        if (r.action == Action::Button || r.action == Action::MarkThenButton) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_FALSE(s.buttonText.empty()) << r.key;
             EXPECT_NE(hint.find("\"" + s.buttonText + "\""), std::string::npos) << r.key << ": " << hint;
         }
         // The cursor after the action: one step further, or past the whole
         // group of a grouped action.
-        const int oneStep = r.grouped && s.stepsAfter > s.stepsBefore + 1 ? s.stepsAfter : s.stepsBefore + 1;
+        const int oneStep = r.grouped && s.stepsAfter > s.stepsBefore + 1 ? s.stepsAfter : s.stepsBefore + r.files;
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 EXPECT_EQ(s.far, 0) << r.key;
                 break;
             case Expect::Whole:
@@ -481,7 +530,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             case Expect::Layer:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.layersAfter, s.layersBefore + 1) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Outline:
                 EXPECT_GT(s.far, 0) << r.key;
@@ -490,6 +539,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
+                break;
+            case Expect::InPlace:
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
+                EXPECT_EQ(s.far, 0) << r.key;
                 break;
         }
         if (r.toolAfter) {
@@ -818,9 +871,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
                                            Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
-                                           // In some runs the redone primitive differs from the
-                                           // applied one by up to 252 pixels (not yet mended).
-                                           Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply", nullptr, nullptr, 0, 300},
+                                           Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply"},
+                                           Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, false, nullptr, 3},
+                                           Row{"VoxIndent", Action::MarkThenButton, Expect::Shows, "$VoxIndentTool::Apply", nullptr, nullptr, 0, 0, false, nullptr, 3},
+                                           Row{"SCULPT_CLONE", Action::LoopThenEnter, Expect::InPlace},
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
