@@ -432,7 +432,9 @@ int64_t PeakVirtualBytes() {
 TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
     childrun::SetReadingLimitsForTesting({uint64_t(256) << 20, 20.0});
     for (bool spawner : {false, true}) {
-        if (spawner) ASSERT_TRUE(childrun::StartSpawner());
+        if (spawner) {
+            ASSERT_TRUE(childrun::StartSpawner());
+        }
         std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
         const std::string from = "<float_array id=\"pa\" count=\"9\">";
         bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
