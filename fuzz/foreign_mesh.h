@@ -5,11 +5,7 @@
 // it well inside the fuzzer's own limits), and a small mesh that the seed
 // writers save.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,37 +18,10 @@
 
 namespace fuzz_foreign {
 
-// The coverage counters of the instrumented code, which the linker puts in a
-// section of their own.
-extern "C" uint8_t __start___sancov_cntrs[] __attribute__((weak));
-extern "C" uint8_t __stop___sancov_cntrs[] __attribute__((weak));
-
-// Moves the whole pages of the coverage counters into shared memory, so
-// that what the reading child covers counts for the input that made it (a
-// forked child's counters are otherwise its own and lost with it). The part
-// pages at either end stay private: they may hold other data.
-inline void ShareCoverageWithChildren() {
-    if (!__start___sancov_cntrs || !__stop___sancov_cntrs) return;
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(__start___sancov_cntrs) + page - 1) & ~(page - 1);
-    const uintptr_t to = uintptr_t(__stop___sancov_cntrs) & ~(page - 1);
-    if (to <= from) return;
-    const size_t bytes = to - from;
-    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return;
-    std::memcpy(shared, reinterpret_cast<void*>(from), bytes);
-    if (::mremap(shared, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(from)) == MAP_FAILED)
-        ::munmap(shared, bytes);
-}
-
 // Before the first input, while the process is small: the reader spawner,
 // which forks the child of each read far more cheaply than this process
-// could (the program starts one in the same way), and whose children count
-// their coverage into this process's counters.
-inline void StartReaders() {
-    ShareCoverageWithChildren();
-    childrun::StartSpawner();
-}
+// could (the program starts one in the same way).
+inline void StartReaders() { childrun::StartSpawner(); }
 
 inline void Begin() {
     static const bool done = [] {
