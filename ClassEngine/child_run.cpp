@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #if defined(__has_feature)
@@ -150,6 +155,76 @@ Limits LimitsForReading(int64_t fileBytes) {
 
 void SetReadingLimitsForTesting(const Limits& limits) { g_testLimits = limits; }
 
+namespace {
+
+// Watches a child that writes its answer into `in`: collects the answer and
+// kills the child when it goes past the memory or the time limit.
+struct Watch {
+    bool killedForMemory = false;
+    bool killedForTime = false;
+};
+
+Watch WatchChild(pid_t pid, int in, const Limits& limits, std::string& output) {
+    Watch w;
+    const double start = Now();
+    const long page = ::sysconf(_SC_PAGESIZE);
+    uint64_t baseVm = 0, baseRss = 0;
+    ReadStatm(pid, baseVm, baseRss);
+    bool open = true;
+    char buffer[65536];
+    while (open) {
+        pollfd p{in, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 20);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got > 0) {
+                output.append(buffer, size_t(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                open = false;
+            }
+        }
+        // The resident size is watched whatever the child's own limits are.
+        uint64_t vm = 0, rss = 0;
+        if (open && ReadStatm(pid, vm, rss) && rss > baseRss &&
+            (rss - baseRss) * uint64_t(page) > limits.memoryBytes) {
+            w.killedForMemory = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (open && Now() - start > limits.seconds) {
+            w.killedForTime = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    return w;
+}
+
+// The outcome of a child that ended with `status` (known: a wait status).
+void Conclude(const Watch& w, bool known, int status, Result& r) {
+    if (w.killedForMemory) {
+        r.outcome = Outcome::OutOfMemory;
+    } else if (w.killedForTime) {
+        r.outcome = Outcome::OutOfTime;
+    } else if (known && WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+            case kExitDone: r.outcome = Outcome::Done; break;
+            case kExitRefused: r.outcome = Outcome::Refused; break;
+            case kExitOutOfMemory: r.outcome = Outcome::OutOfMemory; break;
+            default: r.outcome = Outcome::Crashed; break;
+        }
+    } else if (known && WIFSIGNALED(status)) {
+        r.signal = WTERMSIG(status);
+        r.outcome = r.signal == SIGXCPU ? Outcome::OutOfTime : Outcome::Crashed;
+    } else {
+        r.outcome = Outcome::Crashed;
+    }
+    if (r.outcome != Outcome::Done) r.output.clear();
+}
+
+}  // namespace
+
 Result Run(const Limits& limits, const std::function<bool(std::string&)>& work) {
     Result r;
     int fds[2];
@@ -165,61 +240,257 @@ Result Run(const Limits& limits, const std::function<bool(std::string&)>& work) 
         RunChild(fds[1], limits, work);
     }
     ::close(fds[1]);
-    const int in = fds[0];
-    const double start = Now();
-    const long page = ::sysconf(_SC_PAGESIZE);
-    uint64_t baseVm = 0, baseRss = 0;
-    ReadStatm(pid, baseVm, baseRss);
-    bool killedForMemory = false, killedForTime = false, open = true;
-    char buffer[65536];
-    while (open) {
-        pollfd p{in, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 20);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready > 0) {
-            const ssize_t got = ::read(in, buffer, sizeof buffer);
-            if (got > 0) {
-                r.output.append(buffer, size_t(got));
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                open = false;
-            }
-        }
-        // The resident size is watched whatever the child's own limits are.
-        uint64_t vm = 0, rss = 0;
-        if (open && ReadStatm(pid, vm, rss) && rss > baseRss &&
-            (rss - baseRss) * uint64_t(page) > limits.memoryBytes) {
-            killedForMemory = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (open && Now() - start > limits.seconds) {
-            killedForTime = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-    }
-    ::close(in);
+    const Watch w = WatchChild(pid, fds[0], limits, r.output);
+    ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (killedForMemory) {
-        r.outcome = Outcome::OutOfMemory;
-    } else if (killedForTime) {
-        r.outcome = Outcome::OutOfTime;
-    } else if (WIFEXITED(status)) {
-        switch (WEXITSTATUS(status)) {
-            case kExitDone: r.outcome = Outcome::Done; break;
-            case kExitRefused: r.outcome = Outcome::Refused; break;
-            case kExitOutOfMemory: r.outcome = Outcome::OutOfMemory; break;
-            default: r.outcome = Outcome::Crashed; break;
-        }
-    } else if (WIFSIGNALED(status)) {
-        r.signal = WTERMSIG(status);
-        r.outcome = r.signal == SIGXCPU ? Outcome::OutOfTime : Outcome::Crashed;
-    } else {
-        r.outcome = Outcome::Crashed;
+    Conclude(w, true, status, r);
+    return r;
+}
+
+// The reader spawner. The caller sends it one request at a time over a
+// socket: the work to run, the limits, and two descriptors (a memory file
+// holding the request's bytes, the pipe for the answer). The spawner forks
+// the child, answers with the child's id, waits for it and answers with its
+// wait status. The caller watches the child's size and time itself, as it
+// watches a child of its own.
+namespace {
+
+constexpr uint32_t kRequestTag = 0x51524452;  // "QRDR"
+
+struct SpawnRequest {
+    uint32_t tag = kRequestTag;
+    uint32_t capAddressSpace = 1;
+    uint64_t memoryBytes = 0;
+    double seconds = 0;
+    Work work = nullptr;
+};
+
+struct SpawnReply {
+    int32_t value = -1;  // the child's id, then its wait status
+};
+
+std::mutex g_spawnerLock;
+int g_spawnerSocket = -1;
+pid_t g_spawnerPid = -1;
+
+bool SendReply(int socket, int32_t value) {
+    SpawnReply reply;
+    reply.value = value;
+    return ::send(socket, &reply, sizeof reply, MSG_NOSIGNAL) == ssize_t(sizeof reply);
+}
+
+bool ReceiveReply(int socket, int32_t& value) {
+    SpawnReply reply;
+    ssize_t got;
+    while ((got = ::recv(socket, &reply, sizeof reply, 0)) < 0 && errno == EINTR) {
     }
-    if (r.outcome != Outcome::Done) r.output.clear();
+    if (got != ssize_t(sizeof reply)) return false;
+    value = reply.value;
+    return true;
+}
+
+// Reads a whole memory file from its start.
+bool ReadWholeFile(int fd, std::string& out) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    out.resize(size_t(st.st_size));
+    size_t at = 0;
+    while (at < out.size()) {
+        const ssize_t got = ::pread(fd, out.data() + at, out.size() - at, off_t(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += size_t(got);
+    }
+    return true;
+}
+
+// The spawner has one thread, so nothing can hold a lock at its forks: the
+// fork handlers (under the address sanitizer they lock and so copy whole
+// tables) are of no use there.
+pid_t ForkSingleThreaded() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    return ::_Fork();
+#else
+    return ::fork();
+#endif
+}
+
+[[noreturn]] void SpawnerLoop(int socket) {
+    g_inChild = true;
+    for (;;) {
+        SpawnRequest request;
+        iovec part{&request, sizeof request};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t got;
+        while ((got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+        }
+        if (got <= 0) ::_exit(0);  // the caller is gone
+        int fds[2] = {-1, -1};
+        int taken = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            const size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < n; ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                if (taken < 2)
+                    fds[taken++] = fd;
+                else
+                    ::close(fd);
+            }
+        }
+        const bool sound = got == ssize_t(sizeof request) && request.tag == kRequestTag && request.work && taken == 2;
+        const pid_t pid = sound ? ForkSingleThreaded() : -1;
+        if (pid == 0) {
+            ::close(socket);
+            std::string bytes;
+            const bool haveRequest = ReadWholeFile(fds[0], bytes);
+            ::close(fds[0]);
+            Limits limits;
+            limits.memoryBytes = request.memoryBytes;
+            limits.seconds = request.seconds;
+            limits.capAddressSpace = request.capAddressSpace != 0;
+            const Work work = request.work;
+            RunChild(fds[1], limits, [&](std::string& answer) {
+                return haveRequest && work(bytes.data(), bytes.size(), answer);
+            });
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+        if (!SendReply(socket, int32_t(pid))) ::_exit(0);
+        if (pid < 0) continue;
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!SendReply(socket, int32_t(status))) ::_exit(0);
+    }
+}
+
+// Forgets a spawner that stopped answering (held: g_spawnerLock).
+void DropSpawner() {
+    if (g_spawnerSocket >= 0) ::close(g_spawnerSocket);
+    g_spawnerSocket = -1;
+    if (g_spawnerPid > 0) {
+        ::kill(g_spawnerPid, SIGKILL);
+        while (::waitpid(g_spawnerPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    g_spawnerPid = -1;
+}
+
+}  // namespace
+
+bool StartSpawner() {
+    std::lock_guard<std::mutex> hold(g_spawnerLock);
+    if (g_spawnerSocket >= 0) return true;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(pair[0]);
+        // Gone with the caller, even when it is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
+        SpawnerLoop(pair[1]);
+    }
+    ::close(pair[1]);
+    g_spawnerSocket = pair[0];
+    g_spawnerPid = pid;
+    return true;
+}
+
+void StopSpawner() {
+    std::lock_guard<std::mutex> hold(g_spawnerLock);
+    DropSpawner();
+}
+
+bool HaveSpawner() {
+    std::lock_guard<std::mutex> hold(g_spawnerLock);
+    return g_spawnerSocket >= 0;
+}
+
+Result RunWork(const Limits& limits, Work work, const char* request, size_t size) {
+    const auto direct = [&] {
+        return Run(limits, [&](std::string& answer) { return work(request, size, answer); });
+    };
+    std::unique_lock<std::mutex> hold(g_spawnerLock, std::try_to_lock);
+    if (!hold.owns_lock() || g_spawnerSocket < 0) {
+        if (hold.owns_lock()) hold.unlock();
+        return direct();
+    }
+    Result r;
+    const int bytes = ::memfd_create("reader request", MFD_CLOEXEC);
+    if (bytes < 0) {
+        hold.unlock();
+        return direct();
+    }
+    size_t at = 0;
+    while (at < size) {
+        const ssize_t put = ::write(bytes, request + at, size - at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        at += size_t(put);
+    }
+    int fds[2];
+    if (at < size || ::pipe2(fds, O_CLOEXEC) != 0) {
+        ::close(bytes);
+        hold.unlock();
+        return direct();
+    }
+    SpawnRequest message;
+    message.capAddressSpace = limits.capAddressSpace ? 1 : 0;
+    message.memoryBytes = limits.memoryBytes;
+    message.seconds = limits.seconds;
+    message.work = work;
+    iovec part{&message, sizeof message};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+    const int passed[2] = {bytes, fds[1]};
+    std::memcpy(CMSG_DATA(c), passed, sizeof passed);
+    ssize_t sent;
+    while ((sent = ::sendmsg(g_spawnerSocket, &header, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    ::close(bytes);
+    ::close(fds[1]);
+    int32_t pid = -1;
+    if (sent != ssize_t(sizeof message) || !ReceiveReply(g_spawnerSocket, pid)) {
+        // The spawner is gone: this and later work forks the caller.
+        ::close(fds[0]);
+        DropSpawner();
+        hold.unlock();
+        return direct();
+    }
+    if (pid <= 0) {  // no child could be made
+        ::close(fds[0]);
+        return r;
+    }
+    const Watch w = WatchChild(pid_t(pid), fds[0], limits, r.output);
+    ::close(fds[0]);
+    int32_t status = 0;
+    const bool known = ReceiveReply(g_spawnerSocket, status);
+    if (!known) DropSpawner();
+    Conclude(w, known, status, r);
     return r;
 }
 

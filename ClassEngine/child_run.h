@@ -7,6 +7,7 @@
 // bytes through a pipe; a crash, an exhausted limit or a refusal of the
 // work all come back as an outcome, never as a fault in the caller.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +46,32 @@ struct Result {
 // not in the child), and what it changes in memory is not seen by the
 // caller.
 Result Run(const Limits& limits, const std::function<bool(std::string& answer)>& work);
+
+// Work that needs nothing of the caller's state but its request: a plain
+// function of the request's bytes that fills `answer` and says whether it
+// succeeded.
+using Work = bool (*)(const char* request, size_t size, std::string& answer);
+
+// Runs work(request) in a child process with the limits, as Run does. The
+// child comes from the reader spawner where one was started: a fork of a
+// small process costs a fraction of a fork of a large caller (its page
+// tables, and the pages both then copy on their next write). Without a
+// spawner, or while another thread uses it, the child is a fork of the
+// caller. Either way a crash, a refusal or an exhausted limit comes back as
+// the outcome.
+Result RunWork(const Limits& limits, Work work, const char* request, size_t size);
+
+// Starts the reader spawner: a fork of this process, which from then on only
+// forks the children of RunWork and reports how each ended. Call it early,
+// while the process is small and has no other thread, from the thread that
+// lives as long as the process (the spawner ends with it); the work functions
+// then see the process as it was at that moment (which is why they take all
+// they need in their request). False when it could not be started.
+bool StartSpawner();
+// Ends the spawner (RunWork then forks the caller again).
+void StopSpawner();
+// True while a spawner runs.
+bool HaveSpawner();
 
 // The limits for reading a file of that many bytes: 1 GiB plus 64 bytes
 // per byte of the file, at most half the memory of the machine; a minute

@@ -17,7 +17,7 @@ void WriteSeeds() {
 
 }  // namespace
 
-QUIL_FUZZ_SEEDS(WriteSeeds)
+QUIL_FUZZ_SEEDS_THEN(WriteSeeds, fuzz_foreign::StartReaders)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

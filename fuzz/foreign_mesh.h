@@ -1,8 +1,9 @@
 #pragma once
 // What the foreign scene targets share: the FBX and Collada mesh codecs in
-// the registry, smaller limits for the child process that reads a file (so
-// that a run away allocation ends the child well inside the fuzzer's own
-// limits), and a small mesh that the seed writers save.
+// the registry, the reader spawner that forks the child process which reads
+// a file, smaller limits for that child (so that a run away allocation ends
+// it well inside the fuzzer's own limits), and a small mesh that the seed
+// writers save.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,11 @@
 #include "io/foreign/foreign_codecs.h"
 
 namespace fuzz_foreign {
+
+// Before the first input, while the process is small: the reader spawner,
+// which forks the child of each read far more cheaply than this process
+// could (the program starts one in the same way).
+inline void StartReaders() { childrun::StartSpawner(); }
 
 inline void Begin() {
     static const bool done = [] {

@@ -25,8 +25,9 @@ inline void KeepSeedBytes(const void* data, size_t size, const char* seedName) {
 
 }  // namespace fuzz_files
 
-// The target's seed writer, run instead of fuzzing when QUIL_FUZZ_SEEDS is set.
-#define QUIL_FUZZ_SEEDS(writer)                                            \
+// The target's seed writer, run instead of fuzzing when QUIL_FUZZ_SEEDS is set;
+// otherwise start() runs before the first input.
+#define QUIL_FUZZ_SEEDS_THEN(writer, start)                                \
     extern "C" int LLVMFuzzerInitialize(int*, char***) {                   \
         if (const char* seeds = std::getenv("QUIL_FUZZ_SEEDS")) {          \
             /* absolute: the writer may change the working folder */       \
@@ -35,5 +36,7 @@ inline void KeepSeedBytes(const void* data, size_t size, const char* seedName) {
             writer();                                                      \
             std::exit(0);                                                  \
         }                                                                  \
+        start();                                                           \
         return 0;                                                          \
     }
+#define QUIL_FUZZ_SEEDS(writer) QUIL_FUZZ_SEEDS_THEN(writer, [] {})

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "ClassEngine/child_run.h"
 #include "app/startup/app_main.h"
 #include "app/startup/version_banner.h"
 #include "app/startup/engine_hooks.h"
@@ -32,6 +33,9 @@ constexpr bool kCuda = false;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, while the process is small and has one thread: the process that
+    // forks the children which read foreign scene files.
+    childrun::StartSpawner();
     std::string line;
     char here[4096];
     const bool haveHere = ::getcwd(here, sizeof here) != nullptr;

@@ -510,31 +510,40 @@ bool ReadRecord(const std::string& in, size_t at, cModel& m) { return ReadModelR
 bool ReadRecord(const std::string& in, size_t at, cAnimData& a) { return ReadAnimRecord(in.data() + at, in.size() - at, a); }
 bool ReadRecord(const std::string& in, size_t at, cCamera& c) { return ReadCameraRecord(in.data() + at, in.size() - at, c); }
 
+// The conversion of a scene into a target: false when it cannot be had,
+// with the warnings it raises.
 template <class Target>
-bool ReadInChild(NamedBuffer& source, const char* who, Target& out, uint8_t& warnings,
-                 const std::function<bool(const aiScene&, Target&, uint8_t&)>& convert) {
+using Convert = bool (*)(const aiScene& scene, Target& made, uint8_t& raised);
+
+// The child's work: the request is the file's bytes.
+template <class Target, Convert<Target> convert>
+bool ConvertWork(const char* data, size_t size, std::string& answer) {
+    std::string error;
+    auto scene = fbxkit::ImportScene(data, size, "fbx", &error);
+    if (!scene) {
+        answer = "E" + error;
+        return true;
+    }
+    Target made;
+    uint8_t raised = 0;
+    if (!convert(*scene->Get(), made, raised)) {
+        answer = "F";
+        return true;
+    }
+    std::string record;
+    WriteRecord(made, record);
+    answer = "M";
+    answer.push_back(char(raised));
+    answer += record;
+    return true;
+}
+
+template <class Target, Convert<Target> convert>
+bool ReadInChild(NamedBuffer& source, const char* who, Target& out, uint8_t& warnings) {
     warnings = 0;
     const int size = source.Size() > 0 ? source.Size() : 0;
-    const childrun::Result r = childrun::Run(childrun::LimitsForReading(size), [&](std::string& answer) {
-        std::string error;
-        auto scene = fbxkit::ImportScene(source.Data(), size_t(size), "fbx", &error);
-        if (!scene) {
-            answer = "E" + error;
-            return true;
-        }
-        Target made;
-        uint8_t raised = 0;
-        if (!convert(*scene->Get(), made, raised)) {
-            answer = "F";
-            return true;
-        }
-        std::string record;
-        WriteRecord(made, record);
-        answer = "M";
-        answer.push_back(char(raised));
-        answer += record;
-        return true;
-    });
+    const childrun::Result r = childrun::RunWork(childrun::LimitsForReading(size), &ConvertWork<Target, convert>,
+                                                 source.Data(), size_t(size));
     if (r.outcome != childrun::Outcome::Done || r.output.empty()) {
         LogError("%s: Can't import \"%s\": the reader %s", who, source.name.c_str(), childrun::Describe(r));
         return false;
@@ -546,6 +555,29 @@ bool ReadInChild(NamedBuffer& source, const char* who, Target& out, uint8_t& war
     if (r.output[0] != 'M' || r.output.size() < 2) return false;
     warnings = uint8_t(r.output[1]);
     return ReadRecord(r.output, 2, out);
+}
+
+bool ConvertModelScene(const aiScene& scene, cModel& made, uint8_t& raised) {
+    ModelResult result;
+    if (!ConvertModel(scene, made, result)) return false;
+    raised = uint8_t((result.bindScale ? kWarnBindScale : 0) | (result.duplicateJoints ? kWarnDuplicateJoints : 0));
+    return true;
+}
+
+bool ConvertAnimScene(const aiScene& scene, cAnimData& made, uint8_t& raised) {
+    const aiAnimation* take = LastTake(scene);
+    bool duplicates = false;
+    if (!take || !ConvertAnim(scene, take, made, duplicates)) return false;
+    raised = duplicates ? kWarnDuplicateJoints : 0;
+    return true;
+}
+
+// Without a take there is no time line: an empty camera.
+bool ConvertCameraScene(const aiScene& scene, cCamera& target, uint8_t&) {
+    target.frameRate = 0;
+    target.clips.Free();
+    if (const aiAnimation* take = LastTake(scene)) ConvertCamera(scene, take, target);
+    return true;
 }
 
 }  // namespace
@@ -568,13 +600,7 @@ void FbxCameraFrameRange(const char* name, int& first, int& last) {
 bool cCodecFbxModel::Decode(NamedBuffer& source, cModel& model) {
     model.Clear();
     uint8_t warnings = 0;
-    const bool read = ReadInChild<cModel>(
-        source, "cCodecFbxModel", model, warnings, [](const aiScene& scene, cModel& made, uint8_t& raised) {
-            ModelResult result;
-            if (!ConvertModel(scene, made, result)) return false;
-            raised = uint8_t((result.bindScale ? kWarnBindScale : 0) | (result.duplicateJoints ? kWarnDuplicateJoints : 0));
-            return true;
-        });
+    const bool read = ReadInChild<cModel, ConvertModelScene>(source, "cCodecFbxModel", model, warnings);
     if (!read) {
         model.Clear();
         return false;
@@ -592,14 +618,7 @@ bool cCodecFbxModel::Decode(NamedBuffer& source, cModel& model) {
 bool cCodecFbxAnim::Decode(NamedBuffer& source, cAnimData& anim) {
     anim.Clear();
     uint8_t warnings = 0;
-    const bool read = ReadInChild<cAnimData>(
-        source, "cCodecFbxAnim", anim, warnings, [](const aiScene& scene, cAnimData& made, uint8_t& raised) {
-            const aiAnimation* take = LastTake(scene);
-            bool duplicates = false;
-            if (!take || !ConvertAnim(scene, take, made, duplicates)) return false;
-            raised = duplicates ? kWarnDuplicateJoints : 0;
-            return true;
-        });
+    const bool read = ReadInChild<cAnimData, ConvertAnimScene>(source, "cCodecFbxAnim", anim, warnings);
     if (!read) {
         anim.Clear();
         return false;
@@ -614,14 +633,7 @@ bool cCodecFbxCamera::Decode(NamedBuffer& source, cCamera& camera) {
     camera.clips.Free();
     uint8_t warnings = 0;
     cCamera made;
-    // Without a take there is no time line: an empty camera.
-    const bool read = ReadInChild<cCamera>(
-        source, "cCodecFbxCamera", made, warnings, [](const aiScene& scene, cCamera& target, uint8_t&) {
-            target.frameRate = 0;
-            target.clips.Free();
-            if (const aiAnimation* take = LastTake(scene)) ConvertCamera(scene, take, target);
-            return true;
-        });
+    const bool read = ReadInChild<cCamera, ConvertCameraScene>(source, "cCodecFbxCamera", made, warnings);
     if (!read) return false;
     camera.frameRate = made.frameRate;
     for (const cCameraClip& clip : made.clips) camera.clips.Add(clip);

@@ -396,6 +396,32 @@ bool BuildColladaDocument(PolyMesh& mesh, daekit::Document& doc, const char* mod
     return true;
 }
 
+namespace {
+
+// Reads the mesh from the file's bytes, in the child.
+bool ReadColladaMesh(const char* data, size_t size, PolyMesh& made, std::string& why) {
+    const char* bytes = data;
+    size_t count = size;
+    // Morph controllers are turned into plain instances first (the reader
+    // loses their targets) and hung back under their meshes afterwards.
+    std::string rewritten;
+    daekit::MorphPlan morphs;
+    if (daekit::RewriteMorphInstances(bytes, count, rewritten, morphs)) {
+        bytes = rewritten.data();
+        count = rewritten.size();
+    }
+    auto imported = fbxkit::ImportScene(bytes, count, "dae", &why, false);
+    if (imported && imported->Get()) daekit::AttachMorphTargets(*const_cast<aiScene*>(imported->Get()), morphs);
+    if (!imported || !imported->Get()) return daekit::IsMissingSceneError(why);  // nothing instanced: empty
+    if (!ConvertColladaScene(*imported->Get(), made)) {
+        why = "a geometry cannot be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 PolyMesh* FCMeshCodec::Decode(cFile& file) {
     if (file.AtEnd() || !file.Name.text[0]) return nullptr;
     int size = 0;
@@ -408,27 +434,7 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
     // or drives it past the limits is a file that cannot be read.
     std::unique_ptr<PolyMesh> mesh(new PolyMesh());
     std::string error;
-    const bool read = io::ReadMeshInChild(size, *mesh, error, [&](PolyMesh& made, std::string& why) {
-        const char* bytes = data;
-        int count = size;
-        // Morph controllers are turned into plain instances first (the
-        // reader loses their targets) and hung back under their meshes
-        // afterwards.
-        std::string rewritten;
-        daekit::MorphPlan morphs;
-        if (daekit::RewriteMorphInstances(bytes, size_t(count), rewritten, morphs)) {
-            bytes = rewritten.data();
-            count = int(rewritten.size());
-        }
-        auto imported = fbxkit::ImportScene(bytes, size_t(count), "dae", &why, false);
-        if (imported && imported->Get()) daekit::AttachMorphTargets(*const_cast<aiScene*>(imported->Get()), morphs);
-        if (!imported || !imported->Get()) return daekit::IsMissingSceneError(why);  // nothing instanced: empty
-        if (!ConvertColladaScene(*imported->Get(), made)) {
-            why = "a geometry cannot be read";
-            return false;
-        }
-        return true;
-    });
+    const bool read = io::ReadMeshInChild<ReadColladaMesh>(size, data, size_t(size), *mesh, error);
     if (!read) {
         LogError("Can't load file \"%s\": %s", file.Name.text, error.c_str());
         return nullptr;

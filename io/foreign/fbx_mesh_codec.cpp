@@ -342,23 +342,42 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh, const c
     if (mesh.materials.count == 0) mesh.materials.Add(cMeshMaterial());
 }
 
+namespace {
+
+// Reads the mesh in the child. The request: the file's name, a zero byte,
+// then the file's bytes (the name finds the texture files beside it).
+bool ReadFbxMesh(const char* request, size_t size, PolyMesh& made, std::string& why) {
+    const char* end = static_cast<const char*>(std::memchr(request, 0, size));
+    if (!end) return false;
+    const char* name = request;
+    const char* data = end + 1;
+    const size_t bytes = size - size_t(data - request);
+    std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, bytes, "fbx", &why, false);
+    if (!imported || !imported->Get()) return false;
+    const std::map<std::string, std::string> fullNames = fbxkit::ReadTextureFileNames(data, bytes);
+    const std::vector<std::vector<std::string>> uvNames = fbxkit::ReadUVLayerNames(data, bytes);
+    std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
+    imported.reset();
+    ConvertFbxMeshScene(*scene, made, name);
+    return true;
+}
+
+}  // namespace
+
 PolyMesh* cMeshFbx::Decode(cFile& file) {
     PolyMesh* mesh = new PolyMesh();
     int size = 0;
     const char* data = file.ReadRest(size);
     std::string error = "empty file";
+    bool read = false;
     // The reading library runs in a child process: a file that crashes it
     // or drives it past the limits is a file that cannot be read.
-    const bool read = data && size > 0 && io::ReadMeshInChild(size, *mesh, error, [&](PolyMesh& made, std::string& why) {
-        std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, size_t(size), "fbx", &why, false);
-        if (!imported || !imported->Get()) return false;
-        const std::map<std::string, std::string> fullNames = fbxkit::ReadTextureFileNames(data, size_t(size));
-        const std::vector<std::vector<std::string>> uvNames = fbxkit::ReadUVLayerNames(data, size_t(size));
-        std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
-        imported.reset();
-        ConvertFbxMeshScene(*scene, made, file.Name.text);
-        return true;
-    });
+    if (data && size > 0) {
+        std::string request(file.Name.text);
+        request.push_back('\0');
+        request.append(data, size_t(size));
+        read = io::ReadMeshInChild<ReadFbxMesh>(size, request.data(), request.size(), *mesh, error);
+    }
     mesh->name = file.Name;
     if (!read) {
         LogMessage("Can't load file \"%s\" (%s)", file.Name.text, error.c_str());

@@ -6,20 +6,16 @@ namespace io {
 
 using comms::PolyMesh;
 
-bool ReadMeshInChild(int64_t fileBytes, PolyMesh& mesh, std::string& error,
-                     const std::function<bool(PolyMesh&, std::string&)>& read) {
-    // The answer: 'M' and the mesh record, or 'E' and the reader's reason.
-    const childrun::Result r = childrun::Run(childrun::LimitsForReading(fileBytes), [&](std::string& answer) {
-        PolyMesh made;
-        std::string why;
-        if (read(made, why)) {
-            comms::WritePolyMeshRecord(made, answer);
-            answer.insert(answer.begin(), 'M');
-        } else {
-            answer = "E" + why;
-        }
-        return true;
-    });
+void AnswerMesh(bool read, const PolyMesh& mesh, const std::string& why, std::string& answer) {
+    if (read) {
+        comms::WritePolyMeshRecord(mesh, answer);
+        answer.insert(answer.begin(), 'M');
+    } else {
+        answer = "E" + why;
+    }
+}
+
+bool TakeMeshAnswer(const childrun::Result& r, PolyMesh& mesh, std::string& error) {
     if (r.outcome != childrun::Outcome::Done || r.output.empty()) {
         error = std::string("the reader ") + childrun::Describe(r);
         return false;

@@ -6,7 +6,8 @@
 // an exhausted limit becomes "the file could not be read" and the open
 // scene is untouched.
 
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ClassEngine/child_run.h"
@@ -14,11 +15,34 @@
 
 namespace io {
 
-// Runs read(mesh, error) in a child process, with the limits for reading a
-// file of fileBytes (childrun::LimitsForReading): true when it read the mesh,
-// which then is in `mesh`; false with a reason in `error` (the reader's
-// own, or what ended the child).
-bool ReadMeshInChild(int64_t fileBytes, comms::PolyMesh& mesh, std::string& error,
-                     const std::function<bool(comms::PolyMesh& mesh, std::string& error)>& read);
+// Reads a mesh from the request's bytes: true with the mesh, false with the
+// reader's reason. It runs in the child, which may be a fork of the reader
+// spawner (childrun::StartSpawner): all it reads comes from its request.
+using MeshReader = bool (*)(const char* request, size_t size, comms::PolyMesh& mesh, std::string& error);
+
+// What a child that read a mesh answers: 'M' and the mesh record, or 'E' and
+// the reader's reason.
+void AnswerMesh(bool read, const comms::PolyMesh& mesh, const std::string& why, std::string& answer);
+template <MeshReader Read>
+bool MeshWork(const char* request, size_t size, std::string& answer) {
+    comms::PolyMesh made;
+    std::string why;
+    const bool read = Read(request, size, made, why);
+    AnswerMesh(read, made, why, answer);
+    return true;
+}
+
+// Takes a child's answer into `mesh`, or a reason into `error`.
+bool TakeMeshAnswer(const childrun::Result& r, comms::PolyMesh& mesh, std::string& error);
+
+// Runs Read over the request in a child process, with the limits for reading
+// a file of fileBytes (childrun::LimitsForReading): true when it read the
+// mesh, which then is in `mesh`; false with a reason in `error` (the
+// reader's own, or what ended the child).
+template <MeshReader Read>
+bool ReadMeshInChild(int64_t fileBytes, const char* request, size_t size, comms::PolyMesh& mesh, std::string& error) {
+    return TakeMeshAnswer(childrun::RunWork(childrun::LimitsForReading(fileBytes), &MeshWork<Read>, request, size),
+                          mesh, error);
+}
 
 }  // namespace io

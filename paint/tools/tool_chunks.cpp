@@ -59,17 +59,17 @@ void WriteToolChunks(BinStream& file, scene::PaintScene* scene) {
     }
 }
 
-bool IsToolChunkTag(uint32_t tag) {
-    if (tag == 0) return false;
+std::vector<uint32_t> ToolChunkTags() {
+    std::vector<uint32_t> tags;
     for (int t = 0; t < ToolCount(); ++t) {
         BasicTool* tool = ToolAt(t);
         const int count = tool->GetSceneChunkCount();
         for (int i = 0; i < count; ++i) {
             tool->SetChunkIndex(i);
-            if (tool->GetSceneChunkTag() == tag) return true;
+            if (const uint32_t tag = tool->GetSceneChunkTag()) tags.push_back(tag);
         }
     }
-    return false;
+    return tags;
 }
 
 bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintScene* scene) {

@@ -5,6 +5,7 @@
 // that tag. A chunk is its tag (u32), its payload size (u32) and the payload.
 
 #include <cstdint>
+#include <vector>
 
 class BinStream;
 
@@ -24,7 +25,7 @@ void WriteToolChunks(BinStream& file, scene::PaintScene* scene);
 // and skips it) and for a payload that runs past the end of the file.
 bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintScene* scene);
 
-// True when a registered tool writes chunks of that tag.
-bool IsToolChunkTag(uint32_t tag);
+// The tags of every chunk the registered tools write (none is 0).
+std::vector<uint32_t> ToolChunkTags();
 
 }  // namespace paint

@@ -955,7 +955,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
 }
 
 // A tag the scene or one of the tools writes.
-bool IsKnownChunkTag(uint32_t tag) {
+bool IsKnownChunkTag(uint32_t tag, const std::vector<uint32_t>& toolTags) {
     using namespace chunk;
     static constexpr uint32_t kTags[] = {kRndr, kNsyz, kNbln, kMssk, kPauv, kMeas, kCamp, kLnrm, kEpth, kSypl,
                                          kSspc, kLr01, kMtls, kMtex, kObjs, kRnts, kUvst, kSubd, kVmap, kVmtp,
@@ -963,7 +963,7 @@ bool IsKnownChunkTag(uint32_t tag) {
     for (uint32_t t : kTags)
         if (t == tag) return true;
     if (tag >= kSur2 && tag <= kSur9) return true;
-    return paint::IsToolChunkTag(tag);
+    return std::find(toolTags.begin(), toolTags.end(), tag) != toolTags.end();
 }
 
 // After a chunk whose length runs past the end of the file: reads on, byte
@@ -973,6 +973,8 @@ bool IsKnownChunkTag(uint32_t tag) {
 bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     uint8_t w[8];
     int have = 0;
+    // Asked of the tools once, not at every byte.
+    const std::vector<uint32_t> toolTags = paint::ToolChunkTags();
     while (file.ReadPos() < file.Size()) {
         uint8_t b;
         if (file.Read(&b, 1) != 1) return false;
@@ -984,7 +986,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
         if (have < 8) continue;
         const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
         const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
-        if (int64_t(n) <= int64_t(file.Size()) - file.ReadPos() && IsKnownChunkTag(t)) {
+        if (int64_t(n) <= int64_t(file.Size()) - file.ReadPos() && IsKnownChunkTag(t, toolTags)) {
             tag = t;
             size = n;
             return true;

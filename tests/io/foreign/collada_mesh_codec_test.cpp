@@ -427,19 +427,27 @@ int64_t PeakVirtualBytes() {
 // A document whose array claims 400 million floats drives the reading
 // library to ask for 1.6 GB at once: the child that reads it runs out of
 // its memory, this process never asks for it, the load fails, and the next
-// document reads as ever.
+// document reads as ever; the same with the child forked by the reader
+// spawner, as the program reads.
 TEST_F(ColladaFileTest, AReaderThatRunsAwayEndsInItsChild) {
     childrun::SetReadingLimitsForTesting({uint64_t(256) << 20, 20.0});
-    std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
-    const std::string from = "<float_array id=\"pa\" count=\"9\">";
-    bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
-    const int64_t peak = PeakVirtualBytes();
-    EXPECT_EQ(Load(bomb), nullptr);
-    EXPECT_LT(PeakVirtualBytes() - peak, int64_t(1) << 30);
-    std::unique_ptr<PolyMesh> good(
-        Load(Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"))));
-    ASSERT_NE(good, nullptr);
-    EXPECT_EQ(good->positions.count, 3);
+    for (bool spawner : {false, true}) {
+        if (spawner) {
+            ASSERT_TRUE(childrun::StartSpawner());
+        }
+        std::string bomb = Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
+        const std::string from = "<float_array id=\"pa\" count=\"9\">";
+        bomb.replace(bomb.find(from), from.size(), "<float_array id=\"pa\" count=\"400000000\">");
+        const int64_t peak = PeakVirtualBytes();
+        EXPECT_EQ(Load(bomb), nullptr) << spawner;
+        EXPECT_LT(PeakVirtualBytes() - peak, int64_t(1) << 30) << spawner;
+        std::unique_ptr<PolyMesh> good(
+            Load(Document("0 0 1 0 0 1", Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"))));
+        ASSERT_NE(good, nullptr) << spawner;
+        EXPECT_EQ(good->positions.count, 3) << spawner;
+        EXPECT_EQ(childrun::HaveSpawner(), spawner);
+        childrun::StopSpawner();
+    }
     childrun::SetReadingLimitsForTesting({0, 0});
 }
 
