@@ -27,6 +27,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
+#include "ui/options/file_dialogs.h"
 #include "ui/panels/panels.h"
 #include "ui/panels/tools_panel.h"
 #include "script/commands.h"
@@ -629,6 +630,49 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
     EXPECT_EQ(shown[1], 0) << "Measure has no parameters";
     EXPECT_EQ(shown[2], 1) << "Axial clone has its parameters";
     EXPECT_EQ(shown[3], 0) << "Smooth has no parameters";
+}
+
+// The Logo's button asks for the relief's pictures in the program's own box
+// (Cancel pressed there), which closes again, and the tool goes on to
+// merging: no box stays over the window, nothing is recorded, and the hint
+// names the button that confirms the box.
+TEST_F(ToolRun, TheLogoAsksForItsPicturesInItsOwnBoxAndGoesOnToMerging) {
+    testing_support::ModalAnswers answers({1, 2});  // the language, then Cancel
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    // A file chooser, were one opened, answers a missing picture at once
+    // instead of waiting for a person.
+    ui::PendingDialogFileName().Set((user + "/missing.png").c_str());
+    int stepsBefore = -1, stepsAfter = -1;
+    bool boxOpenAfter = true;
+    std::string toolAfter;
+    auto* script = new Script;
+    script->maxSeconds = 80;
+    StartSculpting(*script);
+    script->Do([&] { stepsBefore = scene::UndoStore().cursor; });
+    road::ClickUntil(
+        *script, [] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("SCULPT_LOGO"))); },
+        [] { return true; }, [] { return CurrentToolKey() == "SCULP_MERGE"; });
+    script->Wait(8);
+    script->Do([&] {
+        stepsAfter = scene::UndoStore().cursor;
+        boxOpenAfter = ui::Dialog().DialogOpen;
+        toolAfter = CurrentToolKey();
+    });
+    EXPECT_EQ(Run("", script), 0);
+    ui::PendingDialogFileName().Set("");
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    voxel::CurrentVoxMode = 0;
+    int relief = -1;
+    for (size_t k = 0; k < answers.asked.size(); ++k)
+        if (answers.asked[k].rfind("ImageAsMesh_HINT|", 0) == 0) relief = int(k);
+    ASSERT_GE(relief, 0) << "the relief box was not shown";
+    EXPECT_FALSE(boxOpenAfter);
+    EXPECT_EQ(toolAfter, "SCULP_MERGE");
+    EXPECT_EQ(stepsAfter, stepsBefore);
+    ASSERT_FALSE(answers.buttons[relief].empty());
+    const std::string ok = ui::GetLocalizedText(answers.buttons[relief][0].c_str());
+    const std::string hint = ui::GetLocalizedText("SCULPT_LOGO_HINT");
+    EXPECT_NE(hint.find("\"" + ok + "\""), std::string::npos) << hint << " / " << ok;
 }
 
 // Two tools in one run, the second on the sphere the first's undo gave back:
