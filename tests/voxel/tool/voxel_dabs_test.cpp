@@ -390,9 +390,9 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
     AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
     CurrentVoxMode = 27;
-    // The picture dialog is cancelled: the tool still goes on to merging,
-    // having asked for one picture and nothing else.
-    testing_support::ModalAnswers answers({});
+    // The relief box is cancelled: the tool still goes on to merging,
+    // having asked that box alone and opened no file chooser over the window.
+    testing_support::ModalAnswers answers({2});
     testing_support::ScriptedDialogs dialogs;
     int asked = 0;
     dialogs.file = [&](const win32::FileDialogRequest&) {
@@ -400,8 +400,8 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
         return win32::FileDialogAnswer{};
     };
     Frame(false);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(answers.asked, std::vector<std::string>{"ImageAsMesh_HINT| "});
     EXPECT_EQ(CurrentVoxMode, 31);
 }
 
