@@ -95,9 +95,12 @@ struct Row {
     // where either may win the depth test from one drawing to the next.
     int undoneSlack = 0;
     // Pixels of the redone picture that may differ from the one after the
-    // action: the rasp leaves the cell beside its first dab drawn as it was
-    // before the stroke (a seam), which the redo draws anew from the samples.
+    // action.
     int redoneSlack = 0;
+    // A drag that begins this many tenths of the radius left of the middle
+    // (0: at the middle) and ends where the others do: the change shows
+    // along its first part, left of the middle, too.
+    int fromLeft = 0;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -116,6 +119,7 @@ struct Seen {
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
     int stepsRedone = -1;
     int near = 0, far = 0, undoneDiffer = -1, redoneDiffer = -1;
+    int nearStart = 0;  // a drag from the left: columns changed left of the middle
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
@@ -283,7 +287,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             before.Take();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
-            Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+            const bool fromLeft = rows[i].action == Action::Drag && rows[i].fromLeft > 0;
+            Post(win32::WM_MOUSEMOVE, 0, fromLeft ? int(cx) - radius * rows[i].fromLeft / 10 : int(cx), int(cy));
         });
         script->Wait(3);
         if (row.action == Action::Enter) {
@@ -299,11 +304,13 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 *script, [row] { return Shown(row.button); }, [] { return true; }, [] { return true; });
         } else {
             // The action over the sphere's middle towards its right rim.
-            script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+            const int from = row.action == Action::Drag ? row.fromLeft : 0;
+            script->Do([&, from] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius * from / 10, int(cy)); });
             if (row.action == Action::Drag) {
                 for (int step = 1; step <= 12; ++step)
-                    script->Do([&, step, i] {
-                        Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
+                    script->Do([&, step, i, from] {
+                        Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * (6 + from) * step / 120 - radius * from / 10,
+                             int(cy));
                         if (!MessageLine().empty()) seen[i].message = MessageLine();
                     });
             } else if (row.action == Action::Loop) {
@@ -330,6 +337,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
             // Near: within half the radius of the path; far: the left rim.
             seen[i].near = road::RidgeColumns(before, after, int(cx), int(cx) + radius * 6 / 10, int(cy), radius / 4);
+            if (rows[i].fromLeft > 0)
+                seen[i].nearStart = road::RidgeColumns(before, after, int(cx) - radius * rows[i].fromLeft / 10 + radius / 10,
+                                                       int(cx), int(cy), radius / 4);
             for (int py = int(cy) - radius * 6 / 10; py <= int(cy) + radius * 6 / 10; py += 2)
                 if (Shot::Distance(before.At(int(cx) - radius * 8 / 10, py), after.At(int(cx) - radius * 8 / 10, py)) > 16)
                     ++seen[i].far;
@@ -387,9 +397,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
-        std::fprintf(stderr, "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d message [%s]\n",
-                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.far,
-                     s.undoneDiffer, s.redoneDiffer, s.message.c_str());
+        std::fprintf(stderr,
+                     "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
+                     "message [%s]\n",
+                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
@@ -408,6 +420,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
+                if (r.fromLeft > 0)
+                    EXPECT_GT(s.nearStart, radius * r.fromLeft / 20) << r.key << ": the drag's first part left nothing";
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
                 EXPECT_EQ(s.far, 0) << r.key;
                 break;
@@ -682,7 +696,7 @@ TEST_F(ToolRun, TheLogoAsksForItsPicturesInItsOwnBoxAndGoesOnToMerging) {
 // step, like the rasp of a fresh run.
 TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
     ActOnTheStartSphere({Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200}});
+                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
 }
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
@@ -780,7 +794,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, 6},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
@@ -795,6 +810,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "");
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "voxel/core/volume.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/tool/pick_surface.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -145,6 +146,40 @@ TEST_F(VoxelStrokes, ClayLaysOnAndCarveCutsIntoTheSurface) {
         }
     }
     CurrentVoxMode = 0;
+}
+
+// The rasp (operation 10) with no picked plane, as the frame hands it two
+// drags along the top of a slab whose top lies at z = 16, one on either side
+// of the volume's middle: each files a layer off the top under its own drag
+// (the camera's sideways axis through the middle is no plane the user
+// chose), and neither cuts down through the slab.
+TEST_F(VoxelStrokes, TheRaspFilesUnderTheWholeDragOnEitherSideOfTheMiddle) {
+    v->SetTransform(comms::cMat4::Identity);
+    PickSurface.points.Free();
+    for (int x = -5; x <= 4; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = 0; z <= 1; ++z) v->GetCell(x, y, z, true)->uniform = 0xFFFF;
+    CurrentVoxMode = 10;
+    for (const float x0 : {-28.0f, 20.0f}) {
+        StrokeDab dabs[2];
+        dabs[0].position.Set(x0, 4, 16);
+        dabs[1].position.Set(x0 + 8, 4, 16);
+        for (StrokeDab& d : dabs) d.normal.Set(0, 0, 1), d.radius = 4, d.strength = 1;
+        DabFrame f;
+        f.operation = 10;
+        f.strength = 1;
+        f.dabs = dabs;
+        f.dabCount = 2;
+        f.toolDirection.Set(0, 0, 1);  // towards the eye, which looks down on the top
+        f.inverted = GetVoxelTool().IsActionInverted();
+        ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    }
+    CurrentVoxMode = 0;
+    for (const int x : {-24, 24}) {
+        EXPECT_LT(At(x, 4, 14), kSurfaceLevel) << x << ": the top was not filed";
+        EXPECT_GE(At(x, 4, 2), kSurfaceLevel) << x << ": the rasp cut down through the slab";
+        EXPECT_GE(At(x, 4, 10), kSurfaceLevel) << x << ": the rasp cut deeper than a layer";
+    }
 }
 
 // Operation 20, the copy tool: inside the tube between the previous dab and
