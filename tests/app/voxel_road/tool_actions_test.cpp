@@ -113,6 +113,12 @@ ui::BaseWidget* Shown(const std::string& name) {
 // The row as the test's name shows it.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 
+// The name of a row's test: the tool's key, and how its drag begins when
+// not at the middle.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "");
+}
+
 // What one row saw.
 struct Seen {
     bool selected = false;
@@ -222,7 +228,9 @@ bool ParamsPanelShown() {
 
 class ToolRun : public road::ProgramRun {
 protected:
-    void ActOnTheStartSphere(const std::vector<Row>& rows);
+    // On the "Voxel sculpting" sphere, with surface turned into a surface
+    // first (its surface box in the Volume layers panel clicked).
+    void ActOnTheStartSphere(const std::vector<Row>& rows, bool surface = false);
     // The window as large as the display, so that the tool column shows every
     // tool and floating panels stay clear of the view's middle.
     bool WindowAsLargeAsTheDisplay() {
@@ -252,7 +260,7 @@ void ParkThePointer(Script& script, int* away) {
     script.Wait(6);
 }
 
-void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
+void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
 
@@ -265,6 +273,12 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
     auto* script = new Script;
     script->maxSeconds = 105;
     StartSculpting(*script);
+    if (surface) {
+        // The volume's surface box in the Volume layers panel clicked.
+        road::ClickUntil(
+            *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+            [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    }
     ParkThePointer(*script, away);
     script->Do([&] {
         before.Take();
@@ -391,6 +405,12 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         script->Wait(6);
     }
     EXPECT_EQ(Run("", script), 0);
+    if (surface) {
+        // A later run in this process starts with the tool's mode of a new
+        // process, not with the surface brush this one chose.
+        voxel::CurrentVoxMode = 0;
+        voxel::CurrentVoxExtension = nullptr;
+    }
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     ASSERT_GT(radius, 0);
 
@@ -699,6 +719,17 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
                          Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
 }
 
+// The surface brushes on the start sphere turned into a surface, each in a
+// run of its own: what a stroke changed, undo takes back and redo brings
+// back exactly (a stroke of Clean clay once left a hole in the surface).
+class SurfaceToolActions : public ToolRun, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(SurfaceToolActions, ActsWhereItsActionIsAndRedoesExactly) { ActOnTheStartSphere({GetParam()}, true); }
+
+INSTANTIATE_TEST_SUITE_P(Brushes, SurfaceToolActions,
+                         ::testing::Values(Row{"CleanClay", Action::Drag, Expect::Subtle}),
+                         RowName);
+
 // On the "Surface sculpting" sphere, the button pressed over the tool
 // column (on the brush already chosen) and held while the pointer crosses
 // the sphere in the view, then let go there: the press belonged to the
@@ -810,8 +841,6 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "");
-                         });
+                         RowName);
 
 }  // namespace
