@@ -248,13 +248,11 @@ void StartSculpting(Script& script) {
         [&script] { return script.frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
 }
 
-// The pointer rests in the view's lower right corner, away from the sphere
-// and from the tool column (which lies over the view's left edge: a rest on
-// one of its entries shows that tool's hint box over the view).
+// The pointer rests in the view's lower left corner, away from the sphere.
 void ParkThePointer(Script& script, int* away) {
     script.Do([away] {
         const float* w = app::Frame().workViewport;
-        away[0] = int(w[0] + w[2] - 40), away[1] = int(w[1] + w[3] - 40);
+        away[0] = int(w[0] + 40), away[1] = int(w[1] + w[3] - 40);
         Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
     });
     script.Wait(6);
