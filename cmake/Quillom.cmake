@@ -60,7 +60,11 @@ function(quil_test target)
   target_link_libraries(${target} PRIVATE ${Q_DEPS} quil_test_main quil_test_support GTest::gtest GTest::gmock)
   # TIMEOUT: seconds for each test where the default is too short (a road
   # of many strokes in the real program on a busy machine).
-  if(NOT Q_TIMEOUT)
+  if(Q_TIMEOUT)
+    # The test's own limit, for scripts that end themselves before CTest
+    # ends them (a stuck step is then reported by name).
+    target_compile_definitions(${target} PRIVATE QUIL_TEST_SECONDS=${Q_TIMEOUT})
+  else()
     set(Q_TIMEOUT ${QUIL_TEST_TIMEOUT})
   endif()
   set(_props TIMEOUT ${Q_TIMEOUT})

@@ -174,7 +174,11 @@ const char* NextUndoFileName() {
     static char buffer[1024];
     TrimUndoStore(kUndoMinFreeMegabytes);
     const UndoStoreState& s = UndoStore();
-    const std::string name = UndoStepFileName(s.cursor + s.undoing - s.redoing);
+    // While a group of steps is applied its reverse records are shifted as
+    // PushReverseStep shifts them: a writer opened on this name must land
+    // where that push counts it.
+    const int offset = s.undoing || s.redoing ? s.groupOffset : 0;
+    const std::string name = UndoStepFileName(offset + s.cursor + s.undoing - s.redoing);
     std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
     return buffer;
 }

@@ -40,6 +40,24 @@ uint32_t ToolLayoutKey() {
     return uint32_t(uintptr_t(tool)) + uint32_t(tool->GetModeIndex()) + uint32_t(ToolParamsLayoutCount(tool));
 }
 
+// A floating panel is fitted to the height of its rows when it is built.
+// Its rows may come out otherwise once the content is rebuilt (a panel built
+// in the frame that undo switched the mode in holds only its first rows,
+// its rebuild all of them): the frame follows them, or the rows below it
+// are drawn over the view without the panel behind them.
+struct FittedPanel {
+    const BaseWidget* content = nullptr;
+    float rows = 0, cap = 0;
+} Fitted;
+
+void FitFloatingPanel(BaseWidget* content, BaseWidget* panel, float cap) {
+    BaseWidget* header = FindDockableHeader(panel->GetParentWidget());
+    if (!header) return;
+    const float rows = std::max(content->GetContentBounds().height, 0.0f);
+    header->Height = std::min(rows + 42, cap);
+    Fitted = {content, rows, cap};
+}
+
 // The content widget's per-frame step: gone when the tool changed, rebuilt
 // when its panel changed size.
 bool UpdateToolParamsPanel(BaseClass* record, int layoutKey) {
@@ -48,6 +66,10 @@ bool UpdateToolParamsPanel(BaseClass* record, int layoutKey) {
     if (ToolLayoutKey() != uint32_t(layoutKey)) w->MarkDead();
     BaseWidget* p = w->GetParentWidget();
     if (!p) return false;
+    if (w == Fitted.content && !w->Dead && !p->IsInDockSpace()) {
+        const float rows = w->GetContentBounds().height;
+        if (rows > 0 && rows != Fitted.rows) FitFloatingPanel(w, p, Fitted.cap);
+    }
     if (p->Width == w->Width + 3 && p->Height == w->Height + 6) return false;
     w->MarkChildrenDead();
     w->X = 3;
@@ -118,10 +140,7 @@ bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record
     if (panel->IsInDockSpace()) return true;
 
     // A floating panel is as tall as its rows, up to the default height.
-    if (header) {
-        const WidgetRect rows = content->GetContentBounds();
-        header->Height = std::min(std::max(rows.height, 0.0f) + 42, height);
-    }
+    FitFloatingPanel(content, panel, height);
     OpenDockPanel(panel);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "voxel/brush/cloth.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/extensions/curve_set.h"
+#include "voxel/tool/frame_input.h"
 #include "voxel/tool/pen_bar.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
@@ -142,7 +143,9 @@ int FeedCurveStroke() {
     // Alt or a view drag: the cursor belongs to the navigation.
     if (app::IsAltPressed() || app::IsNavigatingView()) return 0;
     CurveSet& set = GetVoxelTool().SpareCurves;
-    if (!paint::PenDown) return FinishStroke(set, mode);
+    // The stroke runs while the button is held for the view (a mouse drag
+    // or the pen on the tablet); the first pick after it ends merges it.
+    if (!LeftHeldForViewStroke()) return FinishStroke(set, mode);
 
     const float p = paint::PenPressure;
     float& q = CurveStrokePressure;

@@ -443,12 +443,10 @@ public:
         // current volume: the mode was chosen above, before the tree and the
         // volumes were back.
         UpdateGizmoFrame();
-        if (!r.Stopped()) {
-            tool.ModeCurves().Read(in, false);
-            tool.TextCurves.Read(in, false);
-        }
         if (r.Stopped()) comms::LogMessage("Voxel undo step damaged; applied as far as it reads\n");
 
+        // The opposite step is written before the step's curves are read:
+        // it carries the curves as they are now, which redo gives back.
         VoxelExtension* extension = CurrentVoxExtension;
         CurrentVoxExtension = nullptr;
         RecordModeInNextStep(oppositeMode);
@@ -456,6 +454,10 @@ public:
         RecordModeInNextStep(-1);
         for (MemoryBinStream* s : tails) delete s;
         CurrentVoxExtension = extension;
+        if (!r.Stopped()) {
+            tool.ModeCurves().Read(in, false);
+            tool.TextCurves.Read(in, false);
+        }
         PruneVolumeList();
         ++VoxelChangeCounter;
     }

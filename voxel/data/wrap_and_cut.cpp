@@ -359,10 +359,12 @@ void VolumeObject::ApplyDirectionCut(const cVec3& direction) {
         CommitVolumeBackups();
         return;
     }
-    // 3. A copy of the layer, which writes its own step like every layer
+    // 3. A copy of the layer, after a step of its own like every layer
     // copy: the marker below groups the four steps of the cut (this one,
-    // the one after the backup and the two fills).
-    VoxTreeBranch* copy = branch->Duplicate(false, nullptr, false, false, cMat4::Identity, true, true, true);
+    // the one after the backup and the two fills). The tool stays in its
+    // mode (a copy made by the layer command goes on to the Transform tool).
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    VoxTreeBranch* copy = branch->Duplicate(false, nullptr, false, false, cMat4::Identity, false, true, true);
     if (!copy || !copy->volume) {
         CommitVolumeBackups();
         return;

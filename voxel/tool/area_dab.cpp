@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ClassEngine/binstream.h"
 #include "app/input/input_queries.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
@@ -16,6 +17,8 @@
 #include "voxel/tool/area_dab.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/data/cursor_point.h"
+#include "scene/file/undo_store.h"
+#include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"
@@ -45,7 +48,8 @@ cVec3 MergePosition{0, 0, 0};
 cVec3 LastOperationPoint{0, 0, 0};
 bool BorderSharp = false;
 bool CarveFlag = false;
-paint::CurveBuffer AreaOutline, AreaRect;
+paint::CurveBuffer& AreaOutline = paint::SelectionShapeBuffer;
+paint::CurveBuffer AreaRect;
 
 namespace {
 
@@ -211,6 +215,15 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     } else if (m == 28 || m == 29) {
         cVec3 centre{0, 0, 0};
         comms::PolyMesh* mesh = ExtractScreenAreaMesh(&volume, &centre, m == 28);
+        // The cut is one step of the mode it was drawn in: undone, the tool
+        // is back in that mode (the copy waits no more); redone, the copy
+        // waits to be placed again.
+        const int began = CurrentVoxMode;
+        int cut = -1;
+        if (mesh && (volume.backedUpCount > 0 || volume.backedUpCells.Count() > 0)) {
+            cut = scene::UndoStore().cursor;
+            WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        }
         if (mesh) {
             CurrentVoxMode = 31;
             MergeMode = 1;
@@ -219,12 +232,19 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             CHandler.CP.placement[3][12] = centre.x, CHandler.CP.placement[3][13] = centre.y, CHandler.CP.placement[3][14] = centre.z;
             CHandler.CP.Pos = centre;
             MergePosition = centre;
+            if (cut >= 0 && scene::UndoStore().cursor > cut) NoteModeLeftByStep(scene::UndoStore().cursor - 1, began);
         }
         result = mesh ? 1 : 0;
     } else if (m == 18) {
         TransferToHiddenSpace(&volume, !IsActionInverted());
     } else if (m == 30) {
-        result = CopyScreenAreaToVolume(&volume, true, true) ? 1 : 0;
+        // One step takes the split back whole: the cells of both layers and
+        // the layer tree as it was before the new layer.
+        MemoryBinStream tree;
+        WriteLayerTreeText(VoxLayerTree, tree);
+        VolumeObject* part = CopyScreenAreaToVolume(&volume, true, true);
+        if (part) WriteVoxelUndoStep(nullptr, &tree, 0, nullptr);
+        result = part ? 1 : 0;
     } else if (WorksOnSurface() || In(m, {5, 6, 7})) {
         float amount = paint::PenRadius * ui::opt::GeneralPen.DeepDegree;
         volume.WorldLengthToVolume(amount);

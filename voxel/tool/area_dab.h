@@ -38,8 +38,11 @@ extern comms::cVec3 MergePosition;
 extern comms::cVec3 LastOperationPoint;
 extern bool BorderSharp;
 extern bool CarveFlag;
-// The area outline and the area rectangle of the dab being applied.
-extern paint::CurveBuffer AreaOutline, AreaRect;
+// The area outline and the area rectangle of the dab being applied. The
+// outline is the buffer the shape mask reads, so that the dab's passes cut
+// along the drawn area and not along its rectangle.
+extern paint::CurveBuffer& AreaOutline;
+extern paint::CurveBuffer AreaRect;
 
 // The per-copy function of the screen-area transfers: the screen area of
 // CurrentVolume goes to ScreenDab's target.

@@ -225,6 +225,11 @@ void CollectFrameInstances(VoxelSculptTool& tool) {
     FrameDabs.RemoveRange(0, FrameDabs.Count());
 }
 
+// A held button belongs to the view's stroke.
+bool HeldForView(const VoxelFrameMemory& mem) {
+    return mem.heldFromView || app::PaintRoom().strokeActive || app::GetHeldLeftButton();
+}
+
 // Whether the left button counts as held for the view's stroke.
 bool ButtonHeldForView(VoxelFrameMemory& mem, bool leftNow) {
     bool left = leftNow;
@@ -237,7 +242,7 @@ bool ButtonHeldForView(VoxelFrameMemory& mem, bool leftNow) {
     if (!leftNow) mem.heldFromView = false;
     else if (presses != mem.viewPressesSeen) mem.heldFromView = true;
     mem.viewPressesSeen = presses;
-    if (!mem.heldFromView && !app::PaintRoom().strokeActive && !app::GetHeldLeftButton()) left = false;
+    if (!HeldForView(mem)) left = false;
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
@@ -470,6 +475,8 @@ void EndFrameStroke(VoxelSculptTool& tool, VoxelFrameMemory& mem, const FrameStr
 }
 
 }  // namespace
+
+bool LeftHeldForViewStroke() { return app::IsKeyPressed(kLeftButton) && HeldForView(FrameMemory); }
 
 void VoxelSculptTool::ProcessInput() {
     if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();

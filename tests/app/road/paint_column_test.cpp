@@ -180,7 +180,6 @@ TEST_P(PaintColumn, EachToolMarksWhereItActsAndCtrlZTakesTheMarkBack) {
     std::vector<RowResult> results(std::size(kColumn));
     int c[2] = {0, 0};  // the middle of the view
     auto* script = new Script;
-    script->maxSeconds = 100;
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
     script->Do([&] { answers.reset(); });
@@ -384,7 +383,6 @@ TEST_P(CurveOnSphere, TheMarkStaysAfterEscapeAndCtrlZTakesItBack) {
     ModelState start, model;
     Shot before, after;
     auto* script = new Script;
-    script->maxSeconds = 100;
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
     script->Do([&] { answers.reset(); });

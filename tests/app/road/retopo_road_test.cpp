@@ -188,7 +188,6 @@ TEST_F(RetopoRoad, TheAutoRetopologyTileEndsInAFramedQuadMeshThatExports) {
     std::string hint;
     Framing framing;
     auto* script = new Script;
-    script->maxSeconds = 100;
     road::ClickUntil(
         *script, [] { return Shown("$START_MENU_Start_AUTOPO"); },
         [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return StepButton() != nullptr; });
@@ -265,7 +264,6 @@ TEST_F(RetopoRoad, TheRetopologyTileShowsTheChosenModelFramed) {
     bool inRoom = false, placing = true;
     Framing framing;
     auto* script = new Script;
-    script->maxSeconds = 60;
     road::ClickUntil(
         *script, [] { return Shown("$START_MENU_Start_RETOPO"); },
         [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; },

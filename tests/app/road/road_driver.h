@@ -126,6 +126,11 @@ int RidgeColumns(const S& before, const S& after, int x0, int x1, int y, int hal
     return n;
 }
 
+#ifndef QUIL_TEST_SECONDS
+#define QUIL_TEST_SECONDS 120
+#endif
+constexpr double kScriptSeconds = QUIL_TEST_SECONDS - 30;
+
 // Runs a script of steps, one frame each (a step may ask to be run again
 // next frame by answering false), from widget layer 4, which every frame
 // draws after the program's step.
@@ -136,9 +141,10 @@ struct Script : comms::cWidget {
     // While set, the scripted frames let the program rest as it does between
     // a person's inputs (its idle pause, its wait for input).
     bool letRest = false;
-    // A script ends at its last step, or after this long (below the test's
-    // own time limit, so that a stuck step is reported rather than killed).
-    double maxSeconds = 90;
+    // A script ends at its last step, or after this long: half a minute
+    // below the test's own time limit, so that a stuck step is reported
+    // rather than killed, and a busy machine has all the rest.
+    double maxSeconds = kScriptSeconds;
     std::chrono::steady_clock::time_point started{};
     // Where the last script stopped, kept past the widget (the widget table
     // frees it when the program ends).

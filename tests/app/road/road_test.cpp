@@ -822,14 +822,21 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     x.MoveTo(awayX, awayY);
     road::XShot painted;
     int path = 0, reds = 0;
+    std::string missing;  // the samples without red, from the middle
     const auto look = [&] {
         path = reds = 0;
+        missing.clear();
         if (!x.Shot(painted)) return false;
-        // A thin stroke: red within two pixels of its row.
+        // A thin stroke: red within two pixels of each sample. The ground
+        // grid (y = 0) passes in front of the lower half of the sphere, and
+        // its lines, grey as the texture there, cross the red stroke: one of
+        // them may run through a sample.
         for (int px = cx - 60; px <= cx + 60; px += 10, ++path) {
             bool seen = false;
-            for (int dy = -2; dy <= 2; ++dy) seen = seen || Shot::Distance(painted.At(px, lower + dy), red) <= 24;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) seen = seen || Shot::Distance(painted.At(px + dx, lower + dy), red) <= 24;
             reds += seen;
+            if (!seen) missing += " " + std::to_string(px - cx);
         }
         return reds == path;
     };
@@ -838,7 +845,7 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     // stroke unpainted; the colour is what is looked at.
     const uint8_t* seen = painted.At(cx, lower);
     EXPECT_GE(reds, path - 2) << "of " << path << "; the stroke shows " << int(seen[0]) << "," << int(seen[1]) << ","
-                              << int(seen[2]);
+                              << int(seen[2]) << "; no red at" << missing;
     EXPECT_TRUE(x.ProgramAlive());
     x.Stop();
 }

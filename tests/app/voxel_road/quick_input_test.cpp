@@ -211,7 +211,6 @@ TEST_F(QuickInput, AClickWhileTheProgramDecidesToRestActsInTheNextFrame) {
     std::thread wake;
 
     auto* script = new Script;
-    script->maxSeconds = 110;
     road::ClickUntil(
         *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
         [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; }, [] { return SculptingWithASphere(); });

@@ -16,12 +16,15 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
+#include "ui/kit/hints.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
@@ -97,6 +100,11 @@ struct Row {
     // Pixels of the redone picture that may differ from the one after the
     // action.
     int redoneSlack = 0;
+    // The action writes a group of steps that one Ctrl+Z takes back whole.
+    bool grouped = false;
+    // The tool current after the action (the tool the action goes on to, or
+    // the row's own); Ctrl+Z gives the row's tool back.
+    const char* toolAfter = nullptr;
     // A drag that begins this many tenths of the radius left of the middle
     // (0: at the middle) and ends where the others do: the change shows
     // along its first part, left of the middle, too.
@@ -130,6 +138,10 @@ struct Seen {
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
     std::string buttonText;    // Action::Button: the label the panel's button shows
+    std::string toolAfter, toolUndone;
+    // How far the rows of the tool's parameters panel reached below its
+    // frame as the tool was chosen and after Ctrl+Z.
+    int rowsOutBefore = 0, rowsOutUndone = 0;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -226,6 +238,29 @@ bool ParamsPanelShown() {
     return !found.empty();
 }
 
+// The lowest bottom edge of the shown rows below w (its leaves: buttons,
+// boxes, labels), in screen pixels.
+float LowestRow(const ui::BaseWidget* w) {
+    float lowest = -1e9f;
+    for (const ui::BaseWidget* c : w->Children) {
+        if (!c || c->Dead || !c->IsVisible() || c->GetWidgetTypeId() == ui::kTypeVScroller) continue;
+        lowest = std::max(lowest, c->Children.empty() ? c->ScreenY + c->Height : LowestRow(c));
+    }
+    return lowest;
+}
+
+// How far the rows of the room's tool parameters panel reach below the
+// panel's frame, in pixels (0 or less: the frame holds them all).
+int RowsBelowThePanel() {
+    const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
+    std::vector<ui::BaseWidget*> found;
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    if (found.empty()) return 0;
+    ui::BaseWidget* header = ui::FindDockableHeader(found.front()->GetParentWidget());
+    const ui::BaseWidget* frame = header ? header : found.front();
+    return int(std::ceil(LowestRow(found.front()) - (frame->ScreenY + frame->Height)));
+}
+
 class ToolRun : public road::ProgramRun {
 protected:
     // On the "Voxel sculpting" sphere, with surface turned into a surface
@@ -249,6 +284,16 @@ void StartSculpting(Script& script) {
 }
 
 // The pointer rests in the view's lower left corner, away from the sphere.
+// The tool column lies over that corner: the hint box of the entry under the
+// pointer fades in after its delay (anew after each press), so each picture
+// is taken once it shows fully, or when there is none, and all show it alike.
+bool HintSettled() {
+    const ui::InputState& in = ui::Input();
+    const ui::TooltipAnchor& a = ui::Tooltip();
+    if (in.Hint.size() <= 1 || !in.TooltipMode || !a.set) return true;
+    return ui::g_widgetTicks() - a.time > ui::kTooltipDelayMs + 255 + 100;
+}
+
 void ParkThePointer(Script& script, int* away) {
     script.Do([away] {
         const float* w = app::Frame().workViewport;
@@ -269,7 +314,6 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     Shot before, after, undone, redone;
 
     auto* script = new Script;
-    script->maxSeconds = 105;
     StartSculpting(*script);
     if (surface) {
         // The volume's surface box in the Volume layers panel clicked.
@@ -295,8 +339,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
         });
         script->Wait(8);
+        script->Until(HintSettled);
         script->Do([&, i] {
             before.Take();
+            seen[i].rowsOutBefore = RowsBelowThePanel();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
             const bool fromLeft = rows[i].action == Action::Drag && rows[i].fromLeft > 0;
@@ -341,9 +387,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         }
         script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             after.Take();
             seen[i].stepsAfter = scene::UndoStore().cursor;
+            seen[i].toolAfter = CurrentToolKey();
             seen[i].layersAfter = LayerCount();
             seen[i].columnShown =
                 Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
@@ -374,6 +422,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             ChordIfRecorded(*script, seen[i], 'Z');
         }
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             undone.Take();
             Dump(before, rows[i].key, "0before");
@@ -382,6 +431,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].layersUndone = LayerCount();
             seen[i].undoneDiffer = Differing(before, undone, cx, cy, radius, 6);
+            seen[i].toolUndone = CurrentToolKey();
+            seen[i].rowsOutUndone = RowsBelowThePanel();
         });
         // Ctrl+Y brings the action back. A way back through the menu wrote
         // a step of its own: two Ctrl+Z take it and the action back first.
@@ -392,6 +443,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             }
         ChordIfRecorded(*script, seen[i], 'Y');
         script->Wait(10);
+        script->Until(HintSettled);
         script->Do([&, i] {
             redone.Take();
             Dump(redone, rows[i].key, "3redone");
@@ -417,11 +469,15 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         const Seen& s = seen[i];
         std::fprintf(stderr,
                      "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
-                     "message [%s]\n",
+                     "rows out %d %d message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
-                     s.far, s.undoneDiffer, s.redoneDiffer, s.message.c_str());
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
+        // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
+        // gives its tool back.
+        EXPECT_LE(s.rowsOutBefore, 0) << r.key << ": rows of the panel hang below its frame";
+        EXPECT_LE(s.rowsOutUndone, 0) << r.key << ": after Ctrl+Z rows of the panel hang below its frame";
         if (r.shows) EXPECT_NE(s.message.find(r.shows), std::string::npos) << r.key << ": " << s.message;
         // The hint names the menu item of the way back as the menu shows it.
         if (r.menuBack) {
@@ -435,6 +491,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             EXPECT_FALSE(s.buttonText.empty()) << r.key;
             EXPECT_NE(hint.find("\"" + s.buttonText + "\""), std::string::npos) << r.key << ": " << hint;
         }
+        // The cursor after the action: one step further, or past the whole
+        // group of a grouped action.
+        const int oneStep = r.grouped && s.stepsAfter > s.stepsBefore + 1 ? s.stepsAfter : s.stepsBefore + 1;
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
@@ -446,7 +505,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             case Expect::Whole:
                 EXPECT_GT(s.near, radius / 10) << r.key;
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Subtle:
                 EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
@@ -459,12 +518,16 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 break;
             case Expect::Outline:
                 EXPECT_GT(s.far, 0) << r.key;
-                EXPECT_EQ(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Nothing:
                 EXPECT_EQ(s.near, 0) << r.key;
                 EXPECT_EQ(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
+        }
+        if (r.toolAfter) {
+            EXPECT_EQ(s.toolAfter, r.toolAfter) << r.key << ": the tool after the action";
+            EXPECT_EQ(s.toolUndone, r.key) << r.key << ": the tool after Ctrl+Z";
         }
         if (r.expect == Expect::Subtle || r.expect == Expect::Layer || r.expect == Expect::Nothing)
             EXPECT_EQ(s.far, 0) << r.key;
@@ -508,7 +571,6 @@ TEST_F(ToolRun, TheStartSphereIsOneUndoStep) {
         return road::FindDisc(shot, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, x, y, r) && r > 20 ? 1 : 0;
     };
     auto* script = new Script;
-    script->maxSeconds = 60;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
@@ -547,7 +609,6 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     Shot start, end, undone, redone;
     auto differ = [&](const Shot& a, const Shot& b, int tolerance) { return Differing(a, b, cx, cy, radius, tolerance); };
     auto* script = new Script;
-    script->maxSeconds = 560;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
@@ -626,19 +687,26 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
 }
 
 // The tools that act only when Enter is pressed (the key handler of the
-// voxel tool applies them) say so in their hints, so that a user who reads
-// the hint knows the second step.
+// voxel tool applies them, or the Merge tool that a cut piece waits in) say
+// so in their hints, so that a user who reads the hint knows the second step;
+// the tools that build what a drag draws when the button is let go say that a
+// drag is their action, and the text tool where its text is typed.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     auto* script = new Script;
-    script->maxSeconds = 60;
     StartSculpting(*script);
     EXPECT_EQ(Run("", script), 0);
-    for (const char* key :
-         {"SCULPT_AXIAL", "SCULP_WRAP", "SCULPT_BARELIEF", "Undercuts", "SCULP_SKETCH", "SCULP_MERGE", "SCULP_CLOTH"}) {
+    const std::pair<const char*, const char*> named[] = {
+        {"SCULPT_AXIAL", "Enter"},   {"SCULP_WRAP", "Enter"},    {"SCULPT_BARELIEF", "Enter"},
+        {"Undercuts", "Enter"},      {"SCULP_SKETCH", "Enter"},  {"SCULP_MERGE", "Enter"},
+        {"SCULP_CLOTH", "Enter"},    {"SCULP_CURVES", "Enter"},  {"SCULP_TEXT", "Enter"},
+        {"SCULP_TEXT", "\"Text\""}, {"SCULP_SPSTROKE", "drag"}, {"SCULP_FREESP", "drag"},
+        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "drag"},
+        {"SCULPT_CUTNCLONE", "Enter"}};
+    for (const auto& [key, word] : named) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
-        EXPECT_NE(hint.find("Enter"), std::string::npos) << key << ": " << hint;
+        EXPECT_NE(hint.find(word), std::string::npos) << key << ": " << hint;
     }
 }
 
@@ -650,7 +718,6 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
     const char* const tools[] = {"SCULP_INST", "SCULPT_MEASURE", "SCULPT_AXIAL", "SCULPT_SMOOTH"};
     int shown[4] = {-1, -1, -1, -1};
     auto* script = new Script;
-    script->maxSeconds = 80;
     StartSculpting(*script);
     for (int i = 0; i < 4; ++i) {
         ChooseTool(*script, tools[i]);
@@ -680,7 +747,6 @@ TEST_F(ToolRun, TheLogoAsksForItsPicturesInItsOwnBoxAndGoesOnToMerging) {
     bool boxOpenAfter = true;
     std::string toolAfter;
     auto* script = new Script;
-    script->maxSeconds = 80;
     StartSculpting(*script);
     script->Do([&] { stepsBefore = scene::UndoStore().cursor; });
     road::ClickUntil(
@@ -717,6 +783,14 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
                          Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
 }
 
+// Axial clone chosen after Array: the array's bend preview goes with its
+// tool, and the axial copies are applied and undone on the plain sphere; the
+// panel that Ctrl+Z gives back holds all its rows.
+TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
+    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+                         Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
+}
+
 // The surface brushes on the start sphere turned into a surface, each in a
 // run of its own: what a stroke changed, undo takes back and redo brings
 // back exactly (a stroke of Clean clay once left a hole in the surface).
@@ -747,7 +821,6 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
     std::string tool;
     Shot before, after;
     auto* script = new Script;
-    script->maxSeconds = 80;
     road::ClickUntil(
         *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
         [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
@@ -824,7 +897,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, 6},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, nullptr, 6},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
@@ -838,7 +911,19 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
-                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"}),
+                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
+                                           // The cut piece waits to be placed by the Merge tool.
+                                           Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE"},
+                                           Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
+                                           // The cut fills the sphere out along its arrow (up):
+                                           // its outline changes, its middle looks as it did.
+                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"},
+                                           Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_TEXT", Action::Click, Expect::Shows},
+                                           Row{"SCULP_SPSTROKE", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_FREESP", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_TUBE", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_MUSCLE", Action::Drag, Expect::Shows}),
                          RowName);
 
 }  // namespace

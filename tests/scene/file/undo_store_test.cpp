@@ -51,6 +51,28 @@ public:
     }
 };
 
+// As ValueUndo, but the present state goes through a file writer opened on
+// the store's next file name, as the large records of the volumes do.
+constexpr uint32_t kFileValueTag = MakeFourCC("FVAL");
+
+void PushFileValueRecord(int value) {
+    FILE_WriteBinStream out(NextUndoFileName(), false);
+    out.WriteDWORD(int(kFileValueTag));
+    out.WriteDWORD(value);
+    PushUndoChunk(out);
+}
+
+class FileValueUndo : public BasicUndoMaker {
+public:
+    uint32_t GetTag() override { return kFileValueTag; }
+    void Apply(BinStream& in) override {
+        if (in.Size() - in.ReadPos() < 4) return;
+        const int value = int(in.ReadDWORD());
+        PushFileValueRecord(g_value);
+        g_value = value;
+    }
+};
+
 // A maker that restores without recording the present state.
 class OneWayUndo : public BasicUndoMaker {
 public:
@@ -136,6 +158,38 @@ TEST_F(UndoStoreTest, AGroupUndoesAndRedoesAsOneStepAndKeepsItsPlace) {
         EXPECT_EQ(g_value, 3);
         RedoStep();
         EXPECT_EQ(g_value, 4);
+        RedoStep();  // nothing more
+        EXPECT_EQ(g_value, 4);
+    }
+}
+
+// The reverse records of a group's steps that are written through a file
+// writer land where the group's walk looks for them: undone and redone
+// twice, every step of the group comes back.
+TEST_F(UndoStoreTest, AGroupOfStepsWrittenThroughFilesUndoesAndRedoesWhole) {
+    AddUndoMaker(retopo::NewChunkDrop());
+    AddUndoMaker(new FileValueUndo);
+    auto edit = [](int next) {
+        PushFileValueRecord(g_value);
+        g_value = next;
+    };
+    edit(1);
+    edit(2);
+    edit(3);
+    edit(4);
+    retopo::PushUndoMarker(3);  // the last three edits go together
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UndoStep();  // the group
+        EXPECT_EQ(g_value, 1);
+        EXPECT_EQ(UndoStore().cursor, 1);
+        UndoStep();
+        EXPECT_EQ(g_value, 0);
+        RedoStep();
+        EXPECT_EQ(g_value, 1);
+        RedoStep();  // the group
+        EXPECT_EQ(g_value, 4);
+        EXPECT_EQ(UndoStore().cursor, 5);
         RedoStep();  // nothing more
         EXPECT_EQ(g_value, 4);
     }

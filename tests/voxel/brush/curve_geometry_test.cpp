@@ -313,7 +313,7 @@ TEST_F(CurveView, ARadiusDragScalesTheCurrentPointByEPer80Pixels) {
 TEST_F(CurveView, TheFreeSplineDrawsOnTheViewPlaneAndTapers) {
     CurrentVoxMode = 35;
     paint::BrushRadius = 2;
-    paint::PenDown = true;
+    app::SetHeldLeftButton(true);  // a drag of the mouse
     paint::PenPressure = 1;
     CurveSet& set = GetVoxelTool().SpareCurves;
     set.Clear();
@@ -334,7 +334,7 @@ TEST_F(CurveView, TheFreeSplineDrawsOnTheViewPlaneAndTapers) {
     EXPECT_NEAR(set.points[last].position[2], 0, 1e-3f);
     EXPECT_FLOAT_EQ(set.points[set.curves[0]->Knots[0].Point()].radius[0], 2);
     EXPECT_FLOAT_EQ(set.points[last].radius[0], 0);
-    paint::PenDown = false;
+    app::SetHeldLeftButton(false);
     FeedCurveStroke();  // no volume: nothing merged, the stroke is dropped
     EXPECT_EQ(set.CurveCount(), 0);
 }

@@ -116,7 +116,7 @@ protected:
         CurveStrokePressure = 0;
     }
     void TearDown() override {
-        paint::PenDown = false;
+        app::SetHeldLeftButton(false);
         GetVoxelTool().SpareCurves.Clear();
         ResetToolSettings();
         VoxelScene::TearDown();
@@ -129,12 +129,14 @@ protected:
     }
 };
 
-TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
+// A mouse drag: the left button held for the view, no tablet pen down.
+TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileTheButtonIsHeldAndMergedAfter) {
     VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
     CurrentVolume = v;
     CurrentVoxMode = 34;
     paint::BrushRadius = 4;
-    paint::PenDown = true;
+    paint::PenDown = false;
+    app::SetHeldLeftButton(true);
     CurveSet& set = GetVoxelTool().SpareCurves;
     Sample(cVec3(8, 8, 8), 1);
     EXPECT_FLOAT_EQ(CurveStrokePressure, 1);
@@ -148,8 +150,8 @@ TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
     EXPECT_FLOAT_EQ(set.minPointSpacing, 4 * 0.501f);
     EXPECT_FALSE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
 
-    // The pen is up: the next pick merges the stroke and empties the set.
-    paint::PenDown = false;
+    // The button is up: the next pick merges the stroke and empties the set.
+    app::SetHeldLeftButton(false);
     FeedCurveStroke();
     EXPECT_EQ(set.CurveCount(), 0);
     EXPECT_EQ(CurveStrokePressure, 0);
@@ -158,7 +160,7 @@ TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
 
     // Other modes leave the stroke set alone.
     CurrentVoxMode = 33;
-    paint::PenDown = true;
+    app::SetHeldLeftButton(true);
     Sample(cVec3(8, 8, 8), 1);
     EXPECT_EQ(set.CurveCount(), 0);
 }
@@ -166,7 +168,7 @@ TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
 TEST_F(CurveStrokeStep, TheMuscleFlattensItsInnerHalfByTheDepth) {
     CurrentVoxMode = 37;
     paint::BrushRadius = 3;
-    paint::PenDown = true;
+    app::SetHeldLeftButton(true);
     VoxelCursor.normal.Set(0, 0, -1);  // into the matter
     Sample(cVec3(0, 0, 0), 0.25f);
     Sample(cVec3(10, 0, 0), 0.25f);
