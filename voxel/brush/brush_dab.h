@@ -244,6 +244,9 @@ float EvalBrushPatterns(const comms::cVec3& point, const comms::cVec3* direction
 // The signed distance of a volume point to the current reference surface or
 // plane of the cutting tools.
 float ReferenceSurfaceDistance(float x, float y, float z);
+// The user picked the points of that surface or plane; until then it names
+// no place of the user's choosing and bounds nothing.
+bool ReferenceSurfaceChosen();
 
 // Per-point functions of the pen capsule dab and the alternative segment
 // function.

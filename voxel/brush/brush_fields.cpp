@@ -130,8 +130,12 @@ float PenCapsuleValue(float x, float y, float z) { return BoundedValue(Carve(x, 
 
 }  // namespace
 
+// The reference surface bounds the cut only where the user picked it: the
+// plane the fit falls back to without points (the camera's sideways axis
+// through the last point) would file one side of the volume and not the
+// other.
 float CarveFieldBounded(float x, float y, float z) {
-    return BoundedValue(Carve(x, y, z), x, y, z, BrushDab.forceCpu != 0);
+    return BoundedValue(Carve(x, y, z), x, y, z, BrushDab.forceCpu != 0 && ReferenceSurfaceChosen());
 }
 
 // The pen capsule's functions. The pen-texture variants keep the shape:

@@ -88,10 +88,12 @@ void CompactCellMesh(VoxelCell* cell) {
 
 bool RemoveUnusedVertices(CellMesh& mesh, const std::vector<uint8_t>& used) {
     const int n = mesh.vertices.Count();
-    // Arrays that run in step with the vertices. The stroke-start copy and
-    // the reference vertices count only when they match the vertex count.
+    // Arrays that run in step with the vertices. The stroke-start copy counts
+    // only when it matches the vertex count. The reference vertices are not
+    // among them: with the reference triangles they are the mesh as it was
+    // before the edit (what its undo step writes), whatever the edit has
+    // done to the vertices since.
     const bool strokeStart = mesh.baseVertices.Count() == n;
-    const bool reference = mesh.referenceVertices.Count() == n;
     thread_local std::vector<int32_t> remap;
     remap.assign(size_t(n), -1);
     int w = 0;
@@ -100,7 +102,6 @@ bool RemoveUnusedVertices(CellMesh& mesh, const std::vector<uint8_t>& used) {
         if (w < v) {
             mesh.vertices[w] = mesh.vertices[v];
             if (strokeStart) mesh.baseVertices[w] = mesh.baseVertices[v];
-            if (reference) mesh.referenceVertices[w] = mesh.referenceVertices[v];
             MoveDown(mesh.vertexIds, v, w);
             MoveDown(mesh.auxiliary, v, w);
             MoveDown(mesh.accumulators, v, w);
@@ -117,7 +118,6 @@ bool RemoveUnusedVertices(CellMesh& mesh, const std::vector<uint8_t>& used) {
     uint16_t* tri = mesh.indices.Data();
     for (int i = 0; i < mesh.indices.Count(); ++i) tri[i] = uint16_t(remap[tri[i]]);
     if (strokeStart) mesh.baseVertices.Truncate(w);
-    if (reference) mesh.referenceVertices.Truncate(w);
     mesh.vertices.Truncate(w);
     mesh.auxiliary.Truncate(w);
     mesh.accumulators.Truncate(w);

@@ -339,13 +339,14 @@ void RunToolFrameServices(VoxelSculptTool& tool, VoxelFrameMemory& mem, int mode
     }
 
     RunSizeEstimates();
-    // The logo mode turns a picture's relief into the merge object and goes
-    // on to merging, whatever the answer; the flag keeps the step from
-    // running again inside itself (the dialog runs frames).
+    // The logo mode asks for the relief's pictures in the program's own
+    // relief box, whose confirmed relief becomes the merge object, and goes
+    // on to merging whatever the answer; the flag keeps the step from
+    // running again inside itself (the box runs frames).
     static bool logoReady = true;
     if (mode == 27 && logoReady) {
         logoReady = false;
-        OpenLogoForMerge(tool);
+        ui::ImportImageAsMesh();
         tool.SelectMode(31, true);
         logoReady = true;
     }

@@ -113,6 +113,8 @@ float PickSurfaceSignedDistance(const cVec3& p) {
 // The cutting tools' reference surface is the pick surface.
 float ReferenceSurfaceDistance(float x, float y, float z) { return PickSurfaceSignedDistance(cVec3(x, y, z)); }
 
+bool ReferenceSurfaceChosen() { return PickSurface.points.Count() > 0; }
+
 // ---------------------------------------------------------------------------
 // The fit
 

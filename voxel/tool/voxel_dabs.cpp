@@ -294,10 +294,13 @@ bool CarvingCapsules(const DabCall& c) {
     if (f.areaShape != 0 || f.perDabFlag) return false;
     const bool byTool = c.op == 10;
     const cVec3 dir = -f.toolDirection;
+    // The rasp files matter away unless Ctrl is held, as its area stroke
+    // does: its action is the other way round from the capsules'.
+    const bool inverted = byTool ? !f.inverted : f.inverted;
     for (int i = 1; i < c.n; ++i)
         c.ops.ApplySegmentShape(c.v, d[i - 1].position, byTool ? dir : -d[i - 1].normal, g * d[i - 1].strength,
                                 d[i].position, byTool ? dir : -d[i].normal, g * d[i].strength, d[i - 1].radius,
-                                d[i].radius, 0, f.inverted, f.doubleSided, 0, byTool ? 1 : 0);
+                                d[i].radius, 0, inverted, f.doubleSided, 0, byTool ? 1 : 0);
     return true;
 }
 

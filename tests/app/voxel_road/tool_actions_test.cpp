@@ -30,6 +30,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
+#include "ui/options/file_dialogs.h"
 #include "ui/panels/panels.h"
 #include "ui/panels/tools_panel.h"
 #include "script/commands.h"
@@ -103,8 +104,7 @@ struct Row {
     // where either may win the depth test from one drawing to the next.
     int undoneSlack = 0;
     // Pixels of the redone picture that may differ from the one after the
-    // action: the rasp leaves the cell beside its first dab drawn as it was
-    // before the stroke (a seam), which the redo draws anew from the samples.
+    // action.
     int redoneSlack = 0;
     // The action writes a group of steps that one Ctrl+Z takes back whole.
     bool grouped = false;
@@ -114,6 +114,10 @@ struct Row {
     // The undo files the action's one step takes: a step made of several
     // (taken back and given back together) adds the marker that joins them.
     int files = 1;
+    // A drag that begins this many tenths of the radius left of the middle
+    // (0: at the middle) and ends where the others do: the change shows
+    // along its first part, left of the middle, too.
+    int fromLeft = 0;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -126,12 +130,19 @@ ui::BaseWidget* Shown(const std::string& name) {
 // The row as the test's name shows it.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 
+// The name of a row's test: the tool's key, and how its drag begins when
+// not at the middle.
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "");
+}
+
 // What one row saw.
 struct Seen {
     bool selected = false;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1;
     int stepsRedone = -1;
     int near = 0, far = 0, undoneDiffer = -1, redoneDiffer = -1;
+    int nearStart = 0;  // a drag from the left: columns changed left of the middle
     std::string message;  // the message line's text seen last during the action
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
@@ -261,7 +272,9 @@ int RowsBelowThePanel() {
 
 class ToolRun : public road::ProgramRun {
 protected:
-    void ActOnTheStartSphere(const std::vector<Row>& rows);
+    // On the "Voxel sculpting" sphere, with surface turned into a surface
+    // first (its surface box in the Volume layers panel clicked).
+    void ActOnTheStartSphere(const std::vector<Row>& rows, bool surface = false);
     // The window as large as the display, so that the tool column shows every
     // tool and floating panels stay clear of the view's middle.
     bool WindowAsLargeAsTheDisplay() {
@@ -279,13 +292,15 @@ void StartSculpting(Script& script) {
         [&script] { return script.frames > 10 && !ui::Dialog().DialogOpen; }, [] { return Sculpting(); });
 }
 
-// A drag from the sphere's middle towards its right rim; the message line's
-// text seen during it goes to message.
-void DragAcross(Script& script, const float& cx, const float& cy, const int& radius, std::string* message = nullptr) {
-    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+// A drag from the sphere's middle (or from `from` tenths of the radius left
+// of it) to six tenths of the radius right of it; the message line's text
+// seen during it goes to message.
+void DragAcross(Script& script, const float& cx, const float& cy, const int& radius, std::string* message = nullptr,
+                int from = 0) {
+    script.Do([&, from] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius * from / 10, int(cy)); });
     for (int step = 1; step <= 12; ++step)
-        script.Do([&, step, message] {
-            Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 6 * step / 120, int(cy));
+        script.Do([&, step, message, from] {
+            Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * (6 + from) * step / 120 - radius * from / 10, int(cy));
             if (message && !MessageLine().empty()) *message = MessageLine();
         });
     script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 6 / 10, int(cy)); });
@@ -327,7 +342,7 @@ void ParkThePointer(Script& script, int* away) {
     script.Wait(6);
 }
 
-void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
+void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
 
@@ -339,6 +354,12 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
 
     auto* script = new Script;
     StartSculpting(*script);
+    if (surface) {
+        // The volume's surface box in the Volume layers panel clicked.
+        road::ClickUntil(
+            *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+            [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    }
     ParkThePointer(*script, away);
     script->Do([&] {
         before.Take();
@@ -379,7 +400,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
             seen[i].rowsOutBefore = RowsBelowThePanel();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
-            Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+            const bool fromLeft = rows[i].action == Action::Drag && rows[i].fromLeft > 0;
+            Post(win32::WM_MOUSEMOVE, 0, fromLeft ? int(cx) - radius * rows[i].fromLeft / 10 : int(cx), int(cy));
         });
         script->Wait(3);
         if (row.action == Action::Enter) {
@@ -396,7 +418,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         } else {
             // The action over the sphere's middle towards its right rim.
             if (row.action == Action::Drag) {
-                DragAcross(*script, cx, cy, radius, &seen[i].message);
+                DragAcross(*script, cx, cy, radius, &seen[i].message, row.fromLeft);
             } else if (row.action == Action::Loop) {
                 LoopAround(*script, cx, cy, radius);
             } else if (row.action == Action::LoopThenEnter) {
@@ -419,6 +441,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
                 Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(rows[i].key))) != nullptr;
             // Near: within half the radius of the path; far: the left rim.
             seen[i].near = road::RidgeColumns(before, after, int(cx), int(cx) + radius * 6 / 10, int(cy), radius / 4);
+            if (rows[i].fromLeft > 0)
+                seen[i].nearStart = road::RidgeColumns(before, after, int(cx) - radius * rows[i].fromLeft / 10 + radius / 10,
+                                                       int(cx), int(cy), radius / 4);
             for (int py = int(cy) - radius * 6 / 10; py <= int(cy) + radius * 6 / 10; py += 2)
                 if (Shot::Distance(before.At(int(cx) - radius * 8 / 10, py), after.At(int(cx) - radius * 8 / 10, py)) > 16)
                     ++seen[i].far;
@@ -474,6 +499,12 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         script->Wait(6);
     }
     EXPECT_EQ(Run("", script), 0);
+    if (surface) {
+        // A later run in this process starts with the tool's mode of a new
+        // process, not with the surface brush this one chose.
+        voxel::CurrentVoxMode = 0;
+        voxel::CurrentVoxExtension = nullptr;
+    }
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     ASSERT_GT(radius, 0);
 
@@ -481,10 +512,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         const Row& r = rows[i];
         const Seen& s = seen[i];
         std::fprintf(stderr,
-                     "%-16s selected %d steps %d->%d->%d->%d near %d far %d undone %d redone %d rows out %d %d "
-                     "message [%s]\n",
-                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.far,
-                     s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
+                     "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
+                     "rows out %d %d message [%s]\n",
+                     r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -515,6 +546,8 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows) {
         switch (r.expect) {
             case Expect::Shows:
                 EXPECT_GT(s.near, radius / 10) << r.key;
+                if (r.fromLeft > 0)
+                    EXPECT_GT(s.nearStart, radius * r.fromLeft / 20) << r.key << ": the drag's first part left nothing";
                 EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 EXPECT_EQ(s.far, 0) << r.key;
                 break;
@@ -753,12 +786,54 @@ TEST_F(ToolRun, TheParametersPanelGoesWithAToolWithoutParameters) {
     EXPECT_EQ(shown[3], 0) << "Smooth has no parameters";
 }
 
+// The Logo's button asks for the relief's pictures in the program's own box
+// (Cancel pressed there), which closes again, and the tool goes on to
+// merging: no box stays over the window, nothing is recorded, and the hint
+// names the button that confirms the box.
+TEST_F(ToolRun, TheLogoAsksForItsPicturesInItsOwnBoxAndGoesOnToMerging) {
+    testing_support::ModalAnswers answers({1, 2});  // the language, then Cancel
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    // A file chooser, were one opened, answers a missing picture at once
+    // instead of waiting for a person.
+    ui::PendingDialogFileName().Set((user + "/missing.png").c_str());
+    int stepsBefore = -1, stepsAfter = -1;
+    bool boxOpenAfter = true;
+    std::string toolAfter;
+    auto* script = new Script;
+    StartSculpting(*script);
+    script->Do([&] { stepsBefore = scene::UndoStore().cursor; });
+    road::ClickUntil(
+        *script, [] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("SCULPT_LOGO"))); },
+        [] { return true; }, [] { return CurrentToolKey() == "SCULP_MERGE"; });
+    script->Wait(8);
+    script->Do([&] {
+        stepsAfter = scene::UndoStore().cursor;
+        boxOpenAfter = ui::Dialog().DialogOpen;
+        toolAfter = CurrentToolKey();
+    });
+    EXPECT_EQ(Run("", script), 0);
+    ui::PendingDialogFileName().Set("");
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    voxel::CurrentVoxMode = 0;
+    int relief = -1;
+    for (size_t k = 0; k < answers.asked.size(); ++k)
+        if (answers.asked[k].rfind("ImageAsMesh_HINT|", 0) == 0) relief = int(k);
+    ASSERT_GE(relief, 0) << "the relief box was not shown";
+    EXPECT_FALSE(boxOpenAfter);
+    EXPECT_EQ(toolAfter, "SCULP_MERGE");
+    EXPECT_EQ(stepsAfter, stepsBefore);
+    ASSERT_FALSE(answers.buttons[relief].empty());
+    const std::string ok = ui::GetLocalizedText(answers.buttons[relief][0].c_str());
+    const std::string hint = ui::GetLocalizedText("SCULPT_LOGO_HINT");
+    EXPECT_NE(hint.find("\"" + ok + "\""), std::string::npos) << hint << " / " << ok;
+}
+
 // Two tools in one run, the second on the sphere the first's undo gave back:
 // the rasp after a branch files along its own drag and is undone as one
 // step, like the rasp of a fresh run.
 TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
     ActOnTheStartSphere({Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200}});
+                         Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows}});
 }
 
 // Axial clone chosen after Array: the array's bend preview goes with its
@@ -768,6 +843,17 @@ TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
     ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
+
+// The surface brushes on the start sphere turned into a surface, each in a
+// run of its own: what a stroke changed, undo takes back and redo brings
+// back exactly (a stroke of Clean clay once left a hole in the surface).
+class SurfaceToolActions : public ToolRun, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(SurfaceToolActions, ActsWhereItsActionIsAndRedoesExactly) { ActOnTheStartSphere({GetParam()}, true); }
+
+INSTANTIATE_TEST_SUITE_P(Brushes, SurfaceToolActions,
+                         ::testing::Values(Row{"CleanClay", Action::Drag, Expect::Subtle}),
+                         RowName);
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
 // column (on the brush already chosen) and held while the pointer crosses
@@ -863,7 +949,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 1200},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
+                                           Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, nullptr, 1, 6},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
                                            Row{"SCULP_VXFOLLOW", Action::Drag, Expect::Subtle},
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
@@ -891,6 +978,6 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_FREESP", Action::Drag, Expect::Shows},
                                            Row{"SCULP_TUBE", Action::Drag, Expect::Shows},
                                            Row{"SCULP_MUSCLE", Action::Drag, Expect::Shows}),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.key); });
+                         RowName);
 
 }  // namespace

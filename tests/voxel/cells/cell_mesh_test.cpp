@@ -193,6 +193,34 @@ TEST(CellMeshUpkeep, CompactionDropsDegenerateTrianglesAndUnusedVertices) {
     CompactCellMesh(nullptr);
 }
 
+// A cell backed up for an edit keeps the mesh it had before the edit (the
+// reference vertices and triangles its undo step writes) when the edit's
+// compaction drops vertices from the current mesh.
+TEST(CellMeshUpkeep, CompactionLeavesTheMeshAsItWasBeforeTheEdit) {
+    VolumeObject v;
+    VoxelCell* c = v.GetCell(0, 0, 0, true);
+    c->EnsureMesh();
+    CellMesh& m = *c->mesh;
+    for (int i = 0; i < 4; ++i) m.vertices.AddValues(Vertex(float(i), float(i % 2), 0), 1);
+    for (uint32_t i = 0; i < 4; ++i) m.vertexIds.AddValues(200 + i, 1);
+    AddTriangle(m, 0, 1, 2);
+    AddTriangle(m, 1, 3, 2);
+    ASSERT_NE(v.BackupCell(0, 0, 0), nullptr);
+    // The edit collapses the second triangle onto the first: vertex 3 goes.
+    m.indices[4] = 2;
+    CompactCellMesh(c);
+    ASSERT_EQ(m.vertices.Count(), 3);
+    const uint16_t before[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_EQ(m.referenceIndices.Count(), 6);
+    ASSERT_EQ(m.referenceVertices.Count(), 4);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.referenceIndices[i], before[i]) << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m.referenceVertices[i].position[0], float(i)) << i;
+        EXPECT_EQ(m.referenceVertices[i].position[1], float(i % 2)) << i;
+    }
+    v.CommitBackups(false);
+}
+
 TEST(CellMeshUpkeep, UpdateMeshBoundsAlwaysChangesTheStamp) {
     VolumeObject v;
     VoxelCell* c = v.GetCell(0, 0, 0, true);

@@ -2,10 +2,13 @@
 // engine's own operations on fresh volumes: the cells they change.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "paint/strokes/stroke_state.h"
 #include "voxel/core/volume.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/tool/pick_surface.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -38,6 +41,22 @@ protected:
     uint16_t At(int x, int y, int z) {
         SampleCache cache;
         return v->GetLatticeSample(x, y, z, cache, false);
+    }
+    // One dab operation on the two dabs from a to b (normal +z, the radius,
+    // strength 1), the frame set further by set.
+    bool RunOnTwoDabs(int op, const comms::cVec3& a, const comms::cVec3& b, float radius,
+                      const std::function<void(DabFrame&)>& set = {}) {
+        StrokeDab dabs[2];
+        dabs[0].position = a;
+        dabs[1].position = b;
+        for (StrokeDab& d : dabs) d.normal.Set(0, 0, 1), d.radius = radius, d.strength = 1;
+        DabFrame f;
+        f.operation = op;
+        f.strength = 1;
+        f.dabs = dabs;
+        f.dabCount = 2;
+        if (set) set(f);
+        return RunDabOperation(f, *v, EngineDabOperations());
     }
     bool Marked(int x) {
         VoxelCell* c = v->FindCell(x, 0, 0);
@@ -77,17 +96,8 @@ TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
 // depth, at the plain place and at the mirror copy; inverted it removes
 // what it built.
 TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
-    StrokeDab dabs[2];
-    dabs[0].position.Set(20, 4, 4);
-    dabs[1].position.Set(28, 4, 4);
-    for (StrokeDab& d : dabs) d.normal.Set(0, 0, 1), d.radius = 3, d.strength = 1;
-    DabFrame f;
-    f.operation = 3;
-    f.strength = 1;
-    f.dabs = dabs;
-    f.dabCount = 2;
     paint::SymmetryFlags = 1;
-    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    ASSERT_TRUE(RunOnTwoDabs(3, {20, 4, 4}, {28, 4, 4}, 3));
     const struct {
         int x, y, z;
         bool inside;
@@ -105,8 +115,7 @@ TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
 
     // The next stroke: the subtraction compares with the state before it.
     v->CommitBackups(false);
-    f.inverted = true;
-    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    ASSERT_TRUE(RunOnTwoDabs(3, {20, 4, 4}, {28, 4, 4}, 3, [](DabFrame& f) { f.inverted = true; }));
     EXPECT_LT(At(24, 4, 4), kSurfaceLevel);
     EXPECT_LT(At(-224, 4, 4), kSurfaceLevel);
 }
@@ -145,6 +154,31 @@ TEST_F(VoxelStrokes, ClayLaysOnAndCarveCutsIntoTheSurface) {
         }
     }
     CurrentVoxMode = 0;
+}
+
+// The rasp (operation 10) with no picked plane, as the frame hands it two
+// drags along the top of a slab whose top lies at z = 16, one on either side
+// of the volume's middle: each files a layer off the top under its own drag
+// (the camera's sideways axis through the middle is no plane the user
+// chose), and neither cuts down through the slab.
+TEST_F(VoxelStrokes, TheRaspFilesUnderTheWholeDragOnEitherSideOfTheMiddle) {
+    v->SetTransform(comms::cMat4::Identity);
+    PickSurface.points.Free();
+    for (int x = -5; x <= 4; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = 0; z <= 1; ++z) v->GetCell(x, y, z, true)->uniform = 0xFFFF;
+    CurrentVoxMode = 10;
+    for (const float x0 : {-28.0f, 20.0f})
+        ASSERT_TRUE(RunOnTwoDabs(10, {x0, 4, 16}, {x0 + 8, 4, 16}, 4, [](DabFrame& f) {
+            f.toolDirection.Set(0, 0, 1);  // towards the eye, which looks down on the top
+            f.inverted = GetVoxelTool().IsActionInverted();
+        }));
+    CurrentVoxMode = 0;
+    for (const int x : {-24, 24}) {
+        EXPECT_LT(At(x, 4, 14), kSurfaceLevel) << x << ": the top was not filed";
+        EXPECT_GE(At(x, 4, 2), kSurfaceLevel) << x << ": the rasp cut down through the slab";
+        EXPECT_GE(At(x, 4, 10), kSurfaceLevel) << x << ": the rasp cut deeper than a layer";
+    }
 }
 
 // Operation 20, the copy tool: inside the tube between the previous dab and

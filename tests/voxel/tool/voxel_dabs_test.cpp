@@ -189,7 +189,10 @@ TEST_F(DabTable, ConditionsOfTheRows) {
          {"shape (0 0 0)>(1 0 0) n(-0 -0 -1) 00", "shape (1 0 0)>(2 0 0) n(-0 -0 -1) 00"}},
         {"carve with an area shape", 9, [](DabFrame& f) { f.areaShape = 1; }, {}},
         {"carve per dab", 4, [](DabFrame& f) { f.perDabFlag = true; }, {}},
-        {"carve along the tool's direction", 10, [](DabFrame& f) { f.toolDirection = {1, 0, 0}; },
+        // The rasp: along the tool's direction, cutting away unless inverted.
+        {"rasp along the tool's direction", 10, [](DabFrame& f) { f.toolDirection = {1, 0, 0}; },
+         {"shape (0 0 0)>(1 0 0) n(-1 -0 -0) inv 01", "shape (1 0 0)>(2 0 0) n(-1 -0 -0) inv 01"}},
+        {"rasp inverted", 10, [](DabFrame& f) { f.toolDirection = {1, 0, 0}, f.inverted = true; },
          {"shape (0 0 0)>(1 0 0) n(-1 -0 -0) 01", "shape (1 0 0)>(2 0 0) n(-1 -0 -0) 01"}},
         {"clay per dab", 5, [](DabFrame&) {},
          {"segment (1 0 0)>(1 0 0) n(-0 -0 -1) s0.05,0.05 r3,3 11",
@@ -390,9 +393,9 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
     AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
     CurrentVoxMode = 27;
-    // The picture dialog is cancelled: the tool still goes on to merging,
-    // having asked for one picture and nothing else.
-    testing_support::ModalAnswers answers({});
+    // The relief box is cancelled: the tool still goes on to merging,
+    // having asked that box alone and opened no file chooser over the window.
+    testing_support::ModalAnswers answers({2});
     testing_support::ScriptedDialogs dialogs;
     int asked = 0;
     dialogs.file = [&](const win32::FileDialogRequest&) {
@@ -400,8 +403,8 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
         return win32::FileDialogAnswer{};
     };
     Frame(false);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(answers.asked, std::vector<std::string>{"ImageAsMesh_HINT| "});
     EXPECT_EQ(CurrentVoxMode, 31);
 }
 
