@@ -9,6 +9,7 @@
 #include "app/services/dialog_utils.h"
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
+#include "comms/core/log.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
@@ -464,6 +465,11 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogRecord = record;
     if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
 
+    // The log names each box that waits for its answer, and the answer: a
+    // report of what the user was asked, and what a road driving the
+    // program from outside waits for before it answers.
+    const std::string logName = textKey && *textKey ? textKey : captionKey ? captionKey : "";
+    comms::LogMessage("The box \"%s\" waits for its answer.", logName.c_str());
     bool endedByQuit = false;
     for (;;) {
         p.runModalLoop(CycleCheck);
@@ -487,6 +493,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     }
 
     const int result = d.DialogResult;
+    comms::LogMessage("The box \"%s\" was answered (%d).", logName.c_str(), result);
     d.LastDialogResult = result;
     d.DialogResult = 0;
     // The caller's widget stays the caller's.

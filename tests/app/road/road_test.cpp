@@ -457,8 +457,7 @@ protected:
             }))
             return ::testing::AssertionFailure() << "no window of its size";
         x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
-        road::Pause(1500);
-        x.Chord({"Return"});
+        if (!x.AnswerBox({"Return"})) return ::testing::AssertionFailure() << "the import question was not answered";
         return ::testing::AssertionSuccess();
     }
     const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
@@ -486,8 +485,7 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
     x.MoveTo(awayX, awayY);
-    road::Pause(3000);
-    x.Chord({"Return"});
+    ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
     road::XShot shaded, model, painted, undone, redone;
     // Drawn with no further input: the middle of the view is the model, not
     // the background (a program that rests before drawing the import would
@@ -713,8 +711,7 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
     // unlit colour view (key 2), painted once across the middle.
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});
+    ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
     ASSERT_TRUE(window());
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
     x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
@@ -1088,8 +1085,7 @@ TEST_F(MainRoadByHand, AStrokeAfterTheProgramRestedIsWholeFromThePressToTheRelea
     const road::ScreenColour want(pen.Color);
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});
+    ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
     int g[4] = {0, 0, 0, 0};
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
@@ -1171,8 +1167,7 @@ TEST_F(MainRoadByHand, RightDragTurnsMiddleDragMovesShiftRightDragAndWheelSetThe
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});
+    ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
     int g[4] = {0, 0, 0, 0};
     ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;

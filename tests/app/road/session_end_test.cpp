@@ -63,8 +63,7 @@ TEST_P(SessionEndsAfterAStroke, KeepsTheSceneAndEndsCleanly) {
     ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
     const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
-    road::Pause(1500);
-    x.Chord({"Return"});  // the import question
+    ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
     int g[4] = {0, 0, 0, 0};
     ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g); }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;

@@ -325,6 +325,22 @@ public:
     }
     // Keys by their X names, the modifiers first: all go down, then up in
     // the reverse order.
+    // Answers the next box of the program with the keys, as a person does
+    // once the box is there: the program's log names each box that waits for
+    // its answer and each answer. False when no box waited, or the answer
+    // was not taken, within the time.
+    bool AnswerBox(const std::vector<std::string>& keys, int ms = 60000) {
+        const auto count = [&](const char* what) {
+            const std::string log = ReadText(user_ + "/Log.txt");
+            int n = 0;
+            for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+            return n;
+        };
+        const int answered = count("\" was answered (");
+        if (!WaitFor(ms, [&] { return count("\" waits for its answer.") > answered; })) return false;
+        Chord(keys);
+        return WaitFor(ms, [&] { return count("\" was answered (") > answered; });
+    }
     void Chord(const std::vector<std::string>& keys) {
         for (const std::string& k : keys) {
             Xdo({"keydown", k});
