@@ -18,6 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/picks/ray_tests.h"
 #include "ui/options/option_values.h"
+#include "voxel/data/cursor_point.h"
 
 namespace paint {
 
@@ -179,15 +180,22 @@ bool DabsAtViewPoint(const float at[2], int dabs, bool evenOnMiss) {
     float held[2] = {0, 0};
     if (app::GetCursorOverride(held) || !std::isfinite(at[0]) || !std::isfinite(at[1])) return false;
     const scene::SurfacePick current = sc.PenHit;
+    // The voxel surface's pick keeps its cursor apart from the pen's: it is
+    // the pointer's again afterwards, as the pen's pick is.
+    const voxel::VoxelCursorState voxelCursor = voxel::VoxelCursor;
     PickUnder(at, held);
     const scene::SurfacePick& there = sc.PenHit;
-    const bool hit = there.Hit && !there.TextureHit && there.Face >= 0 && there.Face < sc.Faces.NValues;
+    // A hit on the model names its face; one on a voxel surface names none.
+    const bool onModel = there.Face >= 0 && there.Face < sc.Faces.NValues;
+    const bool onVoxels = there.Face == -1 && !there.OnPlane && voxel::VoxelCursor.onSurface;
+    const bool hit = there.Hit && !there.TextureHit && (onModel || onVoxels);
     const bool place = hit || (evenOnMiss && !there.Hit);
     if (place) {
         if (hit) StoreStrokeHit();
         for (int i = 0; i < dabs; ++i) ApplyFrameDab();
     }
     sc.PenHit = current;
+    voxel::VoxelCursor = voxelCursor;
     if (place) StoreStrokeHit();
     return place;
 }

@@ -125,7 +125,8 @@ void FeedStroke();
 // stroke's anchor is the press point. The pointer's own pick is restored,
 // so that the frame's next dab joins the press to where the frame's later
 // input moved the pointer. False, with nothing changed, when the pick there
-// meets no face of the model or the pointer is held by a replay.
+// meets neither a face of the model nor a voxel surface, or the pointer is
+// held by a replay.
 bool StartStrokeAtPress(const float press[2], int dabs);
 // Ends the stroke of the frame in which the button came up where it came up:
 // the frame's `dabs` last dabs are placed from the surface under the release

@@ -8,6 +8,7 @@
 #include "app/startup/version_banner.h"
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
+#include "app/frame/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/tool/tool_gpu_services.h"
@@ -247,6 +248,14 @@ bool ButtonHeldForView(VoxelFrameMemory& mem, bool leftNow) {
     // act on takes no strokes: the button counts as up.
     if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
     return left;
+}
+
+// The frame saw the button come up on a stroke the view held in the frame
+// before, whose undo step is still to be written (a mode that writes its
+// own as the button comes up has done so), on a volume that takes strokes.
+bool ReleaseEndsHeldStroke(const VoxelFrameMemory& mem) {
+    return app::StrokeStep().releaseFrame && mem.strokeContinued && VoxelStrokePending &&
+           !VoxelCursor.currentNotShown && CurrentVolumeTakesStrokes();
 }
 
 // The current volume as the mode needs it: vertex ids, the extension's
@@ -494,7 +503,10 @@ void VoxelSculptTool::ProcessInput() {
     CollectFrameInstances(*this);
     if (!CurrentVolume) return;
 
-    const bool left = ButtonHeldForView(mem, leftNow);
+    // The frame in which the button came up still takes the stroke's last
+    // segment, to where it came up (a slow frame sees the release together
+    // with the moves before it).
+    const bool left = ButtonHeldForView(mem, leftNow) || ReleaseEndsHeldStroke(mem);
     PrepareVolumeForFrame(*this, leftNow);
     if (!CurrentVolume) return;
     FrameStroke st{*this, *CurrentVolume, ops, CurrentVoxMode, CurrentVoxExtension};

@@ -739,6 +739,117 @@ TEST_F(ToolRun, TwentyMixedStrokesUndoneAndRedoneGiveTheEndPictureExactly) {
     EXPECT_LE(redoneDiffer, kDepthTiePixels) << "the redone chain differs from the end picture";
 }
 
+// The columns of the row y, from x0 to x1, in which some pixel within half a
+// width of it changed by more than a few levels (the light falls flat on
+// parts of a ridge): the first and the last, and how many.
+struct RidgeSpan {
+    int first = -1, last = -1, columns = 0;
+};
+RidgeSpan SpanOfRidge(const Shot& before, const Shot& after, int x0, int x1, int y, int halfWidth) {
+    RidgeSpan span;
+    for (int x = x0; x <= x1; ++x) {
+        bool changed = false;
+        for (int dy = -halfWidth; dy <= halfWidth && !changed; ++dy)
+            changed = Shot::Distance(before.At(x, y + dy), after.At(x, y + dy)) > 8;
+        if (changed) {
+            if (span.first < 0) span.first = x;
+            span.last = x;
+            ++span.columns;
+        }
+    }
+    return span;
+}
+
+// A Grow stroke across the start sphere, taken however the frames fall: one
+// move a frame, as a quick machine takes it; the press with the first moves
+// in one frame, bunches of eight moves 80 pixels apart a frame, the last with
+// the release (a slow frame takes all input since the last one at once); and
+// the whole drag, press to release, within one frame. Each is one undo step
+// whose ridge runs from where the button went down to where it came up, as
+// the one taken a move a frame does.
+TEST_F(ToolRun, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 24, kPixelsPerMove = 10, kLength = kMoves * kPixelsPerMove;
+    struct Take {
+        const char* what;
+        int movesPerFrame;
+        RidgeSpan ridge;
+        int steps = -1;
+    };
+    Take takes[] = {{"one move a frame", 1}, {"eight moves a frame", 8}, {"the whole drag in one frame", kMoves}};
+    int away[2] = {0, 0}, radius = 0, stepsBefore = -1;
+    float cx = 0, cy = 0;
+    std::string tool;
+    Shot before, after;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Until(HintSettled);
+    script->Do([&] {
+        before.Take();
+        tool = CurrentToolKey();
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+    });
+    // The path: through the sphere's middle, from left of it to the right.
+    auto x0 = [&] { return int(cx) - kLength / 2; };
+    auto steps = std::make_shared<int>(0);
+    for (Take& take : takes) {
+        script->Do([&, steps] {
+            *steps = stepsBefore = scene::UndoStore().cursor;
+            Post(win32::WM_MOUSEMOVE, 0, x0(), int(cy));
+        });
+        script->Wait(3);
+        // A move a frame lets go in a frame of its own, the bunches with
+        // their last moves.
+        const int per = take.movesPerFrame, frames = kMoves / per;
+        for (int f = 0; f < frames; ++f)
+            script->Do([&, f, frames, per] {
+                const int y = int(cy);
+                if (f == 0) Post(win32::WM_LBUTTONDOWN, 1, x0(), y);
+                for (int m = f * per + 1; m <= (f + 1) * per; ++m) Post(win32::WM_MOUSEMOVE, 1, x0() + kPixelsPerMove * m, y);
+                if (f == frames - 1 && per > 1) Post(win32::WM_LBUTTONUP, 0, x0() + kLength, y);
+            });
+        if (per == 1) script->Do([&] { Post(win32::WM_LBUTTONUP, 0, x0() + kLength, int(cy)); });
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        script->Until([steps, settle = 0]() mutable { return scene::UndoStore().cursor != *steps || ++settle > 200; });
+        script->Wait(10);
+        script->Until(HintSettled);
+        script->Do([&, t = &take] {
+            after.Take();
+            t->steps = scene::UndoStore().cursor - stepsBefore;
+            t->ridge = SpanOfRidge(before, after, x0() - radius / 4, x0() + kLength + radius / 4, int(cy), radius / 6);
+            Dump(after, "slow-frames", t->what);
+        });
+        // Back to the start sphere for the next take.
+        road::Chord(*script, {kVkControl, 'Z'});
+        script->Until([steps, undo = 0]() mutable { return scene::UndoStore().cursor == *steps || ++undo > 200; });
+        script->Wait(6);
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    EXPECT_EQ(tool, "SCULP_GROW") << "the tool the program starts with";
+    ASSERT_GT(radius, kLength * 2 / 3) << "the path lies well inside the sphere";
+    for (const Take& take : takes)
+        std::fprintf(stderr, "slow frames: %s: ridge from %d to %d (%d columns), path from %d to %d, %d steps\n",
+                     take.what, take.ridge.first, take.ridge.last, take.ridge.columns, int(cx) - kLength / 2,
+                     int(cx) + kLength / 2, take.steps);
+    const RidgeSpan& quick = takes[0].ridge;
+    // The ridge a move a frame begins at the press and runs unbroken.
+    EXPECT_LE(quick.first, int(cx) - kLength / 2);
+    EXPECT_EQ(quick.columns, quick.last - quick.first + 1);
+    for (const Take& take : takes) {
+        EXPECT_EQ(take.steps, 1) << take.what;
+        EXPECT_NEAR(take.ridge.first, quick.first, 8) << take.what << ": the start";
+        EXPECT_NEAR(take.ridge.last, quick.last, 8) << take.what << ": the end";
+        EXPECT_EQ(take.ridge.columns, take.ridge.last - take.ridge.first + 1) << take.what << ": a gap";
+    }
+}
+
 // The tools that act only when Enter is pressed (the key handler of the
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
 // so in their hints, so that a user who reads the hint knows the second step;

@@ -10,6 +10,8 @@
 // the program keeps running. The road sets nothing in code: it clicks,
 // drags and types as a user does.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -625,21 +627,22 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     hand.Drag(int(cx), int(cy), int(cx) + radius * 9 / 10, int(cy), 24);
     hand.MoveTo(awayX, awayY);
     const int onPath = radius * 9 / 10 - 2;
-    // Two thirds of the path at least: on a busy machine the last motion
-    // events can reach the program after the button's release. A busy
-    // program may still be building the cells: looked at again for a while,
-    // then once more after it has had time for the rest of the stroke.
+    // Three quarters of the path at least (where the light falls flat on the
+    // ridge it may differ little from the sphere). A busy program may still
+    // be building the cells: looked at again for a while, then once more
+    // after it has had time for the rest of the stroke.
     int ridge = 0;
     const auto ridgeShown = [&] {
         if (!hand.Shot(stroked)) return false;
         ridge = road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6);
-        return ridge >= onPath * 2 / 3;
+        return ridge >= onPath * 3 / 4;
     };
     road::XSession::WaitFor(30000, ridgeShown);
     road::Pause(1500);
     ASSERT_TRUE(hand.Shot(stroked));
     ridgeShown();
-    EXPECT_GE(ridge, onPath * 2 / 3) << "of " << onPath;
+    std::fprintf(stderr, "by hand: the Grow ridge along %d of %d columns\n", ridge, onPath);
+    EXPECT_GE(ridge, onPath * 3 / 4) << "of " << onPath;
     int far = 0;
     for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
         if (Shot::Distance(sphere.At(int(cx) - radius * 8 / 10, py), stroked.At(int(cx) - radius * 8 / 10, py)) > 6)
