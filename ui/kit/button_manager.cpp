@@ -29,9 +29,11 @@ namespace ui {
 
 namespace {
 
+// Kept to the end of the process: records of static lifetime (the layer
+// tree) forget themselves while the program's statics are destroyed.
 std::map<const BaseClass*, int>& LiveRecords() {
-    static std::map<const BaseClass*, int> records;
-    return records;
+    static auto* records = new std::map<const BaseClass*, int>;
+    return *records;
 }
 
 bool IsClass(BaseClass* handler, const char* name) {
@@ -130,6 +132,8 @@ void ReleaseLiveRecord(BaseClass* record) {
 }
 
 bool IsLiveRecord(const BaseClass* record) { return record && LiveRecords().count(record) != 0; }
+
+void ForgetLiveRecord(const BaseClass* record) { LiveRecords().erase(record); }
 
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out) {
     if (!handler || !address) return false;

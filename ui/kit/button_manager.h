@@ -20,6 +20,9 @@ class BaseWidget;
 void RegisterLiveRecord(BaseClass* record);
 void ReleaseLiveRecord(BaseClass* record);
 bool IsLiveRecord(const BaseClass* record);
+// A record that goes while a panel may still show it: that panel's widgets
+// no longer reach its members.
+void ForgetLiveRecord(const BaseClass* record);
 
 // The member as the handler's text; false without handler or address.
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out);

@@ -8,6 +8,7 @@
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
 #include "ui/commands/drag_metadata.h"
+#include "ui/kit/button_manager.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
@@ -305,6 +306,8 @@ int VoxTreeBranch::CollectInstances(InstanceList& list, bool onlyVisible, bool k
     if (this == &VoxLayerTree && CurrentVoxExtension) CurrentVoxExtension->EditInstanceList(list);
     return result;
 }
+
+VoxTreeBranch::~VoxTreeBranch() { ui::ForgetLiveRecord(this); }
 
 void VoxTreeBranch::UnlinkRemovedChild(int i) {
     VoxTreeBranch* child = ChildObjects[i];

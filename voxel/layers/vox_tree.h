@@ -43,6 +43,9 @@ class VoxTreeBranch : public BaseClass {
     // "Volume%d" with a running number 1, 2, ... (branches made for loading
     // use up numbers too).
     VoxTreeBranch();
+    // A panel may still show the branch (the layers panel until it is built
+    // again): its widgets no longer reach the members of a branch that went.
+    ~VoxTreeBranch() override;
     VoxTreeBranch(const VoxTreeBranch&) = delete;
     VoxTreeBranch& operator=(const VoxTreeBranch&) = delete;
 
