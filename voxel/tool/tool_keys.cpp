@@ -152,8 +152,8 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
     CurveSet& set = tool.ModeCurves();
     if (key == kEnter && !app::IsAltPressed()) {
         if (CurrentVolume) {
-            // The merge or the brush run is one step of the volume's undo.
-            WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+            // The merge or the brush run is one step of the volume's undo:
+            // the frame writes it with the cells it changed.
             if (RunBrushAlongCurve) {
                 const paint::BasicPenShape* pen = paint::CurrentPen;
                 const float spacing = pen && pen->UseSpacing ? pen->Spacing : 4.0f;
