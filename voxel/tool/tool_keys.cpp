@@ -152,8 +152,6 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
     CurveSet& set = tool.ModeCurves();
     if (key == kEnter && !app::IsAltPressed()) {
         if (CurrentVolume) {
-            // The merge or the brush run is one step of the volume's undo.
-            WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
             if (RunBrushAlongCurve) {
                 const paint::BasicPenShape* pen = paint::CurrentPen;
                 const float spacing = pen && pen->UseSpacing ? pen->Spacing : 4.0f;
@@ -162,6 +160,13 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
             } else {
                 BuildCurvesIntoVolume(set, *CurrentVolume, CurrentVoxMode == 39, tool.IsActionInverted());
             }
+            // The merge or the brush run is one step of the volume's undo,
+            // written after it with the cells it changed (a step before it
+            // holds nothing and would take a Ctrl+Z of its own).
+            bool changed = false;
+            for (int i = 0; i < VolumeList.Count(); ++i)
+                if (const VolumeObject* v = VolumeList[i]) changed |= v->backedUpCount > 0 || v->backedUpCells.Count() > 0;
+            if (changed) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         }
         ++VoxelChangeCounter;
         return true;

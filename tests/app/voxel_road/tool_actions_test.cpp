@@ -36,6 +36,7 @@
 #include "script/commands.h"
 #include "voxel/core/volume.h"
 #include "voxel/settings/extension.h"
+#include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -953,6 +954,100 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
 TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
     ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
+}
+
+// The text tool's points placed one click at a time over the sphere, then
+// Enter: every click is a step of its own and the merge of the text along
+// them one more, so each Ctrl+Z takes back one of them (the merge first, then
+// the points from the last) and gives the picture before it, and each Ctrl+Y
+// gives the picture after it back.
+TEST_F(ToolRun, TheTextsPointsAndItsMergeAreOneStepEach) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kPoints = 3;
+    int away[2] = {0, 0};
+    float cx = 0, cy = 0;
+    int radius = 0;
+    // The pictures and the undo cursor with 0 .. kPoints points placed and
+    // then with the text merged; after each Ctrl+Z and each Ctrl+Y.
+    Shot placed[kPoints + 2], undone[kPoints + 1], redone[kPoints + 1];
+    int steps[kPoints + 2] = {}, stepsUndone[kPoints + 1] = {}, stepsRedone[kPoints + 1] = {};
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        placed[0].Take();
+        const float* w = app::Frame().workViewport;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        road::FindDisc(placed[0], int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+        radius = int(r);
+    });
+    ChooseTool(*script, "SCULP_TEXT");
+    // The text as the tool's "Text" field holds it once typed.
+    script->Do([&] {
+        voxel::TypeTextThere.Set("Qm");
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(8);
+    auto settled = [&](Shot* shot, int* cursor) {
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        script->Wait(10);
+        script->Until(HintSettled);
+        script->Do([shot, cursor] {
+            shot->Take();
+            *cursor = scene::UndoStore().cursor;
+        });
+    };
+    settled(&placed[0], &steps[0]);
+    // Left of the middle, above it, right of it: an arch over the sphere's
+    // lower half.
+    const int across[kPoints][2] = {{-6, 3}, {0, 1}, {6, 3}};
+    for (int k = 0; k < kPoints; ++k) {
+        const int dx = across[k][0], dy = across[k][1];
+        script->Do([&, dx, dy] { Post(win32::WM_MOUSEMOVE, 0, int(cx) + radius * dx / 10, int(cy) + radius * dy / 10); });
+        script->Wait(3);
+        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) + radius * dx / 10, int(cy) + radius * dy / 10); });
+        script->Do([&, dx, dy] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * dx / 10, int(cy) + radius * dy / 10); });
+        settled(&placed[k + 1], &steps[k + 1]);
+    }
+    // Enter with the pointer over the sphere below the arch.
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) + radius * 6 / 10); });
+    script->Wait(3);
+    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    settled(&placed[kPoints + 1], &steps[kPoints + 1]);
+    for (int k = 0; k <= kPoints; ++k) {
+        road::Chord(*script, {kVkControl, 'Z'});
+        settled(&undone[k], &stepsUndone[k]);
+    }
+    for (int k = 0; k <= kPoints; ++k) {
+        road::Chord(*script, {kVkControl, 'Y'});
+        settled(&redone[k], &stepsRedone[k]);
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(radius, 0);
+    for (int k = 0; k <= kPoints; ++k) {
+        Dump(placed[k], "SCULP_TEXT", ("placed" + std::to_string(k)).c_str());
+        Dump(undone[k], "SCULP_TEXT", ("undone" + std::to_string(k)).c_str());
+        Dump(redone[k], "SCULP_TEXT", ("redone" + std::to_string(k)).c_str());
+    }
+    Dump(placed[kPoints + 1], "SCULP_TEXT", "merged");
+    for (int k = 1; k <= kPoints + 1; ++k) {
+        EXPECT_EQ(steps[k], steps[k - 1] + 1) << (k <= kPoints ? "click " : "Enter after click ") << std::min(k, kPoints);
+        EXPECT_GT(Differing(placed[k - 1], placed[k], cx, cy, radius, 6), radius / 4)
+            << (k <= kPoints ? "click " : "Enter after click ") << std::min(k, kPoints) << ": nothing shows";
+    }
+    // Ctrl+Z number k gives the picture before the last step but k; Ctrl+Y
+    // number k the picture after step k + 1 of the ones taken back.
+    for (int k = 0; k <= kPoints; ++k) {
+        const int before = kPoints - k, after = k + 1;
+        EXPECT_EQ(stepsUndone[k], steps[before]) << "Ctrl+Z " << k + 1;
+        EXPECT_LE(Differing(placed[before], undone[k], cx, cy, radius, 6), kDepthTiePixels) << "Ctrl+Z " << k + 1;
+        EXPECT_EQ(stepsRedone[k], steps[after]) << "Ctrl+Y " << k + 1;
+        EXPECT_LE(Differing(placed[after], redone[k], cx, cy, radius, 6), kDepthTiePixels) << "Ctrl+Y " << k + 1;
+    }
 }
 
 // The surface brushes on the start sphere turned into a surface, each in a
