@@ -118,8 +118,8 @@ struct Row {
     // (0: at the middle) and ends where the others do: the change shows
     // along its first part, left of the middle, too.
     int fromLeft = 0;
-    // Ctrl+Y gives back the whole window as after the action, the panels as
-    // well as the view.
+    // Ctrl+Z and Ctrl+Y give back the whole window as before and after the
+    // action, the panels as well as the view.
     bool wholeWindow = false;
 };
 
@@ -155,8 +155,9 @@ struct Seen {
     // frame as the tool was chosen and after Ctrl+Z.
     int rowsOutBefore = 0, rowsOutUndone = 0;
     // Row::wholeWindow: pixels of the window that differ between the
-    // pictures with the panels after the action and after Ctrl+Y.
-    int redonePanels = -1;
+    // pictures with the panels before the action and after Ctrl+Z, and
+    // after the action and after Ctrl+Y.
+    int undonePanels = -1, redonePanels = -1;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -372,7 +373,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     Shot before, after, undone, redone;
     // The window with its panels, taken once the interface has drawn, with
     // the pointer resting on the status line, where no hint comes up.
-    Shot afterUi, redoneUi;
+    Shot beforeUi, afterUi, undoneUi, redoneUi;
     auto* late = new road::ShotAfterInterface;
     auto withPanels = [&](Script& s, Shot& shot) {
         s.Do([] {
@@ -432,6 +433,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             script->Wait(10);
         }
         script->Until(HintSettled);
+        if (row.wholeWindow) withPanels(*script, beforeUi);
         script->Do([&, i] {
             before.Take();
             seen[i].rowsOutBefore = RowsBelowThePanel();
@@ -516,6 +518,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].toolUndone = CurrentToolKey();
             seen[i].rowsOutUndone = RowsBelowThePanel();
         });
+        if (row.wholeWindow) {
+            withPanels(*script, undoneUi);
+            script->Do([&, i] { seen[i].undonePanels = DifferingAboveTheStatusLine(beforeUi, undoneUi, 6); });
+        }
         // Ctrl+Y brings the action back. A way back through the menu wrote
         // a step of its own: two Ctrl+Z take it and the action back first.
         if (row.menuBack)
@@ -535,7 +541,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (row.wholeWindow) {
             withPanels(*script, redoneUi);
             script->Do([&, i] {
+                Dump(beforeUi, rows[i].key, "0beforePanels");
                 Dump(afterUi, rows[i].key, "1afterPanels");
+                Dump(undoneUi, rows[i].key, "2undonePanels");
                 Dump(redoneUi, rows[i].key, "3redonePanels");
                 seen[i].redonePanels = DifferingAboveTheStatusLine(afterUi, redoneUi, 6);
             });
@@ -560,9 +568,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         const Seen& s = seen[i];
         std::fprintf(stderr,
                      "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
-                     "rows out %d %d panels redone %d message [%s]\n",
+                     "rows out %d %d panels undone %d redone %d message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
-                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.redonePanels,
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.undonePanels, s.redonePanels,
                      s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
@@ -640,9 +648,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
         EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
             << r.key << ": the redone picture differs from the one after the action";
-        if (r.wholeWindow)
+        if (r.wholeWindow) {
+            EXPECT_LE(s.undonePanels, r.undoneSlack) << r.key << ": the window undone differs from the one before";
             EXPECT_LE(s.redonePanels, r.redoneSlack + kDepthTiePixels)
                 << r.key << ": the window redone differs from the one after the action";
+        }
     }
 }
 
