@@ -374,7 +374,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     // The window with its panels, taken once the interface has drawn, with
     // the pointer resting on the status line, where no hint comes up.
     Shot beforeUi, afterUi, undoneUi, redoneUi;
-    auto* late = new road::ShotAfterInterface;
+    // Only a run that takes them adds the widget that takes them.
+    bool panels = false;
+    for (const Row& r : rows) panels |= r.wholeWindow;
+    road::ShotAfterInterface* late = panels ? new road::ShotAfterInterface : nullptr;
     auto withPanels = [&](Script& s, Shot& shot) {
         s.Do([] {
             const float* w = app::Frame().workViewport;
@@ -390,7 +393,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     };
 
     auto* script = new Script;
-    script->Do([&late] { comms::AddWidget(late, 4); });
+    if (late) script->Do([&late] { comms::AddWidget(late, 4); });
     StartSculpting(*script);
     if (surface) {
         // The volume's surface box in the Volume layers panel clicked.
@@ -552,7 +555,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         ChordIfRecorded(*script, seen[i], 'Z');
         script->Wait(6);
     }
-    script->Do([&late] { comms::RemoveWidget(late, true); });
+    if (late) script->Do([&late] { comms::RemoveWidget(late, true); });
     EXPECT_EQ(Run("", script), 0);
     if (surface) {
         // A later run in this process starts with the tool's mode of a new
