@@ -31,24 +31,35 @@ VoxelTransformState VoxelTransforms;
 
 namespace {
 // The undo file number of the step whose action left the mode, the mode it
-// began in and the mode it left.
+// began in, the mode it left and whether it set that mode directly.
 struct ModeLeftNote {
     int number = -1, began = 0, left = 0;
+    bool directly = false;
 } ModeLeft;
 // One-shot: the mode the next step records instead of the current one.
 int ModeOfNextStep = -1;
+
+// The noted step is being redone: it lies just below the cursor.
+bool RedoingNotedStep() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    return ModeLeft.number >= 0 && store.redoing && store.cursor - 1 == ModeLeft.number;
+}
 }  // namespace
 
-void NoteModeLeftByStep(int number, int began) { ModeLeft = {number, began, CurrentVoxMode}; }
+void NoteModeLeftByStep(int number, int began, bool directly) {
+    ModeLeft = {number, began, CurrentVoxMode, directly};
+}
 
 int ModeOfOppositeStep() {
     const scene::UndoStoreState& store = scene::UndoStore();
     if (ModeLeft.number < 0) return -1;
     // Undone: the step lies at the cursor; redone: just below it.
     if (store.undoing && store.cursor == ModeLeft.number) return ModeLeft.left;
-    if (store.redoing && store.cursor - 1 == ModeLeft.number) return ModeLeft.began;
+    if (RedoingNotedStep()) return ModeLeft.began;
     return -1;
 }
+
+bool RedoSetsModeDirectly() { return ModeLeft.directly && RedoingNotedStep(); }
 
 void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
 

@@ -36,11 +36,15 @@ extern bool VoxelUndoFlagsOnly;
 // undoing that step writes the step that redoes it with the mode the action
 // left, and redoing it the step that undoes it with the mode it began in, so
 // that undo and redo give the pictures before and after it. Any other step
-// written forgets the note.
-void NoteModeLeftByStep(int number, int began);
+// written forgets the note. Directly: the action set the mode itself, without
+// the switch's side effects (panels shown, presets, the stroke kind), and its
+// redo sets it the same way.
+void NoteModeLeftByStep(int number, int began, bool directly = false);
 // While the noted step is undone or redone: the mode the opposite step
 // records; else -1.
 int ModeOfOppositeStep();
+// While the noted step is redone and its action set the mode directly.
+bool RedoSetsModeDirectly();
 // One-shot: the mode the next step records in place of the current one (-1:
 // the current one).
 void RecordModeInNextStep(int mode);

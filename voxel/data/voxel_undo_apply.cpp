@@ -386,6 +386,7 @@ public:
         } applying;
         if (!CurrentVolumeAlt) return;
         const int oppositeMode = ModeOfOppositeStep();
+        const bool modeDirectly = RedoSetsModeDirectly();
         StepReader r(in);
         MemoryBinStream tree;
         WriteLayerTreeText(VoxLayerTree, tree);
@@ -414,7 +415,13 @@ public:
             comms::LogMessage("Voxel undo step cut short\n");
             return;
         }
-        if (mode != CurrentVoxMode) GetVoxelTool().SelectMode(mode, false);
+        // An action that set its mode itself (the cut piece waiting in the
+        // merge mode) is redone the same way: the switch would show panels
+        // and change the pen bar that the action left as they were.
+        if (mode != CurrentVoxMode) {
+            if (modeDirectly) GetVoxelTool().SetModeAsActionDid(mode);
+            else GetVoxelTool().SelectMode(mode, false);
+        }
         VolumeObject* keepAlt = CurrentVolumeAlt;
         if (r.U32() == 1 && !ReadVolumeRecords(CurrentVolume, in, false, nullptr)) r.Stop();
         if (!r.Stopped() && !ReadLayerTreeText(VoxLayerTree, in, true, false)) r.Stop();

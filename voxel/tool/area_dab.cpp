@@ -232,7 +232,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             CHandler.CP.placement[3][12] = centre.x, CHandler.CP.placement[3][13] = centre.y, CHandler.CP.placement[3][14] = centre.z;
             CHandler.CP.Pos = centre;
             MergePosition = centre;
-            if (cut >= 0 && scene::UndoStore().cursor > cut) NoteModeLeftByStep(scene::UndoStore().cursor - 1, began);
+            if (cut >= 0 && scene::UndoStore().cursor > cut) NoteModeLeftByStep(scene::UndoStore().cursor - 1, began, true);
         }
         result = mesh ? 1 : 0;
     } else if (m == 18) {

@@ -414,6 +414,12 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     if (keepCurve) paint::RestoreCurvePoints(curve);
 }
 
+void VoxelSculptTool::SetModeAsActionDid(int mode) {
+    if (mode == CurrentVoxMode || mode >= kFirstExtensionMode) return SelectMode(mode, false);
+    CurrentVoxMode = mode;
+    ui::ApplyToolPreset(ModePresetKey(mode, nullptr).c_str());
+}
+
 int VoxelSculptTool::SetMode(int i) {
     Enumerator* list = CurrentModeList();
     int count = 0;

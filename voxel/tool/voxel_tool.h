@@ -320,6 +320,10 @@ class VoxelSculptTool : public paint::BasicTool {
     // Switches to the mode; notify lets the switch finish the pending work
     // of the mode being left (merge, wrap, axial copies).
     void SelectMode(int mode, bool notify);
+    // The mode an action set itself, given back by its redo: the mode and
+    // the settings it had when its undo left it, with none of the switch's
+    // side effects (no panel shown, the pen bar and the stroke kind kept).
+    void SetModeAsActionDid(int mode);
     // "IncRes": doubles the resolution of the current volume after a
     // question that names the memory it needs.
     void IncreaseResolution();

@@ -59,6 +59,19 @@ struct Shot {
     }
 };
 
+// Runs a step once the interface layer has drawn this frame (a widget of
+// layer 4 added while the program runs comes after the interface's own), so
+// that a shot it takes holds the panels.
+struct ShotAfterInterface : comms::cWidget {
+    std::function<void()> then;
+    void OnRender() override {
+        if (!then) return;
+        const std::function<void()> f = std::move(then);
+        then = nullptr;
+        f();
+    }
+};
+
 // Pixels of a screen that differ from the mean of their left and right
 // neighbours by more than a thin line does from a smooth surface, within a
 // rectangle: the lines of a grid drawn over a model, not its shading.

@@ -123,18 +123,7 @@ using road::kVkControl;
 
 class MainRoad : public road::ProgramRun {};
 
-// Runs a step once the interface layer has drawn this frame (a widget of
-// layer 4 added while the program runs comes after the interface's own), so
-// that a shot it takes holds the panels.
-struct ShotAfterInterface : comms::cWidget {
-    std::function<void()> then;
-    void OnRender() override {
-        if (!then) return;
-        const std::function<void()> f = std::move(then);
-        then = nullptr;
-        f();
-    }
-};
+using road::ShotAfterInterface;
 
 TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";

@@ -119,6 +119,9 @@ struct Row {
     // (0: at the middle) and ends where the others do: the change shows
     // along its first part, left of the middle, too.
     int fromLeft = 0;
+    // Ctrl+Z and Ctrl+Y give back the whole window as before and after the
+    // action, the panels as well as the view.
+    bool wholeWindow = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -152,6 +155,10 @@ struct Seen {
     // How far the rows of the tool's parameters panel reached below its
     // frame as the tool was chosen and after Ctrl+Z.
     int rowsOutBefore = 0, rowsOutUndone = 0;
+    // Row::wholeWindow: pixels of the window that differ between the
+    // pictures with the panels before the action and after Ctrl+Z, and
+    // after the action and after Ctrl+Y.
+    int undonePanels = -1, redonePanels = -1;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -211,6 +218,19 @@ int Differing(const Shot& a, const Shot& b, float cx, float cy, int radius, int 
     int n = 0;
     for (int py = int(cy) - radius * 9 / 10; py <= int(cy) + radius * 9 / 10; ++py)
         for (int px = int(cx) - radius * 9 / 10; px <= int(cx) + radius * 9 / 10; ++px)
+            if (Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance) ++n;
+    return n;
+}
+
+// The rows of the status line along the window's bottom.
+constexpr int kStatusLineRows = 20;
+
+// Pixels of the window above its status line (whose memory figures change by
+// themselves) differing by more than the tolerance.
+int DifferingAboveTheStatusLine(const Shot& a, const Shot& b, int tolerance) {
+    int n = 0;
+    for (int py = 0; py < a.height - kStatusLineRows && py < b.height; ++py)
+        for (int px = 0; px < int(a.image.width) && px < int(b.image.width); ++px)
             if (Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance) ++n;
     return n;
 }
@@ -352,8 +372,29 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     float cx = 0, cy = 0;
     int radius = 0;
     Shot before, after, undone, redone;
+    // The window with its panels, taken once the interface has drawn, with
+    // the pointer resting on the status line, where no hint comes up.
+    Shot beforeUi, afterUi, undoneUi, redoneUi;
+    // Only a run that takes them adds the widget that takes them.
+    bool panels = false;
+    for (const Row& r : rows) panels |= r.wholeWindow;
+    road::ShotAfterInterface* late = panels ? new road::ShotAfterInterface : nullptr;
+    auto withPanels = [&](Script& s, Shot& shot) {
+        s.Do([] {
+            const float* w = app::Frame().workViewport;
+            Post(win32::WM_MOUSEMOVE, 0, int(w[0] + w[2] / 2), int(w[1] + w[3]) + 8);
+        });
+        s.Wait(3);
+        s.Until([] { return ui::Input().Hint.size() <= 1; });
+        s.Do([&late, &shot] { late->then = [&shot] { shot.Take(); }; });
+        s.Until([&late] { return !late->then; });
+        s.Do([&away] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        s.Wait(3);
+        s.Until(HintSettled);
+    };
 
     auto* script = new Script;
+    if (late) script->Do([&late] { comms::AddWidget(late, 4); });
     StartSculpting(*script);
     if (surface) {
         // The volume's surface box in the Volume layers panel clicked.
@@ -396,6 +437,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             script->Wait(10);
         }
         script->Until(HintSettled);
+        if (row.wholeWindow) withPanels(*script, beforeUi);
         script->Do([&, i] {
             before.Take();
             seen[i].rowsOutBefore = RowsBelowThePanel();
@@ -449,6 +491,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 if (Shot::Distance(before.At(int(cx) - radius * 8 / 10, py), after.At(int(cx) - radius * 8 / 10, py)) > 16)
                     ++seen[i].far;
         });
+        if (row.wholeWindow) withPanels(*script, afterUi);
         if (row.menuBack) {
             // The Voxels menu opened by its title, then the item.
             const std::string item = std::string("$") + row.menuBack;
@@ -479,6 +522,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].toolUndone = CurrentToolKey();
             seen[i].rowsOutUndone = RowsBelowThePanel();
         });
+        if (row.wholeWindow) {
+            withPanels(*script, undoneUi);
+            script->Do([&, i] { seen[i].undonePanels = DifferingAboveTheStatusLine(beforeUi, undoneUi, 6); });
+        }
         // Ctrl+Y brings the action back. A way back through the menu wrote
         // a step of its own: two Ctrl+Z take it and the action back first.
         if (row.menuBack)
@@ -495,10 +542,21 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].stepsRedone = scene::UndoStore().cursor;
             seen[i].redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
         });
+        if (row.wholeWindow) {
+            withPanels(*script, redoneUi);
+            script->Do([&, i] {
+                Dump(beforeUi, rows[i].key, "0beforePanels");
+                Dump(afterUi, rows[i].key, "1afterPanels");
+                Dump(undoneUi, rows[i].key, "2undonePanels");
+                Dump(redoneUi, rows[i].key, "3redonePanels");
+                seen[i].redonePanels = DifferingAboveTheStatusLine(afterUi, redoneUi, 6);
+            });
+        }
         // The next row starts from the start sphere again.
         ChordIfRecorded(*script, seen[i], 'Z');
         script->Wait(6);
     }
+    if (late) script->Do([&late] { comms::RemoveWidget(late, true); });
     EXPECT_EQ(Run("", script), 0);
     if (surface) {
         // A later run in this process starts with the tool's mode of a new
@@ -514,9 +572,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         const Seen& s = seen[i];
         std::fprintf(stderr,
                      "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
-                     "rows out %d %d message [%s]\n",
+                     "rows out %d %d panels undone %d redone %d message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
-                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.undonePanels, s.redonePanels,
+                     s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -593,6 +652,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
         EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
             << r.key << ": the redone picture differs from the one after the action";
+        if (r.wholeWindow) {
+            EXPECT_LE(s.undonePanels, r.undoneSlack) << r.key << ": the window undone differs from the one before";
+            EXPECT_LE(s.redonePanels, r.redoneSlack + kDepthTiePixels)
+                << r.key << ": the window redone differs from the one after the action";
+        }
     }
 }
 
@@ -1173,7 +1237,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
                                            // The cut piece waits to be placed by the Merge tool.
-                                           Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE"},
+                                           Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
                                            // The cut fills the sphere out along its arrow (up):
                                            // its outline changes, its middle looks as it did.
