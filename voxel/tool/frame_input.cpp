@@ -487,6 +487,41 @@ void EndFrameStroke(VoxelSculptTool& tool, VoxelFrameMemory& mem, const FrameStr
 
 bool LeftHeldForViewStroke() { return app::IsKeyPressed(kLeftButton) && HeldForView(FrameMemory); }
 
+bool TakeMoveToRelease(VoxelSculptTool& tool) {
+    VoxelFrameMemory& mem = FrameMemory;
+    VolumeObject* volume = CurrentVolume;
+    float release[2] = {0, 0};
+    app::GetCursorPos2D(release);
+    // The last frame took the pointer where the button came up: its dab
+    // stands.
+    if (release[0] == mem.pointer[0] && release[1] == mem.pointer[1]) return false;
+    if (!volume || InSurfaceMode(volume) || !IsPlaneDragMode(CurrentVoxMode) || !HeldForView(mem) ||
+        app::IsUiCapturingInput() || VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes())
+        return false;
+    cVec3 to;
+    if (!DragPlanePointAt(release[0], release[1], to)) return false;
+    DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
+    DabFrame f;
+    f.operation = f.mode = CurrentVoxMode;
+    f.voxel17 = true;
+    f.inverted = tool.IsActionInverted();
+    f.hitPoint = to;
+    volume->WorldToVolume(f.hitPoint);
+    f.boxStart = VoxelCursor.anchor;
+    volume->WorldToVolume(f.boxStart);
+    f.penRadius = paint::PenRadius;
+    volume->WorldLengthToVolume(f.penRadius);
+    f.pointerMoved = true;
+    f.strokeContinued = mem.strokeContinued;
+    f.strength = ui::opt::GeneralPen.DeepDegree;
+    ops.WaitForJob(*volume);
+    if (!RunDabOperation(f, *volume, ops)) return false;
+    mem.pointer[0] = release[0];
+    mem.pointer[1] = release[1];
+    mem.moveTakenAtRelease = true;
+    return true;
+}
+
 void VoxelSculptTool::ProcessInput() {
     if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
     SelectPointsByPenNow();
@@ -506,7 +541,11 @@ void VoxelSculptTool::ProcessInput() {
     // The frame in which the button came up still takes the stroke's last
     // segment, to where it came up (a slow frame sees the release together
     // with the moves before it).
-    const bool left = ButtonHeldForView(mem, leftNow) || ReleaseEndsHeldStroke(mem);
+    // A move the release took to where the button came up is over, though
+    // the frame may still see the button of a press quicker than itself.
+    const bool moveEnded = mem.moveTakenAtRelease;
+    mem.moveTakenAtRelease = false;
+    const bool left = (ButtonHeldForView(mem, leftNow) || ReleaseEndsHeldStroke(mem)) && !moveEnded;
     PrepareVolumeForFrame(*this, leftNow);
     if (!CurrentVolume) return;
     FrameStroke st{*this, *CurrentVolume, ops, CurrentVoxMode, CurrentVoxExtension};
