@@ -24,6 +24,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/tool_input.h"
+#include "voxel/brush/volume_pick.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/curve_frame.h"
@@ -324,6 +325,25 @@ void CollectFrameDabs(const FrameStroke& s) {
     }
 }
 
+// The plane's dabs of a frame that took a long stretch of the stroke at
+// once lie on the straight line between its ends, beneath a curved surface:
+// each goes onto the surface the view sees near it. The list's ends stay.
+void PlaneDabsOntoSurface(const FrameStroke& s) {
+    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    if (s.mode != 11 || !s.left || !camera || FrameDabs.Count() < 3) return;
+    cVec3 forward = camera->forward;
+    float reach = paint::PenRadius * 4;
+    if (!(forward.Normalize() > 0) || !(reach > 0)) return;
+    for (int i = 1; i + 1 < FrameDabs.Count(); ++i) {
+        cVec3 p = FrameDabs[i].position;
+        s.volume.VolumeToWorld(p);
+        cVec3 onSurface = p - forward * reach;
+        if (!PickVolumeSurfaces(onSurface, forward, true, reach * 2, nullptr, false, nullptr)) continue;
+        s.volume.WorldToVolume(onSurface);
+        FrameDabs[i].position = onSurface;
+    }
+}
+
 // The last dab of the previous frame leads this frame's list while the
 // stroke is held.
 void CarryLastDab(VoxelFrameMemory& mem, bool left) {
@@ -564,6 +584,7 @@ void VoxelSculptTool::ProcessInput() {
     st.singleSegment = !st.ext && IsPrimaryDabActive();
     st.singleSegment2 = !st.ext && IsSecondaryDabActive();
     CollectFrameDabs(st);
+    PlaneDabsOntoSurface(st);
     mem.leftAtLastList = left;
     CarryLastDab(mem, left);
 
