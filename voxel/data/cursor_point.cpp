@@ -96,6 +96,49 @@ bool KeepsPointWhileDragging(int mode) { return mode == 16 || mode == 21 || mode
 bool VoxelPickMissed() { return VoxelCursor.rayMissed; }
 void ClearVoxelPickMiss() { VoxelCursor.rayMissed = false; }
 
+namespace {
+
+// The point of the plane drag under the ray: on the plane through the anchor
+// that faces the view, or with Ctrl on the line through the anchor along the
+// surface normal, as far from it. False without an anchor or when the ray
+// misses the plane.
+bool DragPlanePoint(const cVec3& origin, const cVec3& direction, const cVec3& view, cVec3& point) {
+    const VoxelCursorState& c = VoxelCursor;
+    if (!c.anchorValid) return false;
+    comms::cPlane plane;
+    plane.Set(c.anchor, view);
+    cVec3 hit;
+    if (!plane.RayIntersect(origin, direction, nullptr, &hit) || !Finite(hit)) return false;
+    point = hit;
+    if (app::IsCtrlPressed() != CtrlFreesPlaneDrag(CurrentVoxMode)) {
+        const cVec3 d = hit - c.anchor;
+        const float length = d.Length();
+        if (length > 0) {
+            const float along = (d / length).Dot(c.normal);
+            if (along != 0) point = c.anchor + c.normal * (length * (along > 0 ? 1.0f : -1.0f));
+        }
+    }
+    return true;
+}
+
+// The ray through a pointer position (as the tool's pick takes it) and the
+// view's direction.
+void PointerRay(float x, float y, cVec3& origin, cVec3& direction, cVec3& view) {
+    const comms::cSeg seg = ui::GetPointerPickRay(x, y);
+    origin = seg.start;
+    direction = seg.end - seg.start;
+    if (!(direction.Normalize() > 0)) direction = cVec3(0, 0, -1);
+    view = ViewDirection(direction);
+}
+
+}  // namespace
+
+bool DragPlanePointAt(float x, float y, cVec3& point) {
+    cVec3 origin, direction, view;
+    PointerRay(x, y, origin, direction, view);
+    return DragPlanePoint(origin, direction, view, point);
+}
+
 void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     VoxelCursorState& c = VoxelCursor;
     const int mode = CurrentVoxMode;
@@ -105,13 +148,10 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     const bool takesInput = InterfaceTakesInput();
 
     // 1. The ray through the cursor.
-    const comms::cSeg seg = ui::GetPointerPickRay(screenPoint.x, screenPoint.y);
-    cVec3 origin = seg.start;
-    cVec3 direction = seg.end - seg.start;
-    if (!(direction.Normalize() > 0)) direction = cVec3(0, 0, -1);
+    cVec3 origin, direction, view;
+    PointerRay(screenPoint.x, screenPoint.y, origin, direction, view);
     c.ray.SetRay(origin, direction, 0.001f);
     cVec3 working = origin;
-    const cVec3 view = ViewDirection(direction);
 
     // 2. The depth limit: no deeper than the previous surface point, with a
     // margin of one brush radius so that the surface under a resting or
@@ -132,21 +172,8 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     if (active && IsPlaneDragMode(mode) && left && !takesInput) {
         c.onSurface = false;
         c.hitVolume = nullptr;
-        if (!c.anchorValid) return;
-        comms::cPlane plane;
-        plane.Set(c.anchor, view);
-        cVec3 hit;
-        if (!plane.RayIntersect(origin, direction, nullptr, &hit) || !Finite(hit)) return;
-        c.point = working = hit;
+        if (!DragPlanePoint(origin, direction, view, c.point)) return;
         c.onSurface = true;
-        if (app::IsCtrlPressed() != CtrlFreesPlaneDrag(mode)) {
-            const cVec3 d = hit - c.anchor;
-            const float length = d.Length();
-            if (length > 0) {
-                const float along = (d / length).Dot(c.normal);
-                if (along != 0) c.point = c.anchor + c.normal * (length * (along > 0 ? 1.0f : -1.0f));
-            }
-        }
         screenPoint = c.point;
         return;
     }

@@ -50,6 +50,11 @@ extern int WhatToDoWithRMB;
 // The mode tables the pick consults.
 // A stroke of the mode is dragged in the plane through the anchor.
 bool IsPlaneDragMode(int mode);
+// The point a plane drag takes under the pointer position (x, y as the tool's
+// pick takes them): on the plane through the cursor's anchor that faces the
+// view (with Ctrl along the surface normal through it). False without an
+// anchor or when the ray misses the plane.
+bool DragPlanePointAt(float x, float y, comms::cVec3& point);
 // The mode moves the pick plane with the right button.
 bool IsPickPlaneMode(int mode);
 // The mode places things on the surface: the pick plane follows the point.

@@ -24,6 +24,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/tool_input.h"
+#include "voxel/brush/volume_pick.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/curve_frame.h"
@@ -324,6 +325,25 @@ void CollectFrameDabs(const FrameStroke& s) {
     }
 }
 
+// The plane's dabs of a frame that took a long stretch of the stroke at
+// once lie on the straight line between its ends, beneath a curved surface:
+// each goes onto the surface the view sees near it. The list's ends stay.
+void PlaneDabsOntoSurface(const FrameStroke& s) {
+    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    if (s.mode != 11 || !s.left || !camera || FrameDabs.Count() < 3) return;
+    cVec3 forward = camera->forward;
+    float reach = paint::PenRadius * 4;
+    if (!(forward.Normalize() > 0) || !(reach > 0)) return;
+    for (int i = 1; i + 1 < FrameDabs.Count(); ++i) {
+        cVec3 p = FrameDabs[i].position;
+        s.volume.VolumeToWorld(p);
+        cVec3 onSurface = p - forward * reach;
+        if (!PickVolumeSurfaces(onSurface, forward, true, reach * 2, nullptr, false, nullptr)) continue;
+        s.volume.WorldToVolume(onSurface);
+        FrameDabs[i].position = onSurface;
+    }
+}
+
 // The last dab of the previous frame leads this frame's list while the
 // stroke is held.
 void CarryLastDab(VoxelFrameMemory& mem, bool left) {
@@ -487,6 +507,41 @@ void EndFrameStroke(VoxelSculptTool& tool, VoxelFrameMemory& mem, const FrameStr
 
 bool LeftHeldForViewStroke() { return app::IsKeyPressed(kLeftButton) && HeldForView(FrameMemory); }
 
+bool TakeMoveToRelease(VoxelSculptTool& tool) {
+    VoxelFrameMemory& mem = FrameMemory;
+    VolumeObject* volume = CurrentVolume;
+    float release[2] = {0, 0};
+    app::GetCursorPos2D(release);
+    // The last frame took the pointer where the button came up: its dab
+    // stands.
+    if (release[0] == mem.pointer[0] && release[1] == mem.pointer[1]) return false;
+    if (!volume || InSurfaceMode(volume) || !IsPlaneDragMode(CurrentVoxMode) || !HeldForView(mem) ||
+        app::IsUiCapturingInput() || VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes())
+        return false;
+    cVec3 to;
+    if (!DragPlanePointAt(release[0], release[1], to)) return false;
+    DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
+    DabFrame f;
+    f.operation = f.mode = CurrentVoxMode;
+    f.voxel17 = true;
+    f.inverted = tool.IsActionInverted();
+    f.hitPoint = to;
+    volume->WorldToVolume(f.hitPoint);
+    f.boxStart = VoxelCursor.anchor;
+    volume->WorldToVolume(f.boxStart);
+    f.penRadius = paint::PenRadius;
+    volume->WorldLengthToVolume(f.penRadius);
+    f.pointerMoved = true;
+    f.strokeContinued = mem.strokeContinued;
+    f.strength = ui::opt::GeneralPen.DeepDegree;
+    ops.WaitForJob(*volume);
+    if (!RunDabOperation(f, *volume, ops)) return false;
+    mem.pointer[0] = release[0];
+    mem.pointer[1] = release[1];
+    mem.moveTakenAtRelease = true;
+    return true;
+}
+
 void VoxelSculptTool::ProcessInput() {
     if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
     SelectPointsByPenNow();
@@ -506,7 +561,11 @@ void VoxelSculptTool::ProcessInput() {
     // The frame in which the button came up still takes the stroke's last
     // segment, to where it came up (a slow frame sees the release together
     // with the moves before it).
-    const bool left = ButtonHeldForView(mem, leftNow) || ReleaseEndsHeldStroke(mem);
+    // A move the release took to where the button came up is over, though
+    // the frame may still see the button of a press quicker than itself.
+    const bool moveEnded = mem.moveTakenAtRelease;
+    mem.moveTakenAtRelease = false;
+    const bool left = (ButtonHeldForView(mem, leftNow) || ReleaseEndsHeldStroke(mem)) && !moveEnded;
     PrepareVolumeForFrame(*this, leftNow);
     if (!CurrentVolume) return;
     FrameStroke st{*this, *CurrentVolume, ops, CurrentVoxMode, CurrentVoxExtension};
@@ -525,6 +584,7 @@ void VoxelSculptTool::ProcessInput() {
     st.singleSegment = !st.ext && IsPrimaryDabActive();
     st.singleSegment2 = !st.ext && IsSecondaryDabActive();
     CollectFrameDabs(st);
+    PlaneDabsOntoSurface(st);
     mem.leftAtLastList = left;
     CarryLastDab(mem, left);
 

@@ -46,6 +46,7 @@ struct VoxelFrameMemory {
     bool strokeContinued = false;  // the left button at the end of the last dab work
     comms::cVec3 lastHitPoint{0, 0, 0};  // the current volume's last hit point (volume space)
     comms::cVec3 previousHitWorld{0, 0, 0};  // the pick of the previous frame (world)
+    bool moveTakenAtRelease = false;  // the release took the move to where it came up
 
     VoxelFrameMemory();
 };
@@ -56,6 +57,13 @@ void ResetFrameMemory();
 // (not on a panel and dragged in), while the view's stroke runs, or held
 // by the program itself (a replayed stroke).
 bool LeftHeldForViewStroke();
+// The move of a voxel volume whose release came in the same frame as its last
+// moves (a slow frame takes all input since the last one at once): its dab
+// from the stroke's start to the point of the drag plane under the release,
+// which the last frame did not reach, before the release writes the move
+// into the volume. False, with nothing done, when the last frame took the
+// pointer where the button came up or no move of the view's stroke runs.
+bool TakeMoveToRelease(VoxelSculptTool& tool);
 
 // The brush operations the frame hands its dabs to: the engine's unless a
 // test replaced them.

@@ -356,6 +356,7 @@ bool VoxelSculptTool::OnLeftButtonUp() {
     const int mode = CurrentVoxMode;
     if (mode == 17) {
         // Retopology points tied to the moved surface follow it.
+        TakeMoveToRelease(*this);
         if (ui::opt::AutoUpdateRetopoPounts) UpdateRetopoPointsFromSurface();
         bool written = false;
         ForEachTargetVolume([&](VolumeObject& v) {

@@ -355,14 +355,37 @@ bool ShapeStamps(const DabCall& c) {
     return true;
 }
 
+// One dab of the plane: the cluster at the point, smoothed after it with the
+// soft scrape.
+void ScrapeAt(const DabCall& c, const cVec3& p, const cVec3& direction) {
+    c.ops.ApplyMirroredSegment(c.v, p, direction, c.f.penRadius, 0);
+    if (c.f.softScrape) {
+        Restore<bool> accurate(AccurateSmoothing, true);
+        c.ops.ApplyPointDab(c.v, p, c.f.penRadius, 0, 0);
+    }
+}
+
+// The plane lays a dab at the hit in every frame the pointer moves. A frame
+// whose path reaches farther than half the pen's radius from the last dab
+// (a quick drag, or a slow frame that took many moves at once) lays more
+// dabs along it, so that none of the path goes without; the stroke's first
+// frame begins with one where the stroke begins.
 bool ScrapeAtHit(const DabCall& c) {
     const DabFrame& f = c.f;
-    if (!f.pointerMoved || !f.strokeContinued) return false;
-    c.ops.ApplyMirroredSegment(c.v, f.hitPoint, c.hitIn, f.penRadius, 0);
-    if (f.softScrape) {
-        Restore<bool> accurate(AccurateSmoothing, true);
-        c.ops.ApplyPointDab(c.v, f.hitPoint, f.penRadius, 0, 0);
+    if (!f.pointerMoved) return false;
+    const float spacing = f.penRadius * 0.5f, apart = spacing * spacing;
+    // A held stroke's list opens with the dab the last frame ended with.
+    int i = f.strokeContinued ? 1 : 0;
+    bool laid = f.strokeContinued;
+    cVec3 last = f.prevHitPoint;
+    for (; i < c.n; ++i) {
+        const cVec3& p = c.d[i].position;
+        if (laid && (p.DistanceSq(last) < apart || p.DistanceSq(f.hitPoint) < apart)) continue;
+        ScrapeAt(c, p, -c.d[i].normal);
+        last = p;
+        laid = true;
     }
+    ScrapeAt(c, f.hitPoint, c.hitIn);
     return true;
 }
 

@@ -825,35 +825,47 @@ RidgeSpan SpanOfRidge(const Shot& before, const Shot& after, int x0, int x1, int
     return span;
 }
 
-// A Grow stroke across the start sphere, taken however the frames fall: one
-// move a frame, as a quick machine takes it; the press with the first moves
-// in one frame, bunches of eight moves 80 pixels apart a frame, the last with
-// the release (a slow frame takes all input since the last one at once); and
-// the whole drag, press to release, within one frame. Each is one undo step
-// whose ridge runs from where the button went down to where it came up, as
-// the one taken a move a frame does.
+// A stroke across the start sphere with each of the tools that follow the
+// drag in their own way (Grow raises a ridge, Plane lays its dabs along the
+// path, Move drags the matter from the press to the release), taken however
+// the frames fall: one move a frame, as a quick machine takes it; the press
+// with the first moves in one frame, bunches of eight moves 80 pixels apart a
+// frame, the last with the release (a slow frame takes all input since the
+// last one at once); and the whole drag, press to release, within one frame.
+// Each is one undo step whose change runs from where the button went down to
+// where it came up, as the one taken a move a frame does.
 TEST_F(ToolRun, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     constexpr int kMoves = 24, kPixelsPerMove = 10, kLength = kMoves * kPixelsPerMove;
     struct Take {
+        Take(const char* w, int per) : what(w), movesPerFrame(per) {}
         const char* what;
         int movesPerFrame;
         RidgeSpan ridge;
         int steps = -1;
+        int differFromQuick = -1;  // pixels off the picture of the move a frame
+        Shot after;
     };
-    Take takes[] = {{"one move a frame", 1}, {"eight moves a frame", 8}, {"the whole drag in one frame", kMoves}};
+    struct ToolTakes {
+        const char* tool;
+        bool unbroken;  // its change along the path has no gap
+        bool same;      // its picture hangs only on the press and the release
+        Take takes[3] = {{"one move a frame", 1}, {"eight moves a frame", 8}, {"the whole drag in one frame", kMoves}};
+        bool chosen = false;
+    };
+    ToolTakes tools[] = {{"SCULP_GROW", true, false}, {"SCULP_VXPLANE", true, false}, {"SCULP_MOVE", false, true}};
     int away[2] = {0, 0}, radius = 0, stepsBefore = -1;
     float cx = 0, cy = 0;
-    std::string tool;
-    Shot before, after;
+    std::string startTool;
+    Shot before;
     auto* script = new Script;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Until(HintSettled);
     script->Do([&] {
         before.Take();
-        tool = CurrentToolKey();
+        startTool = CurrentToolKey();
         const float* w = app::Frame().workViewport;
         const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
         float r = 0;
@@ -863,55 +875,79 @@ TEST_F(ToolRun, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
     // The path: through the sphere's middle, from left of it to the right.
     auto x0 = [&] { return int(cx) - kLength / 2; };
     auto steps = std::make_shared<int>(0);
-    for (Take& take : takes) {
-        script->Do([&, steps] {
-            *steps = stepsBefore = scene::UndoStore().cursor;
-            Post(win32::WM_MOUSEMOVE, 0, x0(), int(cy));
-        });
-        script->Wait(3);
-        // A move a frame lets go in a frame of its own, the bunches with
-        // their last moves.
-        const int per = take.movesPerFrame, frames = kMoves / per;
-        for (int f = 0; f < frames; ++f)
-            script->Do([&, f, frames, per] {
-                const int y = int(cy);
-                if (f == 0) Post(win32::WM_LBUTTONDOWN, 1, x0(), y);
-                for (int m = f * per + 1; m <= (f + 1) * per; ++m) Post(win32::WM_MOUSEMOVE, 1, x0() + kPixelsPerMove * m, y);
-                if (f == frames - 1 && per > 1) Post(win32::WM_LBUTTONUP, 0, x0() + kLength, y);
+    for (ToolTakes& row : tools) {
+        ChooseTool(*script, row.tool);
+        script->Do([&, r = &row] { r->chosen = CurrentToolKey() == r->tool; });
+        for (Take& take : row.takes) {
+            script->Do([&, steps] {
+                *steps = stepsBefore = scene::UndoStore().cursor;
+                Post(win32::WM_MOUSEMOVE, 0, x0(), int(cy));
             });
-        if (per == 1) script->Do([&] { Post(win32::WM_LBUTTONUP, 0, x0() + kLength, int(cy)); });
-        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-        script->Until([steps, settle = 0]() mutable { return scene::UndoStore().cursor != *steps || ++settle > 200; });
-        script->Wait(10);
-        script->Until(HintSettled);
-        script->Do([&, t = &take] {
-            after.Take();
-            t->steps = scene::UndoStore().cursor - stepsBefore;
-            t->ridge = SpanOfRidge(before, after, x0() - radius / 4, x0() + kLength + radius / 4, int(cy), radius / 6);
-            Dump(after, "slow-frames", t->what);
-        });
-        // Back to the start sphere for the next take.
-        road::Chord(*script, {kVkControl, 'Z'});
-        script->Until([steps, undo = 0]() mutable { return scene::UndoStore().cursor == *steps || ++undo > 200; });
-        script->Wait(6);
+            script->Wait(3);
+            // A move a frame lets go in a frame of its own, the bunches with
+            // their last moves.
+            const int per = take.movesPerFrame, frames = kMoves / per;
+            for (int f = 0; f < frames; ++f)
+                script->Do([&, f, frames, per] {
+                    const int y = int(cy);
+                    if (f == 0) Post(win32::WM_LBUTTONDOWN, 1, x0(), y);
+                    for (int m = f * per + 1; m <= (f + 1) * per; ++m)
+                        Post(win32::WM_MOUSEMOVE, 1, x0() + kPixelsPerMove * m, y);
+                    if (f == frames - 1 && per > 1) Post(win32::WM_LBUTTONUP, 0, x0() + kLength, y);
+                });
+            if (per == 1) script->Do([&] { Post(win32::WM_LBUTTONUP, 0, x0() + kLength, int(cy)); });
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+            script->Until([steps, settle = 0]() mutable { return scene::UndoStore().cursor != *steps || ++settle > 200; });
+            script->Wait(10);
+            script->Until(HintSettled);
+            script->Do([&, t = &take, r = &row] {
+                t->after.Take();
+                t->steps = scene::UndoStore().cursor - stepsBefore;
+                t->ridge =
+                    SpanOfRidge(before, t->after, x0() - radius / 4, x0() + kLength + radius / 4, int(cy), radius / 6);
+                t->differFromQuick = Differing(r->takes[0].after, t->after, cx, cy, radius, 16);
+                Dump(t->after, std::string("slow-frames-") + r->tool, t->what);
+            });
+            // Back to the start sphere for the next take (a take that made no
+            // step leaves the sphere as it was).
+            for (const int message : {win32::WM_KEYDOWN, win32::WM_KEYUP})
+                script->Do([&, message, t = &take] {
+                    if (t->steps <= 0) return;
+                    road::Key(message, message == win32::WM_KEYDOWN ? kVkControl : 'Z');
+                    road::Key(message, message == win32::WM_KEYDOWN ? 'Z' : kVkControl);
+                });
+            script->Until([steps, undo = 0]() mutable { return scene::UndoStore().cursor == *steps || ++undo > 200; });
+            script->Wait(6);
+        }
     }
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
-    EXPECT_EQ(tool, "SCULP_GROW") << "the tool the program starts with";
+    EXPECT_EQ(startTool, "SCULP_GROW") << "the tool the program starts with";
     ASSERT_GT(radius, kLength * 2 / 3) << "the path lies well inside the sphere";
-    for (const Take& take : takes)
-        std::fprintf(stderr, "slow frames: %s: ridge from %d to %d (%d columns), path from %d to %d, %d steps\n",
-                     take.what, take.ridge.first, take.ridge.last, take.ridge.columns, int(cx) - kLength / 2,
-                     int(cx) + kLength / 2, take.steps);
-    const RidgeSpan& quick = takes[0].ridge;
-    // The ridge a move a frame begins at the press and runs unbroken.
-    EXPECT_LE(quick.first, int(cx) - kLength / 2);
-    EXPECT_EQ(quick.columns, quick.last - quick.first + 1);
-    for (const Take& take : takes) {
-        EXPECT_EQ(take.steps, 1) << take.what;
-        EXPECT_NEAR(take.ridge.first, quick.first, 8) << take.what << ": the start";
-        EXPECT_NEAR(take.ridge.last, quick.last, 8) << take.what << ": the end";
-        EXPECT_EQ(take.ridge.columns, take.ridge.last - take.ridge.first + 1) << take.what << ": a gap";
+    for (const ToolTakes& row : tools) {
+        EXPECT_TRUE(row.chosen) << row.tool;
+        for (const Take& take : row.takes)
+            std::fprintf(stderr,
+                         "slow frames: %s, %s: change from %d to %d (%d columns), path from %d to %d, %d steps, "
+                         "%d px off the move a frame\n",
+                         row.tool, take.what, take.ridge.first, take.ridge.last, take.ridge.columns,
+                         int(cx) - kLength / 2, int(cx) + kLength / 2, take.steps, take.differFromQuick);
+        const RidgeSpan& quick = row.takes[0].ridge;
+        // The change a move a frame begins at the press and reaches the
+        // release (the moved matter lands a few pixels short of the pointer).
+        EXPECT_LE(quick.first, int(cx) - kLength / 2) << row.tool;
+        EXPECT_GE(quick.last, int(cx) + kLength / 2 - 8) << row.tool;
+        if (row.unbroken) EXPECT_EQ(quick.columns, quick.last - quick.first + 1) << row.tool;
+        for (const Take& take : row.takes) {
+            EXPECT_EQ(take.steps, 1) << row.tool << ", " << take.what;
+            EXPECT_NEAR(take.ridge.first, quick.first, 8) << row.tool << ", " << take.what << ": the start";
+            EXPECT_NEAR(take.ridge.last, quick.last, 8) << row.tool << ", " << take.what << ": the end";
+            if (row.unbroken)
+                EXPECT_EQ(take.ridge.columns, take.ridge.last - take.ridge.first + 1)
+                    << row.tool << ", " << take.what << ": a gap";
+            // A tool without a random part gives the same picture.
+            if (row.same) EXPECT_LE(take.differFromQuick, kDepthTiePixels) << row.tool << ", " << take.what;
+        }
     }
 }
 

@@ -201,8 +201,22 @@ TEST_F(DabTable, ConditionsOfTheRows) {
          {"stamp (4 0 1)>(5 0 2) r1,2"}},
         {"stamp pen at every dab", 8, [](DabFrame& f) { f.stampShape = true; },
          {"stamp (0 0 0)>(0 0 0) r2,2", "stamp (1 0 0)>(1 0 0) r3,3", "stamp (2 0 0)>(2 0 0) r4,4"}},
-        {"scrape needs a continued stroke", 11, [](DabFrame& f) { f.strokeContinued = false; }, {}},
+        // The plane: a dab at the hit, the stroke's first frame one where it
+        // begins too, and a long path of one frame dabs half a pen radius
+        // apart at least (the first dab of a held stroke's list is the one
+        // the last frame ended with).
         {"scrape", 11, [](DabFrame&) {}, {"mirrored (5 0 0) r6"}},
+        {"scrape from where the stroke begins", 11, [](DabFrame& f) { f.strokeContinued = false; },
+         {"mirrored (0 0 0) r6", "mirrored (5 0 0) r6"}},
+        {"scrape at rest", 11, [](DabFrame& f) { f.pointerMoved = false; }, {}},
+        {"scrape along a long path", 11,
+         [](DabFrame& f) {
+             static const StrokeDab path[] = {{{3, 0, 0}, {0, 0, 1}, 2, 1}, {{4, 0, 0}, {0, 0, 1}, 2, 1},
+                                              {{6, 0, 0}, {0, 0, 1}, 2, 1}, {{7, 0, 0}, {0, 0, 1}, 2, 1},
+                                              {{9, 0, 0}, {0, 0, 1}, 2, 1}, {{12, 0, 0}, {0, 0, 1}, 2, 1}};
+             f.dabs = path, f.dabCount = 6, f.hitPoint = {13, 0, 0};
+         },
+         {"mirrored (6 0 0) r6", "mirrored (9 0 0) r6", "mirrored (13 0 0) r6"}},
         {"pull", 12, [](DabFrame&) {}, {"oriented (5 0 0) s-0.5 m(0 0 0)"}},
         {"drag", 13, [](DabFrame&) {}, {"oriented (5 0 0) s0 m(-0.5 0 0)"}},
         {"move", 17, [](DabFrame& f) { f.boxStart = {1, 1, 1}; }, {"box (1 1 1) r6 (4 -1 -1)"}},
