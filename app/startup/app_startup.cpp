@@ -195,13 +195,14 @@ void cMain_OnShutdown() {
     scene::ResetSceneDrawState();
     UnloadUnicodeFontPages();
     ui::opt::SkyBoxImage = ui::opt::BackgrImage = -1;
-    // Every widget of this run goes (the viewer, the interface's bridges, the
-    // settings, the gizmos): a run started again adds its own. The tools let
-    // go of their gizmos first.
+    // The widgets this run added go: a run started again adds its own view,
+    // interface bridges and gizmos, in the order a new process does.
     voxel::RemoveToolManipulators();
     paint::GetSculptTool().RemoveGizmos();
+    ui::RemoveViewportBridges();
     comms::cRender::SetCurrentCamera(nullptr);
-    comms::ClearWidgets();
+    comms::RemoveWidgetById(g_viewerId, true);
+    g_viewerId = -1;
 }
 
 // Through the engine's title, which remembers what the window shows: a
