@@ -33,6 +33,7 @@
 #include "ui/kit/input_bridge.h"
 #include "voxel/render/custom_shaders.h"
 #include "voxel/tool/tool_services.h"
+#include "voxel/tool/voxel_tool.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 
@@ -198,6 +199,7 @@ void cMain_OnShutdown() {
     // The widgets this run added go: a run started again adds its own view,
     // interface bridges and gizmos, in the order a new process does.
     voxel::RemoveToolManipulators();
+    voxel::ResetVoxelToolMode();
     paint::GetSculptTool().RemoveGizmos();
     ui::RemoveViewportBridges();
     comms::cRender::SetCurrentCamera(nullptr);
