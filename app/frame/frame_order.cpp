@@ -99,10 +99,11 @@ FrameState& Frame() {
 
 // As at start-up: no message taken since the last frame ended, whatever the
 // process has taken before.
-void ResetFrameStateForTesting() {
+void ResetFrameState() {
     Frame() = FrameState();
     Frame().messagesAtFrameEnd = win32::TakenMessageCount();
 }
+void ResetFrameStateForTesting() { ResetFrameState(); }
 
 void cMain_CloseSplashWhenDue() {
     FrameState& f = Frame();

@@ -20,6 +20,7 @@
 #include "comms/core/sound.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/tools/frame_tools.h"
@@ -151,8 +152,9 @@ void ChooseCursor() {
 void TextureFiltering() {
     PaintRoomState& s = PaintRoom();
     if (!comms::cRender::GetRenderer()) return;
-    if (!s.samplersMade) {
+    if (!s.samplersMade || s.samplersGeneration != comms::cRender::RendererGeneration()) {
         s.samplersMade = true;
+        s.samplersGeneration = comms::cRender::RendererGeneration();
         s.samplers[kSamplerPoint] = comms::cRender::CreateSamplerState(comms::FilterNearest, comms::WrapClamp,
                                                                       comms::WrapClamp, comms::WrapClamp);
         s.samplers[kSamplerLinear] = comms::cRender::CreateSamplerState(comms::FilterLinear, comms::WrapClamp,

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include "ClassEngine/child_run.h"
+#include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
 #include "app/startup/version_banner.h"
 #include "app/startup/engine_hooks.h"
 #include "comms/core/mainloop.h"
 #include "comms/io/image_codecs.h"
+#include "platform/win32/messages.h"
 #if QUIL_RENDERER_DX
 #include "comms/render/dx/render_dx.h"
 #endif
@@ -53,5 +55,13 @@ int main(int argc, char** argv) {
     app::SetBuildBanner(kRenderer, kCuda);
     // Every engine hook the program answers, in one place.
     app::FillEngineHooks(comms::cRender::CreateRenderer);
-    return comms::WinMain(line.c_str(), false);
+    const int code = comms::WinMain(line.c_str(), false);
+    // The program may be started again in this process (the tests do): it
+    // then finds the flags, the frame state and the empty message queue a new
+    // process has, no quit request of this run among them.
+    for (win32::Msg m; win32::PeekMessage(&m, true);) {
+    }
+    app::Flags() = app::AppFlags();
+    app::ResetFrameState();
+    return code;
 }

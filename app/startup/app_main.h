@@ -192,6 +192,8 @@ struct FrameState {
     bool undoRequest = false;
 };
 FrameState& Frame();
+// The frame state a new process starts with.
+void ResetFrameState();
 void ResetFrameStateForTesting();
 
 // ---- the frame step ----

@@ -7,6 +7,7 @@
 #include "app/startup/app_main.h"
 #include "app/reports/crash.h"
 #include "app/services/file_listing.h"
+#include "app/services/font_pages.h"
 #include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "comms/core/half.h"
@@ -23,13 +24,18 @@
 #include "platform/win32/window.h"
 #include "comms/theme/theme.h"
 #include "comms/widgets/settings.h"
+#include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/register_tools.h"
 #include "scene/draw/exit_confirm.h"
+#include "scene/draw/scene_draw.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/input_bridge.h"
 #include "voxel/render/custom_shaders.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/tool/voxel_tool.h"
 #include "ui/kit/localized_text.h"
+#include "ui/options/option_values.h"
 
 namespace app {
 
@@ -185,6 +191,20 @@ bool cMain_OnCloseRequest() { return !scene::ConfirmExit(); }
 void cMain_OnShutdown() {
     scene::SaveOptionsOnExit();
     scene::FreeUndoMakers();
+    // The renderer goes next: the handles kept beside it go with it, so that
+    // a program started again in this process asks its own renderer.
+    scene::ResetSceneDrawState();
+    UnloadUnicodeFontPages();
+    ui::opt::SkyBoxImage = ui::opt::BackgrImage = -1;
+    // The widgets this run added go: a run started again adds its own view,
+    // interface bridges and gizmos, in the order a new process does.
+    voxel::RemoveToolManipulators();
+    voxel::ResetVoxelToolMode();
+    paint::GetSculptTool().RemoveGizmos();
+    ui::RemoveViewportBridges();
+    comms::cRender::SetCurrentCamera(nullptr);
+    comms::RemoveWidgetById(g_viewerId, true);
+    g_viewerId = -1;
 }
 
 // Through the engine's title, which remembers what the window shows: a

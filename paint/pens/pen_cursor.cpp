@@ -7,6 +7,7 @@
 #include "app/input/input_queries.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/paint_receiver.h"
 #include "paint/tools/basic_tool.h"
@@ -81,12 +82,12 @@ PreviewShader LookUpPreviewShader(int shader) {
     return p;
 }
 const PreviewShader& WorldPreviewShader() {
-    static PreviewShader s = LookUpPreviewShader(RS::GetWorldShader("obj_preview_pen2"));
-    return s;
+    static comms::cRender::RendererCached<PreviewShader> s;
+    return s.Get([] { return LookUpPreviewShader(RS::GetWorldShader("obj_preview_pen2")); });
 }
 const PreviewShader& ScreenPreviewShader() {
-    static PreviewShader s = LookUpPreviewShader(RS::GetScreenShader("obj_preview_pen2"));
-    return s;
+    static comms::cRender::RendererCached<PreviewShader> s;
+    return s.Get([] { return LookUpPreviewShader(RS::GetScreenShader("obj_preview_pen2")); });
 }
 
 // The preview shader over the batches with the pen's focal shift and falloff.

@@ -8,6 +8,7 @@
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/draw/dirty_faces.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/draw/scene_draw_internal.h"
 #include "scene/draw/scene_render.h"
@@ -201,6 +202,7 @@ void ResetSceneDrawState() {
     ResetSceneConstantTextures();
     ResetCellMeshTextures();
     ResetViewShaders();
+    ResetDirtyFaceRenderer();
 }
 
 }  // namespace scene

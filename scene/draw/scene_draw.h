@@ -34,9 +34,9 @@ int FreezePatternTexture();
 int PreviewVertexFormat();
 int TangentFrameVertexFormat();
 
-// Forgets every handle the scene drawing keeps (view shaders, pictures,
-// vertex formats), so that the next draw asks the renderer again: after the
-// renderer was replaced.
+// Forgets every handle the scene drawing keeps (view shaders, pictures, the
+// dirty faces' batches, vertex formats), so that the next draw asks the
+// renderer again: after the renderer was replaced.
 void ResetSceneDrawState();
 
 }  // namespace scene

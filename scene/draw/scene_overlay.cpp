@@ -6,6 +6,7 @@
 #include "app/frame/paint_room_state.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "paint/tools/length_units.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
@@ -25,13 +26,9 @@ namespace {
 constexpr float kDefaultAxisLength = 600;
 
 int DepthState() {
-    static int state = -1;
-    static bool made = false;
-    if (!made && comms::cRender::GetRenderer()) {
-        state = comms::cRender::CreateDepthState(true, false, comms::CmpLessEqual);
-        made = true;
-    }
-    return state;
+    static comms::cRender::RendererCached<int> state;
+    if (!comms::cRender::GetRenderer()) return -1;
+    return state.Get([] { return comms::cRender::CreateDepthState(true, false, comms::CmpLessEqual); });
 }
 
 void BindDepthState() {

@@ -13,6 +13,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
@@ -46,6 +47,7 @@ struct Uploader {
     bool imagesMade = false;
     int copyShader = -2;  // -2 not asked yet
     int zeroSampler = -2;
+    uint32_t generation = 0;  // the renderer the two handles came from
     DynArray<UniKey2> work;
 };
 
@@ -352,6 +354,10 @@ void UploadPass::Run() {
     // 7. Upload in batches of 64 tiles.
     const int keys = grid_.ChangedTiles.NodesInUse();
     if (keys > 0 && R::GetRenderer()) {
+        if (up.generation != comms::cRender::RendererGeneration()) {
+            up.generation = comms::cRender::RendererGeneration();
+            up.copyShader = up.zeroSampler = -2;
+        }
         if (up.copyShader == -2) up.copyShader = RS::GetScreenShader("rt_copy");
         if (up.zeroSampler == -2) up.zeroSampler = R::CreateSamplerState(0, 0, 0, 0);
         RS::SetDepthTest(false);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comms/render/batches.h"
+#include "comms/render/renderer_cached.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_styles.h"
@@ -23,8 +24,8 @@ uint32_t VeilColour = 0x80000000u;
 namespace {
 
 int HudSmoothShader() {
-    static int shader = comms::RenderSystem::GetScreenShader("hud_smooth");
-    return shader;
+    static comms::cRender::RendererCached<int> shader;
+    return shader.Get([] { return comms::RenderSystem::GetScreenShader("hud_smooth"); });
 }
 
 // The picture widget of a library item.

@@ -186,6 +186,13 @@ void CreateViewportBridges() {
     comms::AddWidget(g_draw, kBridgeDrawLayer);
 }
 
+void RemoveViewportBridges() {
+    if (g_input) comms::RemoveWidget(g_input, true);
+    if (g_draw) comms::RemoveWidget(g_draw, true);
+    g_input = nullptr;
+    g_draw = nullptr;
+}
+
 IntfWidget1* InputBridge() { return g_input; }
 IntfWidget2* DrawBridge() { return g_draw; }
 

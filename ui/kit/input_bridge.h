@@ -40,6 +40,8 @@ KitMessage KitMessageForRelease(int key);
 
 // Creates both bridge widgets once and adds them to their engine layers.
 void CreateViewportBridges();
+// Takes both out of their layers and deletes them (the program's end).
+void RemoveViewportBridges();
 IntfWidget1* InputBridge();
 IntfWidget2* DrawBridge();
 

@@ -214,13 +214,63 @@ HandleMeshEntry::~HandleMeshEntry() {
     delete Mesh;
 }
 
+namespace {
+
+// The render mesh made again from the entry's model for the renderer of now,
+// in place, as the handles hold it: the buffers it had belong to the renderer
+// of a program run that has ended.
+void Renew(HandleMeshEntry& e) {
+    const uint32_t now = comms::cRender::RendererGeneration();
+    if (e.Generation == now) return;
+    e.Generation = now;
+    if (!e.Mesh || !e.Render || !comms::cRender::GetRenderer()) return;
+    comms::BaseMesh* fresh = e.Decimating ? BuildPreviewMeshLarge(*e.Mesh) : BuildPreviewMesh(*e.Mesh);
+    if (!fresh) return;
+    comms::BaseMesh& to = *e.Render;
+    // The old buffers went with their renderer: nothing is released.
+    to.vertexBuffer = to.indexBuffer16 = to.indexBuffer32 = -1;
+    std::swap(to.primitiveType, fresh->primitiveType);
+    std::swap(to.vertexBufferShared, fresh->vertexBufferShared);
+    std::swap(to.indexBuffersShared, fresh->indexBuffersShared);
+    std::swap(to.stride, fresh->stride);
+    std::swap(to.vertexBuffer, fresh->vertexBuffer);
+    std::swap(to.indexBuffer16, fresh->indexBuffer16);
+    std::swap(to.indexBuffer32, fresh->indexBuffer32);
+    std::swap(to.vertexFormat, fresh->vertexFormat);
+    std::swap(to.vertexCapacity, fresh->vertexCapacity);
+    std::swap(to.indexCapacity, fresh->indexCapacity);
+    std::swap(to.indexCount, fresh->indexCount);
+    std::swap(to.vertexCount, fresh->vertexCount);
+    std::swap(to.primitiveCount, fresh->primitiveCount);
+    std::swap(to.vertexData, fresh->vertexData);
+    std::swap(to.indexData16, fresh->indexData16);
+    std::swap(to.indexData32, fresh->indexData32);
+    std::swap(to.shader, fresh->shader);
+    std::swap(to.textures, fresh->textures);
+    std::swap(to.samplerIndices, fresh->samplerIndices);
+    std::swap(to.samplerStates, fresh->samplerStates);
+    delete fresh;
+}
+
+// Every handle mesh for the renderer of now.
+void RenewHandleMeshes() {
+    for (HandleMeshEntry* e : MeshCache()) Renew(*e);
+}
+
+}  // namespace
+
 HandleMeshEntry* GetHandleMesh(const char* file, bool decimating) {
     DynArray<HandleMeshEntry*>& cache = MeshCache();
     const char* name = file ? file : "";
     for (HandleMeshEntry* e : cache)
-        if (std::strcmp(e->FileName.text ? e->FileName.text : "", name) == 0) return e;
+        if (std::strcmp(e->FileName.text ? e->FileName.text : "", name) == 0) {
+            Renew(*e);
+            return e;
+        }
     auto* e = new HandleMeshEntry();
     e->FileName.Assign(name);
+    e->Decimating = decimating;
+    e->Generation = comms::cRender::RendererGeneration();
     e->Mesh = comms::cMeshIO::LoadMesh(name);
     if (e->Mesh) e->Render = decimating ? BuildPreviewMeshLarge(*e->Mesh) : BuildPreviewMesh(*e->Mesh);
     cache.Add(e);
@@ -237,6 +287,7 @@ namespace {
 void DrawThroughRaw(comms::BaseMesh* mesh, const cMat4& transform, const float rgba[4], bool sceneConstants) {
     const RawShader& raw = Raw();
     if (raw.shader < 0 || !mesh) return;
+    RenewHandleMeshes();
     RS::SetShader(raw.shader);
     if (sceneConstants) scene::SetSceneShaderConstants(raw.shader, 1.0f);
     if (raw.colour < 0) return;

@@ -131,6 +131,8 @@ public:
     DString FileName;
     comms::BaseMesh* Render = nullptr;
     comms::PolyMesh* Mesh = nullptr;
+    bool Decimating = false;
+    uint32_t Generation = 0;  // the renderer Render's buffers belong to
 };
 
 // The entry of the file name, compared byte for byte (two spellings of one

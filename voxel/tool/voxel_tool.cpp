@@ -47,6 +47,12 @@ PlacementMesh MergeObject;
 
 int VoxelToolMode() { return CurrentVoxMode; }
 
+void ResetVoxelToolMode() {
+    CurrentVoxMode = 0;
+    CurrentVoxSubMode = 0;
+    CurrentVoxExtension = nullptr;
+}
+
 int VoxelToolSubMode() {
     const int mode = CurrentVoxExtension && CurrentVoxExtension->EmulatedMode() != -1
                          ? CurrentVoxExtension->EmulatedMode()

@@ -67,6 +67,9 @@ void SaveCurrentCustomToolPreset();
 // The tool mode: 0-60 built-in modes (21 and 22 transform, 23 array, 24
 // axial clones), 189 and above a registered extension.
 extern int CurrentVoxMode;
+// Back to the mode a new process starts in, without an extension (the end of
+// a program run: a run started again in this process starts there).
+void ResetVoxelToolMode();
 // The tool's secondary mode number (the ruler's kind in mode 14, 0 at start).
 extern int CurrentVoxSubMode;
 // "DrawOnPlane": the screen-area strokes of the modes that allow it draw on

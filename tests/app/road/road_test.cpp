@@ -1060,6 +1060,64 @@ TEST_F(MainRoad, StrokesOnTwoPartsOfAModelStayApart) {
     }
 }
 
+// The program ended and started again within one process starts as a new
+// process of it does: each run gets a fresh user data folder, opens the
+// sphere named on its command line and paints one stroke across it; the
+// second run shows the model and the stroke, and its view (read back before
+// the interface draws over it) is the first run's, pixel for pixel.
+TEST_F(MainRoad, AProgramStartedAgainInOneProcessDrawsAsAtItsFirstStart) {
+    Shot shots[2];
+    int centres[2][2] = {};
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const road::ScreenColour want(pen.Color);
+    const std::string second = testing_support::MakeTempDir("quil_road_");
+    for (int run = 0; run < 2; ++run) {
+        const std::string folder = run == 0 ? user : second;
+        setenv("QUIL_FILES_PATH", folder.c_str(), 1);
+        const std::string obj = folder + "/ball.obj";
+        std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
+        testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+        int* centre = centres[run];
+        Shot& shot = shots[run];
+        auto* script = new Script;
+        StartInUnlitView(*script, centre);
+        script->Do([centre] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 80, centre[1]); });
+        script->Wait(2);
+        script->Do([centre] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] - 80, centre[1]); });
+        for (int step = 1; step <= 16; ++step)
+            script->Do([centre, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] - 80 + 10 * step, centre[1]); });
+        script->Do([centre] { Post(win32::WM_LBUTTONUP, 0, centre[0] + 80, centre[1]); });
+        script->Wait(3);
+        script->Do([centre] { Post(win32::WM_MOUSEMOVE, 0, centre[0] - 300, centre[1] - 200); });
+        script->Wait(6);
+        script->Do([&shot] { shot.Take(); });
+        EXPECT_EQ(Run(obj, script), 0) << "run " << run + 1;
+        EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "run " << run + 1 << " stopped at step " << Script::stoppedAt;
+    }
+    setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    testing_support::RemoveTree(second);
+    ASSERT_GT(shots[0].height, 0);
+    ASSERT_GT(shots[1].height, 0);
+    ASSERT_EQ(shots[0].image.width, shots[1].image.width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    EXPECT_EQ(centres[0][0], centres[1][0]);
+    EXPECT_EQ(centres[0][1], centres[1][1]);
+    const int cx = centres[0][0], cy = centres[0][1];
+    for (int run = 0; run < 2; ++run) {
+        // The sphere is drawn above and below the stroke, the stroke in the
+        // pen colour along its row.
+        EXPECT_FALSE(road::IsBackground(shots[run].At(cx, cy - 60))) << "run " << run + 1;
+        EXPECT_FALSE(road::IsBackground(shots[run].At(cx, cy + 60))) << "run " << run + 1;
+        int stroke = 0;
+        for (int x = cx - 60; x <= cx + 60; x += 10) stroke += Shot::Distance(shots[run].At(x, cy), want) <= 12;
+        EXPECT_EQ(stroke, 13) << "run " << run + 1;
+    }
+    int differ = 0;
+    for (int y = 0; y < shots[0].height; ++y)
+        for (int x = 0; x < shots[0].image.width; ++x) differ += Shot::Distance(shots[0].At(x, y), shots[1].At(x, y)) > 6;
+    EXPECT_EQ(differ, 0) << "pixels of the second run's frame that differ from the first's";
+}
+
 // The first stroke after the program rested (no input for several seconds:
 // it waits for input and draws nothing meanwhile), with real X events at a
 // person's pace, covers its row from the press to the release; twice, on
