@@ -151,6 +151,10 @@ struct Seen {
     // How far the rows of the tool's parameters panel reached below its
     // frame as the tool was chosen and after Ctrl+Z.
     int rowsOutBefore = 0, rowsOutUndone = 0;
+    // Action::LoopThenEnter: samples of the loop's area that the copy
+    // waiting again after Ctrl+Y changes while the pointer rests elsewhere
+    // over the sphere, and the samples taken.
+    int waitingShown = 0, waitingSamples = 0;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -350,7 +354,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     int away[2] = {0, 0};
     float cx = 0, cy = 0;
     int radius = 0;
-    Shot before, after, undone, redone;
+    Shot before, after, undone, redone, start, waiting;
 
     auto* script = new Script;
     StartSculpting(*script);
@@ -389,6 +393,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         } else if (row.action == Action::LoopThenEnter) {
             // The copy waits to be placed once the tool has gone on to the
             // merge mode.
+            script->Do([&] { start.Take(); });
             LoopAround(*script, cx, cy, radius);
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
             script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
@@ -494,6 +499,23 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].stepsRedone = scene::UndoStore().cursor;
             seen[i].redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
         });
+        if (row.action == Action::LoopThenEnter) {
+            // Given back, the copy waits again where it was taken up (Enter
+            // merges it there), wherever the pointer goes over the sphere.
+            script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius * 6 / 10, int(cy) - radius * 4 / 10); });
+            script->Wait(10);
+            script->Do([&, i] {
+                waiting.Take();
+                for (int py = int(cy) - radius * 15 / 100; py <= int(cy) + radius * 15 / 100; py += 2)
+                    for (int px = int(cx) - radius / 10; px <= int(cx) + radius / 5; px += 2) {
+                        ++seen[i].waitingSamples;
+                        if (Shot::Distance(start.At(px, py), waiting.At(px, py)) > 16) ++seen[i].waitingShown;
+                    }
+                Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+            });
+            script->Wait(6);
+        }
         // The next row starts from the start sphere again.
         ChordIfRecorded(*script, seen[i], 'Z');
         script->Wait(6);
@@ -513,9 +535,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         const Seen& s = seen[i];
         std::fprintf(stderr,
                      "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
-                     "rows out %d %d message [%s]\n",
+                     "rows out %d %d waiting %d/%d message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
-                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.message.c_str());
+                     s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.waitingShown,
+                     s.waitingSamples, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -532,6 +555,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (r.action == Action::LoopThenEnter) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_NE(hint.find("Enter"), std::string::npos) << r.key << ": " << hint;
+            EXPECT_GT(s.waitingShown, s.waitingSamples / 2)
+                << r.key << ": the waiting copy is not shown where it was taken up (" << s.waitingShown << " of "
+                << s.waitingSamples << ")";
         }
         // A tool whose action is a button of its panel says so in its hint,
         // with the label the button shows.
