@@ -218,6 +218,19 @@ int Differing(const Shot& a, const Shot& b, float cx, float cy, int radius, int 
     return n;
 }
 
+// The pixels of Differing that lie in the area LoopAround draws (its rim
+// a little widened for the ragged edge of the matter it takes up).
+int DifferingInTheLoop(const Shot& a, const Shot& b, float cx, float cy, int radius, int tolerance) {
+    const float mx = cx + radius * 0.05f, r = radius * 0.3f;
+    int n = 0;
+    for (int py = int(cy - r); py <= int(cy + r); ++py)
+        for (int px = int(mx - r); px <= int(mx + r); ++px)
+            if ((px - mx) * (px - mx) + (py - cy) * (py - cy) <= r * r &&
+                Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance)
+                ++n;
+    return n;
+}
+
 // With QUIL_ROAD_SHOTS set to a folder, the row's pictures go there as PPM
 // files, to look at a failing row.
 void Dump(const Shot& shot, const std::string& key, const char* what) {
@@ -480,6 +493,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].layersUndone = LayerCount();
             seen[i].undoneDiffer = Differing(before, undone, cx, cy, radius, 6);
+            // A copy waiting where it was taken up lies on that very matter:
+            // where the two surfaces meet, either may win the depth test
+            // from one drawing to the next.
+            if (rows[i].action == Action::LoopThenEnter)
+                seen[i].undoneDiffer -= DifferingInTheLoop(before, undone, cx, cy, radius, 6);
             seen[i].toolUndone = CurrentToolKey();
             seen[i].rowsOutUndone = RowsBelowThePanel();
         });
