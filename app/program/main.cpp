@@ -14,6 +14,7 @@
 #include "comms/core/mainloop.h"
 #include "comms/io/image_codecs.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/window.h"
 #if QUIL_RENDERER_DX
 #include "comms/render/dx/render_dx.h"
 #endif

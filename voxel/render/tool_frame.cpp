@@ -232,7 +232,12 @@ void VoxelSculptTool::PrepareFrame() {
     if (PlacesModel()) {
         float cursor[2] = {0, 0};
         app::GetCursorPos2D(cursor);
-        const comms::cMat4 placed = PlaceModelAtPen(cursor, VoxelCursor.point);
+        // Merged with the transform (the box handle places it and Enter
+        // merges it there), the model is shown at the handle's matrix;
+        // merged by the pen, it follows the pen.
+        const comms::cMat4 placed = CurrentVoxMode == 31 && MergeMode == 1
+                                        ? CHandler.CP.placement[3]
+                                        : PlaceModelAtPen(cursor, VoxelCursor.point);
         ApplyPivotRequest();
         const comms::cMat4 previous = placementMatrix;
         placementMatrix = placed;

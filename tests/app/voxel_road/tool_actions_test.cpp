@@ -159,6 +159,10 @@ struct Seen {
     // pictures with the panels before the action and after Ctrl+Z, and
     // after the action and after Ctrl+Y.
     int undonePanels = -1, redonePanels = -1;
+    // Action::LoopThenEnter: samples of the loop's area that the copy
+    // waiting again after Ctrl+Y changes while the pointer rests elsewhere
+    // over the sphere, and the samples taken.
+    int waitingShown = 0, waitingSamples = 0;
 };
 
 // The label a widget shows: its own text, else the first text of its
@@ -232,6 +236,19 @@ int DifferingAboveTheStatusLine(const Shot& a, const Shot& b, int tolerance) {
     for (int py = 0; py < a.height - kStatusLineRows && py < b.height; ++py)
         for (int px = 0; px < int(a.image.width) && px < int(b.image.width); ++px)
             if (Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance) ++n;
+    return n;
+}
+
+// The pixels of Differing that lie in the area LoopAround draws (its rim
+// a little widened for the ragged edge of the matter it takes up).
+int DifferingInTheLoop(const Shot& a, const Shot& b, float cx, float cy, int radius, int tolerance) {
+    const float mx = cx + radius * 0.05f, r = radius * 0.3f;
+    int n = 0;
+    for (int py = int(cy - r); py <= int(cy + r); ++py)
+        for (int px = int(mx - r); px <= int(mx + r); ++px)
+            if ((px - mx) * (px - mx) + (py - cy) * (py - cy) <= r * r &&
+                Shot::Distance(a.At(px, py), b.At(px, py)) > tolerance)
+                ++n;
     return n;
 }
 
@@ -371,7 +388,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     int away[2] = {0, 0};
     float cx = 0, cy = 0;
     int radius = 0;
-    Shot before, after, undone, redone;
+    Shot before, after, undone, redone, start, waiting;
     // The window with its panels, taken once the interface has drawn, with
     // the pointer resting on the status line, where no hint comes up.
     Shot beforeUi, afterUi, undoneUi, redoneUi;
@@ -431,6 +448,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         } else if (row.action == Action::LoopThenEnter) {
             // The copy waits to be placed once the tool has gone on to the
             // merge mode.
+            script->Do([&] { start.Take(); });
             LoopAround(*script, cx, cy, radius);
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
             script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
@@ -519,6 +537,11 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             seen[i].stepsUndone = scene::UndoStore().cursor;
             seen[i].layersUndone = LayerCount();
             seen[i].undoneDiffer = Differing(before, undone, cx, cy, radius, 6);
+            // A copy waiting where it was taken up lies on that very matter:
+            // where the two surfaces meet, either may win the depth test
+            // from one drawing to the next.
+            if (rows[i].action == Action::LoopThenEnter)
+                seen[i].undoneDiffer -= DifferingInTheLoop(before, undone, cx, cy, radius, 6);
             seen[i].toolUndone = CurrentToolKey();
             seen[i].rowsOutUndone = RowsBelowThePanel();
         });
@@ -552,6 +575,23 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 seen[i].redonePanels = DifferingAboveTheStatusLine(afterUi, redoneUi, 6);
             });
         }
+        if (row.action == Action::LoopThenEnter) {
+            // Given back, the copy waits again where it was taken up (Enter
+            // merges it there), wherever the pointer goes over the sphere.
+            script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius * 6 / 10, int(cy) - radius * 4 / 10); });
+            script->Wait(10);
+            script->Do([&, i] {
+                waiting.Take();
+                for (int py = int(cy) - radius * 15 / 100; py <= int(cy) + radius * 15 / 100; py += 2)
+                    for (int px = int(cx) - radius / 10; px <= int(cx) + radius / 5; px += 2) {
+                        ++seen[i].waitingSamples;
+                        if (Shot::Distance(start.At(px, py), waiting.At(px, py)) > 16) ++seen[i].waitingShown;
+                    }
+                Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+            });
+            script->Wait(6);
+        }
         // The next row starts from the start sphere again.
         ChordIfRecorded(*script, seen[i], 'Z');
         script->Wait(6);
@@ -572,10 +612,10 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         const Seen& s = seen[i];
         std::fprintf(stderr,
                      "%-16s selected %d steps %d->%d->%d->%d near %d (from the left %d) far %d undone %d redone %d "
-                     "rows out %d %d panels undone %d redone %d message [%s]\n",
+                     "rows out %d %d panels undone %d redone %d waiting %d/%d message [%s]\n",
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
                      s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.undonePanels, s.redonePanels,
-                     s.message.c_str());
+                     s.waitingShown, s.waitingSamples, s.message.c_str());
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -592,6 +632,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (r.action == Action::LoopThenEnter) {
             const std::string hint = ui::GetLocalizedText((std::string(r.key) + "_HINT").c_str());
             EXPECT_NE(hint.find("Enter"), std::string::npos) << r.key << ": " << hint;
+            EXPECT_GT(s.waitingShown, s.waitingSamples / 2)
+                << r.key << ": the waiting copy is not shown where it was taken up (" << s.waitingShown << " of "
+                << s.waitingSamples << ")";
         }
         // A tool whose action is a button of its panel says so in its hint,
         // with the label the button shows.

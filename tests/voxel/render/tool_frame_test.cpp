@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "tests/support/modal_answers.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/cloth.h"
@@ -15,6 +17,8 @@
 #include "voxel/render/surface_frame.h"
 #include "voxel/render/tool_frame.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/tool_keys.h"
+#include "voxel/tool/tool_services.h"
 
 namespace voxel {
 namespace {
@@ -135,6 +139,7 @@ TEST_F(ToolFrame, APlacedModelWidensTheRedrawRectOnlyInThePlacingModes) {
     tool.PrepareFrame();
     EXPECT_LT(RedrawRect.width, 0);
     CurrentVoxMode = 31;
+    MergeMode = 0;  // merged by the pen: the model follows the pointer
     VoxelCursor.point = comms::cVec3(5, 6, 7);
     tool.PrepareFrame();
     EXPECT_GT(RedrawRect.width, 0);
@@ -166,6 +171,68 @@ TEST_F(ToolFrame, ThePreviewIsDrawnFaintThenSolidOncePerMirrorCopy) {
         EXPECT_EQ(colours[0], (std::vector<float>{0, 0, 0, 0.2f}));
         EXPECT_EQ(colours[1], (std::vector<float>{1, 1, 1, 1}));
     }
+    tool.Active = wasActive;
+}
+
+// A copy waiting in the merge mode with the box handle (as the clone tools
+// leave it) is drawn where Enter merges it, wherever the pointer is.
+TEST_F(ToolFrame, ACopyPlacedByTheBoxHandleIsMergedWhereItIsShown) {
+    BufferedRecorder renderer;
+    VolumeObject* volume = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
+    CurrentVolume = volume;
+    // A 6 x 4 x 8 box whose middle stands at (20, -5, 3), about its own
+    // origin as the clone hands it over.
+    auto* box = new comms::PolyMesh();
+    for (int i = 0; i < 8; ++i) box->positions.Add(comms::cVec3(i & 1 ? 3 : -3, i & 2 ? 2 : -2, i & 4 ? 4 : -4));
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        box->AddHeader(4, 0, 0);
+        for (int k : f) box->AddCorner(k);
+    }
+    SetPlacementMesh(box, false);
+    ASSERT_NE(MergeObject.preview, nullptr);
+    MergeObject.preview->shader = 3;
+    VoxelSculptTool& tool = GetVoxelTool();
+    const uint8_t wasActive = tool.Active;
+    tool.Active = 1;
+    const int wasMergeMode = MergeMode;
+    CurrentVoxMode = 31;
+    MergeMode = 1;
+    tool.CHandler.CP.placement[3] = comms::cMat4::TranslationXYZ(20, -5, 3);
+    VoxelCursor.point = comms::cVec3(-30, 12, 0);  // the pointer elsewhere
+    tool.PrepareFrame();
+    tool.DrawToolOverlays();
+    // The preview's second draw: its solid pass.
+    std::vector<comms::cMat4> passes;
+    for (const auto& d : renderer.draws)
+        if (d.shader == 3 && d.primitive == renderer.draws.front().primitive) passes.push_back(d.world);
+    ASSERT_EQ(passes.size(), 2u);
+    const comms::cMat4 drawn = passes[1];
+    comms::cVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (const comms::cVec3& p : box->positions) {
+        const comms::cVec4 q = drawn.TransformPoint(p);
+        lo = comms::cVec3(std::fmin(lo.x, q.x), std::fmin(lo.y, q.y), std::fmin(lo.z, q.z));
+        hi = comms::cVec3(std::fmax(hi.x, q.x), std::fmax(hi.y, q.y), std::fmax(hi.z, q.z));
+    }
+    {
+        testing_support::ModalAnswers no({2, 2});  // the scale question: No
+        MergeOnEnter();
+    }
+    // The merged matter's box, sampled every half unit.
+    comms::cVec3 mlo(1e9f, 1e9f, 1e9f), mhi(-1e9f, -1e9f, -1e9f);
+    for (float x = -50; x <= 50; x += 0.5f)
+        for (float y = -30; y <= 30; y += 0.5f)
+            for (float z = -30; z <= 30; z += 0.5f)
+                if (volume->SampleTrilinear(x, y, z, false) >= 32768.0f) {
+                    mlo = comms::cVec3(std::fmin(mlo.x, x), std::fmin(mlo.y, y), std::fmin(mlo.z, z));
+                    mhi = comms::cVec3(std::fmax(mhi.x, x), std::fmax(mhi.y, y), std::fmax(mhi.z, z));
+                }
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(mlo[a], lo[a], 1.0f) << "axis " << a;
+        EXPECT_NEAR(mhi[a], hi[a], 1.0f) << "axis " << a;
+    }
+    tool.CHandler.CP.placement[3].SetIdentity();
+    MergeMode = wasMergeMode;
     tool.Active = wasActive;
 }
 
