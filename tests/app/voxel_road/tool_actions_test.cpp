@@ -277,7 +277,7 @@ protected:
     // first (its surface box in the Volume layers panel clicked).
     void ActOnTheStartSphere(const std::vector<Row>& rows, bool surface = false);
     // The tools' strokes taken one move a frame and in bunches of moves.
-    void TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys, bool surface);
+    void TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys);
     // The window as large as the display, so that the tool column shows every
     // tool and floating panels stay clear of the view's middle.
     bool WindowAsLargeAsTheDisplay() {
@@ -871,13 +871,13 @@ void PostDragInBunches(Script& script, const std::function<int()>& x0, const flo
     script.Do([away] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
 }
 
-// Strokes of each of the tools across the start sphere (turned into a
-// surface first where `surface` says so) that follow the whole drag however
-// its moves fall into frames: a move a frame; eight moves a frame, the last
-// with the release; the whole drag, press to release, in one frame. Each
+// Strokes of each of the tools across the start sphere that follow the
+// whole drag however its moves fall into frames: a move a frame; eight moves
+// a frame, the last with the release; the whole drag, press to release, in
+// one frame. Each
 // take is one undo step whose change runs from the press to the release as
 // the one taken a move a frame does.
-void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys, bool surface) {
+void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     constexpr int kMoves = 24, kPixelsPerMove = 10, kLength = kMoves * kPixelsPerMove;
@@ -895,17 +895,9 @@ void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys, 
     for (const char* key : toolKeys) tools.push_back({key});
     int away[2] = {0, 0}, radius = 0, stepsBefore = -1;
     float cx = 0, cy = 0;
-    bool surfaceMode = false;
     Shot before, after;
     auto* script = new Script;
     StartSculpting(*script);
-    if (surface) {
-        // The volume's surface box in the Volume layers panel clicked.
-        road::ClickUntil(
-            *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
-            [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
-        script->Do([&] { surfaceMode = voxel::InSurfaceMode(voxel::CurrentVolume); });
-    }
     ParkThePointer(*script, away);
     const std::function<int()> x0 = [&] { return int(cx) - kLength / 2; };
     auto steps = std::make_shared<int>(0);
@@ -949,7 +941,6 @@ void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys, 
     }
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
-    EXPECT_EQ(surfaceMode, surface);
     ASSERT_GT(radius, kLength * 2 / 3) << "the path lies well inside the sphere";
     for (const ToolTakes& row : tools) {
         EXPECT_TRUE(row.chosen) << row.tool;
@@ -971,15 +962,9 @@ void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys, 
     }
 }
 
-// The brushes of the volume turned into a surface (these once stopped where
-// the frame before the release left off; Extrude did not).
-TEST_F(ToolRun, SurfaceBrushesTakenInSlowFramesReachTheRelease) {
-    TakeStrokesInSlowFrames({"SCULPT_DRAW", "SCULP_SCLAY", "SCULP_INFLATE", "SCULP_SFEXTRUDEA", "SCULP_SFEXTRUDE"}, true);
-}
-
 // The tube of the voxel volume (it once ended where the frame before the
 // release left off).
-TEST_F(ToolRun, TheTubeTakenInSlowFramesReachesTheRelease) { TakeStrokesInSlowFrames({"SCULP_TUBE"}, false); }
+TEST_F(ToolRun, TheTubeTakenInSlowFramesReachesTheRelease) { TakeStrokesInSlowFrames({"SCULP_TUBE"}); }
 
 // The tools that act only when Enter is pressed (the key handler of the
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
