@@ -345,6 +345,16 @@ void ParkThePointer(Script& script, int* away) {
     script.Wait(6);
 }
 
+// The picture taken, and the sphere in the view's middle found in it.
+void TakeAndFindTheSphere(Shot& shot, float& cx, float& cy, int& radius) {
+    shot.Take();
+    const float* w = app::Frame().workViewport;
+    const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+    float r = 0;
+    road::FindDisc(shot, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+    radius = int(r);
+}
+
 void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -364,14 +374,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
     }
     ParkThePointer(*script, away);
-    script->Do([&] {
-        before.Take();
-        const float* w = app::Frame().workViewport;
-        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
-        float r = 0;
-        road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
-        radius = int(r);
-    });
+    script->Do([&] { TakeAndFindTheSphere(before, cx, cy, radius); });
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row row = rows[i];
@@ -909,14 +912,7 @@ void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys) 
         });
         script->Wait(8);
         script->Until(HintSettled);
-        script->Do([&] {
-            before.Take();
-            const float* w = app::Frame().workViewport;
-            const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
-            float r = 0;
-            road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
-            radius = int(r);
-        });
+        script->Do([&] { TakeAndFindTheSphere(before, cx, cy, radius); });
         for (Take& take : row.takes) {
             script->Do([&, steps] {
                 *steps = stepsBefore = scene::UndoStore().cursor;
