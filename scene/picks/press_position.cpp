@@ -31,10 +31,15 @@ bool TakePressMousePosition(float out[2]) {
 
 void RecordReleasePosition() { g_releaseKept = app::GetCursorPos2D(g_release); }
 
-bool TakeReleasePosition(float out[2]) {
+bool KeptReleasePosition(float out[2]) {
     if (!g_releaseKept) return false;
-    g_releaseKept = false;
     out[0] = g_release[0], out[1] = g_release[1];
+    return true;
+}
+
+bool TakeReleasePosition(float out[2]) {
+    if (!KeptReleasePosition(out)) return false;
+    g_releaseKept = false;
     return true;
 }
 

@@ -19,5 +19,7 @@ bool TakePressMousePosition(float out[2]);
 // once; a press forgets a release not taken yet.
 void RecordReleasePosition();
 bool TakeReleasePosition(float out[2]);
+// The release's position while it is kept, without taking it.
+bool KeptReleasePosition(float out[2]);
 
 }  // namespace scene

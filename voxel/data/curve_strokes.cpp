@@ -11,6 +11,7 @@
 #include "comms/io/polymesh.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
+#include "scene/picks/press_position.h"
 #include "scene/picks/ray_tests.h"
 #include "ui/options/draw2d.h"
 #include "voxel/brush/cloth.h"
@@ -31,6 +32,12 @@ float CurveStrokePressure = 0;
 namespace {
 
 bool IsCurveStrokeMode(int mode) { return mode >= 34 && mode <= 37; }
+
+// The pointer where the held stroke took its last sample.
+float FedPointer[2] = {0, 0};
+
+// The stroke's sample of the mode at the cursor point, the stroke reshaped.
+void AddSampleOfMode(CurveSet& set, int mode);
 
 // The view plane through the stroke's last point (the origin for an empty
 // stroke) under the cursor, kept on the symmetry plane's side.
@@ -143,10 +150,27 @@ int FeedCurveStroke() {
     // Alt or a view drag: the cursor belongs to the navigation.
     if (app::IsAltPressed() || app::IsNavigatingView()) return 0;
     CurveSet& set = GetVoxelTool().SpareCurves;
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
     // The stroke runs while the button is held for the view (a mouse drag
     // or the pen on the tablet); the first pick after it ends merges it.
-    if (!LeftHeldForViewStroke()) return FinishStroke(set, mode);
+    if (!LeftHeldForViewStroke()) {
+        // A slow frame takes the stroke's last moves together with the
+        // release: the pick where the button came up is the stroke's end.
+        float release[2] = {0, 0};
+        if (set.CurveCount() > 0 && scene::KeptReleasePosition(release) && release[0] == pointer[0] &&
+            release[1] == pointer[1] && (pointer[0] != FedPointer[0] || pointer[1] != FedPointer[1]))
+            AddSampleOfMode(set, mode);
+        return FinishStroke(set, mode);
+    }
+    AddSampleOfMode(set, mode);
+    FedPointer[0] = pointer[0], FedPointer[1] = pointer[1];
+    return 1;
+}
 
+namespace {
+
+void AddSampleOfMode(CurveSet& set, int mode) {
     const float p = paint::PenPressure;
     float& q = CurveStrokePressure;
     q = p > q ? p : (63 * q + p) / 64;
@@ -179,13 +203,13 @@ int FeedCurveStroke() {
 
     set.currentPoint = -1;
     set.defaultProfileType = 0;
-    if (!set.CurveCount()) return 1;
+    if (!set.CurveCount()) return;
     SplineCurve& first = *set.curves[0];
     if (mode == 35) {
         first.profileType = 1;
         set.TaperStroke(0);
         first.SmoothStroke(set, SnakeSmoothSpeed1 * 0.05f, false);
-        return 1;
+        return;
     }
     const int profile = mode == 37 ? 9 + MuscleType : ProfileType;
     first.profileType = profile;
@@ -193,7 +217,8 @@ int FeedCurveStroke() {
     set.singleSegment = mode == 34 ? (OnlyOneSegment ? 1 : 0) : 1;
     const float speed = mode == 34 ? SnakeSmoothSpeed2 : mode == 36 ? TubeSmoothSpeed : MuscleSmoothSpeed;
     first.SmoothStroke(set, 0.1f * speed, (mode == 36 || mode == 37) && StickToGround);
-    return 1;
 }
+
+}  // namespace
 
 }  // namespace voxel

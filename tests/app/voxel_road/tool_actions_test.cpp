@@ -313,6 +313,8 @@ protected:
     // On the "Voxel sculpting" sphere, with surface turned into a surface
     // first (its surface box in the Volume layers panel clicked).
     void ActOnTheStartSphere(const std::vector<Row>& rows, bool surface = false);
+    // The tools' strokes taken one move a frame and in bunches of moves.
+    void TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys);
     // The window as large as the display, so that the tool column shows every
     // tool and floating panels stay clear of the view's middle.
     bool WindowAsLargeAsTheDisplay() {
@@ -380,6 +382,16 @@ void ParkThePointer(Script& script, int* away) {
     script.Wait(6);
 }
 
+// The picture taken, and the sphere in the view's middle found in it.
+void TakeAndFindTheSphere(Shot& shot, float& cx, float& cy, int& radius) {
+    shot.Take();
+    const float* w = app::Frame().workViewport;
+    const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+    float r = 0;
+    road::FindDisc(shot, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
+    radius = int(r);
+}
+
 void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -420,14 +432,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
     }
     ParkThePointer(*script, away);
-    script->Do([&] {
-        before.Take();
-        const float* w = app::Frame().workViewport;
-        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
-        float r = 0;
-        road::FindDisc(before, int(w[0] + w[2] / 2), int(w[1] + w[3] / 2), bounds, cx, cy, r);
-        radius = int(r);
-    });
+    script->Do([&] { TakeAndFindTheSphere(before, cx, cy, radius); });
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row row = rows[i];
@@ -993,6 +998,112 @@ TEST_F(ToolRun, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
         }
     }
 }
+
+// The drag of the slow-frames test as a frame takes it: the press and
+// `per` moves of `pixels` each in the first frame, `per` moves in each frame
+// after it, the release with the last ones (a move a frame lets go in a
+// frame of its own); then the pointer goes away.
+void PostDragInBunches(Script& script, const std::function<int()>& x0, const float& cy, int moves, int pixels,
+                       int per, const int* away) {
+    const int frames = moves / per;
+    for (int f = 0; f < frames; ++f)
+        script.Do([&, x0, f, frames, per, pixels] {
+            const int y = int(cy);
+            if (f == 0) Post(win32::WM_LBUTTONDOWN, 1, x0(), y);
+            for (int m = f * per + 1; m <= (f + 1) * per; ++m) Post(win32::WM_MOUSEMOVE, 1, x0() + pixels * m, y);
+            if (f == frames - 1 && per > 1) Post(win32::WM_LBUTTONUP, 0, x0() + pixels * frames * per, y);
+        });
+    if (per == 1) script.Do([&, x0, moves, pixels] { Post(win32::WM_LBUTTONUP, 0, x0() + pixels * moves, int(cy)); });
+    script.Do([away] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+}
+
+// Strokes of each of the tools across the start sphere that follow the
+// whole drag however its moves fall into frames: a move a frame; eight moves
+// a frame, the last with the release; the whole drag, press to release, in
+// one frame. Each
+// take is one undo step whose change runs from the press to the release as
+// the one taken a move a frame does.
+void ToolRun::TakeStrokesInSlowFrames(const std::vector<const char*>& toolKeys) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 24, kPixelsPerMove = 10, kLength = kMoves * kPixelsPerMove;
+    struct Take {
+        int movesPerFrame;
+        RidgeSpan change;
+        int steps = -1;
+    };
+    struct ToolTakes {
+        const char* tool;
+        Take takes[3] = {{1, {}}, {8, {}}, {kMoves, {}}};
+        bool chosen = false;
+    };
+    std::vector<ToolTakes> tools;
+    for (const char* key : toolKeys) tools.push_back({key});
+    int away[2] = {0, 0}, radius = 0, stepsBefore = -1;
+    float cx = 0, cy = 0;
+    Shot before, after;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    const std::function<int()> x0 = [&] { return int(cx) - kLength / 2; };
+    auto steps = std::make_shared<int>(0);
+    for (ToolTakes& row : tools) {
+        ChooseTool(*script, row.tool);
+        script->Do([&, r = &row] {
+            r->chosen = CurrentToolKey() == r->tool;
+            Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        });
+        script->Wait(8);
+        script->Until(HintSettled);
+        script->Do([&] { TakeAndFindTheSphere(before, cx, cy, radius); });
+        for (Take& take : row.takes) {
+            script->Do([&, steps] {
+                *steps = stepsBefore = scene::UndoStore().cursor;
+                Post(win32::WM_MOUSEMOVE, 0, x0(), int(cy));
+            });
+            script->Wait(3);
+            PostDragInBunches(*script, x0, cy, kMoves, kPixelsPerMove, take.movesPerFrame, away);
+            script->Until([steps, settle = 0]() mutable { return scene::UndoStore().cursor != *steps || ++settle > 200; });
+            script->Wait(10);
+            script->Until(HintSettled);
+            script->Do([&, t = &take, r = &row] {
+                after.Take();
+                t->steps = scene::UndoStore().cursor - stepsBefore;
+                t->change = SpanOfRidge(before, after, x0() - radius / 4, x0() + kLength + radius / 4, int(cy), radius / 6);
+                Dump(after, std::string("slow-frames-") + r->tool, std::to_string(t->movesPerFrame).c_str());
+            });
+            // Back to the sphere as it was for the next take.
+            road::Chord(*script, {kVkControl, 'Z'});
+            script->Until([steps, undo = 0]() mutable { return scene::UndoStore().cursor == *steps || ++undo > 200; });
+            script->Wait(6);
+        }
+    }
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(radius, kLength * 2 / 3) << "the path lies well inside the sphere";
+    for (const ToolTakes& row : tools) {
+        EXPECT_TRUE(row.chosen) << row.tool;
+        for (const Take& take : row.takes)
+            std::fprintf(stderr, "slow frames: %s, %d moves a frame: change from %d to %d (%d columns), path from %d "
+                         "to %d, %d steps\n", row.tool, take.movesPerFrame, take.change.first, take.change.last,
+                         take.change.columns, int(cx) - kLength / 2, int(cx) + kLength / 2, take.steps);
+        const RidgeSpan& quick = row.takes[0].change;
+        // A move a frame changes the sphere from the press to the release.
+        EXPECT_LE(quick.first, int(cx) - kLength / 2 + 8) << row.tool;
+        EXPECT_GE(quick.last, int(cx) + kLength / 2 - 8) << row.tool;
+        // A tube of fewer knots keeps its round ends a little farther out.
+        constexpr int kEndSlack = 12;
+        for (const Take& take : row.takes) {
+            EXPECT_EQ(take.steps, 1) << row.tool << ", " << take.movesPerFrame << " moves a frame";
+            EXPECT_NEAR(take.change.first, quick.first, kEndSlack) << row.tool << ", " << take.movesPerFrame << ": the start";
+            EXPECT_NEAR(take.change.last, quick.last, kEndSlack) << row.tool << ", " << take.movesPerFrame << ": the end";
+        }
+    }
+}
+
+// The tube of the voxel volume (it once ended where the frame before the
+// release left off).
+TEST_F(ToolRun, TheTubeTakenInSlowFramesReachesTheRelease) { TakeStrokesInSlowFrames({"SCULP_TUBE"}); }
 
 // The tools that act only when Enter is pressed (the key handler of the
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
