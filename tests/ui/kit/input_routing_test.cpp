@@ -272,8 +272,9 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
     EXPECT_EQ(plainEvents, 1);
 }
 
-// A press beside a modal box is no press of the view (a tool would act on
-// the scene behind the box); with the box gone the same press is.
+// A press beside a modal box is no press of the view and goes no further (a
+// tool would act on the scene behind the box); with the box gone the same
+// press is.
 TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
     BaseWidget* modal = Make(host, "Modal", 100, 100, 50, 50);
@@ -281,10 +282,12 @@ TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     ui::Dialog().DialogOpen = true;  // the box waits for its answer
     MoveTo(300, 300);
     LeftButton(true);
-    Send(ui::kEventLeftDown);
+    // Taken with its release: nothing behind the box (the scene's tools)
+    // is offered either.
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
     EXPECT_FALSE(ui::Input().ViewPress);
     LeftButton(false);
-    Send(ui::kEventLeftUp);
+    EXPECT_TRUE(Send(ui::kEventLeftUp));
 
     modal->State &= uint8_t(~ui::kStateVisible);
     ui::Dialog().DialogOpen = false;
