@@ -430,6 +430,7 @@ TEST_F(InputRouting, DroppedFilesGoTopMostFirstUntilOneTakesThem) {
 
 std::function<void()> g_turn;
 int g_quitsPassedOn = 0;
+int g_pressesBehind = 0;  // presses the widget behind the dialog took
 
 void Loop(bool (*check)()) {
     for (int turn = 0; turn < 50; ++turn) {
@@ -456,7 +457,9 @@ protected:
         p.passQuitOn = [] { ++g_quitsPassedOn; };
         g_quitsPassedOn = 0;
         ui::InitDialogButtonSets();
-        Make(nullptr, "Behind", 0, 0, 1000, 800)->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] { return true; }));
+        g_pressesBehind = 0;
+        Make(nullptr, "Behind", 0, 0, 1000, 800)
+            ->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] { return ++g_pressesBehind, true; }));
     }
     void TearDown() override {
         ui::GetDialogPlatform() = savedPlatform_;
@@ -483,11 +486,13 @@ TEST_F(DialogInput, AnsweredByClickEnterAndEscape) {
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 0), 2);
     ui::GlobalProcessWidgets();
 
-    // A click beside the buttons answers nothing; the widgets behind stay out.
+    // A click beside the buttons answers nothing and goes no further: the
+    // widgets behind stay out.
     g_turn = [] {
         g_px = 2, g_py = 2;
         LeftButton(true);
-        EXPECT_FALSE(Send(ui::kEventLeftDown));
+        EXPECT_TRUE(Send(ui::kEventLeftDown));
+        EXPECT_EQ(g_pressesBehind, 0);
         EXPECT_TRUE(Send(ui::kEventKeyDown, 13));  // Enter: the first button
         Send(ui::kEventKeyUp, 13);
     };
