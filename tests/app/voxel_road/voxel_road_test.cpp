@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -604,29 +605,44 @@ TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineKeepWhatIsSound) {
     EXPECT_EQ(Stamp(user + "/../x"), outsideBefore);
 }
 
+// The program started by hand in a display server of its own, with a fresh
+// user data folder, its main window shown (not the splash, which may show
+// alone for a moment): g its place and size. Skipped without the outside
+// programs or the built program.
+class VoxelRoadByHand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = road::XSession::Missing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+        user = testing_support::MakeTempDir("quil_hand_");
+        hand_ = std::make_unique<road::XSession>(user);
+        shipped = road::XSession::TreeOf(QUIL_APP_DIR);
+        ASSERT_TRUE(hand_->StartDisplay()) << "no display server";
+        ASSERT_TRUE(hand_->StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+        ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+            return hand_->WindowCount() == 1 && hand_->Geometry(g) && g[2] >= 640 && g[3] >= 400;
+        }));
+    }
+    void TearDown() override {
+        hand_.reset();
+        if (!user.empty()) testing_support::RemoveTree(user);
+    }
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    std::string user;
+    std::unique_ptr<road::XSession> hand_;
+    std::vector<std::string> shipped;  // the program's own folder before the run
+    int g[4] = {0, 0, 0, 0};
+};
+
 // The voxel road once more as a person walks it: the program itself started
 // without arguments in a display server of its own with a window manager,
 // the start menu's tile clicked, the sphere stroked, undone, redone and
 // saved with real X events at a person's pace, and what it shows read back
 // from the screen.
-TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_voxel_road_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
+TEST_F(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
+    road::XSession& hand = *hand_;
     const std::string x = user + "/x.qx";
-    road::XSession hand(user);
-    const std::vector<std::string> shipped = road::XSession::TreeOf(QUIL_APP_DIR);
-    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
-    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    // The main window (not the splash, which may show alone for a moment).
-    int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
     road::XShot sphere, stroked, undone, redone;
@@ -751,21 +767,8 @@ std::vector<std::pair<int, int>> TitleBands(const road::XShot& shot, int x, int 
 // how the surface tools work waits for its answer. A drag across the sphere
 // just below the box, with the box still waiting, sculpts nothing behind it,
 // and once the box is answered the sphere shows as it did before the drag.
-TEST(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_box_drag_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
-    road::XSession hand(user);
-    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
-    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
+    road::XSession& hand = *hand_;
     road::XShot sphere, shot, boxed, dragged, answered;
     float cx = 0, cy = 0, r = 0;
     const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
@@ -862,21 +865,8 @@ struct ToolColumn {
 // press and release may come while that frame is drawn; the hover times step
 // across that moment. Then two rows clicked one after the other: each is
 // current in turn.
-TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_tool_rows_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
-    road::XSession hand(user);
-    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
-    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+TEST_F(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
+    road::XSession& hand = *hand_;
 
     // The start menu's "Voxel sculpting" tile (the first of the middle row),
     // clicked again by a person who sees nothing happen.
