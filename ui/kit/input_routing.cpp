@@ -407,8 +407,17 @@ bool HandleWidgetInput(int number, uint32_t param) {
         // box already closed, which lingers marked dead until the next
         // sweep, asks nothing.)
         const BaseWidget* modal = Dialog().DialogOpen ? FindModalTopWidget() : nullptr;
-        in.ViewPress = !modal || modal->Dead;
+        const bool boxWaits = modal && !modal->Dead;
+        in.ViewPress = !boxWaits;
         in.LastPressTick = now;
+        if (boxWaits) {
+            in.LastButtonTick = now;
+            // The box's own widgets take the press; what they leave ends
+            // here, with its release: the scene's tools never see it, nor
+            // start a stroke of their own from it.
+            if (!RoutePointer(number)) in.SwallowNextLeftUp = true;
+            return true;
+        }
     }
     if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
     if (number == kEventKeyDown) {

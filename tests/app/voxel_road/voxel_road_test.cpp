@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -147,6 +148,49 @@ struct MenuAtRest {
         return true;
     }
 };
+
+// The start menu's "Voxel sculpting" tile clicked as a person clicks it, and
+// the sphere framed in the middle of the view and at rest: its picture, its
+// middle and radius. Empty, or what a person saw go wrong.
+std::string SculptTheStartSphere(road::XSession& hand, const int g[4], road::XShot& sphere, float& cx, float& cy,
+                                 float& r) {
+    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+    // The start menu: the panel in the middle of the view, its tiles three by
+    // three; "Voxel sculpting" is the first of the middle row.
+    road::XShot shot;
+    int tileX = -1, tileY = -1;
+    // Where the panel is now: it may still move to the middle while the
+    // window settles, so a person looks again before each click.
+    MenuAtRest menu;
+    auto findMenu = [&] { return menu(hand, shot, g, &tileX, &tileY); };
+    const std::string window = " in the window at " + std::to_string(g[0]) + " " + std::to_string(g[1]) + " " +
+                               std::to_string(g[2]) + " " + std::to_string(g[3]);
+    if (!road::XSession::WaitFor(30000, findMenu)) return "no start menu" + window;
+    // The sphere, framed in the middle of the view. A person who sees
+    // nothing happen clicks once more.
+    const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
+    bool framed = false;
+    for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
+        road::Pause(2000);
+        if (road::XSession::WaitFor(5000, findMenu)) hand.Click(tileX, tileY);
+        hand.MoveTo(awayX, awayY);
+        framed = road::XSession::WaitFor(10000, [&] {
+            return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
+        });
+    }
+    if (!framed)
+        return "no sphere in the middle of the view; the tile clicked at " + std::to_string(tileX) + " " +
+               std::to_string(tileY) + window;
+    // The sphere at rest (the view may still be framing it): the same disc
+    // in two looks a second apart.
+    road::XSession::WaitFor(20000, [&] {
+        const float was[3] = {cx, cy, r};
+        road::Pause(1000);
+        return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && cx == was[0] &&
+               cy == was[1] && r == was[2];
+    });
+    return {};
+}
 
 // The payload offset and size of the first chunk with the tag (written as a
 // little-endian word of c0 << 24 | c1 << 16 | c2 << 8 | c3), walking the
@@ -561,62 +605,51 @@ TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineKeepWhatIsSound) {
     EXPECT_EQ(Stamp(user + "/../x"), outsideBefore);
 }
 
+// The program started by hand in a display server of its own, with a fresh
+// user data folder, its main window shown (not the splash, which may show
+// alone for a moment): g its place and size. Skipped without the outside
+// programs or the built program.
+class VoxelRoadByHand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = road::XSession::Missing();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+        if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+        user = testing_support::MakeTempDir("quil_hand_");
+        hand_ = std::make_unique<road::XSession>(user);
+        shipped = road::XSession::TreeOf(QUIL_APP_DIR);
+        ASSERT_TRUE(hand_->StartDisplay()) << "no display server";
+        ASSERT_TRUE(hand_->StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+        ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+            return hand_->WindowCount() == 1 && hand_->Geometry(g) && g[2] >= 640 && g[3] >= 400;
+        }));
+    }
+    void TearDown() override {
+        hand_.reset();
+        if (!user.empty()) testing_support::RemoveTree(user);
+    }
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    std::string user;
+    std::unique_ptr<road::XSession> hand_;
+    std::vector<std::string> shipped;  // the program's own folder before the run
+    int g[4] = {0, 0, 0, 0};
+};
+
 // The voxel road once more as a person walks it: the program itself started
 // without arguments in a display server of its own with a window manager,
 // the start menu's tile clicked, the sphere stroked, undone, redone and
 // saved with real X events at a person's pace, and what it shows read back
 // from the screen.
-TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_voxel_road_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
+TEST_F(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
+    road::XSession& hand = *hand_;
     const std::string x = user + "/x.qx";
-    road::XSession hand(user);
-    const std::vector<std::string> shipped = road::XSession::TreeOf(QUIL_APP_DIR);
-    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
-    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    // The main window (not the splash, which may show alone for a moment).
-    int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
-    // The start menu: the panel in the middle of the view, its tiles three by
-    // three; "Voxel sculpting" is the first of the middle row.
-    road::XShot shot, sphere, stroked, undone, redone;
-    int tileX = -1, tileY = -1;
-    // Where the panel is now: it may still move to the middle while the
-    // window settles, so a person looks again before each click.
-    MenuAtRest menu;
-    auto findMenu = [&] { return menu(hand, shot, g, &tileX, &tileY); };
-    ASSERT_TRUE(road::XSession::WaitFor(30000, findMenu)) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
-    // The sphere, framed in the middle of the view. A person who sees
-    // nothing happen clicks once more.
+    road::XShot sphere, stroked, undone, redone;
     const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
     float cx = 0, cy = 0, r = 0;
-    bool framed = false;
-    for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
-        road::Pause(2000);
-        if (road::XSession::WaitFor(5000, findMenu)) hand.Click(tileX, tileY);
-        hand.MoveTo(awayX, awayY);
-        framed = road::XSession::WaitFor(10000, [&] {
-            return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
-        });
-    }
-    ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << tileX << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
-    // The sphere at rest (the view may still be framing it): the same disc
-    // in two looks a second apart.
-    road::XSession::WaitFor(20000, [&] {
-        const float was[3] = {cx, cy, r};
-        road::Pause(1000);
-        return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && cx == was[0] &&
-               cy == was[1] && r == was[2];
-    });
+    const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
+    ASSERT_TRUE(framed.empty()) << framed;
     ASSERT_TRUE(hand.Shot(sphere));
     ASSERT_TRUE(road::FindDisc(sphere, mx, my, bounds, cx, cy, r));
     EXPECT_GT(r, 0.2f * float(g[3]));
@@ -713,6 +746,91 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     EXPECT_EQ(road::XSession::TreeOf(QUIL_APP_DIR), shipped);
 }
 
+// The rows of black bands (the titles of the tool column's groups) at x
+// between y0 and y1: their tops and ends.
+std::vector<std::pair<int, int>> TitleBands(const road::XShot& shot, int x, int y0, int y1) {
+    std::vector<std::pair<int, int>> out;
+    int start = -1;
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* p = shot.At(x, y);
+        const bool black = y < y1 && std::max({p[0], p[1], p[2]}) < 12;
+        if (black && start < 0) start = y;
+        if (!black && start >= 0) {
+            if (y - start >= 10 && y - start <= 30) out.push_back({start, y});
+            start = -1;
+        }
+    }
+    return out;
+}
+
+// A tool of the Surface group chosen on the start sphere: the box that tells
+// how the surface tools work waits for its answer. A drag across the sphere
+// just below the box, with the box still waiting, sculpts nothing behind it,
+// and once the box is answered the sphere shows as it did before the drag.
+TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
+    road::XSession& hand = *hand_;
+    road::XShot sphere, shot, boxed, dragged, answered;
+    float cx = 0, cy = 0, r = 0;
+    const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
+    ASSERT_TRUE(framed.empty()) << framed;
+    const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+
+    // The tool column scrolled to its end; the Surface group is the last but
+    // one, its first row Draw. The titles found where two looks agree.
+    const int columnX = g[0] + 50, titleX = g[0] + 104;
+    hand.MoveTo(columnX, g[1] + g[3] / 2);
+    hand.Wheel(-12);
+    std::vector<std::pair<int, int>> titles, last;
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+        road::Pause(500);
+        if (!hand.Shot(shot)) return false;
+        last = titles;
+        titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
+        return titles.size() >= 2 && titles == last;
+    })) << titles.size() << " group titles";
+    const auto waiting = [&] {
+        const std::string log = road::ReadText(user + "/Log.txt");
+        return log.find("The box \"SURF_TOOLS_HINT\" waits for its answer.") != std::string::npos;
+    };
+    hand.Click(columnX, titles[titles.size() - 2].second + 8);
+    ASSERT_TRUE(road::XSession::WaitFor(20000, waiting)) << "no box after Draw of the Surface group was clicked";
+    // What the screen shows once it is at rest, the pointer away (the brush's
+    // ring gone with it): the same in two looks.
+    const auto atRest = [&](road::XShot& out) {
+        hand.MoveTo(awayX, awayY);
+        road::XShot previous;
+        road::XSession::WaitFor(20000, [&] {
+            previous = out;
+            road::Pause(700);
+            return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
+        });
+    };
+    atRest(boxed);
+
+    // The band of the sphere below the box: the pixels that differ from the
+    // sphere as it was before the tool was chosen.
+    const auto differ = [&](const road::XShot& a, const road::XShot& b) {
+        int n = 0;
+        for (int py = int(cy) + radius * 3 / 10; py <= int(cy) + radius * 7 / 10; ++py)
+            for (int px = int(cx) - radius * 7 / 10; px <= int(cx) + radius * 7 / 10; ++px)
+                if (Shot::Distance(a.At(px, py), b.At(px, py)) > 6) ++n;
+        return n;
+    };
+    ASSERT_EQ(differ(sphere, boxed), 0) << "the box covers the band the drag crosses";
+
+    hand.Drag(int(cx) - radius * 6 / 10, int(cy) + radius / 2, int(cx) + radius * 6 / 10, int(cy) + radius / 2, 30);
+    atRest(dragged);
+    EXPECT_EQ(differ(sphere, dragged), 0) << "the drag beside the waiting box sculpted the sphere behind it";
+    EXPECT_TRUE(waiting());
+
+    ASSERT_TRUE(hand.AnswerBox({"Return"}, 20000)) << "the box took no answer";
+    int answeredDiffer = -1;
+    road::XSession::WaitFor(20000, [&] { return hand.Shot(answered) && (answeredDiffer = differ(sphere, answered)) == 0; });
+    EXPECT_EQ(answeredDiffer, 0) << "the sphere after the box was answered";
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+}
+
 // The rows of the Voxels room's tool column as the screen shows them: the
 // orange band of the current tool, found at one column of pixels.
 struct ToolColumn {
@@ -747,21 +865,8 @@ struct ToolColumn {
 // press and release may come while that frame is drawn; the hover times step
 // across that moment. Then two rows clicked one after the other: each is
 // current in turn.
-TEST(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
-    const std::string missing = road::XSession::Missing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
-    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
-    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
-    const std::string user = testing_support::MakeTempDir("quil_hand_tool_rows_");
-    struct Folder {
-        std::string path;
-        ~Folder() { testing_support::RemoveTree(path); }
-    } folder{user};
-    road::XSession hand(user);
-    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
-    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
+TEST_F(VoxelRoadByHand, AToolRowClickedAfterARestBecomesCurrentAtOnce) {
+    road::XSession& hand = *hand_;
 
     // The start menu's "Voxel sculpting" tile (the first of the middle row),
     // clicked again by a person who sees nothing happen.

@@ -272,8 +272,9 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
     EXPECT_EQ(plainEvents, 1);
 }
 
-// A press beside a modal box is no press of the view (a tool would act on
-// the scene behind the box); with the box gone the same press is.
+// A press beside a modal box is no press of the view and goes no further (a
+// tool would act on the scene behind the box); with the box gone the same
+// press is.
 TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
     BaseWidget* modal = Make(host, "Modal", 100, 100, 50, 50);
@@ -281,10 +282,12 @@ TEST_F(InputRouting, APressBesideAModalBoxIsNoPressOfTheView) {
     ui::Dialog().DialogOpen = true;  // the box waits for its answer
     MoveTo(300, 300);
     LeftButton(true);
-    Send(ui::kEventLeftDown);
+    // Taken with its release: nothing behind the box (the scene's tools)
+    // is offered either.
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
     EXPECT_FALSE(ui::Input().ViewPress);
     LeftButton(false);
-    Send(ui::kEventLeftUp);
+    EXPECT_TRUE(Send(ui::kEventLeftUp));
 
     modal->State &= uint8_t(~ui::kStateVisible);
     ui::Dialog().DialogOpen = false;
@@ -427,6 +430,7 @@ TEST_F(InputRouting, DroppedFilesGoTopMostFirstUntilOneTakesThem) {
 
 std::function<void()> g_turn;
 int g_quitsPassedOn = 0;
+int g_pressesBehind = 0;  // presses the widget behind the dialog took
 
 void Loop(bool (*check)()) {
     for (int turn = 0; turn < 50; ++turn) {
@@ -453,7 +457,9 @@ protected:
         p.passQuitOn = [] { ++g_quitsPassedOn; };
         g_quitsPassedOn = 0;
         ui::InitDialogButtonSets();
-        Make(nullptr, "Behind", 0, 0, 1000, 800)->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] { return true; }));
+        g_pressesBehind = 0;
+        Make(nullptr, "Behind", 0, 0, 1000, 800)
+            ->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] { return ++g_pressesBehind, true; }));
     }
     void TearDown() override {
         ui::GetDialogPlatform() = savedPlatform_;
@@ -480,11 +486,13 @@ TEST_F(DialogInput, AnsweredByClickEnterAndEscape) {
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 0), 2);
     ui::GlobalProcessWidgets();
 
-    // A click beside the buttons answers nothing; the widgets behind stay out.
+    // A click beside the buttons answers nothing and goes no further: the
+    // widgets behind stay out.
     g_turn = [] {
         g_px = 2, g_py = 2;
         LeftButton(true);
-        EXPECT_FALSE(Send(ui::kEventLeftDown));
+        EXPECT_TRUE(Send(ui::kEventLeftDown));
+        EXPECT_EQ(g_pressesBehind, 0);
         EXPECT_TRUE(Send(ui::kEventKeyDown, 13));  // Enter: the first button
         Send(ui::kEventKeyUp, 13);
     };
