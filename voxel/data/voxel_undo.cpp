@@ -1,6 +1,7 @@
 #include "voxel/data/voxel_undo.h"
 
 #include <cstring>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
@@ -38,6 +39,8 @@ struct ModeLeftNote {
 } ModeLeft;
 // One-shot: the mode the next step records instead of the current one.
 int ModeOfNextStep = -1;
+// The steps that merged their curves (NoteCurvesMergedByStep).
+std::vector<int> CurveMerges;
 
 // The noted step is being redone: it lies just below the cursor.
 bool RedoingNotedStep() {
@@ -60,6 +63,16 @@ int ModeOfOppositeStep() {
 }
 
 bool RedoSetsModeDirectly() { return ModeLeft.directly && RedoingNotedStep(); }
+
+void NoteCurvesMergedByStep(int number) { CurveMerges.push_back(number); }
+
+bool RedoingCurveMergeStep() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.redoing) return false;
+    for (int n : CurveMerges)
+        if (n == store.cursor - 1) return true;
+    return false;
+}
 
 void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
 
@@ -328,7 +341,11 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
     if (VoxelUndoSuspended || VolumeList.Count() == 0) return false;
     WaitForSurfaceJob();
     const scene::UndoStoreState& store = scene::UndoStore();
-    if (!store.undoing && !store.redoing) ModeLeft = {};
+    if (!store.undoing && !store.redoing) {
+        ModeLeft = {};
+        // The new step takes the place of the steps from the cursor on.
+        std::erase_if(CurveMerges, [&](int n) { return n >= store.cursor; });
+    }
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
         VoxelStrokePending = false;
         if (VoxelExtension* e = StrokeExtension())

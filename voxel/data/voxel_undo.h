@@ -45,6 +45,14 @@ void NoteModeLeftByStep(int number, int began, bool directly = false);
 int ModeOfOppositeStep();
 // While the noted step is redone and its action set the mode directly.
 bool RedoSetsModeDirectly();
+// The step `number` merged the curves of its mode into the volume, which
+// left their meshes built in full quality, not in the preview quality of the
+// frame's rebuild: redoing it builds the curves it gives back the same way,
+// so that redo gives the picture after the merge. A step written later in
+// its place or below it forgets the note.
+void NoteCurvesMergedByStep(int number);
+// While a step noted so is redone.
+bool RedoingCurveMergeStep();
 // One-shot: the mode the next step records in place of the current one (-1:
 // the current one).
 void RecordModeInNextStep(int mode);

@@ -476,6 +476,16 @@ public:
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);
             tool.TextCurves.Read(in, false);
+            // The merge left its curves built in full quality.
+            if (RedoingCurveMergeStep()) {
+                CurveSet& set = tool.ModeCurves();
+                set.previewQuality = 0;
+                for (int c = 0; c < set.CurveCount(); ++c)
+                    if (SplineCurve* curve = set.curves[c]; curve->dirty) {
+                        curve->BuildMesh(set);
+                        curve->dirty = 0;
+                    }
+            }
         }
         PruneVolumeList();
         ++VoxelChangeCounter;

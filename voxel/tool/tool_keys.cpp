@@ -166,7 +166,8 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
             bool changed = false;
             for (int i = 0; i < VolumeList.Count(); ++i)
                 if (const VolumeObject* v = VolumeList[i]) changed |= v->backedUpCount > 0 || v->backedUpCells.Count() > 0;
-            if (changed) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+            if (changed && WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr) && !RunBrushAlongCurve)
+                NoteCurvesMergedByStep(scene::UndoStore().cursor - 1);
         }
         ++VoxelChangeCounter;
         return true;

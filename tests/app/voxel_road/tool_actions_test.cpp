@@ -79,7 +79,10 @@ void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWid
 // A closed loop drawn and then Enter pressed: the loop takes up a copy that
 // waits to be placed (the picture before is the one with the copy waiting:
 // the loop changes no volume), Enter places it.
-enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton, LoopThenEnter };
+// A drag that draws what Enter then builds in (the drag is a step of its
+// own: the picture before is the one with the drawing), Enter with the
+// pointer over the sphere's middle.
+enum class Action { Drag, Click, Loop, Enter, Button, MarkThenButton, LoopThenEnter, DragThenEnter };
 
 // What the action does to the start sphere: a change that shows along the
 // path; a change of the whole volume (it moves, turns, scales or is copied);
@@ -137,7 +140,8 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
 // The name of a row's test: the tool's key, and how its drag begins when
 // not at the middle.
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "");
+    return std::string(info.param.key) + (info.param.fromLeft > 0 ? "_FromTheLeft" : "") +
+           (info.param.action == Action::DragThenEnter ? "_ThenEnter" : "");
 }
 
 // What one row saw.
@@ -442,8 +446,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
         });
         script->Wait(8);
-        if (row.action == Action::MarkThenButton) {
-            // The marker painted along the drag, its own step.
+        if (row.action == Action::MarkThenButton || row.action == Action::DragThenEnter) {
+            // The marker painted or the drawing drawn along the drag, its
+            // own step.
             auto marked = std::make_shared<int>(-1);
             script->Do([marked] { *marked = scene::UndoStore().cursor; });
             DragAcross(*script, cx, cy, radius);
@@ -470,7 +475,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             Post(win32::WM_MOUSEMOVE, 0, fromLeft ? int(cx) - radius * rows[i].fromLeft / 10 : int(cx), int(cy));
         });
         script->Wait(3);
-        if (row.action == Action::Enter) {
+        if (row.action == Action::Enter || row.action == Action::DragThenEnter) {
             // Enter with the pointer over the sphere's middle.
             script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
             script->Do([&, i] {
@@ -1433,6 +1438,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            // its outline changes, its middle looks as it did.
                                            Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"},
                                            Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
+                                           Row{"SCULP_CURVES", Action::DragThenEnter, Expect::Shows},
                                            Row{"SCULP_TEXT", Action::Click, Expect::Shows},
                                            Row{"SCULP_SPSTROKE", Action::Drag, Expect::Shows},
                                            Row{"SCULP_FREESP", Action::Drag, Expect::Shows},
