@@ -279,6 +279,34 @@ TEST_F(Gizmos, SmallRotationAndScaleChangesAreNotReported) {
     }
 }
 
+// The box handle comes up in the modes it places things in: the transform
+// and instance modes, and the merge mode while it merges with the transform
+// (the copy that Clone and Cut & clone leave waiting is placed by it), not
+// while it merges by the pen; and in a fresh run too, with no transform mode
+// chosen before.
+TEST_F(ToolSteps, TheBoxHandleShowsInTheModesThatPlaceWithIt) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mergeMode = MergeMode;
+    struct Case {
+        int mode, mergeMode;
+        bool shown;
+    } cases[] = {{31, 1, true}, {31, 0, false}, {21, 0, true}, {22, 1, true}, {33, 1, false}};
+    for (const Case& c : cases) {
+        TransformGizmos = TransformGizmoState{};
+        tool.PlacerScheme.shown = 0;
+        CurrentVoxMode = c.mode;
+        MergeMode = c.mergeMode;
+        tool.UpdateTransformGizmos();
+        EXPECT_EQ(tool.PlacerScheme.shown != 0, c.shown) << "mode " << c.mode << ", merge mode " << c.mergeMode;
+        // Left for a mode without it, it goes.
+        CurrentVoxMode = 0;
+        tool.UpdateTransformGizmos();
+        EXPECT_EQ(tool.PlacerScheme.shown, 0) << "mode " << c.mode << " left";
+    }
+    MergeMode = mergeMode;
+    tool.PlacerScheme.shown = 0;
+}
+
 // ---- free-form cage fit
 
 class CageFit : public ToolSteps {
