@@ -322,11 +322,14 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
     VoxelSculptTool& tool = GetVoxelTool();
     WriteVec(s, tool.SHandler.PivotPt1);
     WriteVec(s, tool.SHandler.PivotPt2);
-    WriteVec(s, t.pairA[0]);
-    WriteVec(s, t.pairA[1]);
-    WriteVec(s, t.pairB[0]);
-    WriteVec(s, t.pairB[1]);
-    s.Write(t.third.m, 64);
+    // The box handle: where it stands and the transform it carries (the
+    // waiting merge object's), which nothing else gives back.
+    const CubePlacer& box = tool.CHandler.CP;
+    WriteVec(s, box.Pos);
+    WriteVec(s, box.AxisX);
+    WriteVec(s, box.AxisY);
+    WriteVec(s, box.AxisZ);
+    s.Write(box.placement[3].m, 64);
     s.WriteDWORD(t.toolSwitch);
     // No free-form primitive is being placed.
     s.WriteDWORD(0);

@@ -80,13 +80,11 @@ struct VoxelGizmoState {
 extern VoxelGizmoState VoxelGizmo;
 
 // The voxel tool's transform state carried by the step, in its order: two
-// matrices, (the gizmo's two pivot points, kept by the gizmo itself,) two
-// further pairs of vectors and a matrix; then a byte switch. The current
-// pick vectors are not stored.
+// matrices, (the gizmo's two pivot points and the box handle, kept by the
+// tool,) then a byte switch. The third matrix (the pose file's) and the
+// current pick vectors are not stored.
 struct VoxelTransformState {
     comms::cMat4 first = comms::cMat4::Identity, second = comms::cMat4::Identity;
-    comms::cVec3 pairA[2] = {{0, 0, 0}, {0, 0, 0}};
-    comms::cVec3 pairB[2] = {{0, 0, 0}, {0, 0, 0}};
     comms::cMat4 third = comms::cMat4::Identity;
     comms::cVec3 pick[2] = {{0, 0, 0}, {0, 0, 0}};
     uint8_t toolSwitch = 0;

@@ -418,6 +418,9 @@ public:
         // An action that set its mode itself (the cut piece waiting in the
         // merge mode) is redone the same way: the switch would show panels
         // and change the pen bar that the action left as they were.
+        // A step taken in the merge mode and given back in it (the box
+        // handle dragged, the object merged) puts the handle back below.
+        const bool withinMerge = mode == 31 && CurrentVoxMode == 31;
         if (mode != CurrentVoxMode) {
             if (modeDirectly) GetVoxelTool().SetModeAsActionDid(mode);
             else GetVoxelTool().SelectMode(mode, false);
@@ -446,11 +449,13 @@ public:
         VoxelSculptTool& tool = GetVoxelTool();
         r.Vec(tool.SHandler.PivotPt1);
         r.Vec(tool.SHandler.PivotPt2);
-        r.Vec(t.pairA[0]);
-        r.Vec(t.pairA[1]);
-        r.Vec(t.pairB[0]);
-        r.Vec(t.pairB[1]);
-        r.Matrix(t.third);
+        // The box handle as the step holds it; put back once the opposite
+        // step has taken the handle as it is now.
+        comms::cVec3 boxPos, boxAxes[3];
+        comms::cMat4 boxTransform;
+        r.Vec(boxPos);
+        for (comms::cVec3& axis : boxAxes) r.Vec(axis);
+        r.Matrix(boxTransform);
         t.toolSwitch = uint8_t(r.U32());
         // A free-form cage of the gizmo: no placed cage takes it here.
         if (const uint32_t cage = r.U32(); cage > 0 && !r.Stopped()) {
@@ -473,6 +478,16 @@ public:
         RecordModeInNextStep(-1);
         for (MemoryBinStream* s : tails) delete s;
         CurrentVoxExtension = extension;
+        // There it goes back to where the step found it, with the transform
+        // it gives the waiting merge object; a step that changes the mode
+        // leaves the handle to the mode (the transform modes align it with
+        // the current branch above; the cut leaves its piece's handle).
+        if (!r.Stopped() && withinMerge) {
+            CubePlacer& handle = tool.CHandler.CP;
+            handle.Pos = boxPos;
+            handle.AxisX = boxAxes[0], handle.AxisY = boxAxes[1], handle.AxisZ = boxAxes[2];
+            handle.placement[3] = boxTransform;
+        }
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);
             tool.TextCurves.Read(in, false);

@@ -154,7 +154,9 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     }
 
     // 9. The placer scheme.
-    const bool schemeWanted = mode == 21 || mode == 22 || ((mode == 31 || mode == 22) && g.placementFlag > 0) ||
+    // Merged with the transform, a waiting merge object is placed by the box
+    // handle as the transform modes place the volume.
+    const bool schemeWanted = mode == 21 || mode == 22 || ((mode == 31 || mode == 22) && MergeMode > 0) ||
                               (mode == 40 && !HasCloth());
     if (schemeWanted) {
         if (!g.schemeOn) TogglePlacerScheme(true);

@@ -279,6 +279,74 @@ TEST_F(Gizmos, SmallRotationAndScaleChangesAreNotReported) {
     }
 }
 
+// The box handle comes up in the modes it places things in: the transform
+// and instance modes, and the merge mode while it merges with the transform
+// (the copy that Clone and Cut & clone leave waiting is placed by it), not
+// while it merges by the pen; and in a fresh run too, with no transform mode
+// chosen before.
+TEST_F(ToolSteps, TheBoxHandleShowsInTheModesThatPlaceWithIt) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mergeMode = MergeMode;
+    struct Case {
+        int mode, mergeMode;
+        bool shown;
+    } cases[] = {{31, 1, true}, {31, 0, false}, {21, 0, true}, {22, 1, true}, {33, 1, false}};
+    for (const Case& c : cases) {
+        TransformGizmos = TransformGizmoState{};
+        tool.PlacerScheme.shown = 0;
+        CurrentVoxMode = c.mode;
+        MergeMode = c.mergeMode;
+        tool.UpdateTransformGizmos();
+        EXPECT_EQ(tool.PlacerScheme.shown != 0, c.shown) << "mode " << c.mode << ", merge mode " << c.mergeMode;
+        // Left for a mode without it, it goes.
+        CurrentVoxMode = 0;
+        tool.UpdateTransformGizmos();
+        EXPECT_EQ(tool.PlacerScheme.shown, 0) << "mode " << c.mode << " left";
+    }
+    MergeMode = mergeMode;
+    tool.PlacerScheme.shown = 0;
+}
+
+// The box handle dragged in the merge mode (the step is written as the drag
+// begins): Ctrl+Z puts the handle and the transform it gives the waiting
+// object back where the drag found them, Ctrl+Y where it left them.
+TEST_F(ToolSteps, UndoAndRedoGiveTheMergeModesBoxHandleBackWhereItStood) {
+    scene::RegisterUndoMakers();
+    VolumeObject* alt = CurrentVolumeAlt;
+    CurrentVolumeAlt = volume;
+    const int mergeMode = MergeMode;
+    CurrentVoxMode = 31;
+    MergeMode = 1;
+    CubePlacer& box = GetVoxelTool().CHandler.CP;
+    auto place = [&](float x, float y, float z, const cVec3& axisX) {
+        box.Pos.Set(x, y, z);
+        box.AxisX = axisX;
+        box.placement[3].SetIdentity();
+        box.placement[3][12] = x, box.placement[3][13] = y, box.placement[3][14] = z;
+    };
+    place(2, 3, 4, {1, 0, 0});
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    place(2, 13, -4, {0, 0, 1});
+
+    struct Case {
+        void (*step)();
+        float y, z, axisZ;
+    } cases[] = {{&scene::UndoStep, 3, 4, 0}, {&scene::RedoStep, 13, -4, 1}};
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(CurrentVoxMode, 31);
+        EXPECT_EQ(box.Pos.y, c.y);
+        EXPECT_EQ(box.Pos.z, c.z);
+        EXPECT_EQ(box.AxisX.z, c.axisZ);
+        EXPECT_EQ(box.placement[3][13], c.y);
+        EXPECT_EQ(box.placement[3][14], c.z);
+    }
+    place(0, 0, 0, {1, 0, 0});
+    MergeMode = mergeMode;
+    CurrentVolumeAlt = alt;
+    scene::FreeUndoMakers();
+}
+
 // ---- free-form cage fit
 
 class CageFit : public ToolSteps {
