@@ -89,8 +89,7 @@ struct PaintRoomState {
 
     // Sampler states (point, linear), made on the first frame.
     int samplers[2] = {-1, -1};
-    bool samplersMade = false;
-    uint32_t samplersGeneration = 0;  // the renderer the samplers were made by
+    uint32_t samplersGeneration = 0;  // the renderer the samplers were made by (0: not made)
 
     // Remembered room, to see a change of room.
     int room = 0;

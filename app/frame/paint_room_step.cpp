@@ -152,8 +152,7 @@ void ChooseCursor() {
 void TextureFiltering() {
     PaintRoomState& s = PaintRoom();
     if (!comms::cRender::GetRenderer()) return;
-    if (!s.samplersMade || s.samplersGeneration != comms::cRender::RendererGeneration()) {
-        s.samplersMade = true;
+    if (s.samplersGeneration != comms::cRender::RendererGeneration()) {
         s.samplersGeneration = comms::cRender::RendererGeneration();
         s.samplers[kSamplerPoint] = comms::cRender::CreateSamplerState(comms::FilterNearest, comms::WrapClamp,
                                                                       comms::WrapClamp, comms::WrapClamp);

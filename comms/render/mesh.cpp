@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -58,6 +59,30 @@ BaseMesh::~BaseMesh() {
     }
     if (!vertexBufferShared && vertexBuffer != -1) cRender::DeleteVertexBuffer(vertexBuffer);
     vertexBuffer = indexBuffer16 = indexBuffer32 = -1;
+}
+
+void BaseMesh::SwapContents(BaseMesh& o) {
+    using std::swap;
+    swap(primitiveType, o.primitiveType);
+    swap(vertexBufferShared, o.vertexBufferShared);
+    swap(indexBuffersShared, o.indexBuffersShared);
+    swap(stride, o.stride);
+    swap(vertexBuffer, o.vertexBuffer);
+    swap(indexBuffer16, o.indexBuffer16);
+    swap(indexBuffer32, o.indexBuffer32);
+    swap(vertexFormat, o.vertexFormat);
+    swap(vertexCapacity, o.vertexCapacity);
+    swap(indexCapacity, o.indexCapacity);
+    swap(indexCount, o.indexCount);
+    swap(vertexCount, o.vertexCount);
+    swap(primitiveCount, o.primitiveCount);
+    swap(vertexData, o.vertexData);
+    swap(indexData16, o.indexData16);
+    swap(indexData32, o.indexData32);
+    swap(shader, o.shader);
+    swap(textures, o.textures);
+    swap(samplerIndices, o.samplerIndices);
+    swap(samplerStates, o.samplerStates);
 }
 
 void BaseMesh::Create(int vertexCapacityIn, int indexCapacityIn, int format) {

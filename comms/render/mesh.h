@@ -41,6 +41,10 @@ public:
     // one, never the shader).
     virtual ~BaseMesh();
 
+    // Exchanges everything the two meshes hold: arrays, buffers, format,
+    // counts, shader, textures and samplers.
+    void SwapContents(BaseMesh& other);
+
     // For a mesh that holds no arrays and no buffers yet: vertex memory of the
     // capacity, filled with 0xCD; the index arrays come on first use.
     void Create(int vertexCapacityIn, int indexCapacityIn, int format);

@@ -372,6 +372,8 @@ public:
     // pre-edit vertices and indices in its snapshots. Returns the copy (the
     // existing one when there is one), null for a missing cell.
     VoxelCell* BackupCell(int32_t x, int32_t y, int32_t z);
+    // Some cell was kept so since the last commit: the volume has changed.
+    bool HasBackedUpCells() const { return backedUpCount > 0 || backedUpCells.Count() > 0; }
     // Puts an empty cell in place of the cell, the old cell becoming its
     // backup; returns the old cell (or the existing backup copy), null when
     // absent.

@@ -229,31 +229,17 @@ void Renew(HandleMeshEntry& e) {
     comms::BaseMesh& to = *e.Render;
     // The old buffers went with their renderer: nothing is released.
     to.vertexBuffer = to.indexBuffer16 = to.indexBuffer32 = -1;
-    std::swap(to.primitiveType, fresh->primitiveType);
-    std::swap(to.vertexBufferShared, fresh->vertexBufferShared);
-    std::swap(to.indexBuffersShared, fresh->indexBuffersShared);
-    std::swap(to.stride, fresh->stride);
-    std::swap(to.vertexBuffer, fresh->vertexBuffer);
-    std::swap(to.indexBuffer16, fresh->indexBuffer16);
-    std::swap(to.indexBuffer32, fresh->indexBuffer32);
-    std::swap(to.vertexFormat, fresh->vertexFormat);
-    std::swap(to.vertexCapacity, fresh->vertexCapacity);
-    std::swap(to.indexCapacity, fresh->indexCapacity);
-    std::swap(to.indexCount, fresh->indexCount);
-    std::swap(to.vertexCount, fresh->vertexCount);
-    std::swap(to.primitiveCount, fresh->primitiveCount);
-    std::swap(to.vertexData, fresh->vertexData);
-    std::swap(to.indexData16, fresh->indexData16);
-    std::swap(to.indexData32, fresh->indexData32);
-    std::swap(to.shader, fresh->shader);
-    std::swap(to.textures, fresh->textures);
-    std::swap(to.samplerIndices, fresh->samplerIndices);
-    std::swap(to.samplerStates, fresh->samplerStates);
+    to.SwapContents(*fresh);
     delete fresh;
 }
 
-// Every handle mesh for the renderer of now.
+// Every handle mesh for the renderer of now (the cache is walked once per
+// renderer, not at every draw).
 void RenewHandleMeshes() {
+    static uint32_t renewed = 0;
+    const uint32_t now = comms::cRender::RendererGeneration();
+    if (renewed == now) return;
+    renewed = now;
     for (HandleMeshEntry* e : MeshCache()) Renew(*e);
 }
 

@@ -63,7 +63,7 @@ bool AnyVisibleBackup() {
     InstanceList visible;
     VoxLayerTree.CollectInstances(visible, true, true);
     for (const VolumeInstance& e : visible)
-        if (e.volume && (e.volume->backedUpCount > 0 || e.volume->backedUpCells.Count() > 0)) return true;
+        if (e.volume && e.volume->HasBackedUpCells()) return true;
     return false;
 }
 

@@ -220,7 +220,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
         // waits to be placed again.
         const int began = CurrentVoxMode;
         int cut = -1;
-        if (mesh && (volume.backedUpCount > 0 || volume.backedUpCells.Count() > 0)) {
+        if (mesh && volume.HasBackedUpCells()) {
             cut = scene::UndoStore().cursor;
             WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         }

@@ -165,7 +165,7 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
             // holds nothing and would take a Ctrl+Z of its own).
             bool changed = false;
             for (int i = 0; i < VolumeList.Count(); ++i)
-                if (const VolumeObject* v = VolumeList[i]) changed |= v->backedUpCount > 0 || v->backedUpCells.Count() > 0;
+                if (const VolumeObject* v = VolumeList[i]) changed |= v->HasBackedUpCells();
             if (changed && WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr) && !RunBrushAlongCurve)
                 NoteCurvesMergedByStep(scene::UndoStore().cursor - 1);
         }
@@ -366,7 +366,7 @@ bool VoxelSculptTool::OnLeftButtonUp() {
             v.RefreshSurface();
             // A write-back that moved samples has written its own step; what
             // is backed up still goes into one step here.
-            written |= v.backedUpCount > 0 || v.backedUpCells.Count() > 0;
+            written |= v.HasBackedUpCells();
         });
         if (written) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         MoveState.surfaceRefreshSuspended = false;
