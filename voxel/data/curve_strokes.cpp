@@ -135,7 +135,12 @@ int PickMergeObjectAt(float x, float y) {
             normal = cVec3::Cross(p1 - p0, p2 - p0);
         }
     }
-    if (best == 3.4028235e38f) return 2;
+    if (best == 3.4028235e38f) {
+        // Nothing under the pointer: the point last picked on the mesh is
+        // no cursor point any more, so its ring is not drawn there.
+        VoxelCursor.onSurface = false;
+        return 2;
+    }
     normal.Normalize();
     if (normal.Dot(d) < 0) normal = -normal;  // into the mesh, as the surface pick gives it
     VoxelCursor.point = point;

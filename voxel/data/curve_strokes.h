@@ -13,7 +13,8 @@ extern float CurveStrokePressure;
 
 // Mode 40 with a placed merge object shown: the point under the window
 // point on that mesh becomes the cursor point (1); 2 when nothing of it is
-// under the point; 0 in every other case, where the volumes are picked.
+// under the point, which leaves no cursor point; 0 in every other case,
+// where the volumes are picked.
 int PickMergeObjectAt(float x, float y);
 
 // The curve stroke step after the surface pick; 0 when nothing was done.

@@ -1215,6 +1215,17 @@ TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
 
+// The cloth after a click of Pick in the sphere's middle: its sheet waits at
+// that pen point, so the pointer over the middle for Enter lies on the sheet
+// and the pen's ring shows there. Once the pointer has left, the ring goes:
+// Ctrl+Z gives the picture before Enter and Ctrl+Y the one after, exactly.
+// Enter merges the flat sheet as a skin where the box handle holds it,
+// inside the sphere: one step that shows nothing.
+TEST_F(ToolRun, TheClothsRingGoesWithThePointerFromItsSheet) {
+    ActOnTheStartSphere({Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
+                         Row{"SCULP_CLOTH", Action::Enter, Expect::Subtle}});
+}
+
 // The text tool's points placed one click at a time over the sphere, then
 // Enter: every click is a step of its own and the merge of the text along
 // them one more, so each Ctrl+Z takes back one of them (the merge first, then

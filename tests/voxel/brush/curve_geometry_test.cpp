@@ -362,6 +362,9 @@ TEST_F(CurveView, TheClothModePicksThePlacedMesh) {
     EXPECT_NEAR(VoxelCursor.normal.z, -1, 1e-5f);  // into the mesh, away from the camera
     Pointer(cVec3(20, 0, 0), at);
     EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 2);  // beside the mesh
+    // The point picked on the mesh before is no cursor point any more: its
+    // ring would stay where the pointer has left.
+    EXPECT_FALSE(VoxelCursor.onSurface);
     CurrentVoxMode = 34;
     EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 0);
     MergeObject.mesh = nullptr;
