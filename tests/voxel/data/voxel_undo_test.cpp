@@ -391,5 +391,45 @@ TEST_F(VoxelUndoApply, RedoGivesBackTheModeTheActionLeft) {
     CurrentVoxMode = 0;
 }
 
+// The cut that leaves its piece waiting in the merge mode, then two steps
+// taken in that mode (the handle moved, the piece merged), all three undone:
+// each redo gives back the mode its step left, the cut's as the cut set it.
+// A step taken in the cut's place forgets what the cut noted.
+TEST_F(VoxelUndoApply, AnActionsModeHoldsThroughTheStepsTakenAfterIt) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    v->GetCell(0, 0, 0, true)->uniform = 0x9000;
+    CurrentVoxMode = 28;
+    v->GetCell(0, 0, 0, false, true)->uniform = 5;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    CurrentVoxMode = 31;
+    NoteModeLeftByStep(scene::UndoStore().cursor - 1, 28, true);
+    for (uint16_t value : {6, 7}) {
+        v->GetCell(0, 0, 0, false, true)->uniform = value;
+        ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    }
+    for (int k = 0; k < 3; ++k) scene::UndoStep();
+    EXPECT_EQ(CurrentVoxMode, 28);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 0x9000);
+    const uint16_t redone[] = {5, 6, 7};
+    for (uint16_t value : redone) {
+        scene::RedoStep();
+        EXPECT_EQ(CurrentVoxMode, 31) << "redone up to " << value;
+        EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, value);
+    }
+
+    // Back before the cut, a stroke in its mode takes its place.
+    for (int k = 0; k < 3; ++k) scene::UndoStep();
+    ASSERT_EQ(CurrentVoxMode, 28);
+    v->GetCell(0, 0, 0, false, true)->uniform = 8;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    scene::UndoStep();
+    scene::RedoStep();
+    EXPECT_EQ(CurrentVoxMode, 28);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 8);
+    CurrentVoxMode = 0;
+}
+
 }  // namespace
 }  // namespace voxel
