@@ -1416,6 +1416,9 @@ TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep)
         Dump(redone[k], "cut-moved-merged", ("redone" + std::to_string(k)).c_str());
     }
     EXPECT_EQ(toolDone[0], "SCULPT_CUTNCLONE");
+    bool scaleAsked = false;
+    for (const std::string& asked : answers.asked) scaleAsked |= asked.rfind("KEEP_SCALE_QUESTION|", 0) == 0;
+    EXPECT_TRUE(scaleAsked) << "Enter merged without asking whether to keep the scale";
     const char* const what[kSteps] = {"the loop", "the handle's drag", "Enter"};
     for (int k = 1; k <= kSteps; ++k) {
         EXPECT_EQ(steps[k], steps[k - 1] + 1) << what[k - 1];
