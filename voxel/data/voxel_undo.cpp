@@ -31,38 +31,47 @@ VoxelGizmoState VoxelGizmo;
 VoxelTransformState VoxelTransforms;
 
 namespace {
-// The undo file number of the step whose action left the mode, the mode it
-// began in, the mode it left and whether it set that mode directly.
+// The undo file number of a step whose action left the mode, the mode it
+// began in, the mode it left and whether it set that mode directly. Each
+// such step keeps its note while later steps are taken above it (the cut
+// piece placed and merged, then all of it taken back and redone).
 struct ModeLeftNote {
     int number = -1, began = 0, left = 0;
     bool directly = false;
-} ModeLeft;
+};
+std::vector<ModeLeftNote> ModeLeftNotes;
 // One-shot: the mode the next step records instead of the current one.
 int ModeOfNextStep = -1;
 // The steps that merged their curves (NoteCurvesMergedByStep).
 std::vector<int> CurveMerges;
 
-// The noted step is being redone: it lies just below the cursor.
-bool RedoingNotedStep() {
+// The note of the step being undone (it lies at the cursor) or redone (just
+// below it); null when it has none.
+const ModeLeftNote* NoteOfStepApplied(bool redo) {
     const scene::UndoStoreState& store = scene::UndoStore();
-    return ModeLeft.number >= 0 && store.redoing && store.cursor - 1 == ModeLeft.number;
+    if (redo ? !store.redoing : !store.undoing) return nullptr;
+    const int number = redo ? store.cursor - 1 : store.cursor;
+    for (const ModeLeftNote& note : ModeLeftNotes)
+        if (note.number == number) return &note;
+    return nullptr;
 }
 }  // namespace
 
 void NoteModeLeftByStep(int number, int began, bool directly) {
-    ModeLeft = {number, began, CurrentVoxMode, directly};
+    std::erase_if(ModeLeftNotes, [number](const ModeLeftNote& note) { return note.number >= number; });
+    ModeLeftNotes.push_back({number, began, CurrentVoxMode, directly});
 }
 
 int ModeOfOppositeStep() {
-    const scene::UndoStoreState& store = scene::UndoStore();
-    if (ModeLeft.number < 0) return -1;
-    // Undone: the step lies at the cursor; redone: just below it.
-    if (store.undoing && store.cursor == ModeLeft.number) return ModeLeft.left;
-    if (RedoingNotedStep()) return ModeLeft.began;
+    if (const ModeLeftNote* undone = NoteOfStepApplied(false)) return undone->left;
+    if (const ModeLeftNote* redone = NoteOfStepApplied(true)) return redone->began;
     return -1;
 }
 
-bool RedoSetsModeDirectly() { return ModeLeft.directly && RedoingNotedStep(); }
+bool RedoSetsModeDirectly() {
+    const ModeLeftNote* redone = NoteOfStepApplied(true);
+    return redone && redone->directly;
+}
 
 void NoteCurvesMergedByStep(int number) { CurveMerges.push_back(number); }
 
@@ -345,8 +354,8 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
     WaitForSurfaceJob();
     const scene::UndoStoreState& store = scene::UndoStore();
     if (!store.undoing && !store.redoing) {
-        ModeLeft = {};
         // The new step takes the place of the steps from the cursor on.
+        std::erase_if(ModeLeftNotes, [&](const ModeLeftNote& note) { return note.number >= store.cursor; });
         std::erase_if(CurveMerges, [&](int n) { return n >= store.cursor; });
     }
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {

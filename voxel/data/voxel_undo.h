@@ -35,8 +35,9 @@ extern bool VoxelUndoFlagsOnly;
 // number and the mode it began in, once the mode it leaves is chosen:
 // undoing that step writes the step that redoes it with the mode the action
 // left, and redoing it the step that undoes it with the mode it began in, so
-// that undo and redo give the pictures before and after it. Any other step
-// written forgets the note. Directly: the action set the mode itself, without
+// that undo and redo give the pictures before and after it. The note holds
+// while later steps are taken above it and goes once a new step takes its
+// place. Directly: the action set the mode itself, without
 // the switch's side effects (panels shown, presets, the stroke kind), and its
 // redo sets it the same way.
 void NoteModeLeftByStep(int number, int began, bool directly = false);

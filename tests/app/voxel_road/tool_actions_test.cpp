@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
@@ -38,6 +39,8 @@
 #include "voxel/settings/extension.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/primitives/handle_kinds.h"
+#include "voxel/primitives/placers.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {
@@ -396,6 +399,23 @@ void TakeAndFindTheSphere(Shot& shot, float& cx, float& cy, int& radius) {
     radius = int(r);
 }
 
+// The window with its panels, taken once the interface has drawn, with the
+// pointer resting on the status line, where no hint comes up; then the
+// pointer goes back to `away`.
+void ShotWithPanels(Script& s, road::ShotAfterInterface* late, Shot& shot, const int* away) {
+    s.Do([] {
+        const float* w = app::Frame().workViewport;
+        Post(win32::WM_MOUSEMOVE, 0, int(w[0] + w[2] / 2), int(w[1] + w[3]) + 8);
+    });
+    s.Wait(3);
+    s.Until([] { return ui::Input().Hint.size() <= 1; });
+    s.Do([late, &shot] { late->then = [&shot] { shot.Take(); }; });
+    s.Until([late] { return !late->then; });
+    s.Do([away] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    s.Wait(3);
+    s.Until(HintSettled);
+}
+
 void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -412,19 +432,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
     bool panels = false;
     for (const Row& r : rows) panels |= r.wholeWindow;
     road::ShotAfterInterface* late = panels ? new road::ShotAfterInterface : nullptr;
-    auto withPanels = [&](Script& s, Shot& shot) {
-        s.Do([] {
-            const float* w = app::Frame().workViewport;
-            Post(win32::WM_MOUSEMOVE, 0, int(w[0] + w[2] / 2), int(w[1] + w[3]) + 8);
-        });
-        s.Wait(3);
-        s.Until([] { return ui::Input().Hint.size() <= 1; });
-        s.Do([&late, &shot] { late->then = [&shot] { shot.Take(); }; });
-        s.Until([&late] { return !late->then; });
-        s.Do([&away] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-        s.Wait(3);
-        s.Until(HintSettled);
-    };
+    auto withPanels = [&](Script& s, Shot& shot) { ShotWithPanels(s, late, shot, away); };
 
     auto* script = new Script;
     if (late) script->Do([&late] { comms::AddWidget(late, 4); });
@@ -1317,6 +1325,131 @@ TEST_F(ToolRun, TheTextsPointsAndItsMergeAreOneStepEach) {
         EXPECT_LE(Differing(placed[before], undone[k], cx, cy, radius, 6), kDepthTiePixels) << "Ctrl+Z " << k + 1;
         EXPECT_EQ(stepsRedone[k], steps[after]) << "Ctrl+Y " << k + 1;
         EXPECT_LE(Differing(placed[after], redone[k], cx, cy, radius, 6), kDepthTiePixels) << "Ctrl+Y " << k + 1;
+    }
+}
+
+// The box handle's arrow that points up on the screen, as the view shows it.
+voxel::ArrowPrim* UpwardArrow() {
+    voxel::CubePlacer& box = voxel::GetVoxelTool().CHandler.CP;
+    voxel::ArrowPrim* up = nullptr;
+    float highest = 0;
+    for (auto& pair : box.arrows)
+        for (voxel::ArrowPrim* a : pair) {
+            if (!a || !a->Visible) continue;
+            comms::cVec3 tip = a->Pos, centre = box.Pos;
+            paint::WorldToScreenPoint(tip);
+            paint::WorldToScreenPoint(centre);
+            if (!up || tip.y - centre.y < highest) up = a, highest = tip.y - centre.y;
+        }
+    return up;
+}
+
+// Cut & clone's loop takes the piece up (it waits in the merge mode with its
+// box handle), a drag of the handle's up arrow moves it up, Enter merges it
+// there ("No" to keeping its scale): three steps. Three Ctrl+Z give the
+// window before each back one by one, three Ctrl+Y the window after each,
+// the panels with it (once the redone cut came back without its waiting
+// piece, in the cut's own tool, and the next Ctrl+Y opened the Models
+// panel).
+TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep) {
+    testing_support::ModalAnswers answers({1, 2});  // the language offered at a fresh start, then "No"
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kSteps = 3, kLift = 100, kMoves = 10;
+    int away[2] = {0, 0}, grip[2] = {0, 0};
+    float cx = 0, cy = 0;
+    int radius = 0;
+    bool gripped = false;
+    // The window before the loop and after each step; after each Ctrl+Z and
+    // each Ctrl+Y; the undo cursor with each, and the tool after each Ctrl+Y.
+    Shot done[kSteps + 1], undone[kSteps], redone[kSteps], view;
+    int steps[kSteps + 1] = {}, stepsUndone[kSteps] = {}, stepsRedone[kSteps] = {};
+    std::string toolDone[kSteps + 1], toolUndone[kSteps], toolRedone[kSteps];
+    auto* late = new road::ShotAfterInterface;
+    auto* script = new Script;
+    script->Do([late] { comms::AddWidget(late, 4); });
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(view, cx, cy, radius); });
+    ChooseTool(*script, "SCULPT_CUTNCLONE");
+    auto settled = [&](Shot* shot, int* cursor, std::string* tool) {
+        script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+        script->Wait(10);
+        script->Until(HintSettled);
+        ShotWithPanels(*script, late, *shot, away);
+        script->Do([cursor, tool] {
+            *cursor = scene::UndoStore().cursor;
+            *tool = CurrentToolKey();
+        });
+    };
+    settled(&done[0], &steps[0], &toolDone[0]);
+    LoopAround(*script, cx, cy, radius);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+    settled(&done[1], &steps[1], &toolDone[1]);
+    // The pointer on the up arrow's tip, pressed once the arrow shows it is
+    // under the pointer, then dragged straight up.
+    script->Do([&] {
+        voxel::ArrowPrim* up = UpwardArrow();
+        comms::cVec3 tip = up ? up->Pos : comms::cVec3(0, 0, 0);
+        paint::WorldToScreenPoint(tip);
+        grip[0] = int(std::lround(tip.x)), grip[1] = int(std::lround(tip.y));
+        Post(win32::WM_MOUSEMOVE, 0, grip[0], grip[1]);
+    });
+    script->Until([] { return UpwardArrow() && UpwardArrow()->Hovered; });
+    script->Do([&] {
+        gripped = true;
+        Post(win32::WM_LBUTTONDOWN, 1, grip[0], grip[1]);
+    });
+    for (int step = 1; step <= kMoves; ++step)
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, grip[0], grip[1] - kLift * step / kMoves); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, grip[0], grip[1] - kLift); });
+    settled(&done[2], &steps[2], &toolDone[2]);
+    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    settled(&done[3], &steps[3], &toolDone[3]);
+    for (int k = 0; k < kSteps; ++k) {
+        road::Chord(*script, {kVkControl, 'Z'});
+        settled(&undone[k], &stepsUndone[k], &toolUndone[k]);
+    }
+    for (int k = 0; k < kSteps; ++k) {
+        road::Chord(*script, {kVkControl, 'Y'});
+        settled(&redone[k], &stepsRedone[k], &toolRedone[k]);
+    }
+    script->Do([late] { comms::RemoveWidget(late, true); });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    voxel::CurrentVoxMode = 0;
+    ASSERT_GT(radius, 0);
+    ASSERT_TRUE(gripped) << "the handle's up arrow was not under the pointer";
+    for (int k = 0; k <= kSteps; ++k) Dump(done[k], "cut-moved-merged", ("done" + std::to_string(k)).c_str());
+    for (int k = 0; k < kSteps; ++k) {
+        Dump(undone[k], "cut-moved-merged", ("undone" + std::to_string(k)).c_str());
+        Dump(redone[k], "cut-moved-merged", ("redone" + std::to_string(k)).c_str());
+    }
+    EXPECT_EQ(toolDone[0], "SCULPT_CUTNCLONE");
+    bool scaleAsked = false;
+    for (const std::string& asked : answers.asked) scaleAsked |= asked.rfind("KEEP_SCALE_QUESTION|", 0) == 0;
+    EXPECT_TRUE(scaleAsked) << "Enter merged without asking whether to keep the scale";
+    const char* const what[kSteps] = {"the loop", "the handle's drag", "Enter"};
+    for (int k = 1; k <= kSteps; ++k) {
+        EXPECT_EQ(steps[k], steps[k - 1] + 1) << what[k - 1];
+        EXPECT_EQ(toolDone[k], "SCULP_MERGE") << what[k - 1];
+        EXPECT_GT(DifferingAboveTheStatusLine(done[k - 1], done[k], 6), radius) << what[k - 1] << ": nothing shows";
+    }
+    // Ctrl+Z number k + 1 gives the window before the last step but k,
+    // Ctrl+Y number k + 1 the window after step k + 1.
+    for (int k = 0; k < kSteps; ++k) {
+        const int before = kSteps - 1 - k, after = k + 1;
+        const int undoneDiffer = DifferingAboveTheStatusLine(done[before], undone[k], 6);
+        const int redoneDiffer = DifferingAboveTheStatusLine(done[after], redone[k], 6);
+        std::fprintf(stderr, "cut, moved, merged: Ctrl+Z %d: %d px; Ctrl+Y %d: %d px, tool %s\n", k + 1, undoneDiffer,
+                     k + 1, redoneDiffer, toolRedone[k].c_str());
+        EXPECT_EQ(stepsUndone[k], steps[before]) << "Ctrl+Z " << k + 1;
+        EXPECT_EQ(toolUndone[k], toolDone[before]) << "Ctrl+Z " << k + 1;
+        EXPECT_LE(undoneDiffer, kDepthTiePixels) << "Ctrl+Z " << k + 1;
+        EXPECT_EQ(stepsRedone[k], steps[after]) << "Ctrl+Y " << k + 1;
+        EXPECT_EQ(toolRedone[k], toolDone[after]) << "Ctrl+Y " << k + 1;
+        EXPECT_LE(redoneDiffer, kDepthTiePixels) << "Ctrl+Y " << k + 1 << " differs from the window after " << what[k];
     }
 }
 

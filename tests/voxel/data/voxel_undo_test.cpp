@@ -241,6 +241,21 @@ protected:
         int32_t indices;
         bool operator==(const State&) const = default;
     };
+    // A volume whose cell (0, 0, 0) a step taken in the mode `began` changed
+    // from 0x9000 to 5, the step noted as leaving the tool in the mode
+    // `left`; null when the step was not written.
+    static VolumeObject* VolumeChangedByAStepLeavingTheMode(int began, int left, bool directly) {
+        VolumeObject* v = NewVolume();
+        AddBranch(&VoxLayerTree, v);
+        CurrentVolume = CurrentVolumeAlt = v;
+        v->GetCell(0, 0, 0, true)->uniform = 0x9000;
+        CurrentVoxMode = began;
+        v->GetCell(0, 0, 0, false, true)->uniform = 5;
+        if (!WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr)) return nullptr;
+        CurrentVoxMode = left;
+        NoteModeLeftByStep(scene::UndoStore().cursor - 1, began, directly);
+        return v;
+    }
     static State Read(VolumeObject* v) {
         const VoxelCell* c = v->FindCell(1, 2, 3);
         const CellMesh* m = c->mesh;
@@ -357,15 +372,8 @@ TEST_F(VoxelUndoApply, FlagOnlyStepsAndTheTransposeMode) {
 // transform mode is current) is redone into that mode; a stroke after which
 // the user chose another tool is redone in its own mode, and undone into it.
 TEST_F(VoxelUndoApply, RedoGivesBackTheModeTheActionLeft) {
-    VolumeObject* v = NewVolume();
-    AddBranch(&VoxLayerTree, v);
-    CurrentVolume = CurrentVolumeAlt = v;
-    v->GetCell(0, 0, 0, true)->uniform = 0x9000;
-    CurrentVoxMode = 24;
-    v->GetCell(0, 0, 0, false, true)->uniform = 5;
-    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
-    CurrentVoxMode = 21;
-    NoteModeLeftByStep(scene::UndoStore().cursor - 1, 24);
+    VolumeObject* v = VolumeChangedByAStepLeavingTheMode(24, 21, false);
+    ASSERT_NE(v, nullptr);
     scene::UndoStep();
     EXPECT_EQ(CurrentVoxMode, 24);
     EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 0x9000);
@@ -389,6 +397,40 @@ TEST_F(VoxelUndoApply, RedoGivesBackTheModeTheActionLeft) {
     EXPECT_EQ(CurrentVoxMode, 24);
     EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 6);
     CurrentVoxMode = 0;
+}
+
+// The cut that leaves its piece waiting in the merge mode, then two steps
+// taken in that mode (the handle moved, the piece merged), all three undone:
+// each redo gives back the mode its step left, the cut's as the cut set it.
+// A step taken in the cut's place forgets what the cut noted.
+TEST_F(VoxelUndoApply, AnActionsModeHoldsThroughTheStepsTakenAfterIt) {
+    VolumeObject* v = VolumeChangedByAStepLeavingTheMode(28, 31, true);
+    ASSERT_NE(v, nullptr);
+    for (uint16_t value : {6, 7}) {
+        v->GetCell(0, 0, 0, false, true)->uniform = value;
+        ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    }
+    for (int k = 0; k < 3; ++k) scene::UndoStep();
+    EXPECT_EQ(CurrentVoxMode, 28);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 0x9000);
+    const uint16_t redone[] = {5, 6, 7};
+    for (uint16_t value : redone) {
+        scene::RedoStep();
+        EXPECT_EQ(CurrentVoxMode, 31) << "redone up to " << value;
+        EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, value);
+    }
+
+    // Back before the cut, a stroke in its mode takes its place.
+    for (int k = 0; k < 3; ++k) scene::UndoStep();
+    ASSERT_EQ(CurrentVoxMode, 28);
+    v->GetCell(0, 0, 0, false, true)->uniform = 8;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    scene::UndoStep();
+    scene::RedoStep();
+    EXPECT_EQ(CurrentVoxMode, 28);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 8);
+    // The tool back in its first mode, with that mode's pen settings.
+    GetVoxelTool().SelectMode(0, false);
 }
 
 }  // namespace
