@@ -1,6 +1,7 @@
 #include "voxel/data/voxel_undo.h"
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "ClassEngine/binstream.h"
@@ -41,6 +42,11 @@ struct ModeLeftNote {
 int ModeOfNextStep = -1;
 // The steps that merged their curves (NoteCurvesMergedByStep).
 std::vector<int> CurveMerges;
+// The steps made outside every tool (StepsOfNoTool), each with the mode
+// current when it was last undone (-1 before its first undo).
+std::map<int, int> NoToolSteps;
+// The cells such a command changed wait for the frame to write their step.
+bool NoToolStepPending = false;
 
 // The noted step is being redone: it lies just below the cursor.
 bool RedoingNotedStep() {
@@ -75,6 +81,29 @@ bool RedoingCurveMergeStep() {
 }
 
 void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
+
+StepsOfNoTool::StepsOfNoTool() : from_(scene::UndoStore().cursor) {}
+
+StepsOfNoTool::~StepsOfNoTool() {
+    for (int n = from_; n < scene::UndoStore().cursor; ++n) NoToolSteps[n] = -1;
+    for (int i = 0; i < VolumeList.Count() && !NoToolStepPending; ++i)
+        NoToolStepPending = VolumeList[i] && VolumeList[i]->HasBackedUpCells();
+}
+
+void NoteModeAtUndo() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.undoing) return;
+    // Undone: the step lies at the cursor.
+    if (auto it = NoToolSteps.find(store.cursor); it != NoToolSteps.end()) it->second = CurrentVoxMode;
+}
+
+int ModeAtUndoOfRedoneStep() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.redoing) return -1;
+    // Redone: the step lies just below the cursor.
+    const auto it = NoToolSteps.find(store.cursor - 1);
+    return it == NoToolSteps.end() ? -1 : it->second;
+}
 
 namespace {
 
@@ -348,6 +377,9 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
         ModeLeft = {};
         // The new step takes the place of the steps from the cursor on.
         std::erase_if(CurveMerges, [&](int n) { return n >= store.cursor; });
+        std::erase_if(NoToolSteps, [&](const auto& step) { return step.first >= store.cursor; });
+        if (NoToolStepPending) NoToolSteps[store.cursor] = -1;
+        NoToolStepPending = false;
     }
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
         VoxelStrokePending = false;
