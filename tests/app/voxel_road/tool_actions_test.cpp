@@ -1468,14 +1468,16 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
 
 // Tools whose action recorded nothing: Ctrl+Z takes back the start sphere,
 // Ctrl+Y gives back the whole window as it was after the action, the tool
-// with its gizmo and panel as well as the sphere.
-INSTANTIATE_TEST_SUITE_P(
-    StartSphereTakenBack, VoxelToolActions,
-    ::testing::Values(
-        Row{.key = "SCULPT_TRANSFORM", .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true},
-        Row{.key = "SCULP_INST", .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true},
-        Row{.key = "SCULP_MERGE", .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true},
-        Row{.key = "SCULP_SKETCH", .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true}),
-    RowName);
+// with its gizmo and panel as well as the sphere. Their action is Enter, with
+// nothing to apply.
+Row EnterThenTheSphereTakenBack(const char* key) {
+    return Row{.key = key, .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true};
+}
+INSTANTIATE_TEST_SUITE_P(StartSphereTakenBack, VoxelToolActions,
+                         ::testing::Values(EnterThenTheSphereTakenBack("SCULPT_TRANSFORM"),
+                                           EnterThenTheSphereTakenBack("SCULP_INST"),
+                                           EnterThenTheSphereTakenBack("SCULP_MERGE"),
+                                           EnterThenTheSphereTakenBack("SCULP_SKETCH")),
+                         RowName);
 
 }  // namespace
