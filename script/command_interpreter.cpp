@@ -18,6 +18,7 @@
 #include "retopo/mesh/tool_modes.h"
 #include "scene/model/paint_scene.h"
 #include "voxel/core/volume.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/spatial.h"
 
@@ -127,6 +128,8 @@ bool KeywordsAt(const char*& cursor) {
     if (TakePrefix(cursor, "uv:")) paint::ActivateToolByName("uv_mapper_tool");
     if (TakePrefix(cursor, "recentqx:")) OpenRecentScene();
     if (TakePrefix(cursor, "vox:")) {
+        // The new sculpture's steps are no tool's.
+        const voxel::StepsOfNoTool started;
         StartNewVoxelVolume();
         if (TakePrefix(cursor, "surf:")) CurrentVolumeToSurface();
         if (TakePrefix(cursor, "sphere:")) SphereAt(0, 0, 0, comms::ParseFloat(TakeArgument(cursor).c_str()), false);

@@ -37,6 +37,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/tool/voxel_tool.h"
@@ -348,6 +349,8 @@ namespace {
 // The voxel cells: a new empty volume in the voxel tool, then what the cell
 // starts with. The start menu's "vox:" commands take the same steps.
 void OpenVoxelSample(int code) {
+    // The new sculpture's steps are no tool's.
+    const voxel::StepsOfNoTool started;
     script::StartNewVoxelVolume();
     switch (code) {
         case 200: script::MergeFile(""); break;  // mode 31 and the tool's mesh dialog

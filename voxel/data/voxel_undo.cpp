@@ -1,6 +1,7 @@
 #include "voxel/data/voxel_undo.h"
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "ClassEngine/binstream.h"
@@ -44,6 +45,11 @@ std::vector<ModeLeftNote> ModeLeftNotes;
 int ModeOfNextStep = -1;
 // The steps that merged their curves (NoteCurvesMergedByStep).
 std::vector<int> CurveMerges;
+// The steps made outside every tool (StepsOfNoTool), each with the mode
+// current when it was last undone (-1 before its first undo).
+std::map<int, int> NoToolSteps;
+// The cells such a command changed wait for the frame to write their step.
+bool NoToolStepPending = false;
 
 // The note of the step being undone (it lies at the cursor) or redone (just
 // below it); null when it has none.
@@ -84,6 +90,29 @@ bool RedoingCurveMergeStep() {
 }
 
 void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
+
+StepsOfNoTool::StepsOfNoTool() : from_(scene::UndoStore().cursor) {}
+
+StepsOfNoTool::~StepsOfNoTool() {
+    for (int n = from_; n < scene::UndoStore().cursor; ++n) NoToolSteps[n] = -1;
+    for (int i = 0; i < VolumeList.Count() && !NoToolStepPending; ++i)
+        NoToolStepPending = VolumeList[i] && VolumeList[i]->HasBackedUpCells();
+}
+
+void NoteModeAtUndo() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.undoing) return;
+    // Undone: the step lies at the cursor.
+    if (auto it = NoToolSteps.find(store.cursor); it != NoToolSteps.end()) it->second = CurrentVoxMode;
+}
+
+int ModeAtUndoOfRedoneStep() {
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.redoing) return -1;
+    // Redone: the step lies just below the cursor.
+    const auto it = NoToolSteps.find(store.cursor - 1);
+    return it == NoToolSteps.end() ? -1 : it->second;
+}
 
 namespace {
 
@@ -357,6 +386,9 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
         // The new step takes the place of the steps from the cursor on.
         std::erase_if(ModeLeftNotes, [&](const ModeLeftNote& note) { return note.number >= store.cursor; });
         std::erase_if(CurveMerges, [&](int n) { return n >= store.cursor; });
+        std::erase_if(NoToolSteps, [&](const auto& step) { return step.first >= store.cursor; });
+        if (NoToolStepPending) NoToolSteps[store.cursor] = -1;
+        NoToolStepPending = false;
     }
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
         VoxelStrokePending = false;

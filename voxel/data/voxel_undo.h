@@ -57,6 +57,29 @@ bool RedoingCurveMergeStep();
 // One-shot: the mode the next step records in place of the current one (-1:
 // the current one).
 void RecordModeInNextStep(int mode);
+// Around a command that makes steps outside every tool (a new sculpture from
+// the start menu): its steps, and the one the frame then writes for the
+// cells it changed, are no tool's. Such a step records whatever mode was
+// current, which its undo chooses like any step's; no tool made it, so its
+// redo gives back the tool that was current when it was undone (with its
+// gizmo and panel), and Ctrl+Z then Ctrl+Y leave the window as it was. A
+// step written later in its place or below it forgets the note.
+class StepsOfNoTool {
+public:
+    StepsOfNoTool();
+    ~StepsOfNoTool();
+    StepsOfNoTool(const StepsOfNoTool&) = delete;
+    StepsOfNoTool& operator=(const StepsOfNoTool&) = delete;
+
+private:
+    int from_;
+};
+// While a step of no tool is undone: keeps the mode current as its undo
+// began.
+void NoteModeAtUndo();
+// While a step of no tool is redone: the mode current when it was undone;
+// else -1.
+int ModeAtUndoOfRedoneStep();
 // A stroke was drawn since the last step: the writer lets the current
 // extension finish it first.
 extern bool VoxelStrokePending;

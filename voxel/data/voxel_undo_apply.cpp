@@ -385,6 +385,8 @@ public:
             ~Flag() { VoxelUndoApplying = keep; }
         } applying;
         if (!CurrentVolumeAlt) return;
+        NoteModeAtUndo();
+        const int modeAtUndo = ModeAtUndoOfRedoneStep();
         const int oppositeMode = ModeOfOppositeStep();
         const bool modeDirectly = RedoSetsModeDirectly();
         StepReader r(in);
@@ -504,6 +506,10 @@ public:
         }
         PruneVolumeList();
         ++VoxelChangeCounter;
+        // A step of no tool, redone, gives back the tool its undo found
+        // current, now that the volumes it shows are back and the step that
+        // undoes it again is written as before.
+        if (modeAtUndo >= 0 && modeAtUndo != CurrentVoxMode) tool.SelectMode(modeAtUndo, false);
     }
 };
 

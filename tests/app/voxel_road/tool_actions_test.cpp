@@ -128,6 +128,10 @@ struct Row {
     // Ctrl+Z and Ctrl+Y give back the whole window as before and after the
     // action, the panels as well as the view.
     bool wholeWindow = false;
+    // The action recorded nothing and Ctrl+Z and Ctrl+Y are pressed all the
+    // same: Ctrl+Z takes back the step before, the start sphere itself (the
+    // view goes empty), and Ctrl+Y gives it back with the tool still current.
+    bool sphereTakenBack = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -158,7 +162,7 @@ struct Seen {
     int layersBefore = -1, layersAfter = -1, layersUndone = -1;
     bool columnShown = false;  // the tool's entry in the tool column after the action
     std::string buttonText;    // Action::Button: the label the panel's button shows
-    std::string toolAfter, toolUndone;
+    std::string toolAfter, toolUndone, toolRedone;
     // How far the rows of the tool's parameters panel reached below its
     // frame as the tool was chosen and after Ctrl+Z.
     int rowsOutBefore = 0, rowsOutUndone = 0;
@@ -202,13 +206,13 @@ std::string MessageLine() {
     return static_cast<ui::FrameWidget*>(box)->Text;
 }
 
-// Ctrl with the key, pressed only when the row's action recorded a step: a
-// tool that recorded nothing leaves nothing to take back or bring back (Ctrl+Z
-// would take back the step before it, the start sphere).
-void ChordIfRecorded(Script& script, const Seen& seen, int key) {
+// Ctrl with the key, pressed only when the row's action recorded a step (or
+// always): a tool that recorded nothing leaves nothing to take back or bring
+// back (Ctrl+Z would take back the step before it, the start sphere).
+void ChordIfRecorded(Script& script, const Seen& seen, int key, bool always = false) {
     const Seen* s = &seen;
-    script.Do([s, key] {
-        if (s->stepsAfter == s->stepsBefore) return;
+    script.Do([s, key, always] {
+        if (!always && s->stepsAfter == s->stepsBefore) return;
         Key(win32::WM_KEYDOWN, kVkControl);
         Key(win32::WM_KEYDOWN, key);
     });
@@ -216,6 +220,12 @@ void ChordIfRecorded(Script& script, const Seen& seen, int key) {
         Key(win32::WM_KEYUP, key);
         Key(win32::WM_KEYUP, kVkControl);
     });
+}
+
+// Until the undo store's cursor has left where it stood (or Ctrl+Z or Ctrl+Y
+// has found nothing to do for a good while).
+void WaitForTheCursorToLeave(Script& script, const int& stood) {
+    script.Until([&stood, frames = 0]() mutable { return scene::UndoStore().cursor != stood || ++frames > 300; });
 }
 
 // A grid line through the surface may win its depth test at a pixel or two
@@ -543,8 +553,9 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 *script, [item] { return Shown(item); }, [] { return true; }, [] { return true; });
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
         } else {
-            ChordIfRecorded(*script, seen[i], 'Z');
+            ChordIfRecorded(*script, seen[i], 'Z', row.sphereTakenBack);
         }
+        if (row.sphereTakenBack) WaitForTheCursorToLeave(*script, seen[i].stepsAfter);
         script->Wait(10);
         script->Until(HintSettled);
         script->Do([&, i] {
@@ -574,13 +585,15 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 road::Chord(*script, {kVkControl, 'Z'});
                 script->Wait(6);
             }
-        ChordIfRecorded(*script, seen[i], 'Y');
+        ChordIfRecorded(*script, seen[i], 'Y', row.sphereTakenBack);
+        if (row.sphereTakenBack) WaitForTheCursorToLeave(*script, seen[i].stepsUndone);
         script->Wait(10);
         script->Until(HintSettled);
         script->Do([&, i] {
             redone.Take();
             Dump(redone, rows[i].key, "3redone");
             seen[i].stepsRedone = scene::UndoStore().cursor;
+            seen[i].toolRedone = CurrentToolKey();
             seen[i].redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
         });
         if (row.wholeWindow) {
@@ -706,15 +719,22 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (r.expect == Expect::Subtle || r.expect == Expect::Layer || r.expect == Expect::Nothing)
             EXPECT_EQ(s.far, 0) << r.key;
         EXPECT_EQ(s.layersUndone, s.layersBefore) << r.key;
-        if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore) << r.key;
-        EXPECT_LE(s.undoneDiffer, r.undoneSlack) << r.key;
+        if (!r.menuBack) EXPECT_EQ(s.stepsUndone, s.stepsBefore - (r.sphereTakenBack ? 1 : 0)) << r.key;
+        if (r.sphereTakenBack) {
+            // The sphere went with Ctrl+Z, and came back with its tool.
+            EXPECT_GT(s.undoneDiffer, radius * radius) << r.key << ": Ctrl+Z left the start sphere";
+            EXPECT_EQ(s.toolRedone, r.key) << r.key << ": the tool after Ctrl+Y";
+        } else {
+            EXPECT_LE(s.undoneDiffer, r.undoneSlack) << r.key;
+        }
         // Redone: the picture after the action, as exactly as the undone one
         // gives the picture before.
         EXPECT_EQ(s.stepsRedone, s.stepsAfter) << r.key;
         EXPECT_LE(s.redoneDiffer, r.redoneSlack + kDepthTiePixels)
             << r.key << ": the redone picture differs from the one after the action";
         if (r.wholeWindow) {
-            EXPECT_LE(s.undonePanels, r.undoneSlack) << r.key << ": the window undone differs from the one before";
+            if (!r.sphereTakenBack)
+                EXPECT_LE(s.undonePanels, r.undoneSlack) << r.key << ": the window undone differs from the one before";
             EXPECT_LE(s.redonePanels, r.redoneSlack + kDepthTiePixels)
                 << r.key << ": the window redone differs from the one after the action";
         }
@@ -1588,6 +1608,20 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULP_FREESP", Action::Drag, Expect::Shows},
                                            Row{"SCULP_TUBE", Action::Drag, Expect::Shows},
                                            Row{"SCULP_MUSCLE", Action::Drag, Expect::Shows}),
+                         RowName);
+
+// Tools whose action recorded nothing: Ctrl+Z takes back the start sphere,
+// Ctrl+Y gives back the whole window as it was after the action, the tool
+// with its gizmo and panel as well as the sphere. Their action is Enter, with
+// nothing to apply.
+Row EnterThenTheSphereTakenBack(const char* key) {
+    return Row{.key = key, .action = Action::Enter, .expect = Expect::Nothing, .wholeWindow = true, .sphereTakenBack = true};
+}
+INSTANTIATE_TEST_SUITE_P(StartSphereTakenBack, VoxelToolActions,
+                         ::testing::Values(EnterThenTheSphereTakenBack("SCULPT_TRANSFORM"),
+                                           EnterThenTheSphereTakenBack("SCULP_INST"),
+                                           EnterThenTheSphereTakenBack("SCULP_MERGE"),
+                                           EnterThenTheSphereTakenBack("SCULP_SKETCH")),
                          RowName);
 
 }  // namespace
