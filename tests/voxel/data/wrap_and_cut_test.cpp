@@ -296,7 +296,7 @@ TEST_F(LayerOps, LeavingTheWrapWithoutApplyingPutsTheBentVerticesBack) {
                 rest.insert(rest.end(), cell->mesh->vertices[i].position, cell->mesh->vertices[i].position + 3);
     });
     ASSERT_GT(rest.size(), 300u);
-    WrapToolParams& w = QuarterWrapBelow();
+    QuarterWrapBelow();
     VolumeObject* before = CurrentVolume;
     CurrentVolume = v;
     GetVoxelTool().SelectMode(23, false);
