@@ -11,6 +11,7 @@
 // drags and types as a user does.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -829,6 +830,115 @@ TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
     EXPECT_EQ(answeredDiffer, 0) << "the sphere after the box was answered";
     EXPECT_TRUE(hand.ProgramAlive());
     hand.StopProgram();
+}
+
+// The first and the last column between x0 and x1 in which the row y (or a
+// row within half a width of it) changed by more than a few levels: a stroke
+// made in one slow frame is laid thinner in its middle than at its ends.
+std::pair<int, int> ChangedSpan(const road::XShot& before, const road::XShot& after, int x0, int x1, int y,
+                                int halfWidth) {
+    int first = -1, last = -1;
+    for (int x = x0; x <= x1; ++x)
+        for (int dy = -halfWidth; dy <= halfWidth; ++dy)
+            if (Shot::Distance(before.At(x, y + dy), after.At(x, y + dy)) > 4) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A drag across the sphere that the program cannot keep up with: once the
+// stroke shows along the first part of the drag, the program is held (it
+// takes no input and draws no frame) while the pointer goes on to the end of
+// the drag, the button comes up and the pointer moves away from the sphere;
+// then it runs on and finds all of that waiting at once, as a busy machine
+// leaves it to a late frame. The stroke reaches where the button came up,
+// with the voxel brush the program starts with (Grow) and with Draw of the
+// Surface group.
+TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
+    road::XSession& hand = *hand_;
+    road::XShot sphere, shot, before, after;
+    float cx = 0, cy = 0, r = 0;
+    const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
+    ASSERT_TRUE(framed.empty()) << framed;
+    const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+    const auto atRest = [&](road::XShot& out) {
+        hand.MoveTo(awayX, awayY);
+        road::XShot previous;
+        road::XSession::WaitFor(30000, [&] {
+            previous = out;
+            road::Pause(700);
+            return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
+        });
+    };
+    struct Take {
+        const char* tool;
+        int row;  // the drag's row, tenths of the radius below the middle
+        std::pair<int, int> shownWhenHeld{-1, -1}, change{-1, -1};
+    };
+    Take takes[] = {{"Grow", -3}, {"Draw", 4}};
+    const int x0 = int(cx) - radius * 6 / 10, x1 = int(cx) + radius * 6 / 10, steps = 30, heldAt = 12;
+    for (Take& take : takes) {
+        if (std::string(take.tool) == "Draw") {
+            // The tool column scrolled to its end: Draw is the first row of
+            // the Surface group, the last group but one; its box answered.
+            const int columnX = g[0] + 50, titleX = g[0] + 104;
+            hand.MoveTo(columnX, g[1] + g[3] / 2);
+            hand.Wheel(-12);
+            std::vector<std::pair<int, int>> titles, last;
+            ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+                road::Pause(500);
+                if (!hand.Shot(shot)) return false;
+                last = titles;
+                titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
+                return titles.size() >= 2 && titles == last;
+            })) << titles.size() << " group titles";
+            hand.Click(columnX, titles[titles.size() - 2].second + 8);
+            ASSERT_TRUE(hand.AnswerBox({"Return"}, 20000)) << "no box after Draw of the Surface group was clicked";
+        }
+        atRest(before);
+        const int y = int(cy) + radius * take.row / 10;
+        const auto at = [&](int step) { return std::to_string(x0 + (x1 - x0) * step / steps); };
+        hand.MoveTo(x0, y);
+        road::Pause(350);
+        hand.Xdo({"mousedown", "1"});
+        road::Pause(200);
+        for (int step = 1; step <= heldAt; ++step) {
+            hand.Xdo({"mousemove", at(step), std::to_string(y)});
+            road::Pause(60);
+        }
+        // The stroke shows past the first quarter of the drag: the program
+        // has taken those moves.
+        road::XSession::WaitFor(30000, [&] {
+            if (!hand.Shot(shot)) return false;
+            take.shownWhenHeld = ChangedSpan(before, shot, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
+            return take.shownWhenHeld.second >= x0 + (x1 - x0) / 4;
+        });
+        hand.SignalProgram(SIGSTOP);
+        for (int step = heldAt + 1; step <= steps; ++step) {
+            hand.Xdo({"mousemove", at(step), std::to_string(y)});
+            road::Pause(20);
+        }
+        hand.Xdo({"mouseup", "1"});
+        hand.Xdo({"mousemove", std::to_string(awayX), std::to_string(awayY)});
+        hand.SignalProgram(SIGCONT);
+        atRest(after);
+        take.change = ChangedSpan(before, after, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
+        std::fprintf(stderr, "held program, %s: the drag from %d to %d, shown to %d when held, changed from %d to %d\n",
+                     take.tool, x0, x1, take.shownWhenHeld.second, take.change.first, take.change.second);
+    }
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+    for (const Take& take : takes) {
+        EXPECT_GE(take.shownWhenHeld.second, x0 + (x1 - x0) / 4) << take.tool << ": the stroke before the hold";
+        EXPECT_LE(take.shownWhenHeld.second, x0 + (x1 - x0) * heldAt / steps + radius / 5)
+            << take.tool << ": the program was held after the moves it had taken";
+        // The change begins at the press and reaches the release (a dab's
+        // radius beyond either end aside).
+        EXPECT_LE(take.change.first, x0 + radius / 20) << take.tool;
+        EXPECT_GE(take.change.second, x1 - radius / 20) << take.tool << ": the stroke ends short of the release";
+    }
 }
 
 // The rows of the Voxels room's tool column as the screen shows them: the
