@@ -127,11 +127,10 @@ void cMain_OnRender(const float viewport[4]) {
         // comes first ends the wait and is handled before the next frame.
         // One that came while the idle frame was drawn has been handled
         // already on the way here (a click's press and release among them):
-        // it waits for this frame, not for the next message; so does input
-        // the frame before left for this one (what followed a release).
+        // it waits for this frame, not for the next message.
         const uint32_t pause = f.idlePauseMs;
         f.idlePauseMs = 0;
-        if (win32::TakenMessageCount() != f.messagesAtFrameEnd || comms::cInput::GetEventCount() > 0) {
+        if (win32::TakenMessageCount() != f.messagesAtFrameEnd) {
             f.idleWoken = true;
         } else if (win32::WaitMessage(pause)) {
             f.idleWoken = true;

@@ -242,11 +242,6 @@ void DispatchConsumable(cWidget* captured, Call call) {
     });
 }
 
-// A mouse button going down or up (a drag's or a click's start or end).
-bool IsButtonChange(const cInputEvent& e) {
-    return e.type == kEventKeyChange && e.key >= kKeyLeftButton && e.key < kKeyWheelUp;
-}
-
 void Dispatch(const cInputEvent& e) {
     Table& t = T();
     cWidget* captured = GetWidgetById(widget_capture::id);
@@ -463,16 +458,7 @@ void HandleInputEvents() {
     t.dispatching = true;
     while (cInputEvent* e = cInput::PopEvent()) {
         Dispatch(*e);
-        const bool button = IsButtonChange(*e);
         delete e;
-        // A frame that comes late (a busy machine) finds a whole drag
-        // waiting, often with the pointer already moved on after the
-        // release. The frame's work reads the pointer and the buttons once,
-        // as the events handled leave them: its input ends with a press or
-        // a release, so that the frame sees the pointer where the button
-        // went down or came up, and what came after waits for the next
-        // frame (a stroke's press, its moves to the release, what follows).
-        if (button && cInput::GetEventCount() > 0) break;
     }
     t.dispatching = false;
     // What reads the held keys once a frame (the tools, the navigation) meets
