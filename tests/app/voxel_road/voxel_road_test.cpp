@@ -764,48 +764,57 @@ std::vector<std::pair<int, int>> TitleBands(const road::XShot& shot, int x, int 
     return out;
 }
 
+// The tool column scrolled to its end and Draw clicked: the first row of the
+// Surface group, the last group but one. The titles found where two looks
+// agree; how many were found.
+size_t ClickDrawOfTheSurfaceGroup(road::XSession& hand, const int g[4]) {
+    const int columnX = g[0] + 50, titleX = g[0] + 104;
+    hand.MoveTo(columnX, g[1] + g[3] / 2);
+    hand.Wheel(-12);
+    road::XShot shot;
+    std::vector<std::pair<int, int>> titles, last;
+    const bool found = road::XSession::WaitFor(15000, [&] {
+        road::Pause(500);
+        if (!hand.Shot(shot)) return false;
+        last = titles;
+        titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
+        return titles.size() >= 2 && titles == last;
+    });
+    if (found) hand.Click(columnX, titles[titles.size() - 2].second + 8);
+    return found ? titles.size() : 0;
+}
+
+// What the screen shows once it is at rest, the pointer away (the brush's
+// ring gone with it): the same in two looks.
+void ShotAtRest(road::XSession& hand, int awayX, int awayY, road::XShot& out) {
+    hand.MoveTo(awayX, awayY);
+    road::XShot previous;
+    road::XSession::WaitFor(30000, [&] {
+        previous = out;
+        road::Pause(700);
+        return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
+    });
+}
+
 // A tool of the Surface group chosen on the start sphere: the box that tells
 // how the surface tools work waits for its answer. A drag across the sphere
 // just below the box, with the box still waiting, sculpts nothing behind it,
 // and once the box is answered the sphere shows as it did before the drag.
 TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
     road::XSession& hand = *hand_;
-    road::XShot sphere, shot, boxed, dragged, answered;
+    road::XShot sphere, boxed, dragged, answered;
     float cx = 0, cy = 0, r = 0;
     const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
     ASSERT_TRUE(framed.empty()) << framed;
     const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
-    // The tool column scrolled to its end; the Surface group is the last but
-    // one, its first row Draw. The titles found where two looks agree.
-    const int columnX = g[0] + 50, titleX = g[0] + 104;
-    hand.MoveTo(columnX, g[1] + g[3] / 2);
-    hand.Wheel(-12);
-    std::vector<std::pair<int, int>> titles, last;
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
-        road::Pause(500);
-        if (!hand.Shot(shot)) return false;
-        last = titles;
-        titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
-        return titles.size() >= 2 && titles == last;
-    })) << titles.size() << " group titles";
     const auto waiting = [&] {
         const std::string log = road::ReadText(user + "/Log.txt");
         return log.find("The box \"SURF_TOOLS_HINT\" waits for its answer.") != std::string::npos;
     };
-    hand.Click(columnX, titles[titles.size() - 2].second + 8);
+    ASSERT_GE(ClickDrawOfTheSurfaceGroup(hand, g), 2u) << "the tool column's group titles";
     ASSERT_TRUE(road::XSession::WaitFor(20000, waiting)) << "no box after Draw of the Surface group was clicked";
-    // What the screen shows once it is at rest, the pointer away (the brush's
-    // ring gone with it): the same in two looks.
-    const auto atRest = [&](road::XShot& out) {
-        hand.MoveTo(awayX, awayY);
-        road::XShot previous;
-        road::XSession::WaitFor(20000, [&] {
-            previous = out;
-            road::Pause(700);
-            return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
-        });
-    };
+    const auto atRest = [&](road::XShot& out) { ShotAtRest(hand, awayX, awayY, out); };
     atRest(boxed);
 
     // The band of the sphere below the box: the pixels that differ from the
@@ -863,15 +872,7 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
     const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
     ASSERT_TRUE(framed.empty()) << framed;
     const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
-    const auto atRest = [&](road::XShot& out) {
-        hand.MoveTo(awayX, awayY);
-        road::XShot previous;
-        road::XSession::WaitFor(30000, [&] {
-            previous = out;
-            road::Pause(700);
-            return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
-        });
-    };
+    const auto atRest = [&](road::XShot& out) { ShotAtRest(hand, awayX, awayY, out); };
     struct Take {
         const char* tool;
         int row;  // the drag's row, tenths of the radius below the middle
@@ -881,20 +882,8 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
     const int x0 = int(cx) - radius * 6 / 10, x1 = int(cx) + radius * 6 / 10, steps = 30, heldAt = 12;
     for (Take& take : takes) {
         if (std::string(take.tool) == "Draw") {
-            // The tool column scrolled to its end: Draw is the first row of
-            // the Surface group, the last group but one; its box answered.
-            const int columnX = g[0] + 50, titleX = g[0] + 104;
-            hand.MoveTo(columnX, g[1] + g[3] / 2);
-            hand.Wheel(-12);
-            std::vector<std::pair<int, int>> titles, last;
-            ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
-                road::Pause(500);
-                if (!hand.Shot(shot)) return false;
-                last = titles;
-                titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
-                return titles.size() >= 2 && titles == last;
-            })) << titles.size() << " group titles";
-            hand.Click(columnX, titles[titles.size() - 2].second + 8);
+            // Draw of the Surface group, its box answered.
+            ASSERT_GE(ClickDrawOfTheSurfaceGroup(hand, g), 2u) << "the tool column's group titles";
             ASSERT_TRUE(hand.AnswerBox({"Return"}, 20000)) << "no box after Draw of the Surface group was clicked";
         }
         atRest(before);
