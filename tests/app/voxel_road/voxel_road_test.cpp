@@ -841,20 +841,24 @@ TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
     hand.StopProgram();
 }
 
-// The first and the last column between x0 and x1 in which the row y (or a
-// row within half a width of it) changed by more than a few levels: a stroke
-// made in one slow frame is laid thinner in its middle than at its ends.
-std::pair<int, int> ChangedSpan(const road::XShot& before, const road::XShot& after, int x0, int x1, int y,
-                                int halfWidth) {
-    int first = -1, last = -1;
+// The columns between x0 and x1 in which the row y (or a row within half a
+// width of it) changed by more than a few levels (a stroke laid in one late
+// frame may be thinner than one laid a move a frame): the first, the last,
+// and how many.
+struct ChangedColumns {
+    int first = -1, last = -1, count = 0;
+};
+ChangedColumns ChangedSpan(const road::XShot& before, const road::XShot& after, int x0, int x1, int y, int halfWidth) {
+    ChangedColumns out;
     for (int x = x0; x <= x1; ++x)
         for (int dy = -halfWidth; dy <= halfWidth; ++dy)
             if (Shot::Distance(before.At(x, y + dy), after.At(x, y + dy)) > 4) {
-                if (first < 0) first = x;
-                last = x;
+                if (out.first < 0) out.first = x;
+                out.last = x;
+                ++out.count;
                 break;
             }
-    return {first, last};
+    return out;
 }
 
 // A drag across the sphere that the program cannot keep up with: once the
@@ -864,7 +868,8 @@ std::pair<int, int> ChangedSpan(const road::XShot& before, const road::XShot& af
 // then it runs on and finds all of that waiting at once, as a busy machine
 // leaves it to a late frame. The stroke reaches where the button came up,
 // with the voxel brush the program starts with (Grow) and with Draw of the
-// Surface group.
+// Surface group; and Draw's stroke held from before the press, the whole
+// drag in one late frame, runs unbroken from the press to the release.
 TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
     road::XSession& hand = *hand_;
     road::XShot sphere, shot, before, after;
@@ -875,13 +880,18 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
     const auto atRest = [&](road::XShot& out) { ShotAtRest(hand, awayX, awayY, out); };
     struct Take {
         const char* tool;
-        int row;  // the drag's row, tenths of the radius below the middle
-        std::pair<int, int> shownWhenHeld{-1, -1}, change{-1, -1};
+        int row;     // the drag's row, tenths of the radius below the middle
+        int heldAt;  // the moves taken before the program is held (0: held before the press)
+        bool unbroken;
+        ChangedColumns shownWhenHeld, change;
     };
-    Take takes[] = {{"Grow", -3}, {"Draw", 4}};
-    const int x0 = int(cx) - radius * 6 / 10, x1 = int(cx) + radius * 6 / 10, steps = 30, heldAt = 12;
+    Take takes[] = {{"Grow", -3, 12, false}, {"Draw", 4, 12, true}, {"Draw", 0, 0, true}};
+    const int x0 = int(cx) - radius * 6 / 10, x1 = int(cx) + radius * 6 / 10, steps = 30;
+    std::string toolNow = "Grow";
     for (Take& take : takes) {
-        if (std::string(take.tool) == "Draw") {
+        const int heldAt = take.heldAt;
+        if (take.tool != toolNow) {
+            toolNow = take.tool;
             // Draw of the Surface group, its box answered.
             ASSERT_GE(ClickDrawOfTheSurfaceGroup(hand, g), 2u) << "the tool column's group titles";
             ASSERT_TRUE(hand.AnswerBox({"Return"}, 20000)) << "no box after Draw of the Surface group was clicked";
@@ -891,6 +901,7 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
         const auto at = [&](int step) { return std::to_string(x0 + (x1 - x0) * step / steps); };
         hand.MoveTo(x0, y);
         road::Pause(350);
+        if (heldAt == 0) hand.SignalProgram(SIGSTOP);
         hand.Xdo({"mousedown", "1"});
         road::Pause(200);
         for (int step = 1; step <= heldAt; ++step) {
@@ -899,12 +910,14 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
         }
         // The stroke shows past the first quarter of the drag: the program
         // has taken those moves.
-        road::XSession::WaitFor(30000, [&] {
-            if (!hand.Shot(shot)) return false;
-            take.shownWhenHeld = ChangedSpan(before, shot, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
-            return take.shownWhenHeld.second >= x0 + (x1 - x0) / 4;
-        });
-        hand.SignalProgram(SIGSTOP);
+        if (heldAt > 0) {
+            road::XSession::WaitFor(30000, [&] {
+                if (!hand.Shot(shot)) return false;
+                take.shownWhenHeld = ChangedSpan(before, shot, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
+                return take.shownWhenHeld.last >= x0 + (x1 - x0) / 4;
+            });
+            hand.SignalProgram(SIGSTOP);
+        }
         for (int step = heldAt + 1; step <= steps; ++step) {
             hand.Xdo({"mousemove", at(step), std::to_string(y)});
             road::Pause(20);
@@ -914,19 +927,27 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
         hand.SignalProgram(SIGCONT);
         atRest(after);
         take.change = ChangedSpan(before, after, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
-        std::fprintf(stderr, "held program, %s: the drag from %d to %d, shown to %d when held, changed from %d to %d\n",
-                     take.tool, x0, x1, take.shownWhenHeld.second, take.change.first, take.change.second);
+        std::fprintf(stderr,
+                     "held program, %s after %d moves: the drag from %d to %d, shown to %d when held, changed from %d "
+                     "to %d (%d columns)\n",
+                     take.tool, heldAt, x0, x1, take.shownWhenHeld.last, take.change.first, take.change.last,
+                     take.change.count);
     }
     EXPECT_TRUE(hand.ProgramAlive());
     hand.StopProgram();
     for (const Take& take : takes) {
-        EXPECT_GE(take.shownWhenHeld.second, x0 + (x1 - x0) / 4) << take.tool << ": the stroke before the hold";
-        EXPECT_LE(take.shownWhenHeld.second, x0 + (x1 - x0) * heldAt / steps + radius / 5)
-            << take.tool << ": the program was held after the moves it had taken";
+        const std::string what = std::string(take.tool) + " after " + std::to_string(take.heldAt) + " moves";
+        if (take.heldAt > 0) {
+            EXPECT_GE(take.shownWhenHeld.last, x0 + (x1 - x0) / 4) << what << ": the stroke before the hold";
+            EXPECT_LE(take.shownWhenHeld.last, x0 + (x1 - x0) * take.heldAt / steps + radius / 5)
+                << what << ": the program was held after the moves it had taken";
+        }
         // The change begins at the press and reaches the release (a dab's
         // radius beyond either end aside).
-        EXPECT_LE(take.change.first, x0 + radius / 20) << take.tool;
-        EXPECT_GE(take.change.second, x1 - radius / 20) << take.tool << ": the stroke ends short of the release";
+        EXPECT_LE(take.change.first, x0 + radius / 20) << what;
+        EXPECT_GE(take.change.last, x1 - radius / 20) << what << ": the stroke ends short of the release";
+        if (take.unbroken)
+            EXPECT_EQ(take.change.count, take.change.last - take.change.first + 1) << what << ": a gap in the stroke";
     }
 }
 
