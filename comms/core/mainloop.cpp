@@ -77,6 +77,14 @@ void UseProcessAffinity() {
     if (p.haveProcessMask) pthread_setaffinity_np(pthread_self(), sizeof p.processMask, &p.processMask);
 }
 
+namespace {
+
+bool IsMouseButtonMessage(win32::UINT message) {
+    return message >= win32::WM_LBUTTONDOWN && message <= win32::WM_MBUTTONDBLCLK;
+}
+
+}  // namespace
+
 void cWinMain_RenderIfVisible() {
     // Over a lost display connection nothing reaches the screen, and the
     // renderer's drawable is gone with it: no frame is drawn any more.
@@ -119,6 +127,16 @@ int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll) {
         if (result) {
             win32::TranslateMessage(msg);
             win32::DispatchMessage(msg);
+            // A frame that comes late (a busy machine) finds a whole drag
+            // waiting, often with the pointer moved on after the release,
+            // and reads the pointer and the buttons once, as the input
+            // before it leaves them. A mouse button going down or up with
+            // more messages waiting behind it is taken by a frame of its
+            // own first, so that the frame sees the pointer where the button
+            // went down or came up: a stroke's press, its moves up to the
+            // release, and what follows come to three frames.
+            win32::Msg next;
+            if (IsMouseButtonMessage(msg->message) && win32::PeekMessage(&next, false)) cWinMain_RenderIfVisible();
         } else {
             cWinMain_RenderIfVisible();
         }

@@ -141,7 +141,9 @@ struct DabSampler {
         keepLast = tool && tool->SpotPenFlag() && active;
         snap = tool && tool->VoxelFrameQueryA() && active;
         mip = tool && tool->VoxelFrameQueryB() && active;
-        if (!held || app::IsCtrlPressed()) snap = false;
+        // The frame in which the button came up still lays the stroke's
+        // last stretch onto the surface, as the frames before did theirs.
+        if ((!held && !room.strokeActiveSnapshot) || app::IsCtrlPressed()) snap = false;
         list.HasDabs = 0;
         list.ToolFlag = keepLast ? 1 : 0;
         radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->DabRadiusFactor() : 1.0f;

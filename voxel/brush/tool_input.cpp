@@ -120,7 +120,21 @@ void SnapDabToSurface(int i) {
     // Along the dab's own axis the surface under the dab lies within its
     // radius; a hit farther off is another part of the model (the far side
     // of a sphere, seen through it), where the dab does not belong.
-    if (!CastIntoScene(dab.Center, dab.Normal, hit) || (hit - dab.Center).Length() > dab.Radius) return disable();
+    if (CastIntoScene(dab.Center, dab.Normal, hit) && (hit - dab.Center).Length() <= dab.Radius) {
+        dab.Center = hit;
+        return;
+    }
+    // A long stretch that a late frame takes at once (the pointer far on
+    // since the frame before) runs straight through the solid, deep beneath
+    // the surface the view shows over it: the dab goes onto that surface,
+    // where the pointer over it would have picked. Only a surface between
+    // the eye and the dab counts; one behind it is not the dab's.
+    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return disable();
+    const comms::cVec3 eye = camera->params.eye, toDab = dab.Center - eye;
+    const float reach = toDab.Length();
+    if (!(reach > 0) || !CastIntoScene(eye, toDab * (1.0f / reach), hit) || !((hit - eye).Length() < reach))
+        return disable();
     dab.Center = hit;
 }
 

@@ -3,6 +3,7 @@
 // picking and the mirrored flags of the listed branches.
 #include "voxel/data/cursor_point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/input/input_queries.h"
@@ -131,6 +132,52 @@ void PointerRay(float x, float y, cVec3& origin, cVec3& direction, cVec3& view) 
     view = ViewDirection(direction);
 }
 
+// The depth limit of a pick along the ray after a surface point: no deeper
+// than that point, with a margin of one brush radius so that the surface
+// under a resting or gliding cursor is found again (a jump onto a surface
+// far behind is still refused).
+float DepthLimitAfter(const cVec3& previous, const cVec3& origin, const cVec3& direction, const cVec3& view) {
+    const float margin = paint::PenRadius > 0 ? paint::PenRadius : 0.0f;
+    const float limit = view.Dot(previous) + margin;
+    const float along = view.Dot(direction);
+    if (along > 0) {
+        const float t = (limit - view.Dot(origin)) / along;
+        if (std::isfinite(t) && t < kPickDistance) return t;
+    }
+    return kPickDistance;
+}
+
+// A pointer far from where the last pick saw it (a late frame on a busy
+// machine takes many moves at once) may have glided along a surface that
+// recedes by more than the depth limit allows over that way, as a sphere
+// does towards its rim. The pick then follows the way from the last pick's
+// window point in short steps, each limited by the step before, as frames
+// that kept up with the pointer would have picked it: it ends on the surface
+// it glided along, and a step that finds nothing (a gap, a surface far
+// behind) leaves the pick a miss. True with the point under the pointer.
+bool GlideToPointer(const cVec3& start, const float from[2], float x, float y, cVec3& point,
+                    VolumeObject** hitVolume, VolumeInstance* entry) {
+    constexpr float kStepPixels = 6.0f;
+    constexpr int kMostSteps = 1000;
+    const float dx = x - from[0], dy = y - from[1];
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(length) || length <= kStepPixels) return false;
+    const int steps = std::min(int(std::ceil(length / kStepPixels)), kMostSteps);
+    cVec3 previous = start;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
+        cVec3 origin, direction, view;
+        PointerRay(from[0] + dx * t, from[1] + dy * t, origin, direction, view);
+        cVec3 p = origin;
+        if (!PickVolumeSurfaces(p, direction, false, DepthLimitAfter(previous, origin, direction, view), hitVolume,
+                                false, entry))
+            return false;
+        previous = p;
+    }
+    point = previous;
+    return true;
+}
+
 }  // namespace
 
 bool DragPlanePointAt(float x, float y, cVec3& point) {
@@ -152,21 +199,13 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     PointerRay(screenPoint.x, screenPoint.y, origin, direction, view);
     c.ray.SetRay(origin, direction, 0.001f);
     cVec3 working = origin;
+    const float from[2] = {c.screen[0], c.screen[1]};
+    const bool fromSurface = c.onSurface && c.screenValid;
+    c.screen[0] = screenPoint.x, c.screen[1] = screenPoint.y;
+    c.screenValid = true;
 
-    // 2. The depth limit: no deeper than the previous surface point, with a
-    // margin of one brush radius so that the surface under a resting or
-    // gliding cursor is found again (a jump onto a surface far behind is
-    // still refused).
-    float maxDepth = kPickDistance;
-    if (c.onSurface) {
-        const float margin = paint::PenRadius > 0 ? paint::PenRadius : 0.0f;
-        const float limit = view.Dot(c.point) + margin;
-        const float along = view.Dot(direction);
-        if (along > 0) {
-            const float t = (limit - view.Dot(origin)) / along;
-            if (std::isfinite(t) && t < maxDepth) maxDepth = t;
-        }
-    }
+    // 2. The depth limit: no deeper than the previous surface point.
+    const float maxDepth = c.onSurface ? DepthLimitAfter(c.point, origin, direction, view) : kPickDistance;
 
     // 3. The plane drag.
     if (active && IsPlaneDragMode(mode) && left && !takesInput) {
@@ -189,6 +228,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     if (!(KeepsPointWhileDragging(mode) && active && left)) {
         cVec3 p = origin;
         hit = PickVolumeSurfaces(p, direction, false, maxDepth, &hitVolume, false, &entry);
+        if (!hit && fromSurface) hit = GlideToPointer(c.point, from, screenPoint.x, screenPoint.y, p, &hitVolume, &entry);
         if (hit) working = p;
     }
 

@@ -27,6 +27,9 @@ struct VoxelCursorState {
     bool anchorValid = false;
     // The current pick ray (start, unit direction, tolerance 0.001).
     comms::cSeg ray;
+    // The window point of the last pick and whether there was one.
+    float screen[2] = {0, 0};
+    bool screenValid = false;
     // No entry of the frame shows the current volume directly.
     bool currentNotShown = false;
 };

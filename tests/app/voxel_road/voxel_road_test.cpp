@@ -11,6 +11,7 @@
 // drags and types as a user does.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -763,48 +764,57 @@ std::vector<std::pair<int, int>> TitleBands(const road::XShot& shot, int x, int 
     return out;
 }
 
+// The tool column scrolled to its end and Draw clicked: the first row of the
+// Surface group, the last group but one. The titles found where two looks
+// agree; how many were found.
+size_t ClickDrawOfTheSurfaceGroup(road::XSession& hand, const int g[4]) {
+    const int columnX = g[0] + 50, titleX = g[0] + 104;
+    hand.MoveTo(columnX, g[1] + g[3] / 2);
+    hand.Wheel(-12);
+    road::XShot shot;
+    std::vector<std::pair<int, int>> titles, last;
+    const bool found = road::XSession::WaitFor(15000, [&] {
+        road::Pause(500);
+        if (!hand.Shot(shot)) return false;
+        last = titles;
+        titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
+        return titles.size() >= 2 && titles == last;
+    });
+    if (found) hand.Click(columnX, titles[titles.size() - 2].second + 8);
+    return found ? titles.size() : 0;
+}
+
+// What the screen shows once it is at rest, the pointer away (the brush's
+// ring gone with it): the same in two looks.
+void ShotAtRest(road::XSession& hand, int awayX, int awayY, road::XShot& out) {
+    hand.MoveTo(awayX, awayY);
+    road::XShot previous;
+    road::XSession::WaitFor(30000, [&] {
+        previous = out;
+        road::Pause(700);
+        return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
+    });
+}
+
 // A tool of the Surface group chosen on the start sphere: the box that tells
 // how the surface tools work waits for its answer. A drag across the sphere
 // just below the box, with the box still waiting, sculpts nothing behind it,
 // and once the box is answered the sphere shows as it did before the drag.
 TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
     road::XSession& hand = *hand_;
-    road::XShot sphere, shot, boxed, dragged, answered;
+    road::XShot sphere, boxed, dragged, answered;
     float cx = 0, cy = 0, r = 0;
     const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
     ASSERT_TRUE(framed.empty()) << framed;
     const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
-    // The tool column scrolled to its end; the Surface group is the last but
-    // one, its first row Draw. The titles found where two looks agree.
-    const int columnX = g[0] + 50, titleX = g[0] + 104;
-    hand.MoveTo(columnX, g[1] + g[3] / 2);
-    hand.Wheel(-12);
-    std::vector<std::pair<int, int>> titles, last;
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
-        road::Pause(500);
-        if (!hand.Shot(shot)) return false;
-        last = titles;
-        titles = TitleBands(shot, titleX, g[1] + 90, g[1] + g[3] - 40);
-        return titles.size() >= 2 && titles == last;
-    })) << titles.size() << " group titles";
     const auto waiting = [&] {
         const std::string log = road::ReadText(user + "/Log.txt");
         return log.find("The box \"SURF_TOOLS_HINT\" waits for its answer.") != std::string::npos;
     };
-    hand.Click(columnX, titles[titles.size() - 2].second + 8);
+    ASSERT_GE(ClickDrawOfTheSurfaceGroup(hand, g), 2u) << "the tool column's group titles";
     ASSERT_TRUE(road::XSession::WaitFor(20000, waiting)) << "no box after Draw of the Surface group was clicked";
-    // What the screen shows once it is at rest, the pointer away (the brush's
-    // ring gone with it): the same in two looks.
-    const auto atRest = [&](road::XShot& out) {
-        hand.MoveTo(awayX, awayY);
-        road::XShot previous;
-        road::XSession::WaitFor(20000, [&] {
-            previous = out;
-            road::Pause(700);
-            return hand.Shot(out) && previous.width == out.width && previous.rgb == out.rgb;
-        });
-    };
+    const auto atRest = [&](road::XShot& out) { ShotAtRest(hand, awayX, awayY, out); };
     atRest(boxed);
 
     // The band of the sphere below the box: the pixels that differ from the
@@ -829,6 +839,116 @@ TEST_F(VoxelRoadByHand, ADragBesideAWaitingBoxLeavesTheSphereAsItWas) {
     EXPECT_EQ(answeredDiffer, 0) << "the sphere after the box was answered";
     EXPECT_TRUE(hand.ProgramAlive());
     hand.StopProgram();
+}
+
+// The columns between x0 and x1 in which the row y (or a row within half a
+// width of it) changed by more than a few levels (a stroke laid in one late
+// frame may be thinner than one laid a move a frame): the first, the last,
+// and how many.
+struct ChangedColumns {
+    int first = -1, last = -1, count = 0;
+};
+ChangedColumns ChangedSpan(const road::XShot& before, const road::XShot& after, int x0, int x1, int y, int halfWidth) {
+    ChangedColumns out;
+    for (int x = x0; x <= x1; ++x)
+        for (int dy = -halfWidth; dy <= halfWidth; ++dy)
+            if (Shot::Distance(before.At(x, y + dy), after.At(x, y + dy)) > 4) {
+                if (out.first < 0) out.first = x;
+                out.last = x;
+                ++out.count;
+                break;
+            }
+    return out;
+}
+
+// A drag across the sphere that the program cannot keep up with: once the
+// stroke shows along the first part of the drag, the program is held (it
+// takes no input and draws no frame) while the pointer goes on to the end of
+// the drag, the button comes up and the pointer moves away from the sphere;
+// then it runs on and finds all of that waiting at once, as a busy machine
+// leaves it to a late frame. The stroke reaches where the button came up,
+// with the voxel brush the program starts with (Grow) and with Draw of the
+// Surface group; and Draw's stroke held from before the press, the whole
+// drag in one late frame, runs unbroken from the press to the release.
+TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
+    road::XSession& hand = *hand_;
+    road::XShot sphere, shot, before, after;
+    float cx = 0, cy = 0, r = 0;
+    const std::string framed = SculptTheStartSphere(hand, g, sphere, cx, cy, r);
+    ASSERT_TRUE(framed.empty()) << framed;
+    const int radius = int(r), awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+    const auto atRest = [&](road::XShot& out) { ShotAtRest(hand, awayX, awayY, out); };
+    struct Take {
+        const char* tool;
+        int row;     // the drag's row, tenths of the radius below the middle
+        int heldAt;  // the moves taken before the program is held (0: held before the press)
+        bool unbroken;
+        ChangedColumns shownWhenHeld, change;
+    };
+    Take takes[] = {{"Grow", -3, 12, false}, {"Draw", 4, 12, true}, {"Draw", 0, 0, true}};
+    const int x0 = int(cx) - radius * 6 / 10, x1 = int(cx) + radius * 6 / 10, steps = 30;
+    std::string toolNow = "Grow";
+    for (Take& take : takes) {
+        const int heldAt = take.heldAt;
+        if (take.tool != toolNow) {
+            toolNow = take.tool;
+            // Draw of the Surface group, its box answered.
+            ASSERT_GE(ClickDrawOfTheSurfaceGroup(hand, g), 2u) << "the tool column's group titles";
+            ASSERT_TRUE(hand.AnswerBox({"Return"}, 20000)) << "no box after Draw of the Surface group was clicked";
+        }
+        atRest(before);
+        const int y = int(cy) + radius * take.row / 10;
+        const auto at = [&](int step) { return std::to_string(x0 + (x1 - x0) * step / steps); };
+        hand.MoveTo(x0, y);
+        road::Pause(350);
+        if (heldAt == 0) hand.SignalProgram(SIGSTOP);
+        hand.Xdo({"mousedown", "1"});
+        road::Pause(200);
+        for (int step = 1; step <= heldAt; ++step) {
+            hand.Xdo({"mousemove", at(step), std::to_string(y)});
+            road::Pause(60);
+        }
+        // The stroke shows past the first quarter of the drag: the program
+        // has taken those moves.
+        if (heldAt > 0) {
+            road::XSession::WaitFor(30000, [&] {
+                if (!hand.Shot(shot)) return false;
+                take.shownWhenHeld = ChangedSpan(before, shot, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
+                return take.shownWhenHeld.last >= x0 + (x1 - x0) / 4;
+            });
+            hand.SignalProgram(SIGSTOP);
+        }
+        for (int step = heldAt + 1; step <= steps; ++step) {
+            hand.Xdo({"mousemove", at(step), std::to_string(y)});
+            road::Pause(20);
+        }
+        hand.Xdo({"mouseup", "1"});
+        hand.Xdo({"mousemove", std::to_string(awayX), std::to_string(awayY)});
+        hand.SignalProgram(SIGCONT);
+        atRest(after);
+        take.change = ChangedSpan(before, after, x0 - radius / 5, x1 + radius / 5, y, radius / 8);
+        std::fprintf(stderr,
+                     "held program, %s after %d moves: the drag from %d to %d, shown to %d when held, changed from %d "
+                     "to %d (%d columns)\n",
+                     take.tool, heldAt, x0, x1, take.shownWhenHeld.last, take.change.first, take.change.last,
+                     take.change.count);
+    }
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+    for (const Take& take : takes) {
+        const std::string what = std::string(take.tool) + " after " + std::to_string(take.heldAt) + " moves";
+        if (take.heldAt > 0) {
+            EXPECT_GE(take.shownWhenHeld.last, x0 + (x1 - x0) / 4) << what << ": the stroke before the hold";
+            EXPECT_LE(take.shownWhenHeld.last, x0 + (x1 - x0) * take.heldAt / steps + radius / 5)
+                << what << ": the program was held after the moves it had taken";
+        }
+        // The change begins at the press and reaches the release (a dab's
+        // radius beyond either end aside).
+        EXPECT_LE(take.change.first, x0 + radius / 20) << what;
+        EXPECT_GE(take.change.last, x1 - radius / 20) << what << ": the stroke ends short of the release";
+        if (take.unbroken)
+            EXPECT_EQ(take.change.count, take.change.last - take.change.first + 1) << what << ": a gap in the stroke";
+    }
 }
 
 // The rows of the Voxels room's tool column as the screen shows them: the

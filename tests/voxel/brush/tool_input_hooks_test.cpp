@@ -140,6 +140,44 @@ TEST_F(VoxelInput, AMissKeepsThePointAndRaisesTheMissFlagUntilCleared) {
 // projection is shifted to centre the work area between the panels: the
 // pointer's place as the frame reads it, the ray of the voxel cursor and the
 // drawing matrices agree.
+// A pointer that went far between two picks (a late frame takes many moves
+// at once) finds the surface it glided along, also where that surface
+// recedes by more than the depth limit of one brush radius over the way, as
+// a sphere does towards its rim; a surface behind a gap is still refused.
+TEST_F(VoxelInput, ALongJumpAlongARecedingSurfaceStaysOnItAcrossAGapItMisses) {
+    CurrentVoxMode = 0;
+    paint::PenRadius = 3;
+    // A ramp falling away from the camera by 40 over x -40..0 (z = -36 - x),
+    // and beyond a gap a square far behind it at z = -40 over x 10..40.
+    CellMesh& m = MeshAt(*volume, 0, 0, 0);
+    m.vertices.RemoveRange(0, m.vertices.Count());
+    m.indices.RemoveRange(0, m.indices.Count());
+    const int a = Vertex(m, -40, -20, 4, 0, 0, -1), b = Vertex(m, 0, -20, -36, 0, 0, -1);
+    const int c = Vertex(m, 0, 20, -36, 0, 0, -1), d = Vertex(m, -40, 20, 4, 0, 0, -1);
+    Triangle(m, a, c, b);
+    Triangle(m, a, d, c);
+    const int e = Vertex(m, 10, -20, -40, 0, 0, -1), f = Vertex(m, 40, -20, -40, 0, 0, -1);
+    const int g = Vertex(m, 40, 20, -40, 0, 0, -1), h = Vertex(m, 10, 20, -40, 0, 0, -1);
+    Triangle(m, e, g, f);
+    Triangle(m, e, h, g);
+    BuildOctree(*volume);
+    struct Case {
+        cVec3 to;  // the surface point the pointer jumps over
+        bool found;
+    } cases[] = {{{-5, 0, -31}, true}, {{-20, 0, -16}, true}, {{25, 0, -40}, false}};
+    for (const Case& k : cases) {
+        VoxelCursor = VoxelCursorState{};
+        const cVec3 from = Screen({-36, 0, 0});
+        const cVec3 start = PickAt(from.x, from.y);
+        ASSERT_TRUE(VoxelCursor.onSurface);
+        ASSERT_NEAR(start.z, 0, 0.5f);
+        const cVec3 to = Screen(k.to);
+        const cVec3 picked = PickAt(to.x, to.y);
+        EXPECT_EQ(VoxelCursor.onSurface, k.found) << k.to.x;
+        if (k.found) EXPECT_NEAR((picked - k.to).Length(), 0, 0.5f) << k.to.x;
+    }
+}
+
 TEST_F(VoxelInput, ThePointerOverADrawnPointPicksThatPoint) {
     CurrentVoxMode = 0;
     const struct {
