@@ -79,8 +79,8 @@ void UseProcessAffinity() {
 
 namespace {
 
-bool IsMouseButtonMessage(win32::UINT message) {
-    return message >= win32::WM_LBUTTONDOWN && message <= win32::WM_MBUTTONDBLCLK;
+bool IsMouseButtonUp(win32::UINT message) {
+    return message == win32::WM_LBUTTONUP || message == win32::WM_RBUTTONUP || message == win32::WM_MBUTTONUP;
 }
 
 }  // namespace
@@ -130,13 +130,14 @@ int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll) {
             // A frame that comes late (a busy machine) finds a whole drag
             // waiting, often with the pointer moved on after the release,
             // and reads the pointer and the buttons once, as the input
-            // before it leaves them. A mouse button going down or up with
-            // more messages waiting behind it is taken by a frame of its
-            // own first, so that the frame sees the pointer where the button
-            // went down or came up: a stroke's press, its moves up to the
-            // release, and what follows come to three frames.
+            // before it leaves them: the stroke would end where the pointer
+            // went after it. A mouse button coming up with more messages
+            // waiting behind it is taken by a frame of its own first, which
+            // sees the pointer where the button came up. A press stays in
+            // the frame of the moves after it, where the tools take the
+            // point it went down at from the press itself.
             win32::Msg next;
-            if (IsMouseButtonMessage(msg->message) && win32::PeekMessage(&next, false)) cWinMain_RenderIfVisible();
+            if (IsMouseButtonUp(msg->message) && win32::PeekMessage(&next, false)) cWinMain_RenderIfVisible();
         } else {
             cWinMain_RenderIfVisible();
         }

@@ -53,19 +53,19 @@ TEST_F(MainLoop, ActiveRendersWhenTheQueueIsEmptyAndMessagesGoFirst) {
     EXPECT_EQ(frames, 1);
 }
 
-// A mouse button going down or up with more input waiting behind it gets a
-// frame of its own before the next message; the last message, and any
-// other message with more waiting, renders nothing.
-TEST_F(MainLoop, AMouseButtonWithMoreWaitingIsTakenByAFrameOfItsOwn) {
+// A mouse button coming up with more input waiting behind it gets a frame of
+// its own before the next message; a press, the last message, and any other
+// message with more waiting render nothing.
+TEST_F(MainLoop, AMouseButtonComingUpWithMoreWaitingIsTakenByAFrameOfItsOwn) {
     comms::cWinMain_SetInactive(false);
     struct Case {
         win32::UINT first;
         bool more;  // another message waits behind it
         int frames;
     } cases[] = {
-        {win32::WM_LBUTTONDOWN, true, 1}, {win32::WM_LBUTTONUP, true, 1},   {win32::WM_RBUTTONUP, true, 1},
-        {win32::WM_MBUTTONDOWN, true, 1}, {win32::WM_LBUTTONDBLCLK, true, 1}, {win32::WM_LBUTTONUP, false, 0},
-        {win32::WM_MOUSEMOVE, true, 0},   {win32::WM_MOUSEWHEEL, true, 0},  {win32::WM_KEYUP, true, 0},
+        {win32::WM_LBUTTONUP, true, 1},    {win32::WM_RBUTTONUP, true, 1},     {win32::WM_MBUTTONUP, true, 1},
+        {win32::WM_LBUTTONUP, false, 0},   {win32::WM_LBUTTONDOWN, true, 0},   {win32::WM_LBUTTONDBLCLK, true, 0},
+        {win32::WM_MOUSEMOVE, true, 0},    {win32::WM_MOUSEWHEEL, true, 0},    {win32::WM_KEYUP, true, 0},
     };
     for (const Case& c : cases) {
         frames = 0;
