@@ -1,5 +1,6 @@
 #include "voxel/data/voxel_undo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -51,12 +52,18 @@ std::map<int, int> NoToolSteps;
 // The cells such a command changed wait for the frame to write their step.
 bool NoToolStepPending = false;
 
-// The note of the step being undone (it lies at the cursor) or redone (just
-// below it); null when it has none.
-const ModeLeftNote* NoteOfStepApplied(bool redo) {
+// The number of the step being undone (it lies at the cursor) or redone (just
+// below it); -1 while no such step is applied.
+int StepApplied(bool redo) {
     const scene::UndoStoreState& store = scene::UndoStore();
-    if (redo ? !store.redoing : !store.undoing) return nullptr;
-    const int number = redo ? store.cursor - 1 : store.cursor;
+    if (redo ? !store.redoing : !store.undoing) return -1;
+    return redo ? store.cursor - 1 : store.cursor;
+}
+
+// The note of the step being undone or redone; null when it has none.
+const ModeLeftNote* NoteOfStepApplied(bool redo) {
+    const int number = StepApplied(redo);
+    if (number < 0) return nullptr;
     for (const ModeLeftNote& note : ModeLeftNotes)
         if (note.number == number) return &note;
     return nullptr;
@@ -82,11 +89,8 @@ bool RedoSetsModeDirectly() {
 void NoteCurvesMergedByStep(int number) { CurveMerges.push_back(number); }
 
 bool RedoingCurveMergeStep() {
-    const scene::UndoStoreState& store = scene::UndoStore();
-    if (!store.redoing) return false;
-    for (int n : CurveMerges)
-        if (n == store.cursor - 1) return true;
-    return false;
+    const int number = StepApplied(true);
+    return number >= 0 && std::find(CurveMerges.begin(), CurveMerges.end(), number) != CurveMerges.end();
 }
 
 void RecordModeInNextStep(int mode) { ModeOfNextStep = mode; }
@@ -100,18 +104,14 @@ StepsOfNoTool::~StepsOfNoTool() {
 }
 
 void NoteModeAtUndo() {
-    const scene::UndoStoreState& store = scene::UndoStore();
-    if (!store.undoing) return;
-    // Undone: the step lies at the cursor.
-    if (auto it = NoToolSteps.find(store.cursor); it != NoToolSteps.end()) it->second = CurrentVoxMode;
+    const int number = StepApplied(false);
+    if (auto it = NoToolSteps.find(number); number >= 0 && it != NoToolSteps.end()) it->second = CurrentVoxMode;
 }
 
 int ModeAtUndoOfRedoneStep() {
-    const scene::UndoStoreState& store = scene::UndoStore();
-    if (!store.redoing) return -1;
-    // Redone: the step lies just below the cursor.
-    const auto it = NoToolSteps.find(store.cursor - 1);
-    return it == NoToolSteps.end() ? -1 : it->second;
+    const int number = StepApplied(true);
+    const auto it = NoToolSteps.find(number);
+    return number < 0 || it == NoToolSteps.end() ? -1 : it->second;
 }
 
 namespace {
