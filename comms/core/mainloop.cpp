@@ -66,9 +66,16 @@ void PinMainThread() {
         CPU_ZERO(&p.processMask);
         p.haveProcessMask = sched_getaffinity(0, sizeof p.processMask, &p.processMask) == 0;
     }
+    // The first processor is the first one this process may run on: a
+    // program started on processors 4-7 keeps its main thread on 4, so two
+    // programs given different processors do not share one.
+    int first = 0;
+    if (p.haveProcessMask)
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &p.processMask)) ++first;
+    if (first >= CPU_SETSIZE) return;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(first, &one);
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
 }
 

@@ -38,8 +38,9 @@ void cWinMain_LoadCursors();
 
 // The stack marker recorded at entry, for the crash handler.
 void* GetStackMarker();
-// Pins the calling (main) thread to the first processor; other threads keep
-// the process's own processor set (see UseProcessAffinity).
+// Pins the calling (main) thread to the first processor the process may run
+// on (its affinity mask); other threads keep the process's own processor set
+// (see UseProcessAffinity).
 void PinMainThread();
 // A thread started by the pinned main thread inherits its pin; threads call
 // this first to run on every processor of the process again.

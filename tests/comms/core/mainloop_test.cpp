@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/automation.h"
@@ -178,7 +185,9 @@ TEST(ProgramEntry, OnlyTheMainThreadIsPinned) {
     cpu_set_t now;
     pthread_getaffinity_np(pthread_self(), sizeof now, &now);
     EXPECT_EQ(CPU_COUNT(&now), 1);
-    EXPECT_TRUE(CPU_ISSET(0, &now));
+    int lowest = 0;
+    while (!CPU_ISSET(lowest, &before)) ++lowest;
+    EXPECT_TRUE(CPU_ISSET(lowest, &now)) << "pinned off the first processor the process was given";
     int inThread = 0;
     std::thread([&] {
         comms::UseProcessAffinity();
@@ -188,6 +197,62 @@ TEST(ProgramEntry, OnlyTheMainThreadIsPinned) {
     }).join();
     EXPECT_EQ(inThread, CPU_COUNT(&before));
     comms::UseProcessAffinity();
+}
+
+// Run by the test below in a fresh process of this program started on a
+// chosen set of processors: pins itself as the program's start does and
+// prints the processor its main thread was left on.
+TEST(ProgramEntry, DISABLED_PinOfAFreshStart) {
+    comms::PinMainThread();
+    cpu_set_t now;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof now, &now), 0);
+    ASSERT_EQ(CPU_COUNT(&now), 1);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &now)) printf("\npinned to %d\n", c);
+}
+
+// Two programs started on different processors (as `taskset -c 2-3` and
+// `taskset -c 3` start them) each keep their main thread on the first of
+// their own, never on processor 0 that neither was given.
+TEST(ProgramEntry, ProgramsStartedOnDifferentProcessorsArePinnedToTheirOwn) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    if (cpus.size() < 3) GTEST_SKIP() << "needs three processors";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    auto pinnedIn = [&](const std::vector<int>& given) {
+        int fds[2];
+        if (pipe(fds) != 0) return -2;
+        const pid_t child = fork();
+        if (child == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int c : given) CPU_SET(c, &set);
+            dup2(fds[1], 1);
+            close(fds[0]);
+            if (sched_setaffinity(0, sizeof set, &set) == 0)
+                execl(self, self, "--gtest_also_run_disabled_tests",
+                      "--gtest_filter=ProgramEntry.DISABLED_PinOfAFreshStart", (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string out;
+        char buf[512];
+        for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(got));
+        close(fds[0]);
+        waitpid(child, nullptr, 0);
+        const size_t at = out.find("\npinned to ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 11);
+    };
+    const int a = cpus[cpus.size() - 2], b = cpus.back();
+    EXPECT_EQ(pinnedIn({a, b}), a);
+    EXPECT_EQ(pinnedIn({b}), b);
+    EXPECT_EQ(pinnedIn(cpus), cpus.front());
 }
 
 }  // namespace
