@@ -176,13 +176,21 @@ void CrossFieldQuadrangulator::InitCrossField(const std::vector<std::vector<comm
     }
 }
 
+// The faces whose principal directions fix the field: curved one way and
+// all but flat the other (a cylinder, a crease, a rim). At 0.9 the flanks
+// of every bump, bulge and dent of a rough surface passed too: each pinned
+// a pair of singular points of its own, and a rocky sphere's result kept
+// only 89-91 % of its vertices at four edges (99 % and more at 0.999, on
+// smooth models as before).
+constexpr float kFixedReliability = 0.999f;
+
 void CrossFieldQuadrangulator::PropagateCrossField() {
     const int n = faces.count;
     BitArray fixed, done, visited;
     comms::cList<int32_t> list;
     for (int f = 0; f < n; ++f) {
         CrossFieldFace& F = faces[f];
-        if (FaceAlive(f) && Reliability(f) > 0.9f && F.maxEigen > 0.05f) {
+        if (FaceAlive(f) && Reliability(f) > kFixedReliability && F.maxEigen > 0.05f) {
             fixed.Set(f, true);
             done.Set(f, true);
             visited.Set(f, true);

@@ -81,11 +81,13 @@ Shape Moved(Shape s, const cVec3& d) {
 struct Result {
     coverage::Figures figures;
     double fourEdgeShare = 0;  // vertices with four neighbours, of all the result's vertices
+    int irregular = 0;         // the result's vertices with other than four neighbours
+    int singular = 0;          // singular vertices of the cross field
 };
 
 // The share of the polygons' vertices that have exactly four neighbours
 // along polygon edges.
-double FourEdgeShare(const std::vector<std::vector<int>>& polygons) {
+double FourEdgeShare(const std::vector<std::vector<int>>& polygons, int* irregular = nullptr) {
     std::map<int, std::set<int>> links;
     for (const std::vector<int>& p : polygons)
         for (size_t k = 0; k < p.size(); ++k) {
@@ -94,6 +96,7 @@ double FourEdgeShare(const std::vector<std::vector<int>>& polygons) {
         }
     int regular = 0;
     for (const auto& [v, l] : links) regular += l.size() == 4;
+    if (irregular) *irregular = int(links.size()) - regular;
     return links.empty() ? 0 : double(regular) / double(links.size());
 }
 
@@ -115,7 +118,11 @@ Result Retopologise(const Shape& shape, int wanted) {
     input.triangles = shape.triangles;
     const std::vector<cVec3> positions(quads->positions.begin(), quads->positions.end());
     const std::vector<std::vector<int>> polygons = fixture::Polygons(*quads);
-    return {coverage::Measure(input, positions, polygons), FourEdgeShare(polygons)};
+    Result r;
+    r.figures = coverage::Measure(input, positions, polygons);
+    r.fourEdgeShare = FourEdgeShare(polygons, &r.irregular);
+    r.singular = engine->singularVertices.count;
+    return r;
 }
 
 struct Case {
@@ -193,7 +200,8 @@ TEST(RetopoCoverage, FourEdgeVerticesOnRoughModels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = Retopologise(c.shape(), c.wanted);
-        std::printf("%s: %d faces, four-edge vertices %.1f %%\n", c.name, r.figures.faces, 100 * r.fourEdgeShare);
+        std::printf("%s: %d faces, four-edge vertices %.1f %% (%d irregular; %d singular points of the field)\n",
+                    c.name, r.figures.faces, 100 * r.fourEdgeShare, r.irregular, r.singular);
         EXPECT_NEAR(r.figures.faces, c.wanted, c.wanted * 0.15);
         EXPECT_EQ(r.figures.folded, 0);
         EXPECT_GE(r.fourEdgeShare, 0.98);
