@@ -233,6 +233,14 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
         for (int i = frontBegin; i < frontEnd; ++i) done.Set(list[i], true);
         frontBegin = frontEnd;
     }
+    // A face that no wave reached (a part of the surface without a fixed
+    // face: a smooth sphere, a model curved alike every way) keeps its own
+    // principal direction, but with zero eigenvalues it would have no
+    // reliability and no smoothing pass would ever touch it: its quads
+    // followed the noise of the tessellation. It is smoothed like any
+    // other face that is not fixed.
+    for (int f = 0; f < n; ++f)
+        if (FaceAlive(f) && !visited.Test(f)) faces[f].minEigen = faces[f].maxEigen = 1;
 }
 
 void CrossFieldQuadrangulator::SmoothCrossField() {

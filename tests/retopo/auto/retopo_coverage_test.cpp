@@ -196,6 +196,8 @@ TEST(RetopoCoverage, FourEdgeVerticesOnRoughModels) {
         {"bumpy sphere", [] { return shapes::BumpySphere(160, 80); }, 2000},
         {"Suzanne-like head, remeshed", [] { return shapes::Head(48); }, 2000},
         {"UV sphere 64 x 32", [] { return UvSphere(64, 32, 1); }, 2000},
+        {"UV sphere 64 x 32 as written", [] { return WrittenUvSphere(64, 32, 1); }, 2000},
+        {"UV sphere 250 x 201, fine", [] { return UvSphere(250, 201, 47); }, 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
