@@ -188,8 +188,6 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     // Guide strokes given in the surface's units land in working units
     // (the pipeline puts its volume's inverse transform here instead).
     engine.worldToVolume = comms::cMat4::UniformScaling(workingScale);
-    if (workingScale != 1.0f)
-        for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
     // Triangles with a repeated or missing corner have no place in a
     // half-edge mesh: they would pair with their neighbours' edges.
     comms::cList<int32_t>& indices = surface.mesh.indices;
@@ -219,7 +217,15 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     indices.count = kept;
     // The parts follow the topology of the engine's mesh, built from the
     // same triangles.
+    // The engine's mesh is built from the scaled positions; the caller's
+    // surface keeps its own.
+    comms::cList<comms::cVec3> own;
+    if (workingScale != 1.0f) {
+        own = surface.mesh.positions;
+        for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
+    }
     engine.BuildInitialMesh(surface.mesh, true);
+    if (workingScale != 1.0f) surface.mesh.positions = own;
     surface.LabelComponents(engine.mesh);
     engine.vertexPart.SetCount(0);
     for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);

@@ -46,10 +46,10 @@ constexpr float kWorkingQuadEdge = 4.0f;
 float WorkingScale(const RetopoInputMesh& surface, int approxPolycount);
 
 // The surface's parts labelled and the engine's initial mesh built from it
-// (smoothed), with the part of every vertex. The surface is taken into
-// working units by workingScale first (1 for the temporary volume's
-// surface, already in voxels); the quad mesh comes back out of them in
-// ExtractQuadMesh, so the result is in the surface's own units.
+// (smoothed), with the part of every vertex. The engine's mesh is taken
+// into working units by workingScale (1 for the temporary volume's surface,
+// already in voxels; the surface itself keeps its positions); the quad mesh
+// comes back out of them in ExtractQuadMesh, in the surface's own units.
 void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale);
 // The stages from the curvature smoothing to the parametrisation on the
 // engine's initial mesh (its symmetryAxis, worldToVolume and densities set
