@@ -215,8 +215,6 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
         indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
     }
     indices.count = kept;
-    // The parts follow the topology of the engine's mesh, built from the
-    // same triangles.
     // The engine's mesh is built from the scaled positions; the caller's
     // surface keeps its own.
     comms::cList<comms::cVec3> own;
@@ -226,6 +224,8 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     }
     engine.BuildInitialMesh(surface.mesh, true);
     if (workingScale != 1.0f) surface.mesh.positions = own;
+    // The parts follow the topology of the engine's mesh, built from the
+    // same triangles.
     surface.LabelComponents(engine.mesh);
     engine.vertexPart.SetCount(0);
     for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
