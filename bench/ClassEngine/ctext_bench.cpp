@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <locale.h>
 #include <random>
@@ -41,10 +42,36 @@ const std::vector<std::string>& Texts() {
     return texts;
 }
 
+// The texts whose value parse does not give bit for bit as strtof reads
+// it under the "C" locale (the reference every reader here is held to).
+template <class Parse>
+int Mismatches(Parse parse) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    int wrong = 0;
+    for (const std::string& t : Texts()) {
+        const float want = strtof_l(t.c_str(), nullptr, c), got = parse(t);
+        uint32_t a, b;
+        std::memcpy(&a, &want, 4);
+        std::memcpy(&b, &got, 4);
+        if (a != b) {
+            if (wrong == 0) std::fprintf(stderr, "\"%s\": %.9g read, %.9g by strtof\n", t.c_str(), double(got), double(want));
+            ++wrong;
+        }
+    }
+    return wrong;
+}
+
 // `ours` records the program's time per text; a peer prints its ratio to it.
+// Every value is first checked against strtof, bit for bit.
 template <class Parse>
 void Run(benchmark::State& state, Parse parse, bool ours = false) {
     const std::vector<std::string>& texts = Texts();
+    if (const int wrong = Mismatches(parse)) {
+        state.SkipWithError((std::to_string(wrong) + " of " + std::to_string(texts.size()) +
+                             " values differ from strtof's")
+                                .c_str());
+        return;
+    }
     size_t i = 0;
     bench_support::SectionClock clock;
     clock.Start();

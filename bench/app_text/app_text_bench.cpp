@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +29,26 @@ void BM_ParseFloat(benchmark::State& state) {
         char buf[32];
         std::snprintf(buf, sizeof(buf), "%.6f", double(dist(rng)));
         texts.push_back(buf);
+    }
+    // Every value bit for bit as strtof reads it, before any is timed.
+    // This reader accumulates its digits in single precision, so values
+    // with many digits can land units in the last place away: those are
+    // counted and reported, and the reader is not timed.
+    int apart = 0, far = 0;
+    for (const std::string& t : texts) {
+        const float want = std::strtof(t.c_str(), nullptr), got = ParseFloat(t.c_str());
+        int32_t a, b;
+        std::memcpy(&a, &want, 4);
+        std::memcpy(&b, &got, 4);
+        const int64_t ulps = std::llabs(int64_t(a) - int64_t(b));  // one sign: the bit patterns are ordered
+        apart += ulps != 0;
+        far += ulps > 1;
+    }
+    if (apart) {
+        state.SkipWithError((std::to_string(apart) + " of 4096 values differ from strtof's, " + std::to_string(far) +
+                             " by more than one unit in the last place")
+                                .c_str());
+        return;
     }
     size_t i = 0;
     for (auto _ : state) {

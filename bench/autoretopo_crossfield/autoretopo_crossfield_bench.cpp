@@ -6,14 +6,15 @@
 // UV spheres (250 segments by 201 rings, 320 by 160) and a head (a deformed
 // sphere with a nose, brow ridges, eye sockets, a mouth and ears); and two
 // of the retopology tests' shapes at finer tessellation, 5000 wanted: a
-// bumpy sphere (about 150,000 triangles) and a torus knot (120,000). Each
+// bumpy sphere and a rocky one (about 150,000 triangles each) and a torus
+// knot (120,000). Each
 // stage's time goes to the stage log ("%s : %.02f", milliseconds), which is
 // printed with the number of sparse solves and the result's figures; a run
 // whose result does not cover its input (a sample's largest distance either
 // way 1 % of the diagonal or more; 2 % on the ridged ellipsoid), misses the wanted count by more than
 // 15 % or has a face turned over is an error. With QUIL_BENCH_DUMP set to a
 // folder, each input is written there as "ellipsoid.obj", "sphere.obj",
-// "sphere320.obj", "head.obj", "bumpy.obj" and "knot.obj" (a file already
+// "sphere320.obj", "head.obj", "rocky.obj", "bumpy.obj" and "knot.obj" (a file already
 // there is read, not written again), so that the peer tools take the very same surfaces.
 
 #include <benchmark/benchmark.h>
@@ -82,8 +83,6 @@ void Surface(retopo::RetopoInputMesh& out) {
 
 // ---- the meshes read from OBJ
 
-constexpr float kPi = 3.14159265f;
-
 // A UV sphere of the given segments and rings with one vertex per pole,
 // radius 47 voxels; z is the pole axis.
 void UvSphereOf(comms::PolyMesh& m, int segments, int rings) {
@@ -115,66 +114,14 @@ void ShapeMesh(comms::PolyMesh& m, const retopo::shapes::Shape& s) {
 void BumpySphere(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::BumpySphere(388, 194)); }
 void TorusKnot(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::TorusKnot(940, 64)); }
 
-float Bump(const comms::cVec3& d, const comms::cVec3& centre, float width) {
-    const float c = d.Dot(centre.Normalized());
-    return std::exp((c - 1) / (width * width));
-}
+// The retopology tests' Suzanne-like head: a cube's faces of 91 x 91 cells
+// each, two triangles a cell (99,372 in all), pushed onto the sphere and
+// out to the head's radius; radius 40 voxels.
+void Head(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::Head(91)); }
 
-// The head's radius factor along the unit direction d: y up, the face
-// towards +z.
-float HeadRadius(const comms::cVec3& d) {
-    float r = 1.0f;
-    r += 0.12f * std::max(d.y, 0.0f) * std::max(d.y, 0.0f);                       // a taller cranium
-    r -= 0.10f * std::max(-d.y, 0.0f) * (1 - std::max(d.z, 0.0f));               // narrower below
-    r += 0.30f * Bump(d, comms::cVec3(0, -0.05f, 1), 0.16f);                     // nose
-    r += 0.10f * Bump(d, comms::cVec3(0, -0.3f, 1), 0.3f);                       // muzzle
-    for (float side : {-1.0f, 1.0f}) {
-        r += 0.07f * Bump(d, comms::cVec3(0.33f * side, 0.32f, 0.9f), 0.2f);      // brow ridge
-        r -= 0.06f * Bump(d, comms::cVec3(0.32f * side, 0.15f, 0.93f), 0.12f);    // eye socket
-        r += 0.55f * Bump(d, comms::cVec3(side, 0.15f, -0.1f), 0.22f);            // ear
-        r += 0.05f * Bump(d, comms::cVec3(0.5f * side, -0.1f, 0.85f), 0.2f);      // cheek
-    }
-    r -= 0.05f * Bump(d, comms::cVec3(0, -0.45f, 0.9f), 0.12f);                  // mouth
-    r += 0.06f * Bump(d, comms::cVec3(0, -0.7f, 0.7f), 0.2f);                    // chin
-    return r;
-}
-
-// A cube's faces of 91 x 91 cells each, two triangles a cell (99,372 in
-// all), pushed onto the sphere by equal angles and out to the head's radius;
-// radius 40 voxels.
-void Head(comms::PolyMesh& m) {
-    constexpr int n = 91;
-    constexpr float kRadius = 40;
-    std::map<std::array<int, 3>, int> index;
-    auto vertex = [&](int a, int b, int c) {
-        const auto [it, added] = index.try_emplace({a, b, c}, m.positions.count);
-        if (added) {
-            auto cube = [](int i) { return std::tan((float(i) / n * 2 - 1) * kPi / 4); };
-            const comms::cVec3 d = comms::cVec3(cube(a), cube(b), cube(c)).Normalized();
-            m.positions.Add(d * (kRadius * HeadRadius(d)));
-        }
-        return it->second;
-    };
-    auto triangle = [&](int a, int b, int c) {
-        const comms::cVec3 &p = m.positions[a], &q = m.positions[b], &r = m.positions[c];
-        m.AddHeader(3, 0, 0);
-        if (comms::cVec3::Cross(q - p, r - p).Dot(p + q + r) < 0) std::swap(b, c);  // outwards
-        m.AddCorner(a), m.AddCorner(b), m.AddCorner(c);
-    };
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side : {0, n})
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) {
-                    auto at = [&](int u, int v) {
-                        std::array<int, 3> k{};
-                        k[size_t(axis)] = side, k[size_t(axis + 1) % 3] = u, k[size_t(axis + 2) % 3] = v;
-                        return vertex(k[0], k[1], k[2]);
-                    };
-                    const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-                    triangle(a, b, c);
-                    triangle(a, c, d);
-                }
-}
+// The retopology tests' rocky sphere at 388 segments by 194 rings, 149,768
+// triangles.
+void RockySphere(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::RockySphere(388, 194)); }
 
 // Where a case's input goes: the dump folder, or a file of this process.
 std::string InputPath(const char* name) {
@@ -232,7 +179,7 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
         auto engine = std::make_unique<retopo::CrossFieldQuadrangulator>();
-        retopo::BuildEngineMesh(*engine, input);
+        retopo::BuildEngineMesh(*engine, input, retopo::WorkingScale(input, polycount));
         for (retopo::CrossFieldFace& f : engine->faces) f.density = 1.0f;
         engine->symmetryAxis = symmetryAxis;
         voxel::StopStageTimer("Initial mesh", 4);
@@ -339,6 +286,9 @@ BENCHMARK(BM_RetopoSphere320)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_RetopoHead(benchmark::State& state) { RetopologiseReadBack(state, "head", Head); }
 // On 8 workers and on 1: the figures must be the same.
 BENCHMARK(BM_RetopoHead)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoRockySphere(benchmark::State& state) { RetopologiseReadBack(state, "rocky", RockySphere); }
+BENCHMARK(BM_RetopoRockySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RetopoBumpySphere(benchmark::State& state) { RetopologiseReadBack(state, "bumpy", BumpySphere); }
 BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -72,7 +74,83 @@ void FillChart(retopo::UnwrapCluster& chart, const Disc& d) {
     chart.Prepare();
 }
 
+// What an unwrap is judged by: triangles turned over in the plane (the
+// disc's triangles run counter-clockwise from above, so a conformal map
+// keeps them all one way round), and how far each corner's angle in the
+// plane is from its angle on the surface, in radians.
+struct Quality {
+    int flipped = 0;
+    double meanAngleError = 0, maxAngleError = 0;
+};
+
+double Angle(double ax, double ay, double az, double bx, double by, double bz) {
+    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), ax * bx + ay * by + az * bz);
+}
+
+Quality Measure(const Disc& d, const std::vector<std::array<double, 2>>& uv) {
+    Quality q;
+    int positive = 0, negative = 0, corners = 0;
+    for (size_t t = 0; t + 2 < d.triangles.size(); t += 3) {
+        const int v[3] = {d.triangles[t], d.triangles[t + 1], d.triangles[t + 2]};
+        const auto &a = uv[size_t(v[0])], &b = uv[size_t(v[1])], &c = uv[size_t(v[2])];
+        const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        (area > 0 ? positive : negative) += 1;
+        for (int k = 0; k < 3; ++k) {
+            const comms::cVec3 &p = d.points[size_t(v[k])], &p1 = d.points[size_t(v[(k + 1) % 3])],
+                               &p2 = d.points[size_t(v[(k + 2) % 3])];
+            const double surface = Angle(p1.x - p.x, p1.y - p.y, p1.z - p.z, p2.x - p.x, p2.y - p.y, p2.z - p.z);
+            const auto &u = uv[size_t(v[k])], &u1 = uv[size_t(v[(k + 1) % 3])], &u2 = uv[size_t(v[(k + 2) % 3])];
+            const double plane = Angle(u1[0] - u[0], u1[1] - u[1], 0, u2[0] - u[0], u2[1] - u[1], 0);
+            const double e = std::fabs(plane - surface);
+            q.meanAngleError += e;
+            q.maxAngleError = std::max(q.maxAngleError, e);
+            ++corners;
+        }
+    }
+    // A mirrored map is as good as the map: the minority way round is turned over.
+    q.flipped = std::min(positive, negative);
+    q.meanAngleError /= std::max(corners, 1);
+    return q;
+}
+
+// The mean angle error a conformal map of the dome may show: the cap is
+// not developable, so a little is unavoidable (about 0.0003 radians here,
+// ours and CGAL's alike).
+constexpr double kMeanAngleErrorBound = 0.005;
+
+Quality OurQuality(const Disc& d, bool angleFlattening, bool& solved) {
+    retopo::UnwrapCluster chart;
+    FillChart(chart, d);
+    solved = chart.UnwrapConformal(angleFlattening);
+    std::vector<std::array<double, 2>> uv(d.points.size());
+    // Each chart vertex names the disc point it was made from.
+    for (const retopo::ChartVertex& v : chart.vertices)
+        if (v.sourceVertex >= 0 && size_t(v.sourceVertex) < uv.size()) uv[size_t(v.sourceVertex)] = {v.uv.x, v.uv.y};
+    return Measure(d, uv);
+}
+
+// Checked before timing: the unwrap solves, turns no triangle over and
+// keeps the angles.
+bool CheckQuality(benchmark::State& state, const Quality& q, bool solved) {
+    state.counters["flipped"] = q.flipped;
+    state.counters["mean_angle_error"] = q.meanAngleError;
+    state.counters["max_angle_error"] = q.maxAngleError;
+    if (!solved || q.flipped > 0 || !(q.meanAngleError < kMeanAngleErrorBound)) {
+        state.SkipWithError(!solved        ? "the unwrap failed"
+                            : q.flipped > 0 ? "the unwrap turned triangles over"
+                                            : "the unwrap distorts the angles too much");
+        return false;
+    }
+    return true;
+}
+
 void Ours(benchmark::State& state, const Disc& d, bool angleFlattening, const char* name) {
+    {
+        bool solved = false;
+        const Quality q = OurQuality(d, angleFlattening, solved);
+        if (!CheckQuality(state, q, solved)) return;
+    }
     bench_support::SectionClock clock;
     int failed = 0, steps = 0;
     for (auto _ : state) {
@@ -112,6 +190,23 @@ void Peer(benchmark::State& state, const Disc& d, const char* name) {
     for (size_t t = 0; t + 2 < d.triangles.size(); t += 3)
         mesh.add_face(vs[size_t(d.triangles[t])], vs[size_t(d.triangles[t + 1])], vs[size_t(d.triangles[t + 2])]);
     const HalfedgeIndex border = CGAL::Polygon_mesh_processing::longest_border(mesh).first;
+    {
+        // The peer's map judged as ours is, and ours held to within a
+        // little of it.
+        auto uvmap = mesh.add_property_map<VertexIndex, Kernel::Point_2>("v:uv").first;
+        using Border = SMP::Two_vertices_parameterizer_3<Mesh>;
+        const bool solved = SMP::parameterize(mesh, SMP::LSCM_parameterizer_3<Mesh, Border>(), border, uvmap) == SMP::OK;
+        std::vector<std::array<double, 2>> uv(d.points.size());
+        for (size_t i = 0; i < vs.size(); ++i) uv[i] = {uvmap[vs[i]].x(), uvmap[vs[i]].y()};
+        mesh.remove_property_map(uvmap);
+        const Quality peer = Measure(d, uv);
+        if (!CheckQuality(state, peer, solved)) return;
+        bool oursSolved = false;
+        const Quality ours = OurQuality(d, false, oursSolved);
+        state.counters["ours_mean_angle_error"] = ours.meanAngleError;
+        if (!(ours.meanAngleError <= peer.meanAngleError * 1.1 + 1e-4))
+            return state.SkipWithError("our conformal map distorts the angles more than CGAL's");
+    }
     bench_support::SectionClock clock;
     int failed = 0;
     for (auto _ : state) {

@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+#include <algorithm>
+#include <cstring>
 
 #include "bench/quad_sheet_obj.h"
 #include "app/input/input_queries.h"
@@ -35,6 +38,7 @@
 #include "platform/win32/window.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/file/scene_files.h"
 #include "scene/picks/surface_pick.h"
@@ -138,6 +142,72 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The current layer's texels of the first render target's store, one
+// record a texel, row by row (empty ones zero).
+std::vector<scene::TileLayerTexel> LayerTexels(scene::PaintScene& s, int& width, int& height) {
+    std::vector<scene::TileLayerTexel> out;
+    width = height = 0;
+    if (s.RenderTargets.NValues == 0 || !s.RenderTargets[0] || !s.RenderTargets[0]->Grid) return out;
+    scene::MicroVertexGrid& grid = *s.RenderTargets[0]->Grid;
+    scene::OneLayerInfo* layer = s.GetLayerById(grid.CurrentLayerId);
+    width = grid.Width, height = grid.Height;
+    out.assign(size_t(width) * size_t(height), scene::TileLayerTexel{});
+    if (!layer) return out;
+    for (int ty = 0; ty * scene::kTileSide < height; ++ty)
+        for (int tx = 0; tx * scene::kTileSide < width; ++tx) {
+            scene::MicroVertexTile* tile = grid.TileAt(tx, ty);
+            const scene::TileLayerEntry* e = tile ? tile->FindLayer(s, layer, false) : nullptr;
+            if (!e) continue;
+            for (int k = 0; k < scene::kTileTexels; ++k) {
+                const int x = tx * scene::kTileSide + k % scene::kTileSide, y = ty * scene::kTileSide + k / scene::kTileSide;
+                if (x < width && y < height) out[size_t(y) * size_t(width) + size_t(x)] = e->Texels[k];
+            }
+        }
+    return out;
+}
+
+bool SameTexel(const scene::TileLayerTexel& a, const scene::TileLayerTexel& b) {
+    return std::memcmp(&a.Depth, &b.Depth, 4) == 0 && a.Colour == b.Colour && a.Specular == b.Specular;
+}
+
+// The texel centre of the quad a face of the sheet covers: the sheet's
+// faces are its quads row by row, quad (i, j) spanning u i/side..(i+1)/side
+// and v j/side..(j+1)/side; flipped counts v from the top of the store.
+comms::cVec2 FaceTexel(int face, int width, int height, bool flipped) {
+    const float u = (float(face % kSide) + 0.5f) / kSide, v = (float(face / kSide) + 0.5f) / kSide;
+    return {u * float(width), (flipped ? 1 - v : v) * float(height)};
+}
+
+// Empty when the texels that changed between before and after lie in the
+// discs of the given radius round the dabs' centres (a texel and a half of
+// slack for the rim), and the disc of the last dab is painted through
+// within three quarters of its radius.
+std::string CheckDabTexels(const std::vector<scene::TileLayerTexel>& before,
+                           const std::vector<scene::TileLayerTexel>& after, int width, int height,
+                           const std::vector<comms::cVec2>& centres, float radius) {
+    if (before.size() != after.size() || after.empty() || centres.empty()) return "no texels to check";
+    int changed = 0, outside = 0, inner = 0, innerChanged = 0;
+    const comms::cVec2 last = centres.back();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            const bool differs = !SameTexel(before[i], after[i]);
+            const comms::cVec2 p(float(x) + 0.5f, float(y) + 0.5f);
+            float nearest = 1e30f;
+            for (const comms::cVec2& c : centres) nearest = std::min(nearest, (p - c).Length());
+            changed += differs;
+            outside += differs && nearest > radius + 1.5f;
+            if ((p - last).Length() < 0.75f * radius) {
+                ++inner;
+                innerChanged += differs;
+            }
+        }
+    if (changed == 0) return "the dab changed no texel";
+    if (outside > 0) return std::to_string(outside) + " texels changed outside the dab";
+    if (innerChanged < inner) return std::to_string(inner - innerChanged) + " texels inside the dab kept their value";
+    return {};
+}
+
 void BM_StrokeFrames(benchmark::State& state) {
     Road& road = TheRoad();
     if (!road.ok || !road.opened) {
@@ -153,7 +223,14 @@ void BM_StrokeFrames(benchmark::State& state) {
     constexpr int kDabs = 100;
     for (auto _ : state) {
         double pick = 0, dab = 0, update = 0, draw = 0, faces = 0;
+        // The first two dabs are checked on the texels (outside the
+        // sections timed): what changed lies in their discs, and the second
+        // disc is painted through.
+        int width = 0, height = 0;
+        std::vector<scene::TileLayerTexel> before;
+        std::vector<int> dabFaces;
         for (int i = 0; i < kDabs; ++i) {
+            if (i == 0) before = LayerTexels(s, width, height);
             // Across the middle of the view, bottom-up window pixels.
             const float x = kWidth * (0.2f + 0.6f * i / (kDabs - 1)), y = kHeight * 0.5f;
             Clock::time_point t = Clock::now();
@@ -176,6 +253,26 @@ void BM_StrokeFrames(benchmark::State& state) {
             t = Clock::now();
             road.Draw();
             draw += Since(t);
+            if (i < 2) dabFaces.push_back(s.PenHit.Face);
+            if (i == 1) {
+                const std::vector<scene::TileLayerTexel> after = LayerTexels(s, width, height);
+                // Which way v runs in the store is the store's business: the
+                // dabs must fit one of the two.
+                std::string wrong;
+                for (bool flipped : {false, true}) {
+                    std::vector<comms::cVec2> centres;
+                    for (int f : dabFaces)
+                        if (f >= 0) centres.push_back(FaceTexel(f, width, height, flipped));
+                    wrong = CheckDabTexels(before, after, width, height, centres, 64.0f * float(width) / 1024.0f);
+                    if (wrong.empty()) break;
+                }
+                if (!wrong.empty()) {
+                    app::SetCursorOverride(false, 0, 0);
+                    state.SkipWithError(("the dab's texels: " + wrong).c_str());
+                    return;
+                }
+                before.clear();
+            }
         }
         app::SetCursorOverride(false, 0, 0);
         // A dab of 64 texels covers the quads within 62.5 quads of its centre

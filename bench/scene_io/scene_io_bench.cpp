@@ -94,10 +94,21 @@ PaintScene& Large() {
     return *s;
 }
 
+std::string CompareWithLarge(PaintScene& loaded, bool withTexels);
+
 int64_t FileBytes(const std::string& path) { return int64_t(std::filesystem::file_size(path)); }
 
 void BM_SaveScene(benchmark::State& state) {
     PaintScene& s = Large();
+    {
+        // What is saved comes back equal before the save is timed.
+        if (!scene::SaveSceneFile(s, ScenePath().c_str())) return state.SkipWithError("the save failed");
+        PaintScene loaded;
+        std::string wrong =
+            scene::LoadSceneFile(loaded, ScenePath().c_str()) ? CompareWithLarge(loaded, true) : "the load failed";
+        loaded.Clear(true);
+        if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+    }
     for (auto _ : state) benchmark::DoNotOptimize(scene::SaveSceneFile(s, ScenePath().c_str()));
     state.SetBytesProcessed(state.iterations() * FileBytes(ScenePath()));
 }
@@ -118,7 +129,65 @@ void EnsureFile() {
     }
 }
 
+// Empty when the loaded scene is the large scene again: every vertex at its
+// place, every face with its size, material and texture, the layers, and
+// (withTexels) every painted texel of both layers with its depth, colour
+// and specular value.
+std::string CompareWithLarge(PaintScene& loaded, bool withTexels) {
+    PaintScene& s = Large();
+    if (loaded.Vertices.Count() != s.Vertices.Count()) return "the vertex count differs";
+    for (int i = 0; i < s.Vertices.Count(); ++i)
+        if (std::memcmp(&loaded.Vertices[i].Position, &s.Vertices[i].Position, sizeof(comms::cVec3)) != 0)
+            return "vertex " + std::to_string(i) + " moved";
+    if (loaded.Faces.Count() != s.Faces.Count()) return "the face count differs";
+    for (int i = 0; i < s.Faces.Count(); ++i) {
+        const scene::FacePatch &a = loaded.Faces[i], &b = s.Faces[i];
+        // (The texture set is not compared: this scene names a texture set 1
+        // that it has no UV set for, which the load renumbers onto the sets
+        // the scene holds.)
+        if (a.Material != b.Material || a.RenderTarget != b.RenderTarget || a.Width != b.Width || a.Height != b.Height || a.Level != b.Level)
+            return "face " + std::to_string(i) + " differs: material " + std::to_string(a.Material) + "/" +
+                   std::to_string(b.Material) + ", render target " + std::to_string(a.RenderTarget) + "/" +
+                   std::to_string(b.RenderTarget) + ", size " + std::to_string(a.Width) + "x" + std::to_string(a.Height) +
+                   "/" + std::to_string(b.Width) + "x" + std::to_string(b.Height) + ", level " +
+                   std::to_string(a.Level) + "/" + std::to_string(b.Level);
+    }
+    if (loaded.Layers.Count() != s.Layers.Count()) return "the layer count differs";
+    if (loaded.RenderTargets.Count() != s.RenderTargets.Count()) return "the render target count differs";
+    if (!withTexels) return {};
+    scene::MicroVertexGrid* grid = loaded.RenderTargets[0]->Grid;
+    if (!grid) return "the texel store did not come back";
+    for (int l = 0; l < 2; ++l) {
+        scene::OneLayerInfo* ours = s.GetLayerById(l);
+        scene::OneLayerInfo* theirs = loaded.GetLayerById(l);
+        if (!theirs) return "layer " + std::to_string(l) + " did not come back";
+        for (int ty = 0; ty < 128; ++ty)
+            for (int tx = 0; tx < 128; ++tx) {
+                scene::MicroVertexTile* want = s.RenderTargets[0]->Grid->TileAt(tx, ty);
+                scene::MicroVertexTile* got = grid->TileAt(tx, ty);
+                const scene::TileLayerEntry* a = want ? want->FindLayer(s, ours, false) : nullptr;
+                const scene::TileLayerEntry* b = got ? got->FindLayer(loaded, theirs, false) : nullptr;
+                if (!a) continue;
+                if (!b) return "a painted tile came back empty";
+                for (int k = 0; k < scene::kTileTexels; ++k) {
+                    const scene::TileLayerTexel &x = a->Texels[k], &y = b->Texels[k];
+                    if (std::memcmp(&x.Depth, &y.Depth, 4) != 0 || x.Colour != y.Colour || x.Specular != y.Specular)
+                        return "a texel came back changed";
+                }
+            }
+    }
+    return {};
+}
+
 void LoadFile(benchmark::State& state, const std::string& path) {
+    {
+        // The file is checked before its load is timed.
+        PaintScene loaded;
+        std::string wrong = scene::LoadSceneFile(loaded, path.c_str()) ? CompareWithLarge(loaded, path == ScenePath())
+                                                                        : "the load failed";
+        loaded.Clear(true);
+        if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+    }
     for (auto _ : state) {
         PaintScene loaded;
         benchmark::DoNotOptimize(scene::LoadSceneFile(loaded, path.c_str()));

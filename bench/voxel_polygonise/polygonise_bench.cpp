@@ -12,6 +12,9 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <string>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "bench/side_by_side.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/cell_set.h"
+#include "voxel/core/extracted_mesh.h"
 #include "voxel/core/volume.h"
 
 using namespace voxel;
@@ -71,8 +75,48 @@ Shell& TheShell() {
     return shell;
 }
 
+// Triangles of OpenVDB's mesh of the same sphere (quads counting as two);
+// 0 without OpenVDB.
+int64_t PeerTriangleCount();
+
+// Empty when the ball's surface, as its cells' meshes hold it, is closed
+// (every edge, the corners joined by position, between exactly two
+// triangles, running opposite ways) and has about as many triangles as
+// OpenVDB's of the same sphere.
+std::string CheckSurface(Shell& s) {
+    ExtractedMesh surface;
+    s.volume.ExtractSurfaceMesh(surface);
+    std::map<std::array<float, 3>, int> weld;
+    std::vector<int> id(size_t(surface.positions.count));
+    for (int v = 0; v < surface.positions.count; ++v) {
+        const comms::cVec3& p = surface.positions[v];
+        id[size_t(v)] = weld.try_emplace({p.x, p.y, p.z}, int(weld.size())).first->second;
+    }
+    std::map<std::pair<int, int>, int> directed;
+    int64_t triangles = 0;
+    for (int t = 0; t + 2 < surface.indices.count; t += 3) {
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = id[size_t(surface.indices[t + k] & kCornerIndexMask)];
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // a sliver of no area closes nothing
+        ++triangles;
+        for (int k = 0; k < 3; ++k) ++directed[{c[k], c[(k + 1) % 3]}];
+    }
+    if (triangles == 0) return "the surface is empty";
+    for (const auto& [edge, n] : directed) {
+        const auto back = directed.find({edge.second, edge.first});
+        if (n != 1 || back == directed.end() || back->second != 1) return "the surface is not closed";
+    }
+    if (const int64_t peer = PeerTriangleCount();
+        peer > 0 && (triangles < peer * 85 / 100 || triangles > peer * 115 / 100))
+        return "the triangle count is far from OpenVDB's (" + std::to_string(triangles) + " against " +
+               std::to_string(peer) + ")";
+    return {};
+}
+
 void Polygonise(benchmark::State& state) {
     Shell& s = TheShell();
+    static const std::string wrong = CheckSurface(s);
+    if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
     const int threads = int(state.range(0));
     tbb::task_arena arena(threads);
     int64_t vertices = 0, triangles = 0;
@@ -99,6 +143,24 @@ void Polygonise(benchmark::State& state) {
     if (threads == 8) bench_support::RecordOurs(state, "triangle", clock.Total(), double(triangles) * double(state.iterations()));
 }
 BENCHMARK(Polygonise)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef QUIL_HAVE_OPENVDB
+int64_t PeerTriangleCount() {
+    static const int64_t count = [] {
+        openvdb::initialize();
+        const openvdb::FloatGrid::Ptr grid =
+            openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(kRadius, openvdb::Vec3f(0, 0, 0), 1.0f);
+        std::vector<openvdb::Vec3s> points;
+        std::vector<openvdb::Vec3I> triangles;
+        std::vector<openvdb::Vec4I> quads;
+        openvdb::tools::volumeToMesh(*grid, points, triangles, quads, 0.0);
+        return int64_t(triangles.size() + 2 * quads.size());
+    }();
+    return count;
+}
+#else
+int64_t PeerTriangleCount() { return 0; }
+#endif
 
 #ifdef QUIL_HAVE_OPENVDB
 // The whole surface of a level-set sphere of the ball's radius, one voxel

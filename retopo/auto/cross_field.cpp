@@ -176,13 +176,21 @@ void CrossFieldQuadrangulator::InitCrossField(const std::vector<std::vector<comm
     }
 }
 
+// The faces whose principal directions fix the field: curved one way and
+// all but flat the other (a cylinder, a crease, a rim). At 0.9 the flanks
+// of every bump, bulge and dent of a rough surface passed too: each pinned
+// a pair of singular points of its own, and a rocky sphere's result kept
+// only 89-91 % of its vertices at four edges (99 % and more at 0.999, on
+// smooth models as before).
+constexpr float kFixedReliability = 0.999f;
+
 void CrossFieldQuadrangulator::PropagateCrossField() {
     const int n = faces.count;
     BitArray fixed, done, visited;
     comms::cList<int32_t> list;
     for (int f = 0; f < n; ++f) {
         CrossFieldFace& F = faces[f];
-        if (FaceAlive(f) && Reliability(f) > 0.9f && F.maxEigen > 0.05f) {
+        if (FaceAlive(f) && Reliability(f) > kFixedReliability && F.maxEigen > 0.05f) {
             fixed.Set(f, true);
             done.Set(f, true);
             visited.Set(f, true);
@@ -225,6 +233,14 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
         for (int i = frontBegin; i < frontEnd; ++i) done.Set(list[i], true);
         frontBegin = frontEnd;
     }
+    // A face that no wave reached (a part of the surface without a fixed
+    // face: a smooth sphere, a model curved alike every way) keeps its own
+    // principal direction, but with zero eigenvalues it would have no
+    // reliability and no smoothing pass would ever touch it: its quads
+    // followed the noise of the tessellation. It is smoothed like any
+    // other face that is not fixed.
+    for (int f = 0; f < n; ++f)
+        if (FaceAlive(f) && !visited.Test(f)) faces[f].minEigen = faces[f].maxEigen = 1;
 }
 
 void CrossFieldQuadrangulator::SmoothCrossField() {

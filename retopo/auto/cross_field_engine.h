@@ -111,6 +111,7 @@ struct CrossFieldQuadrangulator {
     DynArray<comms::cVec3> normalScratch;
     BitArray symmetryPlaneVertices;
     int symmetryAxis = -1;                     // -1 none, 0 X, 1 Y, 2 Z
+    float workingScale = 1.0f;                 // the input's unit into working units (mesh positions are scaled)
 
     int solveCount = 0;                        // sparse solves of the last parametrisation
 

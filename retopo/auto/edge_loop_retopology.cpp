@@ -163,7 +163,31 @@ std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes() {
     return strokes;
 }
 
-void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface) {
+float WorkingScale(const RetopoInputMesh& surface, int approxPolycount) {
+    const comms::cList<int32_t>& indices = surface.mesh.indices;
+    const int vertices = surface.mesh.positions.count;
+    double area = 0;
+    for (int t = 0; t + 2 < indices.count; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertices || b >= vertices || c >= vertices) continue;
+        const comms::cVec3& p = surface.mesh.positions[a];
+        const comms::cVec3 n = comms::cVec3::Cross(surface.mesh.positions[b] - p, surface.mesh.positions[c] - p);
+        area += 0.5 * std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    }
+    if (approxPolycount <= 0 || !(area > 0) || !std::isfinite(area)) return 1.0f;
+    const double quadEdge = std::sqrt(area / approxPolycount);
+    const double scale = kWorkingQuadEdge / quadEdge;
+    return std::isfinite(scale) && scale > 0 ? float(scale) : 1.0f;
+}
+
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale) {
+    // Every length the stages use is in working units: the surface goes
+    // in scaled, and ExtractQuadMesh takes the result back out.
+    if (!(workingScale > 0) || !std::isfinite(workingScale)) workingScale = 1.0f;
+    engine.workingScale = workingScale;
+    // Guide strokes given in the surface's units land in working units
+    // (the pipeline puts its volume's inverse transform here instead).
+    engine.worldToVolume = comms::cMat4::UniformScaling(workingScale);
     // Triangles with a repeated or missing corner have no place in a
     // half-edge mesh: they would pair with their neighbours' edges.
     comms::cList<int32_t>& indices = surface.mesh.indices;
@@ -191,9 +215,17 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface)
         indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
     }
     indices.count = kept;
+    // The engine's mesh is built from the scaled positions; the caller's
+    // surface keeps its own.
+    comms::cList<comms::cVec3> own;
+    if (workingScale != 1.0f) {
+        own = surface.mesh.positions;
+        for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
+    }
+    engine.BuildInitialMesh(surface.mesh, true);
+    if (workingScale != 1.0f) surface.mesh.positions = own;
     // The parts follow the topology of the engine's mesh, built from the
     // same triangles.
-    engine.BuildInitialMesh(surface.mesh, true);
     surface.LabelComponents(engine.mesh);
     engine.vertexPart.SetCount(0);
     for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
@@ -237,7 +269,8 @@ void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float dens
     ExtractCoarsenedSurface(*current, T, s, additionalSmoothing, surface);
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
     engine->symmetryAxis = SymmetryAxisFromFlags(mirrorFlags);
-    BuildEngineMesh(*engine, surface);
+    // The temporary volume's voxels are the working units already.
+    BuildEngineMesh(*engine, surface, 1.0f);
     if (surface.mesh.positions.count == 0) return;
     BakeDenseAreaDensity(*engine, *current, T, densityModulator);
     engine->worldToVolume = T;

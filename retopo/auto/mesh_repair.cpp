@@ -17,8 +17,12 @@ namespace retopo {
 namespace {
 
 // Steps one loop search may take before it gives up (a boundary with many
-// branching vertices would otherwise search for ever).
-constexpr int64_t kLoopSearchBudget = 24000000;
+// branching vertices would otherwise search for ever), and the steps of all
+// the searches of one hole filling: the search visits every simple path, so
+// on borders that branch at many vertices a budget per search alone, spent
+// once per border edge, ran for hours. Together they end in seconds.
+constexpr int64_t kLoopSearchBudget = 4000000;
+constexpr int64_t kHoleFillingBudget = 40000000;
 
 // Buckets of the repair's tables: about one per corner (the corner tables
 // hold one node per corner), capped; the bucket count changes no order.
@@ -74,8 +78,9 @@ void FillLoop(comms::PolyMesh& mesh, std::vector<int32_t> loop, bool fan) {
 }  // namespace
 
 std::optional<std::vector<int32_t>> FindShortestBoundaryLoop(int vertex, const std::vector<int32_t>& path,
-                                                             const BoundaryTable& boundary) {
+                                                             const BoundaryTable& boundary, int64_t* budget) {
     if (path.empty()) return std::nullopt;
+    const int64_t limit = budget ? std::min(kLoopSearchBudget, *budget) : kLoopSearchBudget;
     // Depth-first over the boundary edges with an explicit stack, in the
     // order a recursive search would take: the first target that closes the
     // path wins its level, otherwise the shortest result below, the earlier
@@ -91,8 +96,14 @@ std::optional<std::vector<int32_t>> FindShortestBoundaryLoop(int vertex, const s
     boundary.BeginKey(vertex, stack.back().it);
     int64_t steps = 0;
     std::optional<std::vector<int32_t>> result;
+    auto spend = [&] {
+        if (budget) *budget -= std::min(steps, *budget);
+    };
     while (!stack.empty()) {
-        if (++steps > kLoopSearchBudget) return std::nullopt;
+        if (++steps > limit) {
+            spend();
+            return std::nullopt;
+        }
         Frame& frame = stack.back();
         const int32_t* q = boundary.NextValue(frame.it);
         bool finished = q == nullptr;
@@ -121,6 +132,7 @@ std::optional<std::vector<int32_t>> FindShortestBoundaryLoop(int vertex, const s
         Frame& parent = stack.back();
         if (done && (!parent.best || done->size() < parent.best->size())) parent.best = std::move(done);
     }
+    spend();
     return result;
 }
 
@@ -200,9 +212,21 @@ void CloseMeshHoles(comms::PolyMesh& mesh, bool fan, int maxLoop) {
     // One hole per step, in the boundary table's storage order.
     BoundaryTable::Iterator scan;
     boundary.Begin(scan);
+    int64_t budget = kHoleFillingBudget;
     while (auto* node = boundary.NextNode(scan)) {
         const int s = node->key, t = node->value;
-        std::optional<std::vector<int32_t>> loop = FindShortestBoundaryLoop(t, {s, t}, boundary);
+        std::optional<std::vector<int32_t>> loop = FindShortestBoundaryLoop(t, {s, t}, boundary, &budget);
+        if (budget <= 0) {
+            // What is closed stays closed; the rest is left open, and said.
+            int open = 0;
+            BoundaryTable::Iterator rest;
+            boundary.Begin(rest);
+            while (boundary.NextNode(rest)) ++open;
+            hooks::Log("Closing holes: the mesh's borders branch too much to be followed in time; %d border edges "
+                       "are left open.",
+                       open);
+            break;
+        }
         if (!loop) {
             boundary.Remove(s, t);
             continue;

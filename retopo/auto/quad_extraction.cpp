@@ -466,8 +466,9 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     out.RemoveUnusedVertices();
 }
 
-// The export's scene units back to volume space, then into world space.
-void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld) {
+// The export's scene units back to volume space, out of the working units
+// into the input's, then into world space.
+void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, float workingScale) {
     float scale = 1;
     comms::cVec3 shift(0, 0, 0);
     if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
@@ -476,6 +477,7 @@ void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld) {
     }
     for (comms::cVec3& p : out.positions) {
         p = (p - shift) * scale;
+        if (workingScale != 1.0f) p = p / workingScale;
         voxel::TransformPoint(volumeToWorld, p);
     }
 }
@@ -502,7 +504,7 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
     comms::PolyMesh* out = new comms::PolyMesh();
     WalkFacesBySharpestLeftTurn(compact, *out);
     CloseAndCleanUp(*out, full);
-    IntoWorldSpace(*out, volumeToWorld);
+    IntoWorldSpace(*out, volumeToWorld, workingScale);
     AutoSnap = savedSnap;
     return out;
 }

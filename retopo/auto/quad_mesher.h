@@ -183,8 +183,10 @@ void CloseMeshHoles(ClusteredMesh& mesh);
 using BoundaryTable = UniHash<int32_t, int32_t>;
 // The shortest continuation of path (start first, vertex last) along the
 // boundary edges back to the start; none when there is none or the search
-// ran out of its step budget.
+// ran out of its step budget. With budget, the steps also come out of that
+// shared count (one hole filling's), and the search ends when it is spent.
 std::optional<std::vector<int32_t>> FindShortestBoundaryLoop(int vertex, const std::vector<int32_t>& path,
-                                                             const BoundaryTable& boundary);
+                                                             const BoundaryTable& boundary,
+                                                             int64_t* budget = nullptr);
 
 }  // namespace retopo

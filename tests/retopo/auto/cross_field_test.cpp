@@ -43,7 +43,7 @@ struct Engine {
     testing_support::TempUserDataFolder userData;
     CrossFieldQuadrangulator engine;
     RetopoInputMesh surface;
-    void Build() { BuildEngineMesh(engine, surface); }
+    void Build() { BuildEngineMesh(engine, surface, 1.0f); }
     // Without the vertex smoothing: the positions as given.
     void BuildUnsmoothed() {
         surface.LabelComponents();

@@ -8,6 +8,7 @@
 #include "retopo/auto/mesh_cleanup.h"
 #include "retopo/auto/quad_mesher.h"
 #include "tests/retopo/auto/poly_fixture.h"
+#include "tests/support/recording_hooks.h"
 
 namespace retopo {
 namespace {
@@ -108,6 +109,31 @@ TEST(CloseMeshHoles, DamagedPolygonListIsSurvived) {
     CleanUpMeshFirstPass(m, 3);
     CleanUpMeshSecondPass(m, 10);
     SUCCEED();
+}
+
+// Squares that touch only at their corners, as on the black fields of a
+// chessboard: every inner corner has two border edges in and two out, so
+// the borders branch everywhere and the simple paths along them are too
+// many to walk. The filling ends, says so, and keeps the model's faces.
+TEST(CloseMeshHoles, BordersThatBranchEverywhereEndWithAMessage) {
+    testing_support::RecordingHooks hooks;
+    comms::PolyMesh m;
+    const int n = 24;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) m.positions.Add(cVec3(float(i), float(j), 0));
+    auto at = [&](int i, int j) { return j * (n + 1) + i; };
+    int squares = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if ((i + j) % 2 == 0) {
+                AddPolygon(m, {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                ++squares;
+            }
+    CloseMeshHoles(m, false, 1000000);
+    EXPECT_TRUE(hooks.Logged("Closing holes")) << "the filling ran out of time without a word";
+    const auto after = Polygons(m);
+    ASSERT_GE(int(after.size()), squares);
+    for (int k = 0; k < squares; ++k) EXPECT_EQ(after[size_t(k)].size(), 4u);
 }
 
 TEST(BoundaryLoop, ShortestLoopWinsAndNoneWhenOpen) {

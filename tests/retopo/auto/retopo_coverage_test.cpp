@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,21 +78,38 @@ Shape Moved(Shape s, const cVec3& d) {
     return s;
 }
 
-struct Run {
+struct Result {
     coverage::Figures figures;
-    double seconds = 0;
+    double fourEdgeShare = 0;  // vertices with four neighbours, of all the result's vertices
+    int irregular = 0;         // the result's vertices with other than four neighbours
+    int singular = 0;          // singular vertices of the cross field
 };
 
+// The share of the polygons' vertices that have exactly four neighbours
+// along polygon edges.
+double FourEdgeShare(const std::vector<std::vector<int>>& polygons, int* irregular = nullptr) {
+    std::map<int, std::set<int>> links;
+    for (const std::vector<int>& p : polygons)
+        for (size_t k = 0; k < p.size(); ++k) {
+            links[p[k]].insert(p[(k + 1) % p.size()]);
+            links[p[(k + 1) % p.size()]].insert(p[k]);
+        }
+    int regular = 0;
+    for (const auto& [v, l] : links) regular += l.size() == 4;
+    if (irregular) *irregular = int(links.size()) - regular;
+    return links.empty() ? 0 : double(regular) / double(links.size());
+}
+
 // The whole run from the triangles to the quad mesh, as the pipeline
-// chains it, and the figures of its result.
-coverage::Figures Retopologise(const Shape& shape, int wanted) {
+// chains it, on a surface in its own units, and the figures of its result.
+Result Retopologise(const Shape& shape, int wanted) {
     testing_support::TempUserDataFolder userData;
     RetopoInputMesh surface;
     for (const cVec3& p : shape.positions) surface.mesh.positions.Add(p);
     for (const auto& t : shape.triangles)
         for (int v : t) surface.mesh.indices.Add(v);
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
-    BuildEngineMesh(*engine, surface);
+    BuildEngineMesh(*engine, surface, WorkingScale(surface, wanted));
     for (CrossFieldFace& f : engine->faces) f.density = 1.0f;
     RunCrossFieldStages(*engine, {}, 0, wanted, false);
     std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(comms::cMat4::UniformScaling(1), true));
@@ -97,7 +117,12 @@ coverage::Figures Retopologise(const Shape& shape, int wanted) {
     input.positions = shape.positions;
     input.triangles = shape.triangles;
     const std::vector<cVec3> positions(quads->positions.begin(), quads->positions.end());
-    return coverage::Measure(input, positions, fixture::Polygons(*quads));
+    const std::vector<std::vector<int>> polygons = fixture::Polygons(*quads);
+    Result r;
+    r.figures = coverage::Measure(input, positions, polygons);
+    r.fourEdgeShare = FourEdgeShare(polygons, &r.irregular);
+    r.singular = engine->singularVertices.count;
+    return r;
 }
 
 struct Case {
@@ -126,11 +151,62 @@ const Case kCases[] = {
 TEST(RetopoCoverage, ResultCoversTheModelAtTheWantedCountWithoutFolds) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const coverage::Figures f = Retopologise(c.shape(), c.wanted);
+        const coverage::Figures f = Retopologise(c.shape(), c.wanted).figures;
         EXPECT_NEAR(f.faces, c.wanted, c.wanted * 0.15);
         EXPECT_LT(f.inputToResult, 0.01f);
         EXPECT_LT(f.resultToInput, 0.01f);
         EXPECT_EQ(f.folded, 0);
+    }
+}
+
+// A model in millimetres, in metres or in kilometres of a file's units is
+// the same model: the unit-size sphere (diameter 1), as made here and as a
+// modelling tool writes it, and its copies a thousand times smaller and
+// larger give the same quad mesh, scaled.
+TEST(RetopoCoverage, SameResultAtEveryScale) {
+    const int wanted = 1000;
+    const std::pair<const char*, Shape (*)(float)> spheres[] = {
+        {"UV sphere 32 x 16", [](float r) { return UvSphere(32, 16, r); }},
+        {"UV sphere 32 x 16 as written", [](float r) { return WrittenUvSphere(32, 16, r); }},
+    };
+    for (const auto& [name, sphere] : spheres) {
+        Result atOne;
+        for (float scale : {1.0f, 0.001f, 1000.0f}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(scale));
+            const Result r = Retopologise(sphere(0.5f * scale), wanted);
+            EXPECT_NEAR(r.figures.faces, wanted, wanted * 0.15);
+            EXPECT_LT(r.figures.inputToResult, 0.01f);
+            EXPECT_LT(r.figures.resultToInput, 0.01f);
+            EXPECT_EQ(r.figures.folded, 0);
+            if (scale == 1.0f) {
+                atOne = r;
+                continue;
+            }
+            EXPECT_NEAR(r.figures.faces, atOne.figures.faces, atOne.figures.faces * 0.02);
+            EXPECT_NEAR(r.fourEdgeShare, atOne.fourEdgeShare, 0.02);
+        }
+    }
+}
+
+// Rough and smooth models alike come out as a regular grid: nearly every
+// vertex of the result has four edges.
+TEST(RetopoCoverage, FourEdgeVerticesOnRoughModels) {
+    const Case cases[] = {
+        {"rocky sphere", [] { return shapes::RockySphere(160, 80); }, 2000},
+        {"bumpy sphere", [] { return shapes::BumpySphere(160, 80); }, 2000},
+        {"Suzanne-like head, remeshed", [] { return shapes::Head(48); }, 2000},
+        {"UV sphere 64 x 32", [] { return UvSphere(64, 32, 1); }, 2000},
+        {"UV sphere 64 x 32 as written", [] { return WrittenUvSphere(64, 32, 1); }, 2000},
+        {"UV sphere 250 x 201, fine", [] { return UvSphere(250, 201, 47); }, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Retopologise(c.shape(), c.wanted);
+        std::printf("%s: %d faces, four-edge vertices %.1f %% (%d irregular; %d singular points of the field)\n",
+                    c.name, r.figures.faces, 100 * r.fourEdgeShare, r.irregular, r.singular);
+        EXPECT_NEAR(r.figures.faces, c.wanted, c.wanted * 0.15);
+        EXPECT_EQ(r.figures.folded, 0);
+        EXPECT_GE(r.fourEdgeShare, 0.98);
     }
 }
 

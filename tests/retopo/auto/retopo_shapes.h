@@ -4,6 +4,7 @@
 // knot) and spheres displaced by a bumpy radius. Shared by the retopology
 // tests and the retopology benchmark.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -84,6 +85,88 @@ inline Shape BumpySphere(int segments, int rings) {
     return Displaced(UvSphere(segments, rings, 30), [](const cVec3& d) {
         return 30 * (1 + 0.08f * std::sin(7 * d.x) * std::sin(7 * d.y) * std::sin(7 * d.z));
     });
+}
+
+// A rock: a UV sphere of radius 30 whose radius wanders by up to about
+// 15 % over several octaves of uneven waves, as a displaced, weathered
+// stone looks.
+inline Shape RockySphere(int segments, int rings) {
+    return Displaced(UvSphere(segments, rings, 30), [](const cVec3& d) {
+        float r = 1;
+        float amplitude = 0.07f, frequency = 2.3f;
+        for (int octave = 0; octave < 4; ++octave) {
+            const float o = float(octave) * 1.7f;
+            r += amplitude * std::sin(frequency * d.x + o) * std::sin(frequency * 1.13f * d.y + 2 * o) *
+                 std::sin(frequency * 0.91f * d.z + 0.5f + o);
+            r += 0.5f * amplitude * std::sin(frequency * 1.7f * (d.x + d.y) + o) * std::cos(frequency * 1.3f * d.z - o);
+            amplitude *= 0.5f, frequency *= 2.1f;
+        }
+        return 30 * r;
+    });
+}
+
+namespace detail {
+inline float Bump(const cVec3& d, const cVec3& centre, float width) {
+    const float c = d.Dot(centre.Normalized());
+    return std::exp((c - 1) / (width * width));
+}
+}  // namespace detail
+
+// The radius factor of a Suzanne-like head along the unit direction d: y
+// up, the face towards +z, with a nose, brow ridges, eye sockets, a mouth,
+// a chin and large ears.
+inline float HeadRadius(const cVec3& d) {
+    using detail::Bump;
+    float r = 1.0f;
+    r += 0.12f * std::max(d.y, 0.0f) * std::max(d.y, 0.0f);                    // a taller cranium
+    r -= 0.10f * std::max(-d.y, 0.0f) * (1 - std::max(d.z, 0.0f));            // narrower below
+    r += 0.30f * Bump(d, cVec3(0, -0.05f, 1), 0.16f);                         // nose
+    r += 0.10f * Bump(d, cVec3(0, -0.3f, 1), 0.3f);                           // muzzle
+    for (float side : {-1.0f, 1.0f}) {
+        r += 0.07f * Bump(d, cVec3(0.33f * side, 0.32f, 0.9f), 0.2f);          // brow ridge
+        r -= 0.06f * Bump(d, cVec3(0.32f * side, 0.15f, 0.93f), 0.12f);        // eye socket
+        r += 0.55f * Bump(d, cVec3(side, 0.15f, -0.1f), 0.22f);                // ear
+        r += 0.05f * Bump(d, cVec3(0.5f * side, -0.1f, 0.85f), 0.2f);          // cheek
+    }
+    r -= 0.05f * Bump(d, cVec3(0, -0.45f, 0.9f), 0.12f);                      // mouth
+    r += 0.06f * Bump(d, cVec3(0, -0.7f, 0.7f), 0.2f);                        // chin
+    return r;
+}
+
+// The head remeshed evenly: a cube's faces of n x n cells each, two
+// triangles a cell, pushed onto the sphere by equal angles and out to the
+// head's radius (radius 40), wound outwards.
+inline Shape Head(int n) {
+    Shape s;
+    std::vector<int> index(size_t((n + 1) * (n + 1) * (n + 1)), -1);
+    auto vertex = [&](int a, int b, int c) {
+        int& slot = index[size_t(a + (n + 1) * (b + (n + 1) * c))];
+        if (slot < 0) {
+            auto cube = [n](int i) { return std::tan((float(i) / float(n) * 2 - 1) * kPi / 4); };
+            const cVec3 d = cVec3(cube(a), cube(b), cube(c)).Normalized();
+            slot = s.Add(d * (40 * HeadRadius(d)));
+        }
+        return slot;
+    };
+    auto triangle = [&](int a, int b, int c) {
+        const cVec3 &p = s.positions[size_t(a)], &q = s.positions[size_t(b)], &r = s.positions[size_t(c)];
+        if (cVec3::Cross(q - p, r - p).Dot(p + q + r) < 0) std::swap(b, c);  // outwards
+        s.triangles.push_back({a, b, c});
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side : {0, n})
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    auto at = [&](int u, int v) {
+                        std::array<int, 3> k{};
+                        k[size_t(axis)] = side, k[size_t(axis + 1) % 3] = u, k[size_t(axis + 2) % 3] = v;
+                        return vertex(k[0], k[1], k[2]);
+                    };
+                    const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+                    triangle(a, b, c);
+                    triangle(a, c, d);
+                }
+    return s;
 }
 
 }  // namespace retopo::shapes
