@@ -79,7 +79,7 @@ TEST_F(SessionEndsAtAnyMoment, TheBackupHoldsTheStrokeAtEveryMomentOfItAndOfItsR
         auto row = [&centre, trial] { return centre[1] - 100 + 8 * int(trial); };
         auto x = [&centre](int step) { return centre[0] - 80 + 7 * step; };
         script->Do([&, row, x] { Post(win32::WM_MOUSEMOVE, 0, x(0), row()); });
-        script->Wait(2);
+        script->Wait(1);
         for (int frame = 0; frame < frames + kRestFrames; ++frame) {
             script->Do([&, row, x, frame, frames, perFrame] {
                 if (frame == 0) Post(win32::WM_LBUTTONDOWN, 1, x(0), row());
@@ -110,7 +110,6 @@ TEST_F(SessionEndsAtAnyMoment, TheBackupHoldsTheStrokeAtEveryMomentOfItAndOfItsR
                 scene::ClearSceneModified();
             });
         }
-        script->Wait(2);
     }
     ASSERT_EQ(Run(obj, script), 0);
     ASSERT_EQ(Script::stoppedAt, Script::stepCount) << "the script stopped at step " << Script::stoppedAt;
