@@ -33,7 +33,9 @@
 #include "paint/tools/tool_registry.h"
 #include "platform/stackwalk/stackwalk.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/window.h"
 #include "retopo/mesh/tool_modes.h"
+#include "scene/draw/exit_confirm.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
@@ -703,6 +705,27 @@ void ReportAndSend() {
     comms::FlushLog();
 }
 
+void Guarded(void (*step)(void*), void* context, const char* failure);
+void KeepSceneStep(void*) { scene::KeepSceneForNextStart(); }
+
+// A fault once the session is over (the display connection is lost, or the
+// system ends the program): nobody is left to answer, and a box would only
+// be refused by the dead display (or wait for nobody). The work is what
+// counts: the changed scene goes to the crash backup first, as the session's
+// end keeps it, then the log and the dump record the fault for the report
+// sender of a later start, and the program ends as the session's end ends
+// it, with code 0. No box, no page, no sender.
+[[noreturn]] void EndSessionAfterFault(int sig) {
+    g_phase = kPhaseReport;
+    ArmWatchdog(GetCrashSettings().reportSeconds);
+    Guarded(KeepSceneStep, nullptr, "the crash backup at the session's end failed\n");
+    alarm(0);
+    g_phase = kPhaseRecords;
+    FilterBody(sig);
+    NoteCrashInCrash("the session had ended: the scene was kept, nothing was asked\n");
+    _exit(0);
+}
+
 void CrashSignal(int sig, siginfo_t* info, void* context) {
     g_savedErrno = errno;
     const pid_t self = static_cast<pid_t>(gettid());
@@ -719,6 +742,7 @@ void CrashSignal(int sig, siginfo_t* info, void* context) {
     }
     if (!g_captured.exchange(1)) CaptureRegisters(info, static_cast<ucontext_t*>(context));
     g_crashSignal = sig;
+    if (win32::SessionEnding()) EndSessionAfterFault(sig);
     g_phase = kPhaseRecords;
     FilterBody(sig);
     g_phase = kPhaseReport;

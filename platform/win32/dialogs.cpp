@@ -345,26 +345,47 @@ bool RealFontDialog(const FontDialogRequest& request, FontDialogRequest* out) {
     return true;
 }
 
+// Over a lost display connection nobody can answer, and nothing may be
+// asked: not SDL (which still reads the dead connection), not the desktop's
+// dialog program (SDL's box starts zenity itself, which finds no display and
+// fails), not a window of our own. Every dialog answers at once as closed.
+bool NobodyToAsk(const char* what) {
+    if (!DisplayLost()) return false;
+    SDL_Log("The display connection is lost: no %s is shown", what);
+    return true;
+}
+
 class Real final : public Dialogs {
 public:
     int Message(const MessageBoxRequest& request) override {
+        if (NobodyToAsk("message box")) return kMessageBoxClosed;
         AwaitButtonRelease();
         int r = RunOwnMessageBox(request, kMessageBoxClosed);
         return r != -1 ? r : SdlMessageBox(request);
     }
     bool Input(const InputBoxRequest& request, std::string* out) override {
+        if (NobodyToAsk("input box")) return false;
         AwaitButtonRelease();
         return RealInputBox(request, out);
     }
     FileDialogAnswer File(const FileDialogRequest& request) override {
+        if (NobodyToAsk("file dialog")) {
+            // Shown and closed: no window of the program's own is tried next.
+            FileDialogAnswer closed;
+            closed.filterIndex = request.filterIndex;
+            return closed;
+        }
         AwaitButtonRelease();
         return RealFileDialog(request);
     }
     bool Font(const FontDialogRequest& request, FontDialogRequest* out) override {
+        if (NobodyToAsk("font dialog")) return false;
         AwaitButtonRelease();
         return RealFontDialog(request, out);
     }
     void RunFileDialog(FileDialogSession& session) override {
+        // Acted out with File's answer, which is closed over a lost display.
+        if (DisplayLost()) return Dialogs::RunFileDialog(session);
         AwaitButtonRelease();
         if (!RunFileDialogWindow(session)) Dialogs::RunFileDialog(session);
     }

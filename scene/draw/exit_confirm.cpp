@@ -14,6 +14,7 @@
 #include "ui/options/app_options.h"
 #include "ui/commands/commands.h"
 #include "ui/file_commands/exit_commands.h"
+#include "voxel/data/surface_jobs.h"
 
 namespace scene {
 
@@ -25,19 +26,31 @@ bool Refuse() {
     return true;
 }
 
-// The session ends (the desktop went away, or the system ends the program):
-// nobody can answer the question, so the changed scene goes to the crash
-// backup, which the next start offers to load.
-void BackUpForNextStart() {
+}  // namespace
+
+void CloseOpenWork() {
+    // A surface job still running belongs to the last edit.
+    voxel::WaitForSurfaceJob();
+    // A stroke becomes its undo step, and so marks the scene changed, only in
+    // the first frames without drawing after it; a stroke whose button
+    // release never came (it went with the display connection) waits for it
+    // without end. Once the display is gone no frame runs any more, so the
+    // stroke is closed here: its paint is in the scene already.
+    paint::FlushPendingStroke();
+}
+
+bool KeepSceneForNextStart() {
+    CloseOpenWork();
+    if (!IsSceneModified()) return false;
     const comms::cStr path = CrashBackupPath();
-    if (SaveSceneCopy(AppScene, path.text))
+    const bool kept = SaveSceneCopy(AppScene, path.text);
+    WaitForAsyncWrites();
+    if (kept)
         comms::LogMessage("The session ended: the scene was kept in %s", path.text);
     else
         comms::LogMessage("The session ended: the scene could not be kept in %s", path.text);
-    WaitForAsyncWrites();
+    return kept;
 }
-
-}  // namespace
 
 bool ConfirmExit() {
     app::AppFlags& flags = app::Flags();
@@ -60,8 +73,14 @@ bool ConfirmExit() {
     flags.exitPromptActive = true;
     paint::SavePenSettings();
 
+    // The last stroke may not be closed yet (see CloseOpenWork): closed
+    // first, so that the question below and the backup see its change.
+    CloseOpenWork();
     if (IsSceneModified() && win32::SessionEnding()) {
-        BackUpForNextStart();
+        // The session ends (the desktop went away, or the system ends the
+        // program): nobody can answer the question, so the changed scene
+        // goes to the crash backup, which the next start offers to load.
+        KeepSceneForNextStart();
         ClearUndoStore();
         flags.exitConfirmed = true;
         flags.quitRequest = true;

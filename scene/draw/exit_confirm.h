@@ -10,6 +10,17 @@ namespace scene {
 // Writes the option files in every case.
 bool ConfirmExit();
 
+// Closes the work under way that becomes a change of the scene only in a
+// later frame: a running surface job, a stroke not yet made its undo step
+// (also one whose button is still held).
+void CloseOpenWork();
+
+// The session ends with nobody to answer (the display connection is lost,
+// the system ends the program, a fault after the display went): closes the
+// open work, then writes a changed scene to the crash backup, which the next
+// start offers to load. True when a backup was written; asks nothing.
+bool KeepSceneForNextStart();
+
 // Frees the face buffer cache, then undoes one step.
 void UndoCommand();
 

@@ -3,6 +3,7 @@
 #include "app/reports/crash.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include "app/services/threader.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
+#include "platform/win32/window.h"
 #include "tests/support/fake_programs.h"
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
@@ -55,6 +58,7 @@ struct ChildOptions {
     bool assertionCancel = false;
     bool heapLocked = false;     // the fault comes while the heap's lock is held
     bool faultInFilter = false;  // the filter itself faults while it writes the records
+    bool sessionEnded = false;   // the system asked the program to end (SIGTERM) before the fault
 };
 ChildOptions g_options;
 
@@ -104,6 +108,22 @@ void (*volatile g_free)(void*) = std::free;
         auto* words = reinterpret_cast<uintptr_t*>(&app::GetCrashSettings().banner);
         words[0] = g_badAddress;
         words[1] = 5;
+    }
+    if (g_options.sessionEnded) {
+        // The session ends with a changed scene: the end signal reaches the
+        // window layer's pump, as in the program. Every box asked is noted.
+        win32::StartVideo();
+        raise(SIGTERM);
+        win32::Msg m;
+        win32::PeekMessage(&m, false);
+        if (!win32::SessionEnding()) _exit(6);
+        scene::MarkSceneModified();
+        static testing_support::ScriptedDialogs dialogs;
+        dialogs.message = [](const win32::MessageBoxRequest& r) {
+            WriteText("asked.txt", r.caption);
+            return win32::kMessageBoxClosed;
+        };
+        Fault();
     }
     if (g_options.heapLocked) {
         WriteStackTop();
@@ -289,6 +309,31 @@ TEST_F(CrashFilter, UnattendedBuildsNoPageButStartsTheSender) {
     EXPECT_TRUE(scratch_.Exists("crash.txt"));
     EXPECT_FALSE(scratch_.Exists("user/Bugreport/bug.html"));
     EXPECT_EQ(Started("started.txt"), "./Tarvik !!crash!!.log");
+    EXPECT_FALSE(scratch_.Exists("opened.txt"));
+}
+
+// Once the session has ended nobody is left to answer: the changed scene
+// goes to the crash backup first, the log and the dump follow, nothing is
+// asked, no report is shown or sent, and the program ends as the session's
+// end ends it, with code 0.
+TEST_F(CrashFilter, AFaultAfterTheSessionEndedKeepsTheSceneFirstAsksNothingAndEndsWithCodeZero) {
+    ChildOptions o;
+    o.sessionEnded = true;
+    const int status = RunChild(o);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string backup = scratch_.Read("user/AutoBackupOnCrash.qx");
+    EXPECT_EQ(backup.substr(0, 8), std::string("HSEM\1\0\0\0", 8)) << backup.size() << " bytes";
+    EXPECT_FALSE(Dump().empty());
+    struct stat kept{}, dump{};
+    ASSERT_EQ(stat((g_folder + "/user/AutoBackupOnCrash.qx").c_str(), &kept), 0);
+    ASSERT_EQ(stat((g_folder + "/!!crash!!.dmp").c_str(), &dump), 0);
+    EXPECT_LE(kept.st_mtim.tv_sec * 1000000000LL + kept.st_mtim.tv_nsec,
+              dump.st_mtim.tv_sec * 1000000000LL + dump.st_mtim.tv_nsec)
+        << "the backup came after the dump";
+    EXPECT_FALSE(scratch_.Exists("asked.txt")) << scratch_.Read("asked.txt");
+    EXPECT_FALSE(scratch_.Exists("crash.txt"));
+    EXPECT_FALSE(scratch_.Exists("started.txt"));
     EXPECT_FALSE(scratch_.Exists("opened.txt"));
 }
 

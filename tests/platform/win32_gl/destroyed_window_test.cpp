@@ -6,12 +6,20 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/winmain.h"
 #include "platform/win32/window.h"
+#include "platform/win32/dialogs.h"
 #include "platform/win32/x11.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/temp_files.h"
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -155,6 +163,54 @@ TEST(ConnectionKilledFromOutside, IsAskedToCloseThenEndsTheLoop) {
             std::_Exit(quit && g_closeRequests == 1 && !IsWindow(window) && x11::ConnectionLost() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The child's part: the window, its connection killed, then every dialog.
+[[noreturn]] void AskEverythingOnceTheConnectionWent(const std::string& dir, const std::string& started) {
+    alarm(20);
+    setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+    testing_support::UseRealDialogs real;
+    g_closeRequests = 0;
+    g_refuseClose = false;
+    HWND window = OpenShownWindow();
+    if (!window) std::_Exit(3);
+    FromAnotherClient(window, true);
+    if (!LoopUntilQuit(window) || !x11::ConnectionLost()) std::_Exit(4);
+    MessageBoxRequest box;
+    box.caption = "Save";
+    box.text = "Save the changes?";
+    box.buttons = {{1, "&Yes"}, {2, "&No"}};
+    if (ShowMessageBox(box, 7) != 7) std::_Exit(5);
+    std::string typed = "unchanged";
+    if (ShowInputBox(InputBoxRequest{"text", 100, 100, 80}, &typed) || typed != "unchanged") std::_Exit(6);
+    FileDialogRequest file;
+    file.filters = {{"Scene", {"*.qx"}}};
+    const FileDialogAnswer answer = ShowFileDialog(file);
+    if (answer.ok || !answer.shown) std::_Exit(7);
+    FontDialogRequest font{"Liberation Sans", 10};
+    if (ShowFontDialog(font, &font)) std::_Exit(8);
+    std::_Exit(::access(started.c_str(), F_OK) == 0 ? 9 : 0);
+}
+
+// Over a lost connection nobody can answer and nothing may be asked: every
+// dialog answers at once as closed, showing nothing. Not SDL's own box (which
+// opens a connection of its own to the server, still there here, and would
+// wait for a person; at a session's end, with the server gone, it starts the
+// desktop's dialog program instead), not the desktop's dialog program, not a
+// window of the program's own. The stand-in "zenity" first on PATH notes
+// that it was started. A box that waits ends the child by the alarm.
+TEST(ConnectionKilledFromOutside, NoDialogOfAnyKindIsShownAfterwards) {
+    if (!HaveX11()) GTEST_SKIP() << "no X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = testing_support::MakeTempDir("quil_lost_dialogs_");
+    const std::string started = dir + "/started";
+    {
+        const std::string script = dir + "/zenity";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << started << "'\nexit 1\n";
+        chmod(script.c_str(), 0755);
+    }
+    EXPECT_EXIT(AskEverythingOnceTheConnectionWent(dir, started), ::testing::ExitedWithCode(0), "");
+    testing_support::RemoveTree(dir);
 }
 
 }  // namespace
