@@ -172,6 +172,26 @@ TEST_F(ApplyUVSets, VIsFlippedAndCancelKeepsEverything) {
     }
 }
 
+TEST_F(ApplyUVSets, FacesAndBaseFacesOutsideTheLayoutAreLeftWithNoCorners) {
+    Build(false);
+    // Face 1 has no UV set; base face 9 is used by no paint face.
+    AppScene.Faces[1].TextureSet = -1;
+    AppScene.PolygonCorners.Add(9, 0);
+    AppScene.PolygonCorners.Add(9, 3);
+    ASSERT_TRUE(Apply(1));
+    EXPECT_EQ(AppScene.FaceCorners.Count(1), 0);
+    EXPECT_EQ(AppScene.PolygonCorners.Count(9), 0);
+    // Only face 0's four corners are left, all with the layout's v.
+    ASSERT_EQ(AppScene.Corners.NValues, 4);
+    EXPECT_EQ(AppScene.FaceCorners.Count(0), 5);
+    for (const scene::FaceCorner& c : AppScene.Corners) {
+        const int v = int(c.VertexIndex);
+        EXPECT_NEAR(c.U, float(v % 3) / 2, 1e-6f) << v;
+        EXPECT_NEAR(c.V, float(v / 3), 1e-6f) << v;
+        EXPECT_EQ(c.SourceV, c.V);
+    }
+}
+
 TEST_F(ApplyUVSets, NoUVVerticesIsToldAndChangesNothing) {
     Build(false);
     mesh.UVVerts.Free();
