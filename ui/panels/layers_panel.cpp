@@ -561,6 +561,8 @@ bool LayerItemClick(int layerId) {
         FreezeByLayerCommand(layerId, 1);
     else
         SelectLayer(layerId);
+    // The click was the row's: the view does not see a held button.
+    ClearViewPress();
     return false;
 }
 

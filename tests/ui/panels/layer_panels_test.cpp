@@ -291,16 +291,19 @@ TEST_F(LayerPanels, BetaKeysNameTheLastColourModesWithoutTheBetaTools) {
     ui::opt::ShowBetaTools = false;
 }
 
-TEST_F(LayerPanels, BadLayerIdsAreRepairedAndEditsReachTheLayer) {
+TEST_F(LayerPanels, ThePanelsSyncLeavesLayerIdsToTheReaderAndEditsReachTheLayer) {
     MakeLayers(3);
+    // The ids are the scene reader's to repair, with the face and texel data
+    // that name them: renumbering a layer here alone would hand it the
+    // paint of another id.
     S().Layers[1]->LayerID = -4;
     S().Layers[2]->LayerID = 0;  // a second layer 0
     ui::SyncCurrentLayerEdits();
-    std::vector<int> ids;
-    for (int i = 0; i < S().Layers.NValues; ++i) ids.push_back(S().Layers[i]->LayerID);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-    EXPECT_GE(ids.front(), 0);
+    EXPECT_EQ(S().Layers[1]->LayerID, -4);
+    EXPECT_EQ(S().Layers[2]->LayerID, 0);
+    S().Layers[1]->LayerID = 1;
+    S().Layers[2]->LayerID = 2;
+    S().RebuildLayerIndex();
 
     ui::SelectLayer(S().Layers[2]->LayerID);
     ui::CurrentLayerEdits().ColorTransparency.edited = 0.25f;
@@ -310,6 +313,36 @@ TEST_F(LayerPanels, BadLayerIdsAreRepairedAndEditsReachTheLayer) {
     S().Layers[2]->DepthOp = 3;
     ui::SyncCurrentLayerEdits();
     EXPECT_EQ(ui::CurrentLayerEdits().DepthOp.edited, 3);
+}
+
+TEST_F(LayerPanels, DeletingALayerSelectsTheOneBelowTheCurrentLayersPlace) {
+    MakeLayers(5);
+    std::vector<int> ids;
+    for (int i = 0; i < S().Layers.NValues; ++i) ids.push_back(S().Layers[i]->LayerID);
+    ASSERT_GE(ids.size(), 5u);
+    ASSERT_GT(ids[1], 0);
+    // The current layer at place 3; the layer at place 1 is deleted: the
+    // layer now at place 2 (the current one) takes over.
+    ui::SelectLayer(ids[3]);
+    ui::DeleteLayerCommand(ids[1]);
+    EXPECT_EQ(S().CurrentLayerId, ids[3]);
+    // The current layer itself: the one below it.
+    ui::DeleteLayerCommand(-1);
+    EXPECT_EQ(S().CurrentLayerId, ids[2]);
+}
+
+TEST_F(LayerPanels, AClickOnALayerRowLeavesNoHeldButtonForTheView) {
+    MakeLayers(2);
+    const int first = S().Layers[1]->LayerID;
+    for (bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "Ctrl-click" : "click");
+        ui::Input().ViewPress = true;
+        if (ctrl) Hold(win32::VK_CONTROL, true);
+        ui::LayerItemClick(first);
+        if (ctrl) Hold(win32::VK_CONTROL, false);
+        EXPECT_FALSE(ui::Input().ViewPress);
+    }
+    EXPECT_EQ(S().CurrentLayerId, first);
 }
 
 // A panel edit, however many frames a slider drag lasts, is one undo step,
