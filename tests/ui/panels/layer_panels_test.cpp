@@ -155,7 +155,8 @@ TEST_F(LayerPanels, EachRowHasWhatItsPlaceAndThePaintingModeAllow) {
         BaseWidget* row = Find(ui::LayersDock(), "layer" + std::to_string(id));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(Find(ui::LayersDock(), "eye" + std::to_string(id)) != nullptr, c.full);
-        EXPECT_EQ(HasCallback(row, ui::kEventLeftDouble), c.full);
+        // The name takes the double click that renames.
+        EXPECT_EQ(HasCallback(Find(row, "LayerName"), ui::kEventLeftDouble), c.full);
         BaseWidget* handle = Find(row, "LayerHandle");
         ASSERT_NE(handle, nullptr);
         // Only a movable handle takes the move cursor.
@@ -343,6 +344,49 @@ TEST_F(LayerPanels, AClickOnALayerRowLeavesNoHeldButtonForTheView) {
         EXPECT_FALSE(ui::Input().ViewPress);
     }
     EXPECT_EQ(S().CurrentLayerId, first);
+}
+
+TEST_F(LayerPanels, TheNameLightsOnItsOwnHoverAndTheRowUnderADragIsHalfClear) {
+    MakeLayers(3);
+    Frames(1);
+    ASSERT_GE(S().Layers.NValues, 3);
+    const int lower = S().Layers[1]->LayerID, upper = S().Layers[2]->LayerID;
+    BaseWidget* row = Find(ui::LayersDock(), ui::kLayerRowPrefix + std::to_string(lower));
+    BaseWidget* other = Find(ui::LayersDock(), ui::kLayerRowPrefix + std::to_string(upper));
+    ASSERT_TRUE(row && other);
+    auto* name = dynamic_cast<ui::TextWidget*>(Find(row, "LayerName"));
+    ASSERT_TRUE(name);
+    auto draw = [&] {
+        ui::SetCurrentWidget(name);
+        ui::LayerNameDraw(1);
+        ui::RestoreCurrentWidget();
+    };
+    ASSERT_EQ(S().CurrentLayerId, upper);
+    // The row hovered, not its name: the name keeps the normal colour.
+    row->State |= ui::kStateHovered;
+    draw();
+    EXPECT_EQ(name->TextColour, ui::opt::FontColor1);
+    name->State |= ui::kStateHovered;
+    draw();
+    EXPECT_EQ(name->TextColour, ui::opt::FontHighlightColor1);
+    EXPECT_EQ(name->Text, S().Layers[1]->Name.c_str());
+    // Another row dragged over this one: this row's back colour at half
+    // alpha; away from it, opaque again.
+    row->Colour = 0xFF123456u;
+    ui::DraggedWidget() = other;
+    ui::Input().MouseX = int(row->ScreenX + 5), ui::Input().MouseY = int(row->ScreenY + 5);
+    draw();
+    EXPECT_EQ(row->Colour, 0x80123456u);
+    ui::Input().MouseY = int(row->ScreenY + row->Height + 40);
+    draw();
+    EXPECT_EQ(row->Colour, 0xFF123456u);
+    ui::DraggedWidget() = nullptr;
+    // A double click beside the name is taken and renames nothing.
+    const std::string before = S().Layers[1]->Name.c_str();
+    ui::SetCurrentWidget(name);
+    EXPECT_TRUE(ui::RenameLayer(1));
+    ui::RestoreCurrentWidget();
+    EXPECT_EQ(S().Layers[1]->Name.c_str(), before);
 }
 
 // A panel edit, however many frames a slider drag lasts, is one undo step,
