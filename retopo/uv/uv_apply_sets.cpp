@@ -14,6 +14,7 @@
 #include "comms/core/log.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/mesh/ring_walk.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/model/paint_scene.h"
@@ -367,6 +368,13 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
     UVSetApplication a{s, *this};
     const std::vector<VertexWeight> vertexWeights = a.FirstWeightOfEachVertexPair();
     a.MapFacesToBaseFaces();
+    // The texel occupancy a render target kept beside its texel store
+    // described the old layout: it goes.
+    for (scene::MRenderTarget* rt : s.RenderTargets)
+        if (rt) {
+            delete rt->PtexOccupancy;
+            rt->PtexOccupancy = nullptr;
+        }
     a.MoveFacesToTheirBaseFacesSets();
     a.ComposeWeightsOverLevels(vertexWeights);
     a.MakeCornersFaceByFace();
