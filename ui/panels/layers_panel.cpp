@@ -25,6 +25,7 @@
 #include "ui/kit/class_panel.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/folders.h"
+#include "ui/kit/hints.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -554,6 +555,9 @@ bool LayerRowSelectDraw(int layerId) {
     if (!row) return false;
     const bool lit = layerId == Scene().CurrentLayerId || row->IsHovered();
     row->Colour = lit ? opt::HighlightColor1 : 0;
+    // A row's hint shows without the usual delay, fully opaque.
+    TooltipAnchor& hint = Tooltip();
+    if (row->IsHovered() && hint.set) hint.time = g_widgetTicks() - kTooltipDelayMs - 255;
     return false;
 }
 

@@ -30,6 +30,7 @@
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
 #include "ui/kit/docking.h"
+#include "ui/kit/hints.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/slider.h"
@@ -361,6 +362,17 @@ TEST_F(LayerPanels, TheNameLightsOnItsOwnHoverAndTheRowUnderADragIsHalfClear) {
         ui::LayerNameDraw(1);
         ui::RestoreCurrentWidget();
     };
+    // The hovered row's hint waits for no delay.
+    ui::TooltipAnchor& hint = ui::Tooltip();
+    hint.set = true;
+    hint.time = kit_testing::g_now;
+    row->State |= ui::kStateHovered;
+    ui::SetCurrentWidget(row);
+    ui::LayerRowSelectDraw(lower);
+    ui::RestoreCurrentWidget();
+    EXPECT_LE(hint.time + ui::kTooltipDelayMs + 255, kit_testing::g_now);
+    row->State &= uint8_t(~ui::kStateHovered);
+    hint = ui::TooltipAnchor{};
     ASSERT_EQ(S().CurrentLayerId, upper);
     // The row hovered, not its name: the name keeps the normal colour.
     row->State |= ui::kStateHovered;
