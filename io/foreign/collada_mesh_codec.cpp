@@ -78,26 +78,41 @@ private:
         return true;
     }
 
-    int MaterialOf(unsigned index) {
-        if (index >= scene_.mNumMaterials || !scene_.mMaterials[index]) return DefaultMaterial();
-        const daekit::Material kit = daekit::ReadMaterial(*scene_.mMaterials[index]);
-        if (kit.name.empty() || kit.name == AI_DEFAULT_MATERIAL_NAME) return DefaultMaterial();
-        auto it = materials_.find(kit.name);
-        if (it != materials_.end()) return it->second;
-        FCImportContext context{"", &mesh_};
-        FCMaterialImporter importer(context, kit);
-        importer.Import();
-        const int m = mesh_.materials.Add(importer.Record());
-        materials_[kit.name] = m;
-        return m;
+    // The material a polygon set is bound to; empty for a set without a
+    // binding (the reader gives those its own default material).
+    std::string BoundMaterial(unsigned index, daekit::Material* kit = nullptr) const {
+        if (index >= scene_.mNumMaterials || !scene_.mMaterials[index]) return {};
+        daekit::Material read = daekit::ReadMaterial(*scene_.mMaterials[index]);
+        if (read.name == AI_DEFAULT_MATERIAL_NAME || read.name == daekit::kUnboundMaterialId) return {};
+        std::string name = read.name;
+        if (kit) *kit = std::move(read);
+        return name;
     }
 
-    int DefaultMaterial() {
-        auto it = materials_.find("default");
-        if (it != materials_.end()) return it->second;
-        cMeshMaterial made;
-        made.Name.Set("default");
-        return materials_["default"] = mesh_.materials.Add(made);
+    // The materials of one instance, read before its geometry: each bound
+    // material once per mesh; then, while the mesh has none at all, the
+    // "default" material at index 0.
+    void InstanceMaterials(const std::vector<const aiMesh*>& parts) {
+        for (const aiMesh* p : parts) {
+            daekit::Material kit;
+            const std::string name = BoundMaterial(p->mMaterialIndex, &kit);
+            if (name.empty() || materials_.count(name)) continue;
+            FCImportContext context{"", &mesh_};
+            FCMaterialImporter importer(context, kit);
+            importer.Import();
+            materials_[name] = mesh_.materials.Add(importer.Record());
+        }
+        if (mesh_.materials.count == 0) {
+            cMeshMaterial made;
+            made.Name.Set("default");
+            materials_["default"] = mesh_.materials.Add(made);
+        }
+    }
+
+    // A polygon set's material index: its bound material's, 0 without one.
+    int MaterialOf(unsigned index) const {
+        auto it = materials_.find(BoundMaterial(index));
+        return it == materials_.end() ? 0 : it->second;
     }
 
     static int Weld(io::ExactWeld& table, cList<cVec3>& list, const cVec3& v) {
@@ -124,6 +139,7 @@ private:
                 vmin = std::min(vmin, float(t.y)), vmax = std::max(vmax, float(t.y));
             }
         }
+        InstanceMaterials(parts);
         for (const aiMesh* p : parts) {
             const int material = MaterialOf(p->mMaterialIndex);
             std::vector<int> vertexOf(p->mNumVertices), normalOf(normals ? p->mNumVertices : 0);
@@ -168,7 +184,6 @@ private:
                 }
             }
         }
-        if (mesh_.materials.count == 0) DefaultMaterial();
         MeshObjectInfo info;
         info.Name.Set(parts.empty() ? "" : parts[0]->mName.C_Str());
         mesh_.objects.Add(info);
@@ -402,6 +417,13 @@ namespace {
 bool ReadColladaMesh(const char* data, size_t size, PolyMesh& made, std::string& why) {
     const char* bytes = data;
     size_t count = size;
+    // Polygon sets that bind no material are bound to a marker material
+    // first: left alone, the reader gives them the document's first one.
+    std::string marked;
+    if (daekit::MarkUnboundPolygonSets(bytes, count, marked)) {
+        bytes = marked.data();
+        count = marked.size();
+    }
     // Morph controllers are turned into plain instances first (the reader
     // loses their targets) and hung back under their meshes afterwards.
     std::string rewritten;

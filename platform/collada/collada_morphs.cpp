@@ -198,6 +198,113 @@ bool RewriteMorphInstances(const char* data, size_t size, std::string& out, Morp
 
 namespace {
 
+bool IsPolygonSet(const xmlNode* n) {
+    for (const char* kind : {"triangles", "polylist", "polygons", "tristrips", "trifans", "lines", "linestrips"})
+        if (Named(n, kind)) return true;
+    return false;
+}
+
+xmlNode* ChildNamed(xmlNode* n, const char* name) {
+    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (Named(c, name)) return c;
+    return nullptr;
+}
+
+xmlNode* ChildOrNew(xmlDoc* doc, xmlNode* parent, const char* name) {
+    if (xmlNode* c = ChildNamed(parent, name)) return c;
+    return xmlAddChild(parent, NewElement(doc, parent, name));
+}
+
+}  // namespace
+
+bool MarkUnboundPolygonSets(const char* data, size_t size, std::string& out) {
+    if (!data || size == 0 || size > size_t(INT_MAX)) return false;
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(data, int(size), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return false;
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root) return false;
+
+    std::map<std::string, std::vector<xmlNode*>> sets;  // geometry id -> its polygon sets
+    std::map<std::string, bool> materials;
+    std::vector<xmlNode*> instances;
+    xmlNode* library = nullptr;
+    EachElement(root, [&](xmlNode* n) {
+        if (Named(n, "geometry")) {
+            std::vector<xmlNode*>& list = sets[Attribute(n, "id")];
+            EachElement(n->children, [&](xmlNode* s) {
+                if (IsPolygonSet(s)) list.push_back(s);
+            });
+        } else if (Named(n, "material")) {
+            materials[Attribute(n, "id")] = true;
+        } else if (Named(n, "library_materials") && !library) {
+            library = n;
+        } else if (Named(n, "instance_geometry")) {
+            instances.push_back(n);
+        }
+    });
+    bool changed = false;
+    for (auto& [id, list] : sets)
+        for (xmlNode* s : list)
+            if (Attribute(s, "material").empty()) {
+                SetAttribute(s, "material", kUnboundMaterialId);
+                changed = true;
+            }
+    for (xmlNode* instance : instances) {
+        auto g = sets.find(LocalId(Attribute(instance, "url")));
+        if (g == sets.end()) continue;
+        // The symbols this instance binds to a material that exists.
+        std::map<std::string, xmlNode*> bound;
+        if (xmlNode* common = ChildNamed(ChildNamed(instance, "bind_material"), "technique_common"))
+            for (xmlNode* b = common->children; b; b = b->next)
+                if (Named(b, "instance_material")) bound.emplace(Attribute(b, "symbol"), b);
+        for (xmlNode* s : g->second) {
+            const std::string symbol = Attribute(s, "material");
+            auto b = bound.find(symbol);
+            if (b != bound.end() && materials.count(LocalId(Attribute(b->second, "target")))) continue;
+            if (b != bound.end()) {
+                SetAttribute(b->second, "target", std::string("#") + kUnboundMaterialId);
+            } else {
+                xmlNode* common = ChildOrNew(doc.get(), ChildOrNew(doc.get(), instance, "bind_material"),
+                                             "technique_common");
+                xmlNode* binding = xmlAddChild(common, NewElement(doc.get(), instance, "instance_material"));
+                SetAttribute(binding, "symbol", symbol);
+                SetAttribute(binding, "target", std::string("#") + kUnboundMaterialId);
+                bound.emplace(symbol, binding);
+            }
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    // The reader keeps a material only with an effect: a plain one.
+    xmlNode* effects = ChildNamed(root, "library_effects");
+    if (!effects) effects = xmlAddChild(root, NewElement(doc.get(), root, "library_effects"));
+    const std::string effectId = std::string(kUnboundMaterialId) + "_fx";
+    xmlNode* effect = xmlAddChild(effects, NewElement(doc.get(), root, "effect"));
+    SetAttribute(effect, "id", effectId);
+    xmlNode* technique =
+        xmlAddChild(xmlAddChild(effect, NewElement(doc.get(), root, "profile_COMMON")), NewElement(doc.get(), root, "technique"));
+    SetAttribute(technique, "sid", "common");
+    xmlAddChild(technique, NewElement(doc.get(), root, "lambert"));
+    if (!library) library = xmlAddChild(root, NewElement(doc.get(), root, "library_materials"));
+    xmlNode* marker = xmlAddChild(library, NewElement(doc.get(), root, "material"));
+    SetAttribute(marker, "id", kUnboundMaterialId);
+    SetAttribute(marker, "name", kUnboundMaterialId);
+    SetAttribute(xmlAddChild(marker, NewElement(doc.get(), root, "instance_effect")), "url", "#" + effectId);
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(doc.get(), &text, &length);
+    if (!text || length <= 0) {
+        if (text) xmlFree(text);
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(text), size_t(length));
+    xmlFree(text);
+    return true;
+}
+
+namespace {
+
 // The instance and target numbers a marker name holds (target -1 for a base
 // marker); false for any other name.
 bool ParseMarker(const aiNode* n, size_t& instance, long& target) {

@@ -42,6 +42,18 @@ bool RewriteMorphInstances(const char* data, size_t size, std::string& out, Morp
 // (only where the vertex counts agree) and removes the target markers.
 void AttachMorphTargets(aiScene& scene, const MorphPlan& plan);
 
+// The id (and name) of the material that the bindings rewrite below gives
+// every polygon set that its instance binds to no material.
+constexpr char kUnboundMaterialId[] = "__quillom_unbound";
+// The document with every polygon set that its geometry instance binds to
+// no existing material (no material symbol, a symbol the instance does not
+// bind, or a binding to a missing material) bound to kUnboundMaterialId,
+// which the rewrite adds to the material library: the reader then tells
+// those sets apart from bound ones (left alone, it gives them the
+// document's first material). False (out untouched) when no set needs it
+// or the bytes do not parse.
+bool MarkUnboundPolygonSets(const char* data, size_t size, std::string& out);
+
 // The marker names the rewrite gives (exposed for tests).
 std::string MorphBaseMarker(size_t instance);
 std::string MorphTargetMarker(size_t instance, size_t target);

@@ -5,6 +5,8 @@
 
 #include "app/input/input_boxes.h"
 #include "app/input/input_queries.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "retopo/uv/uv_commands.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
@@ -16,6 +18,8 @@
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_view.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/input_routing.h"
+#include "ui/menus/interface.h"
 #include "voxel/primitives/geometric_prims.h"
 
 namespace retopo {
@@ -55,6 +59,20 @@ bool PointerUV(float& u, float& v) {
 }
 
 bool UVMarkingMode(int stored) { return stored >= 0 && stored <= 2; }
+
+// The pointer (window pixels) lies in the 3D view: the work area the docks
+// leave it, or the camera's viewport before a frame has set one.
+bool PointerIn3DView() {
+    float view[4] = {0, 0, 0, 0};
+    if (!ui::WorkArea(view))
+        if (const comms::cViewer* camera = comms::cRender::GetCurrentCamera()) {
+            const float* v = camera->params.viewport;
+            view[0] = v[0], view[1] = v[1], view[2] = v[2] - v[0], view[3] = v[3] - v[1];
+        }
+    if (!(view[2] > 0 && view[3] > 0)) return false;
+    const float x = float(ui::Input().MouseX), y = float(ui::Input().MouseY);
+    return x >= view[0] && x <= view[0] + view[2] && y >= view[1] && y <= view[1] + view[3];
+}
 
 }  // namespace
 
@@ -476,7 +494,7 @@ bool UV_map_Tool::OnLeftDoubleClick() {
     ClusteredMesh& mesh = Mesh;
     const int stored = UV_WorkMode;
     const int mode = GetWorkMode();
-    if (mode == kModeSelect) {
+    if (mode == kModeSelect && PointerIn3DView()) {
         PushRetopoUndo(0);
         mesh.SelectionToVertices(false);
         for (int pass = 0; pass < 1000; ++pass) {

@@ -14,6 +14,7 @@
 #include "comms/core/log.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/mesh/ring_walk.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/model/paint_scene.h"
@@ -70,22 +71,11 @@ struct UVSetApplication {
     std::vector<char> marked;
     std::unordered_map<uint64_t, std::vector<int>> byKey;
     std::vector<std::vector<int>> lists = std::vector<std::vector<int>>(static_cast<size_t>(F));
-    std::unordered_map<int, int> keptCopy;  // old corner -> its copy, for faces that keep their corners
     int largest = -1;
     std::vector<std::vector<int>> baseLists;
     std::vector<int> renumber;
 
     int VertexOfCorner(int c) const { return c >= 0 && c < C ? int(s.Corners[c].VertexIndex) : -1; }
-
-    // The copy of an old corner, made the first time it is asked for.
-    int KeptCopy(int c) {
-        auto [at, added] = keptCopy.emplace(c, int(fresh.size()));
-        if (added) {
-            fresh.push_back(s.Corners[c]);
-            marked.push_back(0);
-        }
-        return at->second;
-    }
 
     // The first record of each vertex pair.
     std::vector<VertexWeight> FirstWeightOfEachVertexPair() const {
@@ -230,14 +220,9 @@ struct UVSetApplication {
             ReadList(s.FaceCorners, f, loop);
             const scene::FacePatch& face = s.Faces[f];
             const int m = baseOf[size_t(f)];
-            if (face.TextureSet < 0 || face.RenderTarget < 0 || m < 0) {
-                // A face outside the layout keeps its corners as they are.
-                for (int c : loop) {
-                    if (c < 0 || c >= C) continue;
-                    lists[size_t(f)].push_back(KeptCopy(c));
-                }
-                continue;
-            }
+            // A face outside the layout (no base face, or no set) takes no
+            // new corners: it is left with no corner list.
+            if (face.TextureSet < 0 || face.RenderTarget < 0 || m < 0) continue;
             CornersFromBaseFace(m, loop, candidates);
             ShareOrAddCorners(candidates, lists[size_t(f)]);
         }
@@ -259,17 +244,10 @@ struct UVSetApplication {
         std::vector<int> old;
         for (int t = 0; t <= largest; ++t) {
             ReadList(s.PolygonCorners, t, old);
+            // A base face no paint face refers to has no new corner of its
+            // vertices: all its old corners are dropped.
             auto into = collected.find(t);
-            if (into == collected.end()) {
-                // A base face no paint face refers to keeps copies of its corners.
-                for (int c : old) {
-                    if (c < 0 || c >= C) continue;
-                    const int copy = KeptCopy(c);
-                    baseLists[size_t(t)].push_back(copy);
-                    marked[size_t(copy)] = 1;
-                }
-                continue;
-            }
+            if (into == collected.end()) continue;
             for (int c : old) {
                 const uint32_t v = uint32_t(VertexOfCorner(c));
                 for (int k : into->second)
@@ -332,13 +310,9 @@ struct UVSetApplication {
         for (const scene::SubdivisionWeight& r : rebuilt) s.SubdivisionWeights.Add(r);
     }
 
-    // The mesh keeps v flipped; kept corners are as they were.
+    // The mesh keeps v flipped: every corner's v, in both UV pairs.
     void FlipVOfNewCorners() {
-        std::vector<char> keptCorner(fresh.size(), 0);
-        for (const auto& [oldCorner, copy] : keptCopy) keptCorner[size_t(renumber[size_t(copy)])] = 1;
-        for (int k = 0; k < s.Corners.NValues; ++k) {
-            if (keptCorner[size_t(k)]) continue;
-            FaceCorner& c = s.Corners[k];
+        for (FaceCorner& c : s.Corners) {
             c.V = 1.0f - c.V;
             c.SourceV = 1.0f - c.SourceV;
         }
@@ -394,6 +368,13 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
     UVSetApplication a{s, *this};
     const std::vector<VertexWeight> vertexWeights = a.FirstWeightOfEachVertexPair();
     a.MapFacesToBaseFaces();
+    // The texel occupancy a render target kept beside its texel store
+    // described the old layout: it goes.
+    for (scene::MRenderTarget* rt : s.RenderTargets)
+        if (rt) {
+            delete rt->PtexOccupancy;
+            rt->PtexOccupancy = nullptr;
+        }
     a.MoveFacesToTheirBaseFacesSets();
     a.ComposeWeightsOverLevels(vertexWeights);
     a.MakeCornersFaceByFace();

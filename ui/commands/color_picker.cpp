@@ -252,8 +252,8 @@ void ColorPickerState::Reset() {
     picture.Free();
     pictureTexture = -1;
     for (Slot& slot : slots) slot = Slot{};
-    slots[0].blueFirst = opt::GeneralPen.Color;
-    slots[1].blueFirst = opt::GeneralPen.Color2;
+    slots[0].secondBlueFirst = opt::GeneralPen.Color;
+    slots[1].secondBlueFirst = opt::GeneralPen.Color2;
     pickerType = secondMode = dragZone = 1;
     pickColorMode = 0;
     keepChildren = 0;
@@ -265,6 +265,8 @@ void ColorPickerState::GetColor(int slot, float bgr[3]) const {
     const Slot& s = slots[slot];
     if (s.blueFirst) {
         std::copy(s.blueFirst, s.blueFirst + 3, bgr);
+    } else if (s.secondBlueFirst) {
+        std::copy(s.secondBlueFirst, s.secondBlueFirst + 3, bgr);
     } else if (s.packed) {
         for (int i = 0; i < 3; ++i) bgr[i] = float((*s.packed >> (8 * i)) & 0xFFu) / 255.0f;
     }
@@ -274,6 +276,7 @@ void ColorPickerState::SetColor(int slot, const float bgr[3]) {
     if (slot < 0 || slot > 3) return;
     Slot& s = slots[slot];
     if (s.blueFirst) std::copy(bgr, bgr + 3, s.blueFirst);
+    if (s.secondBlueFirst) std::copy(bgr, bgr + 3, s.secondBlueFirst);
     if (s.packed) *s.packed = (*s.packed & 0xFF000000u) | (Argb(bgr) & 0x00FFFFFFu);
 }
 

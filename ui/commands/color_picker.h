@@ -23,6 +23,9 @@ struct ColorPickerState {
         // Three floats 0..1 (blue, green, red), as the pen colours hold them;
         // a fourth float beside them, such as the pen's alpha, is kept.
         float* blueFirst = nullptr;
+        // A second triple of the same kind (the dock binds the pen's colours
+        // here).
+        float* secondBlueFirst = nullptr;
         uint32_t* packed = nullptr;  // 0xAARRGGBB, alpha kept
     };
 
@@ -59,7 +62,7 @@ struct ColorPickerState {
     // slider mode 0, nothing kept.
     void Reset();
     // Slot's colour (blue, green, red) from its first source in the order
-    // blue-first floats, red-first floats, packed; black without a source or
+    // first triple, second triple, packed; black without a source or
     // outside 0..3.
     void GetColor(int slot, float bgr[3]) const;
     void SetColor(int slot, const float bgr[3]);

@@ -3,7 +3,6 @@
 #include "ui/commands/layer_commands.h"
 
 #include <algorithm>
-#include <set>
 
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
@@ -46,13 +45,6 @@ OneLayerInfo* FindLayer(int id) {
     return at >= 0 ? s.Layers[at] : nullptr;
 }
 
-// The layer that lies below the layer (id 0 when none).
-int LayerBelow(int id) {
-    PaintScene& s = Scene();
-    const int at = paint::LayerPosition(s, id);
-    return at > 0 && s.Layers[at - 1] ? s.Layers[at - 1]->LayerID : 0;
-}
-
 template <class T>
 bool SyncOne(LayerEditValue<T>& pair, T& field) {
     if (pair.edited == pair.applied) {
@@ -62,25 +54,6 @@ bool SyncOne(LayerEditValue<T>& pair, T& field) {
     field = pair.edited;
     pair.applied = pair.edited;
     return true;
-}
-
-// Ids below 0 or already held by a lower layer become the next free id.
-void RepairLayerIds(PaintScene& s) {
-    std::set<int> seen;
-    int largest = -1;
-    for (int i = 0; i < s.Layers.NValues; ++i)
-        if (s.Layers[i]) largest = std::max(largest, s.Layers[i]->LayerID);
-    bool changed = false;
-    for (int i = 0; i < s.Layers.NValues; ++i) {
-        OneLayerInfo* l = s.Layers[i];
-        if (!l) continue;
-        if (l->LayerID < 0 || !seen.insert(l->LayerID).second) {
-            l->LayerID = ++largest;
-            seen.insert(l->LayerID);
-            changed = true;
-        }
-    }
-    if (changed) s.RebuildLayerIndex();
 }
 
 }  // namespace
@@ -173,7 +146,6 @@ bool SyncCurrentLayerEdits() {
         pending.open = false;
         return false;
     }
-    RepairLayerIds(s);
     if (pending.open && pending.layerId != s.CurrentLayerId) ClosePendingEdit(s);
     OneLayerInfo* l = FindLayer(s.CurrentLayerId);
     if (!l) return false;
@@ -249,11 +221,14 @@ void SelectLayer(int id) {
 }
 
 bool DeleteLayerCommand(int layer) {
+    PaintScene& s = Scene();
     const int id = LayerIdOf(layer);
     if (id <= 0 || !FindLayer(id)) return false;
-    const int below = LayerBelow(id);
-    paint::DeleteLayer(Scene(), id, true);
-    SelectLayer(below);
+    // The layer now at the place below the current layer's takes over.
+    const int at = std::max(0, paint::LayerPosition(s, s.CurrentLayerId));
+    paint::DeleteLayer(s, id, true);
+    const int next = at > 0 && at - 1 < s.Layers.NValues && s.Layers[at - 1] ? s.Layers[at - 1]->LayerID : 0;
+    SelectLayer(next);
     return false;
 }
 

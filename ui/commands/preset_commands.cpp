@@ -26,6 +26,10 @@
 #include "ui/options/folder_states.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/modal_dialog.h"
+#include "comms/core/cio.h"
+#include "ui/commands/shared_commands.h"
+#include "ui/commands/tool_copies.h"
+#include "ui/commands/widget_state.h"
 #include "ui/panels/panels.h"
 #include "ui/options/presets.h"
 #include "ui/options/texture_files.h"
@@ -210,10 +214,13 @@ int QuickSlotPageOfRoom() {
 
 bool PlacePresetInQuickAccess(int index, int key) {
     PresetsManager& m = Presets();
+    int pageByte = 0;
+    if (!QuickAccessPanelPage(&pageByte)) return true;
     if (index < 0 || index >= m.Presets.Count() || !m.Presets[index] || key < 0 || key > 9) return true;
-    // The quick-access panel numbers its slots from 1.
-    m.SetQAItem(QuickSlotPageOfRoom(), key + 1, kPresetQAAction, Text(m.Presets[index]->Name));
-    m.Save(kPresetsFile);
+    // The page the open panel shows; the quick-access panel numbers its
+    // slots from 1. The change reaches "Presets.xml" with the next save of
+    // the presets.
+    m.SetQAItem(2 + pageByte + 2 * ActiveToolPage(), key + 1, kPresetQAAction, Text(m.Presets[index]->Name));
     return true;
 }
 
@@ -359,23 +366,20 @@ bool RenameModelItem(int index, int kind) {
 }
 
 bool RenameCustomToolPreset(int tool, bool secondList, int entry) {
-    (void)secondList;
-    paint::BasicTool* owner = paint::ToolAt(tool);
-    if (!owner || owner != &voxel::GetVoxelTool()) return true;
-    voxel::VoxelExtension* extension = voxel::VoxelExtensionAt(entry);
-    if (!extension) return true;
-    const std::string stored = Text(extension->Caption);
+    // The entry of the tool's first or second mode list names the preset;
+    // only the user's presets (with a name of their own) are renamed.
+    voxel::VoxelExtension* preset = FindExtensionForModeEntry(tool, secondList, entry);
+    const char* own = preset ? voxel::VoxelExtensionNameString(preset) : nullptr;
+    if (!own || !own[0]) return true;
+    const std::string old = own;
     char buffer[app::kInputTextBoxSize];
-    CopyText(buffer, voxel::VoxelExtensionDisplayName(extension));
-    if (!AskText(nullptr, buffer)) return true;
-    const std::string name = ToolPresetFileStem(buffer);
-    if (name.empty()) return true;
-    if (!stored.empty())
-        RemoveFile(app::UserDataFile((std::string(paint::kCustomPresetFolder) + paint::SafePresetFileStem(stored) +
-                                      ".txt").c_str()));
-    extension->Caption.Set(name.c_str());
-    paint::SaveExtensionPreset(extension);
+    CopyText(buffer, old);
+    if (!AskText(nullptr, buffer) || !buffer[0]) return true;
+    comms::cIO::RemoveFile(comms::cIO::FullPath(ToolCopyFile(old).c_str()).text);
+    voxel::SetVoxelExtensionNameString(preset, buffer);
+    paint::SaveExtensionPreset(preset);
     voxel::InvalidateModeLists();
+    ++PanelLayoutChangeCount;  // the tools panel lists the modes again
     return true;
 }
 
@@ -387,6 +391,9 @@ bool ChoosePen(int index) {
         return true;
     }
     paint::DeactivateAllPenShapes();
+    // The pen that was current lets its loaded data go, whichever list
+    // holds it.
+    if (paint::CurrentPen) paint::CurrentPen->FreeItemData();
     paint::MarkPenInLibrary(index);
     paint::CurrentPen = pen;
     paint::CurrentPenIndex = index;

@@ -40,9 +40,10 @@ bool RenewPreset(int index);
 // The quick-access page of the current room: 2 + 2 x room, plus 1 in the
 // voxel room's surface mode.
 int QuickSlotPageOfRoom();
-// "Slot #" of a preset's menu: puts preset index, by name, into quick-access
-// slot key (0 .. 9, shown as slot key + 1) of the current room's page, then
-// saves "Presets.xml".
+// "Slot #" of a preset's menu: while the quick-access panel is open, puts
+// preset index, by name, into quick-access slot key (0 .. 9, shown as slot
+// key + 1) of the page the panel shows (2 + its page byte + 2 x the active
+// tool's page). Does not save "Presets.xml".
 bool PlacePresetInQuickAccess(int index, int key);
 // Flips the open state of a preset group header, kept per page; the compact
 // list keeps it by name alone and scrolls back to the top.

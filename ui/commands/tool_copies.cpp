@@ -10,6 +10,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_presets.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/commands/preset_commands.h"
 #include "ui/commands/shared_commands.h"
 #include "ui/commands/widget_state.h"
 #include "ui/kit/widget_tree.h"
@@ -121,19 +122,7 @@ bool RemoveTool(int tool, int list, int mode) {
     return true;
 }
 
-bool RenameTool(int tool, int list, int mode) {
-    voxel::VoxelExtension* copy = FindExtensionForModeEntry(tool, list != 0, mode);
-    const char* own = copy ? voxel::VoxelExtensionNameString(copy) : nullptr;
-    if (!own || !own[0]) return false;
-    const std::string old = own;
-    char name[app::kInputTextBoxSize];
-    if (!AskName(old.c_str(), name) || old == name) return false;
-    RemoveCopyFile(old.c_str());
-    voxel::SetVoxelExtensionNameString(copy, name);
-    paint::SaveExtensionPreset(copy);
-    voxel::InvalidateModeLists();
-    ++PanelLayoutChangeCount;
-    return true;
-}
+// The "RenameTool" item of a mode entry's menu renames the custom preset.
+bool RenameTool(int tool, int list, int mode) { return RenameCustomToolPreset(tool, list != 0, mode); }
 
 }  // namespace ui

@@ -20,6 +20,8 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/menus.h"
+#include "ui/menus/interface.h"
+#include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
@@ -235,6 +237,8 @@ BaseWidget* BuildRecordPanel(BaseClass* record, DialogLayout& l) {
     return container;
 }
 
+// The caption bar above the frame, in the interface's caption colours; it
+// is the handle the dialog is dragged by.
 BaseWidget* AddCaptionBar(FrameWidget* frame, const std::string& caption, float D) {
     auto* bar = new FrameWidget;
     BaseWidget* captionBar = frame->AddChild(bar);
@@ -244,11 +248,14 @@ BaseWidget* AddCaptionBar(FrameWidget* frame, const std::string& caption, float 
     bar->FrameTexture = -17;
     bar->FontSize = 12;
     bar->Align = 1;
+    bar->Colour = opt::HeadersColor1;
+    bar->TextColour = opt::HeadersFontColor1;
     bar->OwnColour = bar->OwnColour2 = true;
     captionBar->X = 0;
     captionBar->Y = -(kScrollerWidth + 2);
     captionBar->Width = D;
     captionBar->Height = kScrollerWidth + 2;
+    bar->MakeMovable(frame, false);
     return captionBar;
 }
 
@@ -371,15 +378,38 @@ void AddDialogButtons(FrameWidget* frame, const DialogButtonSet& buttons, int ki
     if (n > 0) l.Y += kScrollerWidth + 8;
 }
 
+// The work viewport the frame set-up keeps (the area the docks leave the
+// 3D view); before a frame has set one, the engine's viewport.
+DialogRectF WorkView() {
+    float w[4];
+    if (WorkArea(w)) return {w[0], w[1], w[2], w[3]};
+    const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
+    return {v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
+}
+
+// The main window's client size; without a window, the view's far edges.
+void WindowSize(const DialogRectF& view, float& width, float& height) {
+    win32::Rect r{};
+    if (comms::GetMainWindow() && win32::GetClientRect(comms::GetMainWindow(), &r) && r.right > r.left &&
+        r.bottom > r.top) {
+        width = float(r.right - r.left);
+        height = float(r.bottom - r.top);
+        return;
+    }
+    width = view.x + view.w;
+    height = view.y + view.h;
+}
+
 // The frame centred in the view and kept inside the window; the same
 // dialog shown again keeps the centre it was last shown at.
-void PlaceDialogFrame(FrameWidget* frame, DialogState& d, int identity, const comms::cBounds2& viewport,
-                      const DialogRectF& view, float D, float Y) {
+void PlaceDialogFrame(FrameWidget* frame, DialogState& d, int identity, const DialogRectF& view, float D,
+                      float Y) {
     float x = std::trunc((view.w - D) / 2 + view.x);
     float y = std::trunc((view.h - Y) / 2) + view.y;
     x = std::max(x, 10.0f);
     y = std::max(y, 10.0f);
-    const float winW = viewport.x1, winH = viewport.y1;
+    float winW = 0, winH = 0;
+    WindowSize(view, winW, winH);
     if (x + D - 10 > winW) x = winW - D - 10;
     if (y + Y - 10 > winH) y = winH - Y - 10;
     const DialogRectF& last = d.LastDialogRect;
@@ -419,15 +449,14 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     BaseWidget* captionBar = caption.empty() ? nullptr : AddCaptionBar(frame, caption, l.D);
     FrameWidget* body = BuildDialogBody(text, extraWidget, l);
 
-    const comms::cBounds2 viewport = comms::widget_hooks::GetViewportRect();
-    const DialogRectF view{viewport.x0, viewport.y0, viewport.x1 - viewport.x0, viewport.y1 - viewport.y0};
+    const DialogRectF view = WorkView();
     FitBodyToView(body, captionBar, record != nullptr, contentHeight, view, l);
     if (icon != 0) AddDialogIcon(frame, icon, l);
     AddDialogButtons(frame, buttons, kind, buttonBase, buttonCallback, l);
 
     if (container) body->AddChild(container);
     frame->AddChild(body);
-    PlaceDialogFrame(frame, d, identity, viewport, view, l.D, l.Y);
+    PlaceDialogFrame(frame, d, identity, view, l.D, l.Y);
     frame->ArrangeChildren();
     return frame;
 }
@@ -484,6 +513,9 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
             if (extraWidget) extraWidget->RemoveFromParent();
             frame->MarkDead();
             frame = BuildAndShow();
+            // A value forced from outside ends the rebuilt dialog too.
+            if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
+            if (d.DialogResult != 0) break;
             continue;
         }
         // A value forced from outside replaces the result of the press that

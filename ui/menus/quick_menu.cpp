@@ -414,7 +414,9 @@ void ShowQuickMenuCommand() { ShowQuickMenu(); }
 bool QuickAccessPanelPage(int* pageByte) {
     const QuickMenuState& s = State();
     if (!s.panel || s.panel->Dead) return false;
-    if (pageByte) *pageByte = s.page;
+    // The page beyond the room's pair: 1 for the surface page of the voxel
+    // room, else 0.
+    if (pageByte) *pageByte = s.page - 2 - 2 * CurrentRoom();
     return true;
 }
 

@@ -418,11 +418,18 @@ bool RouteHotKey(int code) {
     const bool shift = app::IsShiftPressed(), ctrl = app::IsCtrlPressed(), alt = app::IsAltPressed();
     OneHotKey* k = FindHotKeyByKey(code, shift, ctrl, alt, false);
     if (!k) return false;
-    const int presses = k->pressCount++;
+    // The stack is counted over all layers, so the press counter runs over
+    // the widgets of all three roots: it is worked out once, on the first
+    // root walked, and what is left of it carries into the next roots.
+    // Starting each root afresh would cycle over the first root's widgets
+    // only and never press a stacked widget under another root.
+    int p = k->pressCount++;
+    bool first = true;
     int n = 0;
     for (BaseWidget* const* r = Roots(&n); n-- > 0; ++r) {
-        int p = presses;
-        if (*r && PressHotKey(*r, code, shift, ctrl, alt, true, &p)) return true;
+        if (!*r) continue;
+        if (PressHotKey(*r, code, shift, ctrl, alt, first, &p)) return true;
+        first = false;
     }
     return false;
 }

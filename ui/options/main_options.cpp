@@ -142,7 +142,6 @@ void AppOptions::RegisterMainMembers() {
     Plain<_bool>(&PenInterface.DontUseAnphaAtAll, "PenInterface::DontUseAnphaAtAll", M);
     Object(&NaviScheme(), "Navi", kSectionNavigation);
     Plain<_float>(&SymmSnapValue, "SymmSnapValue", M);
-    Plain<_float>(&ViewBias, "ViewBias", M);  // a pen-panel setting with its range: kept like the others
     Plain<_int>(&SnappingMethod2, "SnappingMethod2", M);
     Plain<_bool>(&Global_DontSnapSubdVertices, "Global_DontSnapSubdVertices", M);
     Plain<_bool>(&ProjectionThrough, "ProjectionThrough", M);

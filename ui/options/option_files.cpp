@@ -181,7 +181,6 @@ void RepairOptionRanges() {
     Repair(NearPlane, 0.0001f, 1000.0f, 1.0f);
     Repair(PivotType, 0, 100, 0);
     Repair(SymmSnapValue, 0.0f, 10.0f, 0.4f);
-    Repair(ViewBias, 0.0f, 10.0f, 3.0f);
     Repair(UsingProcessors, 1, 32, 32);
     Repair(PenSensivity, 0.01f, 100.0f, 1.0f);
     for (float* v : {&CamZoomSpeed, &CamRotSpeed, &MovementSensitivity, &ZoomModulator, &PanUDModulator,

@@ -186,8 +186,7 @@ bool BuildColorPickerPanel(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
     if (!C || !S) return false;
     // 2.-4. The container's own callbacks.
     const bool docked = FindDockableHeader(C->GetParentWidget()) != nullptr;
-    C->RemoveCallbacks(kEventPaint);
-    C->RemoveCallbacks(kEventResized);
+    while (!C->Callbacks.empty()) C->RemoveCallbacks(C->Callbacks.front()->Event);
     C->SetCallback(kEventPaint, NewCallback(C, &RebuildPickerOnRequest, S));
     if (ownFrame) {
         C->SetCallback(kEventResized, NewCallback(C, &RebuildPickerOnResize, S));
@@ -204,6 +203,10 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
     int kept = 0;
     while (kept < int(C->Children.size()) && C->Children[size_t(kept)] && !C->Children[size_t(kept)]->Dead) ++kept;
     S->keepChildren = kept;
+    // Each of them runs its per-frame callbacks once, so what they set up
+    // (a header's width, say) is in place before the picker is laid out.
+    for (int i = 0; i < kept && i < int(C->Children.size()); ++i)
+        if (BaseWidget* child = C->Children[size_t(i)]) child->SendEvent(kEventPaint);
     const bool docked = FindDockableHeader(C->GetParentWidget()) != nullptr;
     // 5.
     S->ownFrame = ownFrame;
@@ -300,7 +303,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
             float minimum, scale;
         };
         // The third hue slider sets the HSV value (the largest channel), not
-        // the HSL lightness, and is captioned so.
+        // the HSL lightness, and is captioned so: at its top a colour keeps
+        // its hue, where a lightness of 100 % would be white.
         const Row rows[2][3] = {{{"Hue", "Hue", &S->hue, 0, 1},
                                  {"Saturation", "Saturation", &S->saturation, 0, 100},
                                  {"Lightness", "HSV_VALUE", &S->value, 0.00001f, 100}},

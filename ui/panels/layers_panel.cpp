@@ -25,6 +25,7 @@
 #include "ui/kit/class_panel.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/folders.h"
+#include "ui/kit/hints.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -282,7 +283,6 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
                 item->SetCallback(kEventPaint, NewCallback(pi, &LayerMaskItemState, n));
         }
         row->SetCallback(kEventRightUp, NewCallback(pi, &OpenRowMenu, menu));
-        row->SetCallback(kEventLeftDouble, NewCallback(pi, &RenameLayer, k));
 
         auto* eye = PlaceWidget(list, new DrawTexRect, 5, y, 19, 19);
         eye->Name = "eye" + std::to_string(n);
@@ -296,7 +296,9 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
     auto* name = PlaceWidget(row, new TextWidget, 2, -1, W - allowance - 50, 19);
     name->FontSize = 12;
     name->Align = 0;
+    name->Name = "LayerName";
     name->SetCallback(kEventPaint, NewCallback(pi, &LayerNameDraw, k));
+    if (full) name->SetCallback(kEventLeftDouble, NewCallback(pi, &RenameLayer, k));
 }
 
 void RebuildLayersDock(BaseWidget* dock) {
@@ -553,6 +555,9 @@ bool LayerRowSelectDraw(int layerId) {
     if (!row) return false;
     const bool lit = layerId == Scene().CurrentLayerId || row->IsHovered();
     row->Colour = lit ? opt::HighlightColor1 : 0;
+    // A row's hint shows without the usual delay, fully opaque.
+    TooltipAnchor& hint = Tooltip();
+    if (row->IsHovered() && hint.set) hint.time = g_widgetTicks() - kTooltipDelayMs - 255;
     return false;
 }
 
@@ -561,6 +566,8 @@ bool LayerItemClick(int layerId) {
         FreezeByLayerCommand(layerId, 1);
     else
         SelectLayer(layerId);
+    // The click was the row's: the view does not see a held button.
+    ClearViewPress();
     return false;
 }
 
@@ -646,10 +653,11 @@ bool RenameLayer(int index) {
     BaseWidget* w = GetCurrentWidget();
     PaintScene& s = Scene();
     if (!w || index < 0 || index >= s.Layers.NValues || !s.Layers[index]) return false;
+    // A double click away from the name is taken without effect.
     const InputState& in = Input();
     if (float(in.MouseX) < w->ScreenX || float(in.MouseX) > w->ScreenX + w->Width || float(in.MouseY) < w->ScreenY ||
         float(in.MouseY) > w->ScreenY + w->Height)
-        return false;
+        return true;
     char text[app::kInputTextBoxSize] = {};
     std::snprintf(text, sizeof text, "%s", s.Layers[index]->Name.c_str());
     // The box opens over the name, placed as the other rename boxes are.
@@ -665,12 +673,19 @@ bool LayerNameDraw(int index) {
     if (!text || index < 0 || index >= s.Layers.NValues || !s.Layers[index]) return false;
     const OneLayerInfo* l = s.Layers[index];
     text->Text = l->Name.c_str();
-    const BaseWidget* row = text->GetParentWidget();
-    const bool lit = l->LayerID == s.CurrentLayerId || (row && row->IsHovered());
-    uint32_t colour = lit ? opt::FontHighlightColor1 : opt::FontColor1;
-    if (row && (row->Colour >> 24) != 0)
-        colour = (colour & 0xFFFFFFu) | (DraggedWidget() == row ? 0x80000000u : 0xFF000000u);
-    text->TextColour = colour;
+    const bool lit = l->LayerID == s.CurrentLayerId || text->IsHovered();
+    text->TextColour = lit ? opt::FontHighlightColor1 : opt::FontColor1;
+    // The row under a running drag (not the dragged row itself, which
+    // follows the pointer) is the drop target: its back colour shows at half
+    // alpha, every other row's fully.
+    BaseWidget* row = text->GetParentWidget();
+    if (row && (row->Colour >> 24) != 0) {
+        const BaseWidget* dragged = DraggedWidget();
+        const float x = float(Input().MouseX), y = float(Input().MouseY);
+        const bool target = dragged && dragged != row && x >= row->ScreenX && x < row->ScreenX + row->Width &&
+                            y >= row->ScreenY && y < row->ScreenY + row->Height;
+        row->Colour = (row->Colour & 0xFFFFFFu) | (target ? 0x80000000u : 0xFF000000u);
+    }
     return false;
 }
 

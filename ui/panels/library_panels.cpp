@@ -28,6 +28,7 @@
 #include "ui/file_commands/pen_packages.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/kit/class_panel.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/folders.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
@@ -645,6 +646,28 @@ void CreateMaskAndMaterialPanels(float y) {
 // ---------------------------------------------------------------------------
 // Model stamps
 
+namespace {
+
+// Makes the panel a tab of the dock window that holds the panel of the
+// group (the "Pen" panel); with showTab the panel becomes the shown tab. A
+// window the panel leaves and that holds no other panel goes.
+void AddPanelToDockGroup(BaseWidget* panel, BaseWidget* groupPanel, bool showTab) {
+    if (!panel || !groupPanel || groupPanel->Dead) return;
+    auto* target = static_cast<DockableHeader*>(FindDockableHeader(groupPanel->GetParentWidget()));
+    if (!target || target->Dead) return;
+    BaseWidget* old = FindDockableHeader(panel->GetParentWidget());
+    if (old != target) {
+        if (panel->GetParentWidget()) panel->RemoveFromParent();
+        target->AddChild(panel);
+        if (old && TabPanels(old).empty()) old->MarkDead();
+        target->State |= kStateVisible;
+    }
+    if (showTab) target->ActiveTab = panel->Name;
+    target->ArrangeChildren();
+}
+
+}  // namespace
+
 BaseWidget* CreateModelsPanel(int p, bool showTab) {
     if (p < 0 || p > 2) return nullptr;
     BaseWidget*& ref = gModels[p];
@@ -656,14 +679,19 @@ BaseWidget* CreateModelsPanel(int p, bool showTab) {
         FitWhenAlone(dock);
     }
     BaseWidget* panel = ref;
+    panel->X = -200, panel->Y = 200, panel->Width = 200, panel->Height = 300;
     panel->State |= kStateVisible;
-    gModelKeys[p] = -1;
+    if (auto* frame = dynamic_cast<FrameWidget*>(panel)) {
+        frame->Colour = opt::InterfaceColor1;
+        frame->Surface = -3;
+    }
     SetCurrentWidget(panel);
+    gModelKeys[p] = -1;
+    if (!panel->IsInDockSpace()) AddPanelToDockGroup(panel, gPens, showTab);
     BuildModelsPanel(p);
     RestoreCurrentWidget();
     panel->RemoveCallbacks(kEventPaint);
     panel->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &BuildModelsPanel, p));
-    if (showTab) OpenDockPanel(panel);
     return panel;
 }
 

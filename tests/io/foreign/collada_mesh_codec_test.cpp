@@ -268,6 +268,59 @@ TEST_F(ColladaFileTest, InstancesTransformsAndTextureCoordinates) {
     }
 }
 
+TEST_F(ColladaFileTest, APolygonSetWithoutBindingUsesTheFirstMaterial) {
+    // Two instances of the triangle: the first binds the second material of
+    // the library, the second binds none.
+    const std::string materials =
+        "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"common\"><lambert>"
+        "<diffuse><color>0.2 0.4 0.6 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+        "</library_effects><library_materials>"
+        "<material id=\"Unused-material\" name=\"Unused\"><instance_effect url=\"#fx\"/></material>"
+        "<material id=\"Skin-material\" name=\"Skin\"><instance_effect url=\"#fx\"/></material>"
+        "</library_materials>";
+    const std::string nodes = Scene(
+        "<node id=\"a\"><instance_geometry url=\"#tri\"><bind_material><technique_common>"
+        "<instance_material symbol=\"Skin-material\" target=\"#Skin-material\"/>"
+        "</technique_common></bind_material></instance_geometry></node>"
+        "<node id=\"b\"><translate>5 0 0</translate><instance_geometry url=\"#bare\"/></node>");
+    std::string doc = Document("0 0 1 0 0 1", materials + nodes);
+    // A copy of the geometry whose set names no material at all.
+    const size_t open = doc.find("<geometry id=\"tri\"");
+    const size_t close = doc.find("</geometry>") + std::strlen("</geometry>");
+    std::string bare = doc.substr(open, close - open);
+    for (const char* id : {"\"tri\"", "\"p\"", "\"pa\"", "\"n\"", "\"na\"", "\"t\"", "\"ta\"", "\"v\"",
+                           "\"#pa\"", "\"#na\"", "\"#ta\"", "\"#p\"", "\"#n\"", "\"#t\"", "\"#v\""}) {
+        const std::string from = id, to = from.substr(0, from.size() - 1) + "2\"";
+        for (size_t at = bare.find(from); at != std::string::npos; at = bare.find(from, at + to.size()))
+            bare.replace(at, from.size(), to);
+    }
+    bare.replace(bare.find("\"tri2\""), 6, "\"bare\"");
+    bare.replace(bare.find("\"tri2\""), 6, "\"bare\"");
+    doc.insert(close, bare);
+    const size_t at = doc.find("<triangles count=\"1\"");
+    doc.insert(at + std::strlen("<triangles count=\"1\""), " material=\"Skin-material\"");
+    std::unique_ptr<PolyMesh> mesh(Load(doc));
+    ASSERT_NE(mesh, nullptr);
+    // No "default" beside the bound material: the unbound instance takes
+    // index 0.
+    ASSERT_EQ(mesh->materials.count, 1);
+    EXPECT_STREQ(mesh->materials[0].Name.text, "Skin");
+    EXPECT_FLOAT_EQ(mesh->materials[0].Diffuse[1], 0.4f);
+    int faces = 0;
+    for (int h = 0; h < mesh->polygons.count; h += mesh->polygons[h].a + 1, ++faces)
+        EXPECT_EQ(MaterialOfWord(mesh->polygons[h].b), 0) << faces;
+    EXPECT_EQ(faces, 2);
+
+    // Materials in the library but none bound: "default" at index 0.
+    const std::string unbound =
+        Document("0 0 1 0 0 1", materials + Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>"));
+    std::unique_ptr<PolyMesh> plain(Load(unbound));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->materials.count, 1);
+    EXPECT_STREQ(plain->materials[0].Name.text, "default");
+    EXPECT_EQ(MaterialOfWord(plain->polygons[0].b), 0);
+}
+
 TEST_F(ColladaFileTest, MapsAreFoundFromTheDocumentsFolderOrBesideIt) {
     // A material whose colour map names its image as Blender writes it.
     auto withImage = [](const std::string& initFrom) {

@@ -4,6 +4,8 @@
 // and the keys of the work modes.
 #include <gtest/gtest.h>
 
+#include "ui/kit/input_routing.h"
+
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "tests/retopo/uv/pointer_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "voxel/primitives/geometric_prims.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/panels/panels.h"
 
@@ -333,8 +336,16 @@ TEST_F(Import, DeleteParksALonePointAndTheDoubleClickGrowsToThePiece) {
     EXPECT_EQ(mesh.LoosePoints.NValues, 0);
     EXPECT_EQ(mesh.FreeVerts.IndexOf(lone) >= 0, true);
 
+    // The double click grows the selection only with the pointer in the 3D
+    // view (400 x 200 pixels here): over a panel beside it nothing changes.
     tool.UV_WorkMode = 13;
     mesh.SelFaces.Add(0);
+    ui::Input().MouseX = 450, ui::Input().MouseY = 100;
+    const int steps = Steps();
+    tool.OnLeftDoubleClick();
+    EXPECT_EQ(mesh.SelVerts.NValues, 0);
+    EXPECT_EQ(Steps(), steps);
+    ui::Input().MouseX = 200;
     tool.OnLeftDoubleClick();
     EXPECT_EQ(mesh.SelVerts.NValues, 8);  // every vertex of the strip
 

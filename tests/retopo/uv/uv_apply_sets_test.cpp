@@ -20,6 +20,7 @@
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/file/undo_store.h"
+#include "scene/faces/ptex_occupancy.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/mesh/uv_overlap.h"
@@ -168,6 +169,30 @@ TEST_F(ApplyUVSets, VIsFlippedAndCancelKeepsEverything) {
     ASSERT_TRUE(Apply(1));
     for (const scene::FaceCorner& c : AppScene.Corners) {
         EXPECT_FLOAT_EQ(c.V, 0.75f);
+        EXPECT_EQ(c.SourceV, c.V);
+    }
+}
+
+TEST_F(ApplyUVSets, FacesAndBaseFacesOutsideTheLayoutAreLeftWithNoCorners) {
+    Build(false);
+    // A texel occupancy beside the render target's store belongs to the old
+    // layout.
+    AppScene.RenderTargets[0]->PtexOccupancy = new scene::PtexPlaneOccupancy(256, 256);
+    // Face 1 has no UV set; base face 9 is used by no paint face.
+    AppScene.Faces[1].TextureSet = -1;
+    AppScene.PolygonCorners.Add(9, 0);
+    AppScene.PolygonCorners.Add(9, 3);
+    ASSERT_TRUE(Apply(1));
+    EXPECT_EQ(AppScene.FaceCorners.Count(1), 0);
+    EXPECT_EQ(AppScene.PolygonCorners.Count(9), 0);
+    EXPECT_EQ(AppScene.RenderTargets[0]->PtexOccupancy, nullptr);
+    // Only face 0's four corners are left, all with the layout's v.
+    ASSERT_EQ(AppScene.Corners.NValues, 4);
+    EXPECT_EQ(AppScene.FaceCorners.Count(0), 5);
+    for (const scene::FaceCorner& c : AppScene.Corners) {
+        const int v = int(c.VertexIndex);
+        EXPECT_NEAR(c.U, float(v % 3) / 2, 1e-6f) << v;
+        EXPECT_NEAR(c.V, float(v / 3), 1e-6f) << v;
         EXPECT_EQ(c.SourceV, c.V);
     }
 }

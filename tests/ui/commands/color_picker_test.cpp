@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "paint/strokes/packed_colour.h"
+#include "tests/support/widget_lambdas.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
@@ -34,27 +35,35 @@ TEST(ColorPicker, SlotsReadTheirFirstSourceAndWriteEveryOne) {
     ColorPickerState s;
     // The dock picker edits the pen's two colours, which hold blue first as
     // the texel store does.
-    EXPECT_EQ(s.slots[0].blueFirst, ui::opt::GeneralPen.Color);
-    EXPECT_EQ(s.slots[1].blueFirst, ui::opt::GeneralPen.Color2);
-    float pen[4] = {0, 0, 0, 0.5f}, floats[3] = {0.2f, 0.4f, 0.6f};
+    // (the second triple of each slot).
+    EXPECT_EQ(s.slots[0].secondBlueFirst, ui::opt::GeneralPen.Color);
+    EXPECT_EQ(s.slots[1].secondBlueFirst, ui::opt::GeneralPen.Color2);
+    EXPECT_EQ(s.slots[0].blueFirst, nullptr);
+    float pen[4] = {0, 0, 0, 0.5f}, floats[3] = {0.2f, 0.4f, 0.6f}, second[3] = {0.7f, 0.8f, 0.9f};
     uint32_t packed = 0x40102030u;
     for (ColorPickerState::Slot& slot : s.slots) slot = {};
-    s.slots[0] = {pen, &packed};
+    s.slots[0] = {pen, second, &packed};
     const float red[3] = {0, 0, 1};  // blue, green, red
     s.SetColor(0, red);
     EXPECT_EQ(pen[0], 0.0f);
     EXPECT_EQ(pen[2], 1.0f);
     EXPECT_EQ(pen[3], 0.5f) << "the pen keeps its alpha";
+    EXPECT_EQ(second[0], 0.0f);
+    EXPECT_EQ(second[2], 1.0f);
     EXPECT_EQ(packed, 0x40FF0000u) << "the packed colour keeps its alpha byte";
-    // Reading takes the floats before the packed colour.
+    // Reading takes the first triple, then the second, then the packed colour.
     packed = 0xFF00FF00u;
+    second[0] = 0.3f;
     float got[3];
     s.GetColor(0, got);
     EXPECT_EQ(got[2], 1.0f);
     s.slots[0].blueFirst = floats;
     s.GetColor(0, got);
     EXPECT_FLOAT_EQ(got[0], 0.2f);
-    s.slots[0] = {nullptr, &packed};
+    s.slots[0].blueFirst = nullptr;
+    s.GetColor(0, got);
+    EXPECT_FLOAT_EQ(got[0], 0.3f);
+    s.slots[0] = {nullptr, nullptr, &packed};
     s.GetColor(0, got);
     EXPECT_FLOAT_EQ(got[1], 1.0f);
     // No source, or a slot outside 0..3: black, and nothing written.
@@ -207,6 +216,25 @@ TEST_F(PickerPanel, TheDialogPanelHasTabsSurfaceSwatchModeAndSliders) {
     // The picture row's history got its default entry.
     ASSERT_EQ(ui::opt::ImgPath().Count(), 1);
     EXPECT_STREQ(ui::opt::ImgPath()[0]->c_str(), "PickData\\sky.jpg");
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
+TEST_F(PickerPanel, TheContainerDropsItsOldCallbacksAndKeptChildrenRunTheirFrameOnce) {
+    auto* container = new ui::BaseWidget;
+    container->Width = 355, container->Height = 450;
+    ui::AddTopLevelWidget(container);
+    static int presses, frames;
+    presses = frames = 0;
+    container->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] { ++presses; }));
+    auto* kept = new ui::BaseWidget;
+    container->AddChild(kept);
+    kept->SetCallback(ui::kEventPaint, testing_support::OnEvent([] { ++frames; }));
+    ColorPickerState s;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(container, &s, false));
+    EXPECT_EQ(s.keepChildren, 1);
+    EXPECT_EQ(frames, 1);
+    container->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(presses, 0) << "the builder removes every callback of the container";
     ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
 }
 

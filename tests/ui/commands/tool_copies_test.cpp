@@ -1,5 +1,6 @@
 // The user's copies of voxel tools: the file of a typed name, a copy made
 // from a mode entry and its removal.
+#include "ui/commands/preset_commands.h"
 #include "ui/commands/tool_copies.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,11 @@ TEST_F(ToolCopies, ACopyIsRenamedWithItsFile) {
     bool own = true;
     EXPECT_TRUE(ui::FindToolCopy(tool, 0, Entry("CopyableBrush"), &own));
     EXPECT_FALSE(own);
-    EXPECT_FALSE(ui::RenameTool(tool, 0, Entry("CopyableBrush"))) << "a built-in tool has no name to change";
+    // The menu's command is handled in every case; a built-in tool keeps
+    // having no name of its own.
+    EXPECT_TRUE(ui::RenameTool(tool, 0, Entry("CopyableBrush")));
+    EXPECT_TRUE(ui::FindToolCopy(tool, 0, Entry("CopyableBrush"), &own));
+    EXPECT_FALSE(own);
     EXPECT_FALSE(ui::FindToolCopy(tool, 0, 100000, &own));
 
     typed = "Soft";
@@ -164,9 +169,10 @@ TEST_F(ToolCopies, ACopyIsRenamedWithItsFile) {
     ASSERT_TRUE(Written("Soft.txt"));
 
     typed.clear();  // cancelled
-    EXPECT_FALSE(ui::RenameTool(tool, 0, Entry("Soft")));
+    EXPECT_TRUE(ui::RenameTool(tool, 0, Entry("Soft")));
+    EXPECT_STREQ(voxel::VoxelExtensionNameString(copy), "Soft");
     typed = "Soft";  // the same name
-    EXPECT_FALSE(ui::RenameTool(tool, 0, Entry("Soft")));
+    EXPECT_TRUE(ui::RenameTool(tool, 0, Entry("Soft")));
     EXPECT_TRUE(Written("Soft.txt"));
 
     typed = "Hard:er";
@@ -177,6 +183,13 @@ TEST_F(ToolCopies, ACopyIsRenamedWithItsFile) {
     EXPECT_TRUE(Written("Hard_er.txt"));
     EXPECT_LT(Entry("Soft"), 0) << "the mode lists are made again";
     EXPECT_GE(Entry("Hard:er"), 0);
+    // The preset command finds the preset by its entry in the tool's mode
+    // list, prefilled with its stored name.
+    typed = "Firm";
+    EXPECT_TRUE(ui::RenameCustomToolPreset(tool, false, Entry("Hard:er")));
+    EXPECT_STREQ(voxel::VoxelExtensionNameString(copy), "Firm");
+    EXPECT_TRUE(Written("Firm.txt"));
+    EXPECT_FALSE(Written("Hard_er.txt"));
 }
 
 }  // namespace

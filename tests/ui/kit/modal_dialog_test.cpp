@@ -10,6 +10,8 @@
 #include <string>
 
 #include "tests/support/interface_font.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/options/option_values.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
@@ -199,6 +201,28 @@ TEST_F(ModalDialog, ForcedValueWaitsForAPress) {
     ui::GetDialogPlatform().runModalLoop = loop;
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveContinueCancel, 0), 3);
     EXPECT_GE(turns, 10);
+    ui::Dialog().ForcedDialogResult = -1;
+}
+
+TEST_F(ModalDialog, AValueForcedWhileTheDialogIsRebuiltEndsIt) {
+    // The first turn ends as if the record had changed, with a value forced
+    // from outside: the rebuilt dialog ends with it. Should it stay open, a
+    // command presses the first button a few turns later.
+    static int calls;
+    calls = 0;
+    auto loop = [](bool (*check)()) {
+        if (++calls == 1) {
+            ui::Dialog().ForcedDialogResult = 2;
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            if (check()) return;
+            if (i == 5) ui::Dialog().PendingDialogResult = 1;
+        }
+    };
+    ui::GetDialogPlatform().runModalLoop = loop;
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveContinueCancel, 0), 2);
+    EXPECT_EQ(calls, 2);  // the rebuilt dialog waited for no further cycle (the second call is the closing one)
     ui::Dialog().ForcedDialogResult = -1;
 }
 
@@ -398,6 +422,64 @@ TEST_F(ModalDialog, ModelessDialogReportsAndClosesOnMinusTwo) {
     EXPECT_EQ(*result, 0);
     ui::GlobalProcessWidgets();
     EXPECT_TRUE(ui::TopLevelWidgets().empty());
+}
+
+// The dialog over the kit's window (800 x 600) and its input.
+class ModalDialogOverWindow : public kit_testing::KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        savedHooks_ = comms::widget_hooks::Get();
+        ui::InitDialogButtonSets();
+    }
+    void TearDown() override {
+        comms::widget_hooks::Get() = savedHooks_;
+        ui::Dialog() = ui::DialogState{};
+        KitFixture::TearDown();
+    }
+    comms::widget_hooks::Table savedHooks_;
+    testing_support::InterfaceFont font{8};
+};
+
+TEST_F(ModalDialogOverWindow, TheCaptionBarDragsTheDialogInTheCaptionColours) {
+    comms::widget_hooks::Get().getViewportRect = [](comms::cBounds2& r) { r = comms::cBounds2(0, 0, 1000, 800); };
+    const uint32_t back = ui::opt::HeadersColor1, text = ui::opt::HeadersFontColor1;
+    ui::opt::HeadersColor1 = 0xFF123456u;
+    ui::opt::HeadersFontColor1 = 0xFF654321u;
+    BaseWidget* f = ui::BuildDialogFrame("Hello", "Cap", ui::DialogButtonsOk, 0, nullptr, nullptr, 0, nullptr, 0,
+                                         525);
+    ui::opt::HeadersColor1 = back;
+    ui::opt::HeadersFontColor1 = text;
+    auto* caption = static_cast<ui::FrameWidget*>(f->FindChild("DialogCaption", false));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->Colour, 0xFF123456u);
+    EXPECT_EQ(caption->TextColour, 0xFF654321u);
+    f->Flags |= ui::kFlagModal;
+    ui::AddTopLevelWidget(f);
+    DrawFrame();
+    const float x0 = f->ScreenX, y0 = f->ScreenY;
+    const float px = caption->ScreenX + 100, py = caption->ScreenY + 9;
+    PressAt(px, py);
+    EXPECT_EQ(ui::DraggedWidget(), f);
+    MoveTo(px + 40, py + 30);
+    MoveTo(px + 60, py + 50);
+    Release();
+    DrawFrame();
+    EXPECT_FLOAT_EQ(f->ScreenX, x0 + 60);
+    EXPECT_FLOAT_EQ(f->ScreenY, y0 + 50);
+}
+
+TEST_F(ModalDialogOverWindow, TheDialogIsKeptInsideTheWindow) {
+    // A view reaching past the window's 800 x 600: the centred dialog would
+    // end beyond the window's right and bottom edges.
+    comms::widget_hooks::Get().getViewportRect = [](comms::cBounds2& r) { r = comms::cBounds2(0, 0, 1600, 1200); };
+    BaseWidget* f = ui::BuildDialogFrame("Hello", "", ui::DialogButtonsOk, 0, nullptr, nullptr, 0, nullptr, 0, 525);
+    // D = 525 - 8 + 16 = 533, Y = 56 + 16 + 24 = 96.
+    ASSERT_FLOAT_EQ(f->Width, 533);
+    ASSERT_FLOAT_EQ(f->Height, 96);
+    EXPECT_FLOAT_EQ(f->X, 800 - 533 - 10);
+    EXPECT_FLOAT_EQ(f->Y, 600 - 96 - 10);
+    delete f;
 }
 
 }  // namespace

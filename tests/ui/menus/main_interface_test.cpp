@@ -259,6 +259,33 @@ TEST_F(MainInterface, ATimedHintShowsForItsTime) {
     }
 }
 
+TEST_F(MainInterface, AModelStampPanelOutsideTheDocksJoinsThePensWindow) {
+    ui::BuildMainInterface();
+    BaseWidget* pen = ui::MainPanelRoot()->FindChild("Pen", true);
+    if (!pen) pen = ui::DockRoot()->FindChild("Pen", true);
+    ASSERT_NE(pen, nullptr);
+    BaseWidget* pens = ui::FindDockableHeader(pen->GetParentWidget());
+    ASSERT_NE(pens, nullptr);
+    BaseWidget* models = ui::CreateModelsPanel(0, false);
+    ASSERT_NE(models, nullptr);
+    // Torn off into a floating window of its own, outside the dock spaces.
+    ui::DockableHeader* other = ui::FindOrCreateDockWindow("ELSEWHERE", true, 40, 50, 3000, 3000);
+    ASSERT_NE(other, nullptr);
+    models->RemoveFromParent();
+    other->AddChild(models);
+    ASSERT_FALSE(models->IsInDockSpace());
+    ASSERT_NE(ui::FindDockableHeader(models->GetParentWidget()), pens);
+    // The voxel tool asks for it again: it is a tab of the pens' window,
+    // the shown one, with the panel colour and frame style -3.
+    ASSERT_EQ(ui::CreateModelsPanel(0, true), models);
+    EXPECT_EQ(ui::FindDockableHeader(models->GetParentWidget()), pens);
+    EXPECT_EQ(static_cast<ui::DockableHeader*>(pens)->ActiveTab, "Models");
+    EXPECT_TRUE(other->Dead) << "the emptied window goes";
+    auto* frame = static_cast<ui::FrameWidget*>(models);
+    EXPECT_EQ(frame->Surface, -3);
+    EXPECT_EQ(frame->Colour, ui::opt::InterfaceColor1);
+}
+
 TEST_F(MainInterface, PanelNumbersReachTheirPanels) {
     ui::BuildMainInterface();
     EXPECT_EQ(ui::PanelByNumber(21), ui::MainPanelRoot()->FindChild("QuickPanel", false));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ui/panels/panels.h"
 #include "ui/menus/quick_menu.h"
 #include "ui/options/option_values.h"
+#include "ui/options/presets.h"
 
 namespace {
 
@@ -189,6 +191,35 @@ TEST_F(QuickMenu, ThePanelKeysPickASectionThenAnEntry) {
     EXPECT_EQ(tool->mode, -1);
 }
 
+// A preset's "Slot #" row places it while the quick-access panel is open,
+// on the page the panel shows; the file is left to the next save.
+TEST_F(QuickMenu, APresetIsPlacedOnTheOpenPanelsPageAndNotSaved) {
+    ui::PresetsManager& m = ui::Presets();
+    auto* p = new ui::OnePreset;
+    p->Name.Set("Chisel");
+    m.Presets.Add(p);
+    const int index = m.Presets.Count() - 1;
+    const int items = m.QA.Count();
+    EXPECT_TRUE(ui::PlacePresetInQuickAccess(index, 3));
+    EXPECT_EQ(m.QA.Count(), items) << "no quick-access panel, no place";
+    ui::SetCurrentRoomIndex(3);
+    ListedTool* tool = AddTool(3, {"ModeA"});
+    paint::ActivateToolByName(tool->name.c_str());
+    MoveTo(500, 400);
+    ASSERT_NE(ui::ShowQuickMenu(), nullptr);
+    ASSERT_TRUE(ui::QuickAccessPanelPage(nullptr));
+    EXPECT_TRUE(ui::PlacePresetInQuickAccess(index, 3));
+    EXPECT_TRUE(ui::PlacePresetInQuickAccess(index + 1, 5));  // past the list
+    EXPECT_TRUE(ui::PlacePresetInQuickAccess(index, 10));     // past the ten slots
+    EXPECT_EQ(m.QA.Count(), items + 1);
+    ui::OneQAItem* item = m.FindQAItem(2 + 0 + 2 * 3, 4, "Chisel");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ACode, 0x10000);
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/Presets.xml"));
+    m.RemoveQAItems(2 + 2 * 3, 4);
+    m.Presets.DeleteAt(index);
+}
+
 TEST_F(QuickMenu, SectionsPastTheFifteenthHaveNoLetterAndThePanelFollowsTheModeList) {
     ui::SetCurrentRoomIndex(2);
     std::vector<std::string> names;
@@ -210,7 +241,7 @@ TEST_F(QuickMenu, SectionsPastTheFifteenthHaveNoLetterAndThePanelFollowsTheModeL
     EXPECT_EQ(ui::RoundMenu().keys.size(), 15u);
     int page = 0;
     EXPECT_TRUE(ui::QuickAccessPanelPage(&page));
-    EXPECT_EQ(page, 2 * 2 + 2);
+    EXPECT_EQ(page, 0);  // the room's own page, not the surface page
     // A changed mode list builds the panel again where it was opened, pinned
     // as it was, while the pointer is elsewhere on it.
     ASSERT_EQ(paint::GetActiveTool(), tool);

@@ -48,7 +48,8 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     testing_support::RecordingHooks hooks;  // a type mismatch would show a box
     ClassRecord* r = Record();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(CountInSection(ui::kSectionMain), 124);
+    EXPECT_EQ(CountInSection(ui::kSectionMain), 123);
+    EXPECT_EQ(IndexOf("ViewBias"), -1) << "a pen-panel setting of the run, not an option of the files";
     for (int i = 0; i < r->MemberCount(); ++i) {
         const int m = r->Member(i)->mask;
         EXPECT_TRUE(m > 0 && (m & (m - 1)) == 0) << r->Member(i)->name;
@@ -83,7 +84,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 127 + 3);  // and "WPos", "HotKeys", "Navi"
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 126 + 3);  // and "WPos", "HotKeys", "Navi"
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -121,7 +122,7 @@ TEST(AppOptionsTable, ValueTypeCounts) {
     EXPECT_EQ(counts["_int"], 26);
     EXPECT_EQ(counts["_index"], 10);
     EXPECT_EQ(counts["CtrlISlider"], 1);
-    EXPECT_EQ(counts["_float"], 61);
+    EXPECT_EQ(counts["_float"], 60);
     EXPECT_EQ(counts["CtrlFSlider"], 3);
     EXPECT_EQ(counts["_color"], 31);
     EXPECT_EQ(counts["_TextureID"], 3);
@@ -223,7 +224,7 @@ TEST(AppOptionsTable, MemberMaskFollowsTheSection) {
     EXPECT_EQ(o.GetMemberMask(), -1);
     const int all = o.GetMemberCount();
     ui::SetOptionsSectionMask(ui::kSectionMain);
-    EXPECT_EQ(o.GetMemberCount(), 124);
+    EXPECT_EQ(o.GetMemberCount(), 123);
     ui::SetOptionsSectionMask(ui::kSectionHotKeys);
     EXPECT_EQ(o.GetMemberCount(), 1);
     ui::SetOptionsSectionMask(-1);

@@ -126,6 +126,24 @@ TEST_F(HotKeys, StackingCyclesAndRanksPickTheNewest) {
     EXPECT_FALSE(ui::RouteHotKey('J'));  // no key
 }
 
+TEST_F(HotKeys, StackedKeysCycleOverTheWidgetsOfAllRoots) {
+    // One stacked widget under the interface root, one under the main panel
+    // root (a separate tree, as the menu bar and panels are).
+    auto* main = new BaseWidget;
+    ui::AddTopLevelWidget(main);
+    ui::MainPanelRoot() = main;
+    Command("R1");
+    Command("R2", main);
+    ui::AddHotKey("R1", 'K', false, false, false, false, false, false);
+    ui::AddHotKey("R2", 'K', false, false, false, false, false, false);
+    for (int i = 0; i < ui::HotKeyList().Count(); ++i) ui::HotKeyList()[i]->AllowStack = true;
+    Apply();
+    ui::ApplyHotKeysToWidgets(main);
+    for (int press = 0; press < 4; ++press) EXPECT_TRUE(ui::RouteHotKey('K')) << press;
+    EXPECT_EQ(g_pressed, (std::vector<std::string>{"$R1", "$R2", "$R1", "$R2"}));
+    ui::MainPanelRoot() = nullptr;
+}
+
 int g_keySeen = -1;
 bool RecordKey(BaseWidget*) {
     g_keySeen = ui::Input().CurrentKey;

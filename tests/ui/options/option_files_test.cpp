@@ -95,7 +95,7 @@ TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
     ui::Options().SaveAllOptions(false, true, true);
 
     std::vector<std::string> main = ChildNames(Path("Options.xml"));
-    ASSERT_EQ(main.size(), 124u);
+    ASSERT_EQ(main.size(), 123u);
     EXPECT_EQ(main.front(), "PenInterface::DisplaceObject");
     EXPECT_EQ(main.back(), "RecentFiles");
     // The remembered panel and folder states follow the camera speeds.
@@ -235,6 +235,19 @@ TEST_F(OptionFiles, MemberInTheWrongFileIsReadAndMovesAtTheNextSave) {
     EXPECT_EQ(main.FindChild("HintsColor"), nullptr);
 }
 
+TEST_F(OptionFiles, TheViewBiasIsNoOptionOfTheFiles) {
+    ui::opt::ViewBias = 3.0f;
+    PutFile(dir, "Options.xml", Wrap(" <ViewBias>7</ViewBias>\n"));
+    ui::Options().InitOptions();
+    EXPECT_FLOAT_EQ(ui::opt::ViewBias, 3.0f);
+    ui::opt::ViewBias = 5.0f;  // set on the pen panel
+    ui::Options().SaveAllOptions(false, true, true);
+    XmlNode main;
+    ASSERT_TRUE(main.Load(Path("Options.xml").c_str()));
+    EXPECT_EQ(main.FindChild("ViewBias"), nullptr);
+    ui::opt::ViewBias = 3.0f;
+}
+
 TEST_F(OptionFiles, OutOfRangeValuesAreRepaired) {
     using namespace ui::opt;
     struct Case {
@@ -250,7 +263,6 @@ TEST_F(OptionFiles, OutOfRangeValuesAreRepaired) {
         {"PenSensivity", "100", "PenSensivity", 100.0f},
         {"NearPlane", "5000", "NearPlane", 1.0f},
         {"SymmSnapValue", "-1", "SymmSnapValue", 0.4f},
-        {"ViewBias", "12", "ViewBias", 3.0f},
         {"CamRotSpeed", "101", "CamRotSpeed", 1.0f},
         {"RollModulator", "0", "RollModulator", 1.0f},
         {"GeneralPen::PenRadius", "0", "GeneralPen::PenRadius", 5.0f},  // the start-up pen default

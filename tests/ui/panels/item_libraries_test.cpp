@@ -195,6 +195,28 @@ public:
     }
 };
 
+// A pen that counts the releases of its data.
+class CountingPen : public FlatPen {
+public:
+    int frees = 0;
+    void FreeItemData() override { ++frees; }
+};
+
+TEST(ChoosingAPen, TheCurrentPenLetsItsDataGo) {
+    CountingPen current, chosen;
+    paint::BasicPenShape* savedPen = paint::CurrentPen;
+    const int savedIndex = paint::CurrentPenIndex;
+    const int index = paint::PenList.Add(&chosen);
+    paint::CurrentPen = &current;  // a pen of the panel's own list
+    EXPECT_TRUE(ChoosePen(index));
+    EXPECT_EQ(current.frees, 1);
+    EXPECT_EQ(paint::CurrentPen, &chosen);
+    EXPECT_EQ(paint::CurrentPenIndex, index);
+    paint::PenList.RemoveRange(index, 1);
+    paint::CurrentPen = savedPen;
+    paint::CurrentPenIndex = savedIndex;
+}
+
 TEST(HintCards, ChannelStripBlocksAndABadProportion) {
     std::vector<uint32_t> pixels(size_t(kChannelStripWidth) * kChannelStripHeight, 0xDEADBEEFu);
     for (const float aspect : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f}) {
@@ -352,34 +374,6 @@ TEST(QuickSlots, DropsReadTheWidgetBeingDropped) {
     EXPECT_STREQ(m.Presets[first]->Name.c_str(), "DropB");
     EXPECT_STREQ(m.Presets[first + 2]->Name.c_str(), "DropA");
     for (int i = 0; i < 3; ++i) m.Presets.DeleteAt(first);
-}
-
-// "Slot #1" .. "Slot #0" of a preset's menu put the preset, by name, into
-// slots 1 .. 10 of the current room's page; a preset past the list or a slot
-// past the ten changes nothing.
-TEST(QuickSlots, APresetMenuSlotTakesTheRoomsPage) {
-    testing_support::TempUserDataFolder folder;
-    PresetsManager& m = Presets();
-    auto* p = new OnePreset;
-    p->Name.Set("Chisel");
-    m.Presets.Add(p);
-    const int index = m.Presets.Count() - 1;
-    const int page = QuickSlotPageOfRoom();
-    EXPECT_EQ(page, 2 + 2 * CurrentRoom());
-    const int items = m.QA.Count();
-    EXPECT_TRUE(PlacePresetInQuickAccess(index, 0));
-    EXPECT_TRUE(PlacePresetInQuickAccess(index, 9));
-    EXPECT_TRUE(PlacePresetInQuickAccess(index, 10));
-    EXPECT_TRUE(PlacePresetInQuickAccess(index + 1, 3));
-    EXPECT_EQ(m.QA.Count(), items + 2);
-    for (const int slot : {1, 10}) {
-        OneQAItem* item = m.FindQAItem(page, slot, "Chisel");
-        ASSERT_NE(item, nullptr) << slot;
-        EXPECT_EQ(item->ACode, kPresetQAAction);
-    }
-    m.RemoveQAItems(page, 1);
-    m.RemoveQAItems(page, 10);
-    m.Presets.DeleteAt(index);
 }
 
 // A mask picture's "DELETE_MASK" row asks first ("No" keeps the mask), then

@@ -30,6 +30,7 @@
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
 #include "ui/kit/docking.h"
+#include "ui/kit/hints.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/slider.h"
@@ -155,7 +156,8 @@ TEST_F(LayerPanels, EachRowHasWhatItsPlaceAndThePaintingModeAllow) {
         BaseWidget* row = Find(ui::LayersDock(), "layer" + std::to_string(id));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(Find(ui::LayersDock(), "eye" + std::to_string(id)) != nullptr, c.full);
-        EXPECT_EQ(HasCallback(row, ui::kEventLeftDouble), c.full);
+        // The name takes the double click that renames.
+        EXPECT_EQ(HasCallback(Find(row, "LayerName"), ui::kEventLeftDouble), c.full);
         BaseWidget* handle = Find(row, "LayerHandle");
         ASSERT_NE(handle, nullptr);
         // Only a movable handle takes the move cursor.
@@ -291,16 +293,19 @@ TEST_F(LayerPanels, BetaKeysNameTheLastColourModesWithoutTheBetaTools) {
     ui::opt::ShowBetaTools = false;
 }
 
-TEST_F(LayerPanels, BadLayerIdsAreRepairedAndEditsReachTheLayer) {
+TEST_F(LayerPanels, ThePanelsSyncLeavesLayerIdsToTheReaderAndEditsReachTheLayer) {
     MakeLayers(3);
+    // The ids are the scene reader's to repair, with the face and texel data
+    // that name them: renumbering a layer here alone would hand it the
+    // paint of another id.
     S().Layers[1]->LayerID = -4;
     S().Layers[2]->LayerID = 0;  // a second layer 0
     ui::SyncCurrentLayerEdits();
-    std::vector<int> ids;
-    for (int i = 0; i < S().Layers.NValues; ++i) ids.push_back(S().Layers[i]->LayerID);
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-    EXPECT_GE(ids.front(), 0);
+    EXPECT_EQ(S().Layers[1]->LayerID, -4);
+    EXPECT_EQ(S().Layers[2]->LayerID, 0);
+    S().Layers[1]->LayerID = 1;
+    S().Layers[2]->LayerID = 2;
+    S().RebuildLayerIndex();
 
     ui::SelectLayer(S().Layers[2]->LayerID);
     ui::CurrentLayerEdits().ColorTransparency.edited = 0.25f;
@@ -310,6 +315,90 @@ TEST_F(LayerPanels, BadLayerIdsAreRepairedAndEditsReachTheLayer) {
     S().Layers[2]->DepthOp = 3;
     ui::SyncCurrentLayerEdits();
     EXPECT_EQ(ui::CurrentLayerEdits().DepthOp.edited, 3);
+}
+
+TEST_F(LayerPanels, DeletingALayerSelectsTheOneBelowTheCurrentLayersPlace) {
+    MakeLayers(5);
+    std::vector<int> ids;
+    for (int i = 0; i < S().Layers.NValues; ++i) ids.push_back(S().Layers[i]->LayerID);
+    ASSERT_GE(ids.size(), 5u);
+    ASSERT_GT(ids[1], 0);
+    // The current layer at place 3; the layer at place 1 is deleted: the
+    // layer now at place 2 (the current one) takes over.
+    ui::SelectLayer(ids[3]);
+    ui::DeleteLayerCommand(ids[1]);
+    EXPECT_EQ(S().CurrentLayerId, ids[3]);
+    // The current layer itself: the one below it.
+    ui::DeleteLayerCommand(-1);
+    EXPECT_EQ(S().CurrentLayerId, ids[2]);
+}
+
+TEST_F(LayerPanels, AClickOnALayerRowLeavesNoHeldButtonForTheView) {
+    MakeLayers(2);
+    const int first = S().Layers[1]->LayerID;
+    for (bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "Ctrl-click" : "click");
+        ui::Input().ViewPress = true;
+        if (ctrl) Hold(win32::VK_CONTROL, true);
+        ui::LayerItemClick(first);
+        if (ctrl) Hold(win32::VK_CONTROL, false);
+        EXPECT_FALSE(ui::Input().ViewPress);
+    }
+    EXPECT_EQ(S().CurrentLayerId, first);
+}
+
+TEST_F(LayerPanels, TheNameLightsOnItsOwnHoverAndTheRowUnderADragIsHalfClear) {
+    MakeLayers(3);
+    Frames(1);
+    ASSERT_GE(S().Layers.NValues, 3);
+    const int lower = S().Layers[1]->LayerID, upper = S().Layers[2]->LayerID;
+    BaseWidget* row = Find(ui::LayersDock(), ui::kLayerRowPrefix + std::to_string(lower));
+    BaseWidget* other = Find(ui::LayersDock(), ui::kLayerRowPrefix + std::to_string(upper));
+    ASSERT_TRUE(row && other);
+    auto* name = dynamic_cast<ui::TextWidget*>(Find(row, "LayerName"));
+    ASSERT_TRUE(name);
+    auto draw = [&] {
+        ui::SetCurrentWidget(name);
+        ui::LayerNameDraw(1);
+        ui::RestoreCurrentWidget();
+    };
+    // The hovered row's hint waits for no delay.
+    ui::TooltipAnchor& hint = ui::Tooltip();
+    hint.set = true;
+    hint.time = kit_testing::g_now;
+    row->State |= ui::kStateHovered;
+    ui::SetCurrentWidget(row);
+    ui::LayerRowSelectDraw(lower);
+    ui::RestoreCurrentWidget();
+    EXPECT_LE(hint.time + ui::kTooltipDelayMs + 255, kit_testing::g_now);
+    row->State &= uint8_t(~ui::kStateHovered);
+    hint = ui::TooltipAnchor{};
+    ASSERT_EQ(S().CurrentLayerId, upper);
+    // The row hovered, not its name: the name keeps the normal colour.
+    row->State |= ui::kStateHovered;
+    draw();
+    EXPECT_EQ(name->TextColour, ui::opt::FontColor1);
+    name->State |= ui::kStateHovered;
+    draw();
+    EXPECT_EQ(name->TextColour, ui::opt::FontHighlightColor1);
+    EXPECT_EQ(name->Text, S().Layers[1]->Name.c_str());
+    // Another row dragged over this one: this row's back colour at half
+    // alpha; away from it, opaque again.
+    row->Colour = 0xFF123456u;
+    ui::DraggedWidget() = other;
+    ui::Input().MouseX = int(row->ScreenX + 5), ui::Input().MouseY = int(row->ScreenY + 5);
+    draw();
+    EXPECT_EQ(row->Colour, 0x80123456u);
+    ui::Input().MouseY = int(row->ScreenY + row->Height + 40);
+    draw();
+    EXPECT_EQ(row->Colour, 0xFF123456u);
+    ui::DraggedWidget() = nullptr;
+    // A double click beside the name is taken and renames nothing.
+    const std::string before = S().Layers[1]->Name.c_str();
+    ui::SetCurrentWidget(name);
+    EXPECT_TRUE(ui::RenameLayer(1));
+    ui::RestoreCurrentWidget();
+    EXPECT_EQ(S().Layers[1]->Name.c_str(), before);
 }
 
 // A panel edit, however many frames a slider drag lasts, is one undo step,
