@@ -625,7 +625,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     settings.InvertNormals = FacesTurnInward(*this);
     const bool swapYZBefore = comms::cMeshIO::m_SwapYZ;
     settings.SnapMark = SnapSubdivision;
-    settings.OfferZUp = comms::IsStlPath(path) || comms::StrICmp(comms::MeshFileExtension(path).text, "ply") == 0;
+    settings.OfferZUp = comms::KeepsZUp(path);
     settings.StandZUpright = settings.OfferZUp;
     const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings));
     if (settings.ImportTilesAsUVSets) SplitUVTiles();

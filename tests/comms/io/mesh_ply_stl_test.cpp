@@ -37,7 +37,11 @@ TEST_F(Ply, BinaryRoundTripWithColours) {
     std::unique_ptr<PolyMesh> back(cMeshIO::LoadMesh(Path("quad.ply").c_str()));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->positions.count, 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(back->positions[i], mesh->positions[i]);
+    // The file keeps Z up: (x, y, z) went in as (x, -z, y).
+    for (int i = 0; i < 4; ++i) {
+        const cVec3& p = mesh->positions[i];
+        EXPECT_EQ(back->positions[i], cVec3(p.x, -p.z, p.y)) << i;
+    }
     EXPECT_EQ(Corners(*back), (Polys{{0, 1, 2, 3}, {2, 1, 0}}));
     ASSERT_EQ(back->vertexColours.count, 4);
     EXPECT_EQ(back->vertexColours[0], 0xff203040u);
@@ -278,8 +282,12 @@ TEST_F(Stl, WritesBinaryTrianglesAndAsciiForNoPolygons) {
     ASSERT_EQ(bytes.size(), 84u + 2 * 50);
     EXPECT_EQ(bytes.rfind("Exported from Quillom\n", 0), 0u);
     EXPECT_EQ(bytes.substr(80, 4), Bytes4(2, false));
-    EXPECT_EQ(bytes.substr(84, 12), Float4(0) + Float4(0) + Float4(1));  // the facet normal
+    // Z up in the file: the facet normal +Z of the program's flat sheet is -Y
+    // there, the corner (0, 2, 0) is (0, 0, 2); no coordinate is written "-0".
+    EXPECT_EQ(bytes.substr(84, 12), Float4(0) + Float4(-1) + Float4(0));
     EXPECT_EQ(bytes.substr(84 + 12 + 12, 12), Float4(2) + Float4(0) + Float4(0));
+    EXPECT_EQ(bytes.substr(84 + 12 + 24, 12), Float4(0) + Float4(0) + Float4(2));
+    EXPECT_EQ(mesh->positions[2], cVec3(0, 2, 0));  // the caller's mesh as it was
     std::unique_ptr<PolyMesh> back(cMeshIO::LoadMesh(Path("out.stl").c_str()));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Corners(*back), Corners(*mesh));

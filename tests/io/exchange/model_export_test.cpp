@@ -3,6 +3,7 @@
 // it is given, the export mesh, and the subdivided OBJ writer.
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -866,6 +867,119 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         list << c.file << '\t' << TriangleCount(*back) << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
              << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\t' << shown << '\n';
     }
+}
+
+// A figure standing up (Y up in the program): a block 1 wide, 3 tall and
+// 0.5 deep whose front top edge leans forward to z = 1.5.
+const char* kLeaningBlock =
+    "v 0 0 0\nv 1 0 0\nv 1 3 0\nv 0 3 0\nv 0 0 0.5\nv 1 0 0.5\nv 1 3 1.5\nv 0 3 1.5\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 4 8 7 3\nf 1 2 6 5\nf 2 3 7 6\nf 1 5 8 4\n";
+
+// The corners of a binary STL or PLY as the file's bytes give them, read
+// here without the program's codecs.
+std::vector<std::array<float, 3>> FilePoints(const std::string& bytes, bool ply) {
+    std::vector<std::array<float, 3>> points;
+    auto at = [&](size_t offset) {
+        float f;
+        std::memcpy(&f, bytes.data() + offset, 4);
+        return f;
+    };
+    if (!ply) {
+        if (bytes.size() < 84) return points;
+        uint32_t n;
+        std::memcpy(&n, bytes.data() + 80, 4);
+        if (bytes.size() < 84 + size_t(n) * 50) return points;
+        for (uint32_t t = 0; t < n; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const size_t o = 84 + size_t(t) * 50 + 12 + size_t(k) * 12;
+                points.push_back({at(o), at(o + 4), at(o + 8)});
+            }
+        return points;
+    }
+    const size_t end = bytes.find("end_header\n");
+    if (end == std::string::npos || bytes.find("format binary_little_endian") == std::string::npos) return points;
+    const size_t vertexAt = bytes.find("element vertex ");
+    const int n = std::atoi(bytes.c_str() + vertexAt + 15);
+    const size_t stride = bytes.find("property uchar red") < end ? 15 : 12;
+    for (int i = 0; i < n; ++i) {
+        const size_t o = end + 11 + size_t(i) * stride;
+        if (o + 12 > bytes.size()) break;
+        points.push_back({at(o), at(o + 4), at(o + 8)});
+    }
+    return points;
+}
+
+// Size along each axis, and the axis and direction in which the top leans:
+// the points of the lowest and of the highest level along `up` compared on
+// the two other axes.
+struct Stance {
+    float size[3] = {0, 0, 0};
+    int leanAxis = -1;
+    float lean = 0;  // signed: top's farthest point minus the bottom's, along leanAxis
+};
+Stance StanceOf(const std::vector<std::array<float, 3>>& points, int up) {
+    Stance st;
+    if (points.empty()) return st;
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& p : points)
+        for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    for (int k = 0; k < 3; ++k) st.size[k] = high[k] - low[k];
+    const float eps = 1e-3f * st.size[up];
+    for (int k = 0; k < 3; ++k) {
+        if (k == up) continue;
+        float topMin = 1e30f, topMax = -1e30f, bottomMin = 1e30f, bottomMax = -1e30f;
+        for (const auto& p : points) {
+            if (p[up] > high[up] - eps) topMin = std::min(topMin, p[k]), topMax = std::max(topMax, p[k]);
+            if (p[up] < low[up] + eps) bottomMin = std::min(bottomMin, p[k]), bottomMax = std::max(bottomMax, p[k]);
+        }
+        const float d = std::fabs(topMax - bottomMax) > std::fabs(topMin - bottomMin) ? topMax - bottomMax
+                                                                                        : topMin - bottomMin;
+        if (std::fabs(d) > std::fabs(st.lean)) st.lean = d, st.leanAxis = k;
+    }
+    return st;
+}
+
+// An upright model exported as STL and as PLY keeps Z up in the file, as
+// Blender and CAD programs read it: 3 tall along Z, leaning to -Y (its
+// front, +Z in the program, faces -Y). Opened again with the import's
+// answers as they come ("Z is up in the file" ticked), it stands as it stood.
+TEST_F(ExportTest, StlAndPlyKeepZUpAndStandUpAgain) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    PaintScene& s = scene::AppScene;
+    const std::string obj = Path("block.obj");
+    std::ofstream(obj, std::ios::binary) << kLeaningBlock;
+    for (const char* name : {"block.stl", "block.ply"}) {
+        SCOPED_TRACE(name);
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, obj.c_str()));
+        }
+        const std::string path = Path(name);
+        ASSERT_TRUE(io::RunModelExport(s, path.c_str(), 3));
+        const std::vector<std::array<float, 3>> points = FilePoints(ReadAll(path), std::strstr(name, ".ply"));
+        ASSERT_FALSE(points.empty());
+        const Stance file = StanceOf(points, 2);
+        ASSERT_GT(file.size[0], 0);
+        EXPECT_NEAR(file.size[2] / file.size[0], 3.0f, 1e-3f) << "the height lies along Z";
+        EXPECT_NEAR(file.size[1] / file.size[0], 1.5f, 1e-3f);
+        EXPECT_EQ(file.leanAxis, 1);
+        EXPECT_NEAR(file.lean / file.size[0], -1.0f, 1e-3f) << "the front faces -Y";
+
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, path.c_str()));
+        }
+        std::vector<std::array<float, 3>> back;
+        for (const scene::SceneVertex& v : s.Vertices) back.push_back({v.Position.x, v.Position.y, v.Position.z});
+        const Stance again = StanceOf(back, 1);
+        ASSERT_GT(again.size[0], 0);
+        EXPECT_NEAR(again.size[1] / again.size[0], 3.0f, 1e-3f) << "opened again, it stands";
+        EXPECT_NEAR(again.size[2] / again.size[0], 1.5f, 1e-3f);
+        EXPECT_EQ(again.leanAxis, 2);
+        EXPECT_NEAR(again.lean / again.size[0], 1.0f, 1e-3f) << "its front to +Z";
+    }
+    s.Clear(true);
 }
 
 // Models that other programs wrote (scripts/interop lists them in
