@@ -70,6 +70,52 @@ TEST_F(Ply, BigEndianTwinAndCoordinatesAtTheirOffsets) {
     }
 }
 
+// Headers that name their types with the sized names (as numpy-based and
+// other writers do) read as the classic names: float32 is float, uint8 is
+// uchar, int32 and uint32 are int and uint, in the vertex records and in the
+// face list.
+TEST_F(Ply, SizedTypeNamesReadAsTheirClassicTwins) {
+    struct Case {
+        const char* vertex;  // the properties after x, y and z
+        const char* list;
+        int extra;           // bytes of the properties after the coordinates
+    } cases[] = {
+        {"property uint8 red\nproperty uint8 green\nproperty uint8 blue\n", "list uint8 int32", 3},
+        {"property uchar red\nproperty uint8 green\nproperty uchar blue\nproperty int16 flags\n", "list uint8 uint32",
+         5},
+        {"property int8 a\nproperty uint16 b\nproperty float64 c\nproperty uint8 red\nproperty uint8 green\n"
+         "property uint8 blue\n",
+         "list uchar int32", 1 + 2 + 8 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string file = std::string("ply\nformat binary_little_endian 1.0\nelement vertex 3\n") +
+                           "property float32 x\nproperty float32 y\nproperty float32 z\n" + c.vertex +
+                           "element face 1\nproperty " + c.list + " vertex_indices\nend_header\n";
+        const uint8_t rgb[3][3] = {{200, 30, 10}, {20, 210, 40}, {5, 60, 220}};
+        for (int i = 0; i < 3; ++i) {
+            file += Float4(float(i) + 0.5f) + Float4(float(2 * i)) + Float4(-float(i));
+            std::string extra(size_t(c.extra), '\0');
+            // The colours are the last three bytes of each record.
+            for (int k = 0; k < 3; ++k) extra[size_t(c.extra - 3 + k)] = char(rgb[i][k]);
+            if (c.extra == 5) extra = std::string(1, char(rgb[i][0])) + char(rgb[i][1]) + char(rgb[i][2]) + "ab";
+            file += extra;
+        }
+        file += std::string(1, '\3') + Bytes4(0, false) + Bytes4(1, false) + Bytes4(2, false);
+        Put("sized.ply", file);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("sized.ply").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->positions.count, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(mesh->positions[i], cVec3(float(i) + 0.5f, float(2 * i), -float(i)));
+        EXPECT_EQ(Corners(*mesh), (Polys{{0, 1, 2}}));
+        ASSERT_EQ(mesh->vertexColours.count, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mesh->vertexColours[i],
+                      0xff000000u | uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | uint32_t(rgb[i][2]))
+                << i;
+    }
+}
+
 TEST_F(Ply, AsciiFiles) {
     Put("ascii.ply",
         "ply\nformat ascii 1.0\ncomment made by hand\nelement vertex 4\nproperty float x\nproperty float y\n"
