@@ -344,6 +344,15 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh, const c
 
 namespace {
 
+// The UV maps the kit left out, one note line each: "UVMap2 (Cube)".
+void NoteUVMapsLeftOut(const fbxkit::MeshNode& node) {
+    if (node.mesh)
+        for (const std::string& name : node.mesh->uvSetsLeftOut)
+            io::ReaderNotes() += name + " (" + node.name + ")\n";
+    for (const auto& child : node.children)
+        if (child) NoteUVMapsLeftOut(*child);
+}
+
 // Reads the mesh in the child. The request: the file's name, a zero byte,
 // then the file's bytes (the name finds the texture files beside it).
 bool ReadFbxMesh(const char* request, size_t size, PolyMesh& made, std::string& why) {
@@ -359,6 +368,7 @@ bool ReadFbxMesh(const char* request, size_t size, PolyMesh& made, std::string& 
     std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
     imported.reset();
     ConvertFbxMeshScene(*scene, made, name);
+    NoteUVMapsLeftOut(scene->root);
     return true;
 }
 

@@ -120,6 +120,10 @@ struct Mesh {
     std::vector<Layer> layers;
     // The material and colour texture each polygon was begun with (-1 none).
     std::vector<int> polygonMaterials;
+    // The names of the coordinate channels of the imported scene that no
+    // part is mapped through (a second UV map over the same polygons), in
+    // channel order; ReadMeshScene leaves them out of the layers.
+    std::vector<std::string> uvSetsLeftOut;
 };
 
 // A plain node: the tree of a mesh scene.

@@ -170,7 +170,6 @@ struct SceneReader {
             if (ch < uvChannels && p->mTextureCoords[ch]) channelUsed[ch] = true;
         }
         for (unsigned k = 0; k < uvChannels; ++k) {
-            if (!channelUsed[k]) continue;
             LayerElement<Vec2> uv;
             uv.mapping = kByPolygonVertex;
             uv.reference = kIndexToDirect;
@@ -182,6 +181,12 @@ struct SceneReader {
                     uv.name = PlainName(*p->mTextureCoordsNames[k]);
                     break;
                 }
+            if (!channelUsed[k]) {
+                // Named to the reader, which tells what the file held; the
+                // program's own layer of every set's coordinates is no map.
+                if (int(k) != every && uv.name != kEveryUVSetName) mesh->uvSetsLeftOut.push_back(uv.name);
+                continue;
+            }
             mesh->layers[k].uvSets.push_back(std::move(uv));
         }
         std::map<unsigned, int> localMaterial;

@@ -27,6 +27,7 @@
 #include "comms/widgets/viewer.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
+#include "io/foreign/foreign_import.h"
 #include "paint/tools/progress_box.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/face_loop.h"
@@ -201,7 +202,7 @@ int AskImportQuestion(const PaintScene& s, io::DPSettings& settings, const std::
 
 // What the question says of the file: the maps its materials name that were
 // not found, and which axis is up in a file that keeps Z up.
-std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& settings) {
+std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& settings, const char* path) {
     std::string notes;
     std::vector<std::string> missing;
     for (const comms::cMeshMaterial& m : mesh.materials)
@@ -218,6 +219,20 @@ std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& setti
     if (settings.OfferZUp) {
         notes += "\n";
         notes += ui::GetLocalizedText("FILE_KEEPS_Z_UP");
+    }
+    // A face keeps one set of texture coordinates: the UV maps an FBX or
+    // Collada file holds beyond the one its faces were read through are
+    // named, with their objects.
+    const std::string extension = comms::MeshFileExtension(path).text;
+    if ((comms::StrICmp(extension.c_str(), "fbx") == 0 || comms::StrICmp(extension.c_str(), "dae") == 0) &&
+        !io::ReaderNotes().empty()) {
+        std::string maps = io::ReaderNotes();
+        while (!maps.empty() && maps.back() == '\n') maps.pop_back();
+        for (char& c : maps)
+            if (c == '\n') c = ',';
+        notes += "\n";
+        notes += ui::GetLocalizedText("UV_MAPS_LEFT_OUT");
+        notes += " " + maps;
     }
     return notes;
 }
@@ -641,7 +656,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     settings.SnapMark = SnapSubdivision;
     settings.OfferZUp = comms::KeepsZUp(path);
     settings.StandZUpright = settings.OfferZUp;
-    const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings));
+    const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings, path));
     if (settings.ImportTilesAsUVSets) SplitUVTiles();
     if (answer == 2) {
         delete mesh;

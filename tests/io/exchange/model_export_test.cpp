@@ -1028,3 +1028,144 @@ TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
     }
 }
 
+// Hand-made files of a quad with two UV maps over the same face: "First"
+// (the unit square) and "Second" (a smaller square inside it), as an FBX
+// text file and as a Collada document.
+const char* kTwoUVMapsFbx =
+    "; FBX 7.4.0 project file\n"
+    "FBXHeaderExtension:  {\n"
+    "\tFBXHeaderVersion: 1003\n"
+    "\tFBXVersion: 7400\n"
+    "}\n"
+    "GlobalSettings:  {\n"
+    "\tVersion: 1000\n"
+    "\tProperties70:  {\n"
+    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
+    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
+    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
+    "\t}\n"
+    "}\n"
+    "Objects:  {\n"
+    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
+    "\t\tVertices: *12 {\n"
+    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
+    "\t\t}\n"
+    "\t\tPolygonVertexIndex: *4 {\n"
+    "\t\t\ta: 0,1,2,-4\n"
+    "\t\t}\n"
+    "\t\tGeometryVersion: 124\n"
+    "\t\tLayerElementUV: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"First\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayerElementUV: 1 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"Second\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0.25,0,0.75,0,0.75,0.5,0.25,0.5\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 0 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 1 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 1\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tModel: 2000, \"Model::Quad\", \"Mesh\" {\n"
+    "\t\tVersion: 232\n"
+    "\t}\n"
+    "}\n"
+    "Connections:  {\n"
+    "\tC: \"OO\",1000,2000\n"
+    "\tC: \"OO\",2000,0\n"
+    "}\n";
+const char* kTwoUVMapsDae =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+    "<asset><unit name=\"meter\" meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n"
+    "<library_geometries><geometry id=\"quad-mesh\" name=\"Quad\"><mesh>\n"
+    "<source id=\"quad-pos\"><float_array id=\"quad-pos-a\" count=\"12\">0 0 0 1 0 0 1 1 0 0 1 0</float_array>\n"
+    "<technique_common><accessor source=\"#quad-pos-a\" count=\"4\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<source id=\"quad-map-0\"><float_array id=\"quad-map-0-a\" count=\"8\">0 0 1 0 1 1 0 1</float_array>\n"
+    "<technique_common><accessor source=\"#quad-map-0-a\" count=\"4\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<source id=\"quad-map-1\"><float_array id=\"quad-map-1-a\" count=\"8\">0.25 0 0.75 0 0.75 0.5 0.25 0.5</float_array>\n"
+    "<technique_common><accessor source=\"#quad-map-1-a\" count=\"4\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<vertices id=\"quad-verts\"><input semantic=\"POSITION\" source=\"#quad-pos\"/></vertices>\n"
+    "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#quad-verts\" offset=\"0\"/><input semantic=\"TEXCOORD\" source=\"#quad-map-0\" offset=\"1\" set=\"0\"/><input semantic=\"TEXCOORD\" source=\"#quad-map-1\" offset=\"2\" set=\"1\"/>\n"
+    "<vcount>4</vcount><p>0 0 0 1 1 1 2 2 2 3 3 3</p></polylist>\n"
+    "</mesh></geometry></library_geometries>\n"
+    "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\"><node id=\"Quad\" name=\"Quad\" type=\"NODE\"><instance_geometry url=\"#quad-mesh\" name=\"Quad\"/></node></visual_scene></library_visual_scenes>\n"
+    "<scene><instance_visual_scene url=\"#Scene\"/></scene>\n"
+    "</COLLADA>\n";
+
+// A face keeps one set of texture coordinates: the file's first UV map is
+// the layout, and the import box names the map it left out, with its object.
+TEST_F(ExportTest, TheImportBoxNamesTheUVMapsLeftOut) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* leftOut;
+    } cases[] = {{"two_maps.fbx", kTwoUVMapsFbx, "Second (Quad)"}, {"two_maps.dae", kTwoUVMapsDae, "UV map 2"}};
+    PaintScene& s = scene::AppScene;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file);
+        std::ofstream(path, std::ios::binary) << c.text;
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(s.ImportModel(nullptr, path.c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const std::string& box = answers.asked[0];
+        const size_t said = box.find("UV_MAPS_LEFT_OUT");  // the text's key where no language is loaded
+        ASSERT_NE(said, std::string::npos) << box;
+        EXPECT_NE(box.find(c.leftOut, said), std::string::npos) << box;
+        // The layout is the first map's: the corners at the unit square's corners.
+        ASSERT_EQ(s.Faces.Count(), 1);
+        float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        for (const scene::FaceCorner& corner : s.Corners) {
+            low[0] = std::min(low[0], corner.U), high[0] = std::max(high[0], corner.U);
+            low[1] = std::min(low[1], corner.V), high[1] = std::max(high[1], corner.V);
+        }
+        EXPECT_NEAR(low[0], 0.0f, 1e-5f);
+        EXPECT_NEAR(high[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(low[1], 0.0f, 1e-5f);
+        EXPECT_NEAR(high[1], 1.0f, 1e-5f);
+    }
+    // A file of one map says nothing of maps left out.
+    testing_support::ModalAnswers answers({1});
+    const std::string one = Path("one_map.obj");
+    std::ofstream(one, std::ios::binary) << kLeaningBlock;
+    ASSERT_TRUE(s.ImportModel(nullptr, one.c_str()));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].find("UV_MAPS_LEFT_OUT"), std::string::npos) << answers.asked[0];
+    s.Clear(true);
+}
