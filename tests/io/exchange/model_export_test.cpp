@@ -25,6 +25,8 @@
 #include "comms/io/sample_image.h"
 #include "comms/io/image_codecs.h"
 #include "comms/io/polymesh.h"
+#include "comms/widgets/image_values.h"
+#include "ClassEngine/hooks.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
 #include "io/exchange/import_settings.h"
@@ -1167,5 +1169,148 @@ TEST_F(ExportTest, TheImportBoxNamesTheUVMapsLeftOut) {
     ASSERT_TRUE(s.ImportModel(nullptr, one.c_str()));
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0].find("UV_MAPS_LEFT_OUT"), std::string::npos) << answers.asked[0];
+    s.Clear(true);
+}
+
+// An FBX text file of a quad whose material's colour map is packed inside it
+// (the picture's bytes in base64 where @PICTURE@ stands); the file it was
+// packed from is nowhere on the disk.
+const char* kPackedMapFbx =
+    "; FBX 7.4.0 project file\n"
+    "FBXHeaderExtension:  {\n"
+    "\tFBXHeaderVersion: 1003\n"
+    "\tFBXVersion: 7400\n"
+    "}\n"
+    "GlobalSettings:  {\n"
+    "\tVersion: 1000\n"
+    "\tProperties70:  {\n"
+    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
+    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
+    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
+    "\t}\n"
+    "}\n"
+    "Objects:  {\n"
+    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
+    "\t\tVertices: *12 {\n"
+    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
+    "\t\t}\n"
+    "\t\tPolygonVertexIndex: *4 {\n"
+    "\t\t\ta: 0,1,2,-4\n"
+    "\t\t}\n"
+    "\t\tGeometryVersion: 124\n"
+    "\t\tLayerElementUV: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"First\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayerElementMaterial: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"\"\n"
+    "\t\t\tMappingInformationType: \"AllSame\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tMaterials: *1 {\n"
+    "\t\t\t\ta: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 0 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementMaterial\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tModel: 2000, \"Model::Quad\", \"Mesh\" {\n"
+    "\t\tVersion: 232\n"
+    "\t}\n"
+    "\tMaterial: 5000, \"Material::Paint\", \"\" {\n"
+    "\t\tVersion: 102\n"
+    "\t\tShadingModel: \"phong\"\n"
+    "\t}\n"
+    "\tVideo: 3000, \"Video::plain\", \"Clip\" {\n"
+    "\t\tType: \"Clip\"\n"
+    "\t\tFileName: \"/nowhere/at/all/plain.tga\"\n"
+    "\t\tRelativeFilename: \"plain.tga\"\n"
+    "\t\tContent: , \"@PICTURE@\"\n"
+    "\t}\n"
+    "\tTexture: 4000, \"Texture::plain\", \"\" {\n"
+    "\t\tType: \"TextureVideoClip\"\n"
+    "\t\tVersion: 202\n"
+    "\t\tTextureName: \"Texture::plain\"\n"
+    "\t\tFileName: \"/nowhere/at/all/plain.tga\"\n"
+    "\t\tRelativeFilename: \"plain.tga\"\n"
+    "\t}\n"
+    "}\n"
+    "Connections:  {\n"
+    "\tC: \"OO\",1000,2000\n"
+    "\tC: \"OO\",2000,0\n"
+    "\tC: \"OO\",5000,2000\n"
+    "\tC: \"OO\",3000,4000\n"
+    "\tC: \"OP\",4000,5000, \"DiffuseColor\"\n"
+    "}\n";
+
+std::string Base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 2]));
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The packed picture is read: the import names no map as missing, and the
+// colour layer shows the picture's colour (a 16 x 16 TGA of one colour whose
+// three channels differ).
+TEST_F(ExportTest, AnFbxWithAPackedMapComesInPainted) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    // 24-bit uncompressed TGA, bottom row first: blue, green, red.
+    std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+    for (int i = 0; i < 16 * 16; ++i) tga += std::string("\x0A\x1E\xC8", 3);
+    std::string text = kPackedMapFbx;
+    text.replace(text.find("@PICTURE@"), 9, Base64(tga));
+    const std::string path = Path("packed.fbx");
+    std::ofstream(path, std::ios::binary) << text;
+    // The picture is scaled to the texture size, as the program's hooks do it.
+    const auto resample = hooks::Get().resampleImage;
+    comms::InstallImageValueHooks();
+    PaintScene& s = scene::AppScene;
+    testing_support::ModalAnswers answers({1});
+    const bool imported = s.ImportModel(nullptr, path.c_str());
+    hooks::Get().resampleImage = resample;
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].find("MAPS_NOT_FOUND"), std::string::npos) << answers.asked[0];
+    ASSERT_EQ(s.Faces.Count(), 1);
+    ASSERT_EQ(s.RenderTargets.Count(), 1);
+    scene::MicroVertexGrid* grid = s.RenderTargets[0]->Grid;
+    ASSERT_NE(grid, nullptr);
+    scene::TileLayerTexel texel{};
+    grid->SampleUV(0.5f, 0.5f, s.CurrentLayerId, &texel, false);
+    EXPECT_NEAR(int(texel.Colour >> 16 & 0xFF), 200, 3);
+    EXPECT_NEAR(int(texel.Colour >> 8 & 0xFF), 30, 3);
+    EXPECT_NEAR(int(texel.Colour & 0xFF), 10, 3);
     s.Clear(true);
 }
