@@ -42,8 +42,12 @@ def shows(img, u, v, want):
     x = min(max(int(u * w), 0), w - 1)
     y = min(max(int(v * h), 0), h - 1)  # bottom row first
     at = (y * w + x) * 4
-    px = img.pixels[at:at + 3]
-    # Blender keeps sRGB pictures as they are in pixels.
+    px = list(img.pixels[at:at + 3])
+    # Blender keeps sRGB pictures as they are in pixels, but a float picture
+    # (EXR) in linear values: those are turned to sRGB, in which the paint
+    # list is given (192 of 255 is read as 0.5271 from an EXR).
+    if img.is_float or img.colorspace_settings.name in ("Linear", "Linear Rec.709", "Non-Color"):
+        px = [12.92 * c if c <= 0.0031308 else 1.055 * max(c, 0.0) ** (1 / 2.4) - 0.055 for c in px]
     return all(abs(int(round(px[i] * 255)) - want[i]) <= 3 for i in range(3))
 
 
