@@ -945,9 +945,16 @@ Stance StanceOf(const std::vector<std::array<float, 3>>& points, int up) {
 // Blender and CAD programs read it: 3 tall along Z, leaning to -Y (its
 // front, +Z in the program, faces -Y). Opened again with the import's
 // answers as they come ("Z is up in the file" ticked), it stands as it stood.
+// With QUIL_INTEROP_OUT set the files stay in that folder with a list of
+// their sizes along the program's x, y and z (thousandths), for
+// scripts/interop to compare with Blender's reading.
 TEST_F(ExportTest, StlAndPlyKeepZUpAndStandUpAgain) {
     app::SetUserDataFolderForTesting(dir.c_str());
     std::filesystem::create_directories(dir + "/Temp");
+    const char* keep = std::getenv("QUIL_INTEROP_OUT");
+    const std::string out = keep && *keep ? std::string(keep) : dir;
+    std::filesystem::create_directories(out);
+    std::ofstream list(out + "/upright.tsv");
     PaintScene& s = scene::AppScene;
     const std::string obj = Path("block.obj");
     std::ofstream(obj, std::ios::binary) << kLeaningBlock;
@@ -957,7 +964,13 @@ TEST_F(ExportTest, StlAndPlyKeepZUpAndStandUpAgain) {
             testing_support::ModalAnswers answers({1});
             ASSERT_TRUE(s.ImportModel(nullptr, obj.c_str()));
         }
-        const std::string path = Path(name);
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (const scene::SceneVertex& v : s.Vertices)
+            for (int k = 0; k < 3; ++k) {
+                const float c = k == 0 ? v.Position.x : k == 1 ? v.Position.y : v.Position.z;
+                low[k] = std::min(low[k], c), high[k] = std::max(high[k], c);
+            }
+        const std::string path = out + "/" + name;
         ASSERT_TRUE(io::RunModelExport(s, path.c_str(), 3));
         const std::vector<std::array<float, 3>> points = FilePoints(ReadAll(path), std::strstr(name, ".ply"));
         ASSERT_FALSE(points.empty());
@@ -967,6 +980,11 @@ TEST_F(ExportTest, StlAndPlyKeepZUpAndStandUpAgain) {
         EXPECT_NEAR(file.size[1] / file.size[0], 1.5f, 1e-3f);
         EXPECT_EQ(file.leanAxis, 1);
         EXPECT_NEAR(file.lean / file.size[0], -1.0f, 1e-3f) << "the front faces -Y";
+        // The model's size as the program holds it, in the file's units.
+        const float unit = file.size[0] / (high[0] - low[0]);
+        list << name;
+        for (int k = 0; k < 3; ++k) list << '\t' << std::lround((high[k] - low[k]) * unit * 1000.0f);
+        list << '\n';
 
         {
             testing_support::ModalAnswers answers({1});
