@@ -782,19 +782,32 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         testing_support::ModalAnswers answers({1});
         ASSERT_TRUE(s.ImportModel(nullptr, cube.c_str()));
     }
-    // Paint: the whole colour layer of each texture set (one per material,
-    // named like it) a colour of its own.
-    const std::map<std::string, uint32_t> paint = {{"Skin", 0xFFC04020u}, {"Cloth", 0xFF2896DCu}};
+    // Paint: the colour layer of each texture set (one per material, named
+    // like it) a gradient over texture space, red = u and green = v, with a
+    // blue of the set's own: a polygon shows its colour only where its
+    // coordinates, and the map's rows, went the right way.
+    const std::map<std::string, int> paint = {{"Skin", 32}, {"Cloth", 220}};
+    auto gradient = [](float u, float v, int blue) {
+        return std::array<int, 3>{int(std::lround(std::clamp(u, 0.0f, 1.0f) * 255.0f)),
+                                  int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)), blue};
+    };
     ASSERT_EQ(s.UVSets.Count(), 2);
     for (int set = 0; set < s.UVSets.Count(); ++set) {
         s.ActiveTextureSet = set;
         s.SyncTextureSize();
         ASSERT_GT(s.TextureWidth, 0);
-        const auto colour = paint.find(s.UVSets[set]->Name.c_str());
-        ASSERT_NE(colour, paint.end());
-        std::vector<uint32_t> image(size_t(s.TextureWidth) * size_t(s.TextureHeight), colour->second);
-        ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), s.TextureWidth,
-                                      s.TextureHeight));
+        const auto blue = paint.find(s.UVSets[set]->Name.c_str());
+        ASSERT_NE(blue, paint.end());
+        const int w = s.TextureWidth, h = s.TextureHeight;
+        std::vector<uint32_t> image(size_t(w) * size_t(h));
+        for (int r = 0; r < h; ++r)  // top row first: row r holds v = 1 - (r + 0.5) / h
+            for (int x = 0; x < w; ++x) {
+                const std::array<int, 3> c = gradient((float(x) + 0.5f) / float(w), 1.0f - (float(r) + 0.5f) / float(h),
+                                                      blue->second);
+                image[size_t(r) * size_t(w) + size_t(x)] =
+                    0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+            }
+        ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), w, h));
     }
     ExportOpt& o = io::ExportOptions();
     o.ExportSpecular = o.ExportNormalmap = false;
@@ -840,8 +853,8 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
             const comms::cMeshMaterial& m = back->materials[comms::MaterialOfWord(head.b)];
             materialsOfSet[comms::TextureOfWord(head.b)].insert(m.Name.text);
             auto picture = pictures.find(onDisk(m.TextureSlots[0].Path.text));
-            auto colour = paint.find(m.Name.text);
-            if (picture == pictures.end() || colour == paint.end()) return;
+            auto blue = paint.find(m.Name.text);
+            if (picture == pictures.end() || blue == paint.end()) return;
             float u = 0, v = 0;
             for (int k = 1; k <= head.a; ++k) {
                 const int t = back->polygons[h + k].b;
@@ -852,12 +865,12 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
             const int x = std::clamp(int(u * float(pic.width)), 0, pic.width - 1);
             const int y = std::clamp(int(v * float(pic.height)), 0, pic.height - 1);  // bottom row first
             const uint8_t* px = pic.data + (size_t(y) * size_t(pic.width) + size_t(x)) * 4;  // blue, green, red
-            const int want[3] = {int(colour->second >> 16 & 0xFF), int(colour->second >> 8 & 0xFF),
-                                 int(colour->second & 0xFF)};
+            const std::array<int, 3> want = gradient(u, v, blue->second);
             bool same = true;
-            for (int i = 0; i < 3; ++i) same = same && std::abs(int(px[2 - i]) - want[i]) <= 3;
+            for (int i = 0; i < 3; ++i) same = same && std::abs(int(px[2 - i]) - want[i]) <= 4;
             EXPECT_TRUE(same) << m.Name.text << " at (" << u << ", " << v << ") shows " << int(px[2]) << ","
-                              << int(px[1]) << "," << int(px[0]);
+                              << int(px[1]) << "," << int(px[0]) << ", not " << want[0] << "," << want[1] << ","
+                              << want[2];
             shown += same ? 1 : 0;
         });
         if (carriesMaps) {
