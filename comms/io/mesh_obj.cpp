@@ -104,6 +104,64 @@ constexpr MtlKey kMtlKeys[] = {
     {"map_Kd ", 0, true}, {"map_Ks ", 1, true}, {"bump ", 2, true}, {"map_bump ", 3, true}, {"disp ", 2, false},
 };
 
+// The file name of a map statement's value: the options before it taken
+// apart ("-s 1 1 1 -o 0 0 0 -bm 0.5 plain.png" names "plain.png"). An
+// option takes its fixed count of words; -o, -s and -t take one to three
+// numbers. What follows the options is the name, blanks and all.
+std::string MapFileOfValue(const std::string& value) {
+    static const struct {
+        const char* name;
+        int words;  // -1: one to three numbers
+    } kOptions[] = {{"-blendu", 1}, {"-blendv", 1}, {"-bm", 1},      {"-boost", 1}, {"-cc", 1},
+                    {"-clamp", 1},  {"-imfchan", 1}, {"-mm", 2},     {"-o", -1},    {"-s", -1},
+                    {"-t", -1},     {"-texres", 1},  {"-type", 1}};
+    size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < value.size() && (value[at] == ' ' || value[at] == '\t')) ++at;
+    };
+    auto word = [&]() -> std::string {
+        skipBlanks();
+        const size_t from = at;
+        while (at < value.size() && value[at] != ' ' && value[at] != '\t') ++at;
+        return value.substr(from, at - from);
+    };
+    auto isNumber = [](const std::string& w) {
+        if (w.empty()) return false;
+        char* end = nullptr;
+        std::strtod(w.c_str(), &end);
+        return end == w.c_str() + w.size();
+    };
+    for (;;) {
+        skipBlanks();
+        const size_t optionAt = at;
+        if (at >= value.size() || value[at] != '-') break;
+        const std::string option = word();
+        int words = 0;
+        bool known = false;
+        for (const auto& o : kOptions)
+            if (option == o.name) words = o.words, known = true;
+        if (!known) {  // not an option: a name that starts with '-'
+            at = optionAt;
+            break;
+        }
+        if (words > 0) {
+            for (int i = 0; i < words; ++i) word();
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const size_t before = at;
+            if (!isNumber(word())) {
+                at = before;
+                break;
+            }
+        }
+    }
+    skipBlanks();
+    size_t end = value.size();
+    while (end > at && (value[end - 1] == ' ' || value[end - 1] == '\t')) --end;
+    return value.substr(at, end - at);
+}
+
 // One MTL file, read once per read of an OBJ file, with the places of its
 // "newmtl " texts sorted by what follows them, so that the first block of a
 // material is found without scanning the whole text per material.
@@ -148,7 +206,7 @@ public:
             // The value ends at the line's end, CR or LF, whichever comes first.
             size_t stop = all.find_first_of("\r\n", from);
             if (stop == std::string_view::npos) stop = all.size();
-            values[k.slot] = std::string(all.substr(from, std::min<size_t>(stop - from, 259)));
+            values[k.slot] = MapFileOfValue(std::string(all.substr(from, std::min<size_t>(stop - from, 259))));
         }
     }
 

@@ -48,16 +48,30 @@ int ParseCount(const char* text) {
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // The width of a property type word (with its trailing blank); 0 for any
-// other type, lists among them.
+// other type, lists among them. The sized names (int8 ... float64) are the
+// same types as the classic ones (char ... double).
 int TypeWidth(const char* type) {
     static const struct {
         const char* word;
         int width;
-    } kTypes[] = {{"float32 ", 4}, {"float ", 4}, {"double ", 8}, {"uchar ", 1}, {"char ", 1},
-                  {"ushort ", 2},  {"short ", 2}, {"uint ", 4},   {"int ", 4}};
+    } kTypes[] = {{"float32 ", 4}, {"float ", 4}, {"float64 ", 8}, {"double ", 8}, {"uchar ", 1}, {"uint8 ", 1},
+                  {"char ", 1},    {"int8 ", 1},  {"ushort ", 2},  {"uint16 ", 2}, {"short ", 2}, {"int16 ", 2},
+                  {"uint ", 4},    {"uint32 ", 4}, {"int ", 4},    {"int32 ", 4}};
     for (const auto& t : kTypes)
         if (StartsWith(type, t.word)) return t.width;
     return 0;
+}
+
+// A face list the reader takes: one-byte unsigned counts and four-byte
+// indices, under either name of each type.
+bool IsReadableFaceList(const char* type) {
+    for (const char* count : {"list uchar ", "list uint8 "}) {
+        if (!StartsWith(type, count)) continue;
+        const char* index = type + std::strlen(count);
+        for (const char* word : {"int ", "uint ", "int32 ", "uint32 "})
+            if (StartsWith(index, word)) return true;
+    }
+    return false;
 }
 
 // The name of a property line's property: its last word.
@@ -154,7 +168,7 @@ bool ReadHeader(cFile& file, Header& h) {
                 if (h.record > kMaxVertexRecord) h.record = kMaxVertexRecord + 1;  // refused below
             } else if (current == Element::Face) {
                 ++h.faceProperties;
-                if (StartsWith(type, "list uchar int ") || StartsWith(type, "list uchar uint ")) h.faceListOk = true;
+                if (IsReadableFaceList(type)) h.faceListOk = true;
             }
         }
     }

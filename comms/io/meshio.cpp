@@ -392,9 +392,15 @@ bool cMeshIO::SaveMesh(PolyMesh* mesh, const char* path) {
         return false;
     }
     const bool swap = m_SwapYZ && IsUserModelPath(path);
+    // STL and PLY files keep Z up, as CAD programs and Blender write and
+    // read them (and as the import, which stands such a file upright,
+    // takes them): the model is laid down for the file and stood up again.
+    const bool zUp = IsUserModelPath(path) && KeepsZUp(path);
+    if (zUp) LayDownForZUp(*mesh, true);
     if (swap) SwapYZAxes(*mesh, true);
     codec->Encode(*mesh, file);
     if (swap) SwapYZAxes(*mesh, false);
+    if (zUp) LayDownForZUp(*mesh, false);
     if (!file.Close()) {
         LogError("cMeshIO::SaveMesh(): Can't write file \"%s\".", path);
         return false;
@@ -409,6 +415,21 @@ void SwapYZAxes(PolyMesh& mesh, bool toFile) {
     for (cVec3& p : mesh.positions) rotate(p);
     for (cVec3& n : mesh.normals) rotate(n);
     for (MeshObjectInfo& o : mesh.objects) rotate(o.Pivot);
+}
+
+void LayDownForZUp(PolyMesh& mesh, bool toFile) {
+    // Up (+Y) becomes +Z and the front (+Z) faces -Y. A zero stays +0 (no
+    // "-0" in the file).
+    auto turn = [toFile](cVec3& v) {
+        v = toFile ? cVec3(v.x, 0.0f - v.z, v.y) : cVec3(v.x, v.z, 0.0f - v.y);
+    };
+    for (cVec3& p : mesh.positions) turn(p);
+    for (cVec3& n : mesh.normals) turn(n);
+    for (MeshObjectInfo& o : mesh.objects) turn(o.Pivot);
+}
+
+bool KeepsZUp(const char* path) {
+    return IsStlPath(path) || StrICmp(MeshFileExtension(path).text, "ply") == 0;
 }
 
 bool IsUserModelPath(const char* path) {

@@ -107,6 +107,12 @@ void SwapYZAxes(PolyMesh& mesh, bool toFile);
 bool IsUserModelPath(const char* path);
 // True when ".stl" occurs anywhere in the path, letters compared without case.
 bool IsStlPath(const char* path);
+// True for the formats whose files keep Z up: STL and PLY.
+bool KeepsZUp(const char* path);
+// The turn between the program's Y up and a Z-up file over every position,
+// normal and object pivot: saving (toFile) maps (x, y, z) to (x, -z, y),
+// loading to (x, z, -y), the inverse.
+void LayDownForZUp(PolyMesh& mesh, bool toFile);
 
 // Checks what the users of a mesh rely on: the polygon stream is whole, every
 // corner names a position (and a texture coordinate and normal, or -1), and,

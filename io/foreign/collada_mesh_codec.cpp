@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "comms/core/log.h"
@@ -438,6 +439,24 @@ bool ReadColladaMesh(const char* data, size_t size, PolyMesh& made, std::string&
     if (!ConvertColladaScene(*imported->Get(), made)) {
         why = "a geometry cannot be read";
         return false;
+    }
+    // A face keeps the coordinates of the first UV map: the others are
+    // named, one note line each ("UVMap2 (Cube)").
+    const aiScene& in = *imported->Get();
+    std::vector<std::string> told;
+    for (unsigned m = 0; m < in.mNumMeshes; ++m) {
+        const aiMesh* p = in.mMeshes ? in.mMeshes[m] : nullptr;
+        if (!p) continue;
+        for (unsigned k = 1; k < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++k) {
+            if (!p->mTextureCoords[k]) continue;
+            std::string name = "UV map " + std::to_string(k + 1);
+            if (p->mTextureCoordsNames && p->mTextureCoordsNames[k] && p->mTextureCoordsNames[k]->length)
+                name = p->mTextureCoordsNames[k]->C_Str();
+            const std::string line = name + " (" + p->mName.C_Str() + ")\n";
+            if (std::find(told.begin(), told.end(), line) != told.end()) continue;
+            told.push_back(line);
+            io::ReaderNotes() += line;
+        }
     }
     return true;
 }

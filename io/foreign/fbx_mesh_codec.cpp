@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -344,13 +346,58 @@ void ConvertFbxMeshScene(const fbxkit::MeshScene& scene, PolyMesh& mesh, const c
 
 namespace {
 
+// The UV maps the kit left out, one note line each: "UVMap2 (Cube)".
+void NoteUVMapsLeftOut(const fbxkit::MeshNode& node) {
+    if (node.mesh)
+        for (const std::string& name : node.mesh->uvSetsLeftOut)
+            io::ReaderNotes() += name + " (" + node.name + ")\n";
+    for (const auto& child : node.children)
+        if (child) NoteUVMapsLeftOut(*child);
+}
+
+// A picture packed in the file written into `folder` under a name of safe
+// characters (the name it was packed from, else "embedded", with the kind
+// it names as its extension), led by its texture's number so that two
+// pictures never share a file; the written path, empty when it could not be
+// written.
+std::string WritePackedPicture(const fbxkit::FileTexture& t, size_t index, const std::string& folder) {
+    std::string leaf = t.embeddedName;
+    const size_t slash = leaf.find_last_of("/\\");
+    if (slash != std::string::npos) leaf = leaf.substr(slash + 1);
+    for (char& c : leaf)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) c = '_';
+    if (leaf.size() > 100) leaf = leaf.substr(leaf.size() - 100);
+    while (!leaf.empty() && leaf[0] == '.') leaf.erase(0, 1);
+    if (leaf.empty()) leaf = "embedded";
+    if (leaf.find('.') == std::string::npos) {
+        std::string kind;
+        for (char c : t.embeddedKind)
+            if (std::isalnum(static_cast<unsigned char>(c)) && kind.size() < 8) kind.push_back(c);
+        leaf += "." + (kind.empty() ? std::string("png") : kind);
+    }
+    const std::string path = folder + std::to_string(index) + "_" + leaf;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "";
+    const bool written = std::fwrite(t.embedded.data(), 1, t.embedded.size(), f) == t.embedded.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::remove(path.c_str());
+        return "";
+    }
+    return path;
+}
+
 // Reads the mesh in the child. The request: the file's name, a zero byte,
-// then the file's bytes (the name finds the texture files beside it).
+// the folder for the pictures packed in the file (ending in '/'), a zero
+// byte, then the file's bytes (the name finds the texture files beside it).
 bool ReadFbxMesh(const char* request, size_t size, PolyMesh& made, std::string& why) {
     const char* end = static_cast<const char*>(std::memchr(request, 0, size));
     if (!end) return false;
     const char* name = request;
-    const char* data = end + 1;
+    const char* folderAt = end + 1;
+    const char* folderEnd = static_cast<const char*>(std::memchr(folderAt, 0, size - size_t(folderAt - request)));
+    if (!folderEnd) return false;
+    const std::string folder(folderAt, size_t(folderEnd - folderAt));
+    const char* data = folderEnd + 1;
     const size_t bytes = size - size_t(data - request);
     std::unique_ptr<fbxkit::ImportedScene> imported = fbxkit::ImportScene(data, bytes, "fbx", &why, false);
     if (!imported || !imported->Get()) return false;
@@ -358,7 +405,17 @@ bool ReadFbxMesh(const char* request, size_t size, PolyMesh& made, std::string& 
     const std::vector<std::vector<std::string>> uvNames = fbxkit::ReadUVLayerNames(data, bytes);
     std::unique_ptr<fbxkit::MeshScene> scene = fbxkit::ReadMeshScene(*imported->Get(), &fullNames, &uvNames);
     imported.reset();
+    // Packed pictures become files of their own, which the materials name.
+    for (size_t i = 0; i < scene->textures.size(); ++i) {
+        fbxkit::FileTexture& t = scene->textures[i];
+        if (t.embedded.empty() || folder.empty()) continue;
+        const std::string written = WritePackedPicture(t, i, folder);
+        if (written.empty()) continue;
+        t.fileName = written;
+        t.relativeFileName.clear();
+    }
     ConvertFbxMeshScene(*scene, made, name);
+    NoteUVMapsLeftOut(scene->root);
     return true;
 }
 
@@ -374,6 +431,18 @@ PolyMesh* cMeshFbx::Decode(cFile& file) {
     // or drives it past the limits is a file that cannot be read.
     if (data && size > 0) {
         std::string request(file.Name.text);
+        request.push_back('\0');
+        // The pictures the file carries inside it go to a folder of the
+        // user's temporary files named after the model.
+        std::string base = file.Name.text;
+        const size_t slash = base.find_last_of("/\\");
+        if (slash != std::string::npos) base = base.substr(slash + 1);
+        for (char& c : base)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) c = '_';
+        const std::string folder = ui::GetUserDataPath(("Temp/Embedded/" + base + "/").c_str());
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
+        if (!failed) request += folder;
         request.push_back('\0');
         request.append(data, size_t(size));
         read = io::ReadMeshInChild<ReadFbxMesh>(size, request.data(), request.size(), *mesh, error);

@@ -20,13 +20,20 @@ namespace io {
 // spawner (childrun::StartSpawner): all it reads comes from its request.
 using MeshReader = bool (*)(const char* request, size_t size, comms::PolyMesh& mesh, std::string& error);
 
-// What a child that read a mesh answers: 'M' and the mesh record, or 'E' and
-// the reader's reason.
+// What a reader tells of a file it read whole but not all of (the UV maps it
+// left out, one line each): the reader appends lines in the child; in the
+// parent, what the last read by a child told (empty after a failed read).
+std::string& ReaderNotes();
+
+// What a child that read a mesh answers: 'M' and the mesh record, 'N', the
+// notes' byte count (32 bits), the notes and the record when the reader left
+// notes, or 'E' and the reader's reason.
 void AnswerMesh(bool read, const comms::PolyMesh& mesh, const std::string& why, std::string& answer);
 template <MeshReader Read>
 bool MeshWork(const char* request, size_t size, std::string& answer) {
     comms::PolyMesh made;
     std::string why;
+    ReaderNotes().clear();
     const bool read = Read(request, size, made, why);
     AnswerMesh(read, made, why, answer);
     return true;

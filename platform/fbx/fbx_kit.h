@@ -86,6 +86,13 @@ struct FileTexture {
     int mappingType = 6;  // UV
     int materialUse = 0;
     bool swapUV = false;
+    // A texture the file carries inside it (packed): the picture file's
+    // bytes as the file holds them, the file name it was packed from (its
+    // last part) and the picture kind it names ("png", "jpg" ...). Empty
+    // for a texture of a file beside the model.
+    std::string embedded;
+    std::string embeddedName;
+    std::string embeddedKind;
 };
 
 // A Phong material of the scene with the file textures connected to it, in
@@ -120,6 +127,10 @@ struct Mesh {
     std::vector<Layer> layers;
     // The material and colour texture each polygon was begun with (-1 none).
     std::vector<int> polygonMaterials;
+    // The names of the coordinate channels of the imported scene that no
+    // part is mapped through (a second UV map over the same polygons), in
+    // channel order; ReadMeshScene leaves them out of the layers.
+    std::vector<std::string> uvSetsLeftOut;
 };
 
 // A plain node: the tree of a mesh scene.

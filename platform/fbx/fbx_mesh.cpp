@@ -64,6 +64,15 @@ struct SceneReader {
             if (full != fullNames->end() && !full->second.empty()) t.fileName = full->second;
         }
         t.textureUse = channel == kSpecular ? 2 : channel == kNormalMap ? 5 : 0;
+        // A packed picture ("*0", or a name the scene's textures carry): its
+        // bytes as the file holds them. Pictures the reader decoded into
+        // texels (no file bytes) are not taken.
+        if (const aiTexture* packed = in.GetEmbeddedTexture(path.C_Str());
+            packed && packed->mHeight == 0 && packed->pcData && packed->mWidth > 0) {
+            t.embedded.assign(reinterpret_cast<const char*>(packed->pcData), size_t(packed->mWidth));
+            t.embeddedName = PlainName(packed->mFilename);
+            t.embeddedKind = std::string(packed->achFormatHint, strnlen(packed->achFormatHint, HINTMAXTEXTURELEN));
+        }
         out.textures.push_back(t);
         const int id = int(out.textures.size()) - 1;
         textureByFile[file] = id;
@@ -170,7 +179,6 @@ struct SceneReader {
             if (ch < uvChannels && p->mTextureCoords[ch]) channelUsed[ch] = true;
         }
         for (unsigned k = 0; k < uvChannels; ++k) {
-            if (!channelUsed[k]) continue;
             LayerElement<Vec2> uv;
             uv.mapping = kByPolygonVertex;
             uv.reference = kIndexToDirect;
@@ -182,6 +190,12 @@ struct SceneReader {
                     uv.name = PlainName(*p->mTextureCoordsNames[k]);
                     break;
                 }
+            if (!channelUsed[k]) {
+                // Named to the reader, which tells what the file held; the
+                // program's own layer of every set's coordinates is no map.
+                if (int(k) != every && uv.name != kEveryUVSetName) mesh->uvSetsLeftOut.push_back(uv.name);
+                continue;
+            }
             mesh->layers[k].uvSets.push_back(std::move(uv));
         }
         std::map<unsigned, int> localMaterial;

@@ -1,5 +1,6 @@
 // Writing the mesh's UV layout back into the paint object it was built from.
 
+#include <algorithm>
 #include <vector>
 
 #include "retopo/mesh/clustered_mesh.h"
@@ -29,7 +30,11 @@ bool ClusteredMesh::ApplyUVsToScene(scene::PaintScene& scene) const {
     const int F = scene.Faces.Count();
     const int cornerCount = scene.Corners.Count();
     DynArray<scene::FaceCorner> records;
-    UniHash<UniKey4, int> shared(3517);
+    // One entry per distinct corner of the layout: the table is sized for
+    // the model's corners and grows past them, so that its chains stay short
+    // whatever the model's size (a fixed count made a large model's write-back
+    // grow with the square of its corners).
+    UniHash<UniKey4, int> shared(uint32_t(std::max(cornerCount, 0) / 2 + 3517));
     std::vector<std::pair<int, int>> pairs;  // (mesh vertex, UV vertex) of the UV ring
     std::vector<int> uvRing, loop, fresh;
     for (int i = 0; i < F; ++i) {
@@ -73,6 +78,7 @@ bool ClusteredMesh::ApplyUVsToScene(scene::PaintScene& scene) const {
                 copy.V = 1.0f - UVVerts[match->second].TexV;  // the mesh keeps v flipped
                 index = records.Add(copy);
                 shared.Add(key, index);
+                shared.GrowIfLoaded();
             }
             fresh.push_back(index);
         }

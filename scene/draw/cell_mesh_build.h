@@ -30,6 +30,8 @@ struct CellMeshScratch {
     std::vector<uint32_t> indices;
     std::vector<int> codes;
     std::vector<int> loop;  // one face's corner loop, the closing repeat included
+    // Both grow as they fill (GrowIfLoaded after each insertion): one cell
+    // may hold most of a large model.
     UniHash<uint32_t, int> cornerVertex{3517};  // corner (or tagged edge) → vertex
     UniHash<UniKey3, int> edgePoints{3517};     // (corner, corner, code) → vertex
     int grid[16 * 16] = {};

@@ -69,6 +69,7 @@ struct PatchMeshBuilder {
         v.Normal = scene.Normals[int(corner.NormalIndex)];
         v.U = corner.U, v.V = 1.0f - corner.V;
         sc.cornerVertex.Add(uint32_t(c), index);
+        sc.cornerVertex.GrowIfLoaded();
         if (withCode) sc.codes.push_back(c);
         return index;
     }
@@ -128,6 +129,7 @@ void PatchMeshBuilder::CurvedFan(int f, const FacePatch& face, const std::vector
                             v.U = e.x, v.V = e.y;
                             *scene.CornerEdges.EntryAt(id) = uint8_t(255.0f * (pc < c ? t : 1.0f - t));
                             sc.cornerVertex.Add(key, edgePoint);
+                            sc.cornerVertex.GrowIfLoaded();
                             sc.codes.push_back(int(key));
                         }
                     }
@@ -203,6 +205,7 @@ void PatchMeshBuilder::SubdividedPatch(int f, const FacePatch& face, const std::
                 const float st[4][2] = {{t, 0.0f}, {1.0f, t}, {1.0f - t, 1.0f}, {0.0f, 1.0f - t}};
                 point(st[e][0], st[e][1], v);
                 sc.edgePoints.Add(UniKey3(uint32_t(a), uint32_t(b), uint32_t(g * 256 + m)), vertex);
+                sc.edgePoints.GrowIfLoaded();
             }
             const int slots[4] = {m, last * g + m, last * g + (last - m), (last - m) * g};
             grid[slots[e]] = vertex;

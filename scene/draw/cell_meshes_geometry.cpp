@@ -33,6 +33,7 @@ struct GeometryMeshBuilder {
         const int s = int(sc.slotCorners.size());
         sc.slotCorners.push_back(c);
         sc.cornerVertex.Add(uint32_t(c), s);
+        sc.cornerVertex.GrowIfLoaded();
         return s;
     }
     void Triangle(int a, int b, int c) { sc.indices.insert(sc.indices.end(), {uint32_t(a), uint32_t(b), uint32_t(c)}); }

@@ -27,6 +27,7 @@
 #include "comms/widgets/viewer.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
+#include "io/foreign/foreign_import.h"
 #include "paint/tools/progress_box.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/face_loop.h"
@@ -34,6 +35,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
+#include "scene/file/vertex_colour_bake.h"
 #include "scene/model/scene_utilities.h"
 #include "scene/model/uv_sets.h"
 #include "ui/kit/localized_text.h"
@@ -200,7 +202,7 @@ int AskImportQuestion(const PaintScene& s, io::DPSettings& settings, const std::
 
 // What the question says of the file: the maps its materials name that were
 // not found, and which axis is up in a file that keeps Z up.
-std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& settings) {
+std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& settings, const char* path) {
     std::string notes;
     std::vector<std::string> missing;
     for (const comms::cMeshMaterial& m : mesh.materials)
@@ -217,6 +219,20 @@ std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& setti
     if (settings.OfferZUp) {
         notes += "\n";
         notes += ui::GetLocalizedText("FILE_KEEPS_Z_UP");
+    }
+    // A face keeps one set of texture coordinates: the UV maps an FBX or
+    // Collada file holds beyond the one its faces were read through are
+    // named, with their objects.
+    const std::string extension = comms::MeshFileExtension(path).text;
+    if ((comms::StrICmp(extension.c_str(), "fbx") == 0 || comms::StrICmp(extension.c_str(), "dae") == 0) &&
+        !io::ReaderNotes().empty()) {
+        std::string maps = io::ReaderNotes();
+        while (!maps.empty() && maps.back() == '\n') maps.pop_back();
+        for (char& c : maps)
+            if (c == '\n') c = ',';
+        notes += "\n";
+        notes += ui::GetLocalizedText("UV_MAPS_LEFT_OUT");
+        notes += " " + maps;
     }
     return notes;
 }
@@ -416,7 +432,8 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
 
 // Each target's texel store at its texture size, with the maps its
 // materials name; the largest size is kept for the export.
-void BuildTexelStores(PaintScene& s, const io::DPSettings& settings, float texelScale, PendingFrames& frames) {
+void BuildTexelStores(PaintScene& s, const io::DPSettings& settings, float texelScale, PendingFrames& frames,
+                      const ColouredTriangles& coloured) {
     int largestWidth = 0, largestHeight = 0;
     for (int r = 0; r < s.RenderTargets.Count(); ++r) {
         MRenderTarget& rt = *s.RenderTargets[r];
@@ -434,6 +451,18 @@ void BuildTexelStores(PaintScene& s, const io::DPSettings& settings, float texel
         if (grid->Build(s, r, true)) frames.pending = false;
         else frames.Now();
         FinishTexelStore(rt, *grid, s);
+        // The file's vertex colours go into the colour layer of a texture set
+        // that no colour map paints.
+        if (Empty(rt.ExtTextureName) && size_t(r) < coloured.size() && !coloured[size_t(r)].empty()) {
+            std::vector<uint32_t> image = DrawColouredTriangles(coloured[size_t(r)], grid->Width, grid->Height, 8);
+            // The layer takes its picture top row first.
+            for (int y = 0; y < grid->Height / 2; ++y)
+                std::swap_ranges(image.begin() + size_t(y) * size_t(grid->Width),
+                                 image.begin() + size_t(y + 1) * size_t(grid->Width),
+                                 image.begin() + size_t(grid->Height - 1 - y) * size_t(grid->Width));
+            s.ActiveTextureSet = r;
+            s.WriteLayerColor(s.CurrentLayerId, image.data(), grid->Width, grid->Height);
+        }
         LoadTargetMaps(s, rt, r, texelScale);
     }
     io::LargestTextureWidth = largestWidth;
@@ -625,9 +654,9 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     settings.InvertNormals = FacesTurnInward(*this);
     const bool swapYZBefore = comms::cMeshIO::m_SwapYZ;
     settings.SnapMark = SnapSubdivision;
-    settings.OfferZUp = comms::IsStlPath(path) || comms::StrICmp(comms::MeshFileExtension(path).text, "ply") == 0;
+    settings.OfferZUp = comms::KeepsZUp(path);
     settings.StandZUpright = settings.OfferZUp;
-    const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings));
+    const int answer = AskImportQuestion(*this, settings, ImportNotes(*mesh, settings, path));
     if (settings.ImportTilesAsUVSets) SplitUVTiles();
     if (answer == 2) {
         delete mesh;
@@ -636,6 +665,12 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         return false;
     }
 
+    // The file's vertex colours, one per position (the scene's vertices are
+    // the mesh's positions in order).
+    std::vector<uint32_t> vertexColours;
+    if (mesh->vertexColours.count > 0 && mesh->vertexColours.count == mesh->positions.count &&
+        Vertices.Count() == mesh->positions.count)
+        vertexColours.assign(mesh->vertexColours.items, mesh->vertexColours.items + mesh->vertexColours.count);
     ApplyImportAnswers(*this, settings, F);
     if (comms::cMeshIO::m_SwapYZ != swapYZBefore) CycleAxes();
     if (settings.OfferZUp && settings.StandZUpright) StandZUpright();
@@ -646,6 +681,8 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
 
     AddTargetsOfUVSets(*this);
     if (settings.UVMapping == 1) UnwrapMissingUVs(*this, settings);
+    const ColouredTriangles coloured = TakeColouredTriangles(*this, vertexColours);
+    vertexColours = {};
     if (settings.AUTO_SMOOTH_GROUPS) SplitBySmoothingAngle(settings.AUTO_SMOOTH_LIMIT_ANGLE);
     if (PlacementMerge && source) {
         CellSize = source->CellSize;
@@ -665,7 +702,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
 
     const float diagonal = Diagonal(Bounds);
     const float texelScale = source ? source->DisplayScale : diagonal > 0 ? 1024.0f / diagonal : 1.0f;
-    BuildTexelStores(*this, settings, texelScale, frames);
+    BuildTexelStores(*this, settings, texelScale, frames, coloured);
     LinkFaceNeighbours();
     FinishImportedCells(*this, source, diagonal);
 

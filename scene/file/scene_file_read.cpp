@@ -307,7 +307,11 @@ void ReadCornerTable(ChunkView& v, UniHash<int, int>& table, int cornerCount, in
     const uint32_t count = bytes >= 4 ? v.ReadDWORD() : 0;
     const uint32_t fit = bytes >= 4 ? (bytes - 4) / 8 : 0;
     int dropped = 0;
-    for (uint32_t i = 0; i < std::min(count, fit); ++i) {
+    // Buckets for the entries (the table's starting count suits a model of
+    // about a million faces; a larger one would walk long chains).
+    const uint32_t entries = std::min(count, fit);
+    if (int64_t(entries) > 2 * int64_t(table.BucketCount())) table.Rehash(int(entries / 2 + 7));
+    for (uint32_t i = 0; i < entries; ++i) {
         const int key = int(v.ReadDWORD()), corner = int(v.ReadDWORD());
         if (key < 0 || (keyLimit >= 0 && key >= keyLimit) || corner < 0 || corner >= cornerCount ||
             badCorner[size_t(corner)]) {
@@ -706,6 +710,11 @@ void ReadVertexMap(ChunkView& v, PaintScene& scene) {
                        ? 4
                        : 0;
     const uint32_t count = size - at >= 4 ? word(at) : 0;
+    // Buckets for the entries the block can hold (a model's vertex maps name
+    // every vertex): the table's starting count would make each entry walk
+    // a long chain.
+    const uint64_t fits = std::min<uint64_t>(count, uint64_t(size - at) / kEntryBytes);
+    if (fits / 2 + 7 > table.BucketCount()) table.Rehash(int(fits / 2 + 7));
     const int used = table.Deserialize(block.data() + at, size_t(size - at));
     if (used == 0) {
         NoteSceneLoadLoss(DescribeSceneChunk("VMAP") + " (" + std::to_string(size) + " bytes; " +

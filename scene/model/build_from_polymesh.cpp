@@ -2,6 +2,7 @@
 // the paint room (imports, reference meshes, voxel surfaces, the bake tool)
 // passes through BuildFromPolyMesh on a freshly cleared scene.
 
+#include <climits>
 #include <algorithm>
 
 #include <cstring>
@@ -115,6 +116,16 @@ void CopySourceLists(PaintScene& scene, const PolyMesh& mesh) {
     });
 }
 
+// A table about to hold `nodes` more entries gets buckets for them (half as
+// many, as a rehash gives) when its count would leave more than two a
+// bucket: the model's size, not the table's starting count, sets its chains.
+template <class Table>
+void SizeForNodes(Table& table, int64_t nodes) {
+    nodes += table.NodesInUse();
+    if (nodes <= 2 * int64_t(table.BucketCount()) || nodes / 2 + 7 >= INT_MAX) return;
+    table.Rehash(int(nodes / 2 + 7));
+}
+
 void AddVertexMaps(PaintScene& scene, const PolyMesh& mesh) {
     for (const comms::MeshChannel& channel : mesh.channels) {
         auto* type = new VMapType;
@@ -122,6 +133,7 @@ void AddVertexMaps(PaintScene& scene, const PolyMesh& mesh) {
         type->Type = int(channel.type);
         scene.VMapTypes.Add(type);
     }
+    SizeForNodes(scene.VertexMapValues, mesh.channelValues.count);
     for (const comms::ChannelValue& value : mesh.channelValues) {
         VertexMapValue v;
         static_assert(sizeof(comms::ChannelValue) == 4 + sizeof(VertexMapValue));
@@ -369,6 +381,7 @@ void FillEdgeTable(PaintScene& scene) {
             keys.push_back(key);
             faces.push_back(f);
         });
+    SizeForNodes(scene.EdgeFaces, int64_t(keys.size()));
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i + kAhead < keys.size()) scene.EdgeFaces.Prefetch(keys[i + kAhead]);
@@ -389,6 +402,9 @@ void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool
     CleanPolygonStream(mesh, uvWasMissing);
     AddPositionsAndNormals(*this, mesh);
     ReserveFaceRoom(*this, mesh);
+    // Each loop closed: its corners and one more entry.
+    SizeForNodes(FaceCorners, mesh.polygons.count);
+    SizeForNodes(PolygonCorners, mesh.polygons.count);
     FaceBuild build(mesh, Corners.Count(), uvSetMaterials, defaultName);
     AddPolygonFaces(*this, mesh, build);
 

@@ -99,6 +99,12 @@ void PaintScene::SplitEdge(int a, int b, DynArray<uint8_t>& markers) {
 void PaintScene::SubdivideFace(int f, bool, DynArray<uint8_t>& markers, bool keepVisible) {
     if (f < 0 || f >= Faces.NValues) return;
     const int L = Faces[f].Level;
+    // Each level makes four faces of one: the face and edge tables grow with
+    // them (a rehash keeps every node, its order within its key and its index).
+    if (!FacePassRunning()) {
+        FaceCorners.GrowIfLoaded();
+        EdgeFaces.GrowIfLoaded();
+    }
 
     // 1. Split the edges of this level; the walk goes on over the corners
     // the splits insert.

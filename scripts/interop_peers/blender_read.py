@@ -2,9 +2,9 @@
 # imports every file of the list into an empty scene and writes, per file,
 # what Blender sees: triangles, UV sets, materials, maps found, the polygons
 # whose material's image shows at their texture coordinates the colour that
-# the paint list gives for that material (PAINT="Name=r,g,b;..." in the
-# environment), and the size along x, y and z in thousandths, in the axes of
-# the program (Y up: Blender's x, z, y).
+# the paint list gives for that material (PAINT="Name=r,g,b;..." or, for a
+# gradient, "Name=uv,b;..." in the environment), and the size along x, y
+# and z in thousandths, in the axes of the program (Y up: Blender's x, z, y).
 import os
 import sys
 
@@ -12,11 +12,19 @@ import bpy
 
 args = sys.argv[sys.argv.index("--") + 1:]
 listing, out = args[0], args[1]
+# "Name=r,g,b" paints a material one colour; "Name=uv,b" a gradient over
+# texture space, red = u and green = v (0..255), with that blue.
 paint = {}
 for item in os.environ.get("PAINT", "").split(";"):
     if "=" in item:
         name, rgb = item.split("=")
-        paint[name] = tuple(int(c) for c in rgb.split(","))
+        paint[name] = tuple(c if c == "uv" else int(c) for c in rgb.split(","))
+
+
+def wanted(rule, u, v):
+    if rule[0] == "uv":
+        return (round(min(max(u, 0), 1) * 255), round(min(max(v, 0), 1) * 255), rule[1])
+    return rule
 importers = {
     ".obj": lambda p: bpy.ops.wm.obj_import(filepath=p),
     ".fbx": lambda p: bpy.ops.import_scene.fbx(filepath=p),
@@ -42,9 +50,13 @@ def shows(img, u, v, want):
     x = min(max(int(u * w), 0), w - 1)
     y = min(max(int(v * h), 0), h - 1)  # bottom row first
     at = (y * w + x) * 4
-    px = img.pixels[at:at + 3]
-    # Blender keeps sRGB pictures as they are in pixels.
-    return all(abs(int(round(px[i] * 255)) - want[i]) <= 3 for i in range(3))
+    px = list(img.pixels[at:at + 3])
+    # Blender keeps sRGB pictures as they are in pixels, but a float picture
+    # (EXR) in linear values: those are turned to sRGB, in which the paint
+    # list is given (192 of 255 is read as 0.5271 from an EXR).
+    if img.is_float or img.colorspace_settings.name in ("Linear", "Linear Rec.709", "Non-Color"):
+        px = [12.92 * c if c <= 0.0031308 else 1.055 * max(c, 0.0) ** (1 / 2.4) - 0.055 for c in px]
+    return all(abs(int(round(px[i] * 255)) - want[i]) <= 4 for i in range(3))
 
 
 rows = []
@@ -93,7 +105,7 @@ for path in open(listing).read().split("\n"):
                 continue
             u = sum(layer.data[i].uv[0] for i in p.loop_indices) / len(p.loop_indices)
             v = sum(layer.data[i].uv[1] for i in p.loop_indices) / len(p.loop_indices)
-            shown += 1 if shows(img, u, v, want) else 0
+            shown += 1 if shows(img, u, v, wanted(want, u, v)) else 0
     maps = set()
     for mat in bpy.data.materials:
         img = image_of(mat)

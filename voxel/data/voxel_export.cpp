@@ -65,7 +65,10 @@ std::vector<ExportEntry> ExportEntries(VolumeObject* current, bool currentOnly) 
     return out;
 }
 
-void Put(BinStream& s, const cVec3& v, bool swap) {
+// An STL keeps Z up: the point laid down for the file (up, +Y, to +Z, the
+// front, +Z, to -Y), then turned by the "SwapYZ" option when it is on.
+void Put(BinStream& s, const cVec3& p, bool swap) {
+    const cVec3 v(p.x, -p.z, p.y);
     const float f[3] = {swap ? v.z : v.x, swap ? v.x : v.y, swap ? v.y : v.z};
     s.Write(f, 12);
 }

@@ -278,6 +278,38 @@ TEST_F(Obj, MtlTexturesAndSharedUvSets) {
     EXPECT_STREQ(mesh->textureNames[1].text, "missing");
 }
 
+// Map statements with options: the options are taken apart from the file
+// name, which is found beside the OBJ file (a name with blanks kept whole,
+// a name that only starts with '-' kept as it is).
+TEST_F(Obj, MapOptionsAreNotPartOfTheFileName) {
+    Put("plain.png", "x");
+    Put("with blank.png", "x");
+    Put("-dash.png", "x");
+    struct Case {
+        const char* line;
+        int slot;
+        const char* file;
+    } cases[] = {
+        {"map_Kd -s 1 1 1 -o 0 0 0 plain.png", 0, "plain.png"},
+        {"map_Kd -o 0.5 plain.png", 0, "plain.png"},
+        {"map_Kd -blendu off -blendv off -mm 0 1 -clamp on -texres 512 -imfchan m plain.png", 0, "plain.png"},
+        {"map_Ks -s 2 2 with blank.png", 1, "with blank.png"},
+        {"map_bump -bm 0.5 plain.png", 3, "plain.png"},
+        {"bump -bm 1.0 -t 0.1 0.1 plain.png", 2, "plain.png"},
+        {"map_Kd -dash.png", 0, "-dash.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Put("opts.mtl", std::string("newmtl m\n") + c.line + "\n");
+        Put("opts.obj", "mtllib opts.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n");
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("opts.obj").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->materials.count, 1);
+        EXPECT_EQ(std::string(mesh->materials[0].TextureSlots[c.slot].Path.text),
+                  std::string(mesh->name.GetFolder().text) + c.file);
+    }
+}
+
 TEST_F(Obj, WriterCornersColoursAndSmoothingGroups) {
     // A strip of triangles over coloured vertices.
     auto strip = [](int n) {

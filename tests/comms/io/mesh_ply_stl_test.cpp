@@ -37,7 +37,11 @@ TEST_F(Ply, BinaryRoundTripWithColours) {
     std::unique_ptr<PolyMesh> back(cMeshIO::LoadMesh(Path("quad.ply").c_str()));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->positions.count, 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(back->positions[i], mesh->positions[i]);
+    // The file keeps Z up: (x, y, z) went in as (x, -z, y).
+    for (int i = 0; i < 4; ++i) {
+        const cVec3& p = mesh->positions[i];
+        EXPECT_EQ(back->positions[i], cVec3(p.x, -p.z, p.y)) << i;
+    }
     EXPECT_EQ(Corners(*back), (Polys{{0, 1, 2, 3}, {2, 1, 0}}));
     ASSERT_EQ(back->vertexColours.count, 4);
     EXPECT_EQ(back->vertexColours[0], 0xff203040u);
@@ -63,6 +67,52 @@ TEST_F(Ply, BigEndianTwinAndCoordinatesAtTheirOffsets) {
         EXPECT_EQ(mesh->positions[2], cVec3(7, 8, 9)) << big;
         EXPECT_EQ(Corners(*mesh), (Polys{{0, 1, 2}})) << big;
         EXPECT_EQ(mesh->vertexColours.count, 0);
+    }
+}
+
+// Headers that name their types with the sized names (as numpy-based and
+// other writers do) read as the classic names: float32 is float, uint8 is
+// uchar, int32 and uint32 are int and uint, in the vertex records and in the
+// face list.
+TEST_F(Ply, SizedTypeNamesReadAsTheirClassicTwins) {
+    struct Case {
+        const char* vertex;  // the properties after x, y and z
+        const char* list;
+        int extra;           // bytes of the properties after the coordinates
+    } cases[] = {
+        {"property uint8 red\nproperty uint8 green\nproperty uint8 blue\n", "list uint8 int32", 3},
+        {"property uchar red\nproperty uint8 green\nproperty uchar blue\nproperty int16 flags\n", "list uint8 uint32",
+         5},
+        {"property int8 a\nproperty uint16 b\nproperty float64 c\nproperty uint8 red\nproperty uint8 green\n"
+         "property uint8 blue\n",
+         "list uchar int32", 1 + 2 + 8 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string file = std::string("ply\nformat binary_little_endian 1.0\nelement vertex 3\n") +
+                           "property float32 x\nproperty float32 y\nproperty float32 z\n" + c.vertex +
+                           "element face 1\nproperty " + c.list + " vertex_indices\nend_header\n";
+        const uint8_t rgb[3][3] = {{200, 30, 10}, {20, 210, 40}, {5, 60, 220}};
+        for (int i = 0; i < 3; ++i) {
+            file += Float4(float(i) + 0.5f) + Float4(float(2 * i)) + Float4(-float(i));
+            std::string extra(size_t(c.extra), '\0');
+            // The colours are the last three bytes of each record.
+            for (int k = 0; k < 3; ++k) extra[size_t(c.extra - 3 + k)] = char(rgb[i][k]);
+            if (c.extra == 5) extra = std::string(1, char(rgb[i][0])) + char(rgb[i][1]) + char(rgb[i][2]) + "ab";
+            file += extra;
+        }
+        file += std::string(1, '\3') + Bytes4(0, false) + Bytes4(1, false) + Bytes4(2, false);
+        Put("sized.ply", file);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("sized.ply").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->positions.count, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(mesh->positions[i], cVec3(float(i) + 0.5f, float(2 * i), -float(i)));
+        EXPECT_EQ(Corners(*mesh), (Polys{{0, 1, 2}}));
+        ASSERT_EQ(mesh->vertexColours.count, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mesh->vertexColours[i],
+                      0xff000000u | uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | uint32_t(rgb[i][2]))
+                << i;
     }
 }
 
@@ -278,8 +328,12 @@ TEST_F(Stl, WritesBinaryTrianglesAndAsciiForNoPolygons) {
     ASSERT_EQ(bytes.size(), 84u + 2 * 50);
     EXPECT_EQ(bytes.rfind("Exported from Quillom\n", 0), 0u);
     EXPECT_EQ(bytes.substr(80, 4), Bytes4(2, false));
-    EXPECT_EQ(bytes.substr(84, 12), Float4(0) + Float4(0) + Float4(1));  // the facet normal
+    // Z up in the file: the facet normal +Z of the program's flat sheet is -Y
+    // there, the corner (0, 2, 0) is (0, 0, 2); no coordinate is written "-0".
+    EXPECT_EQ(bytes.substr(84, 12), Float4(0) + Float4(-1) + Float4(0));
     EXPECT_EQ(bytes.substr(84 + 12 + 12, 12), Float4(2) + Float4(0) + Float4(0));
+    EXPECT_EQ(bytes.substr(84 + 12 + 24, 12), Float4(0) + Float4(0) + Float4(2));
+    EXPECT_EQ(mesh->positions[2], cVec3(0, 2, 0));  // the caller's mesh as it was
     std::unique_ptr<PolyMesh> back(cMeshIO::LoadMesh(Path("out.stl").c_str()));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Corners(*back), Corners(*mesh));

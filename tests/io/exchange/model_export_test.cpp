@@ -3,6 +3,7 @@
 // it is given, the export mesh, and the subdivided OBJ writer.
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "comms/io/sample_image.h"
 #include "comms/io/image_codecs.h"
 #include "comms/io/polymesh.h"
+#include "comms/widgets/image_values.h"
+#include "ClassEngine/hooks.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
 #include "io/exchange/import_settings.h"
@@ -779,19 +782,32 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         testing_support::ModalAnswers answers({1});
         ASSERT_TRUE(s.ImportModel(nullptr, cube.c_str()));
     }
-    // Paint: the whole colour layer of each texture set (one per material,
-    // named like it) a colour of its own.
-    const std::map<std::string, uint32_t> paint = {{"Skin", 0xFFC04020u}, {"Cloth", 0xFF2896DCu}};
+    // Paint: the colour layer of each texture set (one per material, named
+    // like it) a gradient over texture space, red = u and green = v, with a
+    // blue of the set's own: a polygon shows its colour only where its
+    // coordinates, and the map's rows, went the right way.
+    const std::map<std::string, int> paint = {{"Skin", 32}, {"Cloth", 220}};
+    auto gradient = [](float u, float v, int blue) {
+        return std::array<int, 3>{int(std::lround(std::clamp(u, 0.0f, 1.0f) * 255.0f)),
+                                  int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)), blue};
+    };
     ASSERT_EQ(s.UVSets.Count(), 2);
     for (int set = 0; set < s.UVSets.Count(); ++set) {
         s.ActiveTextureSet = set;
         s.SyncTextureSize();
         ASSERT_GT(s.TextureWidth, 0);
-        const auto colour = paint.find(s.UVSets[set]->Name.c_str());
-        ASSERT_NE(colour, paint.end());
-        std::vector<uint32_t> image(size_t(s.TextureWidth) * size_t(s.TextureHeight), colour->second);
-        ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), s.TextureWidth,
-                                      s.TextureHeight));
+        const auto blue = paint.find(s.UVSets[set]->Name.c_str());
+        ASSERT_NE(blue, paint.end());
+        const int w = s.TextureWidth, h = s.TextureHeight;
+        std::vector<uint32_t> image(size_t(w) * size_t(h));
+        for (int r = 0; r < h; ++r)  // top row first: row r holds v = 1 - (r + 0.5) / h
+            for (int x = 0; x < w; ++x) {
+                const std::array<int, 3> c = gradient((float(x) + 0.5f) / float(w), 1.0f - (float(r) + 0.5f) / float(h),
+                                                      blue->second);
+                image[size_t(r) * size_t(w) + size_t(x)] =
+                    0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+            }
+        ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), w, h));
     }
     ExportOpt& o = io::ExportOptions();
     o.ExportSpecular = o.ExportNormalmap = false;
@@ -837,8 +853,8 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
             const comms::cMeshMaterial& m = back->materials[comms::MaterialOfWord(head.b)];
             materialsOfSet[comms::TextureOfWord(head.b)].insert(m.Name.text);
             auto picture = pictures.find(onDisk(m.TextureSlots[0].Path.text));
-            auto colour = paint.find(m.Name.text);
-            if (picture == pictures.end() || colour == paint.end()) return;
+            auto blue = paint.find(m.Name.text);
+            if (picture == pictures.end() || blue == paint.end()) return;
             float u = 0, v = 0;
             for (int k = 1; k <= head.a; ++k) {
                 const int t = back->polygons[h + k].b;
@@ -849,12 +865,12 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
             const int x = std::clamp(int(u * float(pic.width)), 0, pic.width - 1);
             const int y = std::clamp(int(v * float(pic.height)), 0, pic.height - 1);  // bottom row first
             const uint8_t* px = pic.data + (size_t(y) * size_t(pic.width) + size_t(x)) * 4;  // blue, green, red
-            const int want[3] = {int(colour->second >> 16 & 0xFF), int(colour->second >> 8 & 0xFF),
-                                 int(colour->second & 0xFF)};
+            const std::array<int, 3> want = gradient(u, v, blue->second);
             bool same = true;
-            for (int i = 0; i < 3; ++i) same = same && std::abs(int(px[2 - i]) - want[i]) <= 3;
+            for (int i = 0; i < 3; ++i) same = same && std::abs(int(px[2 - i]) - want[i]) <= 4;
             EXPECT_TRUE(same) << m.Name.text << " at (" << u << ", " << v << ") shows " << int(px[2]) << ","
-                              << int(px[1]) << "," << int(px[0]);
+                              << int(px[1]) << "," << int(px[0]) << ", not " << want[0] << "," << want[1] << ","
+                              << want[2];
             shown += same ? 1 : 0;
         });
         if (carriesMaps) {
@@ -866,6 +882,137 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
         list << c.file << '\t' << TriangleCount(*back) << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
              << (carriesMaps ? back->materials.count : 0) << '\t' << maps.size() << '\t' << shown << '\n';
     }
+}
+
+// A figure standing up (Y up in the program): a block 1 wide, 3 tall and
+// 0.5 deep whose front top edge leans forward to z = 1.5.
+const char* kLeaningBlock =
+    "v 0 0 0\nv 1 0 0\nv 1 3 0\nv 0 3 0\nv 0 0 0.5\nv 1 0 0.5\nv 1 3 1.5\nv 0 3 1.5\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 4 8 7 3\nf 1 2 6 5\nf 2 3 7 6\nf 1 5 8 4\n";
+
+// The corners of a binary STL or PLY as the file's bytes give them, read
+// here without the program's codecs.
+std::vector<std::array<float, 3>> FilePoints(const std::string& bytes, bool ply) {
+    std::vector<std::array<float, 3>> points;
+    auto at = [&](size_t offset) {
+        float f;
+        std::memcpy(&f, bytes.data() + offset, 4);
+        return f;
+    };
+    if (!ply) {
+        if (bytes.size() < 84) return points;
+        uint32_t n;
+        std::memcpy(&n, bytes.data() + 80, 4);
+        if (bytes.size() < 84 + size_t(n) * 50) return points;
+        for (uint32_t t = 0; t < n; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const size_t o = 84 + size_t(t) * 50 + 12 + size_t(k) * 12;
+                points.push_back({at(o), at(o + 4), at(o + 8)});
+            }
+        return points;
+    }
+    const size_t end = bytes.find("end_header\n");
+    if (end == std::string::npos || bytes.find("format binary_little_endian") == std::string::npos) return points;
+    const size_t vertexAt = bytes.find("element vertex ");
+    const int n = std::atoi(bytes.c_str() + vertexAt + 15);
+    const size_t stride = bytes.find("property uchar red") < end ? 15 : 12;
+    for (int i = 0; i < n; ++i) {
+        const size_t o = end + 11 + size_t(i) * stride;
+        if (o + 12 > bytes.size()) break;
+        points.push_back({at(o), at(o + 4), at(o + 8)});
+    }
+    return points;
+}
+
+// Size along each axis, and the axis and direction in which the top leans:
+// the points of the lowest and of the highest level along `up` compared on
+// the two other axes.
+struct Stance {
+    float size[3] = {0, 0, 0};
+    int leanAxis = -1;
+    float lean = 0;  // signed: top's farthest point minus the bottom's, along leanAxis
+};
+Stance StanceOf(const std::vector<std::array<float, 3>>& points, int up) {
+    Stance st;
+    if (points.empty()) return st;
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& p : points)
+        for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    for (int k = 0; k < 3; ++k) st.size[k] = high[k] - low[k];
+    const float eps = 1e-3f * st.size[up];
+    for (int k = 0; k < 3; ++k) {
+        if (k == up) continue;
+        float topMin = 1e30f, topMax = -1e30f, bottomMin = 1e30f, bottomMax = -1e30f;
+        for (const auto& p : points) {
+            if (p[up] > high[up] - eps) topMin = std::min(topMin, p[k]), topMax = std::max(topMax, p[k]);
+            if (p[up] < low[up] + eps) bottomMin = std::min(bottomMin, p[k]), bottomMax = std::max(bottomMax, p[k]);
+        }
+        const float d = std::fabs(topMax - bottomMax) > std::fabs(topMin - bottomMin) ? topMax - bottomMax
+                                                                                        : topMin - bottomMin;
+        if (std::fabs(d) > std::fabs(st.lean)) st.lean = d, st.leanAxis = k;
+    }
+    return st;
+}
+
+// An upright model exported as STL and as PLY keeps Z up in the file, as
+// Blender and CAD programs read it: 3 tall along Z, leaning to -Y (its
+// front, +Z in the program, faces -Y). Opened again with the import's
+// answers as they come ("Z is up in the file" ticked), it stands as it stood.
+// With QUIL_INTEROP_OUT set the files stay in that folder with a list of
+// their sizes along the program's x, y and z (thousandths), for
+// scripts/interop to compare with Blender's reading.
+TEST_F(ExportTest, StlAndPlyKeepZUpAndStandUpAgain) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    const char* keep = std::getenv("QUIL_INTEROP_OUT");
+    const std::string out = keep && *keep ? std::string(keep) : dir;
+    std::filesystem::create_directories(out);
+    std::ofstream list(out + "/upright.tsv");
+    PaintScene& s = scene::AppScene;
+    const std::string obj = Path("block.obj");
+    std::ofstream(obj, std::ios::binary) << kLeaningBlock;
+    for (const char* name : {"block.stl", "block.ply"}) {
+        SCOPED_TRACE(name);
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, obj.c_str()));
+        }
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (const scene::SceneVertex& v : s.Vertices)
+            for (int k = 0; k < 3; ++k) {
+                const float c = k == 0 ? v.Position.x : k == 1 ? v.Position.y : v.Position.z;
+                low[k] = std::min(low[k], c), high[k] = std::max(high[k], c);
+            }
+        const std::string path = out + "/" + name;
+        ASSERT_TRUE(io::RunModelExport(s, path.c_str(), 3));
+        const std::vector<std::array<float, 3>> points = FilePoints(ReadAll(path), std::strstr(name, ".ply"));
+        ASSERT_FALSE(points.empty());
+        const Stance file = StanceOf(points, 2);
+        ASSERT_GT(file.size[0], 0);
+        EXPECT_NEAR(file.size[2] / file.size[0], 3.0f, 1e-3f) << "the height lies along Z";
+        EXPECT_NEAR(file.size[1] / file.size[0], 1.5f, 1e-3f);
+        EXPECT_EQ(file.leanAxis, 1);
+        EXPECT_NEAR(file.lean / file.size[0], -1.0f, 1e-3f) << "the front faces -Y";
+        // The model's size as the program holds it, in the file's units.
+        const float unit = file.size[0] / (high[0] - low[0]);
+        list << name;
+        for (int k = 0; k < 3; ++k) list << '\t' << std::lround((high[k] - low[k]) * unit * 1000.0f);
+        list << '\n';
+
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(s.ImportModel(nullptr, path.c_str()));
+        }
+        std::vector<std::array<float, 3>> back;
+        for (const scene::SceneVertex& v : s.Vertices) back.push_back({v.Position.x, v.Position.y, v.Position.z});
+        const Stance again = StanceOf(back, 1);
+        ASSERT_GT(again.size[0], 0);
+        EXPECT_NEAR(again.size[1] / again.size[0], 3.0f, 1e-3f) << "opened again, it stands";
+        EXPECT_NEAR(again.size[2] / again.size[0], 1.5f, 1e-3f);
+        EXPECT_EQ(again.leanAxis, 2);
+        EXPECT_NEAR(again.lean / again.size[0], 1.0f, 1e-3f) << "its front to +Z";
+    }
+    s.Clear(true);
 }
 
 // Models that other programs wrote (scripts/interop lists them in
@@ -914,3 +1061,287 @@ TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
     }
 }
 
+// Hand-made files of a quad with two UV maps over the same face: "First"
+// (the unit square) and "Second" (a smaller square inside it), as an FBX
+// text file and as a Collada document.
+const char* kTwoUVMapsFbx =
+    "; FBX 7.4.0 project file\n"
+    "FBXHeaderExtension:  {\n"
+    "\tFBXHeaderVersion: 1003\n"
+    "\tFBXVersion: 7400\n"
+    "}\n"
+    "GlobalSettings:  {\n"
+    "\tVersion: 1000\n"
+    "\tProperties70:  {\n"
+    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
+    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
+    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
+    "\t}\n"
+    "}\n"
+    "Objects:  {\n"
+    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
+    "\t\tVertices: *12 {\n"
+    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
+    "\t\t}\n"
+    "\t\tPolygonVertexIndex: *4 {\n"
+    "\t\t\ta: 0,1,2,-4\n"
+    "\t\t}\n"
+    "\t\tGeometryVersion: 124\n"
+    "\t\tLayerElementUV: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"First\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayerElementUV: 1 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"Second\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0.25,0,0.75,0,0.75,0.5,0.25,0.5\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 0 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 1 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 1\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tModel: 2000, \"Model::Quad\", \"Mesh\" {\n"
+    "\t\tVersion: 232\n"
+    "\t}\n"
+    "}\n"
+    "Connections:  {\n"
+    "\tC: \"OO\",1000,2000\n"
+    "\tC: \"OO\",2000,0\n"
+    "}\n";
+const char* kTwoUVMapsDae =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+    "<asset><unit name=\"meter\" meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n"
+    "<library_geometries><geometry id=\"quad-mesh\" name=\"Quad\"><mesh>\n"
+    "<source id=\"quad-pos\"><float_array id=\"quad-pos-a\" count=\"12\">0 0 0 1 0 0 1 1 0 0 1 0</float_array>\n"
+    "<technique_common><accessor source=\"#quad-pos-a\" count=\"4\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<source id=\"quad-map-0\"><float_array id=\"quad-map-0-a\" count=\"8\">0 0 1 0 1 1 0 1</float_array>\n"
+    "<technique_common><accessor source=\"#quad-map-0-a\" count=\"4\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<source id=\"quad-map-1\"><float_array id=\"quad-map-1-a\" count=\"8\">0.25 0 0.75 0 0.75 0.5 0.25 0.5</float_array>\n"
+    "<technique_common><accessor source=\"#quad-map-1-a\" count=\"4\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor></technique_common></source>\n"
+    "<vertices id=\"quad-verts\"><input semantic=\"POSITION\" source=\"#quad-pos\"/></vertices>\n"
+    "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#quad-verts\" offset=\"0\"/><input semantic=\"TEXCOORD\" source=\"#quad-map-0\" offset=\"1\" set=\"0\"/><input semantic=\"TEXCOORD\" source=\"#quad-map-1\" offset=\"2\" set=\"1\"/>\n"
+    "<vcount>4</vcount><p>0 0 0 1 1 1 2 2 2 3 3 3</p></polylist>\n"
+    "</mesh></geometry></library_geometries>\n"
+    "<library_visual_scenes><visual_scene id=\"Scene\" name=\"Scene\"><node id=\"Quad\" name=\"Quad\" type=\"NODE\"><instance_geometry url=\"#quad-mesh\" name=\"Quad\"/></node></visual_scene></library_visual_scenes>\n"
+    "<scene><instance_visual_scene url=\"#Scene\"/></scene>\n"
+    "</COLLADA>\n";
+
+// A face keeps one set of texture coordinates: the file's first UV map is
+// the layout, and the import box names the map it left out, with its object.
+TEST_F(ExportTest, TheImportBoxNamesTheUVMapsLeftOut) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* leftOut;
+    } cases[] = {{"two_maps.fbx", kTwoUVMapsFbx, "Second (Quad)"}, {"two_maps.dae", kTwoUVMapsDae, "UV map 2"}};
+    PaintScene& s = scene::AppScene;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file);
+        std::ofstream(path, std::ios::binary) << c.text;
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(s.ImportModel(nullptr, path.c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const std::string& box = answers.asked[0];
+        const size_t said = box.find("UV_MAPS_LEFT_OUT");  // the text's key where no language is loaded
+        ASSERT_NE(said, std::string::npos) << box;
+        EXPECT_NE(box.find(c.leftOut, said), std::string::npos) << box;
+        // The layout is the first map's: the corners at the unit square's corners.
+        ASSERT_EQ(s.Faces.Count(), 1);
+        float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        for (const scene::FaceCorner& corner : s.Corners) {
+            low[0] = std::min(low[0], corner.U), high[0] = std::max(high[0], corner.U);
+            low[1] = std::min(low[1], corner.V), high[1] = std::max(high[1], corner.V);
+        }
+        EXPECT_NEAR(low[0], 0.0f, 1e-5f);
+        EXPECT_NEAR(high[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(low[1], 0.0f, 1e-5f);
+        EXPECT_NEAR(high[1], 1.0f, 1e-5f);
+    }
+    // A file of one map says nothing of maps left out.
+    testing_support::ModalAnswers answers({1});
+    const std::string one = Path("one_map.obj");
+    std::ofstream(one, std::ios::binary) << kLeaningBlock;
+    ASSERT_TRUE(s.ImportModel(nullptr, one.c_str()));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].find("UV_MAPS_LEFT_OUT"), std::string::npos) << answers.asked[0];
+    s.Clear(true);
+}
+
+// An FBX text file of a quad whose material's colour map is packed inside it
+// (the picture's bytes in base64 where @PICTURE@ stands); the file it was
+// packed from is nowhere on the disk.
+const char* kPackedMapFbx =
+    "; FBX 7.4.0 project file\n"
+    "FBXHeaderExtension:  {\n"
+    "\tFBXHeaderVersion: 1003\n"
+    "\tFBXVersion: 7400\n"
+    "}\n"
+    "GlobalSettings:  {\n"
+    "\tVersion: 1000\n"
+    "\tProperties70:  {\n"
+    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
+    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
+    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
+    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
+    "\t}\n"
+    "}\n"
+    "Objects:  {\n"
+    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
+    "\t\tVertices: *12 {\n"
+    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
+    "\t\t}\n"
+    "\t\tPolygonVertexIndex: *4 {\n"
+    "\t\t\ta: 0,1,2,-4\n"
+    "\t\t}\n"
+    "\t\tGeometryVersion: 124\n"
+    "\t\tLayerElementUV: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"First\"\n"
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tUV: *8 {\n"
+    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
+    "\t\t\t}\n"
+    "\t\t\tUVIndex: *4 {\n"
+    "\t\t\t\ta: 0,1,2,3\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayerElementMaterial: 0 {\n"
+    "\t\t\tVersion: 101\n"
+    "\t\t\tName: \"\"\n"
+    "\t\t\tMappingInformationType: \"AllSame\"\n"
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+    "\t\t\tMaterials: *1 {\n"
+    "\t\t\t\ta: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t\tLayer: 0 {\n"
+    "\t\t\tVersion: 100\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementUV\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t\tLayerElement:  {\n"
+    "\t\t\t\tType: \"LayerElementMaterial\"\n"
+    "\t\t\t\tTypedIndex: 0\n"
+    "\t\t\t}\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tModel: 2000, \"Model::Quad\", \"Mesh\" {\n"
+    "\t\tVersion: 232\n"
+    "\t}\n"
+    "\tMaterial: 5000, \"Material::Paint\", \"\" {\n"
+    "\t\tVersion: 102\n"
+    "\t\tShadingModel: \"phong\"\n"
+    "\t}\n"
+    "\tVideo: 3000, \"Video::plain\", \"Clip\" {\n"
+    "\t\tType: \"Clip\"\n"
+    "\t\tFileName: \"/nowhere/at/all/plain.tga\"\n"
+    "\t\tRelativeFilename: \"plain.tga\"\n"
+    "\t\tContent: , \"@PICTURE@\"\n"
+    "\t}\n"
+    "\tTexture: 4000, \"Texture::plain\", \"\" {\n"
+    "\t\tType: \"TextureVideoClip\"\n"
+    "\t\tVersion: 202\n"
+    "\t\tTextureName: \"Texture::plain\"\n"
+    "\t\tFileName: \"/nowhere/at/all/plain.tga\"\n"
+    "\t\tRelativeFilename: \"plain.tga\"\n"
+    "\t}\n"
+    "}\n"
+    "Connections:  {\n"
+    "\tC: \"OO\",1000,2000\n"
+    "\tC: \"OO\",2000,0\n"
+    "\tC: \"OO\",5000,2000\n"
+    "\tC: \"OO\",3000,4000\n"
+    "\tC: \"OP\",4000,5000, \"DiffuseColor\"\n"
+    "}\n";
+
+std::string Base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 2]));
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// The packed picture is read: the import names no map as missing, and the
+// colour layer shows the picture's colour (a 16 x 16 TGA of one colour whose
+// three channels differ).
+TEST_F(ExportTest, AnFbxWithAPackedMapComesInPainted) {
+    app::SetUserDataFolderForTesting(dir.c_str());
+    std::filesystem::create_directories(dir + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    // 24-bit uncompressed TGA, bottom row first: blue, green, red.
+    std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18);
+    for (int i = 0; i < 16 * 16; ++i) tga += std::string("\x0A\x1E\xC8", 3);
+    std::string text = kPackedMapFbx;
+    text.replace(text.find("@PICTURE@"), 9, Base64(tga));
+    const std::string path = Path("packed.fbx");
+    std::ofstream(path, std::ios::binary) << text;
+    // The picture is scaled to the texture size, as the program's hooks do it.
+    const auto resample = hooks::Get().resampleImage;
+    comms::InstallImageValueHooks();
+    PaintScene& s = scene::AppScene;
+    testing_support::ModalAnswers answers({1});
+    const bool imported = s.ImportModel(nullptr, path.c_str());
+    hooks::Get().resampleImage = resample;
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].find("MAPS_NOT_FOUND"), std::string::npos) << answers.asked[0];
+    ASSERT_EQ(s.Faces.Count(), 1);
+    ASSERT_EQ(s.RenderTargets.Count(), 1);
+    scene::MicroVertexGrid* grid = s.RenderTargets[0]->Grid;
+    ASSERT_NE(grid, nullptr);
+    scene::TileLayerTexel texel{};
+    grid->SampleUV(0.5f, 0.5f, s.CurrentLayerId, &texel, false);
+    EXPECT_NEAR(int(texel.Colour >> 16 & 0xFF), 200, 3);
+    EXPECT_NEAR(int(texel.Colour >> 8 & 0xFF), 30, 3);
+    EXPECT_NEAR(int(texel.Colour & 0xFF), 10, 3);
+    s.Clear(true);
+}

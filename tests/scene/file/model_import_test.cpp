@@ -272,6 +272,65 @@ std::string SphereObj(bool inward, int open = 0) {
     return s;
 }
 
+// A PLY whose vertices carry colours (binary, as scanners and Blender write
+// it) comes in with them in the colour layer: in the middle of each face
+// the layer shows the mean of its three corners' colours, and near a corner
+// that corner's colour. The colours are the file's bytes, three channels
+// apart.
+TEST_F(ModelImport, APlyWithVertexColoursComesInPainted) {
+    const float points[4][3] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+    const uint8_t rgb[4][3] = {{200, 30, 10}, {20, 210, 40}, {5, 60, 220}, {240, 200, 30}};
+    std::string ply =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+        "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nelement face 2\n"
+        "property list uchar int vertex_indices\nend_header\n";
+    for (int i = 0; i < 4; ++i) {
+        ply.append(reinterpret_cast<const char*>(points[i]), 12);
+        ply.append(reinterpret_cast<const char*>(rgb[i]), 3);
+    }
+    for (const std::array<int32_t, 3>& t : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{0, 2, 3}}) {
+        ply += char(3);
+        ply.append(reinterpret_cast<const char*>(t.data()), 12);
+    }
+    const std::string path = Write("painted.ply", ply);
+    {
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    }
+    ASSERT_EQ(AppScene.Faces.Count(), 2);
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
+    MicroVertexGrid* grid = AppScene.RenderTargets[0]->Grid;
+    ASSERT_NE(grid, nullptr);
+    auto channels = [](uint32_t c) { return std::array<int, 3>{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; };
+    for (int f = 0; f < 2; ++f) {
+        std::vector<int> loop = LoopOf(AppScene, f);
+        ASSERT_EQ(loop.size(), 4u);
+        loop.pop_back();
+        float cu = 0, cv = 0;
+        double mean[3] = {0, 0, 0};
+        for (int c : loop) {
+            const FaceCorner& corner = AppScene.Corners[c];
+            cu += corner.U / 3, cv += corner.V / 3;
+            ASSERT_LT(corner.VertexIndex, 4u);
+            for (int k = 0; k < 3; ++k) mean[k] += rgb[corner.VertexIndex][k] / 3.0;
+        }
+        TileLayerTexel texel{};
+        grid->SampleUV(cu, cv, AppScene.CurrentLayerId, &texel, false);
+        const std::array<int, 3> middle = channels(texel.Colour);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(middle[k], mean[k], 4.0) << "face " << f << " channel " << k;
+        for (int c : loop) {
+            const FaceCorner& corner = AppScene.Corners[c];
+            const float u = 0.9f * corner.U + 0.1f * cu, v = 0.9f * corner.V + 0.1f * cv;
+            grid->SampleUV(u, v, AppScene.CurrentLayerId, &texel, false);
+            const std::array<int, 3> near = channels(texel.Colour);
+            for (int k = 0; k < 3; ++k) {
+                const double want = 0.9 * rgb[corner.VertexIndex][k] + 0.1 * mean[k];
+                EXPECT_NEAR(near[k], want, 12.0) << "face " << f << " vertex " << corner.VertexIndex << " channel " << k;
+            }
+        }
+    }
+}
+
 TEST_F(ModelImport, AModelTurnedInsideOutIsOfferedTurnedOver) {
     struct Case {
         const char* name;

@@ -211,6 +211,30 @@ TEST_F(MeshBuild, ElementsComeFromTheMeshAndMaterialsAreListedPerUVSet) {
     EXPECT_EQ(f, 0.5f);
 }
 
+// A model whose vertex maps name many vertices: the table of their values
+// is given buckets for them (its starting count would leave thousands of
+// entries a chain), and every value is found under its vertex.
+TEST_F(MeshBuild, TheVertexMapTableGrowsWithTheModel) {
+    Polygon({0, 1, 2});
+    mesh.channels.Add(comms::MeshChannel{comms::cStr("weight"), 0x57474854u});
+    constexpr int kValues = 40000;
+    for (int i = 0; i < kValues; ++i) {
+        comms::ChannelValue value;
+        value.vertex = i, value.values[0] = float(i) * 0.25f;
+        mesh.channelValues.Add(value);
+    }
+    Build();
+    ASSERT_EQ(s.VertexMapValues.NodesInUse(), kValues);
+    EXPECT_LE(int64_t(s.VertexMapValues.NodesInUse()), 3 * int64_t(s.VertexMapValues.BucketCount()));
+    for (int i : {0, 1, 9999, kValues - 1}) {
+        const VertexMapValue* v = s.VertexMapValues.Get(uint32_t(i));
+        ASSERT_NE(v, nullptr) << i;
+        float f;
+        std::memcpy(&f, &v->Words[2], 4);
+        EXPECT_EQ(f, float(i) * 0.25f);
+    }
+}
+
 TEST_F(MeshBuild, NormalsWithinToleranceAreShared) {
     mesh.normals.Add(cVec3(0.0001f, 0, 1));  // within 1e-3 of normal 0
     mesh.AddHeader(3, -1, -1);

@@ -50,23 +50,30 @@ TEST_F(VoxelExport, StlHeaderCountAndSwappedCorners) {
         cell->mesh->vertices.Add(c);
     }
     for (uint16_t i : {0, 1, 2, 0}) cell->mesh->indices.Add(i);
-    const bool swap = comms::cMeshIO::m_SwapYZ;
-    comms::cMeshIO::m_SwapYZ = true;
-    MemoryBinStream one;
-    WriteVoxelStl(v, true, one, comms::cMat4::Identity);
-    comms::cMeshIO::m_SwapYZ = swap;
-    ASSERT_EQ(one.Size(), 84 + 50);
-    uint32_t n;
-    std::memcpy(&n, one.Data() + 80, 4);
-    EXPECT_EQ(n, 1u);
-    float first[3];
-    std::memcpy(first, one.Data() + 84 + 12, 12);
-    EXPECT_FLOAT_EQ(first[0], 3);
-    EXPECT_FLOAT_EQ(first[1], 1);
-    EXPECT_FLOAT_EQ(first[2], 2);
-    uint16_t attribute;
-    std::memcpy(&attribute, one.Data() + 84 + 48, 2);
-    EXPECT_EQ(attribute, 2);
+    // The file keeps Z up: the corner (1, 2, 3) laid down is (1, -3, 2); the
+    // "SwapYZ" option turns that once more, to (2, 1, -3).
+    struct Case {
+        bool swapYZ;
+        float want[3];
+    } cases[] = {{false, {1, -3, 2}}, {true, {2, 1, -3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swapYZ);
+        const bool swap = comms::cMeshIO::m_SwapYZ;
+        comms::cMeshIO::m_SwapYZ = c.swapYZ;
+        MemoryBinStream one;
+        WriteVoxelStl(v, true, one, comms::cMat4::Identity);
+        comms::cMeshIO::m_SwapYZ = swap;
+        ASSERT_EQ(one.Size(), 84 + 50);
+        uint32_t n;
+        std::memcpy(&n, one.Data() + 80, 4);
+        EXPECT_EQ(n, 1u);
+        float first[3];
+        std::memcpy(first, one.Data() + 84 + 12, 12);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(first[k], c.want[k]) << k;
+        uint16_t attribute;
+        std::memcpy(&attribute, one.Data() + 84 + 48, 2);
+        EXPECT_EQ(attribute, 2);
+    }
 }
 
 TEST_F(VoxelExport, LibraryNamesCountOnAndLoseFolderParts) {
