@@ -363,6 +363,10 @@ void CloneTool::ProcessInput() {
 
 void CloneTool::DrawOverlay() {
     if (CloneType == 4 && (SymmetryFlags & 7) == 0) {
+        // Symmetry X through the symmetry menu's own mode, which the frame
+        // step turns into the mask: the mask alone would go back to 0 in the
+        // next frame and ask again.
+        SymmetryMode = 1;
         SymmetryFlags |= 1;
         ui::ShowModalDialog("NO_CLONE_SYMM", " ", ui::DialogButtonsOk, 0);
     }

@@ -9,6 +9,8 @@
 #include "comms/render/renderer_cached.h"
 #include "paint/tools/length_units.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
@@ -175,8 +177,15 @@ void DrawSceneOverlay() {
     if (paint::SymmetryFlags != 0) {
         BindDepthState();
         if (comms::cRender::GetRenderer()) comms::cRender::SetCullMode(comms::CullNone);
-        if (app::PaintRoom().showSymmetryPlane)
-            QueueSymmetryPlanes(paint::SymmetryFlags, paint::SymmetryCentre, paint::SymmetryBox, m);
+        if (app::PaintRoom().showSymmetryPlane) {
+            // The box is taken when the menu chooses an axis; a mirror that
+            // came another way (a scene opened with it, a tool that turns it
+            // on) has none yet and would draw a plane of no size.
+            float* b = paint::SymmetryBox;
+            if (!(b[3] > b[0] || b[4] > b[1] || b[5] > b[2]) && paint::AnyToolActive())
+                paint::GetActiveTool()->GetFocusBounds(b);
+            QueueSymmetryPlanes(paint::SymmetryFlags, paint::SymmetryCentre, b, m);
+        }
         RS::Flush(true, true, true, true);
         RS::SetDepthTest(true);
     }

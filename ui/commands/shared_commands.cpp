@@ -50,6 +50,9 @@ bool SetSymmetry(int choice) {
         paint::SymmetryMode = -1;
     else if (choice == 4)
         paint::SymmetryCentre = paint::SymmetryDefaultCentre;
+    // The mirror mask at once, as the frame step keeps it: a stroke begun in
+    // this frame already mirrors on the new choice.
+    paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
     if (paint::AnyToolActive()) paint::GetActiveTool()->GetFocusBounds(paint::SymmetryBox);
     return false;
 }
