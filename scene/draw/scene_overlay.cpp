@@ -33,6 +33,16 @@ int DepthState() {
     return state.Get([] { return comms::cRender::CreateDepthState(true, false, comms::CmpLessEqual); });
 }
 
+// The planes are see-through (their fill colours carry alpha 0x30): blended
+// over what the view shows whatever blending the room drew its model with.
+int PlaneBlendState() {
+    static comms::cRender::RendererCached<int> state;
+    if (!comms::cRender::GetRenderer()) return -1;
+    return state.Get([] {
+        return comms::cRender::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 0xF);
+    });
+}
+
 void BindDepthState() {
     const int state = DepthState();
     if (state >= 0) comms::cRender::SetDepthState(state);
@@ -186,7 +196,10 @@ void DrawSceneOverlay() {
                 paint::GetActiveTool()->GetFocusBounds(b);
             QueueSymmetryPlanes(paint::SymmetryFlags, paint::SymmetryCentre, b, m);
         }
+        const int blendBefore = comms::cRender::GetStateCache().blendState, blend = PlaneBlendState();
+        if (blend >= 0) comms::cRender::SetBlendState(blend);
         RS::Flush(true, true, true, true);
+        if (blend >= 0 && blendBefore >= 0) comms::cRender::SetBlendState(blendBefore);
         RS::SetDepthTest(true);
     }
 }

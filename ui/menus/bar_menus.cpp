@@ -158,7 +158,9 @@ void AddSymmetryMenu() {
     }
     menu->AddSeparator();
     Command(menu, "SYMMETRY_RESET", "PEN_SYMM_RESET", &SetSymmetry, 4);
-    AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane);
+    // The voxel view draws again only when asked: the plane shows or goes at once.
+    if (TextWidget* plane = AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane))
+        plane->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
     AddCheckItem(menu, "LockSymmetryPlane", "LockSymmetryPlane_PLANE", &opt::LockSymmetry);
     // The Windows menu's "SYMMETRY" pops the list up by its panel number.
     g_symmetryList = menu->DropDown;
