@@ -229,6 +229,8 @@ TEST_F(SymmetryRoad, GrowWithEachAxisLeavesItsMirrorImageAndTheMenuAndPlaneShowI
     const char* marks[3] = {"SYMMETRY_X", "SYMMETRY_Y", "SYMMETRY_Z"};
     for (const Mirrored& m : results) {
         SCOPED_TRACE(marks[m.axis]);
+        RecordProperty(std::string(marks[m.axis]) + "_changed", m.changed);
+        RecordProperty(std::string(marks[m.axis]) + "_mirrored", m.mirrorAlike);
         EXPECT_EQ(m.mode, m.axis + 1);
         EXPECT_EQ(m.flags, 1 << m.axis);
         EXPECT_EQ(m.marks, marks[m.axis]);
@@ -238,6 +240,7 @@ TEST_F(SymmetryRoad, GrowWithEachAxisLeavesItsMirrorImageAndTheMenuAndPlaneShowI
         // (a rounding at the rim aside).
         EXPECT_GE(m.mirrorAlike, m.changed * 95 / 100) << "of " << m.changed;
     }
+    RecordProperty("plane_pixels", planeYellow);
     EXPECT_TRUE(planeChecked);
     EXPECT_GT(planeYellow, 100) << "the plane's outline over the view";
 }
