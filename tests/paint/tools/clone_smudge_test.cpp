@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup/app_main.h"
+
 #include "paint/tools/clone_tool.h"
 #include "paint/tools/smudge_tool.h"
 #include "paint/strokes/stroke_state.h"
@@ -78,9 +80,17 @@ TEST_F(CloneTransforms, PromptsOnceForAMissingSymmetry) {
     // user is told once.
     paint::SymmetryFlags = 0;
     CloneTool::CloneType = 4;
+    const int mode = paint::SymmetryMode;
+    paint::SymmetryMode = 0;
     tool.DrawOverlay();
+    // The frame step turns the symmetry menu's mode into the mask every
+    // frame: the mode is what keeps the mirror on and the prompt from coming
+    // back.
+    paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
     tool.DrawOverlay();
     EXPECT_EQ(paint::SymmetryFlags, 1);
+    EXPECT_EQ(paint::SymmetryMode, 1);
+    paint::SymmetryMode = mode;
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0], "NO_CLONE_SYMM| ");
     // The pen copy without the retopology symmetry falls back to translation
