@@ -154,13 +154,15 @@ void AddSymmetryMenu() {
                                                  {"SYMMETRY_Z", "PEN_SYMM_Z"}};
     for (int axis = 0; axis < 4; ++axis) {
         TextWidget* item = AddValueItem(menu, kAxisItems[axis][0], kAxisItems[axis][1], &paint::SymmetryMode, axis);
-        if (item) item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &SetSymmetry, axis));
+        // Ahead of the item's own mark: the command sets the mode and the
+        // mask together, whatever the mark's change sets going.
+        if (item) item->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &SetSymmetry, axis));
     }
     menu->AddSeparator();
     Command(menu, "SYMMETRY_RESET", "PEN_SYMM_RESET", &SetSymmetry, 4);
     // The voxel view draws again only when asked: the plane shows or goes at once.
     if (TextWidget* plane = AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane))
-        plane->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
+        plane->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
     AddCheckItem(menu, "LockSymmetryPlane", "LockSymmetryPlane_PLANE", &opt::LockSymmetry);
     // The Windows menu's "SYMMETRY" pops the list up by its panel number.
     g_symmetryList = menu->DropDown;
