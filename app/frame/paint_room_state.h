@@ -71,11 +71,11 @@ struct PaintRoomState {
     int colorMode = kColorModePrimary;
     float current2[4] = {0, 0, 0, 1};
 
-    // Pen symmetry: menu mode (-1 or 0..4), mirror mask (bit 0 x, 1 y, 2 z)
-    // and plane position.
-    int symmetryMode = kSymmetryNone;
-    int symmetryMask = 0;
-    float symmetryPlane[3] = {0, 0, 0};
+    // Pen symmetry: the menu's mode, the mirror mask and the plane position
+    // are the stroke engine's own (paint::SymmetryMode, SymmetryFlags and
+    // SymmetryCentre), which painting and sculpting both mirror on; this
+    // stretch keeps the mask in line with the mode. Only the plane's view
+    // switch is kept here.
     bool showSymmetryPlane = false;  // "SHOW_SYMM_PLANE"
 
     // One-shot pick requests raised by the pick commands and the countdown

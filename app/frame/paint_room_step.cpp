@@ -248,7 +248,7 @@ void InputSnapshot() {
     const bool alt = IsAltPressed();
     if (alt) s.lastAltPress = now;
     s.symmetryPlaneFollows = !ui::opt::LockSymmetry && IsKeyPressed(kKeyTab) && !alt &&
-                             now - s.lastAltPress > kAltQuietMs && s.symmetryMask != 0 && s.showSymmetryPlane;
+                             now - s.lastAltPress > kAltQuietMs && paint::SymmetryFlags != 0 && s.showSymmetryPlane;
 
     scene::SyncTexelStoreLayers();
 }
@@ -300,10 +300,12 @@ void HintsAndPanelParts() {
 
 // ---- symmetry ----
 
+// The mirror mask follows the menu's mode. Both are the stroke engine's, so
+// the paint stroke, the voxel brush and the retopology mesh mirror on what
+// the menu chose.
 void SymmetryFromMenu() {
-    PaintRoomState& s = PaintRoom();
-    s.symmetryMask = SymmetryMask(s.symmetryMode, s.symmetryMask);
-    if (s.symmetryMode == kSymmetryReset) s.symmetryPlane[0] = s.symmetryPlane[1] = s.symmetryPlane[2] = 0.0f;
+    paint::SymmetryFlags = SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
+    if (paint::SymmetryMode == kSymmetryReset) paint::SymmetryCentre = paint::SymmetryDefaultCentre;
 }
 
 // ---- idle throttle ----

@@ -251,8 +251,8 @@ void SymmetryPlaneFollow(bool hit, const float point[3]) {
     const float p[3] = {local.x, local.y, local.z};
     const bool ctrl = IsCtrlPressed();
     for (int axis = 0; axis < 3; ++axis) {
-        if (!(s.symmetryMask & (1 << axis))) continue;
-        s.symmetryPlane[axis] = ctrl && axis < 2 ? 0.0f : p[axis];
+        if (!(paint::SymmetryFlags & (1 << axis))) continue;
+        paint::SymmetryCentre[axis] = ctrl && axis < 2 ? 0.0f : p[axis];
     }
 }
 

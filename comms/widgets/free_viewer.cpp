@@ -257,12 +257,14 @@ bool cFreeViewer::OnKeyDown(int key) {
         case keys::kHome: Reset(); return true;
         case keys::kNumPad1: SetStandardView(5); return true;
         case keys::kNumPad2: SetStandardView(3); return true;
-        case keys::kNumPad4: SetStandardView(4); return true;
+        // 4 and 6 are the left and the right view, as the keypad lies and as
+        // the View menu names them (its Left [NUM4], Right [NUM6]).
+        case keys::kNumPad4: SetStandardView(1); return true;
         case keys::kNumPad5:
             if (orthographic) SetPerspective();
             else SetOrtho(0);
             return true;
-        case keys::kNumPad6: SetStandardView(1); return true;
+        case keys::kNumPad6: SetStandardView(4); return true;
         case keys::kNumPad7: SetStandardView(2); return true;
         case keys::kNumPad8: SetStandardView(6); return true;
         default: break;

@@ -299,7 +299,7 @@ bool FillTool::Press(bool shift, bool ctrl) {
     scene::PaintScene& s = S();
     const bool hasVolume = ui::ShowVoxelsInPaintRoom && voxel::HasCurrentVolume();
     if (s.Faces.NValues == 0 && !hasVolume) return true;
-    if (pickState != 0) return false;
+    if (pickState != 0 || pickPress) return false;
     if (CurrentLayerIsHidden(s)) {
         ui::WarnInvisibleLayer();
         return true;
@@ -441,7 +441,13 @@ void FillTool::ProcessInput() {
     if (pickState != 0) {
         const bool held = app::Frame().buttons[0];
         const cVec3 point = S().PenHit.Point;
-        if (held) {
+        // The press that ran the pick command (on the panel, its button still
+        // down) would otherwise place the point where the pointer is and
+        // leave the next click on the model to fill.
+        if (!held) pickArmed = true;
+        const bool picks = held && (pickState > 2 || (pickArmed && !app::IsUiCapturingInput()));
+        if (picks && pickState <= 2) pickPress = true;
+        if (picks) {
             if (pickState == 1 || pickState == 9) {
                 GradientHandles.First = point;
                 GradientHandles.FirstRadius = ui::opt::GeneralPen.PenRadius;
@@ -455,6 +461,7 @@ void FillTool::ProcessInput() {
         }
         if (!LinesMode) pickState = 0;
     }
+    if (!app::Frame().buttons[0]) pickPress = false;
     framePick = pending;
     if (!UseInOtherTools) {
         ActiveFillModificator = nullptr;

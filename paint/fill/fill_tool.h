@@ -70,6 +70,12 @@ public:
     // 0 none; 1 and 2: the next click picks gradient point 1 or 2; further
     // values belong to the fill operations.
     int pickState = 0;
+    // A pick of state 1 or 2 takes a press that begins after the command (the
+    // button seen up since), on the view: the click on the panel's command
+    // is no pick.
+    bool pickArmed = false;
+    // The press that placed a point is held: it fills nothing.
+    bool pickPress = false;
     // Reflected as "FillWithFreeze" for the global fill tool; the member mask
     // and the writers read the asking tool's own field.
     bool FillWithFreeze = false;
@@ -145,7 +151,11 @@ public:
     float GetOrderKey() override { return 11.0f; }
     const char* GetNameKey() override { return "FILL_TOOL"; }
     const char* GetHintKey() override { return "FILL_TOOL_HINT"; }
-    const char* GetWorkHintKey() override { return "FILL_TOOL_WORK_HINT"; }
+    // While a gradient point waits to be picked the hint says so: the next
+    // click places it, it does not fill.
+    const char* GetWorkHintKey() override {
+        return pickState == 1 ? "PICK_LINPT1" : pickState == 2 ? "PICK_LINPT2" : "FILL_TOOL_WORK_HINT";
+    }
     bool IsActive() override { return active; }
     // The preview's frame: capture, recompute and draw (fill_preview_update.cpp);
     // the overlay runs it first.
@@ -173,8 +183,8 @@ public:
     // Lets the user choose a material (an object), then fills it.
     void ApplyToMaterial();
     void ApplyToObject();
-    void PickPoint1() { pickState = 1; }
-    void PickPoint2() { pickState = 2; }
+    void PickPoint1() { pickState = 1, pickArmed = false; }
+    void PickPoint2() { pickState = 2, pickArmed = false; }
     void StoreFill();
     void RestoreFill();
 

@@ -46,6 +46,7 @@ bool CloneTool::ThroughAllLayers = false;
 cVec2 CloneTool::MirrorNormal{1, 0};
 cVec2 CloneTool::Reference{0, 0};
 bool CloneTool::Picking = false;
+bool CloneTool::PickPress = false;
 int CloneTool::ShownMask = -1;
 
 const char* const kCloneTypeKeys[6] = {"CLONE_TRANSLATE", "CLONE_MIRROR",     "CLONE_INVERT",
@@ -318,6 +319,29 @@ void DropShapePoints() {
 
 }  // namespace
 
+bool ClonePickFrame(bool ctrl, bool down, const cVec2& pointer) {
+    if (!down) CloneTool::PickPress = false;
+    if (ctrl) {
+        if (down) {
+            SetCloneSource(pointer.x, pointer.y);
+            CloneTool::Picking = CloneTool::PickPress = true;
+            DropShapePoints();
+        }
+        return true;
+    }
+    if (CloneTool::Picking) SetCloneReference(pointer.x, pointer.y);
+    // The Ctrl-click's own press (Ctrl let go before the button, or in the
+    // frame the button comes up, which counts as pen down) is no stroke: it
+    // would end picking where it began, freezing an offset of 0 that
+    // clones every point onto itself.
+    if (CloneTool::PickPress) return false;
+    if (down && CloneTool::Picking) {
+        DropShapePoints();
+        CloneTool::Picking = false;
+    }
+    return true;
+}
+
 void CloneTool::ProcessInput() {
     UpdateTriangleCapture();
     if (CloneType == 5) {
@@ -334,20 +358,9 @@ void CloneTool::ProcessInput() {
     }
     const cVec2 pointer = PointerInView();
     const bool down = app::PaintRoom().strokeActive || PenDown;
-    if (!SymmetricCopy() && !app::IsAltPressed()) {
-        if (!app::IsCtrlPressed()) {
-            if (Picking) SetCloneReference(pointer.x, pointer.y);
-            if (down && Picking) {
-                DropShapePoints();
-                Picking = false;
-            }
-        } else if (down) {
-            SetCloneSource(pointer.x, pointer.y);
-            Picking = true;
-            DropShapePoints();
-        }
-    }
-    if (!app::IsCtrlPressed() && !app::IsAltPressed() && ShapeMode == 0) {
+    bool mayPaint = true;
+    if (!SymmetricCopy() && !app::IsAltPressed()) mayPaint = ClonePickFrame(app::IsCtrlPressed(), down, pointer);
+    if (mayPaint && !app::IsCtrlPressed() && !app::IsAltPressed() && ShapeMode == 0) {
         if (app::PaintRoom().shiftSmoothing) {
             TheSmoothModificator().Apply();
         } else if (down && Stroke.Pick && !app::IsUiCapturingInput()) {
@@ -363,6 +376,10 @@ void CloneTool::ProcessInput() {
 
 void CloneTool::DrawOverlay() {
     if (CloneType == 4 && (SymmetryFlags & 7) == 0) {
+        // Symmetry X through the symmetry menu's own mode, which the frame
+        // step turns into the mask: the mask alone would go back to 0 in the
+        // next frame and ask again.
+        SymmetryMode = 1;
         SymmetryFlags |= 1;
         ui::ShowModalDialog("NO_CLONE_SYMM", " ", ui::DialogButtonsOk, 0);
     }

@@ -27,6 +27,9 @@ public:
     static comms::cVec2 MirrorNormal;
     static comms::cVec2 Reference;
     static bool Picking;
+    // The press of the Ctrl-click that started picking is still held (its
+    // release frame included): it neither ends picking nor paints.
+    static bool PickPress;
     // The member mask the options panel was built for (-1: none yet).
     static int ShownMask;
 
@@ -70,6 +73,12 @@ void SetCloneSource(float x, float y);
 // centre perpendicular to the direction to (x, y) (a zero normal at the
 // centre itself).
 void SetCloneReference(float x, float y);
+// One frame of picking with Ctrl held or not, the pen down or not and the
+// pointer in view pixels: a Ctrl-press sets the source and starts picking;
+// while picking the reference follows the pointer, and the first press after
+// the Ctrl-click's own ends picking, its offset frozen. True when the frame
+// may paint (no pick press held).
+bool ClonePickFrame(bool ctrl, bool down, const comms::cVec2& pointer);
 bool GetMirrorNormal(comms::cVec2& out);
 bool GetCloneCentre(comms::cVec2& out);
 

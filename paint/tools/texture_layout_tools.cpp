@@ -15,6 +15,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/file/undo_store.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/panels/panels.h"
@@ -154,15 +155,38 @@ void ResizeTool::OnActivate() {
         if (s.RenderTargets.Values[rt]->Grid) store[size_t(p.TextureSet)] = 1;
     }
 
+    // The size a texel-store set has now: its store's own. The set's recorded
+    // size is not kept in step by every way of making a store (a model
+    // opened for painting per pixel builds the store at the size chosen in
+    // its import question), and a proposal taken from it offered another
+    // size than the one the texture has.
+    std::vector<std::pair<int, int>> current(static_cast<size_t>(sets));
+    for (int u = 0; u < sets; ++u) {
+        const scene::RTUVSet& set = *s.UVSets.Values[u];
+        current[size_t(u)] = {set.TexSizeX, set.TexSizeY};
+        for (int rt : targets[size_t(u)])
+            if (const scene::MicroVertexGrid* grid = s.RenderTargets.Values[rt]->Grid; grid && grid->Width > 0) {
+                current[size_t(u)] = {grid->Width, grid->Height};
+                break;
+            }
+    }
+
     io::TempResize record;
     for (int u = 0; u < sets; ++u) {
         scene::RTUVSet& set = *s.UVSets.Values[u];
         if (store[size_t(u)]) {
             auto* row = new io::ImpUV2();
             row->UVSetName.Set(set.Name.c_str());
-            row->TEXTURE_SIZE_X = SizeIndexFor(32, set.TexSizeX);
-            row->TEXTURE_SIZE_Y = SizeIndexFor(32, set.TexSizeY);
+            const auto [w, h] = current[size_t(u)];
+            // A size of the list (32 << i) is offered as that entry, any other
+            // as the custom size.
+            row->TEXTURE_SIZE_X = SizeIndexFor(32, w);
+            row->TEXTURE_SIZE_Y = SizeIndexFor(32, h);
             row->CUSTOM_SIZE_X = row->CUSTOM_SIZE_Y = 256;
+            if (row->TEXTURE_SIZE_X == 0 || (int64_t(32) << row->TEXTURE_SIZE_X) != w)
+                row->TEXTURE_SIZE_X = 0, row->CUSTOM_SIZE_X = w;
+            if (row->TEXTURE_SIZE_Y == 0 || (int64_t(32) << row->TEXTURE_SIZE_Y) != h)
+                row->TEXTURE_SIZE_Y = 0, row->CUSTOM_SIZE_Y = h;
             record.DPTexSize.Add(row);
         } else {
             auto* row = new io::ImpUVSet2();
@@ -185,7 +209,7 @@ void ResizeTool::OnActivate() {
             const io::ImpUV2& row = *record.DPTexSize.Values[nextStore++];
             const int w = io::TextureSizeOfIndex(row.TEXTURE_SIZE_X, row.CUSTOM_SIZE_X);
             const int h = io::TextureSizeOfIndex(row.TEXTURE_SIZE_Y, row.CUSTOM_SIZE_Y);
-            if (w == set.TexSizeX && h == set.TexSizeY) continue;
+            if (w == current[size_t(u)].first && h == current[size_t(u)].second) continue;
             set.TexSizeX = w;
             set.TexSizeY = h;
             for (int rt : targets[size_t(u)]) {

@@ -9,6 +9,8 @@
 #include "comms/render/renderer_cached.h"
 #include "paint/tools/length_units.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
@@ -29,6 +31,16 @@ int DepthState() {
     static comms::cRender::RendererCached<int> state;
     if (!comms::cRender::GetRenderer()) return -1;
     return state.Get([] { return comms::cRender::CreateDepthState(true, false, comms::CmpLessEqual); });
+}
+
+// The planes are see-through (their fill colours carry alpha 0x30): blended
+// over what the view shows whatever blending the room drew its model with.
+int PlaneBlendState() {
+    static comms::cRender::RendererCached<int> state;
+    if (!comms::cRender::GetRenderer()) return -1;
+    return state.Get([] {
+        return comms::cRender::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 0xF);
+    });
 }
 
 void BindDepthState() {
@@ -175,9 +187,19 @@ void DrawSceneOverlay() {
     if (paint::SymmetryFlags != 0) {
         BindDepthState();
         if (comms::cRender::GetRenderer()) comms::cRender::SetCullMode(comms::CullNone);
-        if (app::PaintRoom().showSymmetryPlane)
-            QueueSymmetryPlanes(paint::SymmetryFlags, paint::SymmetryCentre, paint::SymmetryBox, m);
+        if (app::PaintRoom().showSymmetryPlane) {
+            // The box is taken when the menu chooses an axis; a mirror that
+            // came another way (a scene opened with it, a tool that turns it
+            // on) has none yet and would draw a plane of no size.
+            float* b = paint::SymmetryBox;
+            if (!(b[3] > b[0] || b[4] > b[1] || b[5] > b[2]) && paint::AnyToolActive())
+                paint::GetActiveTool()->GetFocusBounds(b);
+            QueueSymmetryPlanes(paint::SymmetryFlags, paint::SymmetryCentre, b, m);
+        }
+        const int blendBefore = comms::cRender::GetStateCache().blendState, blend = PlaneBlendState();
+        if (blend >= 0) comms::cRender::SetBlendState(blend);
         RS::Flush(true, true, true, true);
+        if (blend >= 0 && blendBefore >= 0) comms::cRender::SetBlendState(blendBefore);
         RS::SetDepthTest(true);
     }
 }

@@ -416,7 +416,9 @@ bool PickerSwatchDraw(ColorPickerState* s) {
 
 bool PickerModeLabel(ColorPickerState* s) {
     if (auto* w = dynamic_cast<TextWidget*>(GetCurrentWidget()); s && w) {
-        const char* caption = s->pickColorMode ? "RGB" : "HSL";
+        // The hue sliders set hue, saturation and value (the largest channel):
+        // the caption names that model, not lightness, which they never set.
+        const char* caption = s->pickColorMode ? "RGB" : "HSV";
         if (w->Text != caption) w->Text = caption;
     }
     return false;

@@ -106,7 +106,7 @@ bool PickerPictureView(BaseWidget** widget, float area[4]);
 
 // The swatch shows slot 0 (paint).
 bool PickerSwatchDraw(ColorPickerState* state);
-// The mode button's caption: "HSL" for the hue sliders, "RGB" for the
+// The mode button's caption: "HSV" for the hue sliders, "RGB" for the
 // others (paint); a press flips the mode.
 bool PickerModeLabel(ColorPickerState* state);
 bool PickerToggleHSL(ColorPickerState* state);

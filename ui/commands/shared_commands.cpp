@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/menu_commands.h"
 #include "voxel/settings/extension.h"
 
 namespace ui {
@@ -50,6 +51,11 @@ bool SetSymmetry(int choice) {
         paint::SymmetryMode = -1;
     else if (choice == 4)
         paint::SymmetryCentre = paint::SymmetryDefaultCentre;
+    // The mirror mask at once, as the frame step keeps it: a stroke begun in
+    // this frame already mirrors on the new choice.
+    paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
+    // The plane of the new choice in the voxel view, which draws only when asked.
+    RequestVoxelRedraw();
     if (paint::AnyToolActive()) paint::GetActiveTool()->GetFocusBounds(paint::SymmetryBox);
     return false;
 }

@@ -7,6 +7,7 @@
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/input/input_boxes.h"
+#include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"
@@ -189,6 +190,17 @@ bool ButtonManager::ShowValueText(BaseClass* owner, BaseClass* handler, void* ad
         scene::FormatThousands(v, buf);
         w->Text = buf;
         return false;
+    }
+    if (IsClass(handler, "_float") && float(app::MeasureTextWidth(text.c_str())) > w->Width - 8) {
+        // A number too wide for its field ("-5000.000000") drops the zeros
+        // that end its fraction, which say nothing, before its digits are
+        // cut off at the field's edge.
+        const size_t point = text.find('.');
+        if (point != std::string::npos && text.find_first_of("eE") == std::string::npos) {
+            size_t end = text.find_last_not_of('0');
+            if (end == point) --end;
+            text.erase(end + 1);
+        }
     }
     if (!IsClass(handler, "_str")) {
         w->Text = text;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/frame/paint_room_state.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"
@@ -144,13 +145,24 @@ void AddViewMenu() {
 void AddSymmetryMenu() {
     TextMenu* menu = AddMenuBarTitle("SYMMETRY", "SYMMETRYMENU", "PEN_SYMMETRY_HINT");
     if (!menu) return;
-    Command(menu, "SYMMETRY_NONE", "PEN_SYMM_NONE", &SetSymmetry, 0);
-    Command(menu, "SYMMETRY_X", "PEN_SYMM_X", &SetSymmetry, 1);
-    Command(menu, "SYMMETRY_Y", "PEN_SYMM_Y", &SetSymmetry, 2);
-    Command(menu, "SYMMETRY_Z", "PEN_SYMM_Z", &SetSymmetry, 3);
+    // The axis items are radio marks on the stroke engine's mode, so the menu
+    // shows which mirror painting and sculpting use; the click also runs the
+    // command (the mirror mask and the plane's box follow at once).
+    static const char* const kAxisItems[4][2] = {{"SYMMETRY_NONE", "PEN_SYMM_NONE"},
+                                                 {"SYMMETRY_X", "PEN_SYMM_X"},
+                                                 {"SYMMETRY_Y", "PEN_SYMM_Y"},
+                                                 {"SYMMETRY_Z", "PEN_SYMM_Z"}};
+    for (int axis = 0; axis < 4; ++axis) {
+        TextWidget* item = AddValueItem(menu, kAxisItems[axis][0], kAxisItems[axis][1], &paint::SymmetryMode, axis);
+        // Ahead of the item's own mark: the command sets the mode and the
+        // mask together, whatever the mark's change sets going.
+        if (item) item->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &SetSymmetry, axis));
+    }
     menu->AddSeparator();
     Command(menu, "SYMMETRY_RESET", "PEN_SYMM_RESET", &SetSymmetry, 4);
-    AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane);
+    // The voxel view draws again only when asked: the plane shows or goes at once.
+    if (TextWidget* plane = AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane))
+        plane->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
     AddCheckItem(menu, "LockSymmetryPlane", "LockSymmetryPlane_PLANE", &opt::LockSymmetry);
     // The Windows menu's "SYMMETRY" pops the list up by its panel number.
     g_symmetryList = menu->DropDown;

@@ -292,7 +292,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         swatch->FrameTexture = kSkinFramedBox;
         swatch->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(swatch), &PickerSwatchDraw, S));
         RunNow(swatch, &PickerSwatchDraw, S);
-        FrameWidget* mode = Button(W, S->pickColorMode ? "RGB" : "HSL", swatchX, swatchY + 42, E - 4, 18);
+        FrameWidget* mode = Button(W, S->pickColorMode ? "RGB" : "HSV", swatchX, swatchY + 42, E - 4, 18);
+        mode->Name = "ColorPickerMode";
         mode->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(mode), &PickerModeLabel, S));
         mode->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(mode), &HoverTint));
         mode->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(mode), &PickerToggleHSL, S));

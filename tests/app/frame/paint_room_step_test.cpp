@@ -15,6 +15,7 @@
 #include "paint/tools/frame_tools.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/texel_paint.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
 #include "ui/kit/input_routing.h"
@@ -253,7 +254,7 @@ TEST_F(PaintRoomStep, PickRequestsAreTakenOnceAndCtrlDropsThem) {
 
 TEST_F(PaintRoomStep, TabMovesThePlaneOnlyWhenUnlockedAndAltIsQuiet) {
     auto& s = PaintRoom();
-    s.symmetryMode = app::kSymmetryX;
+    paint::SymmetryMode = app::kSymmetryX;
     s.showSymmetryPlane = true;
     ui::opt::LockSymmetry = false;
     Step();  // the mask follows the menu
@@ -279,27 +280,30 @@ TEST_F(PaintRoomStep, TabMovesThePlaneOnlyWhenUnlockedAndAltIsQuiet) {
     EXPECT_TRUE(s.symmetryPlaneFollows);
 
     // No mask, or the plane not shown: the plane stays.
-    s.symmetryMode = app::kSymmetryNone;
+    paint::SymmetryMode = app::kSymmetryNone;
     Step();
     Step();
     EXPECT_FALSE(s.symmetryPlaneFollows);
 }
 
+// The menu's mode is the stroke engine's own, and the frame turns it into
+// the mask that painting and sculpting mirror on.
 TEST_F(PaintRoomStep, SymmetryModeFourKeepsTheMaskAndZeroesThePlane) {
-    auto& s = PaintRoom();
-    s.symmetryMode = app::kSymmetryZ;
-    Step();
-    EXPECT_EQ(s.symmetryMask, 4);
-    s.symmetryPlane[0] = 1, s.symmetryPlane[1] = 2, s.symmetryPlane[2] = 3;
-    s.symmetryMode = app::kSymmetryReset;
-    Step();
-    EXPECT_EQ(s.symmetryMask, 4);
-    EXPECT_EQ(s.symmetryPlane[0], 0.0f);
-    EXPECT_EQ(s.symmetryPlane[1], 0.0f);
-    EXPECT_EQ(s.symmetryPlane[2], 0.0f);
-    s.symmetryMode = -1;
-    Step();
-    EXPECT_EQ(s.symmetryMask, 1);
+    struct Case {
+        int mode, maskBefore, mask;
+    };
+    const Case cases[] = {{app::kSymmetryNone, 4, 0}, {app::kSymmetryX, 0, 1}, {app::kSymmetryY, 5, 2},
+                          {app::kSymmetryZ, 0, 4},    {-1, 6, 1},             {app::kSymmetryReset, 4, 4}};
+    for (const Case& c : cases) {
+        paint::SymmetryMode = c.mode;
+        paint::SymmetryFlags = c.maskBefore;
+        paint::SymmetryCentre = comms::cVec3(1, 2, 3);
+        Step();
+        EXPECT_EQ(paint::SymmetryFlags, c.mask) << c.mode;
+        // Only the reset moves the plane back to the origin.
+        EXPECT_EQ(paint::SymmetryCentre.x, c.mode == app::kSymmetryReset ? 0.0f : 1.0f) << c.mode;
+        EXPECT_EQ(paint::SymmetryCentre.z, c.mode == app::kSymmetryReset ? 0.0f : 3.0f) << c.mode;
+    }
 }
 
 TEST_F(PaintRoomStep, HintSelectionOrder) {

@@ -14,6 +14,7 @@
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "app/frame/stroke_state.h"
+#include "paint/strokes/stroke_state.h"
 #include "comms/render/batches.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/free_viewer.h"
@@ -552,29 +553,29 @@ TEST_F(StrokeStepTest, SegmentClicks) {
 
 TEST_F(StrokeStepTest, SymmetryPlaneFollowsTheCursor) {
     PaintRoom().symmetryPlaneFollows = true;
-    PaintRoom().symmetryMask = 7;
+    paint::SymmetryFlags = 7;
     HitAt(5, 6, 7);
     Step();
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[0], 5.0f);
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[1], 6.0f);
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[2], 7.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[0], 5.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[1], 6.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[2], 7.0f);
     devices.Press(17, true);  // Ctrl: x and y to 0, z still follows
     HitAt(5, 6, 9);
     Step();
-    EXPECT_EQ(PaintRoom().symmetryPlane[0], 0.0f);
-    EXPECT_EQ(PaintRoom().symmetryPlane[1], 0.0f);
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[2], 9.0f);
+    EXPECT_EQ(paint::SymmetryCentre[0], 0.0f);
+    EXPECT_EQ(paint::SymmetryCentre[1], 0.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[2], 9.0f);
     // Only the masked axes move.
     devices.Press(17, false);
-    PaintRoom().symmetryMask = 2;
+    paint::SymmetryFlags = 2;
     Step();
-    EXPECT_EQ(PaintRoom().symmetryPlane[0], 0.0f);
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[1], 6.0f);
+    EXPECT_EQ(paint::SymmetryCentre[0], 0.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[1], 6.0f);
     // Not while the interface captures input.
     PaintRoom().uiCaptures = true;
     HitAt(5, 50, 9);
     Step();
-    EXPECT_FLOAT_EQ(PaintRoom().symmetryPlane[1], 6.0f);
+    EXPECT_FLOAT_EQ(paint::SymmetryCentre[1], 6.0f);
 }
 
 // ---------------------------------------------------------------- tools, overlays

@@ -200,12 +200,14 @@ TEST(FreeViewer, StandardViewsAndProjectionSwitches) {
     EXPECT_FLOAT_EQ(v.params.orthoScale, 20);
     ExpectVecNear(v.forward, {0, 0, 1}, 1e-6f);
 
-    // The keypad keys map to their views; Home restores the home view.
+    // The keypad keys map to their views as the keypad lies: 4 the left
+    // view (looking along -x, at the model's left side), 6 the right one;
+    // Home restores the home view.
     struct KeyCase {
         int key;
         cVec3 f;
-    } keyCases[] = {{keys::kNumPad1, {0, 1, 0}}, {keys::kNumPad2, {0, 0, -1}}, {keys::kNumPad4, {1, 0, 0}},
-                    {keys::kNumPad6, {-1, 0, 0}}, {keys::kNumPad7, {0, -1, 0}}, {keys::kNumPad8, {0, 0, 1}}};
+    } keyCases[] = {{keys::kNumPad1, {0, 1, 0}}, {keys::kNumPad2, {0, 0, -1}}, {keys::kNumPad4, {-1, 0, 0}},
+                    {keys::kNumPad6, {1, 0, 0}}, {keys::kNumPad7, {0, -1, 0}}, {keys::kNumPad8, {0, 0, 1}}};
     for (const KeyCase& k : keyCases) {
         EXPECT_TRUE(v.OnKeyDown(k.key));
         ExpectVecNear(v.forward, k.f, 1e-6f);

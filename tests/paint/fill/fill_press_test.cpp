@@ -340,6 +340,7 @@ TEST_F(FillPress, PenValuesComeBackOnEveryPath) {
         {"hidden layer",
          [] { scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = false; }, true},
         {"handle pick", [] { paint::GetFillTool().pickState = 1; }, false},
+        {"the press that placed a handle", [] { paint::GetFillTool().pickPress = true; }, false},
         {"gradient", [] {
              FillTool::LinesMode = true;
              FillTool::GradientType = 0;
@@ -353,6 +354,7 @@ TEST_F(FillPress, PenValuesComeBackOnEveryPath) {
         EXPECT_TRUE(PenValues::Now() == before) << p.name;
         scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = true;
         paint::GetFillTool().pickState = 0;
+        paint::GetFillTool().pickPress = false;
         FillTool::LinesMode = false;
         ClickAt(0, cVec3(0.4f, 0.4f, 0));
     }

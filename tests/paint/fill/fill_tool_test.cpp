@@ -11,6 +11,9 @@
 #include "ClassEngine/slider_range.h"
 #include "paint/fill/fill_pattern_library.h"
 #include "paint/fill/fill_preview.h"
+#include "paint/fill/fill_writers.h"
+#include "app/startup/app_main.h"
+#include "scene/model/paint_scene.h"
 #include "paint/fill/noise_tables.h"
 #include "paint/tools/register_tools.h"
 #include "paint/strokes/stroke_state.h"
@@ -232,6 +235,48 @@ TEST_F(FillToolTest, ActivationLifecycle) {
     fill.ResetState();
     EXPECT_EQ(grid.samples.Count(), 0);
     EXPECT_EQ(grid.SampleAt(1, 1), nullptr);
+}
+
+// "Pick the first point of the path" clicked on the panel, its button still
+// down in the frames after: that click places nothing, the hint asks for the
+// point, and the next press on the model places it without filling.
+TEST_F(FillToolTest, APickCommandTakesTheNextPressOnTheModel) {
+    FillTool& fill = paint::GetFillTool();
+    FillTool::LinesMode = true;
+    scene::PaintScene& s = scene::AppScene;
+    const comms::cVec3 first = paint::GradientHandles.First;
+    auto frame = [&](bool held, const comms::cVec3& at) {
+        app::Frame().buttons[0] = held;
+        s.PenHit.Point = at;
+        fill.ProcessInput();
+    };
+    fill.PickPoint1();
+    frame(true, comms::cVec3(-7, -8, -9));  // the command's own click, over the panel
+    frame(true, comms::cVec3(-7, -8, -9));
+    EXPECT_EQ(fill.pickState, 1);
+    EXPECT_EQ(paint::GradientHandles.First, first);
+    EXPECT_STREQ(fill.GetWorkHintKey(), "PICK_LINPT1");
+    frame(false, comms::cVec3(1, 2, 3));  // let go, on to the model
+    EXPECT_EQ(fill.pickState, 1);
+    frame(true, comms::cVec3(4, 5, 6));  // the press on the model
+    EXPECT_EQ(fill.pickState, 0);
+    EXPECT_EQ(paint::GradientHandles.First, comms::cVec3(4, 5, 6));
+    // The press that placed the point fills nothing, though it is still held.
+    EXPECT_TRUE(fill.pickPress);
+    EXPECT_STREQ(fill.GetWorkHintKey(), "FILL_TOOL_WORK_HINT");
+    frame(false, comms::cVec3(4, 5, 6));
+    EXPECT_FALSE(fill.pickPress);
+    // The second point the same way.
+    fill.PickPoint2();
+    EXPECT_STREQ(fill.GetWorkHintKey(), "PICK_LINPT2");
+    frame(true, comms::cVec3(-1, -1, -1));
+    frame(false, comms::cVec3(0, 0, 0));
+    frame(true, comms::cVec3(10, 0, 0));
+    EXPECT_EQ(paint::GradientHandles.Second, comms::cVec3(10, 0, 0));
+    EXPECT_EQ(fill.pickState, 0);
+    app::Frame().buttons[0] = false;
+    fill.ProcessInput();
+    fill.pickState = 0;
 }
 
 TEST_F(FillToolTest, BothToolsAreRegisteredAtStartUp) {

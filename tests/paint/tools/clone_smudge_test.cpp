@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/startup/app_main.h"
+
 #include "paint/tools/clone_tool.h"
 #include "paint/tools/smudge_tool.h"
 #include "paint/strokes/stroke_state.h"
@@ -70,6 +74,41 @@ TEST_F(CloneTransforms, EveryTypeMapsThePointerToItsSource) {
     EXPECT_EQ(paint::GetCloneTool().GetMemberMask(), 0x01 | 0x08 | 0x40);
 }
 
+// The hint's Ctrl-click, frame by frame as the program sees it, then a
+// stroke elsewhere: the stroke clones from where the click was. The click's
+// own press (whose release frame counts as pen down, Ctrl already let go)
+// neither paints nor ends picking.
+TEST_F(CloneTransforms, ACtrlClickThenAStrokeElsewhereClonesFromTheClick) {
+    struct Frame {
+        bool ctrl, down;
+        float x, y;
+        bool paints;
+    };
+    // Ctrl let go in the button's release frame; Ctrl let go first and the
+    // button held two more frames.
+    const std::vector<std::vector<Frame>> ways = {
+        {{true, true, 50, 50, true}, {false, true, 50, 50, false}},
+        {{true, true, 50, 50, true}, {false, true, 50, 50, false}, {false, true, 51, 50, false}},
+    };
+    for (const std::vector<Frame>& click : ways) {
+        CloneTool::Picking = CloneTool::PickPress = false;
+        CloneTool::Dx = 0, CloneTool::Dy = -5000;
+        std::vector<Frame> frames = click;
+        frames.push_back({false, false, 100, 80, true});  // the pointer on its way, no button
+        frames.push_back({false, true, 150, 50, true});   // the stroke 100 pixels to the right
+        frames.push_back({false, true, 170, 50, true});
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            EXPECT_EQ(paint::ClonePickFrame(f.ctrl, f.down, cVec2(f.x, f.y)), f.paints) << click.size() << ":" << i;
+        }
+        EXPECT_FALSE(CloneTool::Picking);
+        EXPECT_EQ(CloneTool::Dx, -100.0f);
+        EXPECT_EQ(CloneTool::Dy, 0.0f);
+        ExpectAt(cVec2(170, 50), 70, 50);  // the stroke's second point clones from 100 pixels left of it
+    }
+    CloneTool::Picking = CloneTool::PickPress = false;
+}
+
 TEST_F(CloneTransforms, PromptsOnceForAMissingSymmetry) {
     testing_support::ModalAnswers answers({1});
     paint::CloneTool& tool = paint::GetCloneTool();
@@ -78,9 +117,17 @@ TEST_F(CloneTransforms, PromptsOnceForAMissingSymmetry) {
     // user is told once.
     paint::SymmetryFlags = 0;
     CloneTool::CloneType = 4;
+    const int mode = paint::SymmetryMode;
+    paint::SymmetryMode = 0;
     tool.DrawOverlay();
+    // The frame step turns the symmetry menu's mode into the mask every
+    // frame: the mode is what keeps the mirror on and the prompt from coming
+    // back.
+    paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
     tool.DrawOverlay();
     EXPECT_EQ(paint::SymmetryFlags, 1);
+    EXPECT_EQ(paint::SymmetryMode, 1);
+    paint::SymmetryMode = mode;
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0], "NO_CLONE_SYMM| ");
     // The pen copy without the retopology symmetry falls back to translation

@@ -2,6 +2,7 @@
 // with its undo step, the refusal of other models, and the size choices of
 // the resize dialog.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +23,9 @@
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/menus.h"
+#include "scene/mesh/micro_vertex_grid.h"
 
 namespace {
 
@@ -158,6 +162,38 @@ TEST_F(Wrap, CancelledDialogChangesNothing) {
     EXPECT_FALSE(paint::ShiftFaceGrid(0, 0, true));
     EXPECT_EQ(scene::UndoStore().cursor, before);
     EXPECT_EQ(ColourAt(0, 0), Tag(0, 0));
+}
+
+// The entries a dialog's lists show chosen.
+void CollectChosen(const ui::BaseWidget* w, std::vector<std::string>& out) {
+    if (!w || w->Dead) return;
+    if (auto* combo = dynamic_cast<const ui::ComboBox*>(w); combo && combo->Values)
+        out.push_back(combo->Values->GetName(combo->Selected));
+    for (const ui::BaseWidget* c : w->Children) CollectChosen(c, out);
+}
+
+// A model painted per pixel keeps its texture in the texel store, here
+// 256 x 256, while its UV set still records the size it was made with
+// (2048, as the per-pixel import leaves it): the dialog offers the texture's
+// own size, so that Ok alone leaves the texture as it is.
+TEST_F(Wrap, ResizeOffersTheTextureItsOwnSize) {
+    Grid(2);
+    if (s.UVSets.NValues == 0) s.UVSets.Add(new scene::RTUVSet);
+    s.UVSets.Values[0]->TexSizeX = s.UVSets.Values[0]->TexSizeY = 2048;
+    auto* rt = new scene::MRenderTarget();
+    rt->Grid = new scene::MicroVertexGrid();
+    ASSERT_TRUE(rt->Grid->Init(256, 256));
+    rt->Grid->Scene = &s;
+    s.RenderTargets.Add(rt);
+    for (int f = 0; f < s.Faces.NValues; ++f) s.Faces[f].TextureSet = 0, s.Faces[f].RenderTarget = 0;
+    std::vector<std::string> shown;
+    testing_support::ModalAnswers answers({2});  // "Cancel": only the offer is looked at
+    answers.onAsk = [&](const std::string&) { CollectChosen(ui::Dialog().CurrentDialogFrame, shown); };
+    paint::GetResizeTool().OnActivate();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "RESIZE_HINT|RESIZE_CAPTION");
+    EXPECT_EQ(shown, (std::vector<std::string>{"256", "256"})) << "width and height";
+    EXPECT_EQ(rt->Grid->Width, 256);
 }
 
 TEST(ResizeSizes, IndicesAndClamps) {

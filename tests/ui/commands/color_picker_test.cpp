@@ -182,7 +182,7 @@ TEST_F(PickerPanel, TheDialogPanelHasTabsSurfaceSwatchModeAndSliders) {
     s.pickerType = 2;
     ASSERT_TRUE(ui::BuildColorPickerPanel(container, &s, false));
     const std::vector<std::string> captions = Captions(*container);
-    for (const char* tab : {"HSL1", "HSL2", "HSL3", "HSL4", "IMG", "HSL"})
+    for (const char* tab : {"HSL1", "HSL2", "HSL3", "HSL4", "IMG", "HSV"})
         EXPECT_NE(std::find(captions.begin(), captions.end(), tab), captions.end()) << tab;
     const ui::BaseWidget* surface = Named(*container, "ColorPickerSurface");
     ASSERT_TRUE(surface);
@@ -359,6 +359,22 @@ TEST_F(PickerPanel, TheSlidersNameTheValueAndShowWholeChannels) {
     EXPECT_EQ(value->Label, ui::GetLocalizedText("HSV_VALUE"));
     EXPECT_NE(value->Label, ui::GetLocalizedText("Lightness"));
     EXPECT_EQ(value->ValueText(value->Display(value->Value())), "90%");  // 230 / 255
+
+    // The mode button names the model the hue sliders compute: hue 200,
+    // saturation 50 %, value 80 % is HSV's (102, 170, 204); HSL would give
+    // (178, 212, 229).
+    auto* mode = dynamic_cast<ui::TextWidget*>(const_cast<ui::BaseWidget*>(Named(*container, "ColorPickerMode")));
+    ASSERT_TRUE(mode);
+    mode->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(mode->Text, "HSV");
+    s.hue = 200, s.saturation = 0.5f, s.value = 0.8f;
+    ui::PickerSliderChanged(&s, 0);
+    EXPECT_EQ(std::lround(colour[2] * 255), 102);  // red
+    EXPECT_EQ(std::lround(colour[1] * 255), 170);  // green
+    EXPECT_EQ(std::lround(colour[0] * 255), 204);  // blue
+    s.pickColorMode = 1;
+    mode->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(mode->Text, "RGB");
     ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
 }
 

@@ -26,7 +26,7 @@ struct BoxTool : paint_testing::FakeTool {
 class SharedCommands : public paint_testing::ToolTest {
 protected:
     void TearDown() override {
-        paint::SymmetryMode = 0;
+        paint::SymmetryMode = paint::SymmetryFlags = 0;
         paint::SymmetryCentre = paint::SymmetryDefaultCentre;
         voxel::VoxelExtensionList.ResetMembers(&voxel::VoxelExtensionList);
         voxel::InvalidateModeLists();
@@ -40,13 +40,21 @@ TEST_F(SharedCommands, SymmetryChoices) {
     tool.active = true;
     SetSymmetry(2);
     EXPECT_EQ(paint::SymmetryMode, 2);
+    // The mirror mask that painting and sculpting read follows at once.
+    EXPECT_EQ(paint::SymmetryFlags, 2);
     EXPECT_EQ(paint::SymmetryBox[5], 6.0f);
     paint::SymmetryCentre = comms::cVec3(3, 4, 5);
     SetSymmetry(4);  // the origin goes back, the axis stays
     EXPECT_EQ(paint::SymmetryMode, 2);
+    EXPECT_EQ(paint::SymmetryFlags, 2);
     EXPECT_EQ(paint::SymmetryCentre.x, paint::SymmetryDefaultCentre.x);
+    SetSymmetry(3);
+    EXPECT_EQ(paint::SymmetryFlags, 4);
     SetSymmetry(5);
     EXPECT_EQ(paint::SymmetryMode, -1);
+    EXPECT_EQ(paint::SymmetryFlags, 1);
+    SetSymmetry(0);
+    EXPECT_EQ(paint::SymmetryFlags, 0);
 }
 
 TEST_F(SharedCommands, BarPlacementCountsVisibleLiveItems) {

@@ -511,6 +511,28 @@ TEST(ClassPanelFiles, ALongTextIsShortenedWithTheWholeOneInTheHint) {
     EXPECT_EQ(field.Hint, "Folder of the maps");
 }
 
+// A number too wide for its field drops the zeros that end its fraction
+// (the clone tool's "-5000.000000" in its 96-pixel field); one that fits is
+// shown as it is.
+TEST(ClassPanelFiles, AWideNumberDropsItsTrailingZeros) {
+    testing_support::InterfaceFont font{8};
+    ui::TextWidget field;
+    field.Width = 8 + 8 * 8;  // eight characters
+    float value = -5000.0f;
+    field.SetCallback(ui::kEventPaint, NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::ShowValueText,
+                                                   static_cast<BaseClass*>(nullptr), GetTypeHandler<_float>(),
+                                                   static_cast<void*>(&value), static_cast<void*>(nullptr)));
+    const struct {
+        float v;
+        const char* shown;
+    } cases[] = {{-5000.0f, "-5000"}, {0.0f, "0.000000"}, {12.5f, "12.5"}, {-1234.25f, "-1234.25"}};
+    for (const auto& c : cases) {
+        value = c.v;
+        field.SendEvent(ui::kEventPaint);
+        EXPECT_EQ(field.Text, c.shown) << c.v;
+    }
+}
+
 // ---- rows dragged by their handle
 
 // A record whose "Row" button is a drag source with a handle and a drop

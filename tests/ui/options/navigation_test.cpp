@@ -974,11 +974,15 @@ TEST_F(NavCamera, EachStandardViewShowsItsSideAndFramesTheModel) {
     ASSERT_GT(s.Faces.Count(), 0);
     const float k = s.DisplayScale;
     const comms::cVec3 middle = (s.Bounds.min + s.Bounds.max) * (0.5f * k);
+    // With the keypad key the menu shows beside each item: the viewer's own
+    // key turns the camera to the same side.
     const struct {
         int code;
         const char* key;
-    } cases[] = {{1, "VIEW_FRONT"}, {2, "VIEW_BACK"}, {3, "VIEW_LEFT"},
-                 {4, "VIEW_RIGHT"}, {5, "VIEW_TOP"},  {6, "VIEW_BOTTOM"}};
+        int pad;
+    } cases[] = {{1, "VIEW_FRONT", comms::keys::kNumPad2}, {2, "VIEW_BACK", comms::keys::kNumPad8},
+                 {3, "VIEW_LEFT", comms::keys::kNumPad4},  {4, "VIEW_RIGHT", comms::keys::kNumPad6},
+                 {5, "VIEW_TOP", comms::keys::kNumPad7},   {6, "VIEW_BOTTOM", comms::keys::kNumPad1}};
     const char* const statusKeys[6] = {"VIEW_TOP", "VIEW_BOTTOM", "VIEW_BACK", "VIEW_FRONT", "VIEW_RIGHT", "VIEW_LEFT"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -994,6 +998,12 @@ TEST_F(NavCamera, EachStandardViewShowsItsSideAndFramesTheModel) {
         EXPECT_GT(toModel.Dot(camera.forward), 0);
         EXPECT_NEAR(toModel.Dot(camera.right), 0, 1e-2f * toModel.Length());
         EXPECT_NEAR(toModel.Dot(camera.up), 0, 1e-2f * toModel.Length());
+        ui::SetStandardView(c.code == 1 ? 2 : 1);  // away first
+        ASSERT_TRUE(camera.OnKeyDown(c.pad));
+        const float byKey[3] = {camera.forward.x, camera.forward.y, camera.forward.z};
+        const int keyAxis = app::AxisViewIndex(byKey);
+        ASSERT_GE(keyAxis, 0);
+        EXPECT_STREQ(statusKeys[keyAxis], c.key) << "by its keypad key";
     }
     s.Clear(false);
 }
