@@ -130,7 +130,8 @@ float SmudgeVertexOp(float scale, void* sample, float, float) {
     PaintTarget& t = *static_cast<PaintTarget*>(sample);
     if (!t.MicroVertex || !t.Current) return 0.0f;
     if (!InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = PenShapeDepth(t.PenX, t.PenY);
+    // Frozen paint stays as it is.
+    float w = (1.0f - t.MicroVertex->Freeze) * PenShapeDepth(t.PenX, t.PenY);
     if (w <= 0) return w;
     float p[2];
     if (ViewCaptureInTextureSpace())
@@ -163,7 +164,8 @@ float SmudgeVertexOp(float scale, void* sample, float, float) {
 float SmudgeMicroVertexOp(float scale, void* sample, float, float) {
     TexelTarget& t = *static_cast<TexelTarget*>(sample);
     if (!t.Current || !InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = 1.0f;
+    // Frozen paint stays as it is.
+    float w = t.Tile ? 1.0f - float(t.Tile->Freeze) / 65535.0f : 1.0f;
     if (Stroke.DirectPoints)
         w = std::min(1.0f, w * DabListWeight(t.Position * scale));
     else

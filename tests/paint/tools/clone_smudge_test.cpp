@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/surface_ops.h"
+#include "scene/model/layer_channels.h"
+#include "scene/model/paint_scene.h"
 #include "paint/tools/clone_tool.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/model/layer_info.h"
+#include "ui/options/option_values.h"
 #include "paint/tools/smudge_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
@@ -104,6 +115,51 @@ TEST(SmudgeDrag, AgainstTheMovementAtMostTenPixels) {
     paint::SmudgeDrag(30, 40, 0.5f, 0.5f, drag);  // 50 pixels count as 10
     EXPECT_FLOAT_EQ(drag[0], -1.5f);
     EXPECT_FLOAT_EQ(drag[1], -2.0f);
+}
+
+}  // namespace
+
+// Smudge and clone leave frozen paint as it is: a fully frozen micro-vertex
+// keeps its colour, opacity and displacement, while the same dab changes an
+// unfrozen one.
+namespace {
+
+TEST(FrozenPaint, SmudgeAndCloneKeepFrozenMicroVertices) {
+    struct Case {
+        const char* tool;
+        float (*op)(float, void*, float, float);
+    } cases[] = {{"smudge", &paint::SmudgeVertexOp}, {"clone", &paint::CloneVertexOp}};
+    paint::CurrentPen = nullptr;
+    for (bool& on : ui::opt::EnableChannels) on = true;
+    for (const Case& c : cases) {
+        for (float freeze : {0.0f, 1.0f}) {
+            SCOPED_TRACE(std::string(c.tool) + (freeze > 0 ? " frozen" : " free"));
+            scene::PatchMicroVertex mv{};
+            mv.Normal = comms::cVec3(0, 0, 1);
+            mv.Freeze = freeze;
+            scene::OneLayerInfo layer;
+            layer.LayerID = 1;
+            scene::LayerMicroVertex current{{0.1f, 0.2f, 0.3f}, 0xFF3366CCu, 0.75f, 0};
+            scene::LayerMicroVertex start = current;
+            paint::PaintTarget t;
+            t.MicroVertex = &mv;
+            t.Current = &current;
+            t.Start = &start;
+            t.Layer = &layer;
+            t.Face = 0;
+            t.PenX = t.PenY = 0.1f;
+            const float w = c.op(1, &t, 1, 1);
+            if (freeze > 0) {
+                EXPECT_LE(w, 0.0f);
+                EXPECT_EQ(current.Color, 0xFF3366CCu);
+                EXPECT_EQ(current.Opacity, 0.75f);
+                EXPECT_EQ(current.Displacement, comms::cVec3(0.1f, 0.2f, 0.3f));
+            } else {
+                EXPECT_GT(w, 0.0f);
+                EXPECT_NE(current.Color, 0xFF3366CCu);
+            }
+        }
+    }
 }
 
 }  // namespace
