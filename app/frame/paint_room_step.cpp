@@ -87,6 +87,10 @@ void SceneRefreshAndToolDrawing() {
     ui::SetInterfaceRootRect(root);
     scene::RefreshPaintModel();
 
+    // The pen shapes have no work of their own to do each frame: a shape is
+    // a depth and colour profile whose data the library loads when it
+    // becomes current (paint/pens/pen_shape.h).
+
     // The work viewport counts y from the top of the client area; the
     // renderer's clip rectangle counts it from the bottom.
     const float* w = f.workViewport;
@@ -295,6 +299,8 @@ void HintsAndPanelParts() {
         const char* toolKey = paint::GetActiveTool()->GetWorkHintKey();
         if (NonEmpty(toolKey))
             ui::SetHintRootText(toolKey);
+        // The current pen shape stays when the tool takes no pen shapes:
+        // nothing asks for the pen shapes to be reset to the list's first.
         paint::SetPenPanelParts(false);
     } else {
         paint::SetPenPanelParts(true);
