@@ -364,6 +364,10 @@ TEST_F(Writer, ASaveCheckSeesOnlyItsOwnFailureAndKeepsAnEarlierError) {
         EXPECT_FALSE(check.Succeeded());
         EXPECT_EQ(FileWriteError().Name(), Path("a.bin"));
     }
+    // The failed save's finished temporary file stays behind.
+    const std::string temps = ProcessFolder() + "/data";
+    EXPECT_EQ(CountFiles(temps, "tempfile.temp"), 1);
+    RemoveFiles(temps, "tempfile.temp");
     // ...nor is lost by a good one.
     hooks::Get().moveFileOnto = nullptr;
     FileWriteError().Set(1, "earlier.bin");

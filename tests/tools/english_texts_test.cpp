@@ -74,7 +74,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         // the roots of the registry stand-in's keys
                                         "HKCU", "HKLM",
                                         // a name ending of the depth pictures of materials
-                                        "ALPHA"};
+                                        "ALPHA",
+                                        // the start the smudge tool finds its mode buttons' keys by
+                                        "SMUD_"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code
