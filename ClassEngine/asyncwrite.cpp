@@ -305,6 +305,8 @@ bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
         diskfile::Sync(h);
         diskfile::Close(h);
     }
+    // The rename replaces the target in one step, so it is not deleted
+    // first: a move that fails leaves the old file as it was.
     auto hook = hooks::Get().moveFileOnto;
     int code = 2;
     bool ok = hook ? hook(source, target) : diskfile::MoveOnto(source, target, &code, sync);
