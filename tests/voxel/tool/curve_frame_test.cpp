@@ -5,12 +5,17 @@
 #include <cmath>
 
 #include "paint/strokes/stroke_state.h"
+#include "scene/model/paint_scene.h"
+#include "scene/picks/cursor_pick.h"
+#include "tests/scene/topology_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/settings/tool_settings.h"
 
 namespace voxel::testing {
 namespace {
+
+using comms::cVec3;
 
 class CurveFrames : public ::testing::Test {
 protected:
@@ -82,6 +87,42 @@ TEST_F(CurveFrames, PointGizmoFollowsThenMovesThePoint) {
     set.currentPoint = -1;
     RunCurvePointGizmo(set, false);
     EXPECT_FALSE(CurveFrame.gizmoOn);
+}
+
+// With "StickCurveToGround" the gizmo puts the point where a ray along the
+// dab normal meets the scene; off, or where the ray meets nothing, the point
+// goes to the gizmo position itself.
+TEST_F(CurveFrames, StickCurveToGroundPutsTheGizmoPointOnTheScene) {
+    scene::PaintScene& ground = scene::AppScene;
+    ground.Clear(false);
+    ground.DisplayScale = 1.0f;
+    const int v[4] = {ground.AddVertex(0, -5, 0), ground.AddVertex(10, -5, 0), ground.AddVertex(10, 5, 0),
+                      ground.AddVertex(0, 5, 0)};
+    scene::test::AddFace(ground, {v[0], v[1], v[2], v[3]});
+    ground.PutFacesInCells();
+    scene::RefreshInvalidCellBoxes(ground);
+    const cVec3 normal = paint::Stroke.DabNormal;
+    paint::Stroke.DabNormal = cVec3(0, 0, 1);
+    const struct {
+        bool stick;
+        cVec3 gizmo, want;
+    } cases[] = {
+        {true, {4, 2, 3}, {4, 2, 0}},      // above the ground: down onto it
+        {true, {6, -1, -2}, {6, -1, 0}},   // below it: up onto it
+        {true, {20, 2, 3}, {20, 2, 3}},    // beside it: nothing met
+        {false, {4, 2, 3}, {4, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        StickCurveToGround = c.stick;
+        CurveFrame = CurveFrameState();
+        RunCurvePointGizmo(set, false);
+        CurveFrame.gizmoPosition = c.gizmo;
+        RunCurvePointGizmo(set, false);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(set.points[1].position[i], c.want[i], 1e-4f) << c.stick << " " << i;
+    }
+    StickCurveToGround = false;
+    paint::Stroke.DabNormal = normal;
+    ground.Clear(false);
 }
 
 TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
