@@ -278,6 +278,10 @@ void RunCurveFrame() {
     CurveSet& set = tool.ModeCurves();
     if (mode == 33) CheckCurveSymmetryOff(set);
     if (mode == 39) {
+        // The text curves keep the flags too: switching symmetry off while
+        // editing text asks nothing later in the curve mode.
+        CurveFrame.symmetryStarted = true;
+        CurveFrame.previousSymmetry = paint::SymmetryFlags;
         if ((set.flipProfile != 0) != FlipSpline) {
             set.flipProfile = FlipSpline ? 1 : 0;
             set.MarkAllDirty();

@@ -9,8 +9,10 @@
 #include "scene/picks/cursor_pick.h"
 #include "tests/scene/topology_fixture.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/user_data_folder.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
@@ -188,6 +190,35 @@ TEST_F(CurveFrames, SymmetryOffAsksOnlyWithCurves) {
     ASSERT_EQ(no.asked.size(), 1u);
     EXPECT_EQ(no.asked[0].rfind("SYMM_DISABLED", 0), 0u);
     EXPECT_EQ(paint::SymmetryFlags, 0);
+}
+
+// The text mode keeps the symmetry flags as the curve mode does: symmetry
+// switched off while editing text asks nothing on the way back to curves.
+TEST_F(CurveFrames, TheTextModeKeepsTheSymmetryFlagsToo) {
+    testing_support::TempUserDataFolder userData;
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mode = CurrentVoxMode;
+    const float r[3] = {1, 1, 1};
+    for (float x : {0.0f, 4.0f}) {
+        const float p[3] = {x, 0, 0};
+        tool.Curves.AddPoint(p, r);
+    }
+    tool.Curves.NewCurve();
+    tool.Curves.Current()->Knots.Add(CurveKnot::Make(0, nullptr, 0));
+    tool.Curves.Current()->Knots.Add(CurveKnot::Make(1, nullptr, 0));
+    CurrentVoxMode = 33;
+    paint::SymmetryFlags = 1;
+    RunCurveFrame();
+    CurrentVoxMode = 39;
+    paint::SymmetryFlags = 0;
+    RunCurveFrame();
+    CurrentVoxMode = 33;
+    testing_support::ModalAnswers none({});
+    RunCurveFrame();
+    EXPECT_TRUE(none.asked.empty());
+    CurrentVoxMode = mode;
+    tool.Curves.Clear();
+    tool.TextCurves.Clear();
 }
 
 }  // namespace
