@@ -305,14 +305,16 @@ bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
         diskfile::Sync(h);
         diskfile::Close(h);
     }
+    // The rename replaces the target in one step, so it is not deleted
+    // first: a move that fails leaves the old file as it was.
     auto hook = hooks::Get().moveFileOnto;
     int code = 2;
     bool ok = hook ? hook(source, target) : diskfile::MoveOnto(source, target, &code, sync);
     // The program's own move leaves the folder's new entry to the system.
     if (ok && hook && sync) diskfile::SyncParentFolder(target);
     if (!ok) {
-        // The old target stays; the temporary file would only pile up.
-        diskfile::RemoveSource(source);
+        // The temporary file stays where it is: it is complete and closed, and
+        // may now be the only whole copy of what was being saved.
         // The program's own move sets the record itself; a full disk it
         // found stays told as one.
         if (!hook || FileWriteError().Code() != 1) FileWriteError().Set(code, target);

@@ -87,6 +87,10 @@ void SceneRefreshAndToolDrawing() {
     ui::SetInterfaceRootRect(root);
     scene::RefreshPaintModel();
 
+    // The pen shapes have no work of their own to do each frame: a shape is
+    // a depth and colour profile whose data the library loads when it
+    // becomes current (paint/pens/pen_shape.h).
+
     // The work viewport counts y from the top of the client area; the
     // renderer's clip rectangle counts it from the bottom.
     const float* w = f.workViewport;
@@ -247,8 +251,8 @@ void InputSnapshot() {
     }
     const bool alt = IsAltPressed();
     if (alt) s.lastAltPress = now;
-    s.symmetryPlaneFollows = !ui::opt::LockSymmetry && IsKeyPressed(kKeyTab) && !alt &&
-                             now - s.lastAltPress > kAltQuietMs && paint::SymmetryFlags != 0 && s.showSymmetryPlane;
+    s.symmetryPlaneFollows =
+        !ui::opt::LockSymmetry && IsKeyPressed(kKeyTab) && !alt && now - s.lastAltPress > kAltQuietMs;
 
     scene::SyncTexelStoreLayers();
 }
@@ -257,17 +261,20 @@ void InputSnapshot() {
 
 void PaintColour() {
     PaintRoomState& s = PaintRoom();
-    if (!(paint::CurrentPen != nullptr)) return;
-    // No pen shape changes its colour within a stroke.
-    if (s.strokeActive) return;
+    const paint::BasicPenShape* shape = paint::CurrentPen;
+    if (!shape) return;
+    // A pen that keeps its colour along the stroke lets no colour change
+    // within one.
+    if (s.strokeActive && shape->KeepColorAlongStroke) return;
     int random = 0;
     float d1 = 0, d2 = 0, radius = 0;
     switch (s.colorMode) {
     case kColorModeOneOf:
     case kColorModeRandomBlend: random = g_random(); break;
-    // The two distances of colour mode 3 are none that the stroke engine
-    // keeps: its colours stay as they are.
-    case kColorModeStrokeDistance: return;
+    case kColorModeStrokeDistance:
+        paint::StrokeDistances(&d1, &d2);
+        paint::GetPenParam(kPenRadiusParam, &radius);
+        break;
     default: break;
     }
     const ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
@@ -292,6 +299,8 @@ void HintsAndPanelParts() {
         const char* toolKey = paint::GetActiveTool()->GetWorkHintKey();
         if (NonEmpty(toolKey))
             ui::SetHintRootText(toolKey);
+        // The current pen shape stays when the tool takes no pen shapes:
+        // nothing asks for the pen shapes to be reset to the list's first.
         paint::SetPenPanelParts(false);
     } else {
         paint::SetPenPanelParts(true);

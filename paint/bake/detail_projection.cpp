@@ -248,13 +248,14 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
                         }
                         MarkUsed(*pair);
                     }
-                    if (g.normals && blended.LengthSq() > 0) depth->Colour = encode(Unit(-blended));
+                    // The blended normal goes into the depth entry in both modes.
+                    if (blended.LengthSq() > 0) depth->Colour = encode(Unit(-blended));
                 } else if (scene::TileLayerTexel* c = colourEntry()) {
                     int specular = 0;
                     cVec3 bent = outward;
                     c->Colour = voxel::BlendSurfaceColor(h.point, &specular, &bent, &h);
                     c->Specular = Byte(float(specular));
-                    if (g.normals && bent.LengthSq() > 0) depth->Colour = encode(Unit(-bent));
+                    if (bent.LengthSq() > 0) depth->Colour = encode(Unit(-bent));
                 }
             }
         }
@@ -550,7 +551,11 @@ void BakeTextureTool::SelectVolumesForMaterial(PaintScene& target, int material)
     }
     int shown = 0;
     for (int f = 0; f < target.Faces.NValues; ++f) {
-        const bool mine = target.Faces[f].Material == material;
+        // A face made from another (a subdivided one) goes by that face's
+        // material.
+        const int mapped = target.MapFaceIndex(f);
+        const int from = mapped >= 0 && mapped < target.Faces.NValues ? mapped : f;
+        const bool mine = target.Faces[from].Material == material;
         target.Faces[f].Visible = mine ? 1 : 0;
         shown += mine;
     }

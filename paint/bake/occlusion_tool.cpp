@@ -263,7 +263,7 @@ struct OcclusionBake {
         for (int pass = 0; pass < passes; ++pass) {
             ShowProgress(pass, passes, ui::GetLocalizedText("SMOOTH_PROGRESS"));
             for (int f = 0; f < s.Faces.NValues; ++f)
-                if (IsAcceptor(s.Faces[f]) && s.Faces[f].TexelList) SmoothFaceTexelColors(s, f);
+                if (IsAcceptor(s.Faces[f]) && s.Faces[f].TexelList) FillFaceTexelsFromNeighbours(s, f);
             SmoothPatches();
         }
     }

@@ -99,7 +99,7 @@ void CloseList(Tool* tool, const char* store, const char* restore, void (Own::*s
     OwnCommand(tool, restore, restoreF);
     fillreg::NextFlags(true);
     tool->RegisterMember(tool, GetTypeHandler<_index>(), &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate(kind),
-                         tool->GetClassName(), 0, -1);
+                         "CURR_STORE_IDX", 0, -1);
     fillreg::NextFlags(true);
     ::RegisterMember<Delimiter>(tool, &GlobalDelimiter(), "@NaviControl@", &CurveNavigator());
 }
@@ -648,7 +648,7 @@ Shared<_bool>(this, &CurveClosed, "ClosedCurve");
 Shared<_bool>(this, &CurveUseSpacing, "UseSpacing");
 fillreg::NextFlags(false);
 ::RegisterMember<Delimiter>(this, &separator, "D", nullptr, 1);
-Shared<CtrlFSlider>(this, &CurveSpacing, "Spacing", new FloatSliderRange{0.25f, 10, 1, 100, 1}, 1);
+Shared<CtrlFSlider>(this, &CurveSpacing, "Spacing", new FloatSliderRange{0.25f, 10, 1, 100, 0}, 1);
 Shared<CtrlFSlider>(this, &CurveSpacingJitter, "SpacingJitter", fillreg::Range(0, 1, 0), 1);
 Shared<CtrlFSlider>(this, &CurvePosJitter, "PosJitter", fillreg::Range(0, 2, 0), 1);
 Shared<CtrlFSlider>(this, &CurveRotJitter, "RotJitter", fillreg::Range(0, 360, 0), 1);

@@ -180,8 +180,10 @@ struct MicroVertexPass {
                 t.MicroVertex = &m;
                 t.Current = &layer[i];
                 t.Start = &start[i];
-                t.ReferencePoint =
-                    m.Position - ((layer[i].Displacement - start[i].Displacement) * depthFactor + m.Normal * layer[i].Emboss);
+                // The relief comes off along the normal the layers raised it
+                // along (before the normal-map layers).
+                t.ReferencePoint = m.Position - ((layer[i].Displacement - start[i].Displacement) * depthFactor +
+                                                 m.BaseNormal * layer[i].Emboss);
                 t.Normal = Stroke.FrameAxis;
                 t.Weight = 1;
                 t.StripS = t.StripT = 0;

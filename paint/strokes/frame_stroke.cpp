@@ -158,6 +158,14 @@ bool StrokeLength(float* out) {
     return true;
 }
 
+bool StrokeDistances(float* first, float* second) {
+    const bool running = g_stroke.running;
+    const float straight = running ? g_stroke.last.Distance(g_stroke.start) : 0.0f;
+    if (first) *first = std::isfinite(straight) ? straight : 0.0f;
+    if (second) *second = running ? g_stroke.length : 0.0f;
+    return running;
+}
+
 namespace {
 
 // The scene's pen pick made under a view point instead of the pointer.

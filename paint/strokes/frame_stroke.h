@@ -78,6 +78,11 @@ void PickLayer();
 // first dab on the model (display units); the radius limit of stroke mode 8.
 // False outside a stroke.
 bool StrokeLength(float* out);
+// The stroke's two distances that colour mode 3 of the frame's paint colour
+// reads (display units): the first is the straight distance from the first
+// dab centre to the latest one, the second the path length between them.
+// Both 0, and false, outside a stroke.
+bool StrokeDistances(float* first, float* second);
 // The pen option "SMOOTH_STROKE" (off at start) and its amount (0).
 bool SmoothStrokeOn();
 float SmoothStrokeAmount();

@@ -144,8 +144,10 @@ void MicroVertexAreaPass(PointOperation op, const Rect& rect, float areaParam, b
                     if (w > 0) {
                         t.Column = c;
                         t.Row = r;
-                        const cVec3 startPos =
-                            m.Position - ((current[i].Displacement - start[i].Displacement) * k + m.Normal * current[i].Emboss);
+                        // The relief comes off along the normal the layers
+                        // raised it along (before the normal-map layers).
+                        const cVec3 startPos = m.Position - ((current[i].Displacement - start[i].Displacement) * k +
+                                                             m.BaseNormal * current[i].Emboss);
                         t.ReferencePoint = startPos;
                         float v;
                         if (uvView) {

@@ -151,11 +151,6 @@ void LandSegmentDabsOnSurface(DabArray& dabs);
 // smoothing modificator in the 3D view and over the 2D texture view.
 void SmoothFaceTexels(int face);
 void SmoothFaceTexelsUV(int face);
-// Each texel-store texel of the face whose tile has the current layer as its
-// current entry takes the mean colour of its eight neighbours that are
-// covered and hold paint of the layer (itself not counted); all read the
-// colours from before the pass. The tiles are marked for upload.
-void SmoothFaceTexelColors(scene::PaintScene& s, int face);
 
 
 

@@ -370,47 +370,6 @@ void SmoothFaceTexelsUV(int face) {
     SmoothTexels(s, face, true);
 }
 
-void SmoothFaceTexelColors(PaintScene& s, int face) {
-    if (face < 0 || face >= s.Faces.NValues || !s.Faces[face].TexelList) return;
-    const FacePatch& f = s.Faces[face];
-    scene::MicroVertexGrid* g = s.GetRenderTargetGrid(f.RenderTarget);
-    if (!g) return;
-    const int layerId = s.CurrentLayerId;
-    static const int kRing[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
-    struct Change {
-        int x, y;
-        uint32_t colour;
-    };
-    std::vector<Change> changes;
-    const scene::FaceTexel* texels = f.TexelList->Texels();
-    scene::TileCursor cursor(layerId);
-    for (int k = 0; k < f.TexelList->Count; ++k) {
-        const int x = texels[k].X, y = texels[k].Y;
-        if (!g->GetTile(cursor, x, y, false, false, false) || !cursor.Tile->Current ||
-            cursor.Tile->Current->LayerID != layerId)
-            continue;
-        int sum[4] = {0, 0, 0, 0}, n = 0;
-        for (const auto& o : kRing) {
-            scene::TileCursor near(layerId);
-            if (!g->GetTile(near, x + o[0], y + o[1], false, false, false) || !near.Texel().IsCovered()) continue;
-            const scene::TileLayerEntry* e = near.Tile->EntryOf(layerId);
-            if (!e) continue;
-            const uint32_t c = e->Texels[near.Index].Colour;
-            for (int b = 0; b < 4; ++b) sum[b] += int((c >> (8 * b)) & 0xFF);
-            ++n;
-        }
-        if (n == 0) continue;
-        uint32_t mean = 0;
-        for (int b = 0; b < 4; ++b) mean |= uint32_t((sum[b] + n / 2) / n) << (8 * b);
-        changes.push_back({x, y, mean});
-    }
-    for (const Change& c : changes) {
-        if (!g->GetTile(cursor, c.x, c.y, false, false, false) || !cursor.Tile->Current) continue;
-        cursor.Tile->Current->Texels[cursor.Index].Colour = c.colour;
-        cursor.Tile->MarkForUpload();
-    }
-}
-
 void SmoothUnderDab() {
     PaintScene& s = StrokeScene();
     StrokeState& st = Stroke;

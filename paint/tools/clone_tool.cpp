@@ -202,7 +202,8 @@ CapturedTexel SourceTexel(const cVec3& model, float scale, float pixelX, float p
 float CloneVertexOp(float scale, void* sample, float, float) {
     PaintTarget& t = *static_cast<PaintTarget*>(sample);
     if (!t.MicroVertex || !t.Current || !InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = PenShapeDepth(t.PenX, t.PenY);
+    // Frozen paint stays as it is.
+    float w = (1.0f - t.MicroVertex->Freeze) * PenShapeDepth(t.PenX, t.PenY);
     if (w <= 0) return w;
     CapturedTexel src = SourceTexel(t.ReferencePoint, scale, t.PixelX, t.PixelY, false);
     const PaintChannels ch = PenChannelsOn();
@@ -241,7 +242,9 @@ float CloneVertexOp(float scale, void* sample, float, float) {
 float CloneMicroVertexOp(float scale, void* sample, float b, float c) {
     TexelTarget& t = *static_cast<TexelTarget*>(sample);
     if (!t.Current || !InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = Stroke.DirectPoints ? std::min(1.0f, DabListWeight(t.Position * scale)) : PenShapeDepth(t.PenX, t.PenY);
+    // Frozen paint stays as it is.
+    float w = t.Tile ? 1.0f - float(t.Tile->Freeze) / 65535.0f : 1.0f;
+    w = Stroke.DirectPoints ? std::min(1.0f, w * DabListWeight(t.Position * scale)) : w * PenShapeDepth(t.PenX, t.PenY);
     w *= DabRatio(b, c);
     if (w <= 0) return w;
     const CapturedTexel src = SourceTexel(t.Position, scale, t.ViewX, t.ViewY, false);

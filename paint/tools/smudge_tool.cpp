@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "ClassEngine/spinlock.h"
@@ -27,6 +28,8 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/surface_frames.h"
 #include "ui/options/option_values.h"
+#include "ui/commands/widget_callbacks.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/panels/panels.h"
 
 namespace paint {
@@ -96,8 +99,8 @@ void DisplacedLookup(const UniKey3& key, const float p[2], float w, bool keepWit
 
 }  // namespace
 
-void SmudgeDrag(float dx, float dy, float degree, float pressure, float out[2]) {
-    const float len = std::sqrt(dx * dx + dy * dy);
+void SmudgeDrag(float dx, float dy, float dz, float degree, float pressure, float out[2]) {
+    const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!(len > 0)) {
         out[0] = out[1] = 0;
         return;
@@ -130,7 +133,8 @@ float SmudgeVertexOp(float scale, void* sample, float, float) {
     PaintTarget& t = *static_cast<PaintTarget*>(sample);
     if (!t.MicroVertex || !t.Current) return 0.0f;
     if (!InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = PenShapeDepth(t.PenX, t.PenY);
+    // Frozen paint stays as it is.
+    float w = (1.0f - t.MicroVertex->Freeze) * PenShapeDepth(t.PenX, t.PenY);
     if (w <= 0) return w;
     float p[2];
     if (ViewCaptureInTextureSpace())
@@ -163,7 +167,8 @@ float SmudgeVertexOp(float scale, void* sample, float, float) {
 float SmudgeMicroVertexOp(float scale, void* sample, float, float) {
     TexelTarget& t = *static_cast<TexelTarget*>(sample);
     if (!t.Current || !InPenDisc(t.PenX, t.PenY)) return 0.0f;
-    float w = 1.0f;
+    // Frozen paint stays as it is.
+    float w = t.Tile ? 1.0f - float(t.Tile->Freeze) / 65535.0f : 1.0f;
     if (Stroke.DirectPoints)
         w = std::min(1.0f, w * DabListWeight(t.Position * scale));
     else
@@ -210,7 +215,30 @@ ToolIcon SmudgeTool::GetIcon() {
 
 void SmudgeTool::BuildPenPanel() { AddStrokeAndChannelToggles(); }
 
-bool SmudgeTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "SMUDGE_TOOL", this); }
+namespace {
+void MarkSmudgeButtons(ui::BaseWidget* w, int& n) {
+    if (!w) return;
+    if (auto* button = dynamic_cast<ui::TextWidget*>(w))
+        if (w->Name.find("SMUD_") != std::string::npos) button->Pressed = n++ == SmudgeTool::Mode;
+    for (ui::BaseWidget* child : w->Children)
+        if (child && !child->Dead) MarkSmudgeButtons(child, n);
+}
+}  // namespace
+
+bool SmudgeTool::MarkModeButtons(ui::BaseWidget* panel) {
+    int n = 0;
+    MarkSmudgeButtons(panel, n);
+    return false;
+}
+
+bool SmudgeTool::BuildOptionsPanel(ui::BaseWidget* panel) {
+    const bool built = ui::BuildToolParamsPanel(panel, "SMUDGE_TOOL", this);
+    // The rows are made again when the panel changes size: the marking runs
+    // after that, on every paint of the rows.
+    if (ui::BaseWidget* rows = ui::ToolParamsContent())
+        rows->SetCallback(ui::kEventPaint, ui::NewCallback(this, &SmudgeTool::MarkModeButtons, rows));
+    return built;
+}
 
 namespace {
 void SmoothOnce(void*) {
@@ -222,10 +250,16 @@ void SmoothOnce(void*) {
 void SmudgeTool::ProcessInput() {
     const bool pressed = app::Frame().buttons[0];
     cVec3 now = Stroke.CurPoint, before = Stroke.PrevPoint;
-    WorldToScreenClipped(now);
-    WorldToScreenClipped(before);
+    // In the 2D texture view the pen's points are texel coordinates already,
+    // the space that view's capture is kept and read in; on the model they
+    // are projected to the window.
+    if (!ui::TextureViewIsPaintReceiver()) {
+        WorldToScreenClipped(now);
+        WorldToScreenClipped(before);
+    }
     Centre[0] = now.x, Centre[1] = now.y;
-    SmudgeDrag(now.x - before.x, now.y - before.y, Degree, PenPressure, Drag);
+    const cVec3 delta = now - before;
+    SmudgeDrag(delta.x, delta.y, delta.z, Degree, PenPressure, Drag);
     if (app::IsCtrlPressed() || app::IsAltPressed() || ShapeMode != 0) return;
     if (!pressed && ViewCaptureStale()) {
         ClearViewCapture();
@@ -238,6 +272,9 @@ void SmudgeTool::ProcessInput() {
         PrepareViewCapture(1);
         const bool multiCore = ui::opt::UseMultiCore;
         ui::opt::UseMultiCore = false;
+        // No pen shape carries a flag for dabs only while the pen moves, and
+        // none is needed here: a pen that stands still gives no drag, and
+        // the pass does not run.
         const float degree = Degree;
         Degree *= PenPressure;
         RunModificatorMirrored(SmudgeVertexOp, true, false);

@@ -37,6 +37,9 @@ public:
     const char* GetWorkHintKey() override { return "SMUDGE_TOOL_WORK_HINT"; }
     ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The options panel's paint callback: the n-th button of the "SMUD_"
+    // commands shows pressed exactly when n is the smudge mode.
+    bool MarkModeButtons(ui::BaseWidget* panel);
     void BuildPenPanel() override;
     bool ShowsPenPreview() override { return true; }
     bool ShowsMaskOpacityInCursor() override { return true; }
@@ -50,9 +53,10 @@ public:
     void ProcessInput() override;
 };
 
-// The drag of one frame: the pen's window movement, at most 10 pixels long,
-// against the movement, times degree and pressure.
-void SmudgeDrag(float dx, float dy, float degree, float pressure, float out[2]);
+// The drag of one frame: against the pen's movement (dx, dy, dz: window
+// pixels and depth, or texel pixels in the 2D texture view), as long as the
+// movement but at most 10, times degree and pressure; its x and y.
+void SmudgeDrag(float dx, float dy, float dz, float degree, float pressure, float out[2]);
 // Forgets every point's accumulated displacement.
 void ClearSmudgeDisplacements();
 

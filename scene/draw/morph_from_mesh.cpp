@@ -46,10 +46,11 @@ int MatchRenderTarget(const PaintScene& s, const char* material) {
     return s.RenderTargets.Count() - 1;
 }
 
-// Rasterises the polygons of material m as fans at their UV positions.
+// Rasterises the polygons of texture set c (the upper half of their material
+// word) as fans at their UV positions.
 // A corner naming a position or texture coordinate outside the mesh ends
 // its polygon; a header whose corners run past the stream ends the walk.
-void RenderPolygons(const comms::PolyMesh& mesh, WorldRender& raster, int m, const cVec3& shift, const char* caption) {
+void RenderPolygons(const comms::PolyMesh& mesh, WorldRender& raster, int c, const cVec3& shift, const char* caption) {
     const comms::cList<comms::RawPolyRecord>& stream = mesh.polygons;
     const int records = stream.count;
     const float w = float(raster.width), h = float(raster.height);
@@ -63,10 +64,8 @@ void RenderPolygons(const comms::PolyMesh& mesh, WorldRender& raster, int m, con
             lastReport = i;
         }
         const int next = i + 1 + n;
-        // The polygons of the material being morphed: its name chose the
-        // render target. (Their texture-set index says nothing of that
-        // choice; most files hold one set.)
-        if ((uint32_t(header.Material()) & 0xFFFFu) == uint32_t(m)) {
+        // The polygons laid out in the render target's texture set.
+        if ((uint32_t(header.Material()) >> 16) == uint32_t(c)) {
             cVec3 screen[3], world[3];
             int have = 0;
             for (int k = 0; k < n; ++k) {
@@ -157,7 +156,7 @@ bool PaintScene::MorphFromMeshFile(const char* fileName) {
                               rt.Name.c_str(), rt.rtSizeX, rt.rtSizeY);
             continue;
         }
-        RenderPolygons(*mesh, raster, m, ModelShift, rendering.c_str());
+        RenderPolygons(*mesh, raster, c, ModelShift, rendering.c_str());
         FillGaps(raster, limit);
         SampleFaces(*this, raster, c, limit, morphing.c_str());
     }

@@ -130,7 +130,15 @@ TEST_F(Writer, AFailedMoveKeepsTheOldTarget) {
     EXPECT_EQ(FileWriteError().Code(), 2);
     EXPECT_EQ(FileWriteError().Name(), target);
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(CountFiles(ProcessFolder() + "/data", "tempfile.temp"), 0);  // removed, not piled up
+    // The finished temporary file stays: it holds the only copy of the new bytes.
+    {
+        const std::string temps = ProcessFolder() + "/data";
+        ASSERT_EQ(CountFiles(temps, "tempfile.temp"), 1);
+        for (const auto& e : std::filesystem::directory_iterator(temps))
+            if (e.path().filename().string().rfind("tempfile.temp", 0) == 0)
+                EXPECT_EQ(ReadAll(e.path().string()), (std::vector<uint8_t>{42, 0, 0, 0}));
+        RemoveFiles(temps, "tempfile.temp");
+    }
 
     // The real move cannot put a file over a folder that holds files.
     hooks::Get().moveFileOnto = nullptr;
@@ -143,8 +151,7 @@ TEST_F(Writer, AFailedMoveKeepsTheOldTarget) {
     EXPECT_FALSE(MoveFileOntoTarget(temp.c_str(), folder.c_str()));
     EXPECT_EQ(FileWriteError().Take(nullptr), 2);
     EXPECT_EQ(ReadAll(inside), (std::vector<uint8_t>{7}));
-    EXPECT_FALSE(FileExists(temp));
-    WriteAll(temp, {8});
+    EXPECT_EQ(ReadAll(temp), (std::vector<uint8_t>{8}));
     EXPECT_TRUE(MoveFileOntoTarget(temp.c_str(), target.c_str()));
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{8}));
     EXPECT_FALSE(FileExists(temp));
@@ -192,7 +199,7 @@ static std::string OtherFileSystemFolder() {
     return ::mkdtemp(name) ? std::string(name) : std::string();
 }
 
-TEST_F(Writer, AMoveAcrossFileSystemsLeavesNoTemporaryAndReportsAFullDisk) {
+TEST_F(Writer, AMoveAcrossFileSystemsLeavesNoPartialCopyAndReportsAFullDisk) {
     const std::string other = OtherFileSystemFolder();
     if (other.empty()) GTEST_SKIP() << "no second file system to move across";
     const std::string target = other + "/target.bin";
@@ -220,7 +227,7 @@ TEST_F(Writer, AMoveAcrossFileSystemsLeavesNoTemporaryAndReportsAFullDisk) {
     EXPECT_EQ(FileWriteError().Take(&name), 1);
     EXPECT_EQ(name, target);
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(FileExists(source));
+    EXPECT_EQ(ReadAll(source), big);  // the whole new copy stays where it was written
     EXPECT_EQ(besideTarget(), 1);
     std::filesystem::remove_all(other);
 }
@@ -357,6 +364,10 @@ TEST_F(Writer, ASaveCheckSeesOnlyItsOwnFailureAndKeepsAnEarlierError) {
         EXPECT_FALSE(check.Succeeded());
         EXPECT_EQ(FileWriteError().Name(), Path("a.bin"));
     }
+    // The failed save's finished temporary file stays behind.
+    const std::string temps = ProcessFolder() + "/data";
+    EXPECT_EQ(CountFiles(temps, "tempfile.temp"), 1);
+    RemoveFiles(temps, "tempfile.temp");
     // ...nor is lost by a good one.
     hooks::Get().moveFileOnto = nullptr;
     FileWriteError().Set(1, "earlier.bin");

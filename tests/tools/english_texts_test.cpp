@@ -2,7 +2,8 @@
 // application's code asks for has an entry. A key is found as an upper-case
 // string literal (letters, digits and underscores), an entry of a value list
 // the code fills for the interface, the argument of a text lookup or of a
-// progress box, or the text of a modal question. The keys formed at run
+// progress box, or the text (and, for a dialog named by keys, the caption) of
+// a modal question. The keys formed at run
 // time (reflected member names, value lists, tool hints) are checked by
 // tests/tools/texts, which runs the program through its interface.
 #include <gtest/gtest.h>
@@ -73,7 +74,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         // the roots of the registry stand-in's keys
                                         "HKCU", "HKLM",
                                         // a name ending of the depth pictures of materials
-                                        "ALPHA"};
+                                        "ALPHA",
+                                        // the start the smudge tool finds its mode buttons' keys by
+                                        "SMUD_"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code
@@ -121,7 +124,8 @@ bool IsKeyShape(const std::string& t) {
 // The literal indices ("@n") that follow each occurrence of `call` in the
 // code: the first one only, or with `list` set every one inside the braces
 // after the first argument.
-std::vector<size_t> LiteralsAfter(const std::string& code, const std::string& call, bool list) {
+// With `leading` above 1, the literals among the first `leading` arguments.
+std::vector<size_t> LiteralsAfter(const std::string& code, const std::string& call, bool list, int leading = 1) {
     std::vector<size_t> out;
     auto skipBlanks = [&](size_t i) {
         while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
@@ -141,6 +145,13 @@ std::vector<size_t> LiteralsAfter(const std::string& code, const std::string& ca
         if (!literalAt(i, &index)) continue;
         if (!list) {
             out.push_back(index);
+            for (int k = 1; k < leading; ++k) {
+                i = skipBlanks(i);
+                if (i >= code.size() || code[i] != ',') break;
+                i = skipBlanks(i + 1);
+                if (!literalAt(i, &index)) break;
+                out.push_back(index);
+            }
             continue;
         }
         i = skipBlanks(i);
@@ -185,6 +196,10 @@ std::map<std::string, std::string> KeysOfSources(const fs::path& root) {
                     // A blank text is a question without words.
                     if (i < literals.size() && literals[i].text.find_first_not_of(' ') != std::string::npos)
                         add(literals[i].text);
+            // The dialog that names its words by key: its text and caption keys.
+            for (size_t i : LiteralsAfter(code, "ShowModalDialogKeys(", false, 2))
+                if (i < literals.size() && literals[i].text.find_first_not_of(' ') != std::string::npos)
+                    add(literals[i].text);
             for (const char* call : kNamingCalls)
                 for (size_t i : LiteralsAfter(code, call, false))
                     if (i < literals.size()) names.insert(literals[i].text);

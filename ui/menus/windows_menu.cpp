@@ -42,7 +42,7 @@ bool StartSamplesCommand() {
 }
 
 bool VoxTreeCommand() {
-    PopUpPanelAtPointer(voxel::VoxTreePanel());
+    DockHeaderClicked(voxel::VoxTreePanel());
     return false;
 }
 

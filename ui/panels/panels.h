@@ -195,6 +195,9 @@ void RefreshPressureCurve(int curve);
 // key; the panel given by the caller is not used (ui/panels/tool_params_panel.cpp).
 // False when nothing was built.
 bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
+// The rows widget of the room's tool parameters panel, which holds the rows
+// of the last BuildToolParamsPanel; null while there is none.
+BaseWidget* ToolParamsContent();
 // A tool (or mode) without parameters to show: the room's tool parameters
 // panel, when it floats, is hidden rather than left empty; a docked one
 // stays in its dock.

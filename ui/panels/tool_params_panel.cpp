@@ -94,12 +94,28 @@ int& ToolParamsLayoutCount(paint::BasicTool* tool) {
     return counts[tool];
 }
 
-void HideFloatingToolParamsPanel() {
+namespace {
+// The room's tool parameters panel, live or dead; null when none was made.
+BaseWidget* FindToolParamsPanel() {
     char name[32];
     std::snprintf(name, sizeof name, "TOOL_PARAM%d", CurrentRoom());
     BaseWidget* panel = nullptr;
     for (BaseWidget* root : TopLevelWidgets())
         if (root && !panel) panel = root->Name == name ? root : root->FindChild(name, true);
+    return panel;
+}
+}  // namespace
+
+BaseWidget* ToolParamsContent() {
+    BaseWidget* panel = FindToolParamsPanel();
+    if (!panel || panel->Dead) return nullptr;
+    for (auto it = panel->Children.rbegin(); it != panel->Children.rend(); ++it)
+        if (*it && !(*it)->Dead) return *it;
+    return nullptr;
+}
+
+void HideFloatingToolParamsPanel() {
+    BaseWidget* panel = FindToolParamsPanel();
     if (!panel || panel->Dead || panel->IsInDockSpace()) return;
     BaseWidget* header = FindDockableHeader(panel->GetParentWidget());
     // A window that holds other tabs keeps them shown.

@@ -51,6 +51,8 @@ void PickRetopoAsModel() {
     MergeObject.preview = BuildPreviewMeshLarge(*mesh);
     MeshProjectedAreas(*mesh, MergeObject.projectedAreas);
     ResetTransformState();
+    // The preview is drawn from MergeObject each frame: nothing waits for a
+    // separate update mark.
 }
 
 void VoxelSculptTool::PickRetopoMesh() { PickRetopoAsModel(); }

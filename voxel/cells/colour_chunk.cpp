@@ -66,11 +66,8 @@ std::set<int32_t> EmissiveLayerIds() {
     return ids;
 }
 
-// The entry of the key: an entry the mesh already holds is reused (a mesh
-// keeps one entry per key), else one is appended.
-CellMeshLayer* EntryFor(CellMesh& mesh, int32_t key) {
-    for (int i = 0; i < mesh.layers.Count(); ++i)
-        if (mesh.layers[i].Key == key) return &mesh.layers[i];
+// A new entry of the key, after the entries the mesh already holds.
+CellMeshLayer* AppendEntry(CellMesh& mesh, int32_t key) {
     CellMeshLayer entry{};
     entry.Key = key;
     mesh.layers.AddValues(entry, 1);
@@ -115,7 +112,7 @@ bool ReadVolume(ChunkReader& r, VolumeObject* v, const std::set<int32_t>& emissi
                 made = nullptr;
                 continue;
             }
-            made = EntryFor(*mesh, key);
+            made = AppendEntry(*mesh, key);
             previous = key;
             Assign(made->Colors, values);
         }

@@ -55,14 +55,20 @@ bool ReadVolume(ChunkReader& r, VolumeObject* v) {
         int32_t x = 0, y = 0, z = 0, n = 0;
         if (!r.I32("a cell record", x) || !r.I32("a cell record", y) || !r.I32("a cell record", z)) return false;
         if (!r.Count("an id list", 4, n)) return false;
-        VoxelCell* cell = v ? v->FindCell(x, y, z) : nullptr;
-        CellMesh* mesh = cell ? cell->mesh : nullptr;
         std::vector<uint32_t> ids;
         if (!r.Array("an id list", ids, n)) return false;
-        if (v)
+        // The cell is made when missing (no backup copy), and given an empty
+        // mesh when it has none: the ids wait there for the mesh's rebuild.
+        VoxelCell* cell = v ? v->GetCell(x, y, z, true, false) : nullptr;
+        if (cell) {
+            cell->EnsureMesh();
             for (uint32_t id : ids) maxId = std::max(maxId, int32_t(id & kVertexIdMask));
-        // Ids must name every vertex of the mesh; others are dropped.
-        if (mesh && n == mesh->vertices.Count()) {
+        }
+        CellMesh* mesh = cell ? cell->mesh : nullptr;
+        // A mesh that already has vertices takes only a list that names each
+        // of them: the surface code pairs id i with vertex i, and a shorter
+        // list would be read past its end.
+        if (mesh && (mesh->vertices.Count() == 0 || n == mesh->vertices.Count())) {
             mesh->vertexIds.Free();
             mesh->vertexIds.AddMany(ids.data(), n);
         }
@@ -70,7 +76,9 @@ bool ReadVolume(ChunkReader& r, VolumeObject* v) {
         if (!r.Count("a word list", 4, skipped) || !r.Skip("a word list", int64_t(skipped) * 4)) return false;
         if (!r.Count("a point list", 12, skipped) || !r.Skip("a point list", int64_t(skipped) * 12)) return false;
     }
-    if (v && maxId > 0) v->vertexIdPool.lastIssued = maxId + 1;
+    // The next free id is the largest read plus one; the pool issues
+    // lastIssued + 1.
+    if (v && maxId > 0) v->vertexIdPool.lastIssued = maxId;
     return true;
 }
 

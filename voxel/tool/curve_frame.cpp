@@ -8,6 +8,7 @@
 #include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/curves/curve_tools.h"
+#include "scene/model/paint_scene.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/brush/tool_input.h"
@@ -32,6 +33,17 @@ cVec3 PointScale(const CurveSet& set, int p) {
 }
 bool ValidPoint(const CurveSet& set, int p) { return p >= 0 && p < set.points.Count(); }
 bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// With "StickCurveToGround" a point goes where a ray from it along the
+// current dab normal meets the scene (in either direction); where the ray
+// meets nothing the point stays.
+cVec3 OnGround(const cVec3& p) {
+    const cVec3 n = paint::Stroke.DabNormal;
+    if (!StickCurveToGround || !Finite(p) || !Finite(n) || n.LengthSq() <= 0) return p;
+    int face = -1;
+    const cVec3 hit = scene::AppScene.RayCast(p, n, &face);
+    return Finite(hit) ? hit : p;
+}
 
 }  // namespace
 
@@ -147,8 +159,9 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
         g.previousScale = g.gizmoScale;
         g.previousAngles = g.gizmoAngles;
     } else {
-        const float pos[3] = {g.gizmoPosition.x, g.gizmoPosition.y, g.gizmoPosition.z};
-        if (Finite(g.gizmoPosition)) set.MovePoint(p, pos, true);
+        const cVec3 to = OnGround(g.gizmoPosition);
+        const float pos[3] = {to.x, to.y, to.z};
+        if (Finite(to)) set.MovePoint(p, pos, true);
         float* s = set.points[p].radius;
         if (Finite(g.gizmoScale) && (s[0] != g.gizmoScale.x || s[1] != g.gizmoScale.y || s[2] != g.gizmoScale.z)) {
             s[0] = g.gizmoScale.x, s[1] = g.gizmoScale.y, s[2] = g.gizmoScale.z;
@@ -164,7 +177,7 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
     if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p) || set.radiusDragActive) return;
     if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
     const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
-    const cVec3 target = origin + AxisConstrainedDrag(origin, set.dragStart, mouse);
+    const cVec3 target = OnGround(origin + AxisConstrainedDrag(origin, set.dragStart, mouse));
     if (!Finite(target)) return;
     const float pos[3] = {target.x, target.y, target.z};
     // With Ctrl the point snaps onto the curve point under the pointer.
@@ -265,6 +278,10 @@ void RunCurveFrame() {
     CurveSet& set = tool.ModeCurves();
     if (mode == 33) CheckCurveSymmetryOff(set);
     if (mode == 39) {
+        // The text curves keep the flags too: switching symmetry off while
+        // editing text asks nothing later in the curve mode.
+        CurveFrame.symmetryStarted = true;
+        CurveFrame.previousSymmetry = paint::SymmetryFlags;
         if ((set.flipProfile != 0) != FlipSpline) {
             set.flipProfile = FlipSpline ? 1 : 0;
             set.MarkAllDirty();

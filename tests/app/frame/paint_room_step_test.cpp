@@ -159,13 +159,19 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
     Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.9f);
 
-    // During a stroke the colour holds (the pen shape allows no change).
+    // During a stroke the colour follows the mode, unless the pen keeps its
+    // colour along the stroke.
     s.colorMode = 0;
     s.strokeActive = true;
     devices.Press(1, true);
     paint::CurrentColor[0] = 0.3f;
     Step();
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 1.0f);
+    pen.KeepColorAlongStroke = true;
+    paint::CurrentColor[0] = 0.3f;
+    Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.3f);
+    pen.KeepColorAlongStroke = false;
     s.strokeActive = false;
     devices.Press(1, false);
     Step();
@@ -279,11 +285,13 @@ TEST_F(PaintRoomStep, TabMovesThePlaneOnlyWhenUnlockedAndAltIsQuiet) {
     Step(501);
     EXPECT_TRUE(s.symmetryPlaneFollows);
 
-    // No mask, or the plane not shown: the plane stays.
+    // Tab moves the plane whatever the mask and whether or not it is shown.
     paint::SymmetryMode = app::kSymmetryNone;
+    s.showSymmetryPlane = false;
     Step();
     Step();
-    EXPECT_FALSE(s.symmetryPlaneFollows);
+    EXPECT_EQ(paint::SymmetryFlags, 0);
+    EXPECT_TRUE(s.symmetryPlaneFollows);
 }
 
 // The menu's mode is the stroke engine's own, and the frame turns it into

@@ -5,6 +5,7 @@
 // stroke engine and the renderer that the overlays draw with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/free_viewer.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/strokes/modificators.h"
@@ -213,6 +215,56 @@ TEST_F(StrokeStepTest, StrokeModeEightRadius) {
     Step();
     Step();
     EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 4.0f * 0.25f);
+}
+
+// The stroke's two distances, straight from its first dab and along its path,
+// and the paint colour of colour mode 3 that the paint-room stretch makes of
+// them: secondary + primary * t * (1 - t), t = distance / pen radius.
+TEST_F(StrokeStepTest, ColourModeThreeFollowsTheStrokeDistances) {
+    const float primary[4] = {0.8f, 0.4f, 0.2f, 1.0f}, secondary[4] = {0.1f, 0.2f, 0.3f, 0.5f};
+    for (int i = 0; i < 4; ++i) ui::opt::GeneralPen.Color[i] = primary[i], ui::opt::GeneralPen.Color2[i] = secondary[i];
+    ui::opt::GeneralPen.PenRadius = 10.0f;
+    PaintRoom().colorMode = 3;
+    float first = -1, second = -1;
+    EXPECT_FALSE(paint::StrokeDistances(&first, &second));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    PaintRoom().strokeActive = true;
+    devices.Press(1, true);
+    HitAt(1, 1, 0);
+    Step();
+    struct {
+        cVec3 at;
+        float first, second;
+    } drag[] = {{{4, 5, 0}, 5, 5}, {{4, 5, 12}, 13, 17}, {{1, 1, 0}, 0, 30}};
+    for (const auto& d : drag) {
+        HitAt(d.at.x, d.at.y, d.at.z);
+        Step();
+        ASSERT_TRUE(paint::StrokeDistances(&first, &second));
+        EXPECT_NEAR(first, d.first, 1e-4f);
+        EXPECT_NEAR(second, d.second, 1e-4f);
+        for (int i = 0; i < 4; ++i) paint::CurrentColor[i] = PaintRoom().current2[i] = -1;
+        app::RunPaintRoomStep();
+        if (!(d.first > 0)) {
+            // No first distance: both colours stay as they were.
+            EXPECT_EQ(paint::CurrentColor[0], -1) << d.second;
+            EXPECT_EQ(PaintRoom().current2[0], -1) << d.second;
+            continue;
+        }
+        const float t1 = std::min(d.first / 10.0f, 1.0f), t2 = std::min(d.second / 10.0f, 1.0f);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(paint::CurrentColor[i], secondary[i] + primary[i] * t1 * (1 - t1), 1e-5f) << d.first << " " << i;
+            EXPECT_NEAR(PaintRoom().current2[i], secondary[i] + primary[i] * t2 * (1 - t2), 1e-5f) << d.second << " " << i;
+        }
+    }
+    // A pen that keeps its colour along the stroke holds it.
+    HitAt(4, 5, 0);
+    Step();
+    pen.KeepColorAlongStroke = true;
+    paint::CurrentColor[0] = 0.7f;
+    app::RunPaintRoomStep();
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.7f);
+    pen.KeepColorAlongStroke = false;
 }
 
 TEST_F(StrokeStepTest, TheStrokeLengthGrowsAlongADrag) {

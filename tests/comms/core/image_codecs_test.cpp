@@ -46,6 +46,42 @@ std::vector<uint8_t> MakePng(int w, int h, int colorType, int bitDepth, const st
     return out;
 }
 
+// The file's stored rows (top first) and header, read by libpng with no
+// transformation: the bytes as they are in the file.
+struct RawPng {
+    int width = 0, height = 0, colorType = -1, bitDepth = 0;
+    std::vector<std::vector<uint8_t>> rows;
+};
+RawPng ReadRawPng(const uint8_t* data, size_t size) {
+    struct Reader {
+        const uint8_t* data;
+        size_t size, at;
+    } reader{data, size, 0};
+    RawPng raw;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep d, png_size_t n) {
+        auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+        if (r->at + n > r->size) png_error(p, "short");
+        std::memcpy(d, r->data + r->at, n);
+        r->at += n;
+    });
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return RawPng{};
+    }
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    raw.width = int(png_get_image_width(png, info));
+    raw.height = int(png_get_image_height(png, info));
+    raw.colorType = png_get_color_type(png, info);
+    raw.bitDepth = png_get_bit_depth(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    for (int y = 0; y < raw.height; ++y) raw.rows.emplace_back(rows[y], rows[y] + rowBytes);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return raw;
+}
+
 }  // namespace
 
 TEST(CodecPvr, HeaderAndData) {
@@ -148,6 +184,76 @@ TEST(CodecPng, EncodeFormatsAndBrokenFiles) {
     NamedBuffer c;
     Fill(c, corrupt);
     EXPECT_FALSE(codec.Decode(c, img));
+}
+
+// A two-channel picture the program writes is stored as grey with alpha, and
+// both channels come back: the first as the grey of red, green and blue, the
+// second as alpha (grey with alpha reads as a viewer shows it).
+TEST(CodecPng, TwoChannelPicturesComeBackWithBothChannels) {
+    for (int bytes : {1, 2}) {
+        SCOPED_TRACE(bytes);
+        const int w = 3, h = 2;
+        cImage rg;
+        rg.Create(bytes == 1 ? cImage::Rg8 : cImage::Rg16, w, h, 1, 1);
+        // Texel i (bottom row first in memory): grey 10 + 40 i, alpha 250 - 30 i,
+        // in 16 bits the same numbers times 257 plus the texel's own low bits.
+        auto grey = [&](int i) { return bytes == 1 ? 10 + 40 * i : (10 + 40 * i) * 257 + i; };
+        auto alpha = [&](int i) { return bytes == 1 ? 250 - 30 * i : (250 - 30 * i) * 257 + 2 * i + 1; };
+        for (int i = 0; i < w * h; ++i) {
+            if (bytes == 1) {
+                rg.data[2 * i] = uint8_t(grey(i));
+                rg.data[2 * i + 1] = uint8_t(alpha(i));
+            } else {
+                const uint16_t v[2] = {uint16_t(grey(i)), uint16_t(alpha(i))};
+                std::memcpy(rg.data + 4 * i, v, 4);
+            }
+        }
+        comms::cCodecPng codec;
+        NamedBuffer out;
+        ASSERT_TRUE(codec.Encode(rg, out));
+
+        // The file, read without our decoder: grey with alpha, top row first,
+        // 16-bit samples big-endian.
+        const RawPng raw = ReadRawPng(reinterpret_cast<const uint8_t*>(out.Data()), size_t(out.Size()));
+        ASSERT_EQ(raw.colorType, PNG_COLOR_TYPE_GRAY_ALPHA);
+        ASSERT_EQ(raw.bitDepth, 8 * bytes);
+        ASSERT_EQ(raw.width, w);
+        ASSERT_EQ(raw.height, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int i = (h - 1 - y) * w + x;
+                const uint8_t* s = raw.rows[size_t(y)].data() + 2 * bytes * x;
+                const int g = bytes == 1 ? s[0] : s[0] << 8 | s[1];
+                const int a = bytes == 1 ? s[1] : s[2] << 8 | s[3];
+                EXPECT_EQ(g, grey(i)) << x << "," << y;
+                EXPECT_EQ(a, alpha(i)) << x << "," << y;
+            }
+
+        // Our decoder gives both channels back, texel for texel.
+        cImage back;
+        NamedBuffer in;
+        in.Set(out.Data(), out.Size(), "two.png");
+        ASSERT_TRUE(codec.Decode(in, back));
+        ASSERT_EQ(back.format, bytes == 1 ? cImage::Rgba8 : cImage::Rgba16);
+        ASSERT_EQ(back.width, w);
+        ASSERT_EQ(back.height, h);
+        for (int i = 0; i < w * h; ++i) {
+            int c[4];
+            for (int k = 0; k < 4; ++k) {
+                if (bytes == 1) {
+                    c[k] = back.data[4 * i + k];
+                } else {
+                    uint16_t v;
+                    std::memcpy(&v, back.data + 8 * i + 2 * k, 2);
+                    c[k] = v;
+                }
+            }
+            EXPECT_EQ(c[0], grey(i)) << i;
+            EXPECT_EQ(c[1], grey(i)) << i;
+            EXPECT_EQ(c[2], grey(i)) << i;
+            EXPECT_EQ(c[3], alpha(i)) << i;
+        }
+    }
 }
 
 TEST(CodecJpeg, RoundTripLargeOutputAndRefusals) {

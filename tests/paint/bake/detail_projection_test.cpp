@@ -138,7 +138,10 @@ TEST_F(DetailProjection, VoxelsAboveThePlaneGiveDepthAndColour) {
     scene::TileLayerTexel* d = Entry(1);
     ASSERT_NE(d, nullptr);
     EXPECT_NEAR(d->Depth, 2.0f, 0.5f);
-    EXPECT_EQ(d->Colour, 0xFF808080u);
+    // The volume's normal there, the plane's own, goes into the depth entry's
+    // colour word also when depth is projected.
+    for (int byte = 0; byte < 4; ++byte)
+        EXPECT_NEAR(int((d->Colour >> (8 * byte)) & 0xFF), int((kFlat >> (8 * byte)) & 0xFF), 3) << byte;
     EXPECT_EQ(d->Specular, 0);
     // The colour layer takes the volume's colour there.
     scene::TileLayerTexel* c = Entry(0);
@@ -198,6 +201,37 @@ TEST_F(DetailProjection, NamesCorrespondenceProjectsEachMaterialFromItsVolumes) 
     }
 }
 
+// Under names correspondence a face made from another face (as subdivision
+// makes them) is shown with the material of the face it maps to.
+TEST_F(DetailProjection, NamesCorrespondenceGoesByTheMappedFacesMaterial) {
+    PlaneTarget(10, 10, 12, 12, 18);
+    PlaneVolume("Rock");
+    auto* set = new scene::RTUVSet();
+    set->Name.Set("skin");
+    target.UVSets.Add(set);
+    for (const char* name : {"Rock_skin", "Water"}) {
+        auto* m = new scene::OneMaterial();
+        m->Name.Set(name);
+        target.Materials.Add(m);
+    }
+    // Face 0 ("Water" by itself) was made from face 1 ("Rock_skin").
+    target.Faces[0].Material = 1;
+    scene::FacePatch origin;
+    origin.Material = 0;
+    target.Faces.Add(origin);
+    target.FaceIndexMap.Free();
+    target.FaceIndexMap.Add(1);
+    target.FaceIndexMap.Add(1);
+    ASSERT_EQ(target.MapFaceIndex(0), 1);
+    ui::opt::BakeWithNamesCorrespondence = true;
+    tool.projectionDepthLayer = 1;
+    tool.ProjectDetail(source, target);
+    scene::TileLayerTexel* d = Entry(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->Depth, 2.0f, 0.5f);  // projected from the volume named for "Rock_skin"
+    EXPECT_EQ(target.Faces[0].Visible, 1);
+}
+
 TEST_F(DetailProjection, NormalsFromVoxelsWithOcclusion) {
     PlaneTarget(10, 10, 12, 12, 18);
     PlaneVolume("Rock");
@@ -248,6 +282,9 @@ TEST_F(DetailProjection, PairedVolumeFillsItsOwnLayer) {
               voxel::BlendSurfaceColor(cVec3(11, 11, 19.5f), &specular, &n, nullptr) & 0x00FFFFFFu);
     ASSERT_NE(Entry(0), nullptr);
     EXPECT_NEAR(Entry(0)->Depth, 2.0f, 0.5f);
+    // The samples' blended normal, the plane's, is in the depth entry.
+    for (int byte = 0; byte < 4; ++byte)
+        EXPECT_NEAR(int((Entry(0)->Colour >> (8 * byte)) & 0xFF), int((kFlat >> (8 * byte)) & 0xFF), 3) << byte;
 }
 
 TEST_F(DetailProjection, PaintModelBelowGivesDepthOrNormal) {

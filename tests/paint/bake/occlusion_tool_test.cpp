@@ -231,20 +231,6 @@ TEST(OcclusionDepth, TexelStoreFacesAreDrawnDisplacedByTheStore) {
     }
 }
 
-TEST(OcclusionSmoothing, TexelColoursTakeTheirNeighboursMean) {
-    TexelScene t(0.0f);
-    t.grid->SetCurrentLayer(0);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) t.Sample(x, y)->Colour = x == 4 && y == 4 ? 0x90909090u : 0x10101010u;
-    paint::SmoothFaceTexelColors(t.s, 0);  // the left half only
-    const struct {
-        int x, y;
-        uint32_t colour;
-    } cases[] = {{4, 4, 0x10101010u}, {3, 3, 0x20202020u}, {5, 4, 0x20202020u}, {6, 6, 0x10101010u},
-                 {12, 3, 0x10101010u}};
-    for (const auto& c : cases) EXPECT_EQ(t.Sample(c.x, c.y)->Colour, c.colour) << c.x << "," << c.y;
-}
-
 // ---- The bake
 
 class OcclusionBake : public ::testing::Test {
@@ -323,6 +309,31 @@ TEST_F(OcclusionBake, LockedFacesAskFirstThenCastButReceiveNothing) {
             EXPECT_EQ(smp->Depth, 0.0f);
             EXPECT_EQ(smp->Colour, x < 8 ? 0xFFFFFFFFu : 0x00000000u) << x << "," << y;
         }
+}
+
+// A smoothing pass fills each texel of an editable texel-store face from its
+// covered neighbours one after another, in the face's list order (rows, then
+// columns), each reading the colours its earlier neighbours were just given:
+// the open left half comes out white, the locked right half stays black, and
+// the left half's columns next to it darken (also its first column, whose
+// left neighbours are the store's last column: the store wraps around).
+// Values worked out by walking the texels by hand (grey levels, half to
+// even); filling from the colours before the pass would give 159 at (7, 5).
+TEST_F(OcclusionBake, SmoothingFillsTexelsInListOrderFromTheirNeighbours) {
+    TexelScene t(0.0f);
+    t.s.Faces[1].Paintable = 0;
+    testing_support::ModalAnswers answers({1});
+    ASSERT_EQ(paint::BakeOcclusion(t.s, 8, 0, 1), OcclusionOutcome::Baked);
+    const struct {
+        int x, y, grey;
+    } cases[] = {{4, 0, 255}, {7, 0, 159}, {0, 0, 159}, {6, 1, 243}, {7, 1, 146}, {5, 5, 252}, {6, 5, 238},
+                 {7, 5, 141}, {5, 15, 252}, {6, 15, 226}, {7, 15, 127}, {0, 9, 141}, {8, 5, 0}, {12, 9, 0}};
+    for (const auto& c : cases) {
+        const scene::TileLayerTexel* smp = t.Sample(c.x, c.y);
+        ASSERT_NE(smp, nullptr) << c.x << "," << c.y;
+        const uint32_t g = uint32_t(c.grey);
+        EXPECT_EQ(smp->Colour, g * 0x01010101u) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(OcclusionBake, StopQuestionAbandonsAppliesOrGoesOn) {

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
+#include "ClassEngine/members.h"
+#include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
 #include "paint/curves/curve_tools.h"
 #include "paint/tools/tool_registry.h"
@@ -53,6 +56,39 @@ TEST(CurveTools, CurveMembersAndTheSpacingMask) {
     EXPECT_STREQ(extension.c_str(), "curv");
     EXPECT_FALSE(tool.AllowsLineStrokes());
     EXPECT_EQ(tool.GetStrokeFlags(), 0);
+}
+
+// The spacing slider shows its value times 100 (no reciprocal display), and
+// the recent-store pick of every curve tool carries the type text
+// "CURR_STORE_IDX".
+TEST(CurveTools, SpacingSliderAndStoreIndexRegistration) {
+    BaseClass* tools[] = {&paint::GetCurveTool(), &paint::GetPictTool(), &paint::GetTextTool()};
+    for (BaseClass* tool : tools) {
+        SCOPED_TRACE(tool->GetClassName());
+        ClassRecord* record = tool->GetClassRecord();
+        ASSERT_NE(record, nullptr);
+        int storeIndices = 0;
+        for (int i = 0; i < record->members.Count(); ++i) {
+            const MemberEntry* e = record->members[i];
+            if (std::strcmp(e->name, "") == 0 && e->handler == GetTypeHandler<_index>()) {
+                ++storeIndices;
+                EXPECT_STREQ(e->ownerClass, "CURR_STORE_IDX");
+            }
+        }
+        EXPECT_EQ(storeIndices, 1);
+    }
+    const MemberEntry* spacing = nullptr;
+    ClassRecord* curve = paint::GetCurveTool().GetClassRecord();
+    for (int i = 0; i < curve->members.Count(); ++i)
+        if (std::strcmp(curve->members[i]->name, "Spacing") == 0) spacing = curve->members[i];
+    ASSERT_NE(spacing, nullptr);
+    const auto* range = static_cast<const FloatSliderRange*>(spacing->extra);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->minimum, 0.25f);
+    EXPECT_EQ(range->maximum, 10.0f);
+    EXPECT_EQ(range->defaultValue, 1.0f);
+    EXPECT_EQ(range->scale, 100.0f);
+    EXPECT_EQ(range->flag, 0);
 }
 
 TEST(CurveTools, PictureMembersStartEmpty) {

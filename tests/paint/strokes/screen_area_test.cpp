@@ -28,6 +28,7 @@ struct Call {
     float localX, radius, weight;
     cVec3 signs;
     float viewX, viewY;
+    cVec3 reference{0, 0, 0};
 };
 std::vector<Call> g_calls;
 float g_result = 1.0f;
@@ -35,7 +36,7 @@ float g_result = 1.0f;
 float RecordPoint(float, void* record, float radius, float weight) {
     const auto* t = static_cast<const paint::PaintTarget*>(record);
     g_calls.push_back({t->Face, t->Column, t->Row, t->PenX, radius, weight, paint::Stroke.MirrorSigns, t->PixelX,
-                       t->PixelY});
+                       t->PixelY, t->ReferencePoint});
     return g_result;
 }
 float RecordTexel(float, void* record, float radius, float weight) {
@@ -299,6 +300,41 @@ TEST_F(ScreenArea, MicroVertexPassWeighsFacingAndCountsFreeze) {
         g_result = bad;
         paint::ApplyDabPass(RecordPoint, {0, 0, 30, 30}, 0, true);
         EXPECT_FLOAT_EQ(s.Faces[0].Value, 3.0f);
+    }
+}
+
+// The start position takes the layer's relief off along the normal the
+// compositor raised it along (the one before the normal-map layers), not
+// along the facing normal; both passes.
+TEST_F(ScreenArea, StartPositionTakesTheReliefOffAlongTheEmbossNormal) {
+    for (bool textureView : {false, true}) {
+        SCOPED_TRACE(textureView);
+        g_calls.clear();
+        paint::DabFaceSet.DisplacedVertices.Clear();
+        scene::LayerMicroVertex* layer = paint::GetCurrentLayerData(s, 0, true)->Data;
+        for (int i = 0; i < 4; ++i) {
+            scene::PatchMicroVertex& m = s.Faces[0].MicroVertices[i];
+            m.Normal = cVec3(0, 0, 1);
+            m.BaseNormal = cVec3(0.6f, 0, 0.8f);
+            layer[i].Emboss = 0.5f;
+        }
+        const cVec3 p = s.Faces[0].MicroVertices[0].Position;
+        if (textureView) {
+            FileUVCells();
+            s.PenHit.TextureHit = 1;
+            paint::CollectFacesInRect({0, 0, 1, 1});
+            paint::ApplyDabPass(RecordPoint, {0, 0, 1, 1}, 0, true);
+        } else {
+            paint::CollectFacesInRect({0, 0, 30, 30});
+            paint::ApplyDabPass(RecordPoint, {0, 0, 30, 30}, 0, true);
+        }
+        ASSERT_FALSE(g_calls.empty());
+        ASSERT_EQ(g_calls[0].face, 0);
+        ASSERT_EQ(g_calls[0].column, 0);
+        ASSERT_EQ(g_calls[0].row, 0);
+        EXPECT_NEAR(g_calls[0].reference.x, p.x - 0.3f, 1e-5f);
+        EXPECT_NEAR(g_calls[0].reference.y, p.y, 1e-5f);
+        EXPECT_NEAR(g_calls[0].reference.z, p.z - 0.4f, 1e-5f);
     }
 }
 

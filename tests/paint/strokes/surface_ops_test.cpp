@@ -104,10 +104,15 @@ TEST_F(SurfaceOps, StartPositionRemovesTheStrokesOwnDisplacement) {
         layer[i].Displacement = cVec3(0, 0, 0.25f);
         layer[i].Emboss = 0.1f;
     }
-    // Without a stroke-start copy the start is the composite minus the relief.
+    // Without a stroke-start copy the start is the composite minus the relief,
+    // taken off along the normal the compositor raised it along.
+    f.MicroVertices[0].BaseNormal = cVec3(0, 0.6f, 0.8f);
     RunWorker(paint::ModifyFaceMicroVertices, 0, true);
     ASSERT_EQ(g_calls.size(), 16u);
-    EXPECT_NEAR(g_calls[0].reference.z, 1.9f, 1e-6f);
+    EXPECT_NEAR(g_calls[0].reference.y, -0.06f, 1e-6f);
+    EXPECT_NEAR(g_calls[0].reference.z, 1.92f, 1e-6f);
+    EXPECT_NEAR(g_calls[1].reference.z, 1.9f, 1e-6f);
+    f.MicroVertices[0].BaseNormal = cVec3(0, 0, 1);
 
     // Subtracting at half opacity: the stroke added 0.5 since the copy.
     s.EnsureFaceLayerData(0);

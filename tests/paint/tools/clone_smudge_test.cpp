@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/startup/app_main.h"
-
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/surface_ops.h"
+#include "scene/model/layer_channels.h"
+#include "scene/model/paint_scene.h"
 #include "paint/tools/clone_tool.h"
+#include "scene/faces/patch_micro_vertex.h"
+#include "scene/model/layer_info.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/options/option_values.h"
 #include "paint/tools/smudge_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
@@ -141,16 +151,92 @@ TEST_F(CloneTransforms, PromptsOnceForAMissingSymmetry) {
 }
 
 TEST(SmudgeDrag, AgainstTheMovementAtMostTenPixels) {
-    float drag[2];
-    paint::SmudgeDrag(0, 0, 0.5f, 1, drag);
-    EXPECT_EQ(drag[0], 0.0f);
-    EXPECT_EQ(drag[1], 0.0f);
-    paint::SmudgeDrag(3, 4, 1, 1, drag);
-    EXPECT_FLOAT_EQ(drag[0], -3.0f);
-    EXPECT_FLOAT_EQ(drag[1], -4.0f);
-    paint::SmudgeDrag(30, 40, 0.5f, 0.5f, drag);  // 50 pixels count as 10
-    EXPECT_FLOAT_EQ(drag[0], -1.5f);
-    EXPECT_FLOAT_EQ(drag[1], -2.0f);
+    struct Case {
+        float d[3], degree, pressure, want[2];
+    } cases[] = {
+        {{0, 0, 0}, 0.5f, 1, {0, 0}},                // no movement, no drag
+        {{3, 4, 0}, 1, 1, {-3, -4}},                 // 5 pixels against the movement
+        {{30, 40, 0}, 0.5f, 0.5f, {-1.5f, -2.0f}},   // 50 pixels count as 10
+        {{0, 0, 5}, 1, 1, {0, 0}},                   // a movement in depth only drags nothing across
+        {{6, 0, 8}, 1, 1, {-6, 0}},                  // length 10 of the whole movement
+        {{3, 0, 4}, 0.5f, 1, {-1.5f, 0}},            // length 5, x part 3/5 of it
+        {{60, 0, 80}, 1, 0.5f, {-3, 0}},             // length 100 counts as 10
+    };
+    for (const Case& c : cases) {
+        float drag[2] = {9, 9};
+        paint::SmudgeDrag(c.d[0], c.d[1], c.d[2], c.degree, c.pressure, drag);
+        EXPECT_NEAR(drag[0], c.want[0], 1e-5f) << c.d[0] << " " << c.d[1] << " " << c.d[2];
+        EXPECT_NEAR(drag[1], c.want[1], 1e-5f) << c.d[0] << " " << c.d[1] << " " << c.d[2];
+    }
+}
+
+// The options panel marks the button of the current smudge mode pressed
+// whenever it is painted.
+TEST(SmudgeButtons, ThePanelMarksTheCurrentMode) {
+    paint::SmudgeTool& tool = paint::GetSmudgeTool();
+    ui::BaseWidget panel;
+    std::vector<ui::TextWidget*> buttons;
+    for (const char* name : {"$SMUD_Smudge", "$Degree", "$SMUD_Collapse", "$SMUD_Expand"}) {
+        auto* b = new ui::TextWidget();
+        b->Name = name;
+        panel.Children.push_back(b);
+        buttons.push_back(b);
+    }
+    const int mode = paint::SmudgeTool::Mode;
+    for (int m : {1, 2, 0}) {
+        paint::SmudgeTool::Mode = m;
+        tool.MarkModeButtons(&panel);
+        EXPECT_EQ(buttons[0]->Pressed, m == 0) << m;
+        EXPECT_FALSE(buttons[1]->Pressed) << m;
+        EXPECT_EQ(buttons[2]->Pressed, m == 1) << m;
+        EXPECT_EQ(buttons[3]->Pressed, m == 2) << m;
+    }
+    paint::SmudgeTool::Mode = mode;
+}
+
+}  // namespace
+
+// Smudge and clone leave frozen paint as it is: a fully frozen micro-vertex
+// keeps its colour, opacity and displacement, while the same dab changes an
+// unfrozen one.
+namespace {
+
+TEST(FrozenPaint, SmudgeAndCloneKeepFrozenMicroVertices) {
+    struct Case {
+        const char* tool;
+        float (*op)(float, void*, float, float);
+    } cases[] = {{"smudge", &paint::SmudgeVertexOp}, {"clone", &paint::CloneVertexOp}};
+    paint::CurrentPen = nullptr;
+    for (bool& on : ui::opt::EnableChannels) on = true;
+    for (const Case& c : cases) {
+        for (float freeze : {0.0f, 1.0f}) {
+            SCOPED_TRACE(std::string(c.tool) + (freeze > 0 ? " frozen" : " free"));
+            scene::PatchMicroVertex mv{};
+            mv.Normal = comms::cVec3(0, 0, 1);
+            mv.Freeze = freeze;
+            scene::OneLayerInfo layer;
+            layer.LayerID = 1;
+            scene::LayerMicroVertex current{{0.1f, 0.2f, 0.3f}, 0xFF3366CCu, 0.75f, 0};
+            scene::LayerMicroVertex start = current;
+            paint::PaintTarget t;
+            t.MicroVertex = &mv;
+            t.Current = &current;
+            t.Start = &start;
+            t.Layer = &layer;
+            t.Face = 0;
+            t.PenX = t.PenY = 0.1f;
+            const float w = c.op(1, &t, 1, 1);
+            if (freeze > 0) {
+                EXPECT_LE(w, 0.0f);
+                EXPECT_EQ(current.Color, 0xFF3366CCu);
+                EXPECT_EQ(current.Opacity, 0.75f);
+                EXPECT_EQ(current.Displacement, comms::cVec3(0.1f, 0.2f, 0.3f));
+            } else {
+                EXPECT_GT(w, 0.0f);
+                EXPECT_NE(current.Color, 0xFF3366CCu);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,13 +76,16 @@ protected:
         testing_support::RemoveTree(folder);
         ToolTest::TearDown();
     }
-    // The model's grid raised by 5 along z, with one material.
-    std::string WriteMorphObj(const char* material) {
+    // The model's grid raised by 5 along z, its polygons of one material in
+    // texture set `set`: a file without pictures has one set per material,
+    // and `set` materials of one triangle each come first.
+    std::string WriteMorphObj(const char* material, int set = 0) {
         std::string obj;
         for (int y = 0; y <= 2; ++y)
             for (int x = 0; x <= 2; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 5\n";
         for (int y = 0; y <= 2; ++y)
             for (int x = 0; x <= 2; ++x) obj += "vt " + std::to_string(x / 2.0) + " " + std::to_string(y / 2.0) + "\n";
+        for (int k = 0; k < set; ++k) obj += "usemtl filler" + std::to_string(k) + "\nf 1/1 2/2 4/4\n";
         obj += std::string("usemtl ") + material + "\n";
         for (int r = 0; r < 2; ++r)
             for (int q = 0; q < 2; ++q) {
@@ -107,13 +111,14 @@ TEST_F(MorphFromMesh, TheMaterialNameChoosesTheRenderTarget) {
     };
     // Begins a render target's name; has a render target's name as its
     // start; names none (the last one).
+    // The polygons are those of the chosen render target's texture set.
     const Case cases[] = {{"body", 0}, {"head_v2", 1}, {"other", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.material);
         for (int f = 0; f < 4; ++f)
             if (LayerMicroVertex* d = Block(f, 1))
                 for (int k = 0; k < 4; ++k) d[k].Displacement = cVec3(0, 0, 0);
-        ASSERT_TRUE(AppScene.MorphFromMeshFile(WriteMorphObj(c.material).c_str()));
+        ASSERT_TRUE(AppScene.MorphFromMeshFile(WriteMorphObj(c.material, c.target).c_str()));
         for (int f = 0; f < 4; ++f) {
             const bool moved = (f >= 2) == (c.target == 1);
             LayerMicroVertex* d = Block(f, 1);
@@ -132,6 +137,40 @@ TEST_F(MorphFromMesh, TheMaterialNameChoosesTheRenderTarget) {
     // The triangle is not a quad: untouched.
     const LayerMicroVertex* t = Block(4, 1);
     if (t) EXPECT_EQ(t[0].Displacement.z, 0.0f);
+}
+
+// Polygons are taken by their texture set, not by their material: two
+// materials share the head's picture and so its set (its two faces at
+// heights 5 and 9); the second one's name chooses the body's render target,
+// yet its polygon is drawn with the head's.
+TEST_F(MorphFromMesh, ThePolygonsOfTheRenderTargetsTextureSetAreDrawn) {
+    std::ofstream(folder + "/sets.mtl") << "newmtl body\nmap_Kd body.png\nnewmtl head\nmap_Kd head.png\n"
+                                           "newmtl body_rt_cap\nmap_Kd head.png\n";
+    std::string obj = "mtllib sets.mtl\n";
+    // Faces 2 and 3 of the grid: x 0..1 and 1..2, y 1..2, each quad with
+    // its own corners.
+    const float heights[2] = {5, 9};
+    for (int q = 0; q < 2; ++q)
+        for (const auto& [x, y] : {std::pair{q, 1}, std::pair{q + 1, 1}, std::pair{q + 1, 2}, std::pair{q, 2}})
+            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(heights[q]) + "\n";
+    for (int q = 0; q < 2; ++q)
+        for (const auto& [x, y] : {std::pair{q, 1}, std::pair{q + 1, 1}, std::pair{q + 1, 2}, std::pair{q, 2}})
+            obj += "vt " + std::to_string(x / 2.0) + " " + std::to_string(y / 2.0) + "\n";
+    // A face of the body's set below them, at height 1.
+    obj += "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvt 0 0\nvt 0.5 0\nvt 0.5 0.5\nvt 0 0.5\n";
+    obj += "usemtl body\nf 9/9 10/10 11/11 12/12\n";
+    obj += "usemtl head\nf 1/1 2/2 3/3 4/4\nusemtl body_rt_cap\nf 5/5 6/6 7/7 8/8\n";
+    const std::string path = folder + "/sets.obj";
+    std::ofstream(path) << obj;
+    ASSERT_TRUE(AppScene.MorphFromMeshFile(path.c_str()));
+    for (int f : {2, 3}) {
+        const LayerMicroVertex* d = Block(f, 1);
+        ASSERT_NE(d, nullptr) << "face " << f;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(d[k].Displacement.z, heights[f - 2], 0.01f) << "face " << f << " " << k;
+    }
+    const LayerMicroVertex* body = Block(0, 1);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NEAR(body[0].Displacement.z, 1.0f, 0.01f);
 }
 
 TEST_F(MorphFromMesh, LayerZeroStoresPositionsAndOthersTheDifference) {

@@ -1,9 +1,11 @@
 // The scene save commands: save, save as, the numbered save and the exit
 // question's save, over the real scene writer in a folder of the test's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/startup/app_flags.h"
@@ -17,10 +19,32 @@
 #include "tests/support/user_data_folder.h"
 #include "ui/options/app_options.h"
 #include "ui/commands/commands.h"
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "ui/file_commands/file_commands.h"
 #include "ui/options/file_dialogs.h"
 
 namespace {
+
+// The finished temporary files this process left behind after a save whose
+// final move failed (they stay, being the only copy of what was saved):
+// counted and removed.
+int RemoveOwnTemporaries() {
+    std::string path = GetTempFilePath();
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefix = "tempfile.temp." + std::to_string(::getpid()) + ".";
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            std::filesystem::remove(e.path(), ec);
+            ++n;
+        }
+    return n;
+}
 
 using testing_support::PathExists;
 
@@ -185,6 +209,8 @@ TEST_F(SaveCommands, TheExitQuestionsSaveWritesOrRefusesTheExit) {
         EXPECT_EQ(Slashed(scene::LastSceneFilePath.c_str()) == c.name, !c.refused);
         EXPECT_EQ(app::Flags().exitConfirmed, !c.refused);
         EXPECT_EQ(fileDialogs, 0);
+        WaitForAsyncWrites();
+        EXPECT_EQ(RemoveOwnTemporaries(), c.refused ? 1 : 0);
         ui::Dialog() = ui::DialogState{};
     }
     ui::SetOptionsLoadedForTesting(false);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "voxel/tool/tool_services.h"
+#include "ui/kit/frames.h"
+#include "ui/kit/docking.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/dstring.h"
 #include "app/startup/app_flags.h"
@@ -488,6 +491,42 @@ TEST_F(BarMenus, ThePopupsMenuNamesEachEntryOnce) {
         EXPECT_TRUE(fresh) << "\"" << found->second << "\" names both " << at->second << " and " << name;
     }
     EXPECT_GT(keyOfText.size(), 20u);
+}
+
+// Windows > Popups > "VoxTree" acts as a click on the panel's dock header: a
+// short click shows the panel as its dock's front tab.
+TEST_F(BarMenus, TheVoxTreeItemActsAsADockHeaderClick) {
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* windows = Menu("$MENU_Windows");
+    ASSERT_NE(windows, nullptr);
+    windows->SendEvent(ui::kEventBuildNow);
+    BaseWidget* popupsItem = Item(windows, "$Popups");
+    ASSERT_NE(popupsItem, nullptr);
+    TextMenu* popups = nullptr;
+    for (BaseWidget* c : popupsItem->Children)
+        if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeTextMenu) popups = static_cast<TextMenu*>(c);
+    ASSERT_NE(popups, nullptr);
+    popups->SendEvent(ui::kEventBuildNow);
+    BaseWidget* item = Item(popups, "$VoxTree");
+    ASSERT_NE(item, nullptr);
+
+    auto* header = new ui::DockableHeader;
+    header->Width = 300;
+    header->Height = 400;
+    header->AddChild(new ui::FrameWidget)->Name = "Layers";
+    BaseWidget* panel = header->AddChild(new ui::FrameWidget);
+    panel->Name = "VoxTree";
+    header->ActiveTab = "Layers";
+    ui::InterfaceRoot()->AddChild(header);
+    BaseWidget* saved = voxel::VoxTreePanel();
+    voxel::VoxTreePanel() = panel;
+    Press(item);
+    EXPECT_EQ(header->ActiveTab, "VoxTree");
+    EXPECT_EQ(header->GetParentWidget(), ui::InterfaceRoot());  // not lifted out as a pop-up
+    voxel::VoxTreePanel() = saved;
 }
 
 // One English throughout: the shipped texts spell colour the British way

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "paint/tools/smudge_tool.h"
 #include "tests/paint/fake_tool.h"
+#include "ui/kit/text_widgets.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"
 #include "ui/menus/main_interface.h"
@@ -192,6 +195,40 @@ TEST_F(ToolParamsPanel, EverySwitchTakesTheOldToolsPanelAwayAndKeepsTheNewOne) {
     EXPECT_FALSE(built->Children.empty());
     OptionsPanel = nullptr;
     without->roomIndex = with->roomIndex = other->roomIndex = -1;
+}
+
+// The smudge tool's parameters show its current mode's button pressed each
+// time the rows are painted, also after the rows were made again.
+TEST_F(ToolParamsPanel, TheSmudgePanelMarksTheCurrentModesButton) {
+    paint::SmudgeTool& smudge = paint::GetSmudgeTool();
+    ASSERT_TRUE(smudge.BuildOptionsPanel(nullptr));
+    const int mode = paint::SmudgeTool::Mode;
+    for (int m : {2, 0, 1}) {
+        SCOPED_TRACE(m);
+        BaseWidget* rows = ToolParamsContent();
+        ASSERT_NE(rows, nullptr);
+        paint::SmudgeTool::Mode = m;
+        SetCurrentWidget(rows);
+        rows->SendEvent(kEventPaint);
+        RestoreCurrentWidget();
+        std::vector<TextWidget*> buttons;
+        std::vector<BaseWidget*> todo = {rows};
+        while (!todo.empty()) {
+            BaseWidget* w = todo.back();
+            todo.pop_back();
+            if (w->Dead) continue;
+            if (auto* t = dynamic_cast<TextWidget*>(w); t && t->Name.find("SMUD_") != std::string::npos)
+                buttons.push_back(t);
+            for (auto it = w->Children.rbegin(); it != w->Children.rend(); ++it) todo.push_back(*it);
+        }
+        ASSERT_EQ(buttons.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[size_t(i)]->Pressed, i == m) << buttons[size_t(i)]->Name;
+        if (m == 0) {
+            // A new size makes the rows again: the new buttons are marked too.
+            rows->GetParentWidget()->Width += 40;
+        }
+    }
+    paint::SmudgeTool::Mode = mode;
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(VertexIdChunk, WritesTheLayoutAndReadsItBack) {
     b->vertexIdPool.lastIssued = 40;
     Load(expected);
     EXPECT_EQ(Ids(mesh), (std::vector<uint32_t>{5, 0x80000009u, 7}));
-    EXPECT_EQ(a->vertexIdPool.lastIssued, 10);  // bit 31 ignored: 9 + 1
+    EXPECT_EQ(a->vertexIdPool.lastIssued, 9);  // bit 31 ignored: the next id is 10
+    EXPECT_EQ(a->vertexIdPool.Take(), 10);
     EXPECT_EQ(b->vertexIdPool.lastIssued, 40);  // no cells: unchanged
     EXPECT_EQ(lastReadPos, int(expected.size() * 4));
 
@@ -104,7 +105,7 @@ TEST_F(VertexIdChunk, LoadIntoASceneThatHasVolumes) {
     Load({1, 1, 0, 0, 0, 1, 12, 0, 0});
     EXPECT_EQ(Ids(mesh), (std::vector<uint32_t>{12}));
     EXPECT_EQ(Ids(old), (std::vector<uint32_t>{3}));
-    EXPECT_EQ(loaded->vertexIdPool.lastIssued, 13);
+    EXPECT_EQ(loaded->vertexIdPool.Take(), 13);
 }
 
 TEST_F(VertexIdChunk, RecordsPastTheListAreReadAndDropped) {
@@ -116,7 +117,7 @@ TEST_F(VertexIdChunk, RecordsPastTheListAreReadAndDropped) {
     Load(words);
     EXPECT_EQ(Ids(mesh), (std::vector<uint32_t>{4, 6}));
     EXPECT_EQ(lastReadPos, int(words.size() * 4));
-    EXPECT_EQ(v->vertexIdPool.lastIssued, 7);
+    EXPECT_EQ(v->vertexIdPool.Take(), 7);
 }
 
 TEST_F(VertexIdChunk, BrokenPayloadsChangeNothingUnsafe) {
@@ -136,8 +137,7 @@ TEST_F(VertexIdChunk, BrokenPayloadsChangeNothingUnsafe) {
         {"id count beyond the chunk", {1, 1, 0, 0, 0, 0x40000000u, 1, 2}, 0, {}, {}},
         {"skipped list beyond the chunk", {1, 1, 0, 0, 0, 2, 4, 5, 0x7FFFFFFFu, 0}, 0, {4, 5}, {}},
         {"cut inside the second cell: the first is kept", two, 12, {4, 5}, {}},
-        {"id count not the vertex count", {1, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 1, 0, 0, 2, 6, 7, 0, 0}, 0, {}, {6, 7}},
-        {"cell without a mesh", {1, 1, 5, 5, 5, 2, 4, 5, 0, 0}, 0, {}, {}},
+        {"id count not the vertex count", {1, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 1, 0, 0, 1, 6, 0, 0}, 0, {}, {}},
         {"empty chunk", {}, 0, {}, {}},
     };
     for (const Case& c : cases) {
@@ -150,6 +150,23 @@ TEST_F(VertexIdChunk, BrokenPayloadsChangeNothingUnsafe) {
         EXPECT_EQ(Ids(second), c.second);
         EXPECT_EQ(v->cells.NodesInUse(), cellsBefore);  // no cell made for the ids
     }
+}
+
+// Ids of a cell the volume records did not make, or of a cell without a
+// mesh: the cell and an empty mesh are made and hold the ids.
+TEST_F(VertexIdChunk, IdsOfAMissingCellOrMeshAreKept) {
+    VolumeObject* v = NewVolume();
+    v->GetCell(2, 0, 0, true);  // a cell without a mesh
+    Load({1, 2, 5, 5, 5, 2, 4, 0x80000005u, 0, 0, 2, 0, 0, 1, 8, 0, 0});
+    VoxelCell* made = v->FindCell(5, 5, 5);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->mesh, nullptr);
+    EXPECT_EQ(made->mesh->vertices.Count(), 0);
+    EXPECT_EQ(Ids(made->mesh), (std::vector<uint32_t>{4, 0x80000005u}));
+    VoxelCell* bare = v->FindCell(2, 0, 0);
+    ASSERT_NE(bare->mesh, nullptr);
+    EXPECT_EQ(Ids(bare->mesh), (std::vector<uint32_t>{8}));
+    EXPECT_EQ(v->vertexIdPool.Take(), 9);  // the largest id read plus one
 }
 
 TEST_F(VertexIdChunk, LargestIdZeroKeepsTheCounter) {

@@ -5,12 +5,19 @@
 #include <cmath>
 
 #include "paint/strokes/stroke_state.h"
+#include "scene/model/paint_scene.h"
+#include "scene/picks/cursor_pick.h"
+#include "tests/scene/topology_fixture.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/user_data_folder.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
+
+using comms::cVec3;
 
 class CurveFrames : public ::testing::Test {
 protected:
@@ -84,6 +91,42 @@ TEST_F(CurveFrames, PointGizmoFollowsThenMovesThePoint) {
     EXPECT_FALSE(CurveFrame.gizmoOn);
 }
 
+// With "StickCurveToGround" the gizmo puts the point where a ray along the
+// dab normal meets the scene; off, or where the ray meets nothing, the point
+// goes to the gizmo position itself.
+TEST_F(CurveFrames, StickCurveToGroundPutsTheGizmoPointOnTheScene) {
+    scene::PaintScene& ground = scene::AppScene;
+    ground.Clear(false);
+    ground.DisplayScale = 1.0f;
+    const int v[4] = {ground.AddVertex(0, -5, 0), ground.AddVertex(10, -5, 0), ground.AddVertex(10, 5, 0),
+                      ground.AddVertex(0, 5, 0)};
+    scene::test::AddFace(ground, {v[0], v[1], v[2], v[3]});
+    ground.PutFacesInCells();
+    scene::RefreshInvalidCellBoxes(ground);
+    const cVec3 normal = paint::Stroke.DabNormal;
+    paint::Stroke.DabNormal = cVec3(0, 0, 1);
+    const struct {
+        bool stick;
+        cVec3 gizmo, want;
+    } cases[] = {
+        {true, {4, 2, 3}, {4, 2, 0}},      // above the ground: down onto it
+        {true, {6, -1, -2}, {6, -1, 0}},   // below it: up onto it
+        {true, {20, 2, 3}, {20, 2, 3}},    // beside it: nothing met
+        {false, {4, 2, 3}, {4, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        StickCurveToGround = c.stick;
+        CurveFrame = CurveFrameState();
+        RunCurvePointGizmo(set, false);
+        CurveFrame.gizmoPosition = c.gizmo;
+        RunCurvePointGizmo(set, false);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(set.points[1].position[i], c.want[i], 1e-4f) << c.stick << " " << i;
+    }
+    StickCurveToGround = false;
+    paint::Stroke.DabNormal = normal;
+    ground.Clear(false);
+}
+
 TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
     const bool extrude = cmExtrudeMode;
     cmExtrudeMode = true;
@@ -147,6 +190,35 @@ TEST_F(CurveFrames, SymmetryOffAsksOnlyWithCurves) {
     ASSERT_EQ(no.asked.size(), 1u);
     EXPECT_EQ(no.asked[0].rfind("SYMM_DISABLED", 0), 0u);
     EXPECT_EQ(paint::SymmetryFlags, 0);
+}
+
+// The text mode keeps the symmetry flags as the curve mode does: symmetry
+// switched off while editing text asks nothing on the way back to curves.
+TEST_F(CurveFrames, TheTextModeKeepsTheSymmetryFlagsToo) {
+    testing_support::TempUserDataFolder userData;
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mode = CurrentVoxMode;
+    const float r[3] = {1, 1, 1};
+    for (float x : {0.0f, 4.0f}) {
+        const float p[3] = {x, 0, 0};
+        tool.Curves.AddPoint(p, r);
+    }
+    tool.Curves.NewCurve();
+    tool.Curves.Current()->Knots.Add(CurveKnot::Make(0, nullptr, 0));
+    tool.Curves.Current()->Knots.Add(CurveKnot::Make(1, nullptr, 0));
+    CurrentVoxMode = 33;
+    paint::SymmetryFlags = 1;
+    RunCurveFrame();
+    CurrentVoxMode = 39;
+    paint::SymmetryFlags = 0;
+    RunCurveFrame();
+    CurrentVoxMode = 33;
+    testing_support::ModalAnswers none({});
+    RunCurveFrame();
+    EXPECT_TRUE(none.asked.empty());
+    CurrentVoxMode = mode;
+    tool.Curves.Clear();
+    tool.TextCurves.Clear();
 }
 
 }  // namespace

@@ -226,6 +226,43 @@ TEST_F(VolumeSceneFile, PayloadsGoToTheVolumesAfterTheLoadBase) {
     EXPECT_EQ(colours.ReadPos(), colours.Size());
 }
 
+// A colour record appends its entry after those the mesh already holds, also
+// when one of them has the same key.
+TEST_F(VolumeSceneFile, ColourRecordsAppendTheirEntries) {
+    VolumeObject* v = NewVolume();
+    VoxelCell* cell = v->GetCell(2, -1, 4, true);
+    cell->EnsureMesh();
+    {
+        CellMeshLayer old{};
+        old.Key = 7;
+        cell->mesh->layers.AddValues(old, 1);
+        cell->mesh->layers[0].Colors.AddValues(0xFFAA5511u, 1);
+    }
+    MemoryBinStream s;
+    s.WriteDWORD(1);  // volumes
+    s.WriteDWORD(1);  // cells
+    s.WriteDWORD(2);
+    s.WriteDWORD(-1);
+    s.WriteDWORD(4);
+    const uint16_t records = 2;
+    s.Write(&records, 2);
+    for (uint32_t word : {7u, 1u, 0xFF336699u, 7u, 1u, 0x00000055u}) s.WriteDWORD(int(word));
+    s.SetReadPos(0);
+    ColorInVCellSaver().LoadChunk(0, s);
+    EXPECT_EQ(s.ReadPos(), s.Size());
+    const CellMesh* mesh = v->FindCell(2, -1, 4)->mesh;
+    ASSERT_EQ(mesh->layers.Count(), 2);
+    EXPECT_EQ(mesh->layers[0].Key, 7);
+    ASSERT_EQ(mesh->layers[0].Colors.Count(), 1);
+    EXPECT_EQ(mesh->layers[0].Colors[0], 0xFFAA5511u);
+    EXPECT_EQ(mesh->layers[0].Specular.Count(), 0);
+    EXPECT_EQ(mesh->layers[1].Key, 7);
+    ASSERT_EQ(mesh->layers[1].Colors.Count(), 1);
+    EXPECT_EQ(mesh->layers[1].Colors[0], 0xFF336699u);
+    ASSERT_EQ(mesh->layers[1].Specular.Count(), 1);
+    EXPECT_EQ(mesh->layers[1].Specular[0], 0x00000055u);
+}
+
 TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
     CurrentVolume = Sculpted("Clay");
     scene::PaintScene saved;
