@@ -93,8 +93,19 @@ int MergeLayerDown(PaintScene& s, int layerId) {
     if (target->LinkedLayer == layerId) ApplyLayerMask(s, targetId);
     result = targetId;
     const int current = s.CurrentLayerId;
+    // Baking the target's blending rewrites it on every face that holds it:
+    // those faces go into the undo step as well.
+    const bool targetBaked = target->Visible && target->HasBlendEffect();
     for (int face = 0; face < s.Faces.NValues; ++face) {
-        if (!s.Faces[face].FindLayerBlock(layerId)) continue;
+        if (!s.Faces[face].FindLayerBlock(layerId)) {
+            if (targetBaked && s.Faces[face].FindLayerBlock(targetId)) {
+                s.CurrentLayerId = targetId;
+                s.EnsureFaceLayerDataIfPainted(face);
+                s.CurrentLayerId = current;
+                s.InvalidateFaceCells(face);
+            }
+            continue;
+        }
         // A face without paint of the lower layer is recorded as having
         // none, so that undo takes away the block the merge makes there.
         s.CurrentLayerId = targetId;
@@ -105,8 +116,10 @@ int MergeLayerDown(PaintScene& s, int layerId) {
     }
     // Both layers and the list as they were before the merge.
     scene::PushSurfaceUndo(false);
-    BakeLayerBlending(s, layerId, false);
-    BakeLayerBlending(s, targetId, false);
+    // The texel stores and the volumes baked both layers in their own merge
+    // above: only the faces are baked here.
+    BakeLayerBlendingOnFaces(s, layerId, false);
+    BakeLayerBlendingOnFaces(s, targetId, false);
     y->Visible = false;
     for (int face = 0; face < s.Faces.NValues; ++face) {
         FacePatch& f = s.Faces[face];

@@ -40,19 +40,31 @@ bool HasVisibleContent(const scene::PaintScene& scene);
 void RefillLayerLinkList(const scene::PaintScene& scene);
 // out = the current layer id in decimal, "\n", the XML text of the list.
 void SaveLayerListXml(scene::PaintScene& scene, _str& out);
+// What a restore of the layer list changed in the picture: the layers that
+// came, went, moved among the others or changed a setting that compositing
+// reads (and the layers masked by such a layer), and the faces that lost or
+// reordered blocks.
+struct LayerListChanges {
+    DynArray<int> Layers;
+    DynArray<int> Faces;
+};
 // Makes the layer list, the current layer id, the faces' blocks and the
 // texel stores agree with such a text (nothing when it is empty or equals the
 // present text): blocks beyond a face's first of layers the text lacks are
-// freed, the others relinked and put in layer order. Does not recomposite.
-// layer_undo.cpp.
-void RestoreLayerListXml(scene::PaintScene& scene, const char* text);
+// freed, the others relinked and put in layer order. Does not recomposite;
+// with changes, tells the caller what to recomposite. layer_undo.cpp.
+void RestoreLayerListXml(scene::PaintScene& scene, const char* text, LayerListChanges* changes = nullptr);
+// Recomposites what a restore changed: every listed layer that the list
+// still holds (its tiles, faces and volumes) and the listed faces.
+void RecompositeLayerListChanges(scene::PaintScene& scene, const LayerListChanges& changes);
 // Pushes the "LR01" undo step of the pending layer-list text (LayerListXml,
 // the empty text when none) with layerId, then empties the pending text.
 void WriteLayersUndo(scene::PaintScene& scene, int layerId);
 // In every face with micro-vertices: frees the blocks from block 1 on whose
 // layer is not in the list, points every block at its layer and orders the
 // blocks by layer position. layer_undo.cpp.
-void ReconcileFaceBlocks(scene::PaintScene& scene);
+// With touched, the faces whose blocks were freed or reordered are added.
+void ReconcileFaceBlocks(scene::PaintScene& scene, DynArray<int>* touched = nullptr);
 // Orders one face's blocks by layer position (repeated neighbour swaps).
 void OrderFaceBlocks(scene::PaintScene& scene, int face);
 
@@ -159,6 +171,10 @@ void RecompositeFaces(scene::PaintScene& scene, const DynArray<int>& faces);
 // opacities, modes, contrast, brightness, emboss and specular settings; the
 // link to its mask stays. The caller recomposites the faces.
 void BakeLayerBlending(scene::PaintScene& scene, int layerId, bool force);
+// Its face part with the settings reset, for a caller that has baked the
+// layer in the texel stores and the volumes itself (merging down does):
+// baking those twice would apply the blending twice.
+void BakeLayerBlendingOnFaces(scene::PaintScene& scene, int layerId, bool force);
 // The face part of it, for one face.
 void BakeFaceLayerBlending(scene::PaintScene& scene, int face, int layerId);
 

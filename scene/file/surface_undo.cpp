@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -131,7 +132,11 @@ void RestoreEntry(PaintScene& s, const FaceLayerSnapshot& e) {
 
 // Restores the item's entries that were not recorded before; with redoable
 // the present state is stored as the reverse record first.
-void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable) {
+// The layer list of the step is restored after the reverse record is taken:
+// restoring a list without a layer frees that layer's blocks, and a reverse
+// record taken after it would bring the layer back empty.
+void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable, const std::string& layerList,
+               paint::LayerListChanges& changes) {
     OneBackupItem capture;
     capture.Scene = &s;
     if (redoable) {
@@ -140,6 +145,7 @@ void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable) {
         for (const FaceLayerSnapshot& e : item.Snapshots)
             if (!e.written) capture.Snapshots.Add(CaptureLike(s, e));
     }
+    if (!layerList.empty()) paint::RestoreLayerListXml(s, layerList.c_str(), &changes);
     for (const FaceLayerSnapshot& e : item.Snapshots)
         if (!e.written) RestoreEntry(s, e);
     if (redoable) {
@@ -171,9 +177,13 @@ public:
         paint::SaveLayerListXml(s, before);
         OneBackupItem item;
         item.Scene = &s;
+        std::string layerList;
+        item.DeferredLayerList = &layerList;
         item.Read(stream);
         s.LayerListXml = before;
-        ApplyItem(s, item, shortEnough && item.Flag == 1);
+        paint::LayerListChanges changes;
+        ApplyItem(s, item, shortEnough && item.Flag == 1, layerList, changes);
+        paint::RecompositeLayerListChanges(s, changes);
         item.RestorePenState();
         // The restored faces hold their before-state for the next edit.
         for (FaceLayerSnapshot& e : item.Snapshots) {

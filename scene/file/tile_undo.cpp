@@ -164,46 +164,77 @@ public:
         pen.ReadPenState(in);
         const int layerId = int(in.ReadDWORD());
         const uint32_t n = in.ReadDWORD();
+        std::vector<char> text;
         if (n > 0 && n <= uint32_t(BinaryBytesLeft(&in))) {
-            std::vector<char> text(n + 1, 0);
+            text.assign(n + 1, 0);
             in.Read(text.data(), int(n));
-            if (text[0]) paint::RestoreLayerListXml(s, text.data());
         }
-        OneLayerInfo* current = s.GetLayerById(layerId);
+        struct Saved {
+            MicroVertexGrid* grid;
+            int id, tx, ty;
+            bool hasFreeze;
+            uint8_t image[kEntryImageBytes];
+            uint16_t freeze[kTileTexels];
+        };
+        std::vector<Saved> saved;
         constexpr int kEntryBytes = 16 + kEntryImageBytes + 2;
-        while (current && BinaryBytesLeft(&in) >= kEntryBytes) {
+        while (BinaryBytesLeft(&in) >= kEntryBytes) {
             const uint32_t target = in.ReadDWORD();
             if (target == 0) break;
-            const int id = int(in.ReadDWORD());
-            const int tx = int(in.ReadDWORD()), ty = int(in.ReadDWORD());
-            uint8_t image[kEntryImageBytes];
-            in.Read(image, kEntryImageBytes);
-            const bool hasFreeze = in.ReadWORD() == 1;
-            uint16_t freeze[kTileTexels] = {};
-            if (hasFreeze) in.Read(freeze, int(sizeof freeze));
+            Saved e;
+            e.id = int(in.ReadDWORD());
+            e.tx = int(in.ReadDWORD());
+            e.ty = int(in.ReadDWORD());
+            in.Read(e.image, kEntryImageBytes);
+            e.hasFreeze = in.ReadWORD() == 1;
+            std::memset(e.freeze, 0, sizeof e.freeze);
+            if (e.hasFreeze) in.Read(e.freeze, int(sizeof e.freeze));
             // An entry whose render target or tile is gone is read past.
-            MicroVertexGrid* grid = s.GetRenderTargetGrid(int(target) - 1);
-            MicroVertexTile* tile = grid ? grid->TileAt(tx, ty) : nullptr;
+            e.grid = s.GetRenderTargetGrid(int(target) - 1);
+            if (!e.grid || !e.grid->TileAt(e.tx, e.ty)) continue;
+            saved.push_back(e);
+        }
+        // The reverse step takes the tiles as they are before the list is
+        // restored: restoring a list without a layer frees that layer's
+        // entries, and a redo taken after it would bring the layer back
+        // empty.
+        for (const Saved& e : saved) {
+            MicroVertexTile* tile = e.grid->TileAt(e.tx, e.ty);
+            const bool isCurrent = tile->Current && tile->Current->LayerID == e.id;
+            if (!(isCurrent && tile->TakeStrokeSnapshot())) tile->BackupLayer(e.id, true);
+            if (e.hasFreeze) tile->TakeFreezeSnapshot();
+            e.grid->SnapshotTaken = true;
+        }
+        paint::LayerListChanges changes;
+        if (!text.empty() && text[0]) paint::RestoreLayerListXml(s, text.data(), &changes);
+        for (const Saved& e : saved) {
+            MicroVertexGrid* grid = e.grid;
+            MicroVertexTile* tile = grid->TileAt(e.tx, e.ty);
             if (!tile) continue;
-            InvalidateTileFaces(s, *grid, tx, ty);
+            InvalidateTileFaces(s, *grid, e.tx, e.ty);
             DropCachedBuffers(*tile);
             tile->MarkChanged();
-            OneLayerInfo* layer = s.GetLayerById(id);
-            const bool isCurrent = tile->Current && tile->Current->LayerID == id;
-            if (!(isCurrent && tile->TakeStrokeSnapshot())) tile->BackupLayer(id, true);
-            if (hasFreeze) tile->TakeFreezeSnapshot();
-            grid->SnapshotTaken = true;
+            grid->MarkTileChanged(e.tx, e.ty, *tile);
+            if (e.hasFreeze)
+                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = e.freeze[k];
+            // A layer the restored list does not hold had no paint before
+            // the step: its entry stays away, and the layer is not made
+            // again for it.
+            if (paint::LayerPosition(s, e.id) < 0) {
+                tile->DropLayerIfEmpty(e.id);
+                continue;
+            }
+            OneLayerInfo* layer = s.GetLayerById(e.id);
             TileLayerEntry* live = tile->FindLayer(s, layer, true);
             if (!live) continue;
-            ReadEntryImage(*live, image);
-            live->LayerID = id;
+            ReadEntryImage(*live, e.image);
+            live->LayerID = e.id;
             live->Layer = layer;
             // An entry that comes back empty stood for no paint: it goes.
-            if (live->IsEmpty()) tile->DropLayerIfEmpty(id);
-            if (hasFreeze)
-                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = freeze[k];
-            grid->MarkTileChanged(tx, ty, *tile);
+            if (live->IsEmpty()) tile->DropLayerIfEmpty(e.id);
         }
+        (void)layerId;
+        paint::RecompositeLayerListChanges(s, changes);
         s.LayerListXml = before;
         if (paint::StrokeMode == 4 || paint::StrokeMode == 5) PushPlaneStep(true);
         else PushPlaneStep(false);
