@@ -47,10 +47,11 @@ constexpr uint32_t Argb(int a, int r, int g, int b) {
 }
 
 // Layers: 0 "Base" (opaque, a colour that changes over the store; texel
-// (0, 0) blue 52, 102, 204 and texel (16, 0) orange 230, 154, 52), 1
+// (0, 0) blue 52, 102, 204 and texel (1, 0) orange 230, 154, 52), 1
 // "Relief" (a blue stroke with depth in columns 4..11 and 20..27), 2 "Top"
-// (pink 200, 30, 120, whole in most texels, half in row 15, none in column
-// 31), 3 "Hidden" (hidden, red with depth). Layer 2 current.
+// (pink 200, 30, 120 in the first tile only: whole in most texels, half in
+// row 15, none in column 15), 3 "Hidden" (hidden, red with depth). Layer 2
+// current.
 class LayerPictureTest : public paint_testing::ToolTest {
 public:
     std::string folder;
@@ -92,11 +93,13 @@ public:
                 Sample(x, y, 0) = {0.0f, BaseColour(x, y), 0, 10, {0, 0}};
                 if (x % 16 >= 4 && x % 16 < 12)
                     Sample(x, y, 1) = {0.05f * float(x % 4 + 1), Argb(200, 220, 60, 40), 30, 0, {0, 0}};
-                const int top = x == kW - 1 ? 0 : y == kH - 1 ? 128 : 255;
-                Sample(x, y, 2) = {0.0f, Argb(top, 200, 30, 120), 0, 0, {0, 0}};
+                const int top = x == 15 ? 0 : y == kH - 1 ? 128 : 255;
+                if (x < 16) Sample(x, y, 2) = {0.0f, Argb(top, 200, 30, 120), 0, 0, {0, 0}};
                 if (y < 8) Sample(x, y, 3) = {0.3f, Argb(255, 250, 10, 10), 0, 0, {0, 0}};
             }
         grid->SetCurrentLayer(s.CurrentLayerId);
+        // The current layer's entry made with each tile holds nothing there.
+        grid->ForEachTile([](int, int, MicroVertexTile* tile) { tile->DropEmptyEntries(); });
         grid->MarkAllChanged();
         grid->CompositeChangedTiles();
         s.LayerListXml.Set("");
@@ -112,7 +115,7 @@ public:
 
     static uint32_t BaseColour(int x, int y) {
         if (x == 0 && y == 0) return Argb(255, 52, 102, 204);
-        if (x == 16 && y == 0) return Argb(255, 230, 154, 52);
+        if (x == 1 && y == 0) return Argb(255, 230, 154, 52);
         return Argb(255, 40 + 5 * x, 100 + 7 * y, 220 - 3 * x);
     }
 
@@ -180,6 +183,17 @@ public:
         return out;
     }
 
+    // The layers as wanted, or where they differ first.
+    void ExpectSameLayers(const std::string& want, const char* after) {
+        const std::string got = Layers();
+        if (got == want) return;
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        const size_t from = at > 60 ? at - 60 : 0;
+        ADD_FAILURE() << "the layers after " << after << " differ from byte " << at << " of " << want.size() << " ("
+                      << got.size() << "): " << got.substr(from, 80) << "\n wanted " << want.substr(from, 80);
+    }
+
     static int Channel(uint32_t c, int shift) { return int(c >> shift & 255); }
     // The composite at texel (x, y) as red, green, blue.
     void ExpectRgb(int x, int y, int r, int g, int b, const std::string& what) {
@@ -231,11 +245,11 @@ TEST_F(LayerPictureTest, MergingDownKeepsThePictureInEveryModeAndOpacity) {
         // The hand-worked rows: pink at half over blue in the normal mode,
         // at half over orange in multiply (l u / 255, then half of it).
         if (row.topMode == 0 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(0, 0, 126, 66, 162, "before");
-        if (row.topMode == 3 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(16, 0, 205, 86, 38, "before");
+        if (row.topMode == 3 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(1, 0, 205, 86, 38, "before");
         EXPECT_EQ(MergeLayerDown(s, 2), row.reliefShown ? 1 : 0);
         const Maps after = Read();
         if (row.topMode == 0 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(0, 0, 126, 66, 162, "after");
-        if (row.topMode == 3 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(16, 0, 205, 86, 38, "after");
+        if (row.topMode == 3 && row.topOpacity == 0.5f && !row.reliefShown) ExpectRgb(1, 0, 205, 86, 38, "after");
         // Byte rounding of the merged samples moves a channel by one at most.
         ExpectSameMaps(after, before, 1, what);
         // The merge is one undo step that gives back both layers whole.
@@ -308,21 +322,14 @@ TEST_F(LayerPictureTest, EveryUndoAndRedoOfALayerCommandGivesBackThePicture) {
         ASSERT_GT(stepsAfter, steps) << "the command wrote no undo step";
         while (scene::UndoStore().cursor > steps) scene::UndoStep();
         ExpectSameMaps(Read(), before, 0, std::string(row.name) + ", undone");
-        EXPECT_TRUE(Layers() == layersBefore) << "the layers after undo differ";
+        ExpectSameLayers(layersBefore, "undo");
         for (int tries = 0; tries < 8 && scene::UndoStore().cursor < stepsAfter; ++tries) scene::RedoStep();
         EXPECT_EQ(scene::UndoStore().cursor, stepsAfter);
         ExpectSameMaps(Read(), after, 0, std::string(row.name) + ", redone");
-        {
-            const std::string got = Layers();
-            size_t at = 0;
-            while (at < got.size() && at < layersAfter.size() && got[at] == layersAfter[at]) ++at;
-            EXPECT_TRUE(got == layersAfter) << "the layers after redo differ from byte " << at << ": "
-                                            << got.substr(at > 40 ? at - 40 : 0, 120) << "\n wanted "
-                                            << layersAfter.substr(at > 40 ? at - 40 : 0, 120);
-        }
+        ExpectSameLayers(layersAfter, "redo");
         while (scene::UndoStore().cursor > steps) scene::UndoStep();
         ExpectSameMaps(Read(), before, 0, std::string(row.name) + ", undone again");
-        EXPECT_TRUE(Layers() == layersBefore) << "the layers after the second undo differ";
+        ExpectSameLayers(layersBefore, "the second undo");
     }
 }
 
