@@ -125,8 +125,11 @@ int DuplicateLayer(PaintScene& s, int srcId) {
     // The copy's paint goes into a surface step (with no paint of the copy
     // before it): a step of the list alone would give the copy back empty on
     // redo, its paint having gone with the undo.
+    const int current = s.CurrentLayerId;
+    s.CurrentLayerId = newId;
     for (int face = 0; face < s.Faces.NValues; ++face)
-        if (s.Faces[face].FindLayerBlock(srcId)) s.EnsureFaceLayerDataOfLayer(newId, face, false);
+        if (s.Faces[face].FindLayerBlock(srcId)) s.EnsureFaceLayerDataIfPainted(face);
+    s.CurrentLayerId = current;
     ForEachGrid(s, [&](MicroVertexGrid& grid) {
         grid.ForEachTile([&](int, int, MicroVertexTile* tile) {
             if (tile->EntryOf(srcId)) tile->BackupLayer(newId, true);
