@@ -220,7 +220,10 @@ void DeleteLayer(PaintScene& s, int layerId, bool withUndo) {
     voxel::DeleteLayerOnVolumes(layerId, withUndo);
     // The faces that held the layer show the layers left.
     RecompositeFaces(s, touched);
-    if (withUndo) scene::PushSurfaceUndo(false);
+    // Redoable as the tiles' part of the step is: a face part that redo
+    // could not take would leave the faces without the deletion the tiles
+    // got back.
+    if (withUndo) scene::PushSurfaceUndo(true);
 }
 
 }  // namespace paint

@@ -114,8 +114,10 @@ int MergeLayerDown(PaintScene& s, int layerId) {
         s.EnsureFaceLayerDataOfLayer(layerId, face, false);
         s.InvalidateFaceCells(face);
     }
-    // Both layers and the list as they were before the merge.
-    scene::PushSurfaceUndo(false);
+    // Both layers and the list as they were before the merge. A step redo
+    // can take: the tiles' part of it always can, and a face part that could
+    // not would leave a redo that brings back the tiles alone.
+    scene::PushSurfaceUndo(true);
     // The texel stores and the volumes baked both layers in their own merge
     // above: only the faces are baked here.
     BakeLayerBlendingOnFaces(s, layerId, false);

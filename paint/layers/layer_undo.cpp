@@ -32,6 +32,87 @@ void WriteLayersUndo(PaintScene& s, int layerId) {
     s.LayerListXml.Set("");
 }
 
+namespace {
+
+struct DetachedBlock {
+    int face, layerId;
+    scene::LayerMicroVertex* data;
+};
+struct DetachedEntry {
+    const scene::MicroVertexGrid* grid;
+    int tx, ty;
+    scene::TileLayerEntry* entry;
+};
+std::vector<DetachedBlock>& DetachedBlocks() {
+    static std::vector<DetachedBlock> blocks;
+    return blocks;
+}
+std::vector<DetachedEntry>& DetachedEntries() {
+    static std::vector<DetachedEntry> entries;
+    return entries;
+}
+bool ApplyingUndo() { return scene::UndoStore().undoing || scene::UndoStore().redoing; }
+
+}  // namespace
+
+void DetachFaceBlock(int face, int layerId, scene::LayerMicroVertex* data) {
+    if (!data) return;
+    if (ApplyingUndo()) DetachedBlocks().push_back({face, layerId, data});
+    else ::operator delete(data);
+}
+
+void DetachTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, scene::TileLayerEntry* entry) {
+    if (!entry) return;
+    if (ApplyingUndo()) DetachedEntries().push_back({grid, tx, ty, entry});
+    else scene::FreeLayerEntry(entry);
+}
+
+const scene::LayerMicroVertex* DetachedFaceBlock(int face, int layerId) {
+    const std::vector<DetachedBlock>& list = DetachedBlocks();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->face == face && it->layerId == layerId) return it->data;
+    return nullptr;
+}
+
+const scene::TileLayerEntry* DetachedTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, int layerId) {
+    const std::vector<DetachedEntry>& list = DetachedEntries();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->grid == grid && it->tx == tx && it->ty == ty && it->entry->LayerID == layerId) return it->entry;
+    return nullptr;
+}
+
+namespace {
+std::string& KeptList() {
+    static std::string text;
+    return text;
+}
+bool& ListKept() {
+    static bool kept = false;
+    return kept;
+}
+}  // namespace
+
+void KeepListBeforeUndo(PaintScene& s) {
+    _str text;
+    SaveLayerListXml(s, text);
+    KeptList() = text.c_str();
+    ListKept() = true;
+}
+
+void ListBeforeUndo(PaintScene& s, _str& out) {
+    if (ListKept() && ApplyingUndo()) out.Set(KeptList().c_str());
+    else SaveLayerListXml(s, out);
+}
+
+void FreeDetachedLayerData() {
+    ListKept() = false;
+    KeptList().clear();
+    for (const DetachedBlock& b : DetachedBlocks()) ::operator delete(b.data);
+    DetachedBlocks().clear();
+    for (const DetachedEntry& e : DetachedEntries()) scene::FreeLayerEntry(e.entry);
+    DetachedEntries().clear();
+}
+
 void ReconcileFaceBlocks(PaintScene& s, DynArray<int>* touched) {
     // Read live: relinking may re-create a layer, which grows the index.
     auto position = [&](int id) { return id >= 0 && id < s.LayerIndex.NValues ? s.LayerIndex[id] : -1; };
@@ -46,7 +127,7 @@ void ReconcileFaceBlocks(PaintScene& s, DynArray<int>* touched) {
         bool freed = false;
         for (int i = blocks.NValues - 1; i >= 1; --i) {
             if (position(blocks[i].LayerID) > 0) continue;
-            if (blocks[i].Data) ::operator delete(blocks[i].Data);
+            if (blocks[i].Data) DetachFaceBlock(f, blocks[i].LayerID, blocks[i].Data);
             blocks.RemoveRange(i, 1);
             freed = true;
         }

@@ -13,7 +13,10 @@ class _str;
 namespace scene {
 class PaintScene;
 class OneLayerInfo;
+class MicroVertexGrid;
 struct FaceLayerBlock;
+struct LayerMicroVertex;
+struct TileLayerEntry;
 }  // namespace scene
 
 namespace paint {
@@ -67,6 +70,26 @@ void WriteLayersUndo(scene::PaintScene& scene, int layerId);
 void ReconcileFaceBlocks(scene::PaintScene& scene, DynArray<int>* touched = nullptr);
 // Orders one face's blocks by layer position (repeated neighbour swaps).
 void OrderFaceBlocks(scene::PaintScene& scene, int face);
+
+// ---- Paint a restored list leaves without its layer (layer_undo.cpp).
+// While an undo or redo step is applied, the face blocks and tile entries of
+// the layers a restored list lacks are kept aside instead of freed: the other
+// steps of the same undo (the face and the tile step of one command) take
+// their reverse records from them, so that redo gets that paint back. Freed
+// when the undo or redo ends (FreeDetachedLayerData), at once otherwise.
+void DetachFaceBlock(int face, int layerId, scene::LayerMicroVertex* data);
+void DetachTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, scene::TileLayerEntry* entry);
+// The samples kept aside for the face or tile, or null.
+const scene::LayerMicroVertex* DetachedFaceBlock(int face, int layerId);
+const scene::TileLayerEntry* DetachedTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, int layerId);
+void FreeDetachedLayerData();
+// The layer list as it was when the outermost undo or redo began (kept by
+// the undo store, KeepListBeforeUndo): the reverse record of every step of
+// that undo carries it, so that a step applied after another of the same
+// undo (or a layer made for a moment by one of them) does not give the
+// reverse a list the scene never had. Outside an undo, the present list.
+void KeepListBeforeUndo(scene::PaintScene& scene);
+void ListBeforeUndo(scene::PaintScene& scene, _str& out);
 
 // ---- Layer stack commands (layer_commands.cpp). Each keeps the list, the
 // index, the face blocks, the texel-store entries and the volumes in step

@@ -145,7 +145,7 @@ public:
     uint32_t GetTag() override { return kLayersTag; }
     void Apply(BinStream& in) override {
         PaintScene& s = AppScene;
-        paint::SaveLayerListXml(s, s.LayerListXml);
+        paint::ListBeforeUndo(s, s.LayerListXml);
         paint::WriteLayersUndo(s, s.CurrentLayerId);
         in.ReadDWORD();  // the layer id of the writer, not used
         const uint32_t n = in.ReadDWORD();

@@ -80,6 +80,12 @@ FaceLayerSnapshot CaptureLike(PaintScene& s, const FaceLayerSnapshot& like) {
     s.CurrentLayerId = like.layerId;
     s.CaptureFaceLayerSnapshot(like.face, c, true);
     s.CurrentLayerId = current;
+    // A block that the step just before in the same undo took away with the
+    // layer list is the present state all the same.
+    const size_t n = TexelsOf(s.Faces[like.face]);
+    if (!c.layerTexels && n && !s.Faces[like.face].FindLayerBlock(like.layerId))
+        if (const LayerMicroVertex* kept = paint::DetachedFaceBlock(like.face, like.layerId))
+            c.layerTexels = CopyBlock(kept, n * sizeof(LayerMicroVertex));
     if (c.scratch) ::operator delete(c.scratch);
     c.scratch = nullptr;
     c.layerId = like.layerId;
@@ -174,13 +180,18 @@ public:
         s.ChangeMark = 1;
         const bool shortEnough = stream.Size() < kLargestRedoableStep;
         _str before;
-        paint::SaveLayerListXml(s, before);
+        paint::ListBeforeUndo(s, before);
         OneBackupItem item;
         item.Scene = &s;
         std::string layerList;
         item.DeferredLayerList = &layerList;
         item.Read(stream);
-        s.LayerListXml = before;
+        // A face step that carries no list is one half of a face and tile
+        // step whose tile half carries it: its reverse leaves the list to the
+        // tile half's reverse too. Given the list as the tile half has just
+        // restored it, redo would take that layer list back with the faces.
+        if (layerList.empty()) s.LayerListXml.Set("");
+        else s.LayerListXml = before;
         paint::LayerListChanges changes;
         ApplyItem(s, item, shortEnough && item.Flag == 1, layerList, changes);
         paint::RecompositeLayerListChanges(s, changes);

@@ -159,7 +159,7 @@ public:
         PaintScene& s = AppScene;
         s.LayerListXml.Set("");
         _str before;
-        paint::SaveLayerListXml(s, before);
+        paint::ListBeforeUndo(s, before);
         OneBackupItem pen;
         pen.ReadPenState(in);
         const int layerId = int(in.ReadDWORD());
@@ -201,7 +201,20 @@ public:
         for (const Saved& e : saved) {
             MicroVertexTile* tile = e.grid->TileAt(e.tx, e.ty);
             const bool isCurrent = tile->Current && tile->Current->LayerID == e.id;
-            if (!(isCurrent && tile->TakeStrokeSnapshot())) tile->BackupLayer(e.id, true);
+            const TileLayerEntry* kept = tile->EntryOf(e.id) ? nullptr : paint::DetachedTileEntry(e.grid, e.tx, e.ty, e.id);
+            if (kept) {
+                // Taken away with the layer list by the step just before in
+                // the same undo: still the present state.
+                bool have = false;
+                for (const TileLayerEntry* b : tile->Backups) have = have || b->LayerID == e.id;
+                if (!have) {
+                    TileLayerEntry* copy = AllocLayerEntry();
+                    std::memcpy(static_cast<void*>(copy), kept, sizeof(TileLayerEntry));
+                    tile->Backups.Add(copy);
+                }
+            } else if (!(isCurrent && tile->TakeStrokeSnapshot())) {
+                tile->BackupLayer(e.id, true);
+            }
             if (e.hasFreeze) tile->TakeFreezeSnapshot();
             e.grid->SnapshotTaken = true;
         }

@@ -19,9 +19,12 @@
 #include "paint/layers/layers.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "tests/paint/fake_tool.h"
+#include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/layer_commands.h"
@@ -68,6 +71,7 @@ public:
         scene::RegisterUndoMakers();
         PaintScene& s = AppScene;
         s.Clear(false);
+        scene_testing::BuildQuadGrid(s, 2);
         const char* names[] = {"Base", "Relief", "Top", "Hidden"};
         for (int id = 0; id < 4; ++id) {
             AddLayer(s, false, -1, id);
@@ -75,6 +79,24 @@ public:
         }
         s.GetLayerById(3)->Visible = false;
         s.CurrentLayerId = 2;
+        // Faces 0..3 with 2 x 2 micro-vertices hold blocks of layers
+        // {0, 1, 2}, {0, 2}, {0, 1, 3} and {0}.
+        const std::vector<std::vector<int>> blocks = {{0, 1, 2}, {0, 2}, {0, 1, 3}, {0}};
+        for (int f = 0; f < 4; ++f) {
+            scene::FacePatch& p = s.Faces[f];
+            p.Width = p.Height = 2;
+            p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+            std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+            for (int k = 0; k < 4; ++k) p.MicroVertices[k].BaseNormal = comms::cVec3(0, 0, 1);
+            for (int id : blocks[size_t(f)]) {
+                scene::FaceLayerBlock* b = GetFaceLayerData(s, f, id, true);
+                for (int k = 0; k < 4; ++k)
+                    b->Data[k] = {comms::cVec3(0, 0, 0.25f * float(id + k)),
+                                  id == 0 ? BaseColour(f, k) : Argb(255, 200, 30 + 40 * id, 120 - 20 * k),
+                                  id == 0 ? 1.0f : 0.3f + 0.2f * float(k), 0.0f};
+            }
+            CompositeFaceLayers(s, f);
+        }
         auto* rt = new scene::MRenderTarget();
         grid = rt->Grid = new MicroVertexGrid();
         ASSERT_TRUE(grid->Init(kW, kH));
@@ -132,6 +154,7 @@ public:
         std::vector<uint32_t> colour;
         std::vector<float> depth;
         std::vector<int> normal;
+        std::vector<float> faces;  // each face micro-vertex: blue, green, red, opacity, position
     };
     Maps Read() {
         grid->CompositeChangedTiles();
@@ -145,6 +168,15 @@ public:
                 const GridTexel* t = grid->TexelAt(x, y);
                 m.normal.push_back(t->DepthNormalX << 8 | t->DepthNormalY);
             }
+        for (const scene::FacePatch& f : AppScene.Faces) {
+            if (!f.MicroVertices) continue;
+            for (int k = 0; k < f.Width * f.Height; ++k) {
+                const scene::PatchMicroVertex& v = f.MicroVertices[k];
+                for (int shift = 0; shift < 24; shift += 8) m.faces.push_back(float(v.Color >> shift & 255));
+                m.faces.push_back(v.Weight);
+                m.faces.insert(m.faces.end(), {v.Position.x, v.Position.y, v.Position.z});
+            }
+        }
         return m;
     }
     // Texel by texel: colour channels within `tolerance`, depth and normal
@@ -162,17 +194,35 @@ public:
             if (std::fabs(got.depth[i] - want.depth[i]) > (tolerance ? 1e-4f : 0.0f)) ++depth;
             if (tolerance == 0 && got.normal[i] != want.normal[i]) ++normal;
         }
+        int faces = 0;
+        for (size_t i = 0; i < want.faces.size() && i < got.faces.size(); ++i)
+            if (std::fabs(got.faces[i] - want.faces[i]) > (tolerance ? float(tolerance) : 0.0f)) {
+                if (faces++ < 3)
+                    ADD_FAILURE() << what << ": face value " << i << " is " << got.faces[i] << ", wanted "
+                                  << want.faces[i];
+            }
+        EXPECT_EQ(got.faces.size(), want.faces.size()) << what;
+        EXPECT_EQ(faces, 0) << what << ": face micro-vertex values that differ";
         EXPECT_EQ(colour, 0) << what << ": colour texels that differ";
         EXPECT_EQ(depth, 0) << what << ": depth texels that differ";
         EXPECT_EQ(normal, 0) << what << ": normal texels that differ";
     }
 
-    // The layer list with every tile's entries, as one text.
+    // The layer list with every face's blocks and every tile's entries, as
+    // one text.
     std::string Layers() {
         PaintScene& s = AppScene;
         _str list;
         SaveLayerListXml(s, list);
         std::string out = list.c_str();
+        for (const scene::FacePatch& f : s.Faces) {
+            out += "|face";
+            for (const scene::FaceLayerBlock& b : f.LayerBlocks) {
+                out += " " + std::to_string(b.LayerID) + ":";
+                if (b.Data && f.MicroVertices)
+                    out.append(reinterpret_cast<const char*>(b.Data), 4 * sizeof(scene::LayerMicroVertex));
+            }
+        }
         grid->ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
             out += "|tile " + std::to_string(tx) + "," + std::to_string(ty);
             for (const TileLayerEntry* e : tile->Entries) {
