@@ -398,7 +398,9 @@ bool ImportPsdLayers(scene::PaintScene& s, const char* path, bool asSpecular) {
     return paint::ImportLayersPsdUndoable(s, path, asSpecular);
 }
 
-bool ImportSpecularLayers(scene::PaintScene& s, const char* path) { return paint::ImportLayersPsdUndoable(s, path, true); }
+bool ImportSpecularLayers(scene::PaintScene& s, const char* path) {
+    return paint::ImportLayersPsdUndoable(s, path, true);
+}
 
 bool ImportDepthLayers(scene::PaintScene& s, const char* path) { return paint::ImportDepthLayersExr(s, path); }
 

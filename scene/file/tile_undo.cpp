@@ -201,7 +201,8 @@ public:
         for (const Saved& e : saved) {
             MicroVertexTile* tile = e.grid->TileAt(e.tx, e.ty);
             const bool isCurrent = tile->Current && tile->Current->LayerID == e.id;
-            const TileLayerEntry* kept = tile->EntryOf(e.id) ? nullptr : paint::DetachedTileEntry(e.grid, e.tx, e.ty, e.id);
+            const TileLayerEntry* kept =
+                tile->EntryOf(e.id) ? nullptr : paint::DetachedTileEntry(e.grid, e.tx, e.ty, e.id);
             if (kept) {
                 // Taken away with the layer list by the step just before in
                 // the same undo: still the present state.

@@ -450,7 +450,8 @@ TEST_F(LayerFiles, TheMergedPictureIsTheCompositeTheProgramShows) {
             const bool painted = texel % 8 < 4;
             for (int c = 0; c < 3; ++c) {
                 const int expected = painted ? row.rgb[c] : (c == 0 ? 230 : c == 1 ? 154 : 52);
-                EXPECT_NEAR(int(be(planes + size_t(32 * c + texel), 1)), expected, 1) << "texel " << texel << " plane " << c;
+                EXPECT_NEAR(int(be(planes + size_t(32 * c + texel), 1)), expected, 1)
+                    << "texel " << texel << " plane " << c;
             }
         }
     }

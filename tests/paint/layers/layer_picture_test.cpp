@@ -1,8 +1,8 @@
 // What the layer commands leave on screen: merging down keeps the picture in
 // every blend mode and opacity, and every undo and redo of a layer command
 // gives back the picture, the relief and the other layers as they were. One
-// texel store of 32 x 16 texels (two tiles), every texel on the model, in
-// the application's scene.
+// texel store of 32 x 16 texels (two tiles), every texel on the model, and
+// four faces with micro-vertices, in the application's scene.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,11 +21,10 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
-#include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "scene/model/paint_scene.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
-#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/layer_commands.h"
 #include "ui/panels/layers_panel.h"
@@ -85,7 +84,8 @@ public:
         for (int f = 0; f < 4; ++f) {
             scene::FacePatch& p = s.Faces[f];
             p.Width = p.Height = 2;
-            p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+            p.MicroVertices =
+                static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
             std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
             for (int k = 0; k < 4; ++k) p.MicroVertices[k].BaseNormal = comms::cVec3(0, 0, 1);
             for (int id : blocks[size_t(f)]) {
@@ -195,12 +195,14 @@ public:
             if (tolerance == 0 && got.normal[i] != want.normal[i]) ++normal;
         }
         int faces = 0;
-        for (size_t i = 0; i < want.faces.size() && i < got.faces.size(); ++i)
-            if (std::fabs(got.faces[i] - want.faces[i]) > (tolerance ? float(tolerance) : 0.0f)) {
-                if (faces++ < 3)
-                    ADD_FAILURE() << what << ": face value " << i << " is " << got.faces[i] << ", wanted "
-                                  << want.faces[i];
-            }
+        for (size_t i = 0; i < want.faces.size() && i < got.faces.size(); ++i) {
+            // Seven values a micro-vertex: three colour bytes, then the
+            // opacity and the position, which byte rounding does not touch.
+            const float allowed = tolerance == 0 ? 0.0f : i % 7 < 3 ? float(tolerance) : 1e-4f;
+            if (std::fabs(got.faces[i] - want.faces[i]) > allowed && faces++ < 3)
+                ADD_FAILURE() << what << ": face value " << i << " is " << got.faces[i] << ", wanted "
+                              << want.faces[i];
+        }
         EXPECT_EQ(got.faces.size(), want.faces.size()) << what;
         EXPECT_EQ(faces, 0) << what << ": face micro-vertex values that differ";
         EXPECT_EQ(colour, 0) << what << ": colour texels that differ";
