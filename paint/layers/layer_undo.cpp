@@ -1,9 +1,11 @@
 // The layer list's text form on the undo side: the "LR01" step written from
 // the pending layer-list text, and the restore of the list from such a text.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ClassEngine/binstream.h"
@@ -34,51 +36,59 @@ void WriteLayersUndo(PaintScene& s, int layerId) {
 
 namespace {
 
-struct DetachedBlock {
-    int face, layerId;
-    scene::LayerMicroVertex* data;
-};
-struct DetachedEntry {
+// Kept in maps by face and layer, and by store, tile and layer: an undo of
+// a large layer looks up every tile of it.
+struct TileKey {
     const scene::MicroVertexGrid* grid;
-    int tx, ty;
-    scene::TileLayerEntry* entry;
+    int tx, ty, layerId;
+    bool operator==(const TileKey& o) const {
+        return grid == o.grid && tx == o.tx && ty == o.ty && layerId == o.layerId;
+    }
 };
-std::vector<DetachedBlock>& DetachedBlocks() {
-    static std::vector<DetachedBlock> blocks;
+struct TileKeyHash {
+    size_t operator()(const TileKey& k) const {
+        const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.grid)) * 0x9E3779B97F4A7C15ull ^
+                           (uint64_t(uint32_t(k.tx)) << 40 | uint64_t(uint32_t(k.ty)) << 20 | uint32_t(k.layerId));
+        return size_t(h ^ (h >> 29));
+    }
+};
+std::unordered_map<uint64_t, scene::LayerMicroVertex*>& DetachedBlocks() {
+    static std::unordered_map<uint64_t, scene::LayerMicroVertex*> blocks;
     return blocks;
 }
-std::vector<DetachedEntry>& DetachedEntries() {
-    static std::vector<DetachedEntry> entries;
+std::unordered_map<TileKey, scene::TileLayerEntry*, TileKeyHash>& DetachedEntries() {
+    static std::unordered_map<TileKey, scene::TileLayerEntry*, TileKeyHash> entries;
     return entries;
 }
+uint64_t BlockKey(int face, int layerId) { return uint64_t(uint32_t(face)) << 32 | uint32_t(layerId); }
 bool ApplyingUndo() { return scene::UndoStore().undoing || scene::UndoStore().redoing; }
 
 }  // namespace
 
 void DetachFaceBlock(int face, int layerId, scene::LayerMicroVertex* data) {
     if (!data) return;
-    if (ApplyingUndo()) DetachedBlocks().push_back({face, layerId, data});
-    else ::operator delete(data);
+    if (!ApplyingUndo()) {
+        ::operator delete(data);
+        return;
+    }
+    // The first paint taken away in an undo is the state before it.
+    if (!DetachedBlocks().emplace(BlockKey(face, layerId), data).second) ::operator delete(data);
 }
 
 void DetachTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, scene::TileLayerEntry* entry) {
     if (!entry) return;
-    if (ApplyingUndo()) DetachedEntries().push_back({grid, tx, ty, entry});
-    else scene::FreeLayerEntry(entry);
+    if (!ApplyingUndo() || !DetachedEntries().emplace(TileKey{grid, tx, ty, entry->LayerID}, entry).second)
+        scene::FreeLayerEntry(entry);
 }
 
 const scene::LayerMicroVertex* DetachedFaceBlock(int face, int layerId) {
-    const std::vector<DetachedBlock>& list = DetachedBlocks();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->face == face && it->layerId == layerId) return it->data;
-    return nullptr;
+    const auto it = DetachedBlocks().find(BlockKey(face, layerId));
+    return it == DetachedBlocks().end() ? nullptr : it->second;
 }
 
 const scene::TileLayerEntry* DetachedTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, int layerId) {
-    const std::vector<DetachedEntry>& list = DetachedEntries();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->grid == grid && it->tx == tx && it->ty == ty && it->entry->LayerID == layerId) return it->entry;
-    return nullptr;
+    const auto it = DetachedEntries().find(TileKey{grid, tx, ty, layerId});
+    return it == DetachedEntries().end() ? nullptr : it->second;
 }
 
 namespace {
@@ -107,9 +117,9 @@ void ListBeforeUndo(PaintScene& s, _str& out) {
 void FreeDetachedLayerData() {
     ListKept() = false;
     KeptList().clear();
-    for (const DetachedBlock& b : DetachedBlocks()) ::operator delete(b.data);
+    for (const auto& b : DetachedBlocks()) ::operator delete(b.second);
     DetachedBlocks().clear();
-    for (const DetachedEntry& e : DetachedEntries()) scene::FreeLayerEntry(e.entry);
+    for (const auto& e : DetachedEntries()) scene::FreeLayerEntry(e.second);
     DetachedEntries().clear();
 }
 
