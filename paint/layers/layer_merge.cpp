@@ -70,6 +70,23 @@ void MergeMicroVertex(const OneLayerInfo& y, const LayerMicroVertex& u, LayerMic
 int MergeLayerDown(PaintScene& s, int layerId) {
     FreeFaceBufferCache();
     SaveLayerListXml(s, s.LayerListXml);
+    // Masks of both layers go into their paint first, everywhere: left linked,
+    // the lower layer's mask would also hide what comes down into it, and a
+    // mask that the texel stores bake while the faces do not would merge
+    // differently on each.
+    if (const int at = layerId > 0 ? LayerPosition(s, layerId) : -1; at >= 0 && s.Layers[at]->Visible) {
+        OneLayerInfo* lower = nullptr;
+        for (int i = at - 1; i >= 0 && !lower; --i)
+            if (s.Layers[i] && s.Layers[i]->Visible) lower = s.Layers[i];
+        if (lower) {
+            // The undo step keeps the list of before the first mask went.
+            const _str before = s.LayerListXml;
+            const int lowerId = lower->LayerID;
+            if (lower->LinkedLayer != -1) ApplyLayerMask(s, lowerId);
+            if (s.GetLayerById(layerId)->LinkedLayer != -1) ApplyLayerMask(s, layerId);
+            s.LayerListXml = before;
+        }
+    }
     int result = layerId;
     voxel::MergeLayerDownOnVolumes(layerId);
     for (int i = 0; i < s.RenderTargets.NValues; ++i)
@@ -90,7 +107,6 @@ int MergeLayerDown(PaintScene& s, int layerId) {
         return result;
     }
     const int targetId = target->LayerID;
-    if (target->LinkedLayer == layerId) ApplyLayerMask(s, targetId);
     result = targetId;
     const int current = s.CurrentLayerId;
     // Baking the target's blending rewrites it on every face that holds it:

@@ -266,6 +266,7 @@ struct MergeRow {
     float reliefOpacity;
     bool reliefShown;
     float topContrast = 0.0f;
+    int reliefMask = -1, topMask = -1;  // a mask layer (shown) and whether inverse (id + 10)
 };
 
 TEST_F(LayerPictureTest, MergingDownKeepsThePictureInEveryModeAndOpacity) {
@@ -274,14 +275,15 @@ TEST_F(LayerPictureTest, MergingDownKeepsThePictureInEveryModeAndOpacity) {
         {0, 0.5f, 0, 0.6f, true},   {3, 0.5f, 3, 0.7f, true},   {7, 0.35f, 0, 1.0f, true},
         {10, 0.8f, 2, 0.5f, true},  {17, 0.6f, 0, 1.0f, true},  {21, 0.5f, 7, 0.9f, true},
         {12, 0.75f, 0, 1.0f, false}, {24, 0.4f, 0, 0.5f, true}, {0, 0.7f, 0, 1.0f, true, 0.3f},
+        {3, 0.6f, 0, 0.8f, true, 0.0f, 3}, {0, 0.5f, 0, 1.0f, true, 0.0f, 13}, {7, 0.9f, 0, 1.0f, true, 0.0f, -1, 3},
+        {0, 0.5f, 0, 0.7f, true, 0.0f, -1, 1}, {3, 0.6f, 0, 0.8f, true, 0.0f, 13, 1},
     };
     for (const MergeRow& row : rows) {
         TearDown();
         SetUp();
-        const std::string what = "top mode " + std::to_string(row.topMode) + " at " + std::to_string(row.topOpacity) +
+        std::string what = "top mode " + std::to_string(row.topMode) + " at " + std::to_string(row.topOpacity) +
                                  ", relief mode " + std::to_string(row.reliefMode) + " at " +
                                  std::to_string(row.reliefOpacity) + (row.reliefShown ? "" : " hidden");
-        SCOPED_TRACE(what);
         PaintScene& s = AppScene;
         OneLayerInfo* top = s.GetLayerById(2);
         OneLayerInfo* relief = s.GetLayerById(1);
@@ -291,8 +293,20 @@ TEST_F(LayerPictureTest, MergingDownKeepsThePictureInEveryModeAndOpacity) {
         relief->ColorOp = row.reliefMode;
         relief->ColorTransparency = row.reliefOpacity;
         relief->Visible = row.reliefShown;
-        RecompositeLayer(s, 1);
-        RecompositeLayer(s, 2);
+        // A mask: the red layer shown (over the upper half), or for the top
+        // layer the relief layer itself.
+        for (auto [layer, mask] : {std::pair{relief, row.reliefMask}, std::pair{top, row.topMask}}) {
+            if (mask < 0) continue;
+            layer->LinkedLayer = mask % 10;
+            layer->InverseLinkage = mask >= 10;
+            s.GetLayerById(mask % 10)->Visible = true;
+        }
+        // Links are kept in the list's text by name, as the layer panel
+        // lists them.
+        RefillLayerLinkList(s);
+        if (row.reliefMask >= 0 || row.topMask >= 0) what += ", masked";
+        SCOPED_TRACE(what);
+        for (int id = 0; id < 4; ++id) RecompositeLayer(s, id);
         const Maps before = Read();
         // The hand-worked rows: pink at half over blue in the normal mode,
         // at half over orange in multiply (l u / 255, then half of it).
