@@ -169,83 +169,62 @@ public:
             text.assign(n + 1, 0);
             in.Read(text.data(), int(n));
         }
-        struct Saved {
-            MicroVertexGrid* grid;
-            int id, tx, ty;
-            bool hasFreeze;
-            uint8_t image[kEntryImageBytes];
-            uint16_t freeze[kTileTexels];
-        };
-        std::vector<Saved> saved;
+        // Restored first: the entries of layers the list no longer holds are
+        // kept aside meanwhile (paint::DetachTileEntry), and the reverse step
+        // takes them from there, so that redo brings those layers back whole.
+        paint::LayerListChanges changes;
+        if (!text.empty() && text[0]) paint::RestoreLayerListXml(s, text.data(), &changes);
         constexpr int kEntryBytes = 16 + kEntryImageBytes + 2;
         while (BinaryBytesLeft(&in) >= kEntryBytes) {
             const uint32_t target = in.ReadDWORD();
             if (target == 0) break;
-            Saved e;
-            e.id = int(in.ReadDWORD());
-            e.tx = int(in.ReadDWORD());
-            e.ty = int(in.ReadDWORD());
-            in.Read(e.image, kEntryImageBytes);
-            e.hasFreeze = in.ReadWORD() == 1;
-            std::memset(e.freeze, 0, sizeof e.freeze);
-            if (e.hasFreeze) in.Read(e.freeze, int(sizeof e.freeze));
+            const int id = int(in.ReadDWORD());
+            const int tx = int(in.ReadDWORD()), ty = int(in.ReadDWORD());
+            uint8_t image[kEntryImageBytes];
+            in.Read(image, kEntryImageBytes);
+            const bool hasFreeze = in.ReadWORD() == 1;
+            uint16_t freeze[kTileTexels] = {};
+            if (hasFreeze) in.Read(freeze, int(sizeof freeze));
             // An entry whose render target or tile is gone is read past.
-            e.grid = s.GetRenderTargetGrid(int(target) - 1);
-            if (!e.grid || !e.grid->TileAt(e.tx, e.ty)) continue;
-            saved.push_back(e);
-        }
-        // The reverse step takes the tiles as they are before the list is
-        // restored: restoring a list without a layer frees that layer's
-        // entries, and a redo taken after it would bring the layer back
-        // empty.
-        for (const Saved& e : saved) {
-            MicroVertexTile* tile = e.grid->TileAt(e.tx, e.ty);
-            const bool isCurrent = tile->Current && tile->Current->LayerID == e.id;
-            const TileLayerEntry* kept =
-                tile->EntryOf(e.id) ? nullptr : paint::DetachedTileEntry(e.grid, e.tx, e.ty, e.id);
+            MicroVertexGrid* grid = s.GetRenderTargetGrid(int(target) - 1);
+            MicroVertexTile* tile = grid ? grid->TileAt(tx, ty) : nullptr;
+            if (!tile) continue;
+            InvalidateTileFaces(s, *grid, tx, ty);
+            DropCachedBuffers(*tile);
+            tile->MarkChanged();
+            const bool isCurrent = tile->Current && tile->Current->LayerID == id;
+            const TileLayerEntry* kept = tile->EntryOf(id) ? nullptr : paint::DetachedTileEntry(grid, tx, ty, id);
             if (kept) {
-                // Taken away with the layer list by the step just before in
-                // the same undo: still the present state.
                 bool have = false;
-                for (const TileLayerEntry* b : tile->Backups) have = have || b->LayerID == e.id;
+                for (const TileLayerEntry* b : tile->Backups) have = have || b->LayerID == id;
                 if (!have) {
                     TileLayerEntry* copy = AllocLayerEntry();
                     std::memcpy(static_cast<void*>(copy), kept, sizeof(TileLayerEntry));
                     tile->Backups.Add(copy);
                 }
             } else if (!(isCurrent && tile->TakeStrokeSnapshot())) {
-                tile->BackupLayer(e.id, true);
+                tile->BackupLayer(id, true);
             }
-            if (e.hasFreeze) tile->TakeFreezeSnapshot();
-            e.grid->SnapshotTaken = true;
-        }
-        paint::LayerListChanges changes;
-        if (!text.empty() && text[0]) paint::RestoreLayerListXml(s, text.data(), &changes);
-        for (const Saved& e : saved) {
-            MicroVertexGrid* grid = e.grid;
-            MicroVertexTile* tile = grid->TileAt(e.tx, e.ty);
-            if (!tile) continue;
-            InvalidateTileFaces(s, *grid, e.tx, e.ty);
-            DropCachedBuffers(*tile);
-            tile->MarkChanged();
-            grid->MarkTileChanged(e.tx, e.ty, *tile);
-            if (e.hasFreeze)
-                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = e.freeze[k];
+            if (hasFreeze) tile->TakeFreezeSnapshot();
+            grid->SnapshotTaken = true;
+            if (hasFreeze)
+                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = freeze[k];
+            grid->MarkTileChanged(tx, ty, *tile);
             // A layer the restored list does not hold had no paint before
             // the step: its entry stays away, and the layer is not made
             // again for it.
-            if (paint::LayerPosition(s, e.id) < 0) {
-                tile->DropLayerIfEmpty(e.id);
+            if (paint::LayerPosition(s, id) < 0) {
+                tile->DropLayerIfEmpty(id);
                 continue;
             }
-            OneLayerInfo* layer = s.GetLayerById(e.id);
+            OneLayerInfo* layer = s.GetLayerById(id);
             TileLayerEntry* live = tile->FindLayer(s, layer, true);
             if (!live) continue;
-            ReadEntryImage(*live, e.image);
-            live->LayerID = e.id;
+            ReadEntryImage(*live, image);
+            live->LayerID = id;
             live->Layer = layer;
             // An entry that comes back empty stood for no paint: it goes.
-            if (live->IsEmpty()) tile->DropLayerIfEmpty(e.id);
+            if (live->IsEmpty()) tile->DropLayerIfEmpty(id);
         }
         (void)layerId;
         paint::RecompositeLayerListChanges(s, changes);
