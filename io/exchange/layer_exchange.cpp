@@ -153,6 +153,13 @@ bool ExportLayersToEditor(PaintScene& s, bool specular) {
     }
     doc.BleedLayers(5);
     TakeReferences(doc, connector->layers, 0);
+    // The merged picture is the colour map the program shows (the editor
+    // does not know the program's blend modes).
+    if (!specular)
+        if (uint32_t* picture = s.RenderColorMapImage(s.ActiveTextureSet >= 0)) {
+            doc.mergedPicture.assign(picture, picture + size_t(doc.width) * size_t(doc.height));
+            delete[] picture;
+        }
     if (!doc.WritePsd(path.c_str())) {
         delete connector;
         return false;

@@ -15,6 +15,8 @@
 #include "comms/io/exr_image.h"
 #include "io/exchange/psd.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/file/paint_undo.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
@@ -66,6 +68,15 @@ bool ExportLayersPsd(PaintScene& s, const char* path, bool specular) {
         made.hidden = !layer.Visible;
     }
     doc.BleedLayers(ui::opt::BorderEdgesWidth);
+    if (!specular) {
+        // The merged picture is the colour map the program shows, in every
+        // blend mode (an editor's compositing knows none of the program's
+        // own modes and would show another picture).
+        if (uint32_t* picture = s.RenderColorMapImage(s.ActiveTextureSet >= 0)) {
+            doc.mergedPicture.assign(picture, picture + size_t(doc.width) * size_t(doc.height));
+            delete[] picture;
+        }
+    }
     return doc.WritePsd(path);
 }
 
@@ -83,10 +94,27 @@ struct TextureSizeFor {
     }
 };
 
-bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBlendModes) {
+// Keeps the layer's samples in every tile of the current texel store before
+// an import writes them (an empty record where the tile has none, so that
+// undo takes away what the import adds there).
+void BackupImportedLayer(PaintScene& s, int layerId) {
+    scene::MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr;
+    if (!grid) return;
+    grid->ForEachTile([&](int, int, scene::MicroVertexTile* tile) { tile->BackupLayer(layerId, true); });
+    grid->SnapshotTaken = true;
+}
+
+// With undoable the import is one undo step: the layer list as it was and
+// every layer it writes, so that undo and redo give back whole layers.
+bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBlendModes, bool undoable = false) {
     io::psd_Document doc;
     doc.ReadPsd(path);
     if (doc.width == 0) return false;
+    if (undoable) {
+        FreeFaceBufferCache();
+        SaveLayerListXml(s, s.LayerListXml);
+    }
+    std::vector<int> imported;
     // The layers come in at the texture's size: a document of another size
     // is resampled onto it.
     s.SyncTextureSize();
@@ -101,6 +129,8 @@ bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBl
         uint32_t* pixels = doc.GetLayerARGB(i, w, h);
         if (!pixels) continue;
         OneLayerInfo* layer = LayerNamed(s, name);
+        if (undoable) BackupImportedLayer(s, layer->LayerID);
+        imported.push_back(layer->LayerID);
         bool written;
         {
             TextureSizeFor size(s, w, h);
@@ -124,6 +154,11 @@ bool ImportLayersPsd(PaintScene& s, const char* path, bool specular, bool keepBl
         delete[] pixels;
     }
     s.SetAllDirty();
+    if (undoable) {
+        // The layers' new settings show wherever the layers lie.
+        for (int id : imported) RecompositeLayer(s, id);
+        scene::PushSurfaceUndo(true);
+    }
     return all;
 }
 
@@ -203,6 +238,10 @@ bool ImportColorLayersPsd(PaintScene& s, const char* path, bool keepBlendModes) 
 }
 
 bool ImportSpecularLayersPsd(PaintScene& s, const char* path) { return ImportLayersPsd(s, path, true, true); }
+
+bool ImportLayersPsdUndoable(PaintScene& s, const char* path, bool specular) {
+    return ImportLayersPsd(s, path, specular, specular, true);
+}
 
 bool ImportDepthLayersExr(PaintScene& s, const char* path) {
     comms::ExrImage exr;
@@ -356,10 +395,12 @@ bool ExportLayerToPsd(scene::PaintScene& s, int layerId, const char* path) {
 bool ExportLayersToPsd(scene::PaintScene& s, const char* path) { return paint::ExportColorLayersPsd(s, path); }
 
 bool ImportPsdLayers(scene::PaintScene& s, const char* path, bool asSpecular) {
-    return asSpecular ? paint::ImportSpecularLayersPsd(s, path) : paint::ImportColorLayersPsd(s, path, false);
+    return paint::ImportLayersPsdUndoable(s, path, asSpecular);
 }
 
-bool ImportSpecularLayers(scene::PaintScene& s, const char* path) { return paint::ImportSpecularLayersPsd(s, path); }
+bool ImportSpecularLayers(scene::PaintScene& s, const char* path) {
+    return paint::ImportLayersPsdUndoable(s, path, true);
+}
 
 bool ImportDepthLayers(scene::PaintScene& s, const char* path) { return paint::ImportDepthLayersExr(s, path); }
 

@@ -35,6 +35,9 @@ bool ExportLayerWithWireframePsd(scene::PaintScene& scene, int layerId, const ch
 bool ImportColorLayersPsd(scene::PaintScene& scene, const char* path, bool keepBlendModes);
 bool ImportSpecularLayersPsd(scene::PaintScene& scene, const char* path);
 bool ImportDepthLayersExr(scene::PaintScene& scene, const char* path);
+// The menu's import of a colour (or specular) PSD: as the imports above, as
+// one undo step of the layer list and of every layer it writes.
+bool ImportLayersPsdUndoable(scene::PaintScene& scene, const char* path, bool specular);
 
 // TextureWidth x TextureHeight packed colours: the texture-coordinate edges of
 // the current render target's faces in 0xFF808080 on 0; null without memory.

@@ -580,7 +580,18 @@ bool psd_Document::WritePsd(const char* fileName) {
     w.bytes.insert(w.bytes.end(), texels * size_t(channels), 255);
     if (channels >= 3) {
         uint8_t* planes = w.bytes.data() + mergedAt;
-        Composite(planes, planes + texels, planes + 2 * texels);
+        if (mergedPicture.size() == texels) {
+            // The blend modes of the layers are the program's own: only its
+            // compositor knows what they show.
+            for (size_t k = 0; k < texels; ++k) {
+                const uint32_t p = mergedPicture[k];
+                planes[k] = uint8_t(p >> 16);
+                planes[texels + k] = uint8_t(p >> 8);
+                planes[2 * texels + k] = uint8_t(p);
+            }
+        } else {
+            Composite(planes, planes + texels, planes + 2 * texels);
+        }
     }
 
     const std::string target = diskfile::DiskPath(fileName, true);

@@ -59,6 +59,10 @@ public:
     // Set by a read of a file without layer records: its one layer is the
     // merged picture ("Preview").
     bool flattened = false;
+    // The merged picture the writer stores, width x height pixels
+    // 0xAARRGGBB, rows from the top: the picture as the program composites
+    // it. Left empty, the writer lays the layers over white (Composite).
+    std::vector<uint32_t> mergedPicture;
 
     // Fills the document from a file; width stays 0 when nothing was read. A
     // file that is not a well-formed PSD is refused with a log line.

@@ -122,6 +122,20 @@ int DuplicateLayer(PaintScene& s, int srcId) {
     copy->LayerID = newId;
     copy->Name.string.Assign(source->Name.string.TextOr(""));
     copy->Name.string.Append(" copy");
+    // The copy's paint goes into a surface step (with no paint of the copy
+    // before it): a step of the list alone would give the copy back empty on
+    // redo, its paint having gone with the undo.
+    const int current = s.CurrentLayerId;
+    s.CurrentLayerId = newId;
+    for (int face = 0; face < s.Faces.NValues; ++face)
+        if (s.Faces[face].FindLayerBlock(srcId)) s.EnsureFaceLayerDataIfPainted(face);
+    s.CurrentLayerId = current;
+    ForEachGrid(s, [&](MicroVertexGrid& grid) {
+        grid.ForEachTile([&](int, int, MicroVertexTile* tile) {
+            if (tile->EntryOf(srcId)) tile->BackupLayer(newId, true);
+        });
+        grid.SnapshotTaken = true;
+    });
     for (FacePatch& f : s.Faces) {
         const size_t n = TexelCount(f);
         for (int k = 0; k < f.LayerBlocks.NValues; ++k) {
@@ -138,7 +152,7 @@ int DuplicateLayer(PaintScene& s, int srcId) {
     scene::CopyLayerEntries(s, srcId, newId, false);
     voxel::DuplicateLayerOnVolumes(srcId, newId);
     RecompositeLayer(s, newId);
-    WriteLayersUndo(s, newId);
+    scene::PushSurfaceUndo(true);
     return newId;
 }
 
@@ -206,7 +220,10 @@ void DeleteLayer(PaintScene& s, int layerId, bool withUndo) {
     voxel::DeleteLayerOnVolumes(layerId, withUndo);
     // The faces that held the layer show the layers left.
     RecompositeFaces(s, touched);
-    if (withUndo) scene::PushSurfaceUndo(false);
+    // Redoable as the tiles' part of the step is: a face part that redo
+    // could not take would leave the faces without the deletion the tiles
+    // got back.
+    if (withUndo) scene::PushSurfaceUndo(true);
 }
 
 }  // namespace paint

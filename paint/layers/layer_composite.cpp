@@ -323,6 +323,10 @@ void BakeLayerBlending(PaintScene& s, int layerId, bool force) {
     voxel::ApplyLayerBlendToVolumes(layerId);
     for (int i = 0; i < s.RenderTargets.NValues; ++i)
         if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(i)) grid->BakeLayerBlending(layerId);
+    BakeLayerBlendingOnFaces(s, layerId, force);
+}
+
+void BakeLayerBlendingOnFaces(PaintScene& s, int layerId, bool force) {
     OneLayerInfo* layer = s.GetLayerById(layerId);
     if (layer->Visible && (layer->HasBlendEffect() || force)) {
         for (int face = 0; face < s.Faces.NValues; ++face)

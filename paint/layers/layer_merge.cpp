@@ -70,6 +70,23 @@ void MergeMicroVertex(const OneLayerInfo& y, const LayerMicroVertex& u, LayerMic
 int MergeLayerDown(PaintScene& s, int layerId) {
     FreeFaceBufferCache();
     SaveLayerListXml(s, s.LayerListXml);
+    // Masks of both layers go into their paint first, everywhere: left linked,
+    // the lower layer's mask would also hide what comes down into it, and a
+    // mask that the texel stores bake while the faces do not would merge
+    // differently on each.
+    if (const int at = layerId > 0 ? LayerPosition(s, layerId) : -1; at >= 0 && s.Layers[at]->Visible) {
+        OneLayerInfo* lower = nullptr;
+        for (int i = at - 1; i >= 0 && !lower; --i)
+            if (s.Layers[i] && s.Layers[i]->Visible) lower = s.Layers[i];
+        if (lower) {
+            // The undo step keeps the list of before the first mask went.
+            const _str before = s.LayerListXml;
+            const int lowerId = lower->LayerID;
+            if (lower->LinkedLayer != -1) ApplyLayerMask(s, lowerId);
+            if (s.GetLayerById(layerId)->LinkedLayer != -1) ApplyLayerMask(s, layerId);
+            s.LayerListXml = before;
+        }
+    }
     int result = layerId;
     voxel::MergeLayerDownOnVolumes(layerId);
     for (int i = 0; i < s.RenderTargets.NValues; ++i)
@@ -90,11 +107,21 @@ int MergeLayerDown(PaintScene& s, int layerId) {
         return result;
     }
     const int targetId = target->LayerID;
-    if (target->LinkedLayer == layerId) ApplyLayerMask(s, targetId);
     result = targetId;
     const int current = s.CurrentLayerId;
+    // Baking the target's blending rewrites it on every face that holds it:
+    // those faces go into the undo step as well.
+    const bool targetBaked = target->Visible && target->HasBlendEffect();
     for (int face = 0; face < s.Faces.NValues; ++face) {
-        if (!s.Faces[face].FindLayerBlock(layerId)) continue;
+        if (!s.Faces[face].FindLayerBlock(layerId)) {
+            if (targetBaked && s.Faces[face].FindLayerBlock(targetId)) {
+                s.CurrentLayerId = targetId;
+                s.EnsureFaceLayerDataIfPainted(face);
+                s.CurrentLayerId = current;
+                s.InvalidateFaceCells(face);
+            }
+            continue;
+        }
         // A face without paint of the lower layer is recorded as having
         // none, so that undo takes away the block the merge makes there.
         s.CurrentLayerId = targetId;
@@ -103,10 +130,14 @@ int MergeLayerDown(PaintScene& s, int layerId) {
         s.EnsureFaceLayerDataOfLayer(layerId, face, false);
         s.InvalidateFaceCells(face);
     }
-    // Both layers and the list as they were before the merge.
-    scene::PushSurfaceUndo(false);
-    BakeLayerBlending(s, layerId, false);
-    BakeLayerBlending(s, targetId, false);
+    // Both layers and the list as they were before the merge. A step redo
+    // can take: the tiles' part of it always can, and a face part that could
+    // not would leave a redo that brings back the tiles alone.
+    scene::PushSurfaceUndo(true);
+    // The texel stores and the volumes baked both layers in their own merge
+    // above: only the faces are baked here.
+    BakeLayerBlendingOnFaces(s, layerId, false);
+    BakeLayerBlendingOnFaces(s, targetId, false);
     y->Visible = false;
     for (int face = 0; face < s.Faces.NValues; ++face) {
         FacePatch& f = s.Faces[face];

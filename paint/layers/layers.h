@@ -13,7 +13,10 @@ class _str;
 namespace scene {
 class PaintScene;
 class OneLayerInfo;
+class MicroVertexGrid;
 struct FaceLayerBlock;
+struct LayerMicroVertex;
+struct TileLayerEntry;
 }  // namespace scene
 
 namespace paint {
@@ -40,21 +43,53 @@ bool HasVisibleContent(const scene::PaintScene& scene);
 void RefillLayerLinkList(const scene::PaintScene& scene);
 // out = the current layer id in decimal, "\n", the XML text of the list.
 void SaveLayerListXml(scene::PaintScene& scene, _str& out);
+// What a restore of the layer list changed in the picture: the layers that
+// came, went, moved among the others or changed a setting that compositing
+// reads (and the layers masked by such a layer), and the faces that lost or
+// reordered blocks.
+struct LayerListChanges {
+    DynArray<int> Layers;
+    DynArray<int> Faces;
+};
 // Makes the layer list, the current layer id, the faces' blocks and the
 // texel stores agree with such a text (nothing when it is empty or equals the
 // present text): blocks beyond a face's first of layers the text lacks are
-// freed, the others relinked and put in layer order. Does not recomposite.
-// layer_undo.cpp.
-void RestoreLayerListXml(scene::PaintScene& scene, const char* text);
+// freed, the others relinked and put in layer order. Does not recomposite;
+// with changes, tells the caller what to recomposite. layer_undo.cpp.
+void RestoreLayerListXml(scene::PaintScene& scene, const char* text, LayerListChanges* changes = nullptr);
+// Recomposites what a restore changed: every listed layer that the list
+// still holds (its tiles, faces and volumes) and the listed faces.
+void RecompositeLayerListChanges(scene::PaintScene& scene, const LayerListChanges& changes);
 // Pushes the "LR01" undo step of the pending layer-list text (LayerListXml,
 // the empty text when none) with layerId, then empties the pending text.
 void WriteLayersUndo(scene::PaintScene& scene, int layerId);
 // In every face with micro-vertices: frees the blocks from block 1 on whose
 // layer is not in the list, points every block at its layer and orders the
 // blocks by layer position. layer_undo.cpp.
-void ReconcileFaceBlocks(scene::PaintScene& scene);
+// With touched, the faces whose blocks were freed or reordered are added.
+void ReconcileFaceBlocks(scene::PaintScene& scene, DynArray<int>* touched = nullptr);
 // Orders one face's blocks by layer position (repeated neighbour swaps).
 void OrderFaceBlocks(scene::PaintScene& scene, int face);
+
+// ---- Paint a restored list leaves without its layer (layer_undo.cpp).
+// While an undo or redo step is applied, the face blocks and tile entries of
+// the layers a restored list lacks are kept aside instead of freed: the other
+// steps of the same undo (the face and the tile step of one command) take
+// their reverse records from them, so that redo gets that paint back. Freed
+// when the undo or redo ends (FreeDetachedLayerData), at once otherwise.
+void DetachFaceBlock(int face, int layerId, scene::LayerMicroVertex* data);
+void DetachTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, scene::TileLayerEntry* entry);
+// The samples kept aside for the face or tile, or null.
+const scene::LayerMicroVertex* DetachedFaceBlock(int face, int layerId);
+const scene::TileLayerEntry* DetachedTileEntry(const scene::MicroVertexGrid* grid, int tx, int ty, int layerId);
+void FreeDetachedLayerData();
+// The layer list as it was when the outermost undo or redo began (kept by
+// the undo store, KeepListBeforeUndo): the reverse record of every step of
+// that undo carries it, so that a step applied after another of the same
+// undo (or a layer made for a moment by one of them) does not give the
+// reverse a list the scene never had. Outside an undo, the present list.
+void KeepListBeforeUndo(scene::PaintScene& scene);
+void ListBeforeUndo(scene::PaintScene& scene, _str& out);
 
 // ---- Layer stack commands (layer_commands.cpp). Each keeps the list, the
 // index, the face blocks, the texel-store entries and the volumes in step
@@ -159,6 +194,10 @@ void RecompositeFaces(scene::PaintScene& scene, const DynArray<int>& faces);
 // opacities, modes, contrast, brightness, emboss and specular settings; the
 // link to its mask stays. The caller recomposites the faces.
 void BakeLayerBlending(scene::PaintScene& scene, int layerId, bool force);
+// Its face part with the settings reset, for a caller that has baked the
+// layer in the texel stores and the volumes itself (merging down does):
+// baking those twice would apply the blending twice.
+void BakeLayerBlendingOnFaces(scene::PaintScene& scene, int layerId, bool force);
 // The face part of it, for one face.
 void BakeFaceLayerBlending(scene::PaintScene& scene, int face, int layerId);
 

@@ -275,16 +275,36 @@ int MicroVertexGrid::MergeLayerDown(int layerId) {
     if (!target) return layerId;
     const int targetId = target->LayerID;
 
+    // Baking the target's blending rewrites it in every tile that holds it,
+    // not only where the merged layer lies: those tiles are kept for undo too.
+    const bool targetBaked = target->HasBlendEffect();
     ForEachTile([&](int, int, MicroVertexTile* tile) {
-        if (!tile->EntryOf(layerId)) return;
+        if (!tile->EntryOf(layerId)) {
+            if (targetBaked) tile->BackupLayer(targetId, false);
+            return;
+        }
         tile->BackupLayer(layerId, false);
         tile->BackupLayer(targetId, true);
     });
     if (target->LinkedLayer == layerId) ApplyLayerMask(targetId);
-    BakeLayerBlending(layerId);
+    // A layer whose blending was baked holds its opacity, contrast,
+    // brightness, specular rule and depth weight in its samples already: the
+    // merge takes them as they stand, or the layer's opacity would count
+    // twice (a layer at half opacity merged at a quarter).
+    struct {
+        float ColorTransparency = 1.0f, DepthTransparency = 1.0f, SpecularMod = 1.0f;
+        float Contrast = 0.0f, Brightness = 0.0f, SpecBrightness = 0.0f;
+    } y;
+    if (!BakeLayerBlending(layerId)) {
+        y.ColorTransparency = merged->ColorTransparency;
+        y.DepthTransparency = merged->DepthTransparency;
+        y.SpecularMod = merged->SpecularMod;
+        y.Contrast = merged->Contrast;
+        y.Brightness = merged->Brightness;
+        y.SpecBrightness = merged->SpecBrightness;
+    }
     BakeLayerBlending(targetId);
 
-    const OneLayerInfo& y = *merged;
     ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
         const TileLayerEntry* s = tile->EntryOf(layerId);
         if (!s) return;

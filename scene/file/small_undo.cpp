@@ -145,15 +145,20 @@ public:
     uint32_t GetTag() override { return kLayersTag; }
     void Apply(BinStream& in) override {
         PaintScene& s = AppScene;
-        paint::SaveLayerListXml(s, s.LayerListXml);
+        paint::ListBeforeUndo(s, s.LayerListXml);
         paint::WriteLayersUndo(s, s.CurrentLayerId);
         in.ReadDWORD();  // the layer id of the writer, not used
         const uint32_t n = in.ReadDWORD();
+        paint::LayerListChanges changes;
         if (n <= uint32_t(BinaryBytesLeft(&in))) {
             std::string text(n, '\0');
             in.Read(text.data(), int(n));
-            paint::RestoreLayerListXml(s, text.c_str());
+            paint::RestoreLayerListXml(s, text.c_str(), &changes);
         }
+        // Every layer whose look the step changed is shown anew, not only
+        // the current one: a layer hidden and shown again by undo would
+        // otherwise keep the picture of the hidden state.
+        paint::RecompositeLayerListChanges(s, changes);
         paint::RecompositeLayer(s, s.CurrentLayerId);
     }
 };

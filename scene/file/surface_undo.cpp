@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -79,6 +80,12 @@ FaceLayerSnapshot CaptureLike(PaintScene& s, const FaceLayerSnapshot& like) {
     s.CurrentLayerId = like.layerId;
     s.CaptureFaceLayerSnapshot(like.face, c, true);
     s.CurrentLayerId = current;
+    // A block that the step just before in the same undo took away with the
+    // layer list is the present state all the same.
+    const size_t n = TexelsOf(s.Faces[like.face]);
+    if (!c.layerTexels && n && !s.Faces[like.face].FindLayerBlock(like.layerId))
+        if (const LayerMicroVertex* kept = paint::DetachedFaceBlock(like.face, like.layerId))
+            c.layerTexels = CopyBlock(kept, n * sizeof(LayerMicroVertex));
     if (c.scratch) ::operator delete(c.scratch);
     c.scratch = nullptr;
     c.layerId = like.layerId;
@@ -131,7 +138,11 @@ void RestoreEntry(PaintScene& s, const FaceLayerSnapshot& e) {
 
 // Restores the item's entries that were not recorded before; with redoable
 // the present state is stored as the reverse record first.
-void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable) {
+// The layer list of the step is restored after the reverse record is taken:
+// restoring a list without a layer frees that layer's blocks, and a reverse
+// record taken after it would bring the layer back empty.
+void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable, const std::string& layerList,
+               paint::LayerListChanges& changes) {
     OneBackupItem capture;
     capture.Scene = &s;
     if (redoable) {
@@ -140,6 +151,7 @@ void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable) {
         for (const FaceLayerSnapshot& e : item.Snapshots)
             if (!e.written) capture.Snapshots.Add(CaptureLike(s, e));
     }
+    if (!layerList.empty()) paint::RestoreLayerListXml(s, layerList.c_str(), &changes);
     for (const FaceLayerSnapshot& e : item.Snapshots)
         if (!e.written) RestoreEntry(s, e);
     if (redoable) {
@@ -168,12 +180,21 @@ public:
         s.ChangeMark = 1;
         const bool shortEnough = stream.Size() < kLargestRedoableStep;
         _str before;
-        paint::SaveLayerListXml(s, before);
+        paint::ListBeforeUndo(s, before);
         OneBackupItem item;
         item.Scene = &s;
+        std::string layerList;
+        item.DeferredLayerList = &layerList;
         item.Read(stream);
-        s.LayerListXml = before;
-        ApplyItem(s, item, shortEnough && item.Flag == 1);
+        // A face step that carries no list is one half of a face and tile
+        // step whose tile half carries it: its reverse leaves the list to the
+        // tile half's reverse too. Given the list as the tile half has just
+        // restored it, redo would take that layer list back with the faces.
+        if (layerList.empty()) s.LayerListXml.Set("");
+        else s.LayerListXml = before;
+        paint::LayerListChanges changes;
+        ApplyItem(s, item, shortEnough && item.Flag == 1, layerList, changes);
+        paint::RecompositeLayerListChanges(s, changes);
         item.RestorePenState();
         // The restored faces hold their before-state for the next edit.
         for (FaceLayerSnapshot& e : item.Snapshots) {

@@ -159,19 +159,23 @@ public:
         PaintScene& s = AppScene;
         s.LayerListXml.Set("");
         _str before;
-        paint::SaveLayerListXml(s, before);
+        paint::ListBeforeUndo(s, before);
         OneBackupItem pen;
         pen.ReadPenState(in);
         const int layerId = int(in.ReadDWORD());
         const uint32_t n = in.ReadDWORD();
+        std::vector<char> text;
         if (n > 0 && n <= uint32_t(BinaryBytesLeft(&in))) {
-            std::vector<char> text(n + 1, 0);
+            text.assign(n + 1, 0);
             in.Read(text.data(), int(n));
-            if (text[0]) paint::RestoreLayerListXml(s, text.data());
         }
-        OneLayerInfo* current = s.GetLayerById(layerId);
+        // Restored first: the entries of layers the list no longer holds are
+        // kept aside meanwhile (paint::DetachTileEntry), and the reverse step
+        // takes them from there, so that redo brings those layers back whole.
+        paint::LayerListChanges changes;
+        if (!text.empty() && text[0]) paint::RestoreLayerListXml(s, text.data(), &changes);
         constexpr int kEntryBytes = 16 + kEntryImageBytes + 2;
-        while (current && BinaryBytesLeft(&in) >= kEntryBytes) {
+        while (BinaryBytesLeft(&in) >= kEntryBytes) {
             const uint32_t target = in.ReadDWORD();
             if (target == 0) break;
             const int id = int(in.ReadDWORD());
@@ -188,11 +192,32 @@ public:
             InvalidateTileFaces(s, *grid, tx, ty);
             DropCachedBuffers(*tile);
             tile->MarkChanged();
-            OneLayerInfo* layer = s.GetLayerById(id);
             const bool isCurrent = tile->Current && tile->Current->LayerID == id;
-            if (!(isCurrent && tile->TakeStrokeSnapshot())) tile->BackupLayer(id, true);
+            const TileLayerEntry* kept = tile->EntryOf(id) ? nullptr : paint::DetachedTileEntry(grid, tx, ty, id);
+            if (kept) {
+                bool have = false;
+                for (const TileLayerEntry* b : tile->Backups) have = have || b->LayerID == id;
+                if (!have) {
+                    TileLayerEntry* copy = AllocLayerEntry();
+                    std::memcpy(static_cast<void*>(copy), kept, sizeof(TileLayerEntry));
+                    tile->Backups.Add(copy);
+                }
+            } else if (!(isCurrent && tile->TakeStrokeSnapshot())) {
+                tile->BackupLayer(id, true);
+            }
             if (hasFreeze) tile->TakeFreezeSnapshot();
             grid->SnapshotTaken = true;
+            if (hasFreeze)
+                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = freeze[k];
+            grid->MarkTileChanged(tx, ty, *tile);
+            // A layer the restored list does not hold had no paint before
+            // the step: its entry stays away, and the layer is not made
+            // again for it.
+            if (paint::LayerPosition(s, id) < 0) {
+                tile->DropLayerIfEmpty(id);
+                continue;
+            }
+            OneLayerInfo* layer = s.GetLayerById(id);
             TileLayerEntry* live = tile->FindLayer(s, layer, true);
             if (!live) continue;
             ReadEntryImage(*live, image);
@@ -200,10 +225,9 @@ public:
             live->Layer = layer;
             // An entry that comes back empty stood for no paint: it goes.
             if (live->IsEmpty()) tile->DropLayerIfEmpty(id);
-            if (hasFreeze)
-                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = freeze[k];
-            grid->MarkTileChanged(tx, ty, *tile);
         }
+        (void)layerId;
+        paint::RecompositeLayerListChanges(s, changes);
         s.LayerListXml = before;
         if (paint::StrokeMode == 4 || paint::StrokeMode == 5) PushPlaneStep(true);
         else PushPlaneStep(false);

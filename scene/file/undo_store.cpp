@@ -11,6 +11,7 @@
 #include "comms/io/paint_caches.h"
 #include "app/startup/app_main.h"
 #include "comms/core/log.h"
+#include "paint/layers/layers.h"
 #include "paint/tools/stroke_shapes.h"
 #include "platform/win32/diskfile.h"
 #include "scene/model/paint_scene.h"
@@ -220,10 +221,31 @@ void PushUndoChunk(BinStream& stream) {
 
 uint8_t UndoRequested = 0;
 
+namespace {
+
+// An undo or redo with the steps a group marker undoes or redoes inside it:
+// the paint that one of them takes away with the layer list is kept for the
+// reverse records of the others until the outermost one ends.
+struct ApplyingSteps {
+    static int& Depth() {
+        static int depth = 0;
+        return depth;
+    }
+    ApplyingSteps() {
+        if (Depth()++ == 0) paint::KeepListBeforeUndo(AppScene);
+    }
+    ~ApplyingSteps() {
+        if (--Depth() == 0) paint::FreeDetachedLayerData();
+    }
+};
+
+}  // namespace
+
 void UndoStep() {
     if (!paint::GetActiveTool()->AllowsUndo()) return;
     voxel::WaitForSurfaceJob();
     paint::FlushPendingStroke();
+    const ApplyingSteps applying;
     UndoStoreState& s = UndoStore();
     // A step its maker passes over takes the step below with it, in a loop.
     do {
@@ -246,6 +268,7 @@ void RedoStep() {
     UndoStoreState& s = UndoStore();
     AppScene.ChangeMark = 1;
     paint::FlushPendingStroke();
+    const ApplyingSteps applying;
     do {
         s.passOver = 0;
         const int number = s.cursor + 1;

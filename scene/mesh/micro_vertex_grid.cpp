@@ -8,6 +8,7 @@
 #include "ClassEngine/spinlock.h"
 #include "comms/core/log.h"
 #include "comms/render/render.h"
+#include "paint/layers/layers.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_render.h"
@@ -501,7 +502,9 @@ void MicroVertexGrid::SyncLayerEntries() {
                 continue;
             }
             if (tile->Current == e) tile->Current = nullptr;
-            FreeLayerEntry(e);
+            // Kept aside while an undo is applied: the undo's other steps
+            // take their reverse records from it.
+            paint::DetachTileEntry(this, tx, ty, e);
             changed = true;
         }
         entries.NValues = kept;

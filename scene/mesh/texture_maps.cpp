@@ -425,11 +425,10 @@ uint32_t* NewMapImage(PaintScene& s, comms::cImage& image, uint32_t marker) {
     return px;
 }
 
-// One colour map of the composited surface.
-bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
-    comms::cImage image;
-    uint32_t* px = NewMapImage(s, image, kColourEmpty);
-    if (!px) return false;
+// One colour map of the composited surface into px (TextureWidth x
+// TextureHeight, every texel the empty marker), its edges filled as a file
+// gets them (withFile) or by one texel.
+void FillMap(PaintScene& s, uint32_t* px, bool restrict, MapKind kind, bool withFile) {
     const int w = s.TextureWidth, h = s.TextureHeight;
     ExportRunning running;
     if (MicroVertexGrid* g = CurrentGrid(s)) {
@@ -458,13 +457,35 @@ bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
             if ((f & 0x7FF) == 0x7FF) paint::ShowProgressText("SAVING_DIFFUSE_TEXTURE", f, s.Faces.NValues);
         }
     }
-    app::FillTextureEdges32(px, w, h, w * 4, kColourEmpty, path && *path ? 64 : 1, 0);
+    app::FillTextureEdges32(px, w, h, w * 4, kColourEmpty, withFile ? 64 : 1, 0);
+}
+
+bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
+    comms::cImage image;
+    uint32_t* px = NewMapImage(s, image, kColourEmpty);
+    if (!px) return false;
+    FillMap(s, px, restrict, kind, path && *path);
     const bool alphaKept = kind == MapKind::Emissive || kind == MapKind::EmissivePower ||
                            !ui::opt::PenInterface.DontUseAnphaAtAll;
     return SaveMap(image, path, !alphaKept);
 }
 
 }  // namespace
+
+uint32_t* PaintScene::RenderColorMapImage(bool restrict) {
+    const int w = TextureWidth, h = TextureHeight;
+    if (w <= 0 || h <= 0) return nullptr;
+    const size_t n = size_t(w) * size_t(h);
+    auto* px = new (std::nothrow) uint32_t[n];
+    if (!px) return nullptr;
+    std::fill(px, px + n, kColourEmpty);
+    FillMap(*this, px, restrict, MapKind::Colour, false);
+    // Up to 64 texels outwards as a file gets them, in steps of at most 10
+    // passes, which never ask the user.
+    for (int left = 63; left > 0; left -= 10)
+        app::FillTextureEdges32(px, w, h, w * 4, kColourEmpty, std::min(left, 10), 0);
+    return px;
+}
 
 bool PaintScene::ExportColorMap(const char* path, bool restrict) {
     return ExportMap(*this, path, restrict, MapKind::Colour);

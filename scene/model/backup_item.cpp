@@ -144,6 +144,7 @@ void OneBackupItem::Read(BinStream& stream) {
         std::string text(n, '\0');
         if (!ReadExact(stream, text.data(), int(n))) return refuse("short layer list");
         if (text[n - 1] != 0) comms::LogMessage("Surface undo step: layer list without its end, not restored\n");
+        else if (text[0] != 0 && DeferredLayerList) *DeferredLayerList = text.c_str();
         else if (text[0] != 0) paint::RestoreLayerListXml(working, text.c_str());
     }
 

@@ -11,6 +11,7 @@
 // W x H x 4, base normals W x H x 12, for the W x H micro-vertices of its face).
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/dynarray.h"
 #include "scene/faces/face_layer_snapshot.h"
@@ -60,6 +61,9 @@ public:
     uint32_t N1[8] = {};
     PaintScene* Scene = nullptr;
     DynArray<FaceLayerSnapshot> Snapshots;
+    // When set, Read leaves the layer-list text here instead of restoring
+    // it, for an undo that must take the reverse record first.
+    std::string* DeferredLayerList = nullptr;
 };
 
 // Bytes of the pen state at the start of the body.

@@ -948,6 +948,10 @@ public:
     // TextureWidth and TextureHeight of the current texture set.
     void UpdateExportSize();
     bool ExportColorMap(const char* path, bool restrict);
+    // The colour map as ExportColorMap writes it, at TextureWidth x
+    // TextureHeight (not the export size), as a new array (delete[]); null
+    // without memory or size.
+    uint32_t* RenderColorMapImage(bool restrict);
     bool ExportSpecularMap(const char* path, bool restrict);
     bool ExportSpecularColorMap(const char* path, bool restrict);
     bool ExportEmissiveMap(const char* path, bool restrict);

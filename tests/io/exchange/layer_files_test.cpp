@@ -399,3 +399,60 @@ TEST_F(LayerFiles, WrittenLayersKeepTheirSwitchAndTheMergedPictureShowsThem) {
         EXPECT_NEAR(rgb[2], 110, 1) << texel;
     }
 }
+
+// The merged picture of a colour-layer PSD is what the program shows, blend
+// modes included: a pink layer over orange in the program's own modes, the
+// picture's planes read here byte by byte, the values worked out by hand
+// (multiply l u / 255, screen 255 - (255 - l)(255 - u) / 255, then the mix by
+// the layer's opacity). Columns 4..7 hold no paint of the upper layer.
+TEST_F(LayerFiles, TheMergedPictureIsTheCompositeTheProgramShows) {
+    TexelStore();
+    CoverAll();
+    const int base = Layer("Base"), top = Layer("Top");
+    std::vector<uint32_t> orange(32, 0xFFE69A34u), pink(32, 0u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) pink[size_t(y * 8 + x)] = 0xFFC81E78u;
+    ASSERT_TRUE(s.WriteLayerColor(base, orange.data(), 8, 4));
+    ASSERT_TRUE(s.WriteLayerColor(top, pink.data(), 8, 4));
+    struct Row {
+        int mode;
+        float opacity;
+        int rgb[3];
+    };
+    const Row rows[] = {
+        {0, 0.5f, {215, 92, 86}},   // normal
+        {3, 0.5f, {205, 86, 38}},   // multiply
+        {3, 1.0f, {180, 18, 24}},   // multiply, whole
+        {7, 0.5f, {240, 160, 100}},  // screen
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        SCOPED_TRACE(row.opacity);
+        s.GetLayerById(top)->ColorOp = row.mode;
+        s.GetLayerById(top)->ColorTransparency = row.opacity;
+        paint::RecompositeLayer(s, top);
+        ASSERT_TRUE(paint::ExportColorLayersPsd(s, Path("merged.psd").c_str()));
+        const std::string file = testing_support::ReadFile(Path("merged.psd"));
+        auto be = [&](size_t at, int n) {
+            uint32_t v = 0;
+            for (int i = 0; i < n; ++i) v = v << 8 | uint8_t(file[at + size_t(i)]);
+            return v;
+        };
+        ASSERT_GT(file.size(), size_t(26 + 12));
+        size_t at = 26;
+        at += 4 + be(at, 4);  // colour mode data
+        at += 4 + be(at, 4);  // image resources
+        at += 4 + be(at, 4);  // layer and mask information
+        ASSERT_EQ(be(at, 2), 0u);  // raw planes
+        const size_t planes = at + 2;
+        ASSERT_EQ(file.size(), planes + 3 * 32);
+        for (int texel = 0; texel < 32; ++texel) {
+            const bool painted = texel % 8 < 4;
+            for (int c = 0; c < 3; ++c) {
+                const int expected = painted ? row.rgb[c] : (c == 0 ? 230 : c == 1 ? 154 : 52);
+                EXPECT_NEAR(int(be(planes + size_t(32 * c + texel), 1)), expected, 1)
+                    << "texel " << texel << " plane " << c;
+            }
+        }
+    }
+}
