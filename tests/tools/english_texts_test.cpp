@@ -66,7 +66,7 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "SL_RT",
                                         // the colour picker's captions, shown as written, and the
                                         // presets panel's name
-                                        "HSL", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS",
+                                        "HSV", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS",
                                         // the item library docks' scroller keys and the masks dock
                                         "PENS", "MTL2", "PENOPT", "MASK",
                                         // the prefixes of the UV modes' command lists
