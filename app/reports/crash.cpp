@@ -975,6 +975,9 @@ void InstallCrashFilter() {
     s.startTickMs = NowMs();
     GetStackWalker();  // the walker lives from start-up
     PrepareCrashFiles();
+    // A display lost in the middle of a frame ends the run before the GL
+    // driver faults on the dead connection's answers.
+    win32::OnDisplayLostWhileDrawing(scene::EndLostSession);
 
     // The handler runs on its own stack, so that a stack overflow is reported too.
     static char altStack[256 * 1024];

@@ -105,7 +105,9 @@ void cWinMain_RenderIfVisible() {
     if (!win32::GetClientRect(GetMainWindow(), &r)) return;
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return;
+    win32::BeginFrameDrawing();
     hooks::OnRender(0, 0, w, h);
+    win32::EndFrameDrawing();
 }
 
 int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll) {

@@ -1397,5 +1397,8 @@ bool WaitSdlEvent(SDL_Event* event, int timeoutMs) { return WaitForSdlEvent(even
 bool SessionEnding() { return g_sessionEnding || x11::ConnectionLost(); }
 
 bool DisplayLost() { return x11::ConnectionLost(); }
+void BeginFrameDrawing() { x11::SetDrawing(true); }
+void EndFrameDrawing() { x11::SetDrawing(false); }
+void OnDisplayLostWhileDrawing(void (*handler)()) { x11::SetLostWhileDrawing(handler); }
 
 }  // namespace win32

@@ -78,6 +78,14 @@ bool WaitSdlEvent(SDL_Event* event, int timeoutMs);
 bool SessionEnding();
 // The display connection is lost: nothing can be drawn or shown any more.
 bool DisplayLost();
+// The calling thread draws a frame from here to EndFrameDrawing. A loss of
+// the connection found while it draws cannot be handed back to the GL
+// driver, which would go on with the answers the dead connection never gave
+// (the window's size among them) and fault: the handler given here runs in
+// its place, on the drawing thread, once; it is not expected to return.
+void BeginFrameDrawing();
+void EndFrameDrawing();
+void OnDisplayLostWhileDrawing(void (*handler)());
 
 // Creation and destruction. The procedure receives WM_CREATE before
 // CreateMainWindow returns. The window starts hidden; ShowWindow shows it.

@@ -31,6 +31,8 @@ std::vector<Adopted> g_adopted;
 std::vector<unsigned long> g_gone;
 std::atomic<bool> g_lost{false};
 std::atomic<int> g_connectionFd{-1};  // SDL's connection, which the pump waits on
+thread_local bool t_drawing = false;
+void (*g_lostWhileDrawing)() = nullptr;
 int (*g_previous)(Display*, XErrorEvent*) = nullptr;
 bool g_installed = false;
 
@@ -72,11 +74,20 @@ int OnError(Display* display, XErrorEvent* e) {
 // Xlib mark the display dead: its calls then fail quietly, and the pump
 // closes the windows.
 int OnIoError(Display* display) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (Adopted* a = AdoptedOf(display))
-        a->dead = true;
-    else
-        g_lost = true;
+    bool ours = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (Adopted* a = AdoptedOf(display))
+            a->dead = true;
+        else
+            g_lost = true, ours = true;
+    }
+    // Inside a frame the call that failed is the GL driver's own query of
+    // the window (its size, for the frame's buffers): returned to, the driver
+    // takes the values the dead connection never filled in and faults. The
+    // program's handler ends the run here instead, once.
+    static std::atomic<bool> handled{false};
+    if (ours && t_drawing && g_lostWhileDrawing && !handled.exchange(true)) g_lostWhileDrawing();
     return 0;
 }
 void OnIoExit(Display*, void*) {}
@@ -99,6 +110,9 @@ unsigned long IdOf(SDL_Window* window, Display** display) {
 }
 
 }  // namespace
+
+void SetDrawing(bool drawing) { t_drawing = drawing; }
+void SetLostWhileDrawing(void (*handler)()) { g_lostWhileDrawing = handler; }
 
 void Watch(SDL_Window* window) {
     Display* display = nullptr;

@@ -35,6 +35,9 @@ unsigned long WindowId(SDL_Window* window);
 bool IsGone(SDL_Window* window);
 void MarkGone(unsigned long xid);
 bool ConnectionLost();
+// See win32::BeginFrameDrawing (window.h).
+void SetDrawing(bool drawing);
+void SetLostWhileDrawing(void (*handler)());
 // The file descriptor of SDL's connection (to wait on for events); -1 before
 // the first window and once the connection is lost.
 int ConnectionFd();

@@ -1,5 +1,7 @@
 #include "scene/draw/exit_confirm.h"
 
+#include <unistd.h>
+
 #include "ClassEngine/asyncwrite.h"
 #include "app/startup/app_flags.h"
 #include "comms/core/automation.h"
@@ -50,6 +52,14 @@ bool KeepSceneForNextStart() {
     else
         comms::LogMessage("The session ended: the scene could not be kept in %s", path.text);
     return kept;
+}
+
+void EndLostSession() {
+    comms::LogMessage("The display connection was lost while a frame was drawn: the run ends here");
+    KeepSceneForNextStart();
+    ClearUndoStore();
+    comms::FlushLog();
+    _exit(0);
 }
 
 bool ConfirmExit() {

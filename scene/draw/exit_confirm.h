@@ -20,6 +20,10 @@ void CloseOpenWork();
 // open work, then writes a changed scene to the crash backup, which the next
 // start offers to load. True when a backup was written; asks nothing.
 bool KeepSceneForNextStart();
+// The display connection went while a frame was drawn, where the run cannot
+// go on: the scene is kept as the session's end keeps it (asking nothing),
+// the undo steps go, and the program ends with code 0.
+[[noreturn]] void EndLostSession();
 
 // Frees the face buffer cache, then undoes one step.
 void UndoCommand();

@@ -23,6 +23,7 @@
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
+#include <SDL2/SDL_syswm.h>
 
 namespace {
 
@@ -212,5 +213,44 @@ TEST(ConnectionKilledFromOutside, NoDialogOfAnyKindIsShownAfterwards) {
     EXPECT_EXIT(AskEverythingOnceTheConnectionWent(dir, started), ::testing::ExitedWithCode(0), "");
     testing_support::RemoveTree(dir);
 }
+
+// The connection killed while a frame is drawn: the failing call is the GL
+// driver's own question about the window, and returning into the driver
+// lets it go on with sizes the dead connection never gave. The program's
+// handler runs in its place, once, on the drawing thread; outside a frame
+// the loss is returned to the caller as before and the loop closes the
+// window. (The child's exit code says which way it went.)
+void LostHandler() { std::_Exit(42); }
+
+[[noreturn]] void LoseTheConnection(bool drawing) {
+    alarm(20);
+    g_closeRequests = 0;
+    g_refuseClose = false;
+    HWND window = OpenShownWindow();
+    if (!window) std::_Exit(3);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(GetSdlWindow(window), &info)) std::_Exit(4);
+    Display* ours = info.info.x11.display;
+    OnDisplayLostWhileDrawing(LostHandler);
+    FromAnotherClient(window, true);
+    if (drawing) BeginFrameDrawing();
+    // The round trip the driver makes for the window's size.
+    ::Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    XGetGeometry(ours, x11::WindowId(GetSdlWindow(window)), &root, &x, &y, &w, &h, &border, &depth);
+    if (drawing) EndFrameDrawing();
+    std::_Exit(x11::ConnectionLost() && LoopUntilQuit(window) ? 0 : 5);
+}
+
+class ConnectionLostAt : public ::testing::TestWithParam<bool> {};
+TEST_P(ConnectionLostAt, AFrameEndsTheRunThroughTheHandlerElseTheLoopClosesTheWindow) {
+    if (!HaveX11()) GTEST_SKIP() << "no X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoseTheConnection(GetParam()), ::testing::ExitedWithCode(GetParam() ? 42 : 0), "");
+}
+INSTANTIATE_TEST_SUITE_P(Drawing, ConnectionLostAt, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "InAFrame" : "OutsideAFrame"; });
 
 }  // namespace
