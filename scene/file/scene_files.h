@@ -69,6 +69,7 @@ bool LoadSceneFile(PaintScene& scene, const char* path);
 struct SceneLoadOutcome {
     bool opened = false;
     std::vector<std::string> lost;
+    std::string path;  // the scene file, as it was given to the load
 };
 const SceneLoadOutcome& LastSceneLoad();
 // True while LoadSceneFile reads chunks.

@@ -14,6 +14,7 @@
 #include "comms/core/math.h"
 #include "scene/file/scene_files.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/cells/sample_runs.h"
 #include "voxel/data/surface_jobs.h"
@@ -226,11 +227,30 @@ VolumeObject* ChooseTarget(VolumeObject* target, bool reuse, bool first, const c
     return v;
 }
 
+// Inside a scene load the loss joins the load's list, shown in one box at
+// its end (naming the scene); elsewhere (undo steps, cache files) the box
+// comes at once and names what was not loaded.
+void ShowBroken(const std::string& what) {
+    if (scene::SceneLoadRunning()) {
+        scene::NoteSceneLoadLoss(what);
+        return;
+    }
+    const std::string text = "#" + std::string(ui::GetLocalizedText("SceneLoadLost")) + "\n- " + what;
+    ui::ShowModalDialog(text.c_str(), "FileIsBroken", ui::DialogButtonsOk, 0);
+}
+
 // Reads the shader text of a volume (already bounded) into its parameters.
 void ApplyShaderText(VolumeObject& v, const std::vector<char>& text) {
     const size_t nameLength = strnlen(text.data(), text.size());
     std::string name(text.data(), nameLength);
     v.shaderParams.SetShaderByName(name.c_str());
+    if (name != v.shaderParams.ShaderName.c_str()) {
+        // The name leads out of the shader folder: the volume keeps the
+        // standard shader, and the variables meant for the other go with it.
+        ShowBroken("the shader of volume \"" + std::string(v.name.c_str()) + "\" (its name \"" + name +
+                   "\" leads out of the Shaders folder)");
+        return;
+    }
     if (text.size() <= nameLength + 1) return;
     std::string xml(text.data() + nameLength + 1, text.size() - nameLength - 1);
     xml.resize(strnlen(xml.c_str(), xml.size()));
@@ -372,13 +392,6 @@ bool ReadCell(Reader& r, VolumeObject& v, int version, int width, bool hasIds, b
         v.octree.SetNode(0, x, y, z, VolumeBox::Empty());
     }
     return true;
-}
-
-// Inside a scene load the loss joins the load's list, shown in one box at
-// its end; elsewhere (undo steps, cache files) the box comes at once.
-void ShowBroken(const std::string& what) {
-    if (scene::SceneLoadRunning()) scene::NoteSceneLoadLoss(what);
-    else ui::ShowModalDialog(" ", "FileIsBroken", ui::DialogButtonsOk, 0);
 }
 
 }  // namespace

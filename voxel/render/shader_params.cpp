@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/slider_range.h"
 #include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/math.h"
 #include "comms/render/batches.h"
@@ -42,6 +44,16 @@ std::string FolderOf(const char* name) {
     const std::string s = name ? name : "";
     const size_t cut = s.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
+}
+
+// A shader is named by its file under "Shaders/" without the extension
+// ("Custom/Rock/mcubes"); its variables and sampler pictures lie beside it.
+// A name that a file brings in (a scene's volume) and that leads out of that
+// folder is never opened: the shader, its variables and its pictures would
+// all be read from elsewhere on the disk. Checked as every name a file
+// brings in is.
+bool ShaderNameInside(const std::string& name) {
+    return name.empty() || diskfile::IsNameInside((name + ".glsl").c_str(), "Shaders");
 }
 
 std::string VariablesPath(const char* name) { return "Shaders/" + FolderOf(name) + "Variables.xml"; }
@@ -162,7 +174,11 @@ std::string VoxShaderParams::Defines() const {
 
 void VoxShaderParams::Load(const char* name) {
     const bool reload = name == nullptr;
-    const std::string chosen = reload ? std::string(ShaderName.c_str()) : std::string(name);
+    std::string chosen = reload ? std::string(ShaderName.c_str()) : std::string(name);
+    if (!ShaderNameInside(chosen)) {
+        comms::LogMessage("Shader name \"%s\" leads out of Shaders/; %s is used.", chosen.c_str(), kFallbackShader);
+        chosen = kFallbackShader;
+    }
     ShaderName.Set(chosen.c_str());
     const std::string variables = VariablesPath(chosen.c_str());
     if (reload) {
@@ -222,8 +238,11 @@ void VoxShaderParams::Bind() {
 }
 
 void VoxShaderParams::SetShaderByName(const char* name) {
-    ShaderName.Set(name);
-    if (R::GetRenderer()) Load(name);
+    // Without a renderer the name is only kept: a name leading out of the
+    // folder is refused here too, so that no save keeps it.
+    const std::string chosen = name ? name : "";
+    ShaderName.Set(ShaderNameInside(chosen) ? chosen.c_str() : kFallbackShader);
+    if (R::GetRenderer()) Load(ShaderName.c_str());
 }
 
 QUIL_MEMBERS(VoxShaderParams)
