@@ -75,21 +75,27 @@ bool LoadMedia(const char* path, cList<cIO::CodecEntry<Codec>>& table, Target& t
     cStr rel = cIO::FullPath(path);
     rel.MakeRelative(cIO::GetProgramFolder().c_str());
     const cStr ext = rel.GetExtension();
+    // A name of no kind this table reads is never opened: files name pictures
+    // and models anywhere on the disk (a scene's external texture, a model's
+    // texture slots), and only files a reader takes are read for them.
+    Codec* codec = FindCodec(table, ext.c_str());
+    if (!codec) {
+        cIO::SetLoadRefusal("no reader takes files of its kind");
+        LogError(texts.cantDecode, rel.c_str());
+        return false;
+    }
     NamedBuffer buffer;
     if (!cIO::LoadFile(rel.c_str(), &buffer, false)) {
         cIO::SetLoadRefusal("the file cannot be opened");
         LogError(texts.cantLoad, rel.c_str());
         return false;
     }
-    Codec* codec = FindCodec(table, ext.c_str());
-    if (codec && decode(codec, buffer, target)) {
+    if (decode(codec, buffer, target)) {
         Refusal().clear();
         LogMessage(texts.loaded, rel.c_str());
         return true;
     }
-    if (!codec)
-        cIO::SetLoadRefusal("no reader takes files of its kind");
-    else if (Refusal().empty())
+    if (Refusal().empty())
         cIO::SetLoadRefusal("its contents are damaged or of a kind this program does not read");
     LogError(texts.cantDecode, rel.c_str());
     return false;
