@@ -552,6 +552,8 @@ TEST_F(SceneFileTest, ADamagedTexelStoreHeaderIsToldAndTheRestLoads) {
             EXPECT_TRUE(ShowSceneLoadLosses());
             ASSERT_EQ(answers.asked.size(), 1u) << c.what;
             EXPECT_NE(answers.asked[0].find("\n- " + told + "|FileIsBroken"), std::string::npos) << answers.asked[0];
+            // The box names the scene first.
+            EXPECT_EQ(answers.asked[0].rfind("#" + Path("damaged.qx") + "\n", 0), 0u) << answers.asked[0];
         }
         // What is sound loads: the faces and their paint, the other store.
         EXPECT_EQ(s.Faces.NValues, 4) << c.what;
