@@ -67,11 +67,17 @@ std::string& Refusal() {
     return why;
 }
 
+std::string& Shortfall() {
+    thread_local std::string what;
+    return what;
+}
+
 template <class Codec, class Target, class DecodeFn>
 bool LoadMedia(const char* path, cList<cIO::CodecEntry<Codec>>& table, Target& target, const LoadTexts& texts,
                DecodeFn decode) {
     cIO::Init();
     Refusal().clear();
+    Shortfall().clear();
     cStr rel = cIO::FullPath(path);
     rel.MakeRelative(cIO::GetProgramFolder().c_str());
     const cStr ext = rel.GetExtension();
@@ -93,8 +99,10 @@ bool LoadMedia(const char* path, cList<cIO::CodecEntry<Codec>>& table, Target& t
     if (decode(codec, buffer, target)) {
         Refusal().clear();
         LogMessage(texts.loaded, rel.c_str());
+        if (!Shortfall().empty()) LogError("File \"%s\" is damaged: %s", rel.c_str(), Shortfall().c_str());
         return true;
     }
+    Shortfall().clear();
     if (Refusal().empty())
         cIO::SetLoadRefusal("its contents are damaged or of a kind this program does not read");
     LogError(texts.cantDecode, rel.c_str());
@@ -178,6 +186,10 @@ cIO::CameraCodecTable& cIO::GetCameraCodecs() {
 const char* cIO::GetLoadRefusal() { return Refusal().c_str(); }
 
 void cIO::SetLoadRefusal(const char* why) { Refusal() = why ? why : ""; }
+
+const char* cIO::GetLoadShortfall() { return Shortfall().c_str(); }
+
+void cIO::SetLoadShortfall(const char* what) { Shortfall() = what ? what : ""; }
 
 bool cIO::LoadImage(const char* path, cImage& target) {
     static const LoadTexts texts = {"Can't load image file \"%s\"", "Loaded image file \"%s\"",

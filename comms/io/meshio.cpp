@@ -142,6 +142,8 @@ void OneUvSetPerColourMap(PolyMesh& mesh) {
 }
 
 thread_local std::string t_loadNote;
+thread_local std::string t_shortfall;
+thread_local std::string t_refusal;
 
 bool IsFinitePoint(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -224,6 +226,14 @@ int DropUnsoundPolygons(PolyMesh& mesh, int* total, cStr* first) {
 }  // namespace
 
 const std::string& cMeshIO::LastLoadNote() { return t_loadNote; }
+const std::string& cMeshIO::LastLoadShortfall() { return t_shortfall; }
+
+void NoteMeshShortfall(const std::string& what) {
+    if (what.empty()) return;
+    t_shortfall += (t_shortfall.empty() ? "" : "; ") + what;
+}
+
+void NoteMeshRefusal(const std::string& why) { t_refusal = why; }
 
 cStr MeshFileExtension(const char* path) {
     if (!path) return cStr();
@@ -297,6 +307,8 @@ cMeshCodec* cMeshIO::FindCodec(const char* path) {
 PolyMesh* cMeshIO::LoadMesh(const char* path) {
     Init();
     t_loadNote.clear();
+    t_shortfall.clear();
+    t_refusal.clear();
     if (!path) {
         LogError("cMeshIO::LoadMesh(): File name is NULL.");
         return nullptr;
@@ -337,9 +349,12 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
     PolyMesh* mesh = codec->Decode(file);
     file.Close();
     if (!mesh) {
-        t_loadNote = "the file is damaged or not of the kind its name says (the log tells where)";
+        t_loadNote = !t_refusal.empty() ? t_refusal
+                                        : "the file is damaged or not of the kind its name says (the log tells where)";
+        t_shortfall.clear();
         return nullptr;
     }
+    if (!t_shortfall.empty()) LogError("cMeshIO::LoadMesh(): File \"%s\" is damaged: %s.", full.text, t_shortfall.c_str());
     OneUvSetPerMaterial(*mesh);
     int total = 0;
     cStr first;

@@ -88,6 +88,10 @@ bool ShowSceneLoadLosses();
 // words (the reader's refusal, or faces none of which can be used); empty
 // when it gave one or no reason is known.
 std::string LastModelImportRefusal();
+// After a model file was read for use elsewhere than the paint model (a
+// voxel merge, a retopology mesh): when the reader found less than the file
+// promised, a box names the file and what was missing. True when shown.
+bool TellModelFileDamage(const char* path);
 // Writes the preview picture "<path>.jpg", then the scene and every tool's
 // chunks into a temporary file that replaces `path` once complete. False when
 // the write failed (the failure also reaches the file-write error); the old
