@@ -92,10 +92,10 @@ std::string LastModelImportRefusal();
 // voxel merge, a retopology mesh): when the reader found less than the file
 // promised, a box names the file and what was missing. True when shown.
 bool TellModelFileDamage(const char* path);
-// Writes the preview picture "<path>.jpg", then the scene and every tool's
-// chunks into a temporary file that replaces `path` once complete. False when
-// the write failed (the failure also reaches the file-write error); the old
-// file then stays as it was.
+// Writes the scene and every tool's chunks into a temporary file that
+// replaces `path` once complete, then the preview picture "<path>.jpg". False
+// when the write failed (the failure also reaches the file-write error); the
+// old file and its preview then stay as they were.
 bool SaveSceneFile(PaintScene& scene, const char* path);
 // The same scene file without the preview picture, the recent list, the
 // bridge's last-scene path or the modified flag: a copy kept for a while
