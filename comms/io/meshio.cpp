@@ -331,6 +331,14 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
         LogError("cMeshIO::LoadMesh(): File name \"%s\" has no extension.", full.text);
         return nullptr;
     }
+    // A name of no kind a codec reads is never opened: files name models
+    // anywhere on the disk (a scene's curve profiles), and only files a
+    // reader takes are read for them.
+    cMeshCodec* codec = FindCodec(full.text);
+    if (!codec) {
+        LogError("cMeshIO::LoadMesh(): No codec for mesh file \"%s\".", full.text);
+        return nullptr;
+    }
     cFile file;
     if (!file.Open(full.text, false)) {
         LogError("cMeshIO::LoadMesh(): Can't open file \"%s\".", full.text);
@@ -341,11 +349,6 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
         return nullptr;
     }
     LogMessage("cMeshIO::LoadMesh(): Loaded mesh file \"%s\".", full.text);
-    cMeshCodec* codec = FindCodec(full.text);
-    if (!codec) {
-        LogError("cMeshIO::LoadMesh(): No codec for mesh file \"%s\".", full.text);
-        return nullptr;
-    }
     PolyMesh* mesh = codec->Decode(file);
     file.Close();
     if (!mesh) {
