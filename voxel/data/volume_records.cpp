@@ -632,7 +632,7 @@ VolumeObject* FindFrom(int first, int32_t id, const char* name) {
 // Binds the branches to the volumes from VolumeList[first] on.
 void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool freshIds) {
     std::vector<VolumeObject*> byId;
-    bool refused = false;
+    std::string refused;  // the first cache name refused
     for (VoxTreeBranch* b : branches) {
         VolumeObject* v = b->VobID != 0 ? FindFrom(first, b->VobID, nullptr) : nullptr;
         if (v) {
@@ -653,7 +653,7 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
             // would have the next save read that file into the scene.
             comms::LogMessage("Layer \"%s\" names the cache file \"%s\" outside Cache/; not used.", b->Name.c_str(),
                               b->CacheName.c_str());
-            refused = true;
+            if (refused.empty()) refused = b->CacheName.c_str();
             b->CacheName.Set("");
             b->InCache = false;
         }
@@ -662,7 +662,7 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
             v->cachePath.Set(b->CacheName.c_str());
         }
     }
-    if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
+    if (!refused.empty()) ShowBroken("a cached volume's file \"" + refused + "\" (its name leaves the cache folder)");
     if (freshIds)
         for (VolumeObject* v : byId) v->volumeId = FreshVolumeId(v->volumeId);
     for (VoxTreeBranch* b : branches) {
@@ -786,14 +786,18 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
     const int32_t count = r.I32();
     if (r.Stopped() || count < 0) return false;
     std::vector<uint8_t> block;
-    // A refused entry is told once, after the others were written.
-    bool refused = false;
+    // The refused entries are told once, after the others were written,
+    // naming the first.
+    std::vector<std::string> refusedNames;
     struct TellRefused {
-        bool& refused;
+        std::vector<std::string>& names;
         ~TellRefused() {
-            if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
+            if (names.empty()) return;
+            std::string what = "a cached volume's file \"" + names[0] + "\"";
+            if (names.size() > 1) what += " and " + std::to_string(names.size() - 1) + " more";
+            ShowBroken(what + " (its name leaves the cache folder)");
         }
-    } tell{refused};
+    } tell{refusedNames};
     for (int i = 0; i < count && !r.Stopped(); ++i) {
         const int32_t n = r.I32();
         if (!CountFits(r, n, 1)) return false;
@@ -804,7 +808,7 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
         if (!CountFits(r, size, 1)) return false;
         if (!IsCachePathSafe(path.c_str())) {
             comms::LogMessage("Cache entry \"%s\" lies outside Cache/; skipped.", path.c_str());
-            refused = true;
+            refusedNames.push_back(path);
             r.Skip(size);
             continue;
         }

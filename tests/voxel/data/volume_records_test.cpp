@@ -619,7 +619,8 @@ TEST_F(VolumeRecords, CachePayloadLayoutAndHostileNames) {
     EXPECT_EQ(hostile.ReadDWORD(), 0x55AAu);
     // The refused entries are told once, as a damaged file.
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file")) << answers.asked[0];
+    EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file \"../quil_hostile_x\" and 2 more (its name"))
+        << answers.asked[0];
     EXPECT_FALSE(std::filesystem::exists("../quil_hostile_x"));
     EXPECT_TRUE(std::filesystem::exists("Cache/ok.volume"));
     for (const char* bad : {"../x", "/etc/x", "Cache/../../x", "C:/Cache/x", "Cache/", "Cache/a\\..\\..\\b"})
@@ -675,7 +676,8 @@ TEST_F(VolumeRecords, LayerTreeCacheNamesOutsideTheCacheAreRefused) {
             EXPECT_TRUE(listed.empty()) << c.name;
             EXPECT_STREQ(VoxLayerTree.ChildObjects[0]->CacheName.c_str(), "") << c.name;
             ASSERT_EQ(answers.asked.size(), 1u) << c.name;
-            EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file")) << answers.asked[0];
+            EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file \"" + c.name + "\" (its name"))
+                << answers.asked[0];
         }
     }
 }

@@ -340,7 +340,7 @@ TEST_F(VolumeSceneFile, RefusedNamesCostThemselvesAloneAndAreNamed) {
     const std::vector<std::string>& lost = scene::LastSceneLoad().lost;
     ASSERT_EQ(lost.size(), 2u);
     EXPECT_NE(lost[0].find("the shader of volume \"Clay\" (its name \"" + evil + "\""), std::string::npos) << lost[0];
-    EXPECT_NE(lost[1].find("cached volume"), std::string::npos) << lost[1];
+    EXPECT_NE(lost[1].find("a cached volume's file \"../quil_refused.volume\""), std::string::npos) << lost[1];
     VolumeObject* clay = nullptr;
     for (int i = 0; i < VolumeList.Count(); ++i)
         if (VolumeList[i] && std::strcmp(VolumeList[i]->name.c_str(), "Clay") == 0) clay = VolumeList[i];
