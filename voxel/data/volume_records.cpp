@@ -244,7 +244,7 @@ void ApplyShaderText(VolumeObject& v, const std::vector<char>& text) {
     const size_t nameLength = strnlen(text.data(), text.size());
     std::string name(text.data(), nameLength);
     v.shaderParams.SetShaderByName(name.c_str());
-    if (name != v.shaderParams.ShaderName.c_str()) {
+    if (!IsShaderNameInside(name.c_str())) {
         // The name leads out of the shader folder: the volume keeps the
         // standard shader, and the variables meant for the other go with it.
         ShowBroken("the shader of volume \"" + std::string(v.name.c_str()) + "\" (its name \"" + name +

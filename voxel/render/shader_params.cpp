@@ -46,15 +46,8 @@ std::string FolderOf(const char* name) {
     return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
 }
 
-// A shader is named by its file under "Shaders/" without the extension
-// ("Custom/Rock/mcubes"); its variables and sampler pictures lie beside it.
-// A name that a file brings in (a scene's volume) and that leads out of that
-// folder is never opened: the shader, its variables and its pictures would
-// all be read from elsewhere on the disk. Checked as every name a file
-// brings in is.
-bool ShaderNameInside(const std::string& name) {
-    return name.empty() || diskfile::IsNameInside((name + ".glsl").c_str(), "Shaders");
-}
+bool ShaderNameInside(const std::string& name) { return IsShaderNameInside(name.c_str()); }
+
 
 std::string VariablesPath(const char* name) { return "Shaders/" + FolderOf(name) + "Variables.xml"; }
 
@@ -235,6 +228,14 @@ void VoxShaderParams::Bind() {
         }
         if (p->Type == 9) R::SetConstantFloat(p->RuntimeValue, p->Switch ? 1.0f : 0.0f);
     }
+}
+
+// A shader's variables and sampler pictures lie beside its file: a name
+// that a file brings in (a scene's volume) and that leads out of the folder
+// would have the shader, its variables and its pictures all read from
+// elsewhere on the disk. Checked as every name a file brings in is.
+bool IsShaderNameInside(const char* name) {
+    return !name || !*name || diskfile::IsNameInside((std::string(name) + ".glsl").c_str(), "Shaders");
 }
 
 void VoxShaderParams::SetShaderByName(const char* name) {
