@@ -359,6 +359,10 @@ FileWriteErrorRecord& FileWriteError() {
 std::string PresentFileWriteError() {
     std::string name;
     int code = FileWriteError().Take(&name);
+    // The path as the system writes it (the engine builds its paths with
+    // backslashes).
+    for (char& c : name)
+        if (c == '\\') c = '/';
     std::string text;
     if (code == 1) {
         text = "There is not enough disk space to write the file.";

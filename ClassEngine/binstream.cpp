@@ -320,6 +320,22 @@ int FILE_ReadBinStream::Skip(int n) {
     return skipped;
 }
 
+void FILE_ReadBinStream::SetReadPos(int pos) {
+    if (handle == -1) return;
+    if (pos < 0) pos = 0;
+    if (pos > fileSize) pos = fileSize;
+    // Within the bytes buffered: only the offset moves.
+    const long long bufferStart = static_cast<long long>(position) - bufferOffset;
+    if (pos >= bufferStart && pos <= bufferStart + bufferFill) {
+        bufferOffset = static_cast<int>(pos - bufferStart);
+        position = pos;
+        return;
+    }
+    bufferOffset = bufferFill = 0;
+    diskfile::Seek(handle, pos);
+    position = pos;
+}
+
 void FILE_ReadBinStream::Close() {
     ReleaseWriteBuffer(buffer);  // the same blocks as the writers use
     buffer = nullptr;
@@ -357,6 +373,14 @@ int FileReadBinStream::Skip(int n) {
     diskfile::Seek(handle, static_cast<int64_t>(position) + n);
     position += n;
     return n;
+}
+
+void FileReadBinStream::SetReadPos(int pos) {
+    if (handle == -1) return;
+    if (pos < 0) pos = 0;
+    if (pos > fileSize) pos = fileSize;
+    diskfile::Seek(handle, pos);
+    position = pos;
 }
 
 void FileReadBinStream::Close() {

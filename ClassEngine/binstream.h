@@ -61,11 +61,13 @@ const char* GetTempFilePath();
 std::string NewTempFilePath();
 
 // The two file readers: the writer-side operations do nothing; they add Skip.
+// SetReadPos moves the read position as it does on the memory stream (clamped
+// to the file), so that readers written against any stream can step over a
+// refused record or go back to a record's start whatever they are reading.
 class FileReaderStream : public BinStream {
 public:
     void Write(const void*, int) override {}
     void SaveAs(const char*) override {}
-    void SetReadPos(int) override {}
     void SetWritePos(int) override {}
     int WritePos() override { return 0; }
     uint8_t* Data() override { return nullptr; }
@@ -141,6 +143,7 @@ public:
     void Open(const char* path) override;
     int Size() override { return fileSize; }
     int ReadPos() override { return position; }
+    void SetReadPos(int pos) override;
     void Close() override;
     int Skip(int n) override;
 
@@ -170,6 +173,7 @@ public:
     void Open(const char* path) override;
     int Size() override { return fileSize; }
     int ReadPos() override { return position; }
+    void SetReadPos(int pos) override;
     void Close() override;
     int Skip(int n) override;
 

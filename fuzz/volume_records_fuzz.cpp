@@ -2,8 +2,10 @@
 // files, merges and undo steps hand them over: the first byte picks the
 // reader (the record payload read fresh or into an existing volume, the
 // layer-tree text, the cache-file payload, the pending-region table), the
-// rest is its payload. Nothing may crash, hang, leak or allocate beyond the
-// limits.
+// rest is its payload, written to a file and read through the buffered file
+// reader as a scene load reads its chunks (a reader that steps over a record
+// must do so on that stream too). Nothing may crash, hang, leak or allocate
+// beyond the limits.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,9 +71,8 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 22)) return 0;
     fuzz_app::Begin();
-    MemoryBinStream s;
-    s.Write(data + 1, int(size - 1));
-    s.SetReadPos(0);
+    fuzz_files::EmptySubFolder("Cache");
+    FILE_ReadBinStream s(fuzz_files::Put("payload.bin", data + 1, size - 1).c_str());
     switch (data[0] % kReaders) {
         case kFresh: (void)voxel::ReadVolumeRecords(nullptr, s, false, nullptr); break;
         case kReuse: {

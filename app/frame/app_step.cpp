@@ -311,6 +311,9 @@ void RunHousekeeping() {
     // reads such a record. Pens switch shapes when they are chosen (there is
     // no shape list with enter and leave steps to walk here).
     CentreProjection();
+    // The title first: a save that failed left its progress there, and the
+    // box of its failure waits for the user.
+    UpdateBannerAndTitle();
     PresentFileWriteError();
     PollClipboardColor();
     UpdateBannerAndTitle();

@@ -32,6 +32,9 @@ const char* GetUserDataFolder();
 // The folder named or found at start-up when it could not be written and a
 // temporary one stands in; empty otherwise.
 const char* UnwritableUserDataFolder();
+// At the end of a run: the temporary folder that stood in for an unwritable
+// one goes, unless it holds a scene the user saved there. True when removed.
+bool RemoveStandInUserDataFolder();
 // True when the environment value or "quil_data_path.txt" named the folder
 // (not the documents default).
 bool UserDataFolderIsNamed();

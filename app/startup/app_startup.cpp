@@ -205,6 +205,8 @@ void cMain_OnShutdown() {
     comms::cRender::SetCurrentCamera(nullptr);
     comms::RemoveWidgetById(g_viewerId, true);
     g_viewerId = -1;
+    // The options were written above; a stand-in data folder of this run goes.
+    RemoveStandInUserDataFolder();
 }
 
 // Through the engine's title, which remembers what the window shows: a

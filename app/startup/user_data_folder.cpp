@@ -25,6 +25,7 @@ namespace {
 struct UserDataState {
     comms::cStr folder;
     std::string unwritable;  // the folder refused at start-up, when one was
+    std::string standIn;     // the temporary folder standing in for it
     bool named = false;  // by QUIL_FILES_PATH or "quil_data_path.txt"
     char dataFolderName[kDataFolderNameCapacity] = "QuillomV4";
 };
@@ -161,6 +162,7 @@ void cMain_FindUserDataFolder() {
         if (!standIn.empty()) {
             hooks::Log("The data folder %s cannot be written; this run writes into %s", folder.c_str(), standIn.c_str());
             U().unwritable = folder;
+            U().standIn = standIn;
             TakeSettingsOf(folder, standIn);
             folder = standIn;
         }
@@ -175,6 +177,27 @@ void cMain_FindUserDataFolder() {
 
 const char* GetUserDataFolder() { return U().folder.text ? U().folder.text : ""; }
 const char* UnwritableUserDataFolder() { return U().unwritable.c_str(); }
+
+bool RemoveStandInUserDataFolder() {
+    namespace fs = std::filesystem;
+    const std::string folder = U().standIn;
+    if (folder.empty()) return false;
+    // A scene the user saved there stays, with the folder, and the log says
+    // where: nothing of the user's goes with the run's own files.
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string ext = it->path().extension().string();
+        if (it->is_regular_file(error) && (ext == ".qx" || ext == ".QX")) {
+            hooks::Log("The stand-in data folder %s is kept: it holds %s", folder.c_str(), it->path().c_str());
+            return false;
+        }
+    }
+    fs::remove_all(folder, error);
+    if (error) hooks::Log("The stand-in data folder %s could not be removed: %s", folder.c_str(), error.message().c_str());
+    U().standIn.clear();
+    return !error;
+}
 bool UserDataFolderIsNamed() { return U().named; }
 void SetUserDataFolderForTesting(const char* folder, bool named) {
     U().folder.Set(folder ? folder : "");

@@ -196,6 +196,12 @@ public:
     // decodes.
     static const char* GetLoadRefusal();
     static void SetLoadRefusal(const char* why);
+    // What the calling thread's last LoadImage found missing from a file it
+    // decoded as far as it went (data that ends before the picture does), in
+    // the user's words; empty when the file was whole. A codec sets it while
+    // it decodes.
+    static const char* GetLoadShortfall();
+    static void SetLoadShortfall(const char* what);
     static bool LoadModel(const char* path, cModel& target);
     static bool LoadAnim(const char* path, cAnimData& target);
     static bool LoadCamera(const char* path, cCamera& target);

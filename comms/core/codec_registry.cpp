@@ -67,29 +67,43 @@ std::string& Refusal() {
     return why;
 }
 
+std::string& Shortfall() {
+    thread_local std::string what;
+    return what;
+}
+
 template <class Codec, class Target, class DecodeFn>
 bool LoadMedia(const char* path, cList<cIO::CodecEntry<Codec>>& table, Target& target, const LoadTexts& texts,
                DecodeFn decode) {
     cIO::Init();
     Refusal().clear();
+    Shortfall().clear();
     cStr rel = cIO::FullPath(path);
     rel.MakeRelative(cIO::GetProgramFolder().c_str());
     const cStr ext = rel.GetExtension();
+    // A name of no kind this table reads is never opened: files name pictures
+    // and models anywhere on the disk (a scene's external texture, a model's
+    // texture slots), and only files a reader takes are read for them.
+    Codec* codec = FindCodec(table, ext.c_str());
+    if (!codec) {
+        cIO::SetLoadRefusal("no reader takes files of its kind");
+        LogError(texts.cantDecode, rel.c_str());
+        return false;
+    }
     NamedBuffer buffer;
     if (!cIO::LoadFile(rel.c_str(), &buffer, false)) {
         cIO::SetLoadRefusal("the file cannot be opened");
         LogError(texts.cantLoad, rel.c_str());
         return false;
     }
-    Codec* codec = FindCodec(table, ext.c_str());
-    if (codec && decode(codec, buffer, target)) {
+    if (decode(codec, buffer, target)) {
         Refusal().clear();
         LogMessage(texts.loaded, rel.c_str());
+        if (!Shortfall().empty()) LogError("File \"%s\" is damaged: %s", rel.c_str(), Shortfall().c_str());
         return true;
     }
-    if (!codec)
-        cIO::SetLoadRefusal("no reader takes files of its kind");
-    else if (Refusal().empty())
+    Shortfall().clear();
+    if (Refusal().empty())
         cIO::SetLoadRefusal("its contents are damaged or of a kind this program does not read");
     LogError(texts.cantDecode, rel.c_str());
     return false;
@@ -172,6 +186,10 @@ cIO::CameraCodecTable& cIO::GetCameraCodecs() {
 const char* cIO::GetLoadRefusal() { return Refusal().c_str(); }
 
 void cIO::SetLoadRefusal(const char* why) { Refusal() = why ? why : ""; }
+
+const char* cIO::GetLoadShortfall() { return Shortfall().c_str(); }
+
+void cIO::SetLoadShortfall(const char* what) { Shortfall() = what ? what : ""; }
 
 bool cIO::LoadImage(const char* path, cImage& target) {
     static const LoadTexts texts = {"Can't load image file \"%s\"", "Loaded image file \"%s\"",

@@ -5,6 +5,7 @@
 #include <cstdio>  // jpeglib.h needs FILE
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    bool ended = false;   // the data ended before the picture did
+    unsigned rowsAt = 0;  // the output rows done when it ended
 };
 
 void ErrorExit(j_common_ptr info) {
@@ -31,6 +34,18 @@ void ErrorExit(j_common_ptr info) {
     longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 void QuietMessage(j_common_ptr) {}
+
+// Warnings are not printed; the one that says the data stopped early is
+// kept, so that the picture it leaves part grey is told as damaged.
+void NoteWarning(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    auto* e = reinterpret_cast<ErrorManager*>(info->err);
+    ++info->err->num_warnings;
+    if (info->err->msg_code == JWRN_JPEG_EOF && !e->ended) {
+        e->ended = true;
+        if (info->is_decompressor) e->rowsAt = reinterpret_cast<j_decompress_ptr>(info)->output_scanline;
+    }
+}
 
 constexpr int kOutputChunk = 65535;
 
@@ -94,6 +109,7 @@ bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
     info.err = jpeg_std_error(&err.base);
     err.base.error_exit = ErrorExit;
     err.base.output_message = QuietMessage;
+    err.base.emit_message = NoteWarning;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
         target.Free();
@@ -144,6 +160,17 @@ bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
     jpeg_destroy_decompress(&info);
     if (inks) InksToColour(target, inverted);
     source.position += remaining;
+    if (err.ended) {
+        // The library fills what the data no longer holds with grey: the
+        // picture is kept, and the loss is told.
+        char what[160];
+        if (err.rowsAt > 0 && err.rowsAt < unsigned(target.height))
+            std::snprintf(what, sizeof what, "its JPEG data ends after about %u of its %d rows; the rest is grey", err.rowsAt,
+                          target.height);
+        else
+            std::snprintf(what, sizeof what, "its JPEG data ends before the picture does; what is missing is grey");
+        cIO::SetLoadShortfall(what);
+    }
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "comms/core/namedbuffer.h"
 #include "comms/core/parsefloat.h"
 #include "comms/io/io_hooks.h"
+#include "comms/io/meshio.h"
 #include "comms/io/meshtext.h"
 
 namespace comms {
@@ -252,6 +253,7 @@ struct ObjPiece {
     size_t begin = 0, end = 0;
     size_t next = 0;     // where the line after the piece's last one starts
     bool ended = false;  // the reading ends within the piece (an event says how)
+    int shortFaces = 0;  // face lines of fewer than three corners, left out
     std::vector<cVec3> positions, normals;
     std::vector<cVec2> uvs;
     std::vector<uint32_t> colours;
@@ -368,7 +370,10 @@ void ReadObjPiece(const char* text, size_t size, ObjPiece& piece) {
             if (n < 4) return fail("cMeshObj::DecodeObj(): Too few position coordinates: \"%s\".");
             piece.positions.push_back(cVec3(ParseFloat(in.tokens[1]), ParseFloat(in.tokens[2]), ParseFloat(in.tokens[3])));
         } else if (key[0] == 'f' && key[1] == 0) {
-            if (n < 4) continue;
+            if (n < 4) {
+                ++piece.shortFaces;
+                continue;
+            }
             const int corners = n - 1;
             piece.records.push_back(RawPolyRecord{corners, 0, 0});
             const int positions = int(piece.positions.size()), uvs = int(piece.uvs.size()),
@@ -718,6 +723,39 @@ PolyMesh* cMeshObj::Decode(cFile& file) {
     return DecodeNamedMesh(file, [this](cFile& f, PolyMesh& mesh) { return DecodeObj(f, mesh); });
 }
 
+namespace {
+
+// The last line of a text that stops in the middle of a face: it has no line
+// end, and it names fewer than three corners, ends on a "/" or gives its
+// corners in different forms (one lacks the normal the others have). Empty
+// when the text ends otherwise.
+std::string CutFaceAtEnd(const char* text, size_t size) {
+    if (size == 0 || text[size - 1] == '\n' || text[size - 1] == '\r') return {};
+    size_t start = size;
+    while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+    const std::string line(text + start, size - start);
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < line.size();) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        const size_t from = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > from) tokens.emplace_back(line.substr(from, i - from));
+    }
+    if (tokens.empty() || tokens[0] != "f") return {};
+    bool cut = tokens.size() < 4 || tokens.back().back() == '/';
+    auto form = [](const std::string& t) {
+        const size_t first = t.find('/');
+        if (first == std::string::npos) return 0;
+        const size_t second = t.find('/', first + 1);
+        return second == std::string::npos ? 1 : second == first + 1 ? 2 : 3;
+    };
+    for (size_t k = 2; k < tokens.size() && !cut; ++k) cut = form(tokens[k]) != form(tokens[1]);
+    if (!cut) return {};
+    return line.size() > 60 ? line.substr(0, 60) + "..." : line;
+}
+
+}  // namespace
+
 bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
     const int size = file.Size();
     const int startedAt = file.Position();
@@ -739,6 +777,15 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
     std::vector<ObjListBase> bases;
     if (!PlacePieceLists(pieces, mesh, bases)) return false;
     CopyPieceLists(pieces, bases, ordered.runs, mesh);
+
+    // What the text promised and does not hold is told; the rest is kept.
+    int shortFaces = 0;
+    for (const ObjPiece& piece : pieces) shortFaces += piece.shortFaces;
+    const std::string cut = CutFaceAtEnd(text, size_t(length));
+    if (!cut.empty()) NoteMeshShortfall("it ends in the middle of a face (its last line is \"" + cut + "\")");
+    if (shortFaces > 0)
+        NoteMeshShortfall(std::to_string(shortFaces) + (shortFaces == 1 ? " face names" : " faces name") +
+                          " fewer than three corners and " + (shortFaces == 1 ? "was" : "were") + " left out");
 
     if (mesh.materials.count == 0) {
         cMeshMaterial m;

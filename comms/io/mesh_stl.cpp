@@ -9,6 +9,7 @@
 #include "comms/core/parsefloat.h"
 #include "comms/core/weldgrid.h"
 #include "comms/io/codec_bytes.h"
+#include "comms/io/meshio.h"
 #include "comms/io/meshtext.h"
 
 namespace comms {
@@ -118,11 +119,20 @@ bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
             const uint32_t count = codec_bytes::U32(head + 80);
             facets = std::min<int64_t>(count, (size - 84) / kFacetBytes);
             binary = true;
+            // A file cut short (or a count past its end) keeps the whole
+            // triangles it holds, and says what is missing.
+            if (facets < int64_t(count))
+                NoteMeshShortfall("it holds " + std::to_string(facets) + " of the " + std::to_string(count) +
+                                  " triangles its header announces");
         } else {
             int open = 0;  // corners of the facet being read
+            bool ended = false;  // "endsolid" was read
             auto handle = [&]() -> bool {
                 const char* key = tokens_[0].text;
-                if (std::strcmp(key, "solid") == 0) {
+                if (std::strcmp(key, "endsolid") == 0) {
+                    ended = true;
+                } else if (std::strcmp(key, "solid") == 0) {
+                    ended = false;
                     object = FindOrAddObject(mesh, tokens_.count > 1 ? tokens_[1].text : "");
                 } else if (std::strcmp(key, "vertex") == 0) {
                     if (tokens_.count < 4) {
@@ -144,6 +154,14 @@ bool cMeshStl::DecodeStl(cFile& file, PolyMesh& mesh) {
                 if (r > 0 && !handle()) return false;
             // Corners after the last "endloop" make no polygon.
             corners.resize(corners.size() - size_t(open));
+            // A text file cut short ends before its "endsolid": the facets
+            // read whole are kept, and the cut is told.
+            if (!ended) {
+                std::string what = "it ends before its \"endsolid\" line, after " + std::to_string(polygons.size()) +
+                                   " whole facets";
+                if (open > 0) what += " and a facet cut after " + std::to_string(open) + " of its corners";
+                NoteMeshShortfall(what);
+            }
         }
     }
     if (binary) {

@@ -142,6 +142,8 @@ void OneUvSetPerColourMap(PolyMesh& mesh) {
 }
 
 thread_local std::string t_loadNote;
+thread_local std::string t_shortfall;
+thread_local std::string t_refusal;
 
 bool IsFinitePoint(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -224,6 +226,14 @@ int DropUnsoundPolygons(PolyMesh& mesh, int* total, cStr* first) {
 }  // namespace
 
 const std::string& cMeshIO::LastLoadNote() { return t_loadNote; }
+const std::string& cMeshIO::LastLoadShortfall() { return t_shortfall; }
+
+void NoteMeshShortfall(const std::string& what) {
+    if (what.empty()) return;
+    t_shortfall += (t_shortfall.empty() ? "" : "; ") + what;
+}
+
+void NoteMeshRefusal(const std::string& why) { t_refusal = why; }
 
 cStr MeshFileExtension(const char* path) {
     if (!path) return cStr();
@@ -297,6 +307,8 @@ cMeshCodec* cMeshIO::FindCodec(const char* path) {
 PolyMesh* cMeshIO::LoadMesh(const char* path) {
     Init();
     t_loadNote.clear();
+    t_shortfall.clear();
+    t_refusal.clear();
     if (!path) {
         LogError("cMeshIO::LoadMesh(): File name is NULL.");
         return nullptr;
@@ -319,6 +331,14 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
         LogError("cMeshIO::LoadMesh(): File name \"%s\" has no extension.", full.text);
         return nullptr;
     }
+    // A name of no kind a codec reads is never opened: files name models
+    // anywhere on the disk (a scene's curve profiles), and only files a
+    // reader takes are read for them.
+    cMeshCodec* codec = FindCodec(full.text);
+    if (!codec) {
+        LogError("cMeshIO::LoadMesh(): No codec for mesh file \"%s\".", full.text);
+        return nullptr;
+    }
     cFile file;
     if (!file.Open(full.text, false)) {
         LogError("cMeshIO::LoadMesh(): Can't open file \"%s\".", full.text);
@@ -329,17 +349,15 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
         return nullptr;
     }
     LogMessage("cMeshIO::LoadMesh(): Loaded mesh file \"%s\".", full.text);
-    cMeshCodec* codec = FindCodec(full.text);
-    if (!codec) {
-        LogError("cMeshIO::LoadMesh(): No codec for mesh file \"%s\".", full.text);
-        return nullptr;
-    }
     PolyMesh* mesh = codec->Decode(file);
     file.Close();
     if (!mesh) {
-        t_loadNote = "the file is damaged or not of the kind its name says (the log tells where)";
+        t_loadNote = !t_refusal.empty() ? t_refusal
+                                        : "the file is damaged or not of the kind its name says (the log tells where)";
+        t_shortfall.clear();
         return nullptr;
     }
+    if (!t_shortfall.empty()) LogError("cMeshIO::LoadMesh(): File \"%s\" is damaged: %s.", full.text, t_shortfall.c_str());
     OneUvSetPerMaterial(*mesh);
     int total = 0;
     cStr first;

@@ -76,6 +76,10 @@ public:
     // Why the calling thread's last LoadMesh refused its file or left
     // polygons out, in the user's words; empty when it read whole.
     static const std::string& LastLoadNote();
+    // What the calling thread's last LoadMesh found missing from a file it
+    // kept what it could of (a count past the file's end, a file cut inside
+    // a face), in the user's words; empty when the file held all it promised.
+    static const std::string& LastLoadShortfall();
     // Writes the mesh with the codec of the path's extension. True when the
     // file was written whole; on failure an existing file keeps its old
     // content and the mesh is back as it was.
@@ -91,6 +95,13 @@ public:
     // last dot of the last component), or null.
     static cMeshCodec* FindCodec(const char* path);
 };
+
+// Codecs call these while decoding. A file that holds less than its header or
+// its syntax promises is read as far as it is sound and the shortfall noted
+// (several notes are joined); a file refused gets its reason noted, which
+// LoadMesh then gives as its note in place of the general one.
+void NoteMeshShortfall(const std::string& what);
+void NoteMeshRefusal(const std::string& why);
 
 // The extension of a path: the text after the last dot of its last component
 // (after the last slash or backslash); empty when there is none or the name

@@ -33,6 +33,8 @@ namespace {
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr int kMaxEntries = 65535;
 constexpr int kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
 constexpr int kMaxNameLength = 1023;
 constexpr int64_t kMaxCommentSpan = kEndSize + 65535;
@@ -178,14 +180,32 @@ void SourceZip::ReadDirectory() {
     const uint8_t* e = &tail[size_t(end)];
     const int64_t endAt = size - span + end;
     const int64_t dirAt = U32(e + 16);
+    // ZIP64 records (a locator before the end record, or the end record's
+    // fields at their "see ZIP64" values) are a form this reader does not
+    // take: refused plainly, rather than read with sizes it cannot see.
+    const bool locator = end >= 20 && U32(&tail[size_t(end - 20)]) == kZip64LocatorSignature;
+    if (locator || U16(e + 8) == 0xFFFF || U16(e + 10) == 0xFFFF || U32(e + 12) == 0xFFFFFFFFu ||
+        U32(e + 16) == 0xFFFFFFFFu) {
+        Refusal = "it is a ZIP64 archive, a form packages may not use";
+        return;
+    }
     if (dirAt > endAt) return;
     std::vector<uint8_t> dir(size_t(endAt - dirAt));
     if (!file.ReadAt(dirAt, dir.data(), int64_t(dir.size()))) return;
     size_t at = 0;
+    int entries = 0;
     while (at + kCentralSize <= dir.size()) {
         const ZipCentralHeader h = ParseCentral(&dir[at]);
         if (h.signature != kCentralSignature) break;
         if (h.nameLength > kMaxNameLength) return;
+        if (h.compressedSize == 0xFFFFFFFFu || h.uncompressedSize == 0xFFFFFFFFu || h.localHeaderOffset == 0xFFFFFFFFu) {
+            Refusal = "it is a ZIP64 archive, a form packages may not use";
+            return;
+        }
+        if (++entries > kMaxEntries) {
+            Refusal = "it holds more than 65,535 entries";
+            return;
+        }
         at += kCentralSize;
         if (at + h.nameLength > dir.size()) break;
         cStr name;
@@ -230,6 +250,13 @@ bool IsSafeZipEntryName(const char* name) {
 namespace {
 
 thread_local std::string g_refusal;
+thread_local std::vector<std::string> g_refusedEntries;
+
+// A link entry (made on a system with links: the file type in the high
+// bits of its external attributes): unpacked, it could point anywhere.
+bool IsLinkEntry(const ZipCentralHeader& h) {
+    return (h.versionMadeBy >> 8) == 3 && ((h.externalAttributes >> 16) & 0170000u) == 0120000u;
+}
 
 // The free bytes of the file system that holds path or its nearest existing
 // folder; -1 when unknown.
@@ -372,9 +399,18 @@ private:
 bool Extract(const char* zipPath, const char* folder, bool skip, const std::function<bool(const char*)>& accept,
              void (*progress)(float)) {
     g_refusal.clear();
+    g_refusedEntries.clear();
     if (!zipPath || !folder) return false;
     SourceZip zip(zipPath);
-    if (!zip.Ready) return false;
+    if (!zip.Ready) {
+        g_refusal = zip.Refusal;
+        if (!g_refusal.empty()) LogMessage("Archive %s refused: %s", zipPath, g_refusal.c_str());
+        return false;
+    }
+    auto refuse = [&](int i, const char* why) {
+        LogMessage("Archive entry refused, %s: %s", why, zip.Names[i].c_str());
+        g_refusedEntries.push_back(std::string(zip.Names[i].c_str()) + ": " + why);
+    };
     const cStr base = WithSlash(folder);
     std::vector<char> taken(size_t(zip.Names.count), 1);
     double total = 0;
@@ -382,12 +418,18 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
         const char* name = zip.Names[i].c_str();
         if (!IsSafeZipEntryName(name)) {
             if (!skip) return false;
-            LogMessage("Archive entry refused, it would land outside the folder: %s", name);
+            refuse(i, "it would land outside the folder");
+            taken[size_t(i)] = 0;
+            continue;
+        }
+        if (IsLinkEntry(zip.Headers[i])) {
+            if (!skip) return false;
+            refuse(i, "it is a link");
             taken[size_t(i)] = 0;
             continue;
         }
         if (accept && !accept(name)) {
-            LogMessage("Archive entry skipped, not below an allowed folder: %s", name);
+            refuse(i, "it lies in no folder the archive may fill");
             taken[size_t(i)] = 0;
             continue;
         }
@@ -442,7 +484,7 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
                 writer.Finish();
                 return false;
             }
-            LogMessage("Archive entry refused, it would land outside the folder: %s", zip.Names[i].c_str());
+            refuse(i, "it would land outside the folder");
             continue;
         }
         if (!writer.Write(target, bytes.Data(), bytes.Size())) {
@@ -459,6 +501,8 @@ bool Extract(const char* zipPath, const char* folder, bool skip, const std::func
 }  // namespace
 
 const std::string& ZipUnpackRefusal() { return g_refusal; }
+
+const std::vector<std::string>& ZipRefusedEntries() { return g_refusedEntries; }
 
 bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float)) {
     return Extract(zipPath, folder, false, nullptr, progress);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "comms/core/cio.h"
 
@@ -24,6 +25,7 @@ struct ZipCentralHeader {
 class SourceZip : public cIO::Source {
 public:
     bool Ready = false;       // the central directory was read
+    std::string Refusal;      // why not, for an archive of a form this reader does not take
     cStr Path;                // the archive, absolute
     cList<cStr> Names;        // entry names as stored, folders left out
     cList<ZipCentralHeader> Headers;  // parallel to Names
@@ -67,9 +69,12 @@ bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)
 bool ExtractZipArchiveSkipping(const char* zipPath, const char* folder,
                                const std::function<bool(const char*)>& accept, void (*progress)(float));
 
-// Why the calling thread's last unpack was refused for its size; empty
-// when it was not.
+// Why the calling thread's last unpack was refused for its size or its form
+// (ZIP64, more than 65,535 entries); empty when it was not.
 const std::string& ZipUnpackRefusal();
+// The entries the calling thread's last unpack left out, each its name and
+// why ("../a.txt: it would land outside the folder", "x: it is a link").
+const std::vector<std::string>& ZipRefusedEntries();
 
 // Packs every file under folder into a new archive (level 9, entry names with
 // "/"); with keepFolderName the names begin with the folder's own name.

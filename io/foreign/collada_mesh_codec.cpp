@@ -4,14 +4,17 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comms/core/log.h"
+#include "comms/io/meshio.h"
 #include "io/foreign/collada_materials.h"
 #include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
@@ -463,12 +466,55 @@ bool ReadColladaMesh(const char* data, size_t size, PolyMesh& made, std::string&
 
 }  // namespace
 
+namespace {
+
+// The first count="N" of the text that more values than the whole file has
+// bytes could never fill (every value takes a byte at least): the reading
+// library would size its lists by it and run out of memory first. Its
+// element and count, or false.
+bool FindImpossibleCount(const char* data, size_t size, std::string& element, uint64_t& count) {
+    static const char kKey[] = "count=\"";
+    const std::string_view text(data, size);
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(text[at - 1]))) continue;
+        uint64_t n = 0;
+        size_t k = at + sizeof kKey - 1;
+        bool digits = false;
+        for (; k < size && std::isdigit(static_cast<unsigned char>(text[k])) && n <= (uint64_t(1) << 60); ++k) {
+            n = n * 10 + uint64_t(text[k] - '0');
+            digits = true;
+        }
+        if (!digits || n <= uint64_t(size)) continue;
+        const size_t open = text.rfind('<', at);
+        element.clear();
+        if (open != std::string_view::npos)
+            for (size_t e = open + 1; e < at && !std::isspace(static_cast<unsigned char>(text[e])) && element.size() < 40; ++e)
+                element += text[e];
+        count = n;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 PolyMesh* FCMeshCodec::Decode(cFile& file) {
     if (file.AtEnd() || !file.Name.text[0]) return nullptr;
     int size = 0;
     const char* data = file.ReadRest(size);
     if (!data || size <= 0) {
         LogError("Can't load file \"%s\": empty file", file.Name.text);
+        return nullptr;
+    }
+    // A count no file of this size can fill is refused with its name before
+    // the reading library sizes anything by it.
+    std::string element;
+    uint64_t declared = 0;
+    if (FindImpossibleCount(data, size_t(size), element, declared)) {
+        const std::string why = "it declares a count of " + std::to_string(declared) + " in <" + element +
+                                ">, more values than its " + std::to_string(size) + " bytes can hold";
+        LogError("Can't load file \"%s\": %s", file.Name.text, why.c_str());
+        NoteMeshRefusal(why);
         return nullptr;
     }
     // The reading library runs in a child process: a file that crashes it
@@ -478,6 +524,7 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
     const bool read = io::ReadMeshInChild<ReadColladaMesh>(size, data, size_t(size), *mesh, error);
     if (!read) {
         LogError("Can't load file \"%s\": %s", file.Name.text, error.c_str());
+        NoteMeshRefusal(error);
         return nullptr;
     }
     mesh->name = file.Name;

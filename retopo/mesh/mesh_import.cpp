@@ -25,6 +25,7 @@
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_map_tool.h"
+#include "scene/file/scene_files.h"
 #include "scene/model/paint_scene.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -270,6 +271,7 @@ bool ClusteredMesh::ImportMeshFile(const char* path, const cMat4* placement, boo
         comms::LogMessage("Retopology import: %s could not be read\n", path);
         return false;
     }
+    scene::TellModelFileDamage(path);
     // A lone group with a placeholder name takes the file's name.
     if (loaded->materials.count == 1) {
         std::string name = loaded->materials[0].Name.c_str() ? loaded->materials[0].Name.c_str() : "";

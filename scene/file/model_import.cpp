@@ -357,6 +357,8 @@ void TargetTextureSize(int r, const io::DPSettings& settings, int& width, int& h
 // What the import left out of the model: the faces the reader could not
 // use, and the textures, "file: why"; told in one box when the import ends.
 struct LeftOutNotes {
+    std::string path;    // the model file, named first in the box
+    std::string damage;  // what the file promised and does not hold
     std::string faces;
     std::vector<std::string> maps;
 };
@@ -386,13 +388,22 @@ void NoteMapNotTaken(const char* file) {
 void TellLeftOutNotes() {
     LeftOutNotes& n = Notes();
     std::string text;
-    if (!n.faces.empty()) text = std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
+    if (!n.damage.empty()) text = std::string(ui::GetLocalizedText("MODEL_FILE_DAMAGED")) + " " + n.damage + ".";
+    if (!n.faces.empty()) {
+        if (!text.empty()) text += "\n";
+        text += std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
+    }
     if (!n.maps.empty()) {
         if (!text.empty()) text += "\n";
         text += ui::GetLocalizedText("TEXTURES_NOT_TAKEN");
         for (const std::string& line : n.maps) text += "\n" + line;
     }
+    // The box names the file, with the path as the system writes it.
+    std::string where = n.path;
+    for (char& c : where)
+        if (c == '\\') c = '/';
     n = LeftOutNotes();
+    if (!text.empty() && !where.empty()) text = where + "\n" + text;
     if (!text.empty()) ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
 }
 
@@ -622,6 +633,8 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         return false;
     }
     Notes().faces = comms::cMeshIO::LastLoadNote();
+    Notes().damage = comms::cMeshIO::LastLoadShortfall();
+    Notes().path = path ? path : "";
     const int polygons = StreamPolygons(*mesh);
     CheckMeshUVScale(mesh->uvs.items, mesh->uvs.count, reinterpret_cast<const int(*)[3]>(mesh->polygons.items),
                      mesh->polygons.count, mesh->textureNames.count, mesh->materials.count);
@@ -764,6 +777,17 @@ void PaintScene::ImportReferenceModel(PaintScene* source, const char* path) {
 }
 
 std::string LastModelImportRefusal() { return t_importRefusal; }
+
+bool TellModelFileDamage(const char* path) {
+    const std::string& damage = comms::cMeshIO::LastLoadShortfall();
+    if (damage.empty()) return false;
+    std::string where = path ? path : "";
+    for (char& c : where)
+        if (c == '\\') c = '/';
+    const std::string text = where + "\n" + ui::GetLocalizedText("MODEL_FILE_DAMAGED") + " " + damage + ".";
+    ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsOk, 0);
+    return true;
+}
 
 std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";

@@ -1081,6 +1081,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
 
     LoadFlags flags;
     g_outcome = SceneLoadOutcome();
+    g_outcome.path = path;
     FILE_ReadBinStream file(path.c_str());
     // The header is the tag and the version word (not tested, but there).
     const bool header = file.IsOpen() && file.Size() >= 8;

@@ -255,15 +255,28 @@ void WriteTexelStore(BinStream& s, int index, const MicroVertexGrid& grid) {
     }
 }
 
-void WritePreview(const char* path) {
-    const std::string preview = std::string(path) + ".jpg";
-    if (!PendingPreviewImagePath.IsEmpty()) {
-        ui::MoveFileReplacing(PendingPreviewImagePath.c_str(), preview.c_str());
-        return;
-    }
+// The preview picture of a save: the picture the save command took, or the
+// screen as it is when the save begins. It goes beside the scene only once
+// the scene is written, so that a failed save leaves no preview of a scene
+// that is not there (or of one that is not the old file's).
+struct Preview {
+    bool pending = false;
     comms::cImage screen;
-    if (!comms::cRender::GetRenderer() || !comms::cRender::ReadScreen(&screen)) return;
-    if (screen.ConvertTo(3)) comms::cIO::SaveImage(preview.c_str(), screen);
+    bool taken = false;
+};
+
+Preview TakePreview() {
+    Preview p;
+    p.pending = !PendingPreviewImagePath.IsEmpty();
+    if (!p.pending && comms::cRender::GetRenderer() && comms::cRender::ReadScreen(&p.screen))
+        p.taken = p.screen.ConvertTo(3);
+    return p;
+}
+
+void WritePreview(Preview& p, const char* path) {
+    const std::string preview = std::string(path) + ".jpg";
+    if (p.pending) ui::MoveFileReplacing(PendingPreviewImagePath.c_str(), preview.c_str());
+    else if (p.taken) comms::cIO::SaveImage(preview.c_str(), p.screen);
 }
 
 }  // namespace
@@ -362,8 +375,9 @@ bool SaveSceneCopy(PaintScene& scene, const char* path) {
 
 bool SaveSceneFile(PaintScene& scene, const char* path) {
     if (!path || !*path) return false;
-    WritePreview(path);
+    Preview preview = TakePreview();
     if (!SaveSceneCopy(scene, path)) return false;
+    WritePreview(preview, path);
     // Only a written scene is the one the bridge applications and the recent
     // list are told of.
     LastSceneFilePath = comms::cIO::FullPath(path);

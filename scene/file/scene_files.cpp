@@ -78,7 +78,12 @@ bool ShowSceneLoadLosses() {
     if (!outcome.opened || outcome.lost.empty()) return false;
     // The caption says the file is damaged and the rest kept; the text lists
     // what was not loaded.
+    // The box names the scene, with the path as the system writes it.
+    std::string where = outcome.path;
+    for (char& c : where)
+        if (c == '\\') c = '/';
     std::string text = "#";
+    if (!where.empty()) text += where + "\n";
     text += ui::GetLocalizedText("SceneLoadLost");
     for (const std::string& line : outcome.lost) text += "\n- " + line;
     ui::ShowModalDialog(text.c_str(), "FileIsBroken", ui::DialogButtonsOk, 0);

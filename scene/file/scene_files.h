@@ -69,6 +69,7 @@ bool LoadSceneFile(PaintScene& scene, const char* path);
 struct SceneLoadOutcome {
     bool opened = false;
     std::vector<std::string> lost;
+    std::string path;  // the scene file, as it was given to the load
 };
 const SceneLoadOutcome& LastSceneLoad();
 // True while LoadSceneFile reads chunks.
@@ -87,10 +88,14 @@ bool ShowSceneLoadLosses();
 // words (the reader's refusal, or faces none of which can be used); empty
 // when it gave one or no reason is known.
 std::string LastModelImportRefusal();
-// Writes the preview picture "<path>.jpg", then the scene and every tool's
-// chunks into a temporary file that replaces `path` once complete. False when
-// the write failed (the failure also reaches the file-write error); the old
-// file then stays as it was.
+// After a model file was read for use elsewhere than the paint model (a
+// voxel merge, a retopology mesh): when the reader found less than the file
+// promised, a box names the file and what was missing. True when shown.
+bool TellModelFileDamage(const char* path);
+// Writes the scene and every tool's chunks into a temporary file that
+// replaces `path` once complete, then the preview picture "<path>.jpg". False
+// when the write failed (the failure also reaches the file-write error); the
+// old file and its preview then stay as they were.
 bool SaveSceneFile(PaintScene& scene, const char* path);
 // The same scene file without the preview picture, the recent list, the
 // bridge's last-scene path or the modified flag: a copy kept for a while

@@ -274,9 +274,10 @@ TEST_F(Writer, ErrorTextsAndUndoSuppression) {
         bool box;
     } cases[] = {
         {1, "", "There is not enough disk space to write the file.", true},
-        {1, "C:\\scene.qx", "There is not enough disk space to write the file. The path to the file is\nC:\\scene.qx", true},
-        {2, "C:\\scene.qx", "Unable to write file: \nC:\\scene.qx", true},
-        {2, "C:\\Data\\Undo\\12.und", "Unable to write file: \nC:\\Data\\Undo\\12.und", false},
+        {1, "C:\\scene.qx", "There is not enough disk space to write the file. The path to the file is\nC:/scene.qx", true},
+        {2, "C:\\scene.qx", "Unable to write file: \nC:/scene.qx", true},
+        {2, "C:\\Data\\Undo\\12.und", "Unable to write file: \nC:/Data/Undo/12.und", false},
+        {2, "/home/ann/Quillom\\scene.qx", "Unable to write file: \n/home/ann/Quillom/scene.qx", true},
         {1, "undo.bin", "There is not enough disk space to write the file. The path to the file is\nundo.bin", true},
     };
     for (const Case& c : cases) {

@@ -225,6 +225,34 @@ TEST_F(Streams, UnbufferedReaderReadsAndSkips) {
     EXPECT_EQ(r.Size(), 0);
 }
 
+// A reader written against any stream steps over a record or goes back to
+// its start with SetReadPos: both file readers follow it as the memory stream
+// does, inside the buffer, beyond it, backwards and past either end.
+TEST_F(Streams, FileReadersMoveToTheReadPositionSet) {
+    const size_t MiB = 1 << 20;
+    std::vector<uint8_t> data = Pattern(20 * MiB, 3);
+    WriteAll(Path("seek.bin"), data);
+    FILE_ReadBinStream buffered(Path("seek.bin").c_str());
+    FileReadBinStream plain(Path("seek.bin").c_str());
+    MemoryBinStream memory;
+    memory.Write(data.data(), int(data.size()));
+    BinStream* streams[] = {&buffered, &plain, &memory};
+    for (BinStream* s : streams) {
+        const int size = int(data.size());
+        const int steps[] = {100, 40, 9 * int(MiB), 12, 3 * int(MiB), 0, size - 2, -7, size + 50};
+        uint8_t out[4];
+        for (int at : steps) {
+            s->SetReadPos(at);
+            const int want = std::min(std::max(at, 0), size);
+            if (s != &memory) EXPECT_EQ(s->ReadPos(), want) << "set " << at;
+            if (at < 0 || at > size) continue;
+            const int got = s->Read(out, 4);
+            ASSERT_EQ(got, std::min(4, size - at)) << "at " << at;
+            EXPECT_EQ(std::memcmp(out, data.data() + at, size_t(got)), 0) << "at " << at;
+        }
+    }
+}
+
 TEST_F(Streams, NoneOnlyCounts) {
     FILE_WriteBinStream w("none", true);
     std::vector<uint8_t> data = Pattern(20 << 20);

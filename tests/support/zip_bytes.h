@@ -20,6 +20,8 @@ struct ZipEntry {
     int method = 0;
     std::string comment;
     uint32_t crcFix = 0;  // xored into the stored crc
+    uint16_t madeBy = 20;   // the system that made it in the high byte (3: one with links)
+    uint32_t external = 0;  // external attributes (a file mode in the high 16 bits)
 };
 
 // A stored-entry archive with optional entry comments and archive comment.
@@ -32,11 +34,11 @@ inline std::string BuildZip(const std::vector<ZipEntry>& entries, const std::str
         Le(out, crc, 4), Le(out, uint32_t(e.data.size()), 4), Le(out, uint32_t(e.data.size()), 4);
         Le(out, uint32_t(e.name.size()), 2), Le(out, 0, 2);
         out += e.name + e.data;
-        Le(central, 0x02014b50, 4), Le(central, 20, 2), Le(central, 20, 2), Le(central, 0, 2);
+        Le(central, 0x02014b50, 4), Le(central, e.madeBy, 2), Le(central, 20, 2), Le(central, 0, 2);
         Le(central, uint32_t(e.method), 2), Le(central, 0, 4), Le(central, crc, 4);
         Le(central, uint32_t(e.data.size()), 4), Le(central, uint32_t(e.data.size()), 4);
         Le(central, uint32_t(e.name.size()), 2), Le(central, 0, 2), Le(central, uint32_t(e.comment.size()), 2);
-        Le(central, 0, 2), Le(central, 0, 2), Le(central, 0, 4), Le(central, offset, 4);
+        Le(central, 0, 2), Le(central, 0, 2), Le(central, e.external, 4), Le(central, offset, 4);
         central += e.name + e.comment;
     }
     const uint32_t dirAt = uint32_t(out.size());

@@ -279,9 +279,13 @@ bool InstallExtensionPackage() {
     SetRememberedFolder(kExtensionPackageFolderKey, folder);
     const char* chosen = dialog.GetFileName();
     if (!chosen || !*chosen) return false;
-    // What was unpacked stays; the libraries read it after the restart.
-    if (!TellPackageNotInstalled(chosen, UnpackExtensionPackage(chosen)))
-        ShowModalDialog("REBOOT_QLM", " ", DialogButtonsOk, 0);
+    // What was unpacked stays; the libraries read it after the restart. The
+    // entries left out are named beside the news.
+    if (!TellPackageNotInstalled(chosen, UnpackExtensionPackage(chosen))) {
+        const std::string refused = RefusedEntriesText();
+        if (refused.empty()) ShowModalDialog("REBOOT_QLM", " ", DialogButtonsOk, 0);
+        else ShowModalDialog((std::string(GetLocalizedText("REBOOT_QLM")) + "\n" + refused).c_str(), " ", DialogButtonsOk, 0);
+    }
     voxel::ReloadCustomToolPresets();
     return true;
 }
@@ -300,6 +304,14 @@ PackageUnpack UnpackPackage(const char* archive, const char* folder, const std::
     return u;
 }
 
+std::string RefusedEntriesText() {
+    const std::vector<std::string>& refused = comms::ZipRefusedEntries();
+    if (refused.empty()) return {};
+    std::string text = GetLocalizedText("PACKAGE_ENTRIES_REFUSED");
+    for (const std::string& line : refused) text += "\n- " + line;
+    return text;
+}
+
 bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack) {
     if (unpack.Installed()) return false;
     std::string why;
@@ -311,7 +323,9 @@ bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack) {
         why = GetLocalizedText("PACKAGE_NOTHING_TAKEN");
     const std::string name = archive ? archive : "";
     comms::LogError("The package \"%s\" was not installed: %s", name.c_str(), why.c_str());
-    const std::string text = std::string(GetLocalizedText("PACKAGE_NOT_INSTALLED")) + "\n" + name + "\n" + why;
+    std::string text = std::string(GetLocalizedText("PACKAGE_NOT_INSTALLED")) + "\n" + name + "\n" + why;
+    const std::string refused = RefusedEntriesText();
+    if (!refused.empty()) text += "\n" + refused;
     ShowModalDialog(text.c_str(), " ", DialogButtonsOk, 0);
     return true;
 }

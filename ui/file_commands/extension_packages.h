@@ -89,6 +89,9 @@ PackageUnpack UnpackPackage(const char* archive, const char* folder, const std::
 // size, an entry could not be read or written, or every entry was skipped),
 // a box names the package and why, and the log says it too; true then.
 bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack);
+// The entries the last unpack left out, one a line under a heading, each
+// with why; empty when none was.
+std::string RefusedEntriesText();
 // The extension package below the program folder (see
 // InstallExtensionPackageFile).
 PackageUnpack UnpackExtensionPackage(const char* path);

@@ -9,6 +9,7 @@
 #include "ui/file_commands/extension_packages.h"
 #include "paint/libraries/item_folders.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/options/file_dialogs.h"
 
 namespace ui {
@@ -39,7 +40,9 @@ bool InstallPenPackageFile(int library, const char* archive) {
     if (base && *base && archive) {
         const comms::cStr root = comms::cIO::FullPath(base);
         unpack = UnpackPackage(archive, root.c_str(), nullptr, nullptr);
-        TellPackageNotInstalled(archive, unpack);
+        // Installed with entries left out: those are named.
+        if (!TellPackageNotInstalled(archive, unpack) && !RefusedEntriesText().empty())
+            ShowModalDialog((std::string(archive) + "\n" + RefusedEntriesText()).c_str(), " ", DialogButtonsOk, 0);
     }
     const int current = folder.CurrentFolder;
     folder.ScanFolders();

@@ -84,7 +84,8 @@ struct LastPicture {
     int64_t modified = 0;
     int64_t keptAt = 0;
     bool read = false;
-    std::string refusal;  // why the file was not read
+    std::string refusal;    // why the file was not read
+    std::string shortfall;  // what a file read in part was missing
     comms::cImage image;
 };
 
@@ -161,6 +162,8 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
                 return false;
             }
             image.Copy(last.image);
+            comms::cIO::SetLoadRefusal("");
+            comms::cIO::SetLoadShortfall(last.shortfall.c_str());
             return true;
         }
     }
@@ -173,6 +176,7 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
         last.keptAt = NowSeconds();
         last.read = read;
         last.refusal = read ? "" : comms::cIO::GetLoadRefusal();
+        last.shortfall = read ? comms::cIO::GetLoadShortfall() : "";
         last.image.Free();
         if (read && int64_t(image.width) * image.height * 4 <= kMostKeptBytes) {
             last.image.Copy(image);
@@ -184,7 +188,16 @@ bool LoadImageRGBA(comms::cImage& image, const char* path) {
 }
 
 bool LoadPictureOrTell(comms::cImage& image, const char* path) {
-    if (LoadImageRGBA(image, path)) return true;
+    if (LoadImageRGBA(image, path)) {
+        // A picture read in part is taken, and its damage told.
+        if (*comms::cIO::GetLoadShortfall()) {
+            const std::string text = std::string("The picture \"") + (path ? path : "") +
+                                     "\" is damaged: " + comms::cIO::GetLoadShortfall() + ".";
+            comms::LogMessage("%s", text.c_str());
+            comms::ShowMessage("Picture", text.c_str());
+        }
+        return true;
+    }
     const std::string text =
         std::string("The picture \"") + (path ? path : "") + "\" is not taken: " + WhyPictureUnusable(path) + ".";
     comms::LogMessage("%s", text.c_str());

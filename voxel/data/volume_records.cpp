@@ -14,6 +14,7 @@
 #include "comms/core/math.h"
 #include "scene/file/scene_files.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/cells/sample_runs.h"
 #include "voxel/data/surface_jobs.h"
@@ -226,11 +227,30 @@ VolumeObject* ChooseTarget(VolumeObject* target, bool reuse, bool first, const c
     return v;
 }
 
+// Inside a scene load the loss joins the load's list, shown in one box at
+// its end (naming the scene); elsewhere (undo steps, cache files) the box
+// comes at once and names what was not loaded.
+void ShowBroken(const std::string& what) {
+    if (scene::SceneLoadRunning()) {
+        scene::NoteSceneLoadLoss(what);
+        return;
+    }
+    const std::string text = "#" + std::string(ui::GetLocalizedText("SceneLoadLost")) + "\n- " + what;
+    ui::ShowModalDialog(text.c_str(), "FileIsBroken", ui::DialogButtonsOk, 0);
+}
+
 // Reads the shader text of a volume (already bounded) into its parameters.
 void ApplyShaderText(VolumeObject& v, const std::vector<char>& text) {
     const size_t nameLength = strnlen(text.data(), text.size());
     std::string name(text.data(), nameLength);
     v.shaderParams.SetShaderByName(name.c_str());
+    if (!IsShaderNameInside(name.c_str())) {
+        // The name leads out of the shader folder: the volume keeps the
+        // standard shader, and the variables meant for the other go with it.
+        ShowBroken("the shader of volume \"" + std::string(v.name.c_str()) + "\" (its name \"" + name +
+                   "\" leads out of the Shaders folder)");
+        return;
+    }
     if (text.size() <= nameLength + 1) return;
     std::string xml(text.data() + nameLength + 1, text.size() - nameLength - 1);
     xml.resize(strnlen(xml.c_str(), xml.size()));
@@ -372,13 +392,6 @@ bool ReadCell(Reader& r, VolumeObject& v, int version, int width, bool hasIds, b
         v.octree.SetNode(0, x, y, z, VolumeBox::Empty());
     }
     return true;
-}
-
-// Inside a scene load the loss joins the load's list, shown in one box at
-// its end; elsewhere (undo steps, cache files) the box comes at once.
-void ShowBroken(const std::string& what) {
-    if (scene::SceneLoadRunning()) scene::NoteSceneLoadLoss(what);
-    else ui::ShowModalDialog(" ", "FileIsBroken", ui::DialogButtonsOk, 0);
 }
 
 }  // namespace
@@ -619,7 +632,7 @@ VolumeObject* FindFrom(int first, int32_t id, const char* name) {
 // Binds the branches to the volumes from VolumeList[first] on.
 void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool freshIds) {
     std::vector<VolumeObject*> byId;
-    bool refused = false;
+    std::string refused;  // the first cache name refused
     for (VoxTreeBranch* b : branches) {
         VolumeObject* v = b->VobID != 0 ? FindFrom(first, b->VobID, nullptr) : nullptr;
         if (v) {
@@ -640,7 +653,7 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
             // would have the next save read that file into the scene.
             comms::LogMessage("Layer \"%s\" names the cache file \"%s\" outside Cache/; not used.", b->Name.c_str(),
                               b->CacheName.c_str());
-            refused = true;
+            if (refused.empty()) refused = b->CacheName.c_str();
             b->CacheName.Set("");
             b->InCache = false;
         }
@@ -649,7 +662,7 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
             v->cachePath.Set(b->CacheName.c_str());
         }
     }
-    if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
+    if (!refused.empty()) ShowBroken("a cached volume's file \"" + refused + "\" (its name leaves the cache folder)");
     if (freshIds)
         for (VolumeObject* v : byId) v->volumeId = FreshVolumeId(v->volumeId);
     for (VoxTreeBranch* b : branches) {
@@ -773,14 +786,18 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
     const int32_t count = r.I32();
     if (r.Stopped() || count < 0) return false;
     std::vector<uint8_t> block;
-    // A refused entry is told once, after the others were written.
-    bool refused = false;
+    // The refused entries are told once, after the others were written,
+    // naming the first.
+    std::vector<std::string> refusedNames;
     struct TellRefused {
-        bool& refused;
+        std::vector<std::string>& names;
         ~TellRefused() {
-            if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
+            if (names.empty()) return;
+            std::string what = "a cached volume's file \"" + names[0] + "\"";
+            if (names.size() > 1) what += " and " + std::to_string(names.size() - 1) + " more";
+            ShowBroken(what + " (its name leaves the cache folder)");
         }
-    } tell{refused};
+    } tell{refusedNames};
     for (int i = 0; i < count && !r.Stopped(); ++i) {
         const int32_t n = r.I32();
         if (!CountFits(r, n, 1)) return false;
@@ -791,7 +808,7 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
         if (!CountFits(r, size, 1)) return false;
         if (!IsCachePathSafe(path.c_str())) {
             comms::LogMessage("Cache entry \"%s\" lies outside Cache/; skipped.", path.c_str());
-            refused = true;
+            refusedNames.push_back(path);
             r.Skip(size);
             continue;
         }

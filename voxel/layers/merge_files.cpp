@@ -95,6 +95,7 @@ bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits
     if (!path || !*path) return false;
     comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
     if (!mesh) return false;
+    scene::TellModelFileDamage(path);
     const float sceneScale = scene::AppScene.DisplayScale;
     if (toSceneUnits && std::isfinite(sceneScale) && sceneScale != 1.0f) {
         const comms::cMat4& P = tool.CHandler.CP.placement[3];

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/slider_range.h"
 #include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/math.h"
 #include "comms/render/batches.h"
@@ -43,6 +45,9 @@ std::string FolderOf(const char* name) {
     const size_t cut = s.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
 }
+
+bool ShaderNameInside(const std::string& name) { return IsShaderNameInside(name.c_str()); }
+
 
 std::string VariablesPath(const char* name) { return "Shaders/" + FolderOf(name) + "Variables.xml"; }
 
@@ -162,7 +167,11 @@ std::string VoxShaderParams::Defines() const {
 
 void VoxShaderParams::Load(const char* name) {
     const bool reload = name == nullptr;
-    const std::string chosen = reload ? std::string(ShaderName.c_str()) : std::string(name);
+    std::string chosen = reload ? std::string(ShaderName.c_str()) : std::string(name);
+    if (!ShaderNameInside(chosen)) {
+        comms::LogMessage("Shader name \"%s\" leads out of Shaders/; %s is used.", chosen.c_str(), kFallbackShader);
+        chosen = kFallbackShader;
+    }
     ShaderName.Set(chosen.c_str());
     const std::string variables = VariablesPath(chosen.c_str());
     if (reload) {
@@ -221,9 +230,20 @@ void VoxShaderParams::Bind() {
     }
 }
 
+// A shader's variables and sampler pictures lie beside its file: a name
+// that a file brings in (a scene's volume) and that leads out of the folder
+// would have the shader, its variables and its pictures all read from
+// elsewhere on the disk. Checked as every name a file brings in is.
+bool IsShaderNameInside(const char* name) {
+    return !name || !*name || diskfile::IsNameInside((std::string(name) + ".glsl").c_str(), "Shaders");
+}
+
 void VoxShaderParams::SetShaderByName(const char* name) {
-    ShaderName.Set(name);
-    if (R::GetRenderer()) Load(name);
+    // Without a renderer the name is only kept: a name leading out of the
+    // folder is refused here too, so that no save keeps it.
+    const std::string chosen = name ? name : "";
+    ShaderName.Set(ShaderNameInside(chosen) ? chosen.c_str() : kFallbackShader);
+    if (R::GetRenderer()) Load(ShaderName.c_str());
 }
 
 QUIL_MEMBERS(VoxShaderParams)

@@ -127,4 +127,9 @@ public:
     int texture = -1;
 };
 
+// True when a shader name (its file under "Shaders/" without the extension,
+// as "Custom/Rock/mcubes") stays inside that folder, or is empty; a name a
+// file brings in that leads elsewhere is never opened.
+bool IsShaderNameInside(const char* name);
+
 }  // namespace voxel

@@ -65,6 +65,25 @@ TEST_F(StaleTemporaries, AnUnwritableDataFolderIsPutAsideForTheRun) {
         app::CheckWritePermission();
         EXPECT_EQ(answers.asked, (std::vector<std::string>{"WRITE_PERMISSIONS_PROBLEMS_WIN| "}));
     }
+    // The end of the run takes the stand-in with it.
+    WriteFile(cache, "cached");
+    app::cMain_OnShutdown();
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    app::SetUserDataFolderForTesting("");
+    std::filesystem::remove_all(folder);
+}
+
+// A scene the user saved into the stand-in keeps it, where the log names it.
+TEST_F(StaleTemporaries, AStandInHoldingASavedSceneIsKept) {
+    WriteFile(root + "/blocker", "a file where a folder should be");
+    setenv("QUIL_FILES_PATH", (root + "/blocker/home").c_str(), 1);
+    app::cMain_FindUserDataFolder();
+    unsetenv("QUIL_FILES_PATH");
+    const std::string folder = app::GetUserDataFolder();
+    ASSERT_EQ(folder.rfind(std::filesystem::temp_directory_path().string() + "/Quillom-", 0), 0u) << folder;
+    WriteFile(folder + "/Scenes/mine.qx", "MESH");
+    EXPECT_FALSE(app::RemoveStandInUserDataFolder());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Scenes/mine.qx"));
     app::SetUserDataFolderForTesting("");
     std::filesystem::remove_all(folder);
 }

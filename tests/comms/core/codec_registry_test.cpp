@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,6 +200,32 @@ TEST_F(Media, LoadersPickTheCodecAndLogRelativePaths) {
     cImage img;
     EXPECT_FALSE(cIO::LoadImage("Textures/broken.png", img));
     EXPECT_TRUE(log.Has("Can't decode image file \"Textures\\broken.png\""));
+}
+
+// Files name pictures anywhere on the disk (a scene's external texture): a
+// name of no kind a reader takes is refused without being opened. A pipe
+// under such a name would hold the load forever once opened.
+TEST_F(Media, ANameOfNoReadableKindIsNeverOpened) {
+    Put("prog/Textures/keep.txt", "x");
+    const std::string pipe = root + "/prog/Textures/pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        cImage img;
+        const bool loaded = cIO::LoadImage(pipe.c_str(), img);
+        return std::make_pair(loaded, std::string(cIO::GetLoadRefusal()));
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Opened: a writer lets the reader go, and the test fails.
+        const int w = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+        ADD_FAILURE() << "the pipe was opened as a picture";
+    }
+    const auto [loaded, refusal] = load.get();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(refusal, "no reader takes files of its kind");
+    comms::cModel model;
+    EXPECT_FALSE(cIO::LoadModel("Textures/missing.txt", model));
+    EXPECT_STREQ(cIO::GetLoadRefusal(), "no reader takes files of its kind");
 }
 
 TEST_F(Media, BspHeaderAndVersion) {

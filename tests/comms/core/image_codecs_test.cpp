@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "comms/core/cio.h"
 #include "comms/core/image.h"
 
 using comms::cImage;
@@ -302,6 +305,46 @@ TEST(CodecJpeg, RoundTripLargeOutputAndRefusals) {
     rgba.Create(cImage::Rgba8, 4, 4, 1, 1);
     NamedBuffer none;
     EXPECT_FALSE(codec.Encode(rgba, none));
+}
+
+// A JPEG cut short decodes as far as its data goes: the rows it holds come
+// back, the rest is grey, and the reader says what was missing.
+TEST(CodecJpeg, ATruncatedFileIsKeptAndToldAsDamaged) {
+    comms::cCodecJpeg codec;
+    const int w = 256, h = 256;
+    cImage src;
+    src.Create(cImage::Rgb8, w, h, 1, 1);
+    uint32_t s = 7;
+    for (int i = 0; i < w * h * 3; ++i) {
+        s = s * 1664525u + 1013904223u;
+        src.data[i] = uint8_t((s >> 24) % 90);  // dark noise: far from the grey fill
+    }
+    NamedBuffer out;
+    ASSERT_TRUE(codec.Encode(src, out));
+    cImage img;
+    comms::cIO::SetLoadShortfall("");
+    out.position = 0;
+    ASSERT_TRUE(codec.Decode(out, img));
+    EXPECT_STREQ(comms::cIO::GetLoadShortfall(), "");
+
+    NamedBuffer cut;
+    cut.Set(out.Data(), out.Size() / 2, "cut");
+    ASSERT_TRUE(codec.Decode(cut, img)) << comms::cIO::GetLoadRefusal();
+    const std::string told = comms::cIO::GetLoadShortfall();
+    unsigned rows = 0;
+    ASSERT_EQ(std::sscanf(told.c_str(), "its JPEG data ends after about %u of its 256 rows; the rest is grey", &rows), 1)
+        << told;
+    EXPECT_GT(rows, 64u);
+    EXPECT_LT(rows, 192u);
+    // The picture's top row is the image's last, its bottom row the first:
+    // dark noise above, the library's grey below.
+    auto rowMean = [&](int y) {
+        double sum = 0;
+        for (int i = 0; i < w * 3; ++i) sum += img.data[size_t(y) * w * 3 + size_t(i)];
+        return sum / (w * 3);
+    };
+    EXPECT_LT(rowMean(h - 1), 70);
+    EXPECT_NEAR(rowMean(0), 128, 4);
 }
 
 TEST(CodecJpeg, ClaimedSizeIsBoundByTheData) {

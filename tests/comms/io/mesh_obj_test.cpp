@@ -238,6 +238,35 @@ TEST_F(Obj, MalformedLinesFailTheRead) {
     EXPECT_EQ(mesh->positions[0], cVec3(7, 7, 7));
 }
 
+// A file cut in the middle of a face keeps what it holds and says so; a
+// file that simply lacks its last line break is whole.
+TEST_F(Obj, AFileCutInAFaceIsToldAndTheRestKept) {
+    const std::string head =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+        "f 1/1/1 2/2/1 3/3/1\n";
+    const struct {
+        const char* name;
+        std::string tail;
+        int faces;
+        std::string told;
+    } cases[] = {
+        {"whole, no last line break", "f 1/1/1 3/3/1 4/4/1", 2, ""},
+        {"cut after a slash", "f 1/1/1 3/3/1 4/", 2, "it ends in the middle of a face (its last line is \"f 1/1/1 3/3/1 4/\")"},
+        {"cut before its normal", "f 1/1/1 3/3/1 4/4", 2, "it ends in the middle of a face"},
+        {"cut after two corners", "f 1/1/1 3/3/1", 1, "it ends in the middle of a face"},
+        {"a face of two corners inside", "f 1 2\nf 1/1/1 3/3/1 4/4/1\n", 2,
+         "1 face names fewer than three corners and was left out"},
+    };
+    for (const auto& c : cases) {
+        Put("cut.obj", head + c.tail);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("cut.obj").c_str()));
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_EQ(Corners(*mesh).size(), size_t(c.faces)) << c.name;
+        if (c.told.empty()) EXPECT_EQ(cMeshIO::LastLoadShortfall(), "") << c.name;
+        else EXPECT_EQ(cMeshIO::LastLoadShortfall().find(c.told), 0u) << c.name << ": " << cMeshIO::LastLoadShortfall();
+    }
+}
+
 TEST_F(Obj, MtlTexturesAndSharedUvSets) {
     Put("scene.mtl",
         "newmtl a\nmap_Kd maps/wood.png\nmap_bump maps/wood_n.png\n"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -319,6 +320,51 @@ TEST_F(Stl, AsciiSolidsAndFacets) {
     LogLines log;
     EXPECT_EQ(cMeshIO::LoadMesh(Path("bad.stl").c_str()), nullptr);
     EXPECT_TRUE(log.Has("cMeshStl::DecodeStl(): Too few position coordinates: \"vertex 1 2\"."));
+}
+
+// A file that holds less than its header or its syntax promises keeps the
+// whole triangles it holds, and says what is missing.
+TEST_F(Stl, CutFilesKeepWhatIsWholeAndSayWhatIsMissing) {
+    const std::vector<std::array<float, 9>> ten = Strip(10, 1.0f);
+    std::string ascii = "solid cut\n";
+    for (int i = 0; i < 60; ++i) {
+        const float x = float(i);
+        char facet[256];
+        std::snprintf(facet, sizeof facet,
+                      "facet normal 0 0 1\n outer loop\n  vertex %g 0 0\n  vertex %g 0 0\n  vertex %g 1 0\n endloop\n"
+                      "endfacet\n",
+                      x, x + 1, x);
+        ascii += facet;
+    }
+    ascii += "endsolid cut\n";
+    ASSERT_GT(ascii.size(), 2000u);
+    const std::string asciiCut = ascii.substr(0, 2000);
+    // The whole facets before the cut, counted in the text itself.
+    int loops = 0;
+    for (size_t at = asciiCut.find("endloop"); at != std::string::npos; at = asciiCut.find("endloop", at + 1)) ++loops;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int triangles;
+        std::string told;  // empty: nothing missing
+    } cases[] = {
+        {"whole binary", BinaryStl("x", ten), 10, ""},
+        {"binary cut at half", BinaryStl("x", ten).substr(0, 84 + 50 * 5 + 25), 5,
+         "it holds 5 of the 10 triangles its header announces"},
+        {"binary count of 2^31", BinaryStl("x", {ten[0], ten[1], ten[2]}).replace(80, 4, Bytes4(0x80000000u, false)), 3,
+         "it holds 3 of the 2147483648 triangles its header announces"},
+        {"whole text", ascii, 60, ""},
+        {"text cut at 2,000 bytes", asciiCut, loops,
+         "it ends before its \"endsolid\" line, after " + std::to_string(loops) + " whole facets"},
+    };
+    for (const auto& c : cases) {
+        Put("cut.stl", c.bytes);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("cut.stl").c_str()));
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_EQ(Corners(*mesh).size(), size_t(c.triangles)) << c.name;
+        if (c.told.empty()) EXPECT_EQ(cMeshIO::LastLoadShortfall(), "") << c.name;
+        else EXPECT_EQ(cMeshIO::LastLoadShortfall().find(c.told), 0u) << c.name << ": " << cMeshIO::LastLoadShortfall();
+    }
 }
 
 TEST_F(Stl, WritesBinaryTrianglesAndAsciiForNoPolygons) {

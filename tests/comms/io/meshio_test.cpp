@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -90,6 +97,21 @@ TEST_F(MeshIO, LoadFailuresAreLoggedAndGiveNull) {
     LogLines log;
     EXPECT_EQ(cMeshIO::LoadMesh(nullptr), nullptr);
     EXPECT_TRUE(log.Has("cMeshIO::LoadMesh(): File name is NULL."));
+}
+
+// Files name models anywhere on the disk (a scene's curve profile): a name
+// of no kind a codec reads is refused without being opened. A pipe under
+// such a name would hold the load forever once opened.
+TEST_F(MeshIO, ANameOfNoModelKindIsNeverOpened) {
+    const std::string pipe = Path("pipe.xyz");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] { return cMeshIO::LoadMesh(pipe.c_str()); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int w = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+        ADD_FAILURE() << "the pipe was opened as a model";
+    }
+    EXPECT_EQ(std::unique_ptr<PolyMesh>(load.get()), nullptr);
 }
 
 TEST_F(MeshIO, JoinedNamesLoadAsOneMeshWithRebasedIndices) {

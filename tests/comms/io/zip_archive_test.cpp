@@ -182,6 +182,80 @@ TEST(ZipArchive, AnArchiveThatUnpacksToFarMoreThanAPackageHoldsIsRefused) {
     }
 }
 
+// ZIP64 records and directories of more than 65,535 entries are a form the
+// reader does not take: refused plainly, nothing written.
+TEST(ZipArchive, Zip64AndOverlongDirectoriesAreRefusedPlainly) {
+    TempFolder t;
+    const std::string plain = BuildZip({{"a/one.txt", "one"}, {"a/two.txt", "two"}});
+    const size_t end = plain.size() - 22;
+    std::string countsAtMost = plain;  // the end record's counts at "see ZIP64"
+    countsAtMost.replace(end + 8, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+    std::string locator = plain;       // a ZIP64 locator before the end record
+    std::string record;
+    testing_support::Le(record, 0x07064b50, 4), testing_support::Le(record, 0, 4), testing_support::Le(record, 0, 4),
+        testing_support::Le(record, 0, 4), testing_support::Le(record, 1, 4);
+    locator.insert(end, record);
+    std::string sizes = plain;  // an entry's sizes at "see ZIP64"
+    const size_t central = plain.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    sizes.replace(central + 20, 8, std::string(8, '\xFF'));
+    std::vector<ZipEntry> many;
+    for (int i = 0; i < 65536; ++i) many.push_back({"m/" + std::to_string(i), ""});
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"counts", countsAtMost, "it is a ZIP64 archive, a form packages may not use"},
+        {"locator", locator, "it is a ZIP64 archive, a form packages may not use"},
+        {"sizes", sizes, "it is a ZIP64 archive, a form packages may not use"},
+        {"many", BuildZip(many), "it holds more than 65,535 entries"},
+    };
+    for (const auto& c : cases) {
+        const std::string zip = t / (std::string(c.name) + ".zip").c_str();
+        WriteText(zip, c.bytes);
+        const std::string into = t / (std::string(c.name) + "_out").c_str();
+        EXPECT_FALSE(comms::ExtractZipArchiveSkipping(zip.c_str(), into.c_str(), nullptr, nullptr)) << c.name;
+        EXPECT_EQ(comms::ZipUnpackRefusal(), c.why) << c.name;
+        EXPECT_FALSE(fs::exists(into)) << c.name;
+    }
+    // The same archive without the marks unpacks.
+    WriteText(t / "plain.zip", plain);
+    EXPECT_TRUE(comms::ExtractZipArchiveSkipping((t / "plain.zip").c_str(), (t / "plain_out").c_str(), nullptr, nullptr));
+    EXPECT_EQ(ReadText(t / "plain_out/a/two.txt"), "two");
+}
+
+// Entries left out of an unpack are named with why; a link entry is left
+// out whole, with no folder made for it.
+TEST(ZipArchive, EntriesLeftOutAreNamedAndLinksLeaveNothing) {
+    TempFolder t;
+    ZipEntry link{"deep/inside/link", "/etc/passwd"};
+    link.madeBy = 0x0314;
+    link.external = 0120777u << 16;
+    ZipEntry file{"kept/real.txt", "real"};
+    file.madeBy = 0x0314;
+    file.external = 0100644u << 16;
+    const std::string zip = t / "mixed.zip";
+    WriteText(zip, BuildZip({{"../up.txt", "x"}, {"/abs.txt", "x"}, {"a\\..\\..\\back.txt", "x"}, link, file,
+                             {"other/skipped.txt", "x"}}));
+    const std::string into = t / "out";
+    ASSERT_TRUE(comms::ExtractZipArchiveSkipping(zip.c_str(), into.c_str(),
+                                                 [](const char* name) { return std::string(name) != "other/skipped.txt"; },
+                                                 nullptr));
+    EXPECT_EQ(ReadText(t / "out/kept/real.txt"), "real");
+    EXPECT_FALSE(fs::exists(t / "out/deep"));
+    EXPECT_FALSE(fs::exists(t / "up.txt"));
+    const std::vector<std::string> want = {
+        "../up.txt: it would land outside the folder", "/abs.txt: it would land outside the folder",
+        "a\\..\\..\\back.txt: it would land outside the folder", "deep/inside/link: it is a link",
+        "other/skipped.txt: it lies in no folder the archive may fill"};
+    EXPECT_EQ(comms::ZipRefusedEntries(), want);
+    // Unpacked whole, an archive with a link is refused before anything is written.
+    WriteText(t / "linked.zip", BuildZip({file, link}));
+    EXPECT_FALSE(comms::ExtractZipArchive((t / "linked.zip").c_str(), (t / "whole").c_str(), nullptr));
+    EXPECT_FALSE(fs::exists(t / "whole"));
+}
+
 // An unpack over a folder that holds files: a name that differs only in
 // letter case replaces the file there, a temporary that a killed unpack left
 // goes, and an entry that cannot be read stops the unpack with the entries

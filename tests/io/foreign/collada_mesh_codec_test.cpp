@@ -378,6 +378,24 @@ TEST_F(ColladaFileTest, DocumentsWithoutSceneOrWithBadIndices) {
     EXPECT_EQ(Load(""), nullptr);
 }
 
+// A count that no file of its size can fill is refused by name before the
+// reading library sizes anything by it (it ran out of memory on it before).
+TEST_F(ColladaFileTest, ACountPastTheFileIsRefusedByName) {
+    const std::string nodes = Scene("<node id=\"a\"><instance_geometry url=\"#tri\"/></node>");
+    const std::string sound = Document("0 0 1 0 0 1", nodes);
+    PolyMesh* whole = Load(sound);
+    ASSERT_NE(whole, nullptr);
+    delete whole;
+    EXPECT_EQ(cMeshIO::LastLoadNote(), "");
+    std::string huge = sound;
+    const size_t at = huge.find("count=\"9\"");
+    ASSERT_NE(at, std::string::npos);
+    huge.replace(at, 9, "count=\"2147483648\"");
+    EXPECT_EQ(Load(huge), nullptr);
+    EXPECT_EQ(cMeshIO::LastLoadNote(), "it declares a count of 2147483648 in <float_array>, more values than its " +
+                                           std::to_string(huge.size()) + " bytes can hold");
+}
+
 TEST_F(ColladaFileTest, WrittenDocumentsReadBack) {
     PolyMesh mesh;
     MakeBox(mesh);

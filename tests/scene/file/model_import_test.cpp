@@ -659,6 +659,29 @@ TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
     EXPECT_EQ(answers.asked.size(), 1u);
 }
 
+// A model file that holds less than it promises opens with what it holds,
+// and the box after the import names the file and what was missing.
+TEST_F(ModelImport, ACutModelFileOpensWhatItHoldsAndSaysSo) {
+    std::string stl(80, ' ');
+    const uint32_t declared = 8;
+    stl.append(reinterpret_cast<const char*>(&declared), 4);
+    for (int i = 0; i < 4; ++i) {
+        const float x = float(i);
+        const float facet[12] = {0, 0, 1, x, 0, 0, x + 1, 0, 0, x, 1, 0};
+        stl.append(reinterpret_cast<const char*>(facet), 48);
+        stl.append(2, '\0');
+    }
+    const std::string path = Write("cut.stl", stl);
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    EXPECT_EQ(AppScene.Faces.Count(), 4);
+    ASSERT_EQ(answers.asked.size(), 2u);  // the import question, then the note
+    const std::string& box = answers.asked[1];
+    EXPECT_EQ(box.rfind(path + "\n", 0), 0u) << box;
+    EXPECT_NE(box.find("MODEL_FILE_DAMAGED it holds 4 of the 8 triangles its header announces."), std::string::npos)
+        << box;
+}
+
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     testing_support::ModalAnswers answers({1});
     CurrentSceneName.Set("");

@@ -552,6 +552,8 @@ TEST_F(SceneFileTest, ADamagedTexelStoreHeaderIsToldAndTheRestLoads) {
             EXPECT_TRUE(ShowSceneLoadLosses());
             ASSERT_EQ(answers.asked.size(), 1u) << c.what;
             EXPECT_NE(answers.asked[0].find("\n- " + told + "|FileIsBroken"), std::string::npos) << answers.asked[0];
+            // The box names the scene first.
+            EXPECT_EQ(answers.asked[0].rfind("#" + Path("damaged.qx") + "\n", 0), 0u) << answers.asked[0];
         }
         // What is sound loads: the faces and their paint, the other store.
         EXPECT_EQ(s.Faces.NValues, 4) << c.what;
@@ -819,6 +821,38 @@ TEST_F(SceneFileTest, AFileSizeLimitFailsTheSaveAndKeepsTheOldFile) {
     ::sigaction(SIGXFSZ, &oldAction, nullptr);
     EXPECT_FALSE(saved);
     EXPECT_EQ(testing_support::ReadFile(target), "old scene");
+}
+
+// The preview picture goes beside its scene only once the scene is written:
+// a failed save (over an old scene or a first one) leaves no preview.
+TEST_F(SceneFileTest, AFailedSaveWritesNoPreview) {
+    PaintScene s;
+    BuildPaintedScene(s);
+    testing_support::PutFile(folder, "old.qx", "old scene");
+    struct sigaction oldAction{};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &oldAction), 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    app::IgnoreFileSizeSignal();
+    const comms::cStr keptPending = PendingPreviewImagePath;
+    for (const char* name : {"old.qx", "new.qx"}) {
+        const std::string target = Path(name);
+        testing_support::PutFile(folder, "pending.jpg", "the view");
+        PendingPreviewImagePath.Set(Path("pending.jpg").c_str());
+        rlimit small = old;
+        small.rlim_cur = old.rlim_max == RLIM_INFINITY || old.rlim_max > 2048 ? 2048 : old.rlim_max;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = SaveSceneFile(s, target.c_str());
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        FileWriteError().Take(nullptr);
+        EXPECT_FALSE(saved) << name;
+        EXPECT_FALSE(testing_support::PathExists(target + ".jpg")) << name;
+        // Written whole, the scene takes the preview.
+        ASSERT_TRUE(SaveSceneFile(s, target.c_str())) << name;
+        EXPECT_EQ(testing_support::ReadFile(target + ".jpg"), "the view") << name;
+    }
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    PendingPreviewImagePath = keptPending;
 }
 
 TEST_F(SceneFileTest, AutosaveWritesTheSceneThatLoadsBackEqual) {

@@ -208,6 +208,44 @@ TEST_F(ExtensionPackages, InstallingSkipsHostileNamesAndEntriesOutsideTheLibrari
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "dot");
 }
 
+// The news of an install names every entry left out, with why; a package
+// whose only usable-looking entry is a link is not installed, and the link
+// leaves nothing behind.
+TEST_F(ExtensionPackages, EntriesLeftOutAreNamedInTheBox) {
+    using testing_support::BuildZip;
+    testing_support::ZipEntry link{"textures/masks/Linked/dot.png", "/etc/passwd"};
+    link.madeBy = 0x0314;
+    link.external = 0120777u << 16;
+    const std::string mixed = dir + "/mixed.qlmpack";
+    std::ofstream(mixed, std::ios::binary)
+        << BuildZip({{"../escaped.txt", "x"}, {"C:\\evil.txt", "x"}, link, {"textures/masks/Dots/dot.png", "dot"}});
+    const std::string linkOnly = dir + "/link.qlmpack";
+    std::ofstream(linkOnly, std::ios::binary) << BuildZip({link});
+    {
+        testing_support::ModalAnswers answers({1});
+        ui::PendingDialogFileName().Set(mixed.c_str());
+        EXPECT_TRUE(ui::InstallExtensionPackage());
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const std::string& box = answers.asked[0];
+        for (const char* part : {"REBOOT_QLM", "PACKAGE_ENTRIES_REFUSED", "- ../escaped.txt: it would land outside the folder",
+                                 "- C:\\evil.txt: it would land outside the folder",
+                                 "- textures/masks/Linked/dot.png: it is a link"})
+            EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
+        EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/masks/Dots/dot.png"));
+    }
+    {
+        testing_support::ModalAnswers answers({1});
+        ui::PendingDialogFileName().Set(linkOnly.c_str());
+        ui::InstallExtensionPackage();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const std::string& box = answers.asked[0];
+        EXPECT_EQ(box.find("REBOOT_QLM"), std::string::npos) << box;
+        EXPECT_NE(box.find("PACKAGE_NOT_INSTALLED"), std::string::npos) << box;
+        EXPECT_NE(box.find("textures/masks/Linked/dot.png: it is a link"), std::string::npos) << box;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "textures/masks/Linked"));
+}
+
 TEST_F(ExtensionPackages, TheMenuCommandsBuildAndInstallThroughTheirDialogs) {
     Write("textures/strips/Bands/band.png", "band");
     Rescan();

@@ -79,7 +79,16 @@ TEST_F(PenPackages, HostileNamesAreSkippedAndDamagedPackagesRefused) {
     const std::string pack = dir + "/hostile.penpack";
     std::ofstream(pack, std::ios::binary) << testing_support::BuildZip(
         {{"../../escaped.txt", "x"}, {"/tmp/quil_pen_abs.txt", "x"}, {"C:/evil.txt", "x"}, {"Dots/dot.txt", "dot"}});
-    EXPECT_TRUE(ui::InstallPenPackageFile(3, pack.c_str()));
+    {
+        // Installed, with the entries left out named in one box.
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::InstallPenPackageFile(3, pack.c_str()));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        for (const char* part : {"hostile.penpack", "- ../../escaped.txt: it would land outside the folder",
+                                 "- /tmp/quil_pen_abs.txt: it would land outside the folder",
+                                 "- C:/evil.txt: it would land outside the folder"})
+            EXPECT_NE(answers.asked[0].find(part), std::string::npos) << part << "\n" << answers.asked[0];
+    }
     EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/masks/Dots/dot.txt"));
     EXPECT_FALSE(fs::exists(fs::path(dir) / "escaped.txt"));
     EXPECT_FALSE(fs::exists("/tmp/quil_pen_abs.txt"));

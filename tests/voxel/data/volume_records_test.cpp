@@ -46,6 +46,13 @@ int RemoveOwnTemporaries() {
     return n;
 }
 
+// The damaged-file box, naming what was not loaded.
+bool ToldBroken(const std::string& asked, const std::string& what) {
+    const std::string caption = "|FileIsBroken";
+    return asked.rfind("#", 0) == 0 && asked.find("\n- " + what) != std::string::npos && asked.size() > caption.size() &&
+           asked.compare(asked.size() - caption.size(), caption.size(), caption) == 0;
+}
+
 std::vector<uint8_t> Bytes(MemoryBinStream& s) { return std::vector<uint8_t>(s.Data(), s.Data() + s.Size()); }
 
 std::vector<uint8_t> Encode(const std::vector<uint16_t>& v) {
@@ -344,6 +351,58 @@ TEST_F(VolumeRecords, ShaderBlockCarriesNameAndVariables) {
     }
 }
 
+// A volume's shader is named by its file under Shaders/: a scene naming one
+// elsewhere (up the folders, absolute, through a link) keeps the standard
+// shader, is told as damage naming the volume and the name, and no later
+// save carries the name.
+TEST_F(VolumeRecords, ShaderNamesLeadingOutOfTheShaderFolderAreRefused) {
+    std::filesystem::create_directories("Shaders/Custom/Rock");
+    std::filesystem::create_directories("outside");
+    std::filesystem::create_directory_symlink(folder + "/outside", "Shaders/Custom/out");
+    const struct {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"Custom/Rock/mcubes", true},
+        {"../../../../../../../../srv/outside/evil", false},
+        {"Custom/../../evil", false},
+        {folder + "/outside/evil", false},
+        {"Custom/out/evil", false},
+        {"C:\\outside\\evil", false},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        VolumeObject* v = SampleVolume("Rock");
+        v->shaderParams.ShaderName.Set(c.name.c_str());
+        auto* p = new ExShaderParam();
+        p->ID.Set("Gloss");
+        v->shaderParams.ExParams.Add(p);
+        MemoryBinStream s;
+        WriteVolumeRecords(v, s, nullptr, false, false);
+        Reset();
+        testing_support::ModalAnswers answers({1});
+        s.SetReadPos(0);
+        ReadVolumeRecords(nullptr, s, false, nullptr);
+        ASSERT_EQ(VolumeList.Count(), 1) << c.name;
+        VolumeObject* r = VolumeList[0];
+        if (c.kept) {
+            EXPECT_STREQ(r->shaderParams.ShaderName.c_str(), c.name.c_str());
+            EXPECT_EQ(r->shaderParams.ExParams.Count(), 1);
+            EXPECT_TRUE(answers.asked.empty());
+            continue;
+        }
+        EXPECT_STREQ(r->shaderParams.ShaderName.c_str(), "Custom/Default/mcubes") << c.name;
+        EXPECT_EQ(r->shaderParams.ExParams.Count(), 0) << c.name;
+        ASSERT_EQ(answers.asked.size(), 1u) << c.name;
+        EXPECT_TRUE(ToldBroken(answers.asked[0], "the shader of volume \"Rock\" (its name \"" + c.name + "\""))
+            << answers.asked[0];
+        MemoryBinStream again;
+        WriteVolumeRecords(r, again, nullptr, false, false);
+        const std::vector<uint8_t> bytes = Bytes(again);
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), c.name.begin(), c.name.end()), bytes.end()) << c.name;
+    }
+}
+
 TEST_F(VolumeRecords, OldFormsAndMissingTrailer) {
     {
         MemoryBinStream s;
@@ -390,7 +449,8 @@ TEST_F(VolumeRecords, OldFormsAndMissingTrailer) {
             EXPECT_TRUE(VolumePayloadRefused);
             EXPECT_EQ(VolumeList.Count(), 0);
             EXPECT_EQ(s.ReadPos(), 4);
-            EXPECT_EQ(answers.asked, std::vector<std::string>{" |FileIsBroken"});
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_TRUE(ToldBroken(answers.asked[0], "the sculpture's volumes")) << answers.asked[0];
         }
         // The mark of a scene without a volume is no damage.
         MemoryBinStream s;
@@ -510,7 +570,7 @@ TEST_F(VolumeRecords, DamagedPayloadsNeverOverreadAndShowBrokenOnce) {
     const size_t asked = answers.asked.size();
     EXPECT_FALSE(ReadVolumeRecords(nullptr, s, false, nullptr));
     ASSERT_EQ(answers.asked.size(), asked + 1);
-    EXPECT_EQ(answers.asked.back(), " |FileIsBroken");
+    EXPECT_TRUE(ToldBroken(answers.asked.back(), "part of the sculpture's volumes")) << answers.asked.back();
 }
 
 TEST_F(VolumeRecords, SparseStoredIdsAreRenumberedDensely) {
@@ -580,7 +640,8 @@ TEST_F(VolumeRecords, CachePayloadLayoutAndHostileNames) {
     EXPECT_EQ(hostile.ReadDWORD(), 0x55AAu);
     // The refused entries are told once, as a damaged file.
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_EQ(answers.asked[0], " |FileIsBroken");
+    EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file \"../quil_hostile_x\" and 2 more (its name"))
+        << answers.asked[0];
     EXPECT_FALSE(std::filesystem::exists("../quil_hostile_x"));
     EXPECT_TRUE(std::filesystem::exists("Cache/ok.volume"));
     for (const char* bad : {"../x", "/etc/x", "Cache/../../x", "C:/Cache/x", "Cache/", "Cache/a\\..\\..\\b"})
@@ -636,7 +697,8 @@ TEST_F(VolumeRecords, LayerTreeCacheNamesOutsideTheCacheAreRefused) {
             EXPECT_TRUE(listed.empty()) << c.name;
             EXPECT_STREQ(VoxLayerTree.ChildObjects[0]->CacheName.c_str(), "") << c.name;
             ASSERT_EQ(answers.asked.size(), 1u) << c.name;
-            EXPECT_EQ(answers.asked[0], " |FileIsBroken");
+            EXPECT_TRUE(ToldBroken(answers.asked[0], "a cached volume's file \"" + c.name + "\" (its name"))
+                << answers.asked[0];
         }
     }
 }
@@ -698,6 +760,85 @@ TEST_F(VolumeRecords, CachedVolumeReloadsOntoItsOwner) {
     ASSERT_TRUE(ReloadVolumeCacheFile(*a));
     EXPECT_EQ(VolumeList.Count(), 2);
     EXPECT_NE(a->FindCell(1, 0, 0), nullptr);
+}
+
+// A scene's chunks are read through the buffered file reader: a record the
+// reader steps over (a refused cache entry, colours beyond a cell's vertices,
+// a short pending table) must be stepped over on that stream too, or all that
+// follows it is read out of step and lost.
+std::string FileOf(const char* name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return name;
+}
+
+TEST_F(VolumeRecords, SteppedOverRecordsLoseNothingAfterThemOnAFile) {
+    testing_support::ModalAnswers answers({1, 1, 1, 1});
+    {
+        // One refused "../" entry before a valid one, then a word of what
+        // follows the chunk.
+        MemoryBinStream m;
+        m.WriteDWORD(2);
+        const char* names[] = {"../quil_refused.volume", "Cache/kept.volume"};
+        const char* bodies[] = {"refused bytes", "kept"};
+        for (int i = 0; i < 2; ++i) {
+            m.WriteDWORD(int(std::strlen(names[i])) + 1);
+            m.Write(names[i], int(std::strlen(names[i])) + 1);
+            m.WriteDWORD(int(std::strlen(bodies[i])));
+            m.Write(bodies[i], int(std::strlen(bodies[i])));
+        }
+        m.WriteDWORD(0x55AA);
+        FILE_ReadBinStream f(FileOf("cache.chunk", Bytes(m)).c_str());
+        EXPECT_TRUE(ReadVolumeCacheFiles(f));
+        EXPECT_EQ(f.ReadDWORD(), 0x55AAu);
+        std::ifstream kept("Cache/kept.volume", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+        EXPECT_FALSE(std::filesystem::exists("../quil_refused.volume"));
+    }
+    {
+        // Cell 1's colour layer claims five colours for its three vertices:
+        // the two extra are stepped over and cell 2 is read whole.
+        VolumeObject* v = NewVolume();
+        v->surfaceMode = 1;
+        AddMesh(v, 0, 0, 0);
+        AddMesh(v, 1, 0, 0);
+        v->FindCell(1, 0, 0)->mesh->GetLayer(7)->Colors[2] = 0xFF00ABCDu;
+        MemoryBinStream m;
+        WriteVolumeRecords(v, m, nullptr, true, true);
+        std::vector<uint8_t> bytes = Bytes(m);
+        const uint8_t layer[] = {7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0xFF};
+        auto at = std::search(bytes.begin(), bytes.end(), std::begin(layer), std::end(layer));
+        ASSERT_NE(at, bytes.end());
+        at[4] = 5;
+        bytes.insert(at + 8 + 12, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+        Reset();
+        FILE_ReadBinStream f(FileOf("records.chunk", bytes).c_str());
+        EXPECT_TRUE(ReadVolumeRecords(nullptr, f, false, nullptr));
+        ASSERT_EQ(VolumeList.Count(), 1);
+        const VoxelCell* second = VolumeList[0]->FindCell(1, 0, 0);
+        ASSERT_TRUE(second && second->mesh);
+        const CellMeshLayer* colours = second->mesh->GetLayer(7);
+        ASSERT_EQ(colours->Colors.Count(), 3);
+        EXPECT_EQ(colours->Colors[2], 0xFF00ABCDu);
+        EXPECT_EQ(VolumeList[0]->FindCell(0, 0, 0)->mesh->GetLayer(7)->Colors[1], 0xFF000001u);
+    }
+    {
+        // A pending table of two bytes (too short to hold its count) and one
+        // whose count disagrees with its size: both are stepped over whole.
+        MemoryBinStream m;
+        m.WriteDWORD(2);
+        m.WriteWORD(0x7777);
+        m.WriteDWORD(0x1111);
+        m.WriteDWORD(4 + 16);
+        m.WriteDWORD(9);
+        for (int i = 0; i < 4; ++i) m.WriteDWORD(i);
+        m.WriteDWORD(0x2222);
+        FILE_ReadBinStream f(FileOf("pending.chunk", Bytes(m)).c_str());
+        VolumeObject* v = NewVolume();
+        EXPECT_FALSE(ReadPendingRegion(*v, f));
+        EXPECT_EQ(f.ReadDWORD(), 0x1111u);
+        EXPECT_FALSE(ReadPendingRegion(*v, f));
+        EXPECT_EQ(f.ReadDWORD(), 0x2222u);
+    }
 }
 
 TEST_F(VolumeRecords, PendingRegionSerialForm) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
+#include "ClassEngine/diskfile.h"
+#include "comms/core/cio.h"
 #include "ClassEngine/pool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/scene_chunks.h"
@@ -301,6 +303,107 @@ TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
     CellMeshLayer* e = c->mesh->FindLayer(7);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Specular.Count(), 3);
+}
+
+// A scene read as the program reads it (through the file reader): a cache
+// entry refused for its "../" name costs that entry alone, the parked volume
+// after it comes back and goes into the next save; a shader named outside
+// the shader folder is refused. The box names the scene and both fields.
+TEST_F(VolumeSceneFile, RefusedNamesCostThemselvesAloneAndAreNamed) {
+    // The cache files go to the user data folder, as in the program.
+    const std::string savedWrite = comms::cIO::GetWriteFolder().c_str();
+    comms::cIO::SetWriteFolder(data.path.c_str());
+    struct Restore {
+        std::string folder, file;
+        ~Restore() {
+            comms::cIO::SetWriteFolder(folder.c_str());
+            if (!file.empty()) std::remove(file.c_str());
+        }
+    } restore{savedWrite, {}};
+    VolumeObject* parked = Sculpted("Parked");
+    ASSERT_TRUE(WriteVolumeCacheFile(*parked));
+    const std::string cacheName = parked->cachePath.c_str();
+    const std::string cacheFile = diskfile::DiskPath(cacheName.c_str(), true);
+    restore.file = cacheFile;
+    const std::string cached = testing_support::ReadFile(cacheFile);
+    ASSERT_GT(cached.size(), 100u) << cacheFile;
+    CurrentVolume = Sculpted("Clay");
+    const std::string evil = "../../../../../../../../srv/outside/evil";
+    CurrentVolume->shaderParams.ShaderName.Set(evil.c_str());
+    scene::PaintScene saved;
+    const std::string path = Path("hostile.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    ASSERT_EQ(ListVolumeCacheFiles(nullptr).size(), 1u);
+
+    // The cache chunk gets a refused entry before the parked volume's.
+    std::string file = testing_support::ReadFile(path);
+    bool patched = false;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag == MakeFourCC("VCSH")) {
+            uint32_t count;
+            std::memcpy(&count, file.data() + at + 8, 4);
+            ASSERT_EQ(count, 1u) << size;
+            const std::string name = "../quil_refused.volume";
+            const std::string body(5000, 'r');
+            std::string entry;
+            auto word = [&](uint32_t v) { entry.append(reinterpret_cast<const char*>(&v), 4); };
+            word(uint32_t(name.size() + 1));
+            entry += name + '\0';
+            word(uint32_t(body.size()));
+            entry += body;
+            count = 2;
+            std::memcpy(file.data() + at + 8, &count, 4);
+            file.insert(at + 12, entry);
+            size += uint32_t(entry.size());
+            std::memcpy(file.data() + at + 4, &size, 4);
+            patched = true;
+            break;
+        }
+        at += 8 + size;
+    }
+    ASSERT_TRUE(patched);
+    testing_support::PutFile(data.path, "hostile.qx", file);
+    std::remove(cacheFile.c_str());
+
+    Reset();
+    scene::PaintScene loaded;
+    EXPECT_FALSE(scene::LoadSceneFile(loaded, path.c_str()));
+    EXPECT_EQ(testing_support::ReadFile(cacheFile), cached);
+    EXPECT_FALSE(testing_support::PathExists(diskfile::DiskPath("../quil_refused.volume", true)));
+    EXPECT_FALSE(testing_support::PathExists(data.path + "/../quil_refused.volume"));
+    const std::vector<std::string>& lost = scene::LastSceneLoad().lost;
+    ASSERT_EQ(lost.size(), 2u);
+    EXPECT_NE(lost[0].find("the shader of volume \"Clay\" (its name \"" + evil + "\""), std::string::npos) << lost[0];
+    EXPECT_NE(lost[1].find("a cached volume's file \"../quil_refused.volume\""), std::string::npos) << lost[1];
+    VolumeObject* clay = nullptr;
+    for (int i = 0; i < VolumeList.Count(); ++i)
+        if (VolumeList[i] && std::strcmp(VolumeList[i]->name.c_str(), "Clay") == 0) clay = VolumeList[i];
+    ASSERT_NE(clay, nullptr);
+    EXPECT_STREQ(clay->shaderParams.ShaderName.c_str(), "Custom/Default/mcubes");
+    {
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(scene::ShowSceneLoadLosses());
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind("#" + path + "\n", 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find(evil), std::string::npos);
+    }
+
+    // The next save carries the parked volume and no refused name.
+    ASSERT_TRUE(scene::SaveSceneFile(loaded, Path("again.qx").c_str()));
+    bool found = false;
+    for (const Chunk& c : Chunks(Path("again.qx"))) {
+        if (c.tag != MakeFourCC("VCSH")) continue;
+        found = true;
+        uint32_t count;
+        std::memcpy(&count, c.payload.data(), 4);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(c.payload.size(), 4 + 4 + cacheName.size() + 1 + 4 + cached.size());
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(testing_support::ReadFile(Path("again.qx")).find(evil), std::string::npos);
 }
 
 TEST_F(VolumeSceneFile, VolumeRecordsOfAnUnknownVersionAreABrokenChunk) {
