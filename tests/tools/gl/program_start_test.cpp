@@ -100,8 +100,8 @@ TEST(ProgramStart, AFreshStartLoadsEveryShippedFile) {
     // themes, the tool-bar picture.
     EXPECT_NE(log.find("Loading Xml file \"Xmls/Settings.xml\""), std::string::npos);
     EXPECT_NE(log.find(" - Loading font \"Tahoma 8\""), std::string::npos);
-    EXPECT_NE(log.find("Loaded image file \"Fonts\\Tahoma 8.bmp\""), std::string::npos) << log;
-    EXPECT_NE(log.find("Loaded image file \"Textures\\WindowsStandard\\ToolBar.bmp\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded image file \"Fonts/Tahoma 8.bmp\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded image file \"Textures/WindowsStandard/ToolBar.bmp\""), std::string::npos) << log;
     testing_support::RemoveTree(folder);
 }
 
