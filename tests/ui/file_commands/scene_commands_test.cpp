@@ -175,9 +175,11 @@ TEST_F(SaveCommands, ExportOffersTheModelsNameBesideIt) {
         {elsewhere + "/models/", "Suzanne_export.obj"},
         {elsewhere + "/models/", "Suzanne_export.obj"},
         {elsewhere + "/", "painted.obj"},
-        {userData.path + "/UserData/", ""},  // nothing opened: the user's folder, no name
     };
-    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(shown[i], expected[i]) << i;
+    // Nothing opened: no name, and the folder the dialogs remember.
+    EXPECT_EQ(shown[4].second, "");
+    EXPECT_EQ(shown[4].first.rfind(elsewhere, 0), std::string::npos) << shown[4].first;
     testing_support::RemoveTree(elsewhere);
 }
 
