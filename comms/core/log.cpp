@@ -155,10 +155,14 @@ void LogWrite(const char* format, va_list args) {
     // added when the text does not end with one.
     char text[sizeof raw * 2 + 3];
     size_t n = 0;
+    // The engine builds its paths with backslashes and the file layer turns
+    // them into "/" at the disk; the log shows a path as this system writes
+    // it (a backslash names no file there, the file layer takes it for a
+    // separator too).
     for (const char* p = raw; *p; ++p) {
         if (*p == '\r') continue;
         if (*p == '\n') text[n++] = '\r';
-        text[n++] = *p;
+        text[n++] = *p == '\\' ? '/' : *p;
     }
     if (n < 2 || text[n - 2] != '\r' || text[n - 1] != '\n') {
         text[n++] = '\r';

@@ -193,6 +193,8 @@ void EndStepGroup() {
 
 void DropRedoSteps() {
     UndoStoreState& s = UndoStore();
+    // The saved scene lay on the side now dropped: nothing leads back to it.
+    if (s.savedAt > s.cursor) s.savedAt = -1;
     for (int number = s.cursor;; ++number) {
         const std::string path = UndoStepFileName(number);
         if (FileSizeOf(path) == 0) break;
@@ -211,6 +213,8 @@ void PushUndoChunk(BinStream& stream) {
         return;
     }
     TrimUndoStore(kUndoMinFreeMegabytes);
+    // A new step below the saved scene replaces the way back up to it.
+    if (s.savedAt > s.cursor) s.savedAt = -1;
     const std::string path = UndoStepFileName(s.cursor);
     CountStep(s.cursor, stream.Size());
     ++s.cursor;
@@ -239,6 +243,13 @@ struct ApplyingSteps {
     }
 };
 
+// After an undo or redo moved the cursor, the scene is modified exactly when
+// it is not back where it was saved.
+void FollowSavedState(int cursorBefore) {
+    UndoStoreState& s = UndoStore();
+    if (s.cursor == cursorBefore) return;
+    s.modified = s.cursor == s.savedAt ? 0 : 1;
+}
 }  // namespace
 
 void UndoStep() {
@@ -247,10 +258,11 @@ void UndoStep() {
     paint::FlushPendingStroke();
     const ApplyingSteps applying;
     UndoStoreState& s = UndoStore();
+    const int cursorBefore = s.cursor;
     // A step its maker passes over takes the step below with it, in a loop.
     do {
         s.passOver = 0;
-        if (s.cursor <= 0 || s.cursor <= s.first) return;
+        if (s.cursor <= 0 || s.cursor <= s.first) break;
         --s.cursor;
         const int number = s.cursor;
         // The file stays on disk (it is overwritten by the next push or
@@ -262,6 +274,7 @@ void UndoStep() {
         s.undoing = 0;
         in.Close();
     } while (s.passOver);
+    FollowSavedState(cursorBefore);
 }
 
 void RedoStep() {
@@ -269,6 +282,7 @@ void RedoStep() {
     AppScene.ChangeMark = 1;
     paint::FlushPendingStroke();
     const ApplyingSteps applying;
+    const int cursorBefore = s.cursor;
     do {
         s.passOver = 0;
         const int number = s.cursor + 1;
@@ -277,7 +291,7 @@ void RedoStep() {
         FILE_ReadBinStream in(path.c_str());
         if (in.Size() == 0) {
             --s.cursor;
-            return;
+            break;
         }
         ForgetStep(number);
         // The open reader keeps the data (buffered, or held open by the system).
@@ -287,6 +301,7 @@ void RedoStep() {
         Dispatch(in, number);
         s.redoing = 0;
     } while (s.passOver);
+    FollowSavedState(cursorBefore);
 }
 
 void PassOverUndoStep() { UndoStore().passOver = 1; }
@@ -303,6 +318,7 @@ void ClearUndoStore() {
     s.stepBytes.clear();
     s.cursor = 0;
     s.first = 0;
+    s.savedAt = 0;
 }
 
 void AddUndoMaker(BasicUndoMaker* maker) {
@@ -331,8 +347,17 @@ void FreeUndoMakers() {
 }
 
 bool IsSceneModified() { return UndoStore().modified != 0; }
-void ClearSceneModified() { UndoStore().modified = 0; }
-void MarkSceneModified() { UndoStore().modified = 1; }
+void ClearSceneModified() {
+    UndoStoreState& s = UndoStore();
+    s.modified = 0;
+    s.savedAt = s.cursor;
+}
+// A change that leaves no step: no undo brings the saved scene back.
+void MarkSceneModified() {
+    UndoStoreState& s = UndoStore();
+    s.modified = 1;
+    s.savedAt = -1;
+}
 
 std::string DescribeUndoHistory() {
     const UndoStoreState& s = UndoStore();

@@ -42,6 +42,11 @@ struct UndoStoreState {
     int groupOffset = 0;     // added to reverse-record numbers while a group is undone (1) or redone (-1)
     uint8_t passOver = 0;    // set by a maker: the step is passed over, the next one follows
     uint8_t modified = 0;    // the scene's modified flag
+    // The cursor at which the scene is the one last saved (or started): an undo
+    // or redo that lands there clears the modified flag, one that leaves it sets
+    // it. -1 when no step leads back there (the steps towards it were dropped,
+    // or a change was made outside the history).
+    int savedAt = 0;
     int trimHeld = 0;        // above 0 while a group of steps is pushed, undone or redone: no trimming
     std::vector<BasicUndoMaker*> makers;  // owned; registration order is dispatch order
 };

@@ -6,9 +6,11 @@ namespace scene {
 
 namespace {
 
-// Slider records (minimum, maximum, default) of the slider members.
-FloatSliderRange kDepthTransparencyRange{0.0f, 1.0f, 1.0f};
-FloatSliderRange kColorTransparencyRange{0.0f, 1.0f, 1.0f};
+// Slider records (minimum, maximum, default[, display factor]) of the slider
+// members. The two opacities read in percent, as the pen's opacity does on
+// the pen bar: one reading for every opacity the user sets.
+FloatSliderRange kDepthTransparencyRange{0.0f, 1.0f, 1.0f, 100.0f};
+FloatSliderRange kColorTransparencyRange{0.0f, 1.0f, 1.0f, 100.0f};
 FloatSliderRange kEmbossPowerRange{0.0f, 5.0f, 0.0f};
 FloatSliderRange kContrastRange{0.0f, 1.0f, 1.0f};
 FloatSliderRange kBrightnessRange{-255.0f, 255.0f, 1.0f};

@@ -46,8 +46,14 @@ void ProcessNavy();
 bool SaveSceneCommand();
 bool SaveSceneAs();
 // The file the Save As dialog offers: the open scene's own ".qx" file, else
-// the opened model's name with ".qx" in the folder given, else nothing.
+// the opened model's name with ".qx" beside the model (in the folder given
+// when the model names no folder on the disk), else nothing.
 std::string ProposedSceneFile(const char* folder);
+// The file an export dialog offers: the open scene's or else the opened
+// model's name with the extension, beside that file (or in the folder given,
+// as above); never the model's own file, which gets "_export" after its
+// name. Nothing for a scene without either.
+std::string ProposedExportFile(const char* folder, const char* extension);
 // Whether a scene can be written at all (the scene writer is built: true).
 bool CanSaveScene();
 

@@ -3,6 +3,7 @@
 // Ctrl+S save.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/input/input_queries.h"
@@ -57,22 +58,64 @@ std::string OpenSceneFile() {
     return ext == "qx" ? path : std::string();
 }
 
+std::string Slashed(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// The name of a file without its folder and extension.
+std::string StemOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    return stem;
+}
+
+// The folder a file lies in, with its last "/", when the path names one that
+// exists on the disk; else the dialog's folder. A model named without a
+// folder (a sample of the program's own) has none of its own to offer.
+std::string FolderBeside(const std::string& path, const char* dialogFolder) {
+    const std::string slashed = Slashed(path);
+    const size_t slash = slashed.rfind('/');
+    if (!slashed.empty() && slashed[0] == '/' && slash != std::string::npos) {
+        std::error_code error;
+        const std::string folder = slashed.substr(0, slash + 1);
+        if (std::filesystem::is_directory(folder, error)) return folder;
+    }
+    std::string at = dialogFolder ? dialogFolder : "";
+    if (!at.empty() && at.back() != '/' && at.back() != '\\') at += '/';
+    return at;
+}
+
 }  // namespace
 
 std::string ProposedSceneFile(const char* folder) {
     std::string proposed = OpenSceneFile();
     if (!proposed.empty()) return proposed;
-    // A model opened from a file of its own: its name, as a scene, in the
-    // dialog's folder.
+    // A model opened from a file of its own: its name, as a scene, beside it.
     const std::string model = scene::PaintModelFileName();
-    const size_t slash = model.find_last_of("/\\");
-    std::string stem = slash == std::string::npos ? model : model.substr(slash + 1);
-    const size_t dot = stem.find_last_of('.');
-    if (dot != std::string::npos) stem.resize(dot);
+    const std::string stem = StemOf(model);
     if (stem.empty()) return {};
-    std::string at = folder ? folder : "";
-    if (!at.empty() && at.back() != '/' && at.back() != '\\') at += '/';
-    return at + stem + ".qx";
+    return FolderBeside(model, folder) + stem + ".qx";
+}
+
+std::string ProposedExportFile(const char* folder, const char* extension) {
+    // The work's own file: the open scene's, else the opened model's.
+    std::string work = OpenSceneFile();
+    const std::string model = scene::PaintModelFileName();
+    if (work.empty()) work = model;
+    const std::string stem = StemOf(work);
+    if (stem.empty()) return {};
+    const std::string at = FolderBeside(work, folder);
+    const std::string ext = extension && extension[0] ? std::string(".") + extension : std::string();
+    std::string proposed = at + stem + ext;
+    // Never the model's own file: a confirmed export over it would lose the
+    // original the scene was painted on.
+    if (!model.empty() && Slashed(comms::cIO::FullPath(model.c_str()).c_str()) == proposed)
+        proposed = at + stem + "_export" + ext;
+    return proposed;
 }
 
 namespace {

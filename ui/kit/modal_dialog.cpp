@@ -48,11 +48,19 @@ constexpr float kScrollerWidth = 16;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
 
+// The engine builds its paths with backslashes; a box shows a path as this
+// system writes it, with "/".
+std::string AsShown(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
 std::string Localize(const char* key) {
     if (!key) return std::string();
-    if (key[0] == '#') return key + 1;
+    if (key[0] == '#') return AsShown(key + 1);
     const char* t = GetLocalizedText(key);
-    return t ? t : key;
+    return AsShown(t ? t : key);
 }
 
 float TextWidth(const std::string& t) { return float(app::MeasureTextWidth(t.c_str())); }

@@ -40,7 +40,8 @@ namespace {
 
 
 // The save dialog of the writable mesh formats, one filter per format in
-// codec order, from the folder remembered under "SAVEOBJ".
+// codec order, from the folder remembered under "SAVEOBJ"; it offers the
+// model's name beside the model.
 bool RunWritableFormatDialog(const char* defaultExtension, std::string* path) {
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
@@ -51,7 +52,8 @@ bool RunWritableFormatDialog(const char* defaultExtension, std::string* path) {
     // The filter takes the list as it is: one entry per extension.
     dialog.SetFilter("", extensions);
     dialog.SetDefaultExtension(defaultExtension);
-    if (!RunFileDialog(dialog, folder, true)) return false;
+    const std::string proposed = ProposedExportFile(folder, defaultExtension);
+    if (!RunFileDialog(dialog, folder, true, proposed.c_str())) return false;
     SetRememberedFolder(kSaveObjFolderKey, folder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";
     return !path->empty();
@@ -87,7 +89,8 @@ bool ExportSubdividedObj(int level) {
     SaveFileDialog dialog;
     dialog.SetFilter("obj files", "*.obj");
     dialog.SetDefaultExtension("obj");
-    if (!RunFileDialog(dialog, folder, true)) return false;
+    const std::string proposed = ProposedExportFile(folder, "obj");
+    if (!RunFileDialog(dialog, folder, true, proposed.c_str())) return false;
     SetRememberedFolder(kSaveObjFolderKey, folder);
     const char* path = dialog.GetFileName();
     if (path && *path) io::ExportPaintObjectObj(scene::AppScene, path, level, 1);

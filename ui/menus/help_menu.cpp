@@ -32,6 +32,9 @@ namespace {
 constexpr const char* kForumPage = "https://quillom.org/forum/";
 constexpr const char* kSupportUploadPage = "https://quillom.org/support/upload/";
 constexpr const char* kUpdateCheckPage = "https://quillom.org/update/";
+// The system the update check names: the page offers this system's builds.
+constexpr const char* kSystemName = "LINUX";
+constexpr const char* kManualFile = "Quillom-manual.pdf";
 
 // The version text without the marks of the build.
 std::string VersionText() {
@@ -62,6 +65,17 @@ bool FileOpens(const std::string& path) {
     if (f == comms::kInvalidFileHandle) return false;
     comms::FileClose(f);
     return true;
+}
+
+// The language's text with the name put where it says "%s" (no format
+// string: a language file is the user's to edit), else after it.
+std::string WithFileName(const char* key, const char* name) {
+    std::string text = GetLocalizedText(key);
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, name);
+    else
+        text += std::string("\n") + name;
+    return text;
 }
 
 void ShowAbout() {
@@ -102,9 +116,11 @@ const char* HelpAddress(int code) {
     static std::string address;
     address.clear();
     switch (code) {
-    case 0: address = comms::cIO::FullPath("Quillom-manual.pdf").text; break;
+    case 0: address = comms::cIO::FullPath(kManualFile).text; break;
     case 1: address = app::Flags().gameStoreMode ? kForumPage : GetLocalizedText("FORUM_URL"); break;
-    case 2: address = std::string(kUpdateCheckPage) + "?ver=" + PercentEncoded(VersionText()) + ";os=WIN"; break;
+    case 2:
+        address = std::string(kUpdateCheckPage) + "?ver=" + PercentEncoded(VersionText()) + ";os=" + kSystemName;
+        break;
     case 4: address = "Tolvane-manual.chm"; break;
     case 5: address = kSupportUploadPage; break;
     default:
@@ -132,16 +148,19 @@ bool HelpCommand(int code) {
     // A manual that was not installed is said so in a box: the desktop's
     // opener would only tell the error stream.
     if (code == 0 && !FileOpens(address)) {
-        // The language's text names the file where it says "%s" (no format
-        // string: a language file is the user's to edit).
-        std::string text = GetLocalizedText("MANUAL_MISSING");
-        std::string shown = address;  // as the disk names it
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        if (const size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, shown);
-        else
-            text += "\n" + shown;
-        ShowModalDialog(("#" + text).c_str(), "READ_MANUAL", DialogButtonsOk, 0);
+        // The box names the file that is missing, not the folder the program
+        // was built or installed in, which tells the user nothing.
+        ShowModalDialog(("#" + WithFileName("MANUAL_MISSING", kManualFile)).c_str(), "READ_MANUAL", DialogButtonsOk,
+                        0);
+        return true;
+    }
+    if (code == 2) {
+        // The check is the maker's page in the web browser; the box says
+        // whether a browser was started, and which page, so that the user
+        // can open it by hand where none was.
+        const bool opened = OpenWebAddress(address.c_str(), "Update check");
+        const std::string text = WithFileName(opened ? "UPDATE_CHECK_OPENED" : "UPDATE_CHECK_FAILED", address.c_str());
+        ShowModalDialog(("#" + text).c_str(), "CHECK_UPDATES", DialogButtonsOk, 0);
         return true;
     }
     // The manuals are local files, handed to the desktop as files; every

@@ -322,6 +322,8 @@ void RebuildLayersDock(BaseWidget* dock) {
         depth->Name = "GEOMETRY_MOD";
         depth->Label = GetLocalizedText("GEOMETRY_MOD");
         depth->LabelSize = 12;
+        // Opacities read in percent, as on the pen bar and in the Blending dock.
+        opacity->Scale = depth->Scale = 100;
         opacity->FitToLabel();
         depth->FitToLabel();
         const float widest = std::max(opacity->Width, depth->Width);

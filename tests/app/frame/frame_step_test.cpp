@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/baseclass.h"
+#include "ClassEngine/binstream.h"
 #include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
 #include "app/frame/overlay_drawing.h"
@@ -40,6 +42,7 @@
 #include "tests/comms/core/window_fixture.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/user_data_folder.h"
 #include "voxel/extensions/csg_mesh.h"
 #include "tests/support/recording_hooks.h"
 #include "ui/kit/input_bridge.h"
@@ -503,6 +506,63 @@ TEST_F(TitleWindow, TitleAndBanner) {
     app::Frame().syntheticStroke = true;
     app::UpdateBannerAndTitle();
     EXPECT_EQ(Title(), "kept");
+}
+
+// A maker that swaps one number, recording the present one as it goes.
+int g_titleValue = 0;
+class TitleValueUndo : public scene::BasicUndoMaker {
+public:
+    static constexpr uint32_t kTag = MakeFourCC("TTLV");
+    uint32_t GetTag() override { return kTag; }
+    void Apply(BinStream& in) override {
+        if (in.Size() - in.ReadPos() < 4) return;
+        Push(g_titleValue);
+        g_titleValue = int(in.ReadDWORD());
+    }
+    static void Push(int value) {
+        MemoryBinStream record;
+        record.WriteDWORD(int(kTag));
+        record.WriteDWORD(value);
+        scene::PushUndoChunk(record);
+    }
+};
+
+// The "*" follows whether the scene differs from the one saved: an edit
+// undone after the save leaves the saved scene, and the title says so.
+TEST_F(TitleWindow, TheStarFollowsWhetherTheSceneDiffersFromTheSavedOne) {
+    testing_support::TempUserDataFolder data;
+    scene::FreeUndoMakers();
+    scene::AddUndoMaker(new TitleValueUndo);
+    scene::ClearUndoStore();
+    scene::CurrentSceneName.Set("C:\\art\\head.qx");
+    const auto edit = [](int next) {
+        TitleValueUndo::Push(g_titleValue);
+        g_titleValue = next;
+    };
+    struct Move {
+        const char* what;
+        std::function<void()> run;
+        const char* title;
+    };
+    const Move moves[] = {
+        {"edit", [&] { edit(1); }, "head.qx* - QUILLOM 4.00.BETA12"},
+        {"save", [] { scene::ClearSceneModified(); }, "head.qx - QUILLOM 4.00.BETA12"},
+        {"edit", [&] { edit(2); }, "head.qx* - QUILLOM 4.00.BETA12"},
+        {"undo", [] { scene::UndoStep(); }, "head.qx - QUILLOM 4.00.BETA12"},
+        {"undo", [] { scene::UndoStep(); }, "head.qx* - QUILLOM 4.00.BETA12"},
+        {"redo", [] { scene::RedoStep(); }, "head.qx - QUILLOM 4.00.BETA12"},
+        {"redo", [] { scene::RedoStep(); }, "head.qx* - QUILLOM 4.00.BETA12"},
+    };
+    int at = 0;
+    for (const Move& m : moves) {
+        m.run();
+        app::UpdateBannerAndTitle();
+        EXPECT_EQ(Title(), m.title) << "move " << at << " (" << m.what << ")";
+        ++at;
+    }
+    EXPECT_EQ(g_titleValue, 2);
+    scene::FreeUndoMakers();
+    scene::ClearUndoStore();
 }
 
 class BannerFile : public app_testing::TempFolders {};

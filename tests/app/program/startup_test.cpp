@@ -243,8 +243,8 @@ TEST(ProgramStartUp, EveryRoomAndPanelOfAFreshStartLoadsOnlyShippedFiles) {
     std::printf("Loaded during the walk (%zu files):\n%s", loads.loaded.size(), list.c_str());
     // The walk reached the widgets' own pictures: the panels' drag handles,
     // the scrollers' edge arrows, the header icons.
-    for (const char* file : {"textures\\icons\\move_area_16.tga", "textures\\icons\\arrowdown.tga",
-                             "textures\\2knopki.tga", "Shaders/sphere.glsl"})
+    for (const char* file : {"textures/icons/move_area_16.tga", "textures/icons/arrowdown.tga",
+                             "textures/2knopki.tga", "Shaders/sphere.glsl"})
         EXPECT_TRUE(loads.Loaded(file)) << file;
     testing_support::RemoveTree(user);
 }

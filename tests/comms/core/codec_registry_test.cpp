@@ -182,24 +182,24 @@ TEST_F(Media, LoadersPickTheCodecAndLogRelativePaths) {
     LogCapture log;
     comms::cModel model;
     EXPECT_TRUE(cIO::LoadModel("Models/Head.OBJ", model));
-    EXPECT_TRUE(log.Has("Loaded model file \"Models\\Head.OBJ\""));
+    EXPECT_TRUE(log.Has("Loaded model file \"Models/Head.OBJ\""));
     EXPECT_EQ(model.meshes.count, 1);
     EXPECT_FALSE(cIO::LoadModel("Models/Head", model));
-    EXPECT_TRUE(log.Has("Can't decode model file \"Models\\Head\""));
+    EXPECT_TRUE(log.Has("Can't decode model file \"Models/Head\""));
     EXPECT_FALSE(cIO::LoadModel("Models/Bad.obj", model));
-    EXPECT_TRUE(log.Has("Can't decode model file \"Models\\Bad.obj\""));
+    EXPECT_TRUE(log.Has("Can't decode model file \"Models/Bad.obj\""));
     EXPECT_FALSE(cIO::LoadModel("Models/Missing.obj", model));
-    EXPECT_TRUE(log.Has("Can't load model file \"Models\\Missing.obj\""));
+    EXPECT_TRUE(log.Has("Can't load model file \"Models/Missing.obj\""));
     // Outside the program folder the path is logged relative to it with "..".
     Put("elsewhere/x.obj", "ok");
     EXPECT_TRUE(cIO::LoadModel((root + "/elsewhere/x.obj").c_str(), model));
-    EXPECT_TRUE(log.Has("Loaded model file \"..\\elsewhere\\x.obj\""));
+    EXPECT_TRUE(log.Has("Loaded model file \"../elsewhere/x.obj\""));
 
     // Images decode through the same path; a broken PNG is refused with its line.
     Put("prog/Textures/broken.png", "\x89PNG\r\n\x1a\nnot really");
     cImage img;
     EXPECT_FALSE(cIO::LoadImage("Textures/broken.png", img));
-    EXPECT_TRUE(log.Has("Can't decode image file \"Textures\\broken.png\""));
+    EXPECT_TRUE(log.Has("Can't decode image file \"Textures/broken.png\""));
 }
 
 // Files name pictures anywhere on the disk (a scene's external texture): a
@@ -243,14 +243,14 @@ TEST_F(Media, BspHeaderAndVersion) {
     LogCapture log;
     auto* record = reinterpret_cast<comms::cBsp*>(&bsp);
     EXPECT_TRUE(cIO::LoadBsp("Levels/Start", *record));
-    EXPECT_TRUE(log.Has("Loaded BSP file \"Levels\\Start.cBsp\""));
+    EXPECT_TRUE(log.Has("Loaded BSP file \"Levels/Start.cBsp\""));
     EXPECT_FALSE(cIO::LoadBsp("Levels/New", *record));
-    EXPECT_TRUE(log.Has("Can't decode BSP file \"Levels\\New.cBsp\""));
+    EXPECT_TRUE(log.Has("Can't decode BSP file \"Levels/New.cBsp\""));
     EXPECT_EQ(bsp.decoded, 1);
     EXPECT_EQ(bsp.cleared, 1);
     EXPECT_FALSE(cIO::LoadBsp("Levels/None", *record));
     EXPECT_TRUE(log.Has("Can't load file"));
-    EXPECT_TRUE(log.Has("Can't load BSP file \"Levels\\None.cBsp\""));
+    EXPECT_TRUE(log.Has("Can't load BSP file \"Levels/None.cBsp\""));
     hooks::Get() = saved;
 }
 

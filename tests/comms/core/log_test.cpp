@@ -64,6 +64,25 @@ TEST_F(LogFile, EntriesBecomeWholeLinesAfterTheMessageText) {
     StartOff(path);
 }
 
+// The engine's paths carry backslashes; the log, the message text and a
+// listener see them as the system writes them.
+std::string g_heard;
+TEST_F(LogFile, PathsAreWrittenWithSlashes) {
+    std::string path = E("Log.txt");
+    StartOff(path);
+    comms::SetLogFile(true, path.c_str());
+    g_heard.clear();
+    comms::SetLogListener([](const char* entry) { g_heard += entry; });
+    comms::LogMessage("Loading %s", "/home/ann/.local/share/Quillom\\Shaders\\hud_smooth.glsl");
+    comms::SetLogListener(nullptr);
+    comms::FlushLog();
+    const std::string expected = "Loading /home/ann/.local/share/Quillom/Shaders/hud_smooth.glsl\r\n";
+    EXPECT_EQ(Get("Log.txt"), expected);
+    EXPECT_EQ(std::string(comms::GetMessageText().text), expected);
+    EXPECT_EQ(g_heard, expected);
+    StartOff(path);
+}
+
 TEST_F(LogFile, TheMessageTextKeepsItsLastLinesWithinItsBound) {
     std::string path = E("Log.txt");
     StartOff(path);

@@ -157,7 +157,7 @@ TEST_F(SettingsTools, TabletCopiesGoBesideTheFirstFolder) {
     SetLogListener([](const char* entry) { logged += entry; });
     EXPECT_EQ(CompressTexturesIPAD(true), 0);
     EXPECT_TRUE(testing_support::PathExists(dir + "/Textures/IPAD/a"));
-    EXPECT_NE(logged.find("Can't encode image \"Textures\\IPAD/a\\b.pvr\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Can't encode image \"Textures/IPAD/a/b.pvr\""), std::string::npos) << logged;
     EXPECT_EQ(logged.find("rock_N"), std::string::npos);
     EXPECT_EQ(logged.find("empty.pvr"), std::string::npos);
     logged.clear();

@@ -160,6 +160,9 @@ TEST_F(SceneFilesTest, TheCommandLineIsHandledOnceOnTheFourthFrame) {
 
 TEST_F(SceneFilesTest, CrashBackupAnswers) {
     const std::string path = CrashBackupPath().text;
+    // The log names it as the system writes it.
+    std::string shown = path;
+    for (char& c : shown) c = c == '\\' ? '/' : c;
     const std::string dialog = "dialog AutoBackup|PrevBackupFound Load Delete Skip";
 
     // No backup: nothing is asked.
@@ -192,13 +195,13 @@ TEST_F(SceneFilesTest, CrashBackupAnswers) {
     answers.answers = {1};
     AppScene.Faces.Add(FacePatch());
     CheckCrashBackup();
-    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + path}));
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + shown}));
     EXPECT_TRUE(BackupExists());
     EXPECT_EQ(AppScene.Faces.Count(), 0);  // emptied, as for an unreadable file
     ResetCrashBackupCheckForTesting();
     Opened::calls.clear();
     CheckCrashBackup();
-    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + path}));
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + shown}));
     EXPECT_TRUE(BackupExists());
 }
 

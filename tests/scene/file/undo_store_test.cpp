@@ -479,6 +479,49 @@ TEST_F(UndoStoreTest, ClearingForgetsTheHistoryAndTheModifiedFlag) {
     EXPECT_EQ(UndoStore().makers.size(), 2u);
 }
 
+// The modified flag follows whether the scene differs from the one saved:
+// undoing or redoing back to it clears the flag, leaving it sets it again;
+// once the way back is gone (an edit after undoing past it, a change that
+// leaves no step) only a save clears it. Each walk: E = edit, S = save
+// (what the scene writer does on success), U = undo, R = redo, M = a change
+// without a step; the flag after each move, and the value, worked out by hand.
+TEST_F(UndoStoreTest, TheModifiedFlagFollowsTheSavedScene) {
+    struct Walk {
+        const char* moves;
+        const char* modified;  // '1' or '0' after each move
+        int value;
+    };
+    const Walk walks[] = {
+        {"SEU", "010", 0},          // an edit after the save, undone: the saved scene
+        {"SEUR", "0101", 1},        // redone: changed again
+        {"ESU", "101", 0},          // undoing below the save changes it too
+        {"ESUR", "1010", 1},        // and redoing back up reaches it
+        {"EEUSEU", "111010", 1},    // saved with a redo side: an edit drops that side only
+        {"ESUEU", "10111", 0},      // an edit after undoing below the save: no way back
+        {"SMEU", "0111", 0},        // a change outside the history stays unsaved
+        {"SMSEU", "01010", 0},      // until the next save
+        {"EEUUSRRUU", "111001110", 0}, // back at the start: the scene opened
+    };
+    for (const Walk& w : walks) {
+        ClearUndoStore();
+        g_value = 0;
+        int next = 0;
+        std::string seen;
+        for (const char* m = w.moves; *m; ++m) {
+            switch (*m) {
+                case 'E': Edit(++next); break;
+                case 'S': ClearSceneModified(); break;
+                case 'U': UndoStep(); break;
+                case 'R': RedoStep(); break;
+                case 'M': MarkSceneModified(); break;
+            }
+            seen += IsSceneModified() ? '1' : '0';
+        }
+        EXPECT_EQ(seen, w.modified) << w.moves;
+        EXPECT_EQ(g_value, w.value) << w.moves;
+    }
+}
+
 TEST_F(UndoStoreTest, ClearingTheApplicationSceneEmptiesTheStoreButATemporaryKeepsIt) {
     Edit(1);
     {

@@ -92,16 +92,16 @@ TEST(ProgramStart, AFreshStartLoadsEveryShippedFile) {
     // fallback of its texture batches, the floating panels' header icons.
     for (const char* name : {"Shaders/hud.glsl", "Shaders/text2.glsl", "Shaders/tex_preview_all.glsl",
                              "Shaders/obj_preview_pen2.glsl", "Shaders/inrect.glsl", "Shaders/uv.glsl",
-                             "Shaders/wires.glsl", "Shaders/sphere.glsl", "Levels\\Uv\\Uv_d.dds",
-                             "textures\\2knopki.tga", "textures\\smallwhiteicons.dds",
-                             "Shaders\\Custom\\Default\\CustomSampler8.dds"})
+                             "Shaders/wires.glsl", "Shaders/sphere.glsl", "Levels/Uv/Uv_d.dds",
+                             "textures/2knopki.tga", "textures/smallwhiteicons.dds",
+                             "Shaders/Custom/Default/CustomSampler8.dds"})
         EXPECT_TRUE(loads.Loaded(name)) << name << " was not loaded at start";
     // What the start-up loads by name is there: the settings, the fonts of the
     // themes, the tool-bar picture.
     EXPECT_NE(log.find("Loading Xml file \"Xmls/Settings.xml\""), std::string::npos);
     EXPECT_NE(log.find(" - Loading font \"Tahoma 8\""), std::string::npos);
-    EXPECT_NE(log.find("Loaded image file \"Fonts\\Tahoma 8.bmp\""), std::string::npos) << log;
-    EXPECT_NE(log.find("Loaded image file \"Textures\\WindowsStandard\\ToolBar.bmp\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded image file \"Fonts/Tahoma 8.bmp\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded image file \"Textures/WindowsStandard/ToolBar.bmp\""), std::string::npos) << log;
     testing_support::RemoveTree(folder);
 }
 

@@ -23,6 +23,7 @@
 #include "ClassEngine/binstream.h"
 #include "ui/file_commands/file_commands.h"
 #include "ui/options/file_dialogs.h"
+#include "ui/menus/file_menu.h"
 
 namespace {
 
@@ -144,18 +145,65 @@ TEST_F(SaveCommands, SaveAsStartsInTheOpenScenesFolder) {
     EXPECT_FALSE(ui::SaveSceneAs());
     scene::CurrentSceneName.Set("");
     EXPECT_FALSE(ui::SaveSceneAs());
+    // A model opened from a folder of its own: its name, beside it.
+    std::filesystem::create_directories(elsewhere + "/models");
     scene::AppScene.SourceFileName.Set((elsewhere + "/models/sphere.v2.obj").c_str());
     scene::AppScene.Faces.Add(scene::FacePatch{});
     EXPECT_FALSE(ui::SaveSceneAs());
+    // A model whose folder is gone, or that names none: the dialog's folder.
+    scene::AppScene.SourceFileName.Set((elsewhere + "/gone/cube.obj").c_str());
+    EXPECT_FALSE(ui::SaveSceneAs());
+    scene::AppScene.SourceFileName.Set("Samples\\Head.obj");
+    EXPECT_FALSE(ui::SaveSceneAs());
     scene::AppScene.Faces.Free();
     scene::AppScene.SourceFileName.Set("");
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[1].first, elsewhere + "/");
     EXPECT_EQ(shown[1].second, "boat.qx");
     EXPECT_EQ(shown[2].first, userData.path + "/");
     EXPECT_EQ(shown[2].second, "");
-    EXPECT_EQ(shown[3].first, userData.path + "/");
+    EXPECT_EQ(shown[3].first, elsewhere + "/models/");
     EXPECT_EQ(shown[3].second, "sphere.v2.qx");
+    EXPECT_EQ(shown[4].first, userData.path + "/");
+    EXPECT_EQ(shown[4].second, "cube.qx");
+    EXPECT_EQ(shown[5].first, userData.path + "/");
+    EXPECT_EQ(shown[5].second, "Head.qx");
+    testing_support::RemoveTree(elsewhere);
+}
+
+// Export offers the model's name with the format's extension beside the
+// model, or beside the open scene; never the model's own file.
+TEST_F(SaveCommands, ExportOffersTheModelsNameBesideIt) {
+    const std::string elsewhere = testing_support::MakeTempDir("quil_export_");
+    std::filesystem::create_directories(elsewhere + "/models");
+    std::vector<std::pair<std::string, std::string>> shown;  // start folder, proposed name
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        shown.emplace_back(r.initialFolder, r.fileName);
+        return win32::FileDialogAnswer{};  // cancelled: nothing is written
+    };
+    scene::AppScene.Faces.Add(scene::FacePatch{});
+    scene::AppScene.SourceFileName.Set((elsewhere + "/models/Suzanne.fbx").c_str());
+    EXPECT_FALSE(ui::ExportSubdividedObj(2));
+    scene::AppScene.SourceFileName.Set((elsewhere + "/models/Suzanne.obj").c_str());
+    EXPECT_FALSE(ui::ExportSubdividedObj(2));
+    EXPECT_FALSE(ui::ExportUVDialog());
+    scene::CurrentSceneName.Set((elsewhere + "/painted.qx").c_str());
+    EXPECT_FALSE(ui::ExportUVDialog());
+    scene::CurrentSceneName.Set("");
+    scene::AppScene.Faces.Free();
+    scene::AppScene.SourceFileName.Set("");
+    EXPECT_FALSE(ui::ExportUVDialog());
+    ASSERT_EQ(shown.size(), 5u);
+    const std::pair<std::string, std::string> expected[] = {
+        {elsewhere + "/models/", "Suzanne.obj"},
+        {elsewhere + "/models/", "Suzanne_export.obj"},
+        {elsewhere + "/models/", "Suzanne_export.obj"},
+        {elsewhere + "/", "painted.obj"},
+    };
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(shown[i], expected[i]) << i;
+    // Nothing opened: no name, and the folder the dialogs remember.
+    EXPECT_EQ(shown[4].second, "");
+    EXPECT_EQ(shown[4].first.rfind(elsewhere, 0), std::string::npos) << shown[4].first;
     testing_support::RemoveTree(elsewhere);
 }
 

@@ -124,6 +124,26 @@ TEST_F(ModalDialog, OpenMenusAndTheHintUnderThePointerGiveWayToTheDialog) {
     EXPECT_TRUE(seen);
 }
 
+// The engine builds paths with backslashes; the box shows them as this system
+// writes them, with "/"; the key the caller asked with stays as it was.
+TEST_F(ModalDialog, PathsInTheTextAreShownWithSlashes) {
+    std::string shown, key;
+    g_onLoop = [&] {
+        BaseWidget* f = ui::Dialog().CurrentDialogFrame;
+        ASSERT_TRUE(f);
+        auto* text = static_cast<ui::TextWidget*>(f->FindChild("DialogText", true));
+        ASSERT_TRUE(text);
+        shown = text->Text;
+        key = ui::Dialog().OpenDialogText;
+        Button(1)->SendEvent(ui::kEventLeftDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("#The file could not be opened: /home/ann\\models\\head.obj", "#Title",
+                                  ui::DialogButtonsOk, 0),
+              1);
+    EXPECT_EQ(shown, "The file could not be opened: /home/ann/models/head.obj");
+    EXPECT_EQ(key, "#The file could not be opened: /home/ann\\models\\head.obj");
+}
+
 TEST_F(ModalDialog, PressedButtonGivesItsPosition) {
     struct Case {
         const ui::DialogButtonSet* set;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -382,11 +383,12 @@ TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
         DrawFrame();
     }
     app::Flags() = saved;
-    // The update check names the version without the build's marks.
+    // The update check names the version without the build's marks, and this
+    // system.
     const std::string banner = app::Frame().banner;
     std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", "QUILLOM 4.00(CUDA)(GL)");
     const std::string address = ui::HelpAddress(2);
-    EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=WIN"), std::string::npos) << address;
+    EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=LINUX"), std::string::npos) << address;
     std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", banner.c_str());
     // The About box: the logo, the version and the texts, shown as built.
     {
@@ -556,7 +558,9 @@ TEST_F(BarMenus, AMissingManualIsSaidSoInABox) {
             testing_support::ModalAnswers answers({1});
             EXPECT_TRUE(ui::HelpCommand(0));
             ASSERT_EQ(answers.asked.size(), 1u);
-            EXPECT_NE(answers.asked[0].find(program + "/Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
+            // The file that is missing, not the folder it was looked for in.
+            EXPECT_NE(answers.asked[0].find("Quillom-manual.pdf"), std::string::npos) << answers.asked[0];
+            EXPECT_EQ(answers.asked[0].find(program), std::string::npos) << answers.asked[0];
             EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 12), "|READ_MANUAL");
         }
         EXPECT_FALSE(testing_support::PathExists(opener.Record()));
@@ -570,6 +574,42 @@ TEST_F(BarMenus, AMissingManualIsSaidSoInABox) {
     }
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
     testing_support::RemoveTree(program);
+}
+
+// Help > Check for updates hands the page of this system to the browser and
+// says so; where no browser can be started, the box says that and names the
+// page to open by hand.
+TEST_F(BarMenus, TheUpdateCheckSaysWhatHappened) {
+    const std::string folder = testing_support::MakeTempDir("quil_update_");
+    const std::string address = ui::HelpAddress(2);
+    // The box's text as the language gives it, up to where the page goes.
+    auto opening = [](const char* key) {
+        const std::string text = ui::GetLocalizedText(key);
+        return "#" + text.substr(0, text.find("%s"));
+    };
+    {
+        testing_support::FakeDesktopOpener opener(folder);
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::HelpCommand(2));
+        const std::string opened = testing_support::WaitForRecord(opener.Record());
+        EXPECT_NE(opened.find(";os=LINUX"), std::string::npos) << opened;
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind(opening("UPDATE_CHECK_OPENED"), 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find(address + "|CHECK_UPDATES"), std::string::npos) << answers.asked[0];
+    }
+    {
+        // A search path without any opener.
+        const char* path = std::getenv("PATH");
+        const std::string savedPath = path ? path : "";
+        setenv("PATH", folder.c_str(), 1);
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::HelpCommand(2));
+        setenv("PATH", savedPath.c_str(), 1);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind(opening("UPDATE_CHECK_FAILED"), 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find(address + "|CHECK_UPDATES"), std::string::npos) << answers.asked[0];
+    }
+    testing_support::RemoveTree(folder);
 }
 
 }  // namespace

@@ -228,6 +228,37 @@ TEST_F(LayerPanels, TheBlendingDockShowsTheCurrentLayersRecord) {
     EXPECT_NE(opacity(), nullptr);
 }
 
+// An opacity reads the same wherever the user sets it: in percent, as the
+// pen bar shows the pen's. A layer at a quarter reads "25%" in the Blending
+// dock and on the Layers dock's sliders alike.
+TEST_F(LayerPanels, LayerOpacitiesReadInPercentAsThePensDoes) {
+    MakeLayers(2);
+    S().Layers[1]->ColorTransparency = 0.25f;
+    S().Layers[1]->DepthTransparency = 0.5f;
+    ui::SelectLayer(S().Layers[1]->LayerID);
+    Frames(1);
+    ASSERT_NE(ui::LayersDock(), nullptr);
+    ASSERT_NE(ui::BlendingDock(), nullptr);
+    ui::LayersDock()->Width = 300;
+    Frames(1);
+    auto shown = [](BaseWidget* w) {
+        auto* s = dynamic_cast<ui::SimpleSlider*>(w);
+        return s ? s->ValueText(s->Display(s->Value())) : std::string("no slider");
+    };
+    auto slider = [](BaseWidget* root, const std::string& name) -> BaseWidget* {
+        BaseWidget* w = root ? root->FindChild(name, true) : nullptr;
+        if (!w || w->Dead) return nullptr;
+        if (dynamic_cast<ui::SimpleSlider*>(w)) return w;
+        for (BaseWidget* c : w->Children)
+            if (c && !c->Dead && dynamic_cast<ui::SimpleSlider*>(c)) return c;
+        return w;
+    };
+    EXPECT_EQ(shown(slider(ui::BlendingDock(), "$OneLayerInfo::ColorTransparency")), "25%");
+    EXPECT_EQ(shown(slider(ui::BlendingDock(), "$OneLayerInfo::DepthTransparency")), "50%");
+    EXPECT_EQ(shown(Find(ui::LayersDock(), "COLOR_OPACITY")), "25%");
+    EXPECT_EQ(shown(Find(ui::LayersDock(), "GEOMETRY_MOD")), "50%");
+}
+
 // A page layout gives each shown panel of a floating window its own window:
 // the layer docks come back as the two tabs of one "LAYINFO" window, Layers
 // in front; a dock torn off by hand keeps its own.
