@@ -73,6 +73,8 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "UVMODES", "RTPUV",
                                         // the roots of the registry stand-in's keys
                                         "HKCU", "HKLM",
+                                        // the system the update check names
+                                        "LINUX",
                                         // a name ending of the depth pictures of materials
                                         "ALPHA",
                                         // the start the smudge tool finds its mode buttons' keys by

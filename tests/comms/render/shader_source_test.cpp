@@ -164,7 +164,7 @@ TEST_F(ShaderFiles, CacheLookupMatchesDefineSets) {
     Captured().clear();
     comms::NamedBuffer vs, ps;
     EXPECT_FALSE(comms::FindCachedShader("Shaders/C.hlsl", "#define A\n#define B", &vs, &ps));
-    EXPECT_NE(Log().find("Can't load file \"Shaders/PC\\00000002.PS\""), std::string::npos);
+    EXPECT_NE(Log().find("Can't load file \"Shaders/PC/00000002.PS\""), std::string::npos);
 }
 
 TEST_F(ShaderFiles, MissingCacheIsSilentAndEmptyCacheCountsZero) {
@@ -212,7 +212,7 @@ TEST_F(ShaderFiles, PrecompileWritesVariantsAndCache) {
     EXPECT_EQ(Get("my prog/Shaders/PC/00000000.VS"), "vs body\n");
     EXPECT_EQ(Get("my prog/Shaders/PC/00000001.PS"), "#define FOG\r\n#define LIGHT\r\nps body\n");
     EXPECT_FALSE(Has("my prog/Shaders/PC/00020001.VS"));
-    EXPECT_NE(Log().find("Can't compile vertex shader \"Shaders\\C.hlsl\"\r\n#define BROKEN\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("Can't compile vertex shader \"Shaders/C.hlsl\"\r\n#define BROKEN\r\n"), std::string::npos);
     // Every call got the template's five arguments although the folder has a blank.
     EXPECT_EQ(Get("Libs/PrecompileShaders/calls.txt"), "5\n5\n5\n5\n5\n5\n5\n5\n5\n");
 

@@ -171,7 +171,7 @@ TEST_F(Libraries, AddFolderCreatesOnceAndRefusesPathsOutside) {
     EXPECT_TRUE(fs::is_directory(User("lib/Stones")));
     EXPECT_EQ(f.AddFolder("Stones"), made);  // exists already
     const char* log = comms::GetMessageText().text;
-    EXPECT_NE(std::string(log ? log : "").find("ItemsFolder::AddFolder : lib\\Stones : 1"), std::string::npos);
+    EXPECT_NE(std::string(log ? log : "").find("ItemsFolder::AddFolder : lib/Stones : 1"), std::string::npos);
     // Separators and parent parts, then the characters other systems reserve
     // and the trailing space or dot that a copy of the library would lose.
     for (const char* bad : {"a/b", "a\\b", "..", "x..y", "", "a:b", "a<b", "a>b", "a|b", "what?", "star*",
