@@ -1,12 +1,15 @@
 #include "tests/support/temp_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "ClassEngine/binstream.h"
 
 namespace testing_support {
 
@@ -38,6 +41,23 @@ std::string ReadFile(const std::string& path) {
 bool PathExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+int RemoveOwnTemporaries() {
+    std::string path = GetTempFilePath();
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefix = "tempfile.temp." + std::to_string(::getpid()) + ".";
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            std::filesystem::remove(e.path(), ec);
+            ++n;
+        }
+    return n;
 }
 
 }  // namespace testing_support

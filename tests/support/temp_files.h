@@ -15,5 +15,9 @@ void PutFile(const std::string& root, const std::string& rel, const std::string&
 std::string ReadFile(const std::string& path);
 // True when something (a file, folder or link) exists at the path.
 bool PathExists(const std::string& path);
+// The finished temporary files this process left behind after a save whose
+// final move failed (they stay, being the only copy of what was saved):
+// counted and removed.
+int RemoveOwnTemporaries();
 
 }  // namespace testing_support

@@ -27,26 +27,6 @@
 
 namespace {
 
-// The finished temporary files this process left behind after a save whose
-// final move failed (they stay, being the only copy of what was saved):
-// counted and removed.
-int RemoveOwnTemporaries() {
-    std::string path = GetTempFilePath();
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string prefix = "tempfile.temp." + std::to_string(::getpid()) + ".";
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) {
-            std::filesystem::remove(e.path(), ec);
-            ++n;
-        }
-    return n;
-}
-
 using testing_support::PathExists;
 
 // The engine's paths use backslashes; the disk's slashes.
@@ -258,7 +238,7 @@ TEST_F(SaveCommands, TheExitQuestionsSaveWritesOrRefusesTheExit) {
         EXPECT_EQ(app::Flags().exitConfirmed, !c.refused);
         EXPECT_EQ(fileDialogs, 0);
         WaitForAsyncWrites();
-        EXPECT_EQ(RemoveOwnTemporaries(), c.refused ? 1 : 0);
+        EXPECT_EQ(testing_support::RemoveOwnTemporaries(), c.refused ? 1 : 0);
         ui::Dialog() = ui::DialogState{};
     }
     ui::SetOptionsLoadedForTesting(false);

@@ -26,26 +26,6 @@
 namespace voxel {
 namespace {
 
-// The finished temporary files this process left behind after a save whose
-// final move failed (they stay, being the only copy of what was saved):
-// counted and removed.
-int RemoveOwnTemporaries() {
-    std::string path = GetTempFilePath();
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string prefix = "tempfile.temp." + std::to_string(::getpid()) + ".";
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) {
-            std::filesystem::remove(e.path(), ec);
-            ++n;
-        }
-    return n;
-}
-
 // The damaged-file box, naming what was not loaded.
 bool ToldBroken(const std::string& asked, const std::string& what) {
     const std::string caption = "|FileIsBroken";
@@ -931,7 +911,7 @@ TEST_F(VolumeRecords, LayerFileCutsTheTreeAndPutsItBack) {
     EXPECT_FALSE(SaveVolumeLayerFile(saved, true, "/proc/no/such/layer.qx"));
     EXPECT_NE(FileWriteError().Take(nullptr), 0);
     WaitForAsyncWrites();
-    EXPECT_EQ(RemoveOwnTemporaries(), 1);
+    EXPECT_EQ(testing_support::RemoveOwnTemporaries(), 1);
     EXPECT_EQ(mid->ChildObjects[0], saved);
     EXPECT_EQ(saved->Level, 3);
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
