@@ -310,16 +310,22 @@ TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
 // after it comes back and goes into the next save; a shader named outside
 // the shader folder is refused. The box names the scene and both fields.
 TEST_F(VolumeSceneFile, RefusedNamesCostThemselvesAloneAndAreNamed) {
-    // The cache files go to the user data folder, as in the program.
+    // The cache files go to the user data folder, as in the program. Relative
+    // names lie in the program's folder, the cache's too: the test's own
+    // folder stands in for it, as the other tests of this program run side
+    // by side and park volumes of their own.
     const std::string savedWrite = comms::cIO::GetWriteFolder().c_str();
+    const std::string savedProgram = comms::cIO::GetProgramFolder().text;
     comms::cIO::SetWriteFolder(data.path.c_str());
+    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(data.path.c_str()).text);
     struct Restore {
-        std::string folder, file;
+        std::string folder, program, file;
         ~Restore() {
             comms::cIO::SetWriteFolder(folder.c_str());
             if (!file.empty()) std::remove(file.c_str());
+            comms::cIO::DefaultSource()->SetFolder(program.c_str());
         }
-    } restore{savedWrite, {}};
+    } restore{savedWrite, savedProgram, {}};
     VolumeObject* parked = Sculpted("Parked");
     ASSERT_TRUE(WriteVolumeCacheFile(*parked));
     const std::string cacheName = parked->cachePath.c_str();
