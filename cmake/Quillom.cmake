@@ -36,15 +36,14 @@ endfunction()
 # figure for any test without the property.
 set(QUIL_TEST_TIMEOUT 120)
 
-# quil_test(<target> DEPS <libraries...> [LABELS gl] [LOCK <resource>] [TIMEOUT seconds])
+# quil_test(<target> DEPS <libraries...> [LABELS gl] [TIMEOUT seconds])
 # A GoogleTest executable of every .cpp in the calling folder and in its room
 # sub-folders (those without a CMakeLists.txt of their own), discovered by CTest.
 # Its main (tests/support) fails any dialog that the test does not answer.
 # LABELS gl: each test process gets a display server of its own (the test
 # main starts Xvfb for it), so these tests run side by side with the rest.
-# LOCK: CTest never runs two tests holding the same resource at once.
 function(quil_test target)
-  cmake_parse_arguments(Q "" "TIMEOUT;LOCK" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB _rooms LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(_room ${_rooms})
@@ -74,9 +73,6 @@ function(quil_test target)
   endif()
   if("gl" IN_LIST Q_LABELS)
     list(APPEND _props ENVIRONMENT QUIL_TEST_OWN_DISPLAY=1)
-  endif()
-  if(Q_LOCK)
-    list(APPEND _props RESOURCE_LOCK ${Q_LOCK})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()

@@ -121,6 +121,20 @@ xmlNode* MarkerNode(xmlDoc* doc, const xmlNode* instance, const std::string& mar
     return node;
 }
 
+// The document as text; false when it cannot be written out.
+bool DumpDocument(xmlDoc* doc, std::string& out) {
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(doc, &text, &length);
+    if (!text || length <= 0) {
+        if (text) xmlFree(text);
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(text), size_t(length));
+    xmlFree(text);
+    return true;
+}
+
 }  // namespace
 
 std::string MorphBaseMarker(size_t instance) { return kMarkerPrefix + std::to_string(instance); }
@@ -183,15 +197,7 @@ bool RewriteMorphInstances(const char* data, size_t size, std::string& out, Morp
         xmlUnlinkNode(c);
         xmlFreeNode(c);
     }
-    xmlChar* text = nullptr;
-    int length = 0;
-    xmlDocDumpMemory(doc.get(), &text, &length);
-    if (!text || length <= 0) {
-        if (text) xmlFree(text);
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(text), size_t(length));
-    xmlFree(text);
+    if (!DumpDocument(doc.get(), out)) return false;
     plan = std::move(built);
     return true;
 }
@@ -291,16 +297,7 @@ bool MarkUnboundPolygonSets(const char* data, size_t size, std::string& out) {
     SetAttribute(marker, "id", kUnboundMaterialId);
     SetAttribute(marker, "name", kUnboundMaterialId);
     SetAttribute(xmlAddChild(marker, NewElement(doc.get(), root, "instance_effect")), "url", "#" + effectId);
-    xmlChar* text = nullptr;
-    int length = 0;
-    xmlDocDumpMemory(doc.get(), &text, &length);
-    if (!text || length <= 0) {
-        if (text) xmlFree(text);
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(text), size_t(length));
-    xmlFree(text);
-    return true;
+    return DumpDocument(doc.get(), out);
 }
 
 namespace {

@@ -1061,48 +1061,53 @@ TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
     }
 }
 
+// The start both hand-made FBX files share: the header, Y up in centimetres,
+// and the quad's geometry with its first UV map "First" (the unit square).
+#define QUAD_FBX_WITH_FIRST_UV_MAP \
+    "; FBX 7.4.0 project file\n" \
+    "FBXHeaderExtension:  {\n" \
+    "\tFBXHeaderVersion: 1003\n" \
+    "\tFBXVersion: 7400\n" \
+    "}\n" \
+    "GlobalSettings:  {\n" \
+    "\tVersion: 1000\n" \
+    "\tProperties70:  {\n" \
+    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n" \
+    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n" \
+    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n" \
+    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n" \
+    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n" \
+    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n" \
+    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n" \
+    "\t}\n" \
+    "}\n" \
+    "Objects:  {\n" \
+    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n" \
+    "\t\tVertices: *12 {\n" \
+    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n" \
+    "\t\t}\n" \
+    "\t\tPolygonVertexIndex: *4 {\n" \
+    "\t\t\ta: 0,1,2,-4\n" \
+    "\t\t}\n" \
+    "\t\tGeometryVersion: 124\n" \
+    "\t\tLayerElementUV: 0 {\n" \
+    "\t\t\tVersion: 101\n" \
+    "\t\t\tName: \"First\"\n" \
+    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n" \
+    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n" \
+    "\t\t\tUV: *8 {\n" \
+    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n" \
+    "\t\t\t}\n" \
+    "\t\t\tUVIndex: *4 {\n" \
+    "\t\t\t\ta: 0,1,2,3\n" \
+    "\t\t\t}\n" \
+    "\t\t}\n"
+
 // Hand-made files of a quad with two UV maps over the same face: "First"
 // (the unit square) and "Second" (a smaller square inside it), as an FBX
 // text file and as a Collada document.
 const char* kTwoUVMapsFbx =
-    "; FBX 7.4.0 project file\n"
-    "FBXHeaderExtension:  {\n"
-    "\tFBXHeaderVersion: 1003\n"
-    "\tFBXVersion: 7400\n"
-    "}\n"
-    "GlobalSettings:  {\n"
-    "\tVersion: 1000\n"
-    "\tProperties70:  {\n"
-    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
-    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
-    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
-    "\t}\n"
-    "}\n"
-    "Objects:  {\n"
-    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
-    "\t\tVertices: *12 {\n"
-    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
-    "\t\t}\n"
-    "\t\tPolygonVertexIndex: *4 {\n"
-    "\t\t\ta: 0,1,2,-4\n"
-    "\t\t}\n"
-    "\t\tGeometryVersion: 124\n"
-    "\t\tLayerElementUV: 0 {\n"
-    "\t\t\tVersion: 101\n"
-    "\t\t\tName: \"First\"\n"
-    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
-    "\t\t\tUV: *8 {\n"
-    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
-    "\t\t\t}\n"
-    "\t\t\tUVIndex: *4 {\n"
-    "\t\t\t\ta: 0,1,2,3\n"
-    "\t\t\t}\n"
-    "\t\t}\n"
+    QUAD_FBX_WITH_FIRST_UV_MAP
     "\t\tLayerElementUV: 1 {\n"
     "\t\t\tVersion: 101\n"
     "\t\t\tName: \"Second\"\n"
@@ -1207,44 +1212,7 @@ TEST_F(ExportTest, TheImportBoxNamesTheUVMapsLeftOut) {
 // (the picture's bytes in base64 where @PICTURE@ stands); the file it was
 // packed from is nowhere on the disk.
 const char* kPackedMapFbx =
-    "; FBX 7.4.0 project file\n"
-    "FBXHeaderExtension:  {\n"
-    "\tFBXHeaderVersion: 1003\n"
-    "\tFBXVersion: 7400\n"
-    "}\n"
-    "GlobalSettings:  {\n"
-    "\tVersion: 1000\n"
-    "\tProperties70:  {\n"
-    "\t\tP: \"UpAxis\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"UpAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"FrontAxis\", \"int\", \"Integer\", \"\",2\n"
-    "\t\tP: \"FrontAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"CoordAxis\", \"int\", \"Integer\", \"\",0\n"
-    "\t\tP: \"CoordAxisSign\", \"int\", \"Integer\", \"\",1\n"
-    "\t\tP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100\n"
-    "\t}\n"
-    "}\n"
-    "Objects:  {\n"
-    "\tGeometry: 1000, \"Geometry::Quad\", \"Mesh\" {\n"
-    "\t\tVertices: *12 {\n"
-    "\t\t\ta: 0,0,0,1,0,0,1,1,0,0,1,0\n"
-    "\t\t}\n"
-    "\t\tPolygonVertexIndex: *4 {\n"
-    "\t\t\ta: 0,1,2,-4\n"
-    "\t\t}\n"
-    "\t\tGeometryVersion: 124\n"
-    "\t\tLayerElementUV: 0 {\n"
-    "\t\t\tVersion: 101\n"
-    "\t\t\tName: \"First\"\n"
-    "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
-    "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
-    "\t\t\tUV: *8 {\n"
-    "\t\t\t\ta: 0,0,1,0,1,1,0,1\n"
-    "\t\t\t}\n"
-    "\t\t\tUVIndex: *4 {\n"
-    "\t\t\t\ta: 0,1,2,3\n"
-    "\t\t\t}\n"
-    "\t\t}\n"
+    QUAD_FBX_WITH_FIRST_UV_MAP
     "\t\tLayerElementMaterial: 0 {\n"
     "\t\t\tVersion: 101\n"
     "\t\t\tName: \"\"\n"
