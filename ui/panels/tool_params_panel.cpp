@@ -123,16 +123,30 @@ void HideFloatingToolParamsPanel() {
     (header ? header : panel)->State &= uint8_t(~kStateVisible);
 }
 
-bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record) {
-    if (!record) return false;
+namespace {
+struct DefaultPlacement {
+    float x, y, height;
+};
+// Beside the room's tool strip, at the top of the view's dock space.
+DefaultPlacement ToolParamsPlacement() {
     ComputeToolPanelLayout(false);
     const float strip = float(ToolPanel().width);
-    float x = strip, y = kTopBelowDock, height = 400;
+    DefaultPlacement p{strip, kTopBelowDock, 400};
     if (BaseWidget* central = CentralDockSpace()) {
-        x = central->ScreenX + strip;
-        y = central->ScreenY + kTopBelowDock;
-        height = central->Height - 20;
+        p.x = central->ScreenX + strip;
+        p.y = central->ScreenY + kTopBelowDock;
+        p.height = central->Height - 20;
     }
+    return p;
+}
+}  // namespace
+
+float ToolParamsDefaultRight() { return ToolParamsPlacement().x + kDefaultWidth; }
+
+bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record) {
+    if (!record) return false;
+    const DefaultPlacement place = ToolParamsPlacement();
+    const float x = place.x, y = place.y, height = place.height;
     char name[32];
     std::snprintf(name, sizeof name, "TOOL_PARAM%d", CurrentRoom());
     FrameWidget* panel =

@@ -14,4 +14,8 @@ namespace ui {
 // start.
 int& ToolParamsLayoutCount(paint::BasicTool* tool);
 
+// The screen x just right of where a new floating tool parameters panel of
+// the current room opens (its default left edge plus its default width).
+float ToolParamsDefaultRight();
+
 }  // namespace ui

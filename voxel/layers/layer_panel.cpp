@@ -3,7 +3,9 @@
 #include "voxel/layers/layer_panel.h"
 #include "voxel/tool/param_commands.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "ui/panels/panel_builders.h"
 #include "ui/menus/main_interface.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/tool_params_panel.h"
 #include "ui/kit/ui_basics.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/options/texture_files.h"
@@ -279,7 +282,12 @@ void VoxelSculptTool::UpdateLayerPanel() {
     }
     float area[4] = {0, 0, 0, 0};
     ui::WorkArea(area);
-    g_panel = ui::BuildClassTreePanel(&VoxLayerTree, "VoxTree", "VoxTree", 300, area[1] + 16, 300, 300, true, 80, 640,
+    // At x 300 the panel stands just right of the tool parameters panel with
+    // a narrow tool strip; the strip here is wider, and the tool panel that
+    // opens beside it would cover the panel's eyes and its add button, so
+    // the panel keeps clear of it.
+    const float left = std::max(300.0f, std::ceil(ui::ToolParamsDefaultRight()) + 4);
+    g_panel = ui::BuildClassTreePanel(&VoxLayerTree, "VoxTree", "VoxTree", left, area[1] + 16, 300, 300, true, 80, 640,
                                       80, 2500, true, 25);
     if (!g_panel) return;
     ui::WatchWidgetPointer(&g_panel);

@@ -594,7 +594,11 @@ struct SurfacePasses {
             auto* node = v.blockMeshes.NodeAt(k);
             BlockMeshEntry& b = node->value;
             if (!b.mesh) continue;
-            const int triangles = b.mesh->GetVertexCapacity() / 3;
+            // The block meshes are indexed (neighbouring triangles share their
+            // vertices), so a third of the vertex count would show about a
+            // fifth of the triangles drawn: the status line counts the
+            // triangles the index list draws.
+            const int triangles = b.mesh->GetNumIndices() / 3;
             DrawnTriangles += triangles;
             if (isCurrent) CurrentVolumeTriangles += triangles;
             if (!BlockVisible(r, b)) continue;

@@ -14,8 +14,10 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
+#include "ui/options/draw2d.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/panels/panels.h"
 #include "voxel/render/layer_visibility.h"
 #include "voxel/layers/layer_commands.h"
 #include "voxel/layers/layer_panel.h"
@@ -133,6 +135,40 @@ TEST_F(LayerPanel, EmptyingTheTreeTakesThePanelDownAtOnce) {
     GetVoxelTool().UpdateLayerPanel();
     EXPECT_NE(VoxTreePanel(), nullptr);
     DropLayerPanel();
+    ui::MainWindowWidget() = nullptr;
+}
+
+// The voxel tool's parameters panel opens beside the tool strip; the layer
+// panel opens right of it, so neither covers the other's rows (the layer
+// rows' eyes and the add button stood under the tool panel's right edge).
+TEST_F(LayerPanel, OpensBesideTheToolParametersPanelNotUnderIt) {
+    auto* main = new ui::BaseWidget;  // the window both panels float in
+    main->Width = 1600, main->Height = 1000;
+    ui::AddTopLevelWidget(main);
+    ui::MainWindowWidget() = main;
+    // The view's dock space begins right of the docked mode list, as in the
+    // voxel room.
+    ui::BaseWidget central;
+    central.ScreenX = 100, central.ScreenY = 80, central.Width = 1400, central.Height = 860;
+    ui::CentralDockSpace() = &central;
+    Layer("Rock");
+    ASSERT_TRUE(ui::BuildToolParamsPanel(nullptr, "VOX_SCULPT_TOOL", &GetVoxelTool()));
+    GetVoxelTool().UpdateLayerPanel();
+    ui::BaseWidget* layers = VoxTreePanel();
+    ui::BaseWidget* params = ui::ToolParamsContent();
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(params && params->GetParentWidget());
+    const auto outer = [](ui::BaseWidget* panel) {
+        ui::BaseWidget* header = ui::FindDockableHeader(panel->GetParentWidget());
+        return header ? header : panel;
+    };
+    ui::BaseWidget* a = outer(params->GetParentWidget());
+    ui::BaseWidget* b = outer(layers);
+    EXPECT_GT(a->Width, 100);
+    EXPECT_LE(a->X + a->Width, b->X) << "tool panel " << a->X << "+" << a->Width << ", layer panel at " << b->X;
+    DropLayerPanel();
+    ui::ClearTopLevelWidgets();
+    ui::CentralDockSpace() = nullptr;
     ui::MainWindowWidget() = nullptr;
 }
 

@@ -62,7 +62,19 @@ TEST_F(SurfaceRender, DrawsEveryBlockAndGhostsGetNoGrid) {
     RedrawRect = comms::cRect(0, 0, 100, 100);
     ghost->DrawSurface();
     EXPECT_EQ(renderer.Constant("GridConst"), (std::vector<float>{0.0f}));
-    EXPECT_GT(DrawnTriangles, 0);
+    // The counters the status line shows are the triangles of the cells'
+    // index lists, not a third of their (shared) vertices.
+    int64_t cellTriangles = 0, cellVertices = 0;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                if (VoxelCell* c = ghost->GetCell(x, y, z, false); c && c->mesh) {
+                    cellTriangles += c->mesh->indices.Count() / 3;
+                    cellVertices += c->mesh->vertices.Count();
+                }
+    ASSERT_GT(cellTriangles, cellVertices / 3 + 100);
+    EXPECT_EQ(DrawnTriangles, cellTriangles);
+    EXPECT_EQ(CurrentVolumeTriangles, cellTriangles);
     EXPECT_EQ(FullRedraw, 0);
     EXPECT_EQ(RedrawRect.width, -20000);
 }
