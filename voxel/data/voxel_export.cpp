@@ -24,6 +24,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
+#include "ui/options/user_folders.h"
 #include "voxel/brush/quad_export.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/mesh_convert.h"
@@ -354,7 +355,13 @@ bool ExportVolumesToFile(const char* fileName, bool currentOnly, const cMat4& tr
 bool ExportVolumesWithDialog(int mode, const cMat4& transform, const char* folder) {
     WaitForSurfaceJob();
     char start[ui::kFolderBufferSize];
-    std::snprintf(start, sizeof start, "%s", folder ? folder : "UserData/");
+    // "UserData/" (the commands' own start) stands for the user data folder;
+    // left as it is, the dialog found no such folder and opened in the
+    // program's.
+    const std::string given = folder ? folder : "UserData/";
+    const std::string resolved =
+        given.compare(0, 9, "UserData/") == 0 ? ui::GetUserDataPath(given.c_str()) : given;
+    std::snprintf(start, sizeof start, "%s", resolved.c_str());
     ui::ExpandUserDataPath(start);
     ui::GetRememberedFolder("ExpObj", start);
     ui::SaveFileDialog dialog;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "comms/io/meshio.h"
@@ -17,12 +19,14 @@
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "io/foreign/foreign_codecs.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_export.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/layers/vox_tree.h"
 
@@ -73,6 +77,27 @@ TEST_F(VoxelExport, StlHeaderCountAndSwappedCorners) {
         uint16_t attribute;
         std::memcpy(&attribute, one.Data() + 84 + 48, 2);
         EXPECT_EQ(attribute, 2);
+    }
+}
+
+// The export commands start their save dialog in the user data folder
+// ("UserData/" of the commands), not in the program's folder.
+TEST_F(VoxelExport, TheSaveDialogStartsInTheUserDataFolder) {
+    testing_support::TempUserDataFolder user;
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<std::string> folders;
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        folders.push_back(r.initialFolder);
+        return win32::FileDialogAnswer{};  // cancelled
+    };
+    EXPECT_FALSE(ExportVoxelObject());
+    EXPECT_FALSE(ExportVoxelScene());
+    ASSERT_EQ(folders.size(), 2u);
+    const std::string expected = user.path + "/UserData";
+    for (std::string f : folders) {
+        while (f.size() > 1 && f.back() == '/') f.pop_back();
+        EXPECT_EQ(f, expected);
+        EXPECT_TRUE(std::filesystem::is_directory(f)) << f;
     }
 }
 
