@@ -11,6 +11,7 @@
 #include "scene/mesh/subd_weights.h"
 #include "script/script_engine.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/tool/voxel_tool.h"
 #include "voxel/layers/model_preview.h"
 #include "voxel/brush/polymesh_services.h"
 
@@ -40,7 +41,10 @@ void RebuildPreview(bool decimated) {
 void SetPlacementMesh(comms::PolyMesh* mesh, bool decimatedPreview) {
     if (!mesh) return;
     // 1.
-    if (mesh != MergeObject.mesh) FreePlacementMesh();
+    if (mesh != MergeObject.mesh) {
+        FreePlacementMesh();
+        MergeObjectFromSculpture = false;  // the caller says when it is a piece of the sculpture
+    }
     Placement.present = true;
     MergeObject.mesh = mesh;
     // 2. The first object with a pivot places the model.

@@ -27,6 +27,7 @@ bool VoxelUndoSuspended = false;
 bool VoxelUndoFlagsOnly = false;
 bool VoxelStrokePending = false;
 int MergeScaleAsked = 0;
+bool MergeObjectFromSculpture = false;
 DynArray<VoxelPointEntry> VoxelPointList;
 DynArray<VoxelPointEntry> VoxelPointSnapshot;
 VoxelGizmoState VoxelGizmo;

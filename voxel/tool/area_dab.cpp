@@ -228,6 +228,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             CurrentVoxMode = 31;
             MergeMode = 1;
             SetMergeObject(mesh, centre);
+            MergeObjectFromSculpture = true;
             CHandler.CP.placement[3].SetIdentity();
             CHandler.CP.placement[3][12] = centre.x, CHandler.CP.placement[3][13] = centre.y, CHandler.CP.placement[3][14] = centre.z;
             CHandler.CP.Pos = centre;

@@ -318,7 +318,11 @@ void MergeOnEnter() {
     } else {
         MergeObjectIntoVolume(MergeKindFor(ctrl, shift));
     }
-    if (MergeScaleAsked == 0 && scale == 1.0f) {
+    // A piece of the sculpture itself already stands in the scene's units:
+    // its placement has no size to offer, and a yes would only move the
+    // scene's origin to the piece. The question waits for a model from a
+    // file.
+    if (MergeScaleAsked == 0 && scale == 1.0f && !MergeObjectFromSculpture) {
         if ((unattended || app::AskYesNo("KEEP_SCALE_QUESTION", "")) && usableScale) {
             scale = axisScale;
             if (scene::CurrentPaintScene)

@@ -208,6 +208,9 @@ extern int LastVoxelMode, LastSurfaceMode;
 extern int MergeMode;
 // How often the merge asked "KEEP_SCALE_QUESTION" since the last ReleaseWork.
 extern int MergeScaleAsked;
+// True while the waiting merge object is a piece cut or copied out of the
+// sculpture itself (Clone, Cut & clone), false for a model from a file.
+extern bool MergeObjectFromSculpture;
 // The companion of CurrentVolume that every loop over volumes saves and
 // restores with it.
 extern VolumeObject* CurrentVolumeAlt;

@@ -1366,13 +1366,14 @@ voxel::ArrowPrim* UpwardArrow() {
 
 // Cut & clone's loop takes the piece up (it waits in the merge mode with its
 // box handle), a drag of the handle's up arrow moves it up, Enter merges it
-// there ("No" to keeping its scale): three steps. Three Ctrl+Z give the
+// there without asking about the scene's scale (the piece is the
+// sculpture's own): three steps. Three Ctrl+Z give the
 // window before each back one by one, three Ctrl+Y the window after each,
 // the panels with it (once the redone cut came back without its waiting
 // piece, in the cut's own tool, and the next Ctrl+Y opened the Models
 // panel).
 TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep) {
-    testing_support::ModalAnswers answers({1, 2});  // the language offered at a fresh start, then "No"
+    testing_support::ModalAnswers answers({1, 2});  // the language offered at a fresh start, then "No" to any other box
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
     constexpr int kSteps = 3, kLift = 100, kMoves = 10;
     int away[2] = {0, 0}, grip[2] = {0, 0};
@@ -1449,7 +1450,7 @@ TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep)
     EXPECT_EQ(toolDone[0], "SCULPT_CUTNCLONE");
     bool scaleAsked = false;
     for (const std::string& asked : answers.asked) scaleAsked |= asked.rfind("KEEP_SCALE_QUESTION|", 0) == 0;
-    EXPECT_TRUE(scaleAsked) << "Enter merged without asking whether to keep the scale";
+    EXPECT_FALSE(scaleAsked) << "a piece cut out of the sculpture asked whether to take its size as the scene's scale";
     const char* const what[kSteps] = {"the loop", "the handle's drag", "Enter"};
     for (int k = 1; k <= kSteps; ++k) {
         EXPECT_EQ(steps[k], steps[k - 1] + 1) << what[k - 1];

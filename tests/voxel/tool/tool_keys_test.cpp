@@ -25,6 +25,7 @@ class ToolKeys : public VoxelScene {
 protected:
     void TearDown() override {
         MergeScaleAsked = 0;
+        MergeObjectFromSculpture = false;
         CurveKeys = CurveKeyFlags();
         VisibleInstances.Free();
         VoxelScene::TearDown();
@@ -76,6 +77,36 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
         testing_support::ModalAnswers none({});
         MergeOnEnter();
         EXPECT_TRUE(none.asked.empty());
+    }
+    scene::CurrentPaintScene->DisplayScale = scale;
+    scene::CurrentPaintScene->ModelShift = shift;
+    GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
+}
+
+// A piece cut or copied out of the sculpture stands in the scene's units
+// already: its merge asks nothing and leaves the question to the next model
+// from a file.
+TEST_F(ToolKeys, APieceOfTheSculptureIsMergedWithoutTheScaleQuestion) {
+    const float scale = scene::CurrentPaintScene->DisplayScale;
+    const comms::cVec3 shift = scene::CurrentPaintScene->ModelShift;
+    scene::CurrentPaintScene->DisplayScale = 1;
+    GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
+    GetVoxelTool().CHandler.CP.placement[3][12] = 4;  // the piece waits at x = 4
+    MergeScaleAsked = 0;
+    MergeObjectFromSculpture = true;
+    {
+        testing_support::ModalAnswers yes({1});
+        MergeOnEnter();
+        EXPECT_TRUE(yes.asked.empty());
+    }
+    EXPECT_EQ(MergeScaleAsked, 0);
+    EXPECT_FLOAT_EQ(scene::CurrentPaintScene->ModelShift.x, shift.x);
+    MergeObjectFromSculpture = false;  // a model opened from a file
+    {
+        testing_support::ModalAnswers no({2});
+        MergeOnEnter();
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_EQ(no.asked[0].rfind("KEEP_SCALE_QUESTION", 0), 0u);
     }
     scene::CurrentPaintScene->DisplayScale = scale;
     scene::CurrentPaintScene->ModelShift = shift;
