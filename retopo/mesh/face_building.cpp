@@ -150,7 +150,9 @@ bool ClusteredMesh::CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bo
         }
         for (int i = inner.NValues - 1; i >= 0; --i) second.Add(inner[i]);
         if (first.NValues <= 2 || second.NValues <= 2) return false;
-        // A test leaves the UV vertices as they are.
+        // A test leaves the UV vertices as they are: the corners' UV vertices
+        // made here would stay in the mesh, used by no face ring, and be
+        // saved with it.
         if (testOnly) return true;
         DynArray<int> firstUV, secondUV;
         for (int v : first) firstUV.Add(GetOrAddFaceUV(f, v));

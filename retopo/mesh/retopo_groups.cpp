@@ -54,16 +54,16 @@ void RetopoGroup::ActivateGroup() {
     if (!owner || !mesh) return;
     for (int i = 0; i < owner->Count(); ++i)
         if ((*owner)[i] == this) mesh->CurGroup = i;
-    Activated();
+    MarkMeshChanged();
 }
 
-void RetopoGroup::Activated() { GetUVMapTool()->Mesh.Changed = true; }
+void RetopoGroup::MarkMeshChanged() { GetUVMapTool()->Mesh.Changed = true; }
 
-int* RetopoGroup::CurrentGroupRef() { return &GetUVMapTool()->Mesh.CurGroup; }
+int* RetopoGroup::CurrentIndexPtr() { return &GetUVMapTool()->Mesh.CurGroup; }
 
 bool RetopoGroup::IsCurrent() {
     ClassArray<RetopoGroup>* owner = GetGroupArray();
-    const int current = *CurrentGroupRef();
+    const int current = *CurrentIndexPtr();
     return owner && current >= 0 && current < owner->Count() && (*owner)[current] == this;
 }
 
@@ -132,7 +132,7 @@ void RetopoGroup::VisibilityEdited(bool before) {
     for (ClusteredFace& f : mesh.Faces)
         if (f.Group >= 0 && f.Group < mesh.Groups.Count() && mesh.Groups[f.Group])
             f.Shown = mesh.Groups[f.Group]->Visible;
-    Activated();
+    MarkMeshChanged();
 }
 
 bool RetopoGroup::IsMemberAction(const char* name, int* outA, int* outB) {

@@ -37,9 +37,9 @@ class RetopoGroup : public BaseClass {
     // hides with its group.
     virtual void VisibilityEdited(bool before);
     // Marks the UV tool's mesh changed.
-    virtual void Activated();
+    virtual void MarkMeshChanged();
     // The UV tool's mesh's current group index.
-    virtual int* CurrentGroupRef();
+    virtual int* CurrentIndexPtr();
     // The group is its array's current group.
     bool IsCurrent();
     // A row dropped on this group's row (y, height: the row's rectangle):

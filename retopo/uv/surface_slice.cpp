@@ -184,10 +184,11 @@ void SliceCell(voxel::VoxelCell& cell, int32_t X, int32_t Y, int32_t Z, const co
         const cVec3 na(va.normal[0], va.normal[1], va.normal[2]);
         const cVec3 nb(vb.normal[0], vb.normal[1], vb.normal[2]);
         const cVec3 p = Placed(placement, pa + (pb - pa) * t);
-        cVec3 normal = Placed(placement, cVec3(0, 0, 0) - (na * (1 - t) + nb * t)) - Placed(placement, cVec3(0, 0, 0));
-        const float length = normal.Length();
-        if (length > 0) normal = normal / length;
-        *slot = graph.Add(p, normal);
+        // The direction through the placement's upper 3x3, as it is: the
+        // stroke keeps the length a scaled placement gives it.
+        comms::cVec4 turned;
+        placement.Transform4(turned, comms::cVec4(cVec3(0, 0, 0) - (na * (1 - t) + nb * t), 0.0f));
+        *slot = graph.Add(p, cVec3(turned.x, turned.y, turned.z));
         return *slot;
     };
     const int triangles = m.indices.Count() / 3;
@@ -245,14 +246,19 @@ void SliceVolume(voxel::VolumeObject& volume, const comms::cMat4& placement, con
     }
 }
 
+// The instances of the current volume: the shown entries that show it (its
+// instance layers among them); before any frame listed the shown instances,
+// the volume at its own placement. Other volumes are not cut.
 void SliceVoxels(const Line& line, SliceGraph& graph) {
-    if (voxel::VisibleInstances.Count() > 0) {
-        for (int i = 0; i < voxel::VisibleInstances.Count(); ++i) {
-            const voxel::VolumeInstance& e = voxel::VisibleInstances[i];
-            if (e.volume) SliceVolume(*e.volume, e.transform, line, graph);
-        }
-    } else if (voxel::CurrentVolume) {
-        SliceVolume(*voxel::CurrentVolume, voxel::CurrentVolume->volumeToWorld, line, graph);
+    voxel::VolumeObject* current = voxel::CurrentVolume;
+    if (!current) return;
+    if (voxel::VisibleInstances.Count() == 0) {
+        SliceVolume(*current, current->volumeToWorld, line, graph);
+        return;
+    }
+    for (int i = 0; i < voxel::VisibleInstances.Count(); ++i) {
+        const voxel::VolumeInstance& e = voxel::VisibleInstances[i];
+        if (e.volume == current) SliceVolume(*e.volume, e.transform, line, graph);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ClassEngine/bitarray.h"
 #include "comms/render/render.h"
 #include "retopo/mesh/clustered_mesh.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/model/elements.h"
@@ -286,10 +287,8 @@ void PaintScene::DeleteFaces(DynArray<int>& list) {
     PutFacesInCells();
     CreateMeshes();
 
-    if (retopo::ClusteredMesh* uv = retopo::UVToolMesh()) {
-        uv->DropDrawMeshes();
-        uv->BuildFromPaintScene(AppScene, 1);
-    }
+    if (retopo::ClusteredMesh* uv = retopo::UVToolMesh()) uv->DropDrawMeshes();
+    retopo::RebuildUVToolMeshFromScene();
     RemoveUnusedElements();
 }
 

@@ -129,20 +129,27 @@ protected:
     paint::ScreenProjection projection;
 };
 
-TEST_F(VoxelSlice, ALineAcrossAClosedSurfaceGivesAClosedLoop) {
-    VolumeObject* v = NewSurfaceVolume();
+// A closed unit box (x and y 1 .. 2, z 0.2 .. 0.8) in cell (0, 0, 0) of a
+// new surface volume, every vertex normal (0, 0, 1).
+VolumeObject* BoxVolume() {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
     v->volumeToWorld.SetIdentity();
-    CurrentVolume = v;
-    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    CellMesh& m = SurfaceScene::MeshAt(*v, 0, 0, 0);
     int c[8];
     for (int k = 0; k < 8; ++k)
-        c[k] = Vertex(m, 1.0f + float(k & 1), 1.0f + float((k >> 1) & 1), 0.2f + 0.6f * float(k >> 2));
+        c[k] = SurfaceScene::Vertex(m, 1.0f + float(k & 1), 1.0f + float((k >> 1) & 1), 0.2f + 0.6f * float(k >> 2));
     const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads) {
-        Triangle(m, c[q[0]], c[q[1]], c[q[2]]);
-        Triangle(m, c[q[0]], c[q[2]], c[q[3]]);
+        SurfaceScene::Triangle(m, c[q[0]], c[q[1]], c[q[2]]);
+        SurfaceScene::Triangle(m, c[q[0]], c[q[2]], c[q[3]]);
     }
-    BuildOctree(*v);
+    SurfaceScene::BuildOctree(*v);
+    return v;
+}
+
+TEST_F(VoxelSlice, ALineAcrossAClosedSurfaceGivesAClosedLoop) {
+    VolumeObject* v = BoxVolume();
+    CurrentVolume = v;
     scene::DrawnStrokeSet set;
     retopo::SliceSurfaceAlongLine(set, 0, 15, 30, 15);
     ASSERT_EQ(set.StrokeList.Count(), 1);
@@ -152,6 +159,54 @@ TEST_F(VoxelSlice, ALineAcrossAClosedSurfaceGivesAClosedLoop) {
     EXPECT_EQ(loop.Points.NValues, 9);
     for (const auto& p : loop.Points) EXPECT_NEAR(p.Position.y, 1.5f, 1e-4f);
     CurrentVolume = nullptr;
+}
+
+// Only the shown instances of the current volume are cut, each at its
+// placement; a crossing's normal is the placement's 3x3 applied to the
+// surface normal, unnormalised.
+TEST_F(VoxelSlice, OnlyTheCurrentVolumesInstancesAreCut) {
+    struct Case {
+        const char* name;
+        float scale;       // of the current volume's instance
+        bool otherShown;   // a second volume shown at x + 3 on the same line
+        float lineY;       // window pixels
+        int strokes;
+        float normalLength;
+        float maxX;        // world x of every crossing stays below
+    };
+    const Case cases[] = {
+        {"another volume on the line is not cut", 1, true, 15, 1, 1, 2.5f},
+        {"a scaled instance gives normals of its scale", 2, false, 30, 1, 2, 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeObject* v = BoxVolume();
+        VolumeObject* w = BoxVolume();
+        VisibleInstances.Free();
+        VolumeInstance e;
+        e.volume = v;
+        e.transform.SetIdentity();
+        for (int k = 0; k < 3; ++k) e.transform.At(k, k) = c.scale;
+        VisibleInstances.Add(e);
+        if (c.otherShown) {
+            VolumeInstance o;
+            o.volume = w;
+            o.transform.SetIdentity();
+            o.transform.At(3, 0) = 3;
+            VisibleInstances.Add(o);
+        }
+        CurrentVolume = v;
+        scene::DrawnStrokeSet set;
+        retopo::SliceSurfaceAlongLine(set, 0, c.lineY, 60, c.lineY);
+        VisibleInstances.Free();
+        CurrentVolume = nullptr;
+        EXPECT_EQ(set.StrokeList.Count(), c.strokes);
+        if (set.StrokeList.Count() == 0) continue;
+        for (const auto& p : set.StrokeList[0]->Points) {
+            EXPECT_LT(p.Position.x, c.maxX);
+            EXPECT_NEAR(p.Direction.Length(), c.normalLength, 1e-4f);
+        }
+    }
 }
 
 }  // namespace
