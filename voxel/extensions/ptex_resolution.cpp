@@ -26,6 +26,7 @@
 #include "scene/faces/ptex_occupancy.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/extensions/ptex_saver.h"
@@ -192,6 +193,7 @@ float PowerOfTwo(int d) { return d >= 0 ? float(1 << std::min(d, 30)) : 1.0f / f
 void FinishFaces(PaintScene& s, DynArray<int>& faces, bool refile) {
     RefreshPtexFaces(faces);
     RepackPtexFaces(faces);
+    ui::RebuildMaterialsPanel();
     if (refile) s.PutFacesInCells();
     s.UpdateDirtyFaces(false, -1);
 }
@@ -264,6 +266,7 @@ void ResamplePtexFaces(const DynArray<int>& faces, const DynArray<PatchSizeReque
     Install(s, fresh, undo);
     if (refresh) RefreshPtexFaces(listed);
     RepackPtexFaces(listed);
+    ui::RebuildMaterialsPanel();
     undo.Finish();
 }
 
