@@ -9,6 +9,9 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/core/volume.h"
+#include "voxel/layers/volume_layers.h"
 
 namespace paint {
 
@@ -81,6 +84,14 @@ void ApplyColorDependence(float& weight, TexelTarget& sample) {
             if (sample.Grid) {
                 // The cavity is the surface's curvature there: positive in hollows.
                 const float c = sample.Grid->CurvatureAt(sample.PixelX, sample.PixelY);
+                const float s = CavityScale;
+                w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s * s / 3.0f);
+            } else if (const voxel::VoxelPaintVertex* v = sample.Voxel; v && v->volume && v->mesh) {
+                // A voxel surface vertex reads its volume's curvature table
+                // (filled before drawing while a cavity choice is on).
+                const int j = v->vertex;
+                const float c =
+                    j >= 0 && j < v->mesh->vertexIds.Count() ? v->volume->GetCurvature(v->mesh->vertexIds[j]) : 0.0f;
                 const float s = CavityScale;
                 w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s * s / 3.0f);
             }

@@ -15,8 +15,10 @@
 #include "app/frame/overlay_drawing.h"
 #include "comms/core/log.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/std_pen_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
@@ -26,6 +28,7 @@
 #include "scene/faces/ptex_occupancy.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/panels/panel_builders.h"
 #include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
 #include "voxel/extensions/ptex_saver.h"
@@ -192,6 +195,7 @@ float PowerOfTwo(int d) { return d >= 0 ? float(1 << std::min(d, 30)) : 1.0f / f
 void FinishFaces(PaintScene& s, DynArray<int>& faces, bool refile) {
     RefreshPtexFaces(faces);
     RepackPtexFaces(faces);
+    ui::RebuildMaterialsPanel();
     if (refile) s.PutFacesInCells();
     s.UpdateDirtyFaces(false, -1);
 }
@@ -264,6 +268,7 @@ void ResamplePtexFaces(const DynArray<int>& faces, const DynArray<PatchSizeReque
     Install(s, fresh, undo);
     if (refresh) RefreshPtexFaces(listed);
     RepackPtexFaces(listed);
+    ui::RebuildMaterialsPanel();
     undo.Finish();
 }
 
@@ -581,6 +586,28 @@ void LocalResTool::OnActivate() {
 void LocalResTool::ProcessInput() {
     const bool pressed = app::IsKeyPressed(1);
     if (pressed && !wasPressed) PushSelection();
+    // The free-hand stroke paints the selection here, from the faces the
+    // stroke engine gathered under this frame's dab and under each mirrored
+    // dab; the area shapes reach the selection through DoDab instead.
+    if (pressed && paint::ShapeMode == 0 && paint::PenToolPaintsNow()) {
+        const bool ctrl = app::IsCtrlPressed();
+        std::vector<int> faces;
+        const auto update = [&] {
+            faces.clear();
+            for (int i = 0; i < paint::DabFaceCount(); ++i) faces.push_back(paint::DabFace(i));
+            UpdateSelectionFromDab(faces.data(), int(faces.size()), ctrl);
+        };
+        update();
+        int order[7];
+        const int n =
+            (paint::SymmetryFlags & 7) ? paint::SymmetryPassOrder(paint::SymmetryFlags & 7, paint::SymmetryMode, order) : 0;
+        for (int i = 0; i < n; ++i) {
+            paint::BeginSymmetryPass(order[i]);
+            paint::ApplyStrokeOperation();
+            update();
+            paint::EndSymmetryPass(order[i]);
+        }
+    }
     wasPressed = pressed;
     PaintScene& s = Scene();
     DynArray<int> corners;

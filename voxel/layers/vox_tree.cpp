@@ -22,10 +22,15 @@ comms::cVec3 ProfileExportOffset{0, 128, 0};
 
 namespace {
 
-// One draw in 32768 / 1000 compacts the entry's volume: spreads the upkeep of
-// long-edited volumes over ordinary walks.
+// One draw in 32768 / 1000 looks after the entry's volume: spreads the upkeep
+// of long-edited volumes over ordinary walks. Tables holding more than three
+// nodes a bucket get more buckets first (their lookups would otherwise walk
+// ever longer chains), then the pools are compacted.
 void MaybeCompact(VolumeObject* volume) {
-    if (comms::RandomIntInRange(0, 32768) < 1000) volume->CompactTables();
+    if (comms::RandomIntInRange(0, 32768) < 1000) {
+        volume->RehashCrowdedTables();
+        volume->CompactTables();
+    }
 }
 
 void Append(InstanceList& list, VoxTreeBranch* branch, VolumeObject* volume, const comms::cMat4& transform,

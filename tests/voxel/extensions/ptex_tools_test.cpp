@@ -12,7 +12,10 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "app/startup/app_main.h"
+#include "app/input/input_queries.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_state.h"
 #include "scene/file/paint_undo.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
@@ -267,6 +270,44 @@ TEST_F(PtexTest, PaintingSelectsWholeGroupsAndCtrlOverUnselectedFacesChangesNoth
     tool.UpdateSelectionFromDab(dab + 1, 1, false);
     EXPECT_EQ(tool.SelectedTextels, 16);
     EXPECT_EQ(tool.TextelsCount, 16 * 16);
+}
+
+// The free-hand stroke paints the selection frame by frame from the faces
+// gathered under its dab; an area shape leaves it to DoDab.
+TEST_F(PtexTest, AFreeHandStrokeSelectsTheFacesUnderItsDabEachFrame) {
+    struct Case {
+        int shapeMode;
+        std::vector<int> expected;
+    };
+    for (const Case& c : {Case{0, {2, 1, 0}}, Case{1, {}}}) {
+        Build(4);
+        s.FaceIndexMap[1] = 0;  // faces 0 and 1 are split from one polygon
+        PtexFaceSelection.NValues = 0;
+        tool.wasPressed = false;
+        const int shape = paint::ShapeMode, flags = paint::SymmetryFlags;
+        paint::ShapeMode = c.shapeMode;
+        paint::SymmetryFlags = 0;
+        paint::Stroke.Pick = &s.PenHit;
+        paint::PenDown = true;
+        app::SetHeldLeftButton(true);
+        paint::DabFaceSet.ClearLists();
+        paint::DabFaceSet.Faces.Add(2);
+        tool.ProcessInput();  // the first frame of the press
+        paint::DabFaceSet.ClearLists();
+        paint::DabFaceSet.Faces.Add(1);
+        tool.ProcessInput();  // the dab moved on to a face of the split polygon
+        EXPECT_EQ(Selection(), c.expected) << "shape mode " << c.shapeMode;
+        app::SetHeldLeftButton(false);
+        tool.ProcessInput();
+        paint::PenDown = false;
+        paint::Stroke.Pick = nullptr;
+        paint::ShapeMode = shape;
+        paint::SymmetryFlags = flags;
+        paint::DabFaceSet.ClearLists();
+        // One step for the press: undoing it gives the selection before it.
+        scene::UndoStep();
+        EXPECT_TRUE(Selection().empty()) << "shape mode " << c.shapeMode;
+    }
 }
 
 TEST_F(PtexTest, SelectionCommandsKeepTheOpenBorderAndReadLevels) {

@@ -4,7 +4,15 @@
 
 #include <cmath>
 
+#include <algorithm>
+#include <memory>
+
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/length_units.h"
+#include "comms/core/half.h"
+#include "voxel/layers/vox_tree.h"
+#include "voxel/layers/volume_layers.h"
 #include "voxel/core/volume.h"
 #include "voxel/extensions/volume_stats.h"
 
@@ -113,6 +121,62 @@ TEST(Curvature, OnlySurfaceModeVolumesAreComputed) {
     ClearAllCurvature();
     EXPECT_EQ(surface->vertexValues.NodesInUse(), 0);
     VolumeList.ResetMembers(&VolumeList);
+}
+
+// The pen's cavity choices read a voxel surface vertex's curvature.
+TEST(Curvature, CavityDependenceOfAVoxelVertexReadsItsCurvature) {
+    std::unique_ptr<VolumeObject> dent(Surface(0.1f)), bump(Surface(-0.1f));
+    const int mode = paint::DependenceMode;
+    const float scale = paint::CavityScale;
+    paint::CavityScale = 2;
+    struct Case {
+        VolumeObject* volume;
+        int mode;
+    };
+    for (const Case& c : {Case{dent.get(), 14}, Case{dent.get(), 15}, Case{bump.get(), 14}, Case{bump.get(), 15}}) {
+        const float k = CentreCurvature(*c.volume);
+        ASSERT_GT(std::fabs(k), 1e-3f);
+        VoxelPaintVertex extras;
+        extras.volume = c.volume;
+        extras.mesh = &MeshOf(*c.volume);
+        extras.vertex = 40;
+        paint::TexelTarget t;
+        t.Voxel = &extras;
+        paint::DependenceMode = c.mode;
+        float w = 0.9f;
+        paint::ApplyColorDependence(w, t);
+        // Worked by hand: 14 takes k s^2 / 3, 15 takes -k s^3 / 3, each held to 0..1.
+        const float f = c.mode == 14 ? k * 4 / 3 : -k * 8 / 3;
+        EXPECT_NEAR(w, 0.9f * std::clamp(f, 0.0f, 1.0f), 1e-5f) << "mode " << c.mode << " curvature " << k;
+    }
+    paint::DependenceMode = mode;
+    paint::CavityScale = scale;
+}
+
+// The walks of the instance list look after crowded tables now and then: a
+// table with more than three nodes a bucket grows, one with exactly three
+// keeps its buckets.
+TEST(VolumeStats, InstanceWalksGrowCrowdedTablesOnly) {
+    VolumeObject crowded, full;
+    crowded.cells.Rehash(4);
+    full.cells.Rehash(4);
+    for (int i = 0; i < 13; ++i) crowded.GetCell(i, 0, 0, true);  // 13 > 3 x 4
+    for (int i = 0; i < 12; ++i) full.GetCell(i, 0, 0, true);     // exactly 3 x 4
+    ASSERT_EQ(crowded.cells.BucketCount(), 4u);
+    VoxTreeBranch a, b;
+    a.volume = &crowded;
+    b.volume = &full;
+    comms::RandomSeed(5);
+    for (int walk = 0; walk < 400; ++walk) {
+        InstanceList list;
+        a.CollectInstances(list, true, true);
+        b.CollectInstances(list, true, true);
+        ASSERT_EQ(list.Count(), 2);
+    }
+    EXPECT_GT(crowded.cells.BucketCount(), 4u);
+    EXPECT_EQ(full.cells.BucketCount(), 4u);
+    EXPECT_EQ(crowded.cells.NodesInUse(), 13);
+    a.volume = b.volume = nullptr;
 }
 
 }  // namespace
