@@ -25,7 +25,7 @@ const char* const kBuiltInShapes[kBuiltInShapeCount] = {"SpherePrim",   "CubPrim
 
 namespace {
 
-// The last component of a folder path; a trailing "/" is kept with it.
+// The last component of a folder path; a trailing "/" is dropped.
 std::string FolderName(const char* path) {
     std::string p = path ? path : "";
     size_t end = p.size();
