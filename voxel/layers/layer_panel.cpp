@@ -584,7 +584,10 @@ void MergePointCloud(VoxTreeBranch* b) {
             const auto now = std::chrono::steady_clock::now();
             if (sinceReport > 5 || now - last > std::chrono::milliseconds(1000)) {
                 b->volume->RefreshSurface();
-                paint::ShowProgressText("PCloudProgress", read, 100);
+                // The bar shows how far the file is read, in percent of its
+                // points (a count of points against 100 overran the bar on
+                // every cloud of more than 100 points).
+                paint::ShowProgressText("PCloudProgress", source->GetProgress(), 100);
                 sinceReport = 0;
                 last = now;
             }

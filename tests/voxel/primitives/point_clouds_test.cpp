@@ -10,7 +10,10 @@
 #include <string>
 
 #include "app/input/key_table.h"
+#include "comms/core/winmain.h"
 #include "comms/io/meshio.h"
+#include "paint/tools/progress_box.h"
+#include "platform/win32/window.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -157,6 +160,33 @@ TEST_F(PointClouds, MergeCloudStampsEveryPointIntoTheVolume) {
     EXPECT_LT(v->GetLatticeSample(8, 0, 0, cache, false), 32768);
     // The source was closed after the import.
     EXPECT_EQ(FindCloudFormat("obj")->GetProgress(), 0);
+}
+
+// The progress of "MergeCloud" is the share of the cloud's points read: the
+// title of the window, which the progress box sets, ends at 100% for clouds
+// of a few and of many points.
+TEST_F(PointClouds, MergeCloudReportsTheShareOfPointsRead) {
+    static uint32_t clock = 0;
+    paint::SetProgressClockForTests([] { return clock += 1000; });  // every report redraws
+    win32::HWND window = win32::CreateHeadlessWindow("Quillom", 0, 0, 320, 240, comms::cWinMain_WndProc);
+    ASSERT_NE(window, nullptr);
+    for (int n : {12, 600}) {
+        paint::ResetProgressBoxForTests();
+        win32::SetWindowText(window, "none");
+        const std::string path = WriteCloud(folder, ("p" + std::to_string(n) + ".obj").c_str(), n);
+        VolumeObject* v = NewVolume();
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        testing_support::ScriptedDialogs boxes;
+        boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
+        testing_support::ModalAnswers answers({1});
+        MergePointCloud(b);
+        // Six points to a report: the last report comes with the last point.
+        EXPECT_STREQ(win32::GetWindowText(window), "100%") << n;
+    }
+    win32::DestroyWindow(window);
+    comms::cWinMain_Reset();
+    paint::SetProgressClockForTests(nullptr);
+    paint::ResetProgressBoxForTests();
 }
 
 }  // namespace
