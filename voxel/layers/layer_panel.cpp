@@ -13,6 +13,7 @@
 #include "app/input/input_boxes.h"
 #include "app/input/key_table.h"
 #include "ClassEngine/members.h"
+#include "comms/core/input.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
@@ -591,7 +592,10 @@ void MergePointCloud(VoxTreeBranch* b) {
                 sinceReport = 0;
                 last = now;
             }
-            if (app::IsKeyDownNow(0)) break;
+            // The key of index 0 of the key table is Esc (asked by its index:
+            // as a key code, 0 names no key and the import could not be
+            // stopped).
+            if (comms::GetKeyIndexState(0)) break;
         }
     }
     source->Close();  // the mesh is of no further use

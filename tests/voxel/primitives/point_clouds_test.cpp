@@ -17,6 +17,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/held_keys.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/primitives/point_clouds.h"
@@ -160,6 +161,33 @@ TEST_F(PointClouds, MergeCloudStampsEveryPointIntoTheVolume) {
     EXPECT_LT(v->GetLatticeSample(8, 0, 0, cache, false), 32768);
     // The source was closed after the import.
     EXPECT_EQ(FindCloudFormat("obj")->GetProgress(), 0);
+}
+
+// Esc held stops "MergeCloud" after the point it is at: the first point is
+// stamped, the later ones are not.
+TEST_F(PointClouds, EscStopsMergeCloud) {
+    const std::string path = folder + "/esc.obj";
+    std::ofstream(path) << "v 0 0 0\nv 30 0 0\nv 60 0 0\n";
+    HeldKeys keys;
+    keys.Open();
+    for (bool esc : {false, true}) {
+        VolumeObject* v = NewVolume();
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        testing_support::ScriptedDialogs boxes;
+        boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
+        testing_support::ModalAnswers answers({1});
+        PointCloudSettings().CloudScale = 0.5f;
+        PointCloudSettings().CloudSphereRadius = 4.0f;
+        keys.Hold(0x1B, esc);
+        MergePointCloud(b);
+        keys.Hold(0x1B, false);
+        PointCloudSettings().CloudScale = 1.0f;
+        PointCloudSettings().CloudSphereRadius = 3.0f;
+        SampleCache cache;
+        EXPECT_GE(v->GetLatticeSample(0, 0, 0, cache, false), 32768) << esc;
+        for (int x : {15, 30}) EXPECT_EQ(v->GetLatticeSample(x, 0, 0, cache, false) >= 32768, !esc) << esc << " " << x;
+    }
+    keys.Close();
 }
 
 // The progress of "MergeCloud" is the share of the cloud's points read: the
