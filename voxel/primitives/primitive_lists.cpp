@@ -124,6 +124,8 @@ void StrightHandlers::BuildPrimitiveLists() {
     PrimitiveList.ResetMembers(&PrimitiveList);
     FreeFormList.ResetMembers(&FreeFormList);
     MergeList.ResetMembers(&MergeList);
+    // The holders own their shapes: emptying them frees the shapes, which
+    // nothing else holds, rather than leaving them unreachable.
     CurrentPrimitive.ResetMembers(&CurrentPrimitive);
     FreeForm.ResetMembers(&FreeForm);
     FillPrimitiveList(PrimitiveList, 0);
