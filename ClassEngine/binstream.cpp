@@ -218,7 +218,9 @@ int ReadStreamLine(BinStream& stream, char* buffer, int maxLength) {
     int count = 0;
     bool leading = true;
     for (;;) {
-        if (count == maxLength) {  // full: the next byte is left in the stream
+        // Full: the next byte is left in the stream for the next call, so
+        // no byte of the following text is lost.
+        if (count == maxLength) {
             buffer[count] = 0;
             return 1;
         }

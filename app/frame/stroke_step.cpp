@@ -36,6 +36,7 @@
 #include "ui/commands/grid2d.h"
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
+#include "voxel/extensions/csg_mesh.h"
 #include "voxel/render/voxel_frame.h"
 #include "voxel/settings/pick_params.h"
 
@@ -427,6 +428,12 @@ void StrokeEndAndLabels() {
     PaintRoomState& s = PaintRoom();
     if (scene::UndoRequested) {
         scene::UndoRequested = 0;
+        // A volume merge or subtraction whose boolean failed asked for this
+        // undo: the user hears why before the step is taken back.
+        if (voxel::BooleanFailedMark) {
+            voxel::BooleanFailedMark = false;
+            voxel::ShowBooleanFailure();
+        }
         scene::UndoStep();
     }
     ui::ShowConditions(paint::GetActiveTool()->UsesColourDependence() && ui::CurrentRoom() >= 1 && scene::AppScene.Faces.NValues > 0);

@@ -203,7 +203,8 @@ void VolumeObject::ApplySurfaceBoolean(CsgMesh& b, bool subtract) {
     const bool aHas = LiveTriangles(a) > 0;
     if (aHas) {
         CsgMesh::Boolean(r, a, b, subtract, false);
-        if (r.failed) scene::UndoRequested = 1;
+        // Undone in the next frame, which also shows the failure message.
+        if (r.failed) scene::UndoRequested = 1, BooleanFailedMark = true;
     } else if (!subtract) {
         b.CompactInto(r);
     }

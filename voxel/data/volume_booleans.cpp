@@ -212,7 +212,9 @@ void VoxTreeBranch::MergeInto(VoxTreeBranch* target, int kind, bool clearFirst, 
         StopStageTimer("VO2MM 1", 1);
         StartStageTimer(1);
         CsgMesh::Boolean(r, a, b, true, false);
-        if (r.failed) scene::UndoRequested = 1;
+        // The step just written is undone in the next frame, which also tells
+        // the user why the merge did nothing.
+        if (r.failed) scene::UndoRequested = 1, BooleanFailedMark = true;
         StopStageTimer("boolean", 1);
         StartStageTimer(1);
         int live = 0;

@@ -15,6 +15,7 @@
 #include "app/input/input_boxes.h"
 #include "app/input/key_table.h"
 #include "ClassEngine/members.h"
+#include "comms/core/input.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
@@ -592,11 +593,17 @@ void MergePointCloud(VoxTreeBranch* b) {
             const auto now = std::chrono::steady_clock::now();
             if (sinceReport > 5 || now - last > std::chrono::milliseconds(1000)) {
                 b->volume->RefreshSurface();
-                paint::ShowProgressText("PCloudProgress", read, 100);
+                // The bar shows how far the file is read, in percent of its
+                // points (a count of points against 100 overran the bar on
+                // every cloud of more than 100 points).
+                paint::ShowProgressText("PCloudProgress", source->GetProgress(), 100);
                 sinceReport = 0;
                 last = now;
             }
-            if (app::IsKeyDownNow(0)) break;
+            // The key of index 0 of the key table is Esc (asked by its index:
+            // as a key code, 0 names no key and the import could not be
+            // stopped).
+            if (comms::GetKeyIndexState(0)) break;
         }
     }
     source->Close();  // the mesh is of no further use

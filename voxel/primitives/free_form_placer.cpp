@@ -484,6 +484,8 @@ void FreeFormPlacer::SyncFromHandles() {
         for (BaseDrawingPrim* h : handles) h->Selected = 0;
         child = nullptr;
     }
+    // A surface that failed to load keeps its name in MeshName: it is not
+    // read again (and logged again) in every frame.
     if (SurfacePath.c_str()[0] && !meshes[kSurface] && std::strcmp(SurfacePath.c_str(), MeshName.c_str()) != 0)
         LoadShape(SurfacePath.c_str(), -1, -1, -1);
     for (BaseDrawingPrim* h : handles) h->Visible = 1, h->Enabled = 1;

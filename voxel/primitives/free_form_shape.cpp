@@ -55,6 +55,9 @@ void FreeFormPrim::DrawPreview() {
     if (CP.cageSize[0] != -1 || CP.cageSize[1] != -1 || CP.cageSize[2] != -1) {
         for (int i = 0; i < 3; ++i)
             if (CP.cageSize[i] == -1) CP.cageSize[i] = CageResolutionOfShape(i);
+        // The reload reads the surface file the shape was loaded from: the
+        // preset's folder name alone names no file a mesh reader can open,
+        // and the shape would lose its surface.
         const std::string path = CP.MeshName.c_str()[0] ? CP.MeshName.c_str() : ffName.c_str();
         CP.LoadShape(path.c_str(), CP.cageSize[0], CP.cageSize[1], CP.cageSize[2]);
         OnCageReloaded();

@@ -31,6 +31,8 @@ public:
     void DrawPreview() override;
     void PushToPlacer() override;
     void MergeIntoVolume(VolumeObject* volume, int mode) override;
+    // The sphere is stamped as a sphere, but in surface mode it goes in as a
+    // mesh: the answer says which, rather than "never".
     bool MergesAsMesh() override { return IsCurrentVolumeInSurfaceMode(); }
     // 0x10001 in surface mode (the detail row shows), else 1.
     int GetMemberMask() override;

@@ -25,7 +25,7 @@ const char* const kBuiltInShapes[kBuiltInShapeCount] = {"SpherePrim",   "CubPrim
 
 namespace {
 
-// The last component of a folder path; a trailing "/" is kept with it.
+// The last component of a folder path; a trailing "/" is dropped.
 std::string FolderName(const char* path) {
     std::string p = path ? path : "";
     size_t end = p.size();
@@ -124,6 +124,8 @@ void StrightHandlers::BuildPrimitiveLists() {
     PrimitiveList.ResetMembers(&PrimitiveList);
     FreeFormList.ResetMembers(&FreeFormList);
     MergeList.ResetMembers(&MergeList);
+    // The holders own their shapes: emptying them frees the shapes, which
+    // nothing else holds, rather than leaving them unreachable.
     CurrentPrimitive.ResetMembers(&CurrentPrimitive);
     FreeForm.ResetMembers(&FreeForm);
     FillPrimitiveList(PrimitiveList, 0);

@@ -51,7 +51,12 @@ void SpherePrim::MergeIntoVolume(VolumeObject* volume, int mode) {
     dab.p0 = dab.p1 = p;
     dab.r0 = dab.r1 = r;
     dab.kind = mode == 0 ? 0 : 1;
+    // The stamp is the plain sphere: a brush's own field, if one is switched
+    // in, is set aside for it.
+    const bool alternative = UseAltSegmentField;
+    UseAltSegmentField = false;
     volume->ApplySegmentDab(dab);
+    UseAltSegmentField = alternative;
 }
 
 int SpherePrim::GetMemberMask() { return IsCurrentVolumeInSurfaceMode() ? 0x10001 : 1; }

@@ -24,8 +24,11 @@
 #include "paint/tools/frame_tools.h"
 #include "paint/strokes/modificators.h"
 #include "paint/tools/pressure_curves.h"
+#include "scene/file/undo_store.h"
 #include "tests/app/frame_world.h"
+#include "tests/support/modal_answers.h"
 #include "ui/commands/grid2d.h"
+#include "voxel/extensions/csg_mesh.h"
 
 namespace {
 
@@ -785,6 +788,44 @@ TEST_F(StrokeStepTest, ScreenGridConditions) {
         Step();
         EXPECT_EQ(!renderer.draws.empty(), c.drawn) << c.show << " " << c.size << " " << c.sub;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A volume merge or subtraction whose boolean failed asks for its step to be
+// undone in the next frame and marks the failure: that frame shows the
+// failure message before the undo, once, and only while the message is
+// wanted; an undo asked for any other reason shows nothing.
+TEST_F(StrokeStepTest, AFailedVolumeBooleanIsExplainedBeforeItsUndo) {
+    struct Case {
+        bool undo, failed, wanted;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {true, true, true, 1},    // the failed merge's undo
+        {true, false, true, 0},   // another undo request
+        {true, true, false, 0},   // "DontShowAgain" cleared
+        {false, true, true, 0},   // no undo asked: the mark waits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.undo << c.failed << c.wanted);
+        testing_support::ModalAnswers answers({1});
+        scene::UndoRequested = c.undo ? 1 : 0;
+        voxel::BooleanFailedMark = c.failed;
+        voxel::ShowBoolFail = c.wanted;
+        Step();
+        ASSERT_EQ(answers.asked.size(), c.messages);
+        if (c.messages) EXPECT_EQ(answers.asked[0], " |BooleanFailure");
+        EXPECT_EQ(scene::UndoRequested, 0);
+        EXPECT_EQ(voxel::BooleanFailedMark, c.failed && !c.undo);
+        // A second frame asks nothing more.
+        Step();
+        EXPECT_EQ(answers.asked.size(), c.messages);
+        voxel::BooleanFailedMark = false;
+    }
+    voxel::ShowBoolFail = true;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/extensions/csg_mesh.h"
 
 namespace voxel {
 namespace {
@@ -228,8 +229,12 @@ TEST_F(SurfaceBooleans, ARefusedBooleanPutsTheCutOutBack) {
     // A box reaching beyond the boolean's coordinate range.
     comms::PolyMesh huge;
     AddBox(huge, {6, -4, -4}, {1.0e6f, 4, 4});
+    BooleanFailedMark = false;
     v->MergeIntoSurface(huge, true, cMat4::Identity, -1, false);
     EXPECT_EQ(scene::UndoRequested, 1);
+    // The next frame tells the user why the subtraction did nothing.
+    EXPECT_TRUE(BooleanFailedMark);
+    BooleanFailedMark = false;
     EXPECT_NEAR(Enclosed(v), whole, whole * 1e-5);
     EXPECT_EQ(OpenEdges(v), 0);
 }

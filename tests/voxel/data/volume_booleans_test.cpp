@@ -233,6 +233,22 @@ TEST_F(VolumeBooleans, SurfacePathOnFineSpheres) {
     EXPECT_TRUE(t->volume->surfaceMode);
 }
 
+TEST_F(VolumeBooleans, AFailedSurfaceBooleanAsksForItsUndoAndItsMessage) {
+    // The subtracted layer lies beyond the boolean's coordinate range, so the
+    // boolean fails: the step is undone in the next frame, which also shows
+    // why.
+    VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 10, "T");
+    VoxTreeBranch* s = BallLayer(cVec3(0, 0, 0), 10, "S");
+    t->volume->surfaceMode = 1;
+    s->transform = cMat4::Translation(cVec3(1.0e6f, 0, 0));
+    BooleanFailedMark = false;
+    EXPECT_TRUE(s->SubtractFrom(t));
+    EXPECT_EQ(scene::UndoRequested, 1);
+    EXPECT_TRUE(BooleanFailedMark);
+    BooleanFailedMark = false;
+    scene::UndoRequested = 0;
+}
+
 TEST_F(VolumeBooleans, ExtrusionMovesTheSurfaceOut) {
     VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 10, "B");
     const auto before = Samples(b->volume);

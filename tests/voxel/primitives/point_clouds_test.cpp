@@ -10,10 +10,14 @@
 #include <string>
 
 #include "app/input/key_table.h"
+#include "comms/core/winmain.h"
 #include "comms/io/meshio.h"
+#include "paint/tools/progress_box.h"
+#include "platform/win32/window.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/held_keys.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/primitives/point_clouds.h"
@@ -157,6 +161,60 @@ TEST_F(PointClouds, MergeCloudStampsEveryPointIntoTheVolume) {
     EXPECT_LT(v->GetLatticeSample(8, 0, 0, cache, false), 32768);
     // The source was closed after the import.
     EXPECT_EQ(FindCloudFormat("obj")->GetProgress(), 0);
+}
+
+// Esc held stops "MergeCloud" after the point it is at: the first point is
+// stamped, the later ones are not.
+TEST_F(PointClouds, EscStopsMergeCloud) {
+    const std::string path = folder + "/esc.obj";
+    std::ofstream(path) << "v 0 0 0\nv 30 0 0\nv 60 0 0\n";
+    HeldKeys keys;
+    keys.Open();
+    for (bool esc : {false, true}) {
+        VolumeObject* v = NewVolume();
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        testing_support::ScriptedDialogs boxes;
+        boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
+        testing_support::ModalAnswers answers({1});
+        PointCloudSettings().CloudScale = 0.5f;
+        PointCloudSettings().CloudSphereRadius = 4.0f;
+        keys.Hold(0x1B, esc);
+        MergePointCloud(b);
+        keys.Hold(0x1B, false);
+        PointCloudSettings().CloudScale = 1.0f;
+        PointCloudSettings().CloudSphereRadius = 3.0f;
+        SampleCache cache;
+        EXPECT_GE(v->GetLatticeSample(0, 0, 0, cache, false), 32768) << esc;
+        for (int x : {15, 30}) EXPECT_EQ(v->GetLatticeSample(x, 0, 0, cache, false) >= 32768, !esc) << esc << " " << x;
+    }
+    keys.Close();
+}
+
+// The progress of "MergeCloud" is the share of the cloud's points read: the
+// title of the window, which the progress box sets, ends at 100% for clouds
+// of a few and of many points.
+TEST_F(PointClouds, MergeCloudReportsTheShareOfPointsRead) {
+    static uint32_t clock = 0;
+    paint::SetProgressClockForTests([] { return clock += 1000; });  // every report redraws
+    win32::HWND window = win32::CreateHeadlessWindow("Quillom", 0, 0, 320, 240, comms::cWinMain_WndProc);
+    ASSERT_NE(window, nullptr);
+    for (int n : {12, 600}) {
+        paint::ResetProgressBoxForTests();
+        win32::SetWindowText(window, "none");
+        const std::string path = WriteCloud(folder, ("p" + std::to_string(n) + ".obj").c_str(), n);
+        VolumeObject* v = NewVolume();
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        testing_support::ScriptedDialogs boxes;
+        boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
+        testing_support::ModalAnswers answers({1});
+        MergePointCloud(b);
+        // Six points to a report: the last report comes with the last point.
+        EXPECT_STREQ(win32::GetWindowText(window), "100%") << n;
+    }
+    win32::DestroyWindow(window);
+    comms::cWinMain_Reset();
+    paint::SetProgressClockForTests(nullptr);
+    paint::ResetProgressBoxForTests();
 }
 
 }  // namespace
