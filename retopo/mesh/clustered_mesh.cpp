@@ -131,7 +131,9 @@ void ClusteredMesh::ClearSelections() {
     SelUVVerts.Free();
     SelVerts.Free();
     SelFaces.Free();
-    // The weights belong to the selected vertices.
+    // The weights belong to the selected vertices, entry for entry: left
+    // behind, the old weights would pair with the next vertices selected and
+    // drag them by the weights of vertices no longer selected.
     SelWeights.NValues = 0;
 }
 
