@@ -88,6 +88,7 @@ float CurveSetPlaneCallback(float, void* record, float, float) {
 float CurveAbsoluteCallback(float s, void* record, float b, float c) {
     PaintTarget& t = *static_cast<PaintTarget*>(record);
     const float w = PlaneWeight(t);
+    // A band of no width gives no step: w c / b would divide by zero.
     if (w < 0 || !t.MicroVertex || !t.Current || !(b != 0)) return 0;
     const cVec3& n = scene::StrokePlaneNormal;
     const float h = (w * c / b) * n.Dot(t.MicroVertex->Position - CurvePlanePoint);
@@ -171,6 +172,8 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
                   (CurveRadiusModulator + 0.0001f);
         d.radius = rs * (1 + u[3] * CurveRadiusJitter);
         d.rotation = u[4] * CurveRotJitter;
+        // A dab of no radius paints nothing, and its travel would divide by
+        // the radius: it is left out, as one whose depth is not a number.
         d.paints = r != 0 && std::isfinite(d.depth) && std::isfinite(d.radius) && d.radius != 0;
         if (d.paints) {
             d.travel = (d.position - previous).Length() / std::max(d.radius, 1e-20f) / penLength;
