@@ -88,6 +88,7 @@ float CurveSetPlaneCallback(float, void* record, float, float) {
 float CurveAbsoluteCallback(float s, void* record, float b, float c) {
     PaintTarget& t = *static_cast<PaintTarget*>(record);
     const float w = PlaneWeight(t);
+    // A band of no width gives no step: w c / b would divide by zero.
     if (w < 0 || !t.MicroVertex || !t.Current || !(b != 0)) return 0;
     const cVec3& n = scene::StrokePlaneNormal;
     const float h = (w * c / b) * n.Dot(t.MicroVertex->Position - CurvePlanePoint);
@@ -129,9 +130,11 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
     double length = 0;
     cVec3 prevP = CurvePointAt(0);
     float prevR = ProfileValueAt(0)[3];
-    for (double t = 0.001; float(t) <= 1.0f; t += 0.001) {
-        const cVec3 p = CurvePointAt(float(t));
-        const float r = ProfileValueAt(float(t))[3];
+    // The parameter is a single-precision value, each step of 0.001 added in
+    // double precision.
+    for (float t = float(0.0 + 0.001); t <= 1.0f; t = float(double(t) + 0.001)) {
+        const cVec3 p = CurvePointAt(t);
+        const float r = ProfileValueAt(t)[3];
         length += double((p - prevP).Length()) / (double(r + prevR) * double(CurveRadiusModulator) / 2);
         prevP = p, prevR = r;
     }
@@ -169,6 +172,8 @@ std::vector<CurveDab> CurveTool::PlanDabs() {
                   (CurveRadiusModulator + 0.0001f);
         d.radius = rs * (1 + u[3] * CurveRadiusJitter);
         d.rotation = u[4] * CurveRotJitter;
+        // A dab of no radius paints nothing, and its travel would divide by
+        // the radius: it is left out, as one whose depth is not a number.
         d.paints = r != 0 && std::isfinite(d.depth) && std::isfinite(d.radius) && d.radius != 0;
         if (d.paints) {
             d.travel = (d.position - previous).Length() / std::max(d.radius, 1e-20f) / penLength;
@@ -287,7 +292,14 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     const float scale = s.DisplayScale > 0 && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1;
     const float d0 = pen.DeepDegree;
-    const float W = CurveRadiusModulator != 0 ? CurveRadiusModulator : 1e-20f;
+    // Along the band the texels count in pen lengths: a strip pen is as long
+    // as its picture's aspect times its width.
+    const float W0 = StripLengthRatio() * CurveRadiusModulator;
+    const float W = W0 != 0 ? W0 : 1e-20f;
+    // On the model each texel is painted as seen from the band's own side:
+    // the pen faces against the curve's direction there. The camera's view
+    // comes back after the sweep.
+    const cVec3 viewDir = Stroke.ViewDir;
     float tw = 0, th = 0;
     const int set = s.ActiveTextureSet;
     if (set >= 0 && set < s.RenderTargets.NValues && s.RenderTargets[set])
@@ -354,6 +366,7 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
                 pen.DeepDegree = depth;
                 scene::StrokePlaneNormal = b.at.normal;
                 CurvePlanePoint = (p - b.offset * (1.0f / SideSign)) * (1.0f / scale);
+                if (!texture) Stroke.ViewDir = -b.at.normal;
                 float stamp[2] = {t.PenX, t.PenY};
                 const float coverage = PictureCoverage(stamp, b.at.t, (b.at.across + 1) / 2);
                 t.PenX = stamp[0];
@@ -364,6 +377,7 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
             }
     }
     pen.DeepDegree = d0;
+    Stroke.ViewDir = viewDir;
 }
 
 std::vector<int> CurveTool::FacesNearCurve(const std::vector<int>& candidates) {
@@ -425,7 +439,9 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     const float scale = s.DisplayScale > 0 && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1;
     const float d0 = pen.DeepDegree;
-    const float W = CurveRadiusModulator != 0 ? CurveRadiusModulator : 1e-20f;
+    const float W0 = StripLengthRatio() * CurveRadiusModulator;
+    const float W = W0 != 0 ? W0 : 1e-20f;
+    const cVec3 viewDir = Stroke.ViewDir;
     grid->SetCurrentLayer(s.CurrentLayerId);
     // Every tile under the face exists, is marked changed and holds its snapshots.
     s.EnsureFaceLayerData(face);
@@ -470,6 +486,7 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
             pen.DeepDegree = depth;
             scene::StrokePlaneNormal = t.Normal;
             CurvePlanePoint = (p - b.offset * (1.0f / SideSign)) * (1.0f / scale);
+            if (!texture) Stroke.ViewDir = -b.at.normal;
             if (!(coverage > 0)) continue;
             const float c = texture ? R / scale * coverage : R / scale;
             if (texelOp(scale, &t, R / scale, c) != 0) tile->Changed = 1;
@@ -500,6 +517,7 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
         run(0, count);
     }
     pen.DeepDegree = d0;
+    Stroke.ViewDir = viewDir;
 }
 
 void CurveTool::SweepTextureCurve(PointOperation op) {
@@ -542,7 +560,10 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
     if (!op) op = CurveWhatToDo >= 3 ? StdPenPixel : scene::FindTexelOperation(CurveVertexOperation());
     if (!op) return false;
     // The cells whose mesh box, placed by M, comes within the band of the
-    // curve. A volume that has none is left as it is, in its own mode.
+    // curve. A volume that has none is left as it is, in its own mode: the
+    // switch to surface mode would ask about, and on Yes rewrite, the colours
+    // kept for a volume that the curve never reaches, and move the sculpt
+    // room to its surface tools for nothing.
     auto nearCells = [&]() {
         std::vector<NearCell> near;
         voxel::ForEachVolumeCell(volume, [&](voxel::VoxelCell* cell, int32_t x, int32_t y, int32_t z) {

@@ -7,6 +7,7 @@
 
 #include "comms/render/mesh.h"
 #include "retopo/uv/chart_preview.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "retopo/uv/uv_pick_grid.h"
 
@@ -130,7 +131,9 @@ void ClusteredMesh::ClearSelections() {
     SelUVVerts.Free();
     SelVerts.Free();
     SelFaces.Free();
-    // The weights belong to the selected vertices.
+    // The weights belong to the selected vertices, entry for entry: left
+    // behind, the old weights would pair with the next vertices selected and
+    // drag them by the weights of vertices no longer selected.
     SelWeights.NValues = 0;
 }
 
@@ -378,7 +381,10 @@ void SortByValue(DynArray<IndexValue>& list) {
 }
 
 void ClearUVToolMesh() {
-    if (ClusteredMesh* mesh = UVToolMesh()) mesh->Clear();
+    // The tool's own mesh, whether or not the tool is in use: a mesh left
+    // from the previous model would be taken up again by the next activation,
+    // which keeps a mesh that has faces.
+    GlobalUVMapTool().Mesh.Clear();
 }
 
 }  // namespace retopo

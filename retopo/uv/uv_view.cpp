@@ -52,13 +52,15 @@ int ClusteredMesh::GetOrAddFaceUV(int face, int vertex) {
     const cVec3 C = sum / float(verts.NValues - 1);
     const cVec2 T = uvSum / k;
     auto P = [&](int t) { return PositionOf(UVVerts[t].Vert); };
+    // Every side of the closed ring, the one from the first corner included:
+    // the fan over it is as much a part of the face as the others.
     cVec3 N(0, 0, 0);
-    for (int r = 2; r < uvs.NValues; ++r) N += cVec3::Cross(P(uvs[r]) - C, P(uvs[r - 1]) - C);
+    for (int r = 1; r < uvs.NValues; ++r) N += cVec3::Cross(P(uvs[r]) - C, P(uvs[r - 1]) - C);
     const float len = N.Length();
     if (!(len > 0) || !std::isfinite(len)) return -1;
     N = N / len;
     const cVec3 p = Positions[vertex];
-    for (int r = 2; r < uvs.NValues; ++r) {
+    for (int r = 1; r < uvs.NValues; ++r) {
         const int c = uvs[r], q = uvs[r - 1];
         float w1 = 0, w2 = 0;
         const float t = scene::RayTriangleIntersect(p, N, C, P(c), P(q), w1, w2);

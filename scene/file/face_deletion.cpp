@@ -287,6 +287,9 @@ void PaintScene::DeleteFaces(DynArray<int>& list) {
     PutFacesInCells();
     CreateMeshes();
 
+    // The UV tool keeps nothing of the faces before the deletion; while it is
+    // in use its mesh is built again from what is left.
+    retopo::ClearUVToolMesh();
     if (retopo::ClusteredMesh* uv = retopo::UVToolMesh()) uv->DropDrawMeshes();
     retopo::RebuildUVToolMeshFromScene();
     RemoveUnusedElements();

@@ -9,6 +9,8 @@
 
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/surface_frames.h"
@@ -157,6 +159,10 @@ bool PaintScene::ImportUVLayout(const char* path) {
         }
     }
     RefreshAfterUVChange();
+    // The UV tool's mesh holds the layout from before the import: it goes,
+    // and a tool in use builds it again from the imported layout.
+    retopo::ClearUVToolMesh();
+    retopo::RebuildUVToolMeshFromScene();
     oldUVTriangles.Free();
     delete imported;
     return true;

@@ -761,6 +761,78 @@ TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
     s.Clear(false);
 }
 
+struct BandCall {
+    int face, column, row;
+    float along;
+    cVec3 facing;
+};
+std::vector<BandCall> g_band;
+float RecordBand(float, void* record, float, float) {
+    const paint::PaintTarget& t = *static_cast<paint::PaintTarget*>(record);
+    g_band.push_back({t.Face, t.Column, t.Row, t.StripS, paint::Stroke.ViewDir});
+    return 1;
+}
+
+// Along the band the texels count in pen lengths (a strip pen twice as long
+// as wide halves them), on the model and over the texture alike; on the
+// model each texel is seen against the curve's direction, over the texture
+// from the camera, which is back after the sweep.
+TEST(CurveBand, AlongCountsInPenLengthsAndTheModelIsSeenFromTheBand) {
+    struct LongStrip : paint::BasicPenShape {
+        float GetAspect() override { return 2.0f; }
+    } strip;
+    paint::BasicPenShape* savedStrip = paint::CurrentStrip;
+    const int savedIndex = paint::CurrentStripIndex;
+    const cVec3 camera(0.6f, 0, 0.8f), savedView = paint::Stroke.ViewDir;
+    scene::PaintScene& s = scene::AppScene;
+    for (const bool onModel : {true, false}) {
+        SCOPED_TRACE(onModel ? "on the model" : "over the texture");
+        std::vector<BandCall> plain;
+        for (const float aspect : {1.0f, 2.0f}) {
+            TexturedPlate(s);
+            paint::CurrentStrip = aspect > 1 ? &strip : nullptr;
+            paint::CurrentStripIndex = aspect > 1 ? 1 : 0;
+            CurveTool tool;
+            tool.OnSurface = onModel;
+            const cVec3 d(0, 0, onModel ? 1 : -1);
+            const float r = onModel ? 0.5f : 3;
+            tool.InsertPoint(0, onModel ? cVec3(0.5f, 2, 0) : cVec3(8, 32, 0), d, r, 1);
+            tool.InsertPoint(1, onModel ? cVec3(3.5f, 2, 0) : cVec3(56, 32, 0), d, r, 1);
+            tool.Rebuild();
+            tool.WidthScale = 1;
+            tool.SideSign = 1;
+            paint::Stroke.ViewDir = camera;
+            g_band.clear();
+            if (onModel) {
+                std::vector<int> faces;
+                for (int f = 0; f < 16; ++f) faces.push_back(f);
+                tool.SweepFaces(faces, false, RecordBand);
+            } else {
+                tool.SweepTextureCurve(RecordBand);
+            }
+            EXPECT_EQ(paint::Stroke.ViewDir, camera);
+            ASSERT_FALSE(g_band.empty());
+            for (const BandCall& c : g_band) EXPECT_EQ(c.facing, onModel ? cVec3(0, 0, -1) : camera);
+            if (aspect == 1) {
+                plain = g_band;
+                continue;
+            }
+            ASSERT_EQ(g_band.size(), plain.size());
+            bool moved = false;
+            for (size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_EQ(g_band[i].face, plain[i].face);
+                EXPECT_NEAR(g_band[i].along, plain[i].along / 2, 1e-4f) << i;
+                moved = moved || std::fabs(plain[i].along) > 0.1f;
+            }
+            EXPECT_TRUE(moved);
+        }
+    }
+    paint::CurrentStrip = savedStrip;
+    paint::CurrentStripIndex = savedIndex;
+    paint::Stroke.ViewDir = savedView;
+    s.Clear(false);
+}
+
 // A curve-family tool that covers a quarter of every sample.
 struct QuarterCover : paint::CurveTool {
     float PictureCoverage(float*, float, float) override { return 0.25f; }

@@ -379,6 +379,65 @@ TEST_F(ApplyUVSets, AnImportedLayoutKeepsTheFacesInTheirSets) {
     EXPECT_NEAR(largest, 0.5f, 1e-5f);
 }
 
+// An imported layout or deleted faces leave the UV tool's mesh of the old
+// model behind in neither case: an idle tool's mesh is emptied (its next
+// activation builds it from the model), a tool in use has it built again.
+TEST_F(ApplyUVSets, TheUVToolKeepsNoMeshOfThePreviousLayoutOrFaces) {
+    scene::RegisterPaintSceneClasses();
+    auto model = [](float scale) {
+        std::string obj;
+        for (int i = 0; i < 4; ++i)
+            obj += "v " + std::to_string(i % 2) + " " + std::to_string(i / 2) + " 0\nvt " +
+                   std::to_string(scale * float(i % 2)) + " " + std::to_string(scale * float(i / 2)) + "\n";
+        obj += "usemtl a\nf 1/1 2/2 4/4\nusemtl b\nf 1/1 4/4 3/3\n";
+        return obj;
+    };
+    const std::string first = folder + "/quad.obj", second = folder + "/quad_uv.obj";
+    std::ofstream(first, std::ios::binary) << model(1.0f);
+    std::ofstream(second, std::ios::binary) << model(0.5f);
+    {
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, first.c_str()));
+    }
+    UV_map_Tool& tool = GlobalUVMapTool();
+    auto largestU = [&]() {
+        float u = 0;
+        for (const UVVertex& t : tool.Mesh.UVVerts) u = std::max(u, t.TexU);
+        return u;
+    };
+    struct Case {
+        const char* what;
+        bool inUse;
+        bool deleteFace;
+    };
+    for (const Case& c : {Case{"idle tool, layout import", false, false}, Case{"tool in use, layout import", true, false},
+                          Case{"idle tool, face deletion", false, true}, Case{"tool in use, face deletion", true, true}}) {
+        SCOPED_TRACE(c.what);
+        {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(AppScene.ImportModel(nullptr, first.c_str()));
+        }
+        BuildFromPaintScene(tool.Mesh, AppScene, true);
+        ASSERT_EQ(tool.Mesh.Faces.Count(), 2);
+        ASSERT_NEAR(largestU(), 1.0f, 1e-5f);
+        tool.MeshFromScene = c.inUse;
+        if (c.deleteFace) {
+            DynArray<int> one;
+            one.Add(0);
+            AppScene.DeleteFaces(one);
+            ASSERT_EQ(AppScene.Faces.Count(), 1);
+            EXPECT_EQ(tool.Mesh.Faces.Count(), c.inUse ? 1 : 0);
+        } else {
+            testing_support::ModalAnswers answers({1});
+            ASSERT_TRUE(AppScene.ImportUVLayout(second.c_str()));
+            EXPECT_EQ(tool.Mesh.Faces.Count(), c.inUse ? 2 : 0);
+            if (c.inUse) EXPECT_NEAR(largestU(), 0.5f, 1e-5f);  // the imported layout
+        }
+        tool.MeshFromScene = false;
+    }
+    tool.Mesh.Clear();
+}
+
 // ---------------------------------------------------------------------------
 // The automatic layout
 

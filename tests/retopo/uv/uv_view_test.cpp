@@ -132,6 +132,18 @@ TEST_F(UVView, FaceUVsAndTheFaceUnderAPoint) {
     ASSERT_EQ(t, before);
     EXPECT_NEAR(m.UVVerts[t].TexU, 0.5f, 1e-5f);
     EXPECT_NEAR(m.UVVerts[t].TexV, 0.5f, 1e-5f);
+    // A vertex over each side's fan triangle, the first side's included,
+    // takes the UV of its place on the face.
+    const float inside[4][2] = {{0.5f, 0.2f}, {0.8f, 0.5f}, {0.5f, 0.8f}, {0.2f, 0.5f}};
+    for (const auto& at : inside) {
+        SCOPED_TRACE(testing::Message() << at[0] << ", " << at[1]);
+        const int v = Vert(m, at[0], at[1]);
+        const int uv = m.GetOrAddFaceUV(0, v);
+        ASSERT_GE(uv, 0);
+        EXPECT_EQ(m.UVVerts[uv].Vert, v);
+        EXPECT_NEAR(m.UVVerts[uv].TexU, at[0], 1e-5f);
+        EXPECT_NEAR(m.UVVerts[uv].TexV, at[1], 1e-5f);
+    }
     m.SetFaceUVs(1, nullptr, 0);
     EXPECT_EQ(m.GetOrAddFaceUV(1, centre), -1);
 
