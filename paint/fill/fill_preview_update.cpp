@@ -101,7 +101,7 @@ int FillSettingsHash(FillTool& tool) {
     uint32_t h = 0;
     for (size_t i = 0; i <= n; ++i) h += uint32_t(int32_t(int8_t(text[i])) + 2) * uint32_t(i);
     for (int j = 0; j < 4; ++j) h += 12348u * uint32_t(ui::opt::EnableChannels[j] ? 1 : 0) + 37044u;
-    h += 1239087u * uint32_t(FillTool::DistortColor ? 1 : 0);
+    h += 1239087u * uint32_t(UseCurrentColor ? 1 : 0);
     const float* c = ui::opt::GeneralPen.Color;
     const float* c2 = ui::opt::GeneralPen.Color2;
     h += Trunc(c[0] * 255.0f) + Trunc(c[1] * 255.0f * 256.0f) + Trunc(c[2] * 255.0f * 65536.0f);
@@ -133,7 +133,9 @@ bool UpdateFillPreview(FillTool& tool) {
 
     scene::PaintScene& s = scene::AppScene;
     const float scale = s.DisplayScale != 0.0f ? s.DisplayScale : 1.0f;
-    SetupPatternSpace(false);
+    // The pattern space of the press (anisotropy included), so that the
+    // preview shows what a click will fill.
+    SetupPatternSpace(true);
     ActivateFillModificator();
     GlobalModificator* modifier = ActiveFillModificator;
     const bool depthOn = ui::opt::EnableChannels[0], colourOn = ui::opt::EnableChannels[1];
@@ -160,7 +162,7 @@ bool UpdateFillPreview(FillTool& tool) {
         }
         if (freeze) {
             for (int k = 0; k < 4; ++k) fill[k] = base[k];
-        } else if (colourOn) {
+        } else if (colourOn && UseCurrentColor) {
             for (int k = 0; k < 3; ++k) {
                 float c = penColour[k];
                 if (FillTool::LinesMode && FillTool::GradientType == 0) c = penColour[k] * E + penColour2[k] * (1 - E);

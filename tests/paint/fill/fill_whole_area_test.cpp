@@ -17,6 +17,7 @@
 #include "paint/fill/fill_preview.h"
 #include "paint/fill/fill_tool.h"
 #include "paint/fill/fill_writers.h"
+#include "paint/pens/texel_paint.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
@@ -264,6 +265,49 @@ TEST_F(WholeAreaFill, ThePreviewCapturesOnlyAfterTheViewRests) {
     tool.previewWindow = nullptr;
 }
 
+// The recoloured samples: the pen colour only while the pen paints with its
+// working colour (white otherwise), and the pattern space of the press,
+// stretched by the anisotropy also without the gradient handles.
+TEST_F(WholeAreaFill, ThePreviewShowsWhatThePressWouldWrite) {
+    FillTool& tool = GetFillTool();
+    const bool working = UseCurrentColor, colour = ui::opt::EnableChannels[1];
+    const float kept[4] = {ui::opt::GeneralPen.Color[0], ui::opt::GeneralPen.Color[1], ui::opt::GeneralPen.Color[2],
+                           ui::opt::GeneralPen.Color[3]};
+    ui::opt::EnableChannels[1] = true;
+    ui::opt::GeneralPen.Color[0] = 0.2f, ui::opt::GeneralPen.Color[1] = 0.4f, ui::opt::GeneralPen.Color[2] = 0.6f;
+    FillToolPreview().Capture(0, 0, 80, 80);
+    ASSERT_GT(FillToolPreview().samples.Count(), 0);
+    struct Case {
+        bool working;
+        uint32_t rgb;  // byte 0 first
+    } cases[] = {{true, 51u | 102u << 8 | 153u << 16}, {false, 0xFFFFFFu}};
+    for (const Case& c : cases) {
+        UseCurrentColor = c.working;
+        FillPreview().hash = 0;
+        ASSERT_TRUE(UpdateFillPreview(tool));
+        const FillPreviewSample* p = FillToolPreview().SampleAt(20, 60);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->outputColour & 0xFFFFFFu, c.rgb) << "working colour " << c.working;
+    }
+    const int pattern = FillTool::DistortionType;
+    const bool lines = FillTool::LinesMode;
+    FillTool::DistortionType = 10;
+    FillTool::LinesMode = false;
+    FillTool::Scale = 1.0f;
+    FillTool::Anisotropy = 2.0f;
+    FillPreview().hash = 0;
+    UpdateFillPreview(tool);
+    EXPECT_FLOAT_EQ(PatternSpace.Columns[2].z, 0.04f);  // 0.02 / Scale x Anisotropy
+    EXPECT_FLOAT_EQ(PatternSpace.Columns[0].x, 0.02f);
+    FillTool::Anisotropy = 1.0f;
+    FillTool::DistortionType = pattern;
+    FillTool::LinesMode = lines;
+    ActiveFillModificator = nullptr;
+    UseCurrentColor = working;
+    ui::opt::EnableChannels[1] = colour;
+    for (int k = 0; k < 4; ++k) ui::opt::GeneralPen.Color[k] = kept[k];
+}
+
 TEST_F(WholeAreaFill, TheSettingsHashFollowsEveryChange) {
     FillTool& tool = GetFillTool();
     const int pattern = FillTool::DistortionType;
@@ -283,6 +327,7 @@ TEST_F(WholeAreaFill, TheSettingsHashFollowsEveryChange) {
         {"depth channel", [](bool) { ui::opt::EnableChannels[0] = !ui::opt::EnableChannels[0]; }},
         {"handle", [](bool back) { GradientHandles.Second.y += back ? -1.0f : 1.0f; }},
         {"depth degree", [](bool back) { ui::opt::GeneralPen.DeepDegree += back ? -0.1f : 0.1f; }},
+        {"working colour", [](bool) { UseCurrentColor = !UseCurrentColor; }},
     };
     for (const Case& c : cases) {
         c.change(false);
