@@ -7,16 +7,20 @@
 #include "ClassEngine/members.h"
 #include "comms/core/timer.h"
 #include "comms/render/batches.h"
+#include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_styles.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_preview.h"
 #include "paint/fill/fill_tool.h"
 #include "paint/fill/fill_whole_area.h"
 #include "paint/fill/fill_writers.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
@@ -201,6 +205,39 @@ bool UpdateFillPreview(FillTool& tool) {
                 else
                     fill[3] = base[3];
             }
+        }
+        // The pen's strength follows its pressure dependence at the patch
+        // point the sample shows.
+        if (DependenceMode != 0 && sm.face >= 0 && sm.face < s.Faces.NValues) {
+            scene::FacePatch& f = s.Faces[sm.face];
+            PaintTarget t;
+            t.Face = sm.face, t.Column = sm.column, t.Row = sm.row;
+            if (f.MicroVertices && sm.column >= 0 && sm.row >= 0 && sm.column < f.Width && sm.row < f.Height) {
+                const int at = sm.row * f.Width + sm.column;
+                t.MicroVertex = &f.MicroVertices[at];
+                if (scene::FaceLayerBlock* block = f.FindLayerBlock(s.CurrentLayerId); block && block->Data)
+                    t.Current = t.Start = &block->Data[at];
+            }
+            t.Layer = s.GetLayerById(s.CurrentLayerId);
+            float m = 1.0f;
+            PaintModulation(&m, t);
+            w *= m;
+            A *= m;
+        }
+        // The pen material: its depth picture shapes the relief, its colour
+        // picture tints the fill and its alpha the opacity.
+        PenPictureRead height;
+        if (A != 0.0f && ReadPenMaterialPicture(p, &sm.normal, height))
+            A *= (height.channel[1] - height.baseLevel[0]) * height.channel[3] / 255.0f / 256.0f;
+        const PatternImage* tint = PenMaterial.Pictures[1];
+        if (PenMaterial.StyleIndex != 0 && PenMaterial.InUse[1] && tint && tint->Width > 0 && tint->Height > 0) {
+            PatternCoords at;
+            ProjectToPatternUV(PatternSlot::Material, p, sm.normal, at);
+            const float none[4] = {0, 0, 0, 0};
+            float c[4];
+            SampleMaterialChannel(*tint, at, true, none, c);
+            for (int k = 0; k < 3; ++k) fill[k] *= c[k] / 256.0f;
+            w *= c[3] / 256.0f;
         }
         // The pen's mask lets paint through by its green channel.
         PenPictureRead mask;
