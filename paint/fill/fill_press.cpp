@@ -13,7 +13,6 @@
 #include "app/input/input_queries.h"
 #include "app/frame/overlay_drawing.h"
 #include "comms/render/batches.h"
-#include "comms/render/shapes3d.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_pattern_library.h"
@@ -486,19 +485,16 @@ void FillTool::DrawOverlay() {
     };
     const GradientHandlePair& h = GradientHandles;
     comms::RenderSystem::SetDepthTest(false);
-    app::DrawLine3D(h.First, h.Second, packed(pen.Color, 0xFF), packed(pen.Color2, 0xFF));
-    const cVec3 view = Stroke.ViewDir.Length() > 0 ? Stroke.ViewDir : cVec3(0, 0, 1);
+    app::DrawThickLine3D(h.First, h.Second, packed(pen.Color, 0xFF), packed(pen.Color2, 0xFF));
+    comms::RenderSystem::FlushAll();
     for (int k = 0; k < 2; ++k) {
-        const float* c = k == 0 ? pen.Color : pen.Color2;
-        const float a = IsNearHandle(k) ? 1.0f : 0.5f;
-        const comms::cColor colour(c[2], c[1], c[0], a);  // the pen holds blue first
+        const uint32_t colour = packed(k == 0 ? pen.Color : pen.Color2, IsNearHandle(k) ? 0xFFu : 0x80u);
         const cVec3& centre = k == 0 ? h.First : h.Second;
         const float radius = k == 0 ? h.FirstRadius : h.SecondRadius;
-        comms::DrawFacingCircle3D(centre, radius, view, colour, 32);
-        comms::DrawFacingCircle3D(centre, radius, cVec3(1, 0, 0), colour, 32);
-        comms::DrawFacingCircle3D(centre, radius, cVec3(0, 1, 0), colour, 32);
+        app::DrawDebugSphere(centre.x, centre.y, centre.z, radius, colour, false);
     }
     comms::RenderSystem::FlushAll();
+    app::RestoreDefaultRenderState();
     comms::RenderSystem::SetDepthTest(true);
 }
 

@@ -7,16 +7,20 @@
 #include "ClassEngine/members.h"
 #include "comms/core/timer.h"
 #include "comms/render/batches.h"
+#include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_styles.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_preview.h"
 #include "paint/fill/fill_tool.h"
 #include "paint/fill/fill_whole_area.h"
 #include "paint/fill/fill_writers.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
@@ -101,7 +105,7 @@ int FillSettingsHash(FillTool& tool) {
     uint32_t h = 0;
     for (size_t i = 0; i <= n; ++i) h += uint32_t(int32_t(int8_t(text[i])) + 2) * uint32_t(i);
     for (int j = 0; j < 4; ++j) h += 12348u * uint32_t(ui::opt::EnableChannels[j] ? 1 : 0) + 37044u;
-    h += 1239087u * uint32_t(FillTool::DistortColor ? 1 : 0);
+    h += 1239087u * uint32_t(UseCurrentColor ? 1 : 0);
     const float* c = ui::opt::GeneralPen.Color;
     const float* c2 = ui::opt::GeneralPen.Color2;
     h += Trunc(c[0] * 255.0f) + Trunc(c[1] * 255.0f * 256.0f) + Trunc(c[2] * 255.0f * 65536.0f);
@@ -133,7 +137,9 @@ bool UpdateFillPreview(FillTool& tool) {
 
     scene::PaintScene& s = scene::AppScene;
     const float scale = s.DisplayScale != 0.0f ? s.DisplayScale : 1.0f;
-    SetupPatternSpace(false);
+    // The pattern space of the press (anisotropy included), so that the
+    // preview shows what a click will fill.
+    SetupPatternSpace(true);
     ActivateFillModificator();
     GlobalModificator* modifier = ActiveFillModificator;
     const bool depthOn = ui::opt::EnableChannels[0], colourOn = ui::opt::EnableChannels[1];
@@ -160,7 +166,7 @@ bool UpdateFillPreview(FillTool& tool) {
         }
         if (freeze) {
             for (int k = 0; k < 4; ++k) fill[k] = base[k];
-        } else if (colourOn) {
+        } else if (colourOn && UseCurrentColor) {
             for (int k = 0; k < 3; ++k) {
                 float c = penColour[k];
                 if (FillTool::LinesMode && FillTool::GradientType == 0) c = penColour[k] * E + penColour2[k] * (1 - E);
@@ -199,6 +205,39 @@ bool UpdateFillPreview(FillTool& tool) {
                 else
                     fill[3] = base[3];
             }
+        }
+        // The pen's strength follows its pressure dependence at the patch
+        // point the sample shows.
+        if (DependenceMode != 0 && sm.face >= 0 && sm.face < s.Faces.NValues) {
+            scene::FacePatch& f = s.Faces[sm.face];
+            PaintTarget t;
+            t.Face = sm.face, t.Column = sm.column, t.Row = sm.row;
+            if (f.MicroVertices && sm.column >= 0 && sm.row >= 0 && sm.column < f.Width && sm.row < f.Height) {
+                const int at = sm.row * f.Width + sm.column;
+                t.MicroVertex = &f.MicroVertices[at];
+                if (scene::FaceLayerBlock* block = f.FindLayerBlock(s.CurrentLayerId); block && block->Data)
+                    t.Current = t.Start = &block->Data[at];
+            }
+            t.Layer = s.GetLayerById(s.CurrentLayerId);
+            float m = 1.0f;
+            PaintModulation(&m, t);
+            w *= m;
+            A *= m;
+        }
+        // The pen material: its depth picture shapes the relief, its colour
+        // picture tints the fill and its alpha the opacity.
+        PenPictureRead height;
+        if (A != 0.0f && ReadPenMaterialPicture(p, &sm.normal, height))
+            A *= (height.channel[1] - height.baseLevel[0]) * height.channel[3] / 255.0f / 256.0f;
+        const PatternImage* tint = PenMaterial.Pictures[1];
+        if (PenMaterial.StyleIndex != 0 && PenMaterial.InUse[1] && tint && tint->Width > 0 && tint->Height > 0) {
+            PatternCoords at;
+            ProjectToPatternUV(PatternSlot::Material, p, sm.normal, at);
+            const float none[4] = {0, 0, 0, 0};
+            float c[4];
+            SampleMaterialChannel(*tint, at, true, none, c);
+            for (int k = 0; k < 3; ++k) fill[k] *= c[k] / 256.0f;
+            w *= c[3] / 256.0f;
         }
         // The pen's mask lets paint through by its green channel.
         PenPictureRead mask;

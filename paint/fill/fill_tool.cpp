@@ -276,6 +276,13 @@ bool FillTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return built;
 }
 
+void FillTool::BuildPenPanel() {
+    for (int channel = 0; channel < 3; ++channel) ui::AddChannelToggle(channel);  // depth, colour, specular
+    ui::BuildPenOptionsBar(true);
+    ui::AddPenOpacitySection();
+    ui::AddPenSpecularSection();
+}
+
 bool FillTool::DrawPreviewFrame(ui::TextWidget* text) {
     ui::BaseWidget* window = previewWindow;
     if (!window) return false;

@@ -164,6 +164,10 @@ public:
     void OnDeactivate() override;
     void ResetState() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The depth, colour and specular switches, the depth and smoothing
+    // groups, the opacity and the specular sliders: a fill sets its own
+    // radius, so the pen's radius and stroke controls have no say here.
+    void BuildPenPanel() override;
     bool ShowsPatternInCursor() override { return true; }
     bool ShowsPenPreview() override { return true; }
     bool ShowsDepthProfileInCursor() override { return true; }

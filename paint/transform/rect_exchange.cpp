@@ -1,7 +1,5 @@
 // The rectangle transform's picture from and to the outside: the clipboard,
 // PSD files, the external image editor and the "RECT" store file.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,7 +18,6 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/user_folders.h"
-#include "platform/win32/diskfile.h"
 
 namespace paint {
 
@@ -46,12 +43,6 @@ void ViewportMiddle(float out[2]) {
         out[0] = camera->ViewportWidth() * 0.5f;
         out[1] = camera->ViewportHeight() * 0.5f;
     }
-}
-
-int64_t FileStamp(const std::string& path) {
-    struct stat st {};
-    if (stat(win32::DiskPath(path.c_str()).c_str(), &st) != 0) return 0;
-    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool FiniteAll(const float* v, int n) {
@@ -164,29 +155,20 @@ void RectRegionFromPsd() {
     if (AskPsdPath(false, path)) LoadPsdIntoCapture(path.c_str());
 }
 
-RectEditorLink& RectEditor() {
-    static auto* link = new RectEditorLink();  // lives for the whole run
-    return *link;
+QUIL_MEMBERS_DERIVED(TransformConnector, io::BaseConnector)
+QUIL_MEMBERS_END
+
+void TransformConnector::OnFileChanged() {
+    if (!*fileName.c_str()) return;
+    LoadPsdIntoCapture(fileName.c_str());
 }
 
 void RectRegionEditPsd() {
-    RectEditorLink& link = RectEditor();
-    link.open = false;  // an earlier edit is dropped
-    link.path = ui::GetUserDataPath("Temp/rect.psd");
-    if (!SaveCaptureAsPsd(link.path.c_str())) return;
-    link.stamp = FileStamp(link.path);
-    link.open = true;
-    comms::ShellOpen(link.path.c_str(), nullptr, false);
-}
-
-bool PollRectEditor() {
-    RectEditorLink& link = RectEditor();
-    if (!link.open) return false;
-    const int64_t now = FileStamp(link.path);
-    if (now == 0 || now == link.stamp) return false;
-    link.stamp = now;
-    LoadPsdIntoCapture(link.path.c_str());
-    return true;
+    const std::string path = ui::GetUserDataPath("Temp/rect.psd");
+    if (!SaveCaptureAsPsd(path.c_str())) return;
+    // The editor named in the options opens the file; an earlier exchange of
+    // the picture is dropped.
+    io::EditInExternalEditor(int(kRectEditorConnector), new TransformConnector(), path.c_str());
 }
 
 // ---- the "RECT" store file

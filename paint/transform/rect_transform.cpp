@@ -732,7 +732,6 @@ void RectTransformTool::ProcessInput() {
         if (variant != -2) RebuildToolPanel();
         variant = now;
     }
-    PollRectEditor();
     UpdateRectMatrices(r);
     if (!LeftHeld(r)) r.dragMode = 0;
 }

@@ -9,6 +9,7 @@
 
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
+#include "io/exchange/external_editor.h"
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/pix_storage.h"
 #include "paint/tools/basic_tool.h"
@@ -104,18 +105,17 @@ bool SaveCaptureAsPsd(const char* path);
 bool SaveRectStore(const char* path);
 bool LoadRectStore(const char* path);
 constexpr uint32_t kRectStoreTag = uint32_t('R') << 24 | uint32_t('E') << 16 | uint32_t('C') << 8 | 'T';
-// The exchange file of the external editor and the connector identifier.
+// The connector identifier of the picture's exchange with the external
+// editor ("Temp/rect.psd" under the user data folder).
 constexpr uint32_t kRectEditorConnector = 0xABCD9832u;
-// A pending edit of "Temp/rect.psd" in the external editor: its path and the
-// file time when it was handed over; ProcessInput reloads it once it changes.
-struct RectEditorLink {
-    std::string path;
-    int64_t stamp = 0;
-    bool open = false;
+// The exchange of the picture with the external image editor: every save
+// there loads the file back into the capture (the frame step's watch of the
+// exchange files calls it).
+class TransformConnector : public io::BaseConnector {
+    QUIL_REFLECTED(TransformConnector)
+public:
+    void OnFileChanged() override;
 };
-RectEditorLink& RectEditor();
-// Reloads the edited file when the editor has saved it; true when it did.
-bool PollRectEditor();
 
 // The tool's services for its hooks and buttons.
 void ClearCapturedRegion();

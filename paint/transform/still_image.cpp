@@ -253,7 +253,10 @@ void PictureNumericEntry(int kind, const char* text) {
     if (!text) return;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (end == text) return;  // no leading number: nothing changes
+    // A text without a leading number changes nothing: read as 0 it would
+    // collapse the picture to no width or height (and the shared scaling of
+    // all planes divides by those sizes).
+    if (end == text) return;
     PushPictureUndo();
     if (!Gizmo) return;
     if (kind < 3) Gizmo->Centre[kind] += float(v);

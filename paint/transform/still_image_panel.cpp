@@ -19,6 +19,8 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 
+#include "ui/options/option_values.h"
+
 namespace paint {
 
 namespace {
@@ -68,8 +70,9 @@ bool RunPanelCommand(int command) {
     return true;
 }
 
-// The highlight colour of the interface's buttons (red 255, green 99).
-uint32_t ButtonColour() { return 0xFFFF6300u; }
+// The buttons take the interface's highlight colour from the options, so a
+// theme the user chose reaches this panel too.
+uint32_t ButtonColour() { return ui::opt::HighlightColor1; }
 
 void AddButton(ui::BaseWidget* panel, const char* key, const char* hintKey, float x, float y, float width,
                int command) {

@@ -20,6 +20,9 @@
 #include "paint/tools/tool_registry.h"
 #include "tests/paint/program_folder.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/panels/panels.h"
+#include <algorithm>
 
 namespace {
 
@@ -194,6 +197,25 @@ TEST_F(FillToolTest, HooksAndChoiceRecords) {
 
     fill.PickPoint2();
     EXPECT_EQ(fill.pickState, 2);
+}
+
+// The fill's pen panel: the channels, depth and smoothing, opacity and
+// specular; no radius or stroke controls, since every fill sets its own.
+TEST_F(FillToolTest, ThePenPanelHoldsNoRadiusOrStrokeControls) {
+    ui::FrameWidget bar;
+    bar.Width = 2000, bar.Height = 24;
+    ui::BaseWidget* kept = ui::PenPanel;
+    ui::PenPanel = &bar;
+    paint::GetFillTool().BuildPenPanel();
+    std::vector<std::string> names;
+    for (ui::BaseWidget* c : bar.Children)
+        if (!c->Dead) names.push_back(c->Name);
+    ui::PenPanel = kept;
+    const auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    EXPECT_FALSE(names.empty());
+    for (const char* absent : {"$PEN_RADIUS", "$SMOOTH_STROKE", "$FOCAL_SHIFT"})
+        EXPECT_FALSE(has(absent)) << absent << " " << ::testing::PrintToString(names);
+    for (const char* present : {"$PEN_DEPTH", "$SMOOTH_DEG", "$PEN_MASK", "$PEN_SPEC"}) EXPECT_TRUE(has(present)) << present;
 }
 
 TEST_F(FillToolTest, ActivationLifecycle) {

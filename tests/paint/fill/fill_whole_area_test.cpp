@@ -17,6 +17,9 @@
 #include "paint/fill/fill_preview.h"
 #include "paint/fill/fill_tool.h"
 #include "paint/fill/fill_writers.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/pattern_image.h"
+#include "paint/tools/colour_dependence.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
@@ -264,6 +267,116 @@ TEST_F(WholeAreaFill, ThePreviewCapturesOnlyAfterTheViewRests) {
     tool.previewWindow = nullptr;
 }
 
+// The recoloured samples: the pen colour only while the pen paints with its
+// working colour (white otherwise), and the pattern space of the press,
+// stretched by the anisotropy also without the gradient handles.
+TEST_F(WholeAreaFill, ThePreviewShowsWhatThePressWouldWrite) {
+    FillTool& tool = GetFillTool();
+    const bool working = UseCurrentColor, colour = ui::opt::EnableChannels[1];
+    const float kept[4] = {ui::opt::GeneralPen.Color[0], ui::opt::GeneralPen.Color[1], ui::opt::GeneralPen.Color[2],
+                           ui::opt::GeneralPen.Color[3]};
+    ui::opt::EnableChannels[1] = true;
+    ui::opt::GeneralPen.Color[0] = 0.2f, ui::opt::GeneralPen.Color[1] = 0.4f, ui::opt::GeneralPen.Color[2] = 0.6f;
+    FillToolPreview().Capture(0, 0, 80, 80);
+    ASSERT_GT(FillToolPreview().samples.Count(), 0);
+    struct Case {
+        bool working;
+        uint32_t rgb;  // byte 0 first
+    } cases[] = {{true, 51u | 102u << 8 | 153u << 16}, {false, 0xFFFFFFu}};
+    for (const Case& c : cases) {
+        UseCurrentColor = c.working;
+        FillPreview().hash = 0;
+        ASSERT_TRUE(UpdateFillPreview(tool));
+        const FillPreviewSample* p = FillToolPreview().SampleAt(20, 60);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->outputColour & 0xFFFFFFu, c.rgb) << "working colour " << c.working;
+    }
+    // A pressure dependence on red: the patch points' red 192 against the
+    // mean 128 halves the fill's opacity.
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; k < 4; ++k) scene::AppScene.Faces[f].MicroVertices[k].Color = 0xFFC00000u;
+    FillToolPreview().Capture(0, 0, 80, 80);
+    UseCurrentColor = true;
+    const int dependence = DependenceMode;
+    const float average = AverageColor;
+    DependenceMode = 1;  // red, direct
+    AverageColor = 128;
+    FillPreview().hash = 0;
+    ASSERT_TRUE(UpdateFillPreview(tool));
+    {
+        const FillPreviewSample* p = FillToolPreview().SampleAt(20, 60);
+        ASSERT_NE(p, nullptr);
+        const float base = float((p->baseColour >> 8) & 0xFF);
+        EXPECT_NEAR(float((p->outputColour >> 8) & 0xFF), base * 0.5f + 102 * 0.5f, 1.0f);
+    }
+    DependenceMode = dependence;
+    AverageColor = average;
+    // A material colour picture of one colour, alpha 128: the fill takes its
+    // tint and half the opacity.
+    {
+        PatternImage tint;
+        tint.Width = tint.Height = 2;
+        tint.Pixels = new uint32_t[4];
+        for (int k = 0; k < 4; ++k) tint.Pixels[k] = 0x80C08040u;  // bytes 0x40, 0x80, 0xC0, alpha 0x80
+        const PenMaterialChannels kept = PenMaterial;
+        PenMaterial.StyleIndex = 1;
+        PenMaterial.InUse[1] = true;
+        PenMaterial.Pictures[1] = &tint;
+        FillPreview().hash = 0;
+        ASSERT_TRUE(UpdateFillPreview(tool));
+        PenMaterial = kept;
+        const FillPreviewSample* p = FillToolPreview().SampleAt(20, 60);
+        ASSERT_NE(p, nullptr);
+        const float base = float((p->baseColour >> 8) & 0xFF);
+        EXPECT_NEAR(float((p->outputColour >> 8) & 0xFF), base * 0.5f + 102 * 128 / 256.0f * 0.5f, 1.5f);
+    }
+    // A material depth picture of green 192 over the reference 64, opaque:
+    // half the pen's depth (7 x depth degree 1).
+    {
+        PatternImage relief;
+        relief.Width = relief.Height = 2;
+        relief.Pixels = new uint32_t[4];
+        for (int k = 0; k < 4; ++k) relief.Pixels[k] = 0xFF00C000u;
+        const PenMaterialChannels kept = PenMaterial;
+        const bool depthOn = ui::opt::EnableChannels[0];
+        const float degree = ui::opt::GeneralPen.DeepDegree;
+        ui::opt::EnableChannels[0] = true;
+        ui::opt::GeneralPen.DeepDegree = 1.0f;
+        PenMaterial.StyleIndex = 1;
+        PenMaterial.InUse[0] = true;
+        PenMaterial.Pictures[0] = &relief;
+        PenMaterial.Reference[0] = 64;
+        FillPreview().hash = 0;
+        ASSERT_TRUE(UpdateFillPreview(tool));
+        PenMaterial = kept;
+        ui::opt::EnableChannels[0] = depthOn;
+        ui::opt::GeneralPen.DeepDegree = degree;
+        const FillPreviewSample* p = FillToolPreview().SampleAt(20, 60);
+        ASSERT_NE(p, nullptr);
+        const float scale = scene::AppScene.DisplayScale != 0 ? scene::AppScene.DisplayScale : 1.0f;
+        ASSERT_GT(p->normal.Length(), 0.0f);
+        EXPECT_NEAR((p->position2 - p->position * scale).Length() / p->normal.Length(), 3.5f, 0.05f);
+    }
+
+    const int pattern = FillTool::DistortionType;
+    const bool lines = FillTool::LinesMode;
+    FillTool::DistortionType = 10;
+    FillTool::LinesMode = false;
+    FillTool::Scale = 1.0f;
+    FillTool::Anisotropy = 2.0f;
+    FillPreview().hash = 0;
+    UpdateFillPreview(tool);
+    EXPECT_FLOAT_EQ(PatternSpace.Columns[2].z, 0.04f);  // 0.02 / Scale x Anisotropy
+    EXPECT_FLOAT_EQ(PatternSpace.Columns[0].x, 0.02f);
+    FillTool::Anisotropy = 1.0f;
+    FillTool::DistortionType = pattern;
+    FillTool::LinesMode = lines;
+    ActiveFillModificator = nullptr;
+    UseCurrentColor = working;
+    ui::opt::EnableChannels[1] = colour;
+    for (int k = 0; k < 4; ++k) ui::opt::GeneralPen.Color[k] = kept[k];
+}
+
 TEST_F(WholeAreaFill, TheSettingsHashFollowsEveryChange) {
     FillTool& tool = GetFillTool();
     const int pattern = FillTool::DistortionType;
@@ -283,6 +396,7 @@ TEST_F(WholeAreaFill, TheSettingsHashFollowsEveryChange) {
         {"depth channel", [](bool) { ui::opt::EnableChannels[0] = !ui::opt::EnableChannels[0]; }},
         {"handle", [](bool back) { GradientHandles.Second.y += back ? -1.0f : 1.0f; }},
         {"depth degree", [](bool back) { ui::opt::GeneralPen.DeepDegree += back ? -0.1f : 0.1f; }},
+        {"working colour", [](bool) { UseCurrentColor = !UseCurrentColor; }},
     };
     for (const Case& c : cases) {
         c.change(false);

@@ -6,6 +6,10 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/fill/fill_preview.h"
+#include "paint/fill/fill_tool.h"
+#include "paint/fill/fill_writers.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "ui/options/option_values.h"
 #include "scene/draw/scene_draw.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 
@@ -81,6 +85,51 @@ TEST_F(FillPreviewDraw, SamplesShowTheirColourAndTheRestStaysClear) {
         EXPECT_NEAR(p[0], 64, 4) << x << ", " << y;
         EXPECT_NEAR(p[1], 64, 4) << x << ", " << y;
     }
+}
+
+// The gradient handles of the lines mode: a shaded sphere of the handle's
+// radius at each handle, in the pen's first colour at the first handle and
+// its second colour at the second, drawn over everything.
+TEST_F(FillPreviewDraw, GradientHandlesAreSpheresInThePenColours) {
+    auto& pen = ui::opt::GeneralPen;
+    const float keptFirst[4] = {pen.Color[0], pen.Color[1], pen.Color[2], pen.Color[3]};
+    const float keptSecond[4] = {pen.Color2[0], pen.Color2[1], pen.Color2[2], pen.Color2[3]};
+    const paint::GradientHandlePair keptHandles = paint::GradientHandles;
+    const bool lines = paint::FillTool::LinesMode;
+    // The pen holds blue first: the first colour red, the second blue.
+    const float red[4] = {0, 0, 1, 1}, blue[4] = {1, 0, 0, 1};
+    for (int k = 0; k < 4; ++k) pen.Color[k] = red[k], pen.Color2[k] = blue[k];
+    paint::GradientHandles.First = comms::cVec3(-0.6f, 0, 0);
+    paint::GradientHandles.Second = comms::cVec3(0.6f, 0, 0);
+    paint::GradientHandles.FirstRadius = paint::GradientHandles.SecondRadius = 0.25f;
+    paint::FillTool::LinesMode = true;
+    paint::FillTool tool;
+    tool.showsPreview = false;
+
+    const comms::cColor grey(0.25f, 0.25f, 0.25f, 1);
+    Renderer()->Clear(true, true, &grey, 1.0f);
+    tool.DrawOverlay();
+    comms::RenderSystem::FlushAll();
+    comms::cImage screen;
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    int p[3];
+    // Points inside each sphere off its centre lines, where rings about the
+    // handle would leave the background.
+    const comms::cVec3 off(0.1f, 0.1f, 0);
+    comms::cVec3 a = paint::GradientHandles.First + off, b = paint::GradientHandles.Second + off;
+    paint::WorldToScreen(a);  // y down from the top
+    paint::WorldToScreen(b);
+    ASSERT_NEAR(a.x, 108, 6);
+    Pixel(screen, int(a.x), kSize - 1 - int(a.y), p);
+    EXPECT_GT(p[0], 100) << "first handle";
+    EXPECT_LT(p[2], 40) << "first handle";
+    Pixel(screen, int(b.x), kSize - 1 - int(b.y), p);
+    EXPECT_GT(p[2], 100) << "second handle";
+    EXPECT_LT(p[0], 40) << "second handle";
+
+    for (int k = 0; k < 4; ++k) pen.Color[k] = keptFirst[k], pen.Color2[k] = keptSecond[k];
+    paint::GradientHandles = keptHandles;
+    paint::FillTool::LinesMode = lines;
 }
 
 }  // namespace

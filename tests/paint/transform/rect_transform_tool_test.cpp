@@ -12,6 +12,9 @@
 #include "comms/core/namedbuffer.h"
 #include "comms/io/image_codecs.h"
 #include "platform/win32/clipboard.h"
+#include "io/exchange/external_editor.h"
+#include "ui/options/option_values.h"
+#include "tests/support/user_data_folder.h"
 #include <cstring>
 
 namespace {
@@ -85,6 +88,7 @@ TEST(RectTransformTool, ActivationSwitchesToTheRectangleOnlyWithoutAShape) {
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
+#include "tests/support/user_data_folder.h"
 
 namespace {
 
@@ -407,6 +411,38 @@ TEST_F(RectStore, PsdOfTheSameSizeKeepsTheQuadAnotherSizeReplacesIt) {
     EXPECT_EQ(r.corners[0][0], 20);
     EXPECT_EQ(r.corners[2][1], 45);
     EXPECT_EQ(r.outline.size(), 5u);
+}
+
+// "EditPSD" hands the picture to the editor named in the options through the
+// exchange watch: one exchange of the picture at a time, and the editor's
+// save loads the file back into the capture.
+TEST_F(RectStore, TheExternalEditorExchangeLoadsTheSavedPictureBack) {
+    const testing_support::TempUserDataFolder data;
+    const std::string editor = ui::opt::EditorPath().c_str();
+    ui::opt::EditorPath().Set("/bin/true");  // starts and leaves the file alone
+    io::OpenConnectors().ResetMembers(&io::OpenConnectors());
+    MakePicture();
+    paint::RectRegionEditPsd();
+    paint::RectRegionEditPsd();
+    ClassArray<io::BaseConnector>& open = io::OpenConnectors();
+    ASSERT_EQ(open.NValues, 1);
+    EXPECT_EQ(uint32_t(open.Values[0]->id), 0xABCD9832u);
+    std::string file = open.Values[0]->fileName.c_str();
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    EXPECT_EQ(file.substr(file.size() - 13), "Temp/rect.psd");
+    EXPECT_EQ(Bytes(data.path + "/Temp/rect.psd").substr(0, 4), "8BPS");
+    // Another picture meanwhile; the editor's save brings the 40 x 3 one back.
+    std::vector<uint8_t> bgra(20 * 10 * 4, 50);
+    paint::TakePictureAsCapture(bgra.data(), 20, 10, 0, 0);
+    RectTransformState& r = paint::RectState();
+    ASSERT_EQ(r.source[2], 20);
+    open.Values[0]->OnFileChanged();
+    EXPECT_EQ(r.source[2], 40);
+    EXPECT_EQ(r.source[3], 3);
+    EXPECT_EQ(r.store.GetCapturedTexel(39, 2, false)->Colour[0], 77);
+    io::OpenConnectors().ResetMembers(&io::OpenConnectors());
+    ui::opt::EditorPath().Set(editor.c_str());
 }
 
 // The write-back of one micro-vertex and one texel through a quad that

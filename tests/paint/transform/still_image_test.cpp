@@ -12,6 +12,9 @@
 #include "ClassEngine/binstream.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -206,6 +209,30 @@ TEST_F(ReferencePictures, NumericEntryMovesAndScalesTheShownPicture) {
         EXPECT_EQ(p.Center.x, c.x) << c.text;
     }
     paint::ReferencePicturesShown = false;
+}
+
+// The panel's buttons and sliders wear the interface's highlight colour as
+// the options set it.
+TEST_F(ReferencePictures, ThePanelTakesTheHighlightColourOfTheOptions) {
+    viewer.params.viewport[0] = viewer.params.viewport[1] = 0;
+    viewer.params.viewport[2] = 800, viewer.params.viewport[3] = 600;
+    const uint32_t kept = ui::opt::HighlightColor1;
+    ui::opt::HighlightColor1 = 0xFF2050A0u;
+    ui::BaseWidget main;
+    main.Width = 800, main.Height = 600;
+    ui::BaseWidget* keptMain = ui::MainWindowWidget();
+    ui::MainWindowWidget() = &main;
+    paint::ShowPicturePanel(true);
+    ASSERT_TRUE(paint::PicturePanelOpen());
+    ui::BaseWidget* root = &main;
+    for (const char* name : {"ChooseImage", "Close", "MoveX", "ScaleY"}) {
+        auto* button = dynamic_cast<ui::FrameWidget*>(root->FindChild(name, true));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->Colour, 0xFF2050A0u) << name;
+    }
+    paint::ShowPicturePanel(false);
+    ui::MainWindowWidget() = keptMain;
+    ui::opt::HighlightColor1 = kept;
 }
 
 }  // namespace
