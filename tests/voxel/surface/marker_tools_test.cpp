@@ -224,6 +224,33 @@ TEST_F(MarkerTools, PenProfileScaleOnALinearProfile) {
     EXPECT_EQ(PenProfileScaleOf([](float) { return 0.2f; }, 0), 1.0f);
 }
 
+// The half-radius answer reaches the voxel tool's frame-step query, and the
+// pen profile factor its frame-step factor, while the tool is current.
+TEST_F(MarkerTools, TheVoxelToolAsksTheCurrentToolsAnswers) {
+    VoxLayerTool layer;
+    VoxIndentTool indent;
+    VoxExtrudeTool extrude;
+    PaintHoleTool hole;
+    ReconstructTool reconstruct;
+    BridgeTool bridge;
+    struct Case {
+        VoxelExtension* tool;
+        bool halfRadius;
+        bool profile;  // the pen profile rule, else 1
+    } cases[] = {{&layer, true, true},        {&indent, true, true},   {&extrude, true, true},
+                 {&hole, true, false},        {&reconstruct, false, false}, {&bridge, false, false}};
+    VoxelExtension* const was = CurrentVoxExtension;
+    for (const Case& c : cases) {
+        CurrentVoxExtension = c.tool;
+        EXPECT_EQ(GetVoxelTool().UsesStrokeOffset(), c.halfRadius) << c.tool->GetName();
+        const float expected = c.profile ? MarkerPenProfileScale() : 1.0f;
+        EXPECT_FLOAT_EQ(CurrentVoxExtension->FrameStepFactor(), expected) << c.tool->GetName();
+    }
+    CurrentVoxExtension = nullptr;
+    EXPECT_FALSE(GetVoxelTool().UsesStrokeOffset());
+    CurrentVoxExtension = was;
+}
+
 TEST_F(MarkerTools, ToolsTakeTheirPlacesInTheModeLists) {
     RegisterBuiltInExtensions();
     const auto listed = [](bool voxel, bool beta) {
