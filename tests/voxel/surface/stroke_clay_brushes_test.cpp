@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "ClassEngine/slider_range.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/panels/panels.h"
+#include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/surface/member_names.h"
 #include "voxel/settings/smooth_extension.h"
 #include "voxel/surface/general_brush.h"
@@ -353,6 +357,32 @@ TEST(StrokeClayBrushes, GeneralBrushClampsPresetValuesAtTheDab) {
     EXPECT_EQ(GeneralBrush::noise.deph, 8);
     EXPECT_EQ(GeneralBrush::noise.BasisCode(), 2);
     GeneralBrush();
+}
+
+// "radiusVariation" lets the pen pressure change the dab radius while the
+// brush is the voxel tool's current extension, whatever the pen bar says.
+TEST(StrokeClayBrushes, GeneralBrushRadiusVariationFollowsThePressure) {
+    GeneralBrush general;
+    paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+    VoxelExtension* const was = CurrentVoxExtension;
+    const bool barWas = ui::AllowRadiusVariation;
+    struct Case {
+        bool toolActive, current, option, bar, varies;
+    } cases[] = {
+        {true, true, false, false, false}, {true, true, true, false, true},  {true, true, false, true, true},
+        {false, true, true, false, false}, {true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        GetVoxelTool().Active = c.toolActive ? 1 : 0;
+        CurrentVoxExtension = c.current ? &general : nullptr;
+        general.radiusVariation = c.option;
+        ui::AllowRadiusVariation = c.bar;
+        EXPECT_EQ(paint::PressureChangesRadius(), c.varies)
+            << c.toolActive << c.current << c.option << c.bar;
+    }
+    GetVoxelTool().Active = 0;
+    CurrentVoxExtension = was;
+    ui::AllowRadiusVariation = barWas;
 }
 
 TEST(StrokeClayBrushes, SmoothingDabPicksItsPassByMethod) {
