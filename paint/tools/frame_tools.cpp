@@ -5,6 +5,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/picks/tool_input.h"
 #include "ui/panels/panels.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace paint {
 
@@ -88,7 +89,9 @@ void ToolPanelShapes(int out[3]) {
 
 bool PressureChangesRadius() {
     BasicTool* tool = GetActiveTool();
-    return ui::AllowRadiusVariation && !tool->LocksRadiusVariation() && !tool->IsRadiusFixed();
+    // A voxel brush may ask for it itself, whatever the pen bar's switch says.
+    const bool asked = ui::AllowRadiusVariation || voxel::ExtensionVariesRadius();
+    return asked && !tool->LocksRadiusVariation() && !tool->IsRadiusFixed();
 }
 
 bool ActiveToolQuery(scene::ToolQuery query) {

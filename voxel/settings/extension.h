@@ -106,12 +106,10 @@ public:
     virtual bool AvailableInSurfaceMode();
     virtual bool ShowsAreaShapeMembers() { return false; }
     virtual bool ReservedQuery() { return false; }
-    virtual bool ContinuesFromFirstPoint() { return false; }
-    virtual bool PicksEmptySpace() { return false; }
     // The pick of the stroke's first point is kept for the whole stroke;
     // where the cursor hits nothing, the pick falls back to the stroke point.
-    virtual bool HoldsPickDuringStroke() { return false; }
-    virtual bool PickFallsBackToStroke() { return false; }
+    virtual bool ContinuesFromFirstPoint() { return false; }
+    virtual bool PicksEmptySpace() { return false; }
     virtual bool NeedsUncachedSurface() { return true; }
     // True switches "SMOOTH_STROKE" on with the amount written.
     virtual bool GetForcedSmoothing(float&) { return false; }

@@ -227,6 +227,10 @@ int VoxelSculptTool::GetMenuState() {
 
 bool VoxelSculptTool::UsesStrokeOffset() { return CurrentVoxExtension && CurrentVoxExtension->AnswersToolQuery(); }
 
+bool ExtensionVariesRadius() {
+    return CurrentVoxExtension && paint::GetActiveTool() == &GetVoxelTool() && CurrentVoxExtension->UsesRadiusVariation();
+}
+
 // The stroke-mode selector: area strokes, previews and lines by mode.
 bool VoxelSculptTool::AllowsAreaStrokes() {
     const int m = CurrentVoxMode;

@@ -25,6 +25,10 @@ uint8_t PinHoles::classFlag = 0;
 CleanClay::CleanClay() {
     Detail = 0.5f;
     CollisionAction = kCleanReduce;
+    // A new brush starts a stroke afresh, like its settings.
+    strokeDabs = 0;
+    averageTarget = 0.0f;
+    reconstructOnSurface = 1;
 }
 
 HookBase::HookBase() {

@@ -71,7 +71,9 @@ void CollapseUnderDabs(SurfaceEditMesh& mesh, float scale, bool flatOnly) {
 }
 
 // Removes the face: its entries under its three directed edges, one corner
-// off each corner's valence, its indices all set to its third one.
+// off each corner's valence, its indices all set to its third one. Only the
+// face's own entries go: a second face on a doubled edge stays in faces and
+// keeps its entry, or the tables would disagree about it.
 void RemoveFace(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId ids[3]) {
     for (int k = 0; k < 3; ++k) {
         RemoveFaceEdge(mesh, ids[k], ids[(k + 1) % 3], face);
@@ -272,6 +274,10 @@ int SurfaceEditMesh::LabelComponents(ComponentTable& table, bool markedOnly) {
         parent[size_t(Root(parent, y))] = Root(parent, x);
     }
     // Pieces numbered in the order their first seed edge comes in the table.
+    // Every vertex of a piece is labelled, the seed edge's two included: a
+    // sweep that enters only the ends of edges it grows along leaves some
+    // seeds (and a lone edge) unlabelled, and the decomposition drops every
+    // triangle whose first corner has no label.
     std::vector<int32_t> number(size_t(top) + 1, -1);
     int pieces = 0;
     edgeFaces.Begin(it);

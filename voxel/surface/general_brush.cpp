@@ -291,9 +291,10 @@ int ForEachSnakeSegment(const std::function<void(const paint::BrushDab&, const p
     all.CopyFrom(dabs);
     const cVec3 previous = paint::Stroke.PrevPoint, current = paint::Stroke.CurPoint;
     int segments = 0;
+    // Every pair of consecutive dabs is a segment, also two at one point:
+    // its step still refines and tidies the surface under the pen, and its
+    // drag moves nothing.
     for (int i = 0; i + 1 < all.Count(); ++i) {
-        // Two dabs at one point make no segment.
-        if (!((all[i + 1].Center - all[i].Center).LengthSq() > 0)) continue;
         dabs.Clear();
         dabs.Add(all[i]);
         dabs.Add(all[i + 1]);

@@ -57,8 +57,8 @@ public:
     bool UsesDrag() override { return drag; }
     bool ShowsThroughAllVolumes() override { return actThroughVolumes; }
     bool HidesPenOptions() override { return !penControls; }
-    bool HoldsPickDuringStroke() override { return initialPos; }
-    bool PickFallsBackToStroke() override { return pickEmptySpace; }
+    bool ContinuesFromFirstPoint() override { return initialPos; }
+    bool PicksEmptySpace() override { return pickEmptySpace; }
     bool UsesRadiusVariation() override { return radiusVariation; }
     bool SnapsMidPoints() override { return snapMidPoints; }
     const char* GetHintKey() override { return "GeneralBrush_HINT"; }
@@ -94,8 +94,8 @@ public:
     bool IsAirbrushStroke() override { return true; }
     bool SnapsMidPoints() override { return false; }
     bool CanInvertAction() override { return false; }
-    bool HoldsPickDuringStroke() override { return true; }
-    bool PickFallsBackToStroke() override { return true; }
+    bool ContinuesFromFirstPoint() override { return true; }
+    bool PicksEmptySpace() override { return true; }
     bool GetForcedSmoothing(float& amount) override {
         amount = 100.0f;
         return true;

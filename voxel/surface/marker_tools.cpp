@@ -936,6 +936,10 @@ void VoxExtrudeTool::Apply() {
         return;
     float offset = Offset;
     if (app::IsCtrlPressed()) offset = -offset;
+    // The step before the change holds the volume as it was (in voxel mode,
+    // when it was); the cells the pass backs up go into a second step, and
+    // one undo takes both back.
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     if (!volume->surfaceMode) volume->EnterSurfaceMode();
     volume->AssignVertexIds();
 
@@ -960,6 +964,7 @@ void VoxExtrudeTool::Apply() {
     ForEachMeshedCell(*volume,
                       [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) { bands.RewriteCell(cell, x, y, z); });
     SmoothRimAndFinish(bands.set, bands.selected, volume, SmoothEdge);
+    retopo::PushUndoMarker(2);
 }
 
 void RegisterMarkerTools() {

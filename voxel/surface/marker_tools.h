@@ -78,6 +78,9 @@ public:
     // The answers the voxel tool's dab-set builder and pen depth take.
     virtual float PenProfileScale() { return 1.0f; }
     virtual bool HalfRadiusPick() { return false; }
+    // The voxel tool asks them through its own two hooks.
+    float FrameStepFactor() override { return PenProfileScale(); }
+    bool AnswersToolQuery() override { return HalfRadiusPick(); }
 };
 
 class VoxLayerTool : public MarkerToolBase {

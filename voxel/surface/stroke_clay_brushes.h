@@ -111,8 +111,8 @@ public:
     ClayCoreParams* Core() override { return &core; }
     ClayBlendParams* Blend() override { return &blend; }
     bool SnapsMidPoints() override { return false; }
-    bool HoldsPickDuringStroke() override { return true; }
-    bool PickFallsBackToStroke() override { return true; }
+    bool ContinuesFromFirstPoint() override { return true; }
+    bool PicksEmptySpace() override { return true; }
     ClayDabSteps DabSteps() const override {
         ClayDabSteps s;
         s.detailFactor = 20, s.freeScratch = true, s.flipAfterBuild = false, s.equalize = !Strong;

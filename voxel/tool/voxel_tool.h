@@ -199,6 +199,9 @@ bool UsesStrokePlane();
 extern uint8_t InvertActionByMode[4096];
 bool InvertActionOfMode(int mode);
 void SetInvertActionOfMode(int mode, bool on);
+// Whether the current extension of the active voxel tool asks for the dab
+// radius to follow the pen pressure (the general brush's "radiusVariation").
+bool ExtensionVariesRadius();
 
 // The mode to return to when the current volume leaves or enters surface
 // mode (0 and 41 at start).

@@ -683,7 +683,7 @@ TEST_F(ClayDab, SnakeSegmentsComeFromDabPairs) {
         int dabs;
         float step;
         int segments;
-    } cases[] = {{1, 0.5f, 0}, {2, 0.5f, 1}, {2, 0.0f, 0}, {3, 0.5f, 2}};
+    } cases[] = {{1, 0.5f, 0}, {2, 0.5f, 1}, {2, 0.0f, 1}, {3, 0.5f, 2}, {3, 0.0f, 2}};
     for (const Case& c : cases) {
         paint::DabList.Clear();
         for (int i = 0; i < c.dabs; ++i) {

@@ -41,6 +41,9 @@ TEST(CleanupBrushes, MembersDefaultsAndAnswers) {
     CleanClay::CollisionAction = kCleanAverage;
     HookBase::Detail = 2;
     PinHoles::Smoothing = 0.7f;
+    CleanClay::strokeDabs = 2;
+    CleanClay::averageTarget = 0.25f;
+    CleanClay::reconstructOnSurface = 0;
     CleanClay clean;
     HookBase hook;
     PinHoles pins;
@@ -54,6 +57,9 @@ TEST(CleanupBrushes, MembersDefaultsAndAnswers) {
     EXPECT_FLOAT_EQ(HookBase::Smoothing, 0.0f);
     EXPECT_FLOAT_EQ(PinHoles::Detail, 1.2f);
     EXPECT_FLOAT_EQ(PinHoles::Smoothing, 0.1f);
+    // So do the working values of a stroke.
+    EXPECT_EQ(CleanClay::strokeDabs, 0);
+    EXPECT_FLOAT_EQ(CleanClay::averageTarget, 0.0f);
     EXPECT_EQ(CleanClay::reconstructOnSurface, 1);
     EXPECT_FLOAT_EQ(SliderDefault(clean, "Detail"), 0.8f);
     EXPECT_FLOAT_EQ(SliderDefault(hook, "Smoothing"), 0.9f);

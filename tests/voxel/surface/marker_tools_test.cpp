@@ -224,6 +224,33 @@ TEST_F(MarkerTools, PenProfileScaleOnALinearProfile) {
     EXPECT_EQ(PenProfileScaleOf([](float) { return 0.2f; }, 0), 1.0f);
 }
 
+// The half-radius answer reaches the voxel tool's frame-step query, and the
+// pen profile factor its frame-step factor, while the tool is current.
+TEST_F(MarkerTools, TheVoxelToolAsksTheCurrentToolsAnswers) {
+    VoxLayerTool layer;
+    VoxIndentTool indent;
+    VoxExtrudeTool extrude;
+    PaintHoleTool hole;
+    ReconstructTool reconstruct;
+    BridgeTool bridge;
+    struct Case {
+        VoxelExtension* tool;
+        bool halfRadius;
+        bool profile;  // the pen profile rule, else 1
+    } cases[] = {{&layer, true, true},        {&indent, true, true},   {&extrude, true, true},
+                 {&hole, true, false},        {&reconstruct, false, false}, {&bridge, false, false}};
+    VoxelExtension* const was = CurrentVoxExtension;
+    for (const Case& c : cases) {
+        CurrentVoxExtension = c.tool;
+        EXPECT_EQ(GetVoxelTool().UsesStrokeOffset(), c.halfRadius) << c.tool->GetName();
+        const float expected = c.profile ? MarkerPenProfileScale() : 1.0f;
+        EXPECT_FLOAT_EQ(CurrentVoxExtension->FrameStepFactor(), expected) << c.tool->GetName();
+    }
+    CurrentVoxExtension = nullptr;
+    EXPECT_FALSE(GetVoxelTool().UsesStrokeOffset());
+    CurrentVoxExtension = was;
+}
+
 TEST_F(MarkerTools, ToolsTakeTheirPlacesInTheModeLists) {
     RegisterBuiltInExtensions();
     const auto listed = [](bool voxel, bool beta) {
@@ -461,7 +488,9 @@ TEST_F(MarkerTools, ExtrudeMovesTheMarkedAreaAndUndoRestoresIt) {
     EXPECT_EQ(Holes(*v), 0);
     EXPECT_EQ(MaxWeight(*v), 0);
     ExpectVolumeClosedAndWelded(*v);
-    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    // The step before the change, the step of its cells and the marker that
+    // joins them: one undo takes all back.
+    EXPECT_EQ(scene::UndoStore().cursor, 3);
     scene::UndoStep();
     EXPECT_TRUE(Cells(*v) == before);
 
@@ -471,11 +500,31 @@ TEST_F(MarkerTools, ExtrudeMovesTheMarkedAreaAndUndoRestoresIt) {
     tool.SmoothEdge = 1;
     tool.Offset = -1.5f;
     tool.Apply();
-    EXPECT_EQ(scene::UndoStore().cursor, 1);  // the undone step was dropped
+    EXPECT_EQ(scene::UndoStore().cursor, 3);  // the undone steps were dropped
     EXPECT_EQ(MaxWeight(*v), 0);
     for (const auto& [key, corners] : Cells(*v))
         for (float c : corners) ASSERT_TRUE(std::isfinite(c));
     ExpectVolumeClosedAndWelded(*v);
+    CommitVolumeBackups();
+}
+
+// The undo step is written before the volume goes into surface mode, so
+// one undo gives a voxel-mode volume back in voxel mode with its cells.
+TEST_F(MarkerTools, ExtrudeUndoPutsAVoxelModeVolumeBack) {
+    VolumeObject* v = MakeBall();
+    v->surfaceMode = 0;
+    const auto before = Cells(*v);
+    Paint(*v, 65535, [](const float* p) { return p[0] > 3.5f; });
+    VoxExtrudeTool tool;
+    VoxExtrudeTool::ExtrudeDir = 3;  // "seAlongX"
+    tool.SmoothEdge = 0;
+    tool.Apply();
+    VoxExtrudeTool::ExtrudeDir = 0;
+    EXPECT_EQ(v->surfaceMode, 1);
+    EXPECT_FALSE(Cells(*v) == before);
+    scene::UndoStep();
+    EXPECT_EQ(v->surfaceMode, 0);
+    EXPECT_TRUE(Cells(*v) == before);
     CommitVolumeBackups();
 }
 
@@ -524,14 +573,15 @@ TEST_F(MarkerTools, ExtrudeRefusesBadValuesAndCellOverflow) {
         float offset;
         int dir;
         uint8_t flatten;
-    } cases[] = {{0.0f, 0, 0}, {std::nanf(""), 0, 0}, {1.0f, 6, 0}, {1.0f, -1, 0}};
+        int steps;  // undo steps after it: an offset of 0 stops after the step
+    } cases[] = {{0.0f, 0, 0, 1}, {std::nanf(""), 0, 0, 1}, {1.0f, 6, 0, 1}, {1.0f, -1, 0, 1}};
     for (const Case& c : cases) {
         tool.Offset = c.offset;
         VoxExtrudeTool::ExtrudeDir = c.dir;
         tool.FlatternExtrudedPart = c.flatten;
         tool.Apply();
         EXPECT_TRUE(Cells(*v) == before) << c.offset << " " << c.dir;
-        EXPECT_EQ(scene::UndoStore().cursor, 0);
+        EXPECT_EQ(scene::UndoStore().cursor, c.steps) << c.offset << " " << c.dir;
     }
     VoxExtrudeTool::ExtrudeDir = 0;
 

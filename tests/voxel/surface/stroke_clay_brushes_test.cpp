@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "ClassEngine/slider_range.h"
+#include "paint/pens/brush_modes.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/panels/panels.h"
+#include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/surface/member_names.h"
 #include "voxel/settings/smooth_extension.h"
 #include "voxel/surface/general_brush.h"
@@ -83,8 +88,8 @@ TEST(StrokeClayBrushes, AnswersToTheVoxelTool) {
         EXPECT_EQ(brush->UsesStrokePlane(), a.strokePlane);
         EXPECT_EQ(brush->SnapsMidPoints(), a.midPoints);
         EXPECT_EQ(brush->CanInvertAction(), a.invert);
-        EXPECT_EQ(brush->HoldsPickDuringStroke(), a.holdsPick);
-        EXPECT_EQ(brush->PickFallsBackToStroke(), a.holdsPick);
+        EXPECT_EQ(brush->ContinuesFromFirstPoint(), a.holdsPick);
+        EXPECT_EQ(brush->PicksEmptySpace(), a.holdsPick);
         EXPECT_FALSE(brush->FrameStepFlag());
         EXPECT_FLOAT_EQ(brush->DabSpacing(), 0.333f);
     }
@@ -292,10 +297,10 @@ TEST(StrokeClayBrushes, GeneralAndSnakeAnswersToTheVoxelTool) {
     EXPECT_TRUE(general.UsesDrag());
     EXPECT_TRUE(general.DrawsOnPlane());
     EXPECT_TRUE(general.ShowsThroughAllVolumes());
-    EXPECT_TRUE(general.PickFallsBackToStroke());
-    EXPECT_FALSE(general.HoldsPickDuringStroke());
+    EXPECT_TRUE(general.PicksEmptySpace());
+    EXPECT_FALSE(general.ContinuesFromFirstPoint());
     GeneralBrush::initialPos = true;
-    EXPECT_TRUE(general.HoldsPickDuringStroke());
+    EXPECT_TRUE(general.ContinuesFromFirstPoint());
     GeneralBrush::initialPos = false;
     float forced = 0;
     EXPECT_FALSE(general.GetForcedSmoothing(forced));
@@ -306,8 +311,8 @@ TEST(StrokeClayBrushes, GeneralAndSnakeAnswersToTheVoxelTool) {
     EXPECT_TRUE(snake.IsAirbrushStroke());
     EXPECT_FALSE(snake.SnapsMidPoints());
     EXPECT_FALSE(snake.CanInvertAction());
-    EXPECT_TRUE(snake.HoldsPickDuringStroke());
-    EXPECT_TRUE(snake.PickFallsBackToStroke());
+    EXPECT_TRUE(snake.ContinuesFromFirstPoint());
+    EXPECT_TRUE(snake.PicksEmptySpace());
     EXPECT_TRUE(snake.GetForcedSmoothing(forced));
     EXPECT_FLOAT_EQ(forced, 100.0f);
     EXPECT_FLOAT_EQ(snake.DabSpacing(), 10.0f);
@@ -353,6 +358,61 @@ TEST(StrokeClayBrushes, GeneralBrushClampsPresetValuesAtTheDab) {
     EXPECT_EQ(GeneralBrush::noise.deph, 8);
     EXPECT_EQ(GeneralBrush::noise.BasisCode(), 2);
     GeneralBrush();
+}
+
+// "radiusVariation" lets the pen pressure change the dab radius while the
+// brush is the voxel tool's current extension, whatever the pen bar says.
+TEST(StrokeClayBrushes, GeneralBrushRadiusVariationFollowsThePressure) {
+    GeneralBrush general;
+    paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+    VoxelExtension* const was = CurrentVoxExtension;
+    const bool barWas = ui::AllowRadiusVariation;
+    struct Case {
+        bool toolActive, current, option, bar, varies;
+    } cases[] = {
+        {true, true, false, false, false}, {true, true, true, false, true},  {true, true, false, true, true},
+        {false, true, true, false, false}, {true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        GetVoxelTool().Active = c.toolActive ? 1 : 0;
+        CurrentVoxExtension = c.current ? &general : nullptr;
+        general.radiusVariation = c.option;
+        ui::AllowRadiusVariation = c.bar;
+        EXPECT_EQ(paint::PressureChangesRadius(), c.varies)
+            << c.toolActive << c.current << c.option << c.bar;
+    }
+    GetVoxelTool().Active = 0;
+    CurrentVoxExtension = was;
+    ui::AllowRadiusVariation = barWas;
+}
+
+// The voxel tool's pick tests take the current brush's answers: the general
+// brush's "pickEmptySpace" and "initialPos", SnakeClay and SwirlClay always.
+TEST(StrokeClayBrushes, TheToolsPickTestsTakeTheCurrentBrushsAnswers) {
+    GeneralBrush general;
+    SnakeClay snake;
+    SwirlClay swirl;
+    VoxelExtension* const was = CurrentVoxExtension;
+    const int modeWas = CurrentVoxMode;
+    CurrentVoxMode = 41;  // a mode whose own rules pick no empty space
+    struct Case {
+        VoxelExtension* brush;
+        bool emptySpace, initialPos;
+        bool picksEmpty, continues;
+    } cases[] = {{&general, false, false, false, false}, {&general, true, false, true, false},
+                 {&general, false, true, false, true},   {&snake, false, false, true, true},
+                 {&swirl, false, false, true, true},     {nullptr, false, false, false, false}};
+    for (const Case& c : cases) {
+        general.pickEmptySpace = c.emptySpace;
+        GeneralBrush::initialPos = c.initialPos;
+        CurrentVoxExtension = c.brush;
+        const char* name = c.brush ? c.brush->GetName() : "none";
+        EXPECT_EQ(paint::VoxelModePicksEmptySpace(), c.picksEmpty) << name << c.emptySpace;
+        EXPECT_EQ(ContinuesFromFirstPoint(), c.continues) << name << c.initialPos;
+    }
+    GeneralBrush::initialPos = false;
+    CurrentVoxExtension = was;
+    CurrentVoxMode = modeWas;
 }
 
 TEST(StrokeClayBrushes, SmoothingDabPicksItsPassByMethod) {
