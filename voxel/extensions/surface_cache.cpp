@@ -402,12 +402,12 @@ void RestoreColorsByPosition(const ColoursByPosition& table, CellMesh& mesh, con
             for (int dy = -1; dy <= 1; dy += 2)
                 for (int dx = -1; dx <= 1; dx += 2)
                     for (const ColoursByPosition::Node& n : table.Bucket(p + cVec3(0.25f * dx, 0.25f * dy, 0.25f * dz))) {
-                        const float d = (n.position - p).Length();
+                        const float d = n.position.FastDistance(p);
                         if (d < best) best = d, at = n.position, found = true;
                     }
         if (!found || !(best < 1.5f)) continue;
         for (const ColoursByPosition::Node& n : table.Bucket(at))
-            if ((n.position - at).Length() < 1e-12f) ApplyCarried(mesh, i, n.value);
+            if (n.position.FastDistance(at) < 1e-12f) ApplyCarried(mesh, i, n.value);
     }
 }
 

@@ -149,11 +149,15 @@ TEST(SurfaceCache, PositionCarryOverTakesEveryLayerOfTheNearestPointWithinReach)
     after.vertices.Add(Vertex(cVec3(0.4f, 0.3f, 0), cVec3(0, 0, 1)));   // 0.5 from the first
     after.vertices.Add(Vertex(cVec3(11.6f, 0, 0), cVec3(0, 0, 1)));     // 1.6 from the second
     after.vertices.Add(Vertex(cVec3(10.5f, 0.2f, 0), cVec3(0, 0, 1)));  // near the second
+    // 1.429 from the second, which the approximate root of the reach test
+    // reads as 1.511 (the exponent bits halved): out of reach.
+    after.vertices.Add(Vertex(cVec3(10.9f, 1.1f, 0.15f), cVec3(0, 0, 1)));
     RestoreColorsByPosition(table, after, cMat4::Identity);
     EXPECT_EQ(after.FindLayer(4)->Colors[0], 0xFF000011u);
     EXPECT_EQ(after.FindLayer(9)->Colors[0], 0xFF000022u);
     EXPECT_EQ(after.FindLayer(9)->Colors[1], 0u);  // too far: untouched
     EXPECT_EQ(after.FindLayer(9)->Colors[2], 0xFF000033u);
+    EXPECT_EQ(after.FindLayer(9)->Colors[3], 0u);
 }
 
 TEST(SurfaceCache, IdCarryOverRestoresColoursAndSecondColours) {
