@@ -174,9 +174,38 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     // The unlit colour view (key 2): the painted colour shows as it is.
     road::Chord(*script, {'2'});
     script->Wait(3);
+    // The interface after the view change comes to rest (on a loaded machine
+    // its panels and the colour swatch may take a few more frames): two
+    // frames in a row with the same tool column and room tabs.
+    Shot settling[2];
+    int settleFrames = 0;
+    bool interfaceSettled = false;
+    std::function<void()> settle = [&] {
+        Shot& now = settling[settleFrames % 2];
+        now.Take();
+        const Shot& before = settling[(settleFrames + 1) % 2];
+        ++settleFrames;
+        const float* w = app::Frame().workViewport;
+        int differing = settleFrames > 1 ? 0 : 1;
+        auto compare = [&](int x0, int y0, int x1, int y1) {
+            for (int y = std::max(y0, 0); y < y1; ++y)
+                for (int x = std::max(x0, 0); x < x1; ++x)
+                    if (Shot::Distance(now.At(x, y), before.At(x, y)) > 24) ++differing;
+        };
+        if (settleFrames > 1) {
+            compare(0, int(w[1]), int(w[0]) - 1, int(w[1] + w[3]));
+            compare(0, int(w[1]) - 18, int(w[0] + w[2]), int(w[1]) - 1);
+        }
+        if (differing == 0 || settleFrames > 600) interfaceSettled = true;
+        else late->then = settle;
+    };
     script->Do([&] {
         late = new ShotAfterInterface;
         comms::AddWidget(late, 4);
+        late->then = settle;
+    });
+    script->Until([&] { return interfaceSettled; });
+    script->Do([&] {
         late->then = [&] { modelUi.Take(); };
         model.Take();
         const float* w = app::Frame().workViewport;
