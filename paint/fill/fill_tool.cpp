@@ -152,7 +152,10 @@ void FillTool::RegisterMembers() {
     mask = -1;
     Bool(LinesMode, "LinesMode");
     mask = 0x4800;
-    UnsavedSeparator("2");
+    // The gradient's kind and shape get a row each: side by side, half the
+    // panel's width cut "Primary to secondary colour" to "Primary to ...".
+    // The separator stays, so that the members keep their positions.
+    UnsavedSeparator("1");
     Index(GradientType, "$GradientType", EnumeratorRegistry::GetOrCreate("FGRTYPE"));
     Index(GradientShape, "$GradientShape", EnumeratorRegistry::GetOrCreate("FGRSHAPE"));
     UnsavedSeparator("2");

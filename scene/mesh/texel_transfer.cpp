@@ -6,6 +6,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "scene/model/face_loop.h"
@@ -25,6 +27,88 @@ struct TransferTile {
     MicroVertexTile* tile;
 };
 
+// The layer's depth at texel (x, y) of the source as the model shows it: a
+// covered texel's own, a margin texel's source's (0 where the layer has no
+// entry: it adds no depth there). False for texels off the model, whose
+// entries hold nothing a stroke put there. covered tells which of the two
+// it was.
+bool ShownDepth(MicroVertexGrid& source, int layerId, int x, int y, float& out, bool& covered) {
+    TileCursor cursor(layerId);
+    if (!source.GetTile(cursor, x, y, false, false, false)) return false;
+    const GridTexel& t = cursor.Texel();
+    covered = t.IsCovered();
+    if (t.Kind() == kTexelMargin) {
+        if (!source.GetTile(cursor, StateSourceX(t.State), StateSourceY(t.State), false, false, false)) return false;
+        if (!cursor.Texel().IsCovered()) return false;
+    } else if (!covered) {
+        return false;
+    }
+    out = cursor.Entry ? cursor.Entry->Texels[cursor.Index].Depth : 0.0f;
+    return true;
+}
+
+// The uniform cubic B-spline over four values at t in 0..1 of the middle
+// span: its slope is continuous, so a relief computed from it has no step.
+float CubicBSpline(const float p[4], float t) {
+    const float s = 1.0f - t, t2 = t * t, t3 = t2 * t;
+    return (s * s * s * p[0] + (3.0f * t3 - 6.0f * t2 + 4.0f) * p[1] + (-3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f) * p[2] +
+            t3 * p[3]) /
+           6.0f;
+}
+
+// The layer's depth at (u, v) of the source, read from the texels on the
+// model only: a cubic B-spline over the 4 x 4 texels around the point where
+// all of them are covered, else (beside an island's edge, where the two
+// sides of a seam must keep the same values) the bilinear blend of those of
+// the nearest four that are covered or margin texels, these read at their
+// sources.
+// The bilinear blend of SampleUV alone leaves the relief of an enlarged
+// texture with a slope that jumps at every old texel (the normal map drawn
+// in steps, one per old texel), and blends the texels beside an island's
+// edge with the empty ones off the model, whose depth 0 dug a groove along
+// every UV seam. False when none of the four nearest texels is on the model.
+bool ShownDepthAt(MicroVertexGrid& source, int layerId, float u, float v, float& out) {
+    const float sx = float(source.Width) * u - 0.5f, sy = float(source.Height) * v - 0.5f;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    const float fx = sx - float(x0), fy = sy - float(y0);
+    float d[4][4];
+    bool have[4][4];
+    bool all = true;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            bool covered = false;
+            have[j][i] = ShownDepth(source, layerId, x0 - 1 + i, y0 - 1 + j, d[j][i], covered);
+            all = all && have[j][i] && covered;
+        }
+    if (all) {
+        float rows[4];
+        for (int j = 0; j < 4; ++j) rows[j] = CubicBSpline(d[j], fx);
+        out = CubicBSpline(rows, fy);
+        return true;
+    }
+    const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    const int at[4][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+    float sum = 0.0f, weight = 0.0f;
+    bool any = false;
+    for (int k = 0; k < 4; ++k) {
+        if (!have[at[k][0]][at[k][1]]) continue;
+        any = true;
+        sum += w[k] * d[at[k][0]][at[k][1]];
+        weight += w[k];
+    }
+    if (!any) return false;
+    if (weight > 0.0f) {
+        out = sum / weight;
+    } else {  // the point lies on a missing texel's centre: the nearest one that is there
+        for (int k = 0; k < 4; ++k)
+            if (have[at[k][0]][at[k][1]]) {
+                out = d[at[k][0]][at[k][1]];
+                break;
+            }
+    }
+    return true;
+}
+
 // One target tile: every layer that the source holds under its texels.
 void ResampleTileLayers(PaintScene& scene, MicroVertexGrid& source, const MicroVertexGrid& target,
                         const TransferTile& item) {
@@ -39,7 +123,10 @@ void ResampleTileLayers(PaintScene& scene, MicroVertexGrid& source, const MicroV
                 if (!source.HasLayerDataAt(u, v, layer->LayerID, false)) continue;
                 if (!entry) entry = item.tile->FindLayerEntryLocked(scene, layer, true);
                 if (!entry) continue;
-                source.SampleUV(u, v, layer->LayerID, &entry->Texels[j * kTileSide + k], false);
+                TileLayerTexel& texel = entry->Texels[j * kTileSide + k];
+                source.SampleUV(u, v, layer->LayerID, &texel, false);
+                float depth = 0.0f;
+                if (ShownDepthAt(source, layer->LayerID, u, v, depth)) texel.Depth = depth;
             }
     }
     item.tile->MarkChanged();

@@ -64,7 +64,7 @@ TEST_F(FillToolTest, TheMemberTable) {
     const Row rows[] = {
         {"3", -1},          {"ApplyToAll", -1},        {"ApplyToMaterial", -1},  {"ApplyToObject", -1},
         {"FILL_DIFF", -1},  {"ColorDiff", 0x2000},     {"FillWithFreeze", -1},   {"FreezeDegree", 0x1000},
-        {"FillWithSmooth", 3}, {"LinesMode", -1},      {"2", 0x4800},            {"$GradientType", 0x4800},
+        {"FillWithSmooth", 3}, {"LinesMode", -1},      {"1", 0x4800},            {"$GradientType", 0x4800},
         {"$GradientShape", 0x4800}, {"2", 0x4800},     {"PickPoint1", 0x4800},   {"PickPoint2", 0x4800},
         {"UseInOtherTools", 2}, {"DistortionType", -1}, {"Ptr", 0x1002},         {"Scale", 0x400},
         {"Anisotropy", 0x400}, {"D", 2},               {"DistortDepth", 2},      {"Amplitude", 4},

@@ -452,3 +452,94 @@ TEST_F(TransferTest, AMovedIslandKeepsItsColours) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- resize
+
+namespace {
+
+// A 64 x 64 store with one island over texels 4..59 enlarged to 256 x 256
+// through the render target's resize, as Commands > Resize textures does.
+struct ResizeRelief : BuildFixture {
+    scene::MicroVertexGrid* after = nullptr;
+
+    static scene::TileLayerTexel* Sample(scene::MicroVertexGrid& g, int x, int y) {
+        scene::MicroVertexTile* t = g.TileAt(x >> 4, y >> 4);
+        scene::TileLayerEntry* e = t ? t->EntryOf(0) : nullptr;
+        return e ? &e->Texels[(y & 15) * 16 + (x & 15)] : nullptr;
+    }
+    // Paints layer 0 with depth(x) on the island's texels only, as a stroke
+    // does, then enlarges the store four times.
+    template <class F>
+    void PaintAndEnlarge(F depth) {
+        Rect(4, 4, 60, 60);
+        grid->Scene = &scene;
+        grid->Build(scene, 0, true);
+        for (int y = 4; y < 60; ++y)
+            for (int x = 4; x < 60; ++x) Sample(*grid, x, y)->Depth = depth(x);
+        grid->MarkAllChanged();
+        grid->CompositeChangedTiles();
+        scene.RenderTargets[0]->rtSizeX = scene.RenderTargets[0]->rtSizeY = 256;
+        scene.ResizeTexelGrid(0, false);
+        after = scene.RenderTargets[0]->Grid;
+        ASSERT_NE(after, grid);
+        after->CompositeChangedTiles();
+    }
+    void TearDown() override {
+        // The render target owns the new store; the old one is the fixture's.
+        if (after) delete grid;
+    }
+};
+
+// A flat layer stays flat up to the island's edge: no texel of the enlarged
+// island takes depth from the empty texels beside it (a groove, drawn as a
+// black notch along every seam).
+TEST_F(ResizeRelief, AFlatLayerStaysFlatToTheIslandsEdge) {
+    PaintAndEnlarge([](int) { return 0.5f; });
+    int covered = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const GridTexel* t = after->TexelAt(x, y);
+            if (!t || !t->IsCovered()) continue;
+            ++covered;
+            ASSERT_NEAR(t->Depth, 0.5f, 1e-5f) << x << "," << y;
+            ASSERT_EQ(int(t->DepthNormalX), 128) << x << "," << y;
+            ASSERT_EQ(int(t->DepthNormalY), 128) << x << "," << y;
+        }
+    EXPECT_EQ(covered, 224 * 224);
+}
+
+// A stroke's flank (depth rising 0.4 a texel over four texels): after the
+// enlargement the relief follows the old normal map as a bilinear
+// magnification of it shows it (what the screen drew before), without a
+// step at every old texel.
+TEST_F(ResizeRelief, TheEnlargedReliefHasNoStairSteps) {
+    const auto flank = [](int x) { return 0.4f * float(std::clamp(x - 20, 0, 4)); };
+    std::vector<int> oldNormal(64);
+    PaintAndEnlarge(flank);
+    // The resize leaves the old store as it was: its normals are the map the
+    // screen drew before.
+    for (int x = 0; x < 64; ++x) oldNormal[size_t(x)] = grid->TexelAt(x, 32)->DepthNormalX;
+    int oldStep = 0;
+    for (int x = 12; x < 40; ++x) oldStep = std::max(oldStep, std::abs(oldNormal[size_t(x + 1)] - oldNormal[size_t(x)]));
+    ASSERT_GT(oldStep, 20);  // the flank's edges are sharp in the old map
+
+    int newStep = 0;
+    float worst = 0.0f;
+    for (int X = 56; X < 150; ++X) {
+        const float s = (float(X) + 0.5f) / 4.0f - 0.5f;
+        const int i = int(std::floor(s));
+        const float f = s - float(i);
+        const float bilinear = (1 - f) * float(oldNormal[size_t(i)]) + f * float(oldNormal[size_t(i + 1)]);
+        const int n = after->TexelAt(X, 128)->DepthNormalX;
+        worst = std::max(worst, std::fabs(float(n) - bilinear));
+        newStep = std::max(newStep, std::abs(int(after->TexelAt(X + 1, 128)->DepthNormalX) - n));
+        // The depth itself: the old flank magnified, within one old texel's rise.
+        const float depth = after->TexelAt(X, 128)->Depth;
+        const float byHand = (1 - f) * flank(i) + f * flank(i + 1);
+        EXPECT_NEAR(depth, byHand, 0.4f) << X;
+    }
+    EXPECT_LE(newStep, oldStep / 2) << "old step " << oldStep;
+    EXPECT_LE(worst, float(oldStep) / 4) << "old step " << oldStep;
+}
+
+}  // namespace

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "paint/fill/fill_tool.h"
 #include "paint/tools/smudge_tool.h"
+#include "ClassEngine/baseclass.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/localized_text.h"
 #include "tests/paint/fake_tool.h"
 #include "ui/kit/text_widgets.h"
 #include "tests/ui/kit_fixture.h"
@@ -231,4 +235,43 @@ TEST_F(ToolParamsPanel, TheSmudgePanelMarksTheCurrentModesButton) {
     paint::SmudgeTool::Mode = mode;
 }
 
+// The gradient fill's two lists, in the panel at its default width, show
+// every one of their entries whole (each character of the test's font is 8
+// pixels wide): side by side, half the width cut the first entry short.
+TEST_F(ToolParamsPanel, TheGradientListsShowTheirWholeTexts) {
+    const bool lines = paint::FillTool::LinesMode;
+    paint::FillTool::LinesMode = true;
+    paint::FillTool& fill = paint::GetFillTool();
+    ASSERT_TRUE(fill.BuildOptionsPanel(nullptr));
+    std::vector<ComboBox*> combos;
+    for (Enumerator* list : {EnumeratorRegistry::GetOrCreate("FGRTYPE"), EnumeratorRegistry::GetOrCreate("FGRSHAPE")}) {
+        std::vector<BaseWidget*> todo = {ToolParamsContent()};
+        ComboBox* found = nullptr;
+        while (!todo.empty()) {
+            BaseWidget* w = todo.back();
+            todo.pop_back();
+            if (!w || w->Dead) continue;
+            if (auto* c = dynamic_cast<ComboBox*>(w); c && c->Values == list) found = c;
+            for (BaseWidget* child : w->Children) todo.push_back(child);
+        }
+        ASSERT_NE(found, nullptr) << list->GetName(0);
+        combos.push_back(found);
+    }
+    for (ComboBox* combo : combos) {
+        const int saved = combo->Bound ? *combo->Bound : 0;
+        for (int i = 0; i < combo->Values->GetCount(); ++i) {
+            ASSERT_TRUE(combo->Bound);
+            *combo->Bound = combo->Values->GetValue(i);
+            combo->PaintCombo();  // as the frame paints it
+            ASSERT_NE(combo->Display, nullptr);
+            const std::string whole = GetLocalizedText(combo->Values->GetName(i));
+            EXPECT_EQ(combo->Display->Text, whole);
+            EXPECT_EQ(combo->Display->ShownText(), whole) << "in a list " << combo->Width << " pixels wide";
+        }
+        *combo->Bound = saved;
+    }
+    paint::FillTool::LinesMode = lines;
+}
+
 }  // namespace
+
