@@ -33,11 +33,13 @@ std::string CleanExtension(const char* s) {
 }
 }  // namespace
 
-int ShowMessageDialog(int kind) {
+int ShowMessageDialog(int kind) { return ShowMessageDialog(kind, nullptr); }
+
+int ShowMessageDialog(int kind, const char* caption) {
     static const char* suffix[] = {" Log", " Warning", " Error", " Assert"};
     if (kind < kMessageLog || kind > kMessageAssert) kind = kMessageError;
     win32::MessageBoxRequest request;
-    request.caption = std::string(GetProgramTitle().text) + suffix[kind];
+    request.caption = caption ? std::string(caption) : std::string(GetProgramTitle().text) + suffix[kind];
     const cStr& text = GetMessageText();
     int from = text.length > kMessageDialogTail ? text.length - kMessageDialogTail : 0;
     request.text.assign(text.text + from, static_cast<size_t>(text.length - from));

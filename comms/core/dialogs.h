@@ -25,6 +25,9 @@ constexpr int kMessageDialogTail = 20000;
 // be shown. Copy puts the whole text on the clipboard and keeps the dialog
 // open; Exit in a Warning or Assert dialog ends the process with code 0.
 int ShowMessageDialog(int kind);
+// The same with a caption of the caller's in place of the program's title
+// and the kind's word (null keeps those).
+int ShowMessageDialog(int kind, const char* caption);
 bool IsMessageDialogOpen();
 void SetDialogOwner(void* window);
 void* GetDialogOwner();

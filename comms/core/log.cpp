@@ -211,6 +211,14 @@ void LogErrorBox(const char* format, ...) {
     ShowMessageDialog(kMessageError);
 }
 
+void LogErrorBoxCaption(const char* caption, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogWrite(format, args);
+    va_end(args);
+    ShowMessageDialog(kMessageError, caption);
+}
+
 void SetLogFile(bool enable, const char* path) {
     LogState& s = L();
     if (s.enabled.load() || !enable) {

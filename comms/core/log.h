@@ -19,6 +19,8 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs, then shows the message dialog as an error (it shows the message text).
 void LogErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same under the caller's caption.
+void LogErrorBoxCaption(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Turning logging on (from off) removes the file and starts it with the
 // message text, which holds the entries logged so far; later entries are

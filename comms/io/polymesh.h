@@ -135,11 +135,6 @@ public:
     void RemoveUnusedVertices();
     // Reverses the corner order of every polygon.
     void ReverseWinding();
-    // Replaces the positions in place by those of the coarse cage whose one
-    // Catmull-Clark step gives the current positions (least squares over the
-    // per-valence vertex rule); border vertices stay. Topology, texture
-    // coordinates and normals stay.
-    void FitCoarseCage();
     // Empties positions, texture coordinates, normals, bytes and polygons
     // (storage kept) and the name; materials, objects and colours stay.
     void Clear();

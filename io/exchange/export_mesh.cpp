@@ -8,6 +8,7 @@
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_options.h"
 #include "scene/mesh/layer_transfer.h"
+#include "scene/mesh/limit_surface.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
@@ -369,8 +370,9 @@ void FinishExportMesh(PaintScene& s, comms::PolyMesh& mesh, ExportMeshState& st,
         mesh.faceGrids.Add(grid);
     }
 
-    // 19. The coarse cage.
-    if (o.CoarseMesh) mesh.FitCoarseCage();
+    // 19. The coarse cage: the control positions whose limit surface is the
+    // exported surface, the same fit as the UV tool's mesh export.
+    if (o.CoarseMesh) scene::FitCoarseMesh(mesh);
 
     // 20. Each UV set into its own tile.
     if (o.ExportUVSetsAsTiles && mesh.uvs.count > 0) {

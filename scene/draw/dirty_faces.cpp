@@ -292,7 +292,9 @@ void TargetPass::EmitFace(int face, const FacePatch& patch, const int corners[4]
 void FillRenderPassVertex(RenderPassVertex& v, const comms::cVec2& uv, const PatchMicroVertex* texel) {
     v.U = uv.x, v.V = uv.y;
     if (!texel) {
-        // No texel to show: transparent, flat.
+        // No texel to show: a transparent, flat vertex all the same, since
+        // leaving it out would shift every later vertex of the batch under
+        // the face's indices.
         std::memset(v.Color, 0, 4);
         v.Specular[0] = v.Specular[1] = v.Specular[2] = 128;
         v.Specular[3] = 0;

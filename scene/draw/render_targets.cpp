@@ -16,7 +16,8 @@ namespace R = comms::cRender;
 constexpr int kRenderTargetFormat = 4;  // 32 bits, four 8-bit channels
 
 void ReportCreateFailure() {
-    comms::LogErrorBox("%s", "Unable to create render target. It is possible to lack of video-memory.");
+    comms::LogErrorBoxCaption("Critical error.", "%s",
+                              "Unable to create render target. It is possible to lack of video-memory.");
 }
 
 }  // namespace

@@ -156,8 +156,10 @@ void DrawSceneOverlay() {
     RS::Flush(true, true, true, true);
     RS::ResetShaderOverride();
     RS::SetDepthTest(true);
-    comms::cMat4 m;
-    m.SetIdentity();
+    // The mirror planes lie in the space of the object the active tool edits
+    // (a moved volume carries its planes with it).
+    comms::cMat4 m = comms::cMat4::Identity;
+    if (paint::AnyToolActive()) paint::GetActiveTool()->GetObjectTransform(&m);
     float axisLength = kDefaultAxisLength;
 
     if (ui::opt::ShowGrid) {

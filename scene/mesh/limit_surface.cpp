@@ -47,9 +47,15 @@ namespace {
 // Per-vertex neighbour sets without repeats and the edges counted per key.
 struct Neighbourhood {
     std::vector<std::vector<int>> edge, diagonal, second;
+    // The uses of an edge, keyed by its two vertices, with the normal index
+    // each side gives its lower and its higher vertex. The normal indices
+    // alone do not name an edge: a flat region whose corners share one
+    // normal would make all its edges one key and leave it without border.
     struct EdgeUse {
         int count;
-        int a, b;  // the vertices of the edge
+        int a, b;              // the vertices of the edge
+        int normalA, normalB;  // the first use's normal indices at a and b
+        bool hard;             // a later use differs in a normal: a crease
     };
     UniHash<UniKey2, EdgeUse> edges;
 
@@ -61,18 +67,22 @@ struct Neighbourhood {
         if (std::find(set.begin(), set.end(), v) == set.end()) set.push_back(v);
     }
     void LinkEdge(int a, int b) { Put(edge[size_t(a)], b), Put(edge[size_t(b)], a); }
-    void CountEdge(int keyA, int keyB, int a, int b) {
-        const UniKey2 key(uint32_t(std::min(keyA, keyB)), uint32_t(std::max(keyA, keyB)));
-        if (EdgeUse* e = edges.Get(key))
+    // One use of the edge from vertex a (normal index na) to vertex b (nb).
+    void CountEdge(int a, int b, int na, int nb) {
+        if (a > b) std::swap(a, b), std::swap(na, nb);
+        const UniKey2 key{uint32_t(a), uint32_t(b)};
+        if (EdgeUse* e = edges.Get(key)) {
             ++e->count;
-        else
-            edges.Add(key, EdgeUse{1, a, b});
+            e->hard = e->hard || e->normalA != na || e->normalB != nb;
+        } else {
+            edges.Add(key, EdgeUse{1, a, b, na, nb, false});
+        }
     }
     // Quads: edge neighbours along the loop, diagonals across it.
     void AddQuad(const int v[4], const int keys[4]) {
         for (int i = 0; i < 4; ++i) {
             LinkEdge(v[i], v[(i + 1) % 4]);
-            CountEdge(keys[i], keys[(i + 1) % 4], v[i], v[(i + 1) % 4]);
+            CountEdge(v[i], v[(i + 1) % 4], keys[i], keys[(i + 1) % 4]);
         }
         Put(diagonal[size_t(v[0])], v[2]), Put(diagonal[size_t(v[2])], v[0]);
         Put(diagonal[size_t(v[1])], v[3]), Put(diagonal[size_t(v[3])], v[1]);
@@ -84,7 +94,7 @@ struct Neighbourhood {
         decltype(edges)::Iterator it;
         edges.Begin(it);
         while (auto* node = edges.NextNode(it))
-            if (node->value.count <= 1) open.push_back({node->value.a, node->value.b});
+            if (node->value.count <= 1 || node->value.hard) open.push_back({node->value.a, node->value.b});
         for (auto [a, b] : open)
             for (int v : {a, b}) edge[size_t(v)].clear(), diagonal[size_t(v)].clear(), second[size_t(v)].clear();
         for (auto [a, b] : open) LinkEdge(a, b);
@@ -186,12 +196,12 @@ void FitCoarseMesh(comms::PolyMesh& mesh) {
                 ++skipped;
                 return;
             }
-        // Edges are told apart by their normal indices, or by their
-        // vertices where a corner has no normal.
+        // The normal indices of a corner pair; a corner without a normal
+        // makes the edge smooth (both -1).
         auto keysOf = [&](int i, int j, int& ka, int& kb) {
             const bool normals = c[i].c != -1 && c[j].c != -1;
-            ka = normals ? c[i].c : c[i].a;
-            kb = normals ? c[j].c : c[j].a;
+            ka = normals ? c[i].c : -1;
+            kb = normals ? c[j].c : -1;
         };
         if (n == 4) {
             const int v[4] = {c[0].a, c[1].a, c[2].a, c[3].a};
@@ -200,7 +210,7 @@ void FitCoarseMesh(comms::PolyMesh& mesh) {
                 hood.LinkEdge(v[i], v[j]);
                 int ka, kb;
                 keysOf(i, j, ka, kb);
-                hood.CountEdge(ka, kb, v[i], v[j]);
+                hood.CountEdge(v[i], v[j], ka, kb);
             }
             Neighbourhood::Put(hood.diagonal[size_t(v[0])], v[2]), Neighbourhood::Put(hood.diagonal[size_t(v[2])], v[0]);
             Neighbourhood::Put(hood.diagonal[size_t(v[1])], v[3]), Neighbourhood::Put(hood.diagonal[size_t(v[3])], v[1]);
@@ -211,7 +221,7 @@ void FitCoarseMesh(comms::PolyMesh& mesh) {
             hood.LinkEdge(c[i].a, c[prev].a);
             int ka, kb;
             keysOf(prev, i, ka, kb);
-            hood.CountEdge(ka, kb, c[prev].a, c[i].a);
+            hood.CountEdge(c[prev].a, c[i].a, ka, kb);
             for (int d : {(i + n - 2) % n, (i + 2) % n})
                 if (c[d].a != c[i].a) Neighbourhood::Put(hood.second[size_t(c[i].a)], c[d].a);
         }

@@ -72,6 +72,9 @@ void WriteIntoFaces(PaintScene& s, int layerId, const PictureView& image, bool s
             if (n < 5) loop[n] = c;
             ++n;
         });
+        // Only quads take the picture; a face it cannot reach gets no block
+        // of the layer (an empty block would only be saved and copied for
+        // undo with nothing in it).
         if (n != 5) continue;
         float su[4], sv[4];
         bool valid = true;

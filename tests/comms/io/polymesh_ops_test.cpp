@@ -225,32 +225,5 @@ TEST(PolyMeshOps, ClearKeepsMaterialsAndColours) {
     EXPECT_EQ(m.vertexColours.count, 1);
 }
 
-TEST(PolyMeshOps, TheCoarseCageSubdividesBackOntoTheMesh) {
-    // A cube of half size 1: one Catmull-Clark step moves each corner to 5/9
-    // of its place (face centres 1/3, edge midpoints 2/3, valence 3), so the
-    // cage whose step gives the cube has its corners at 9/5.
-    PolyMesh cube;
-    for (int i = 0; i < 8; ++i) cube.positions.Add(cVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f));
-    for (const auto& f : std::vector<std::array<int, 4>>{
-             {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}})
-        AddPolygon(cube, {f[0], f[1], f[2], f[3]});
-    const int stream = cube.polygons.count;
-    cube.FitCoarseCage();
-    for (int i = 0; i < 8; ++i)
-        for (int a = 0; a < 3; ++a) EXPECT_NEAR(std::fabs(cube.positions[i][a]), 1.8f, 1e-4f) << i << " " << a;
-    EXPECT_EQ(cube.polygons.count, stream);
-
-    // An open quad strip: its border vertices stay where they are.
-    PolyMesh strip;
-    for (int i = 0; i < 6; ++i) strip.positions.Add(cVec3(float(i % 3), float(i / 3), 0));
-    AddPolygon(strip, {0, 1, 4, 3});
-    AddPolygon(strip, {1, 2, 5, 4});
-    strip.FitCoarseCage();
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(strip.positions[i].x, float(i % 3));
-        EXPECT_EQ(strip.positions[i].y, float(i / 3));
-    }
-}
-
 }  // namespace
 }  // namespace comms

@@ -531,6 +531,45 @@ TEST_F(ExportTest, MeshTilesAndSources) {
     EXPECT_FLOAT_EQ(m3.positions[2].y, 0.0f);  // recomputed from the surface
 }
 
+// The coarse cage of a two-quad strip: every vertex lies on the border, so
+// the fit solves the border rule (previous + 4 x own + next) / 6 along the
+// ring; the cage's border rule gives back the positions exported without it.
+TEST_F(ExportTest, TheCoarseCageHasTheExportedSurfaceAsItsLimit) {
+    PaintScene s;
+    AddQuadRow(s, 2);
+    AddMaterialAndSet(s, "A", "A");
+    auto exported = [&](bool coarse, comms::PolyMesh& mesh) {
+        ExportOpt o;
+        o.CoarseMesh = coarse;
+        io::ExportMeshState st = io::BuildExportMesh(s, mesh, 0, o);
+        io::FinishExportMesh(s, mesh, st, "x.obj", o);
+    };
+    comms::PolyMesh plain, cage;
+    exported(false, plain);
+    exported(true, cage);
+    ASSERT_EQ(plain.positions.count, 6);
+    ASSERT_EQ(cage.positions.count, 6);
+    // The ring from the polygons: edges used by one quad only.
+    std::map<std::pair<int, int>, int> uses;
+    for (int h = 0; h < cage.polygons.count; h += cage.polygons[h].a + 1)
+        for (int k = 0; k < cage.polygons[h].a; ++k) {
+            const int a = cage.polygons[h + 1 + k].a, b = cage.polygons[h + 1 + (k + 1) % cage.polygons[h].a].a;
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::vector<std::vector<int>> ring(6);
+    for (const auto& [edge, n] : uses)
+        if (n == 1) ring[size_t(edge.first)].push_back(edge.second), ring[size_t(edge.second)].push_back(edge.first);
+    bool moved = false;
+    for (int v = 0; v < 6; ++v) {
+        ASSERT_EQ(ring[size_t(v)].size(), 2u) << v;
+        const comms::cVec3 limit =
+            (cage.positions[ring[size_t(v)][0]] + cage.positions[v] * 4.0f + cage.positions[ring[size_t(v)][1]]) / 6.0f;
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(limit[a], plain.positions[v][a], 1e-4f) << v << " " << a;
+        moved = moved || (cage.positions[v] - plain.positions[v]).Length() > 1e-3f;
+    }
+    EXPECT_TRUE(moved) << "the strip's corners lie outside the exported surface";
+}
+
 TEST_F(ExportTest, WeightMaps) {
     PaintScene s;
     AddQuadRow(s, 1);

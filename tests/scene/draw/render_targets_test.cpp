@@ -139,7 +139,8 @@ TEST_F(RenderTargetsTest, FailedTextureIsReportedAndTheOthersMade) {
     MRenderTarget* rt = AddTarget(scene, 128, 128);
     scene.CreateRenderTargets(-1);
     comms::SetLogListener(nullptr);
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Critical error.");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "Unable to create render target. It is possible to lack of video-memory.\r\n");
     EXPECT_EQ(rt->Textures[kColourTexture], -1);

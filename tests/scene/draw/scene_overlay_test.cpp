@@ -4,7 +4,11 @@
 
 #include <limits>
 
+#include "app/frame/paint_room_state.h"
 #include "comms/render/batches.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "ui/options/option_values.h"
 
@@ -110,6 +114,55 @@ TEST_F(SceneOverlay, SymmetryPlanesSpanTheBoxAndFollowTheTransform) {
     ASSERT_EQ(RS::WorldLines().count, 2 * 4 * 2);
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(RS::WorldLines()[i].x, 10.5f);
     for (int i = 8; i < 16; ++i) EXPECT_FLOAT_EQ(RS::WorldLines()[i].z, 0.25f);
+}
+
+// A tool whose edited object stands moved along x: its mirror planes move
+// with it.
+class MovedObjectTool : public paint::BasicTool {
+public:
+    bool IsActive() override { return true; }
+    void GetObjectTransform(comms::cMat4* out) override {
+        out->SetIdentity();
+        out->m[12] = 10;
+    }
+};
+
+TEST_F(SceneOverlay, TheDrawnPlanesFollowTheActiveToolsObject) {
+    render_testing::RecordingRenderer renderer;
+    paint::ResetToolRegistryForTests();
+    MovedObjectTool tool;
+    paint::RegisterTool(&tool, "MovedObjectTool");
+    const int flags = paint::SymmetryFlags;
+    const comms::cVec3 centre = paint::SymmetryCentre;
+    float box[6];
+    for (int i = 0; i < 6; ++i) box[i] = paint::SymmetryBox[i];
+    const bool shown = app::PaintRoom().showSymmetryPlane, grid = ui::opt::ShowGrid;
+    paint::SymmetryFlags = 1;
+    paint::SymmetryCentre = cVec3(0.5f, 0, 0);
+    const float b[6] = {-1, -2, -3, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) paint::SymmetryBox[i] = b[i];
+    app::PaintRoom().showSymmetryPlane = true;
+    ui::opt::ShowGrid = false;
+
+    scene::DrawSceneOverlay();
+
+    int moved = 0, unmoved = 0;
+    for (const render_testing::RecordedDraw& d : renderer.draws) {
+        if (d.stride != int(sizeof(comms::ColoredVertex))) continue;
+        for (int i = 0; i < d.vertexCount; ++i) {
+            const float x = d.Vertex<comms::ColoredVertex>(i).x;
+            moved += x == 10.5f;
+            unmoved += x == 0.5f;
+        }
+    }
+    paint::SymmetryFlags = flags;
+    paint::SymmetryCentre = centre;
+    for (int i = 0; i < 6; ++i) paint::SymmetryBox[i] = box[i];
+    app::PaintRoom().showSymmetryPlane = shown;
+    ui::opt::ShowGrid = grid;
+    paint::ResetToolRegistryForTests();
+    EXPECT_GT(moved, 0) << "the X plane drawn at the object's x = 0.5";
+    EXPECT_EQ(unmoved, 0);
 }
 
 TEST_F(SceneOverlay, DrawingFlushesEverythingItQueued) {

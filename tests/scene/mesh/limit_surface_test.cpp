@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "scene/mesh/limit_surface.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -38,6 +40,43 @@ TEST(LimitSurface, FlatGridKeepsItsInteriorAndPullsCornersIn) {
     const float w = 0.166666f / (0.666666f + 2 * 0.166666f);
     EXPECT_NEAR(at(0, 0).x, w, 1e-5f);
     EXPECT_NEAR(at(0, 0).y, w, 1e-5f);
+}
+
+// Normals shared by many vertices, as a flat region of a model file gives
+// them: one normal index for the faces of each listed group. The borders and
+// creases are found all the same.
+TEST(LimitSurface, SharedNormalsKeepBordersAndCreases) {
+    struct Case {
+        const char* name;
+        std::vector<int> secondNormalFaces;  // faces whose corners take normal 1
+        int vertex;
+        cVec3 expected;
+    };
+    const float corner = 0.166666f / (0.666666f + 2 * 0.166666f);
+    const float crease = 0.666666f / (0.666666f + 2 * 0.166666f);
+    const Case cases[] = {
+        {"one normal for the whole grid: the corner follows the border rule", {}, 0, cVec3(corner, corner, 0)},
+        {"one normal per column of faces: the centre lies on a crease", {1, 3}, 4, cVec3(1, 1, crease)},
+    };
+    for (const Case& c : cases) {
+        PaintScene s;
+        scene_testing::BuildQuadGrid(s, 2);  // 3 x 3 vertices, centre 4
+        s.Vertices[4].Position = cVec3(1, 1, 1);
+        s.Normals.NValues = 0;
+        s.Normals.Add(cVec3(0, 0, 1));
+        s.Normals.Add(cVec3(0, 0, 1));
+        for (int cr = 0; cr < s.Corners.NValues; ++cr) s.Corners[cr].NormalIndex = 0;
+        for (int f : c.secondNormalFaces) {
+            UniHash<int, int>::Iterator it;
+            s.FaceCorners.BeginKey(f, it);
+            while (const int* k = s.FaceCorners.NextValue(it)) s.Corners[*k].NormalIndex = 1;
+        }
+        s.MoveToLimitPositions();
+        const cVec3 p = s.Vertices[c.vertex].Position;
+        EXPECT_NEAR(p.x, c.expected.x, 1e-5f) << c.name;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-5f) << c.name;
+        EXPECT_NEAR(p.z, c.expected.z, 1e-5f) << c.name;
+    }
 }
 
 TEST(LimitSurface, HardEdgeActsLikeABorder) {
