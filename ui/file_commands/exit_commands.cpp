@@ -42,7 +42,9 @@ int AskSaveOnExit(const char* textKey, const char* captionKey) {
 
 bool ExitCommand() {
     // The main loop ends after this frame and shuts the program down in order
-    // (options saved, renderer released, exit code 0).
+    // (options saved, renderer released). The exit code is 0: the user asked
+    // for the end and it went as asked, and a non-zero code would tell the
+    // desktop and any script that the program failed.
     if (!scene::ConfirmExit()) win32::PostQuitMessage(0);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/volume_layers.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 
@@ -61,15 +62,6 @@ uint8_t Alpha(uint32_t c) { return uint8_t(c >> 24); }
 // the paint room with the beta tools on.
 bool VolumesCarryLayers() { return ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools; }
 
-// A freeze weight stored the way the surface-mode masks store it: the
-// normal's length follows the weight.
-void StoreFreeze(CellVertex& v, int amount) {
-    v.SetMaskValue(amount);
-    const float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
-    const float want = 1.0f + float(v.freeze) / 65535.0f;
-    if (len > 0)
-        for (float& c : v.normal) c *= want / len;
-}
 uint32_t WithAlpha(uint32_t c, uint32_t a) { return (c & 0x00FFFFFFu) | (std::min(a, 255u) << 24); }
 
 }  // namespace
@@ -224,39 +216,9 @@ bool DeleteLayerOnVolumes(int layerId, bool withUndo) {
 
 void FreezeVolumesByLayerOpacity(int layerId, bool inverse) {
     if (!VolumesCarryLayers()) return;
-    for (int i = 0; i < VolumeList.Count(); ++i) {
-        VolumeObject* volume = VolumeList[i];
-        if (!volume) continue;
-        DynArray<CellKey> keys;
-        ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-            if (cell->mesh && cell->mesh->VertexCount() > 0) keys.Add(CellKey{x, y, z});
-        });
-        for (const CellKey& k : keys) {
-            VoxelCell* cell = volume->GetCell(k.x, k.y, k.z, false, false);
-            CellMesh* mesh = cell ? cell->mesh : nullptr;
-            if (!mesh || mesh->VertexCount() == 0) continue;
-            const CellMeshLayer* entry = mesh->FindLayer(layerId);
-            bool changed = false;
-            for (int j = 0; j < mesh->VertexCount(); ++j) {
-                int amount = inverse ? 65535 : 0;
-                if (entry) {
-                    const uint32_t c = j < entry->Colors.Count() ? entry->Colors[j] : 0u;
-                    amount = c >= 0xFF000000u ? 65535 : int((c >> 24) << 8);
-                    if (inverse) amount = 65535 - amount;
-                }
-                CellVertex& v = mesh->vertices[j];
-                if (int(v.freeze) == amount) continue;
-                if (!changed) {
-                    // Back the cell up before its first change; the mesh
-                    // pointer stays the same.
-                    volume->GetCell(k.x, k.y, k.z, false, true);
-                    changed = true;
-                }
-                StoreFreeze(v, amount);
-            }
-            if (changed) volume->MarkCellChanged(k.x, k.y, k.z, true, false);
-        }
-    }
+    // The voxel tool's freeze from a layer: shown surface-mode volumes only,
+    // the cells that hold the layer backed up first.
+    GetVoxelTool().FreezeSurfaceFromLayer(layerId, inverse);
 }
 
 void RecompositeVolumesForLayer(int layerId) {

@@ -10,6 +10,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/draw2d.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/core/cut_reference.h"
 #include "voxel/tool/pick_surface.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -117,17 +118,9 @@ bool EditCurrentVolumeShader() {
 // The picked points
 
 int PickedPointUnderCursor() {
-    float pointer[2];
-    if (!app::GetCursorPos2D(pointer)) return -1;
-    const comms::cVec2 cursor = ui::PointerToScreen(pointer[0], pointer[1]);
-    const DynArray<cVec3>& points = PickSurface.points;
-    for (int i = 0; i < points.Count(); ++i) {
-        cVec3 s = points[i];
-        paint::WorldToScreen(s);
-        const float dx = s.x - cursor.x, dy = s.y - cursor.y;
-        if (dx * dx + dy * dy <= 64) return i;
-    }
-    return -1;
+    // The point nearest the pointer's ray, not the first one near the
+    // pointer: of two points a few pixels apart the one under it wins.
+    return CutReference::FindPickedPointUnderCursor();
 }
 
 void DrawPickedPoints() {

@@ -83,6 +83,9 @@ int CutReference::FindPickedPointNearRay(const cVec3& origin, const cVec3& direc
         cVec3 q = p;
         paint::WorldToScreenClipped(r);
         paint::WorldToScreenClipped(q);
+        // A point behind the eye projects through the eye onto the screen;
+        // it is not under the pointer, however close its image falls.
+        if (q.z == -1000.0f) continue;
         const float dist = r.Distance(q);
         if (dist < best) best = dist, found = i;
     }

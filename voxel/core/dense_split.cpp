@@ -134,7 +134,10 @@ void SplitCell(VolumeObject& volume, VoxelCell* cell, int32_t x, int32_t y, int3
         child->EnsureMesh();
         CellMesh& m = *child->mesh;
         built.vertices.CopyTo(m.vertices);
-        built.vertices.CopyTo(m.referenceVertices);
+        // The second vertex array is the stroke-start copy; the snapshot
+        // arrays stay empty, or the undo step would keep the new vertices as
+        // the child's state before the edit.
+        built.vertices.CopyTo(m.baseVertices);
         built.indices.CopyTo(m.indices);
         built.vertexIds.CopyTo(m.vertexIds);
         for (int l = 0; l < built.layers.Count(); ++l) {
@@ -153,15 +156,22 @@ void SplitCell(VolumeObject& volume, VoxelCell* cell, int32_t x, int32_t y, int3
 
 }  // namespace
 
+namespace {
+
+bool IsDense(const CellSetEntry& e) {
+    const VoxelCell* cell = e.cell;
+    if (!cell || !cell->mesh || cell->mesh->indices.Count() < 3) return false;
+    if (cell->mesh->vertices.Count() <= kDenseCellVertices) return false;
+    return std::llabs(int64_t(e.y)) <= kLevelLimit;
+}
+
+}  // namespace
+
 int CellTriSet::SplitDenseCells() {
     if (!volume) return 0;
     for (int i = 0; i < cells.Count(); ++i) {
         const CellSetEntry e = cells[i];
-        VoxelCell* cell = e.cell;
-        if (!cell || !cell->mesh || cell->mesh->indices.Count() < 3) continue;
-        if (cell->mesh->vertices.Count() <= kDenseCellVertices) continue;
-        if (std::llabs(int64_t(e.y)) > kLevelLimit) continue;
-        SplitCell(*volume, cell, e.x, e.y, e.z);
+        if (IsDense(e)) SplitCell(*volume, e.cell, e.x, e.y, e.z);
     }
     return volume->RefreshSurface();
 }
@@ -181,7 +191,11 @@ void VolumeObject::SplitDenseSurfaceCells() {
             if (VoxelCell* cell = FindCell(k.x, k.y, k.z)) set.AddCell(this, k.x, k.y, k.z, cell);
         }
     }
-    set.SplitDenseCells();
+    // After most edits no cell is dense: nothing is split, and the surface
+    // is left to the frame's own refresh rather than refreshed from here.
+    bool any = false;
+    for (int i = 0; i < set.Count() && !any; ++i) any = IsDense(set.cells[i]);
+    if (any) set.SplitDenseCells();
     set.Free();
 }
 

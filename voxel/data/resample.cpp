@@ -253,7 +253,9 @@ float VolumeObject::ResampleToTriangleCount(VolumeObject* source, int count, Vol
     const float d = float(std::sqrt(double(count) / area));
     if (!(d > 0) || !std::isfinite(d)) return 1.0f;
     // 5.
-    if (shellThickness != 0) MakeSurfaceHull(*source, shellThickness * d);
+    // An open surface closed into a shell first (a surface-mode source only),
+    // so that the voxeliser gets a solid.
+    if (shellThickness != 0) source->MakeShell(shellThickness * d);
     // 6. Gathered before the target is emptied: it may be the source.
     const cMat4 up = cMat4::UniformScaling(d);
     TriangleSoup soup;

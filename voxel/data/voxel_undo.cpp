@@ -400,6 +400,12 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
         // stroke count ends with every stroke.
         CleanClay::strokeDabs = 0;
     }
+    // A surface edit may have grown cell meshes past what a cell should
+    // hold: those cells give their triangles to their eight finer cells
+    // now, so that the finer cells' first state goes into this same step.
+    if (!store.undoing && !store.redoing && capture == 0 && BackedUpVolume && BackedUpVolume->surfaceMode &&
+        BackedUpVolume->HasBackedUpCells())
+        BackedUpVolume->SplitDenseSurfaceCells();
     FILE_WriteBinStream file(scene::NextUndoFileName(), false);
     WriteVoxelUndoRecord(file, whole, tree, capture, tails);
     const bool ok = file.IsOpen();

@@ -321,6 +321,8 @@ void VoxTreeBranch::UnlinkRemovedChild(int i) {
     const bool owner = !child->Instance;
     child->volume = nullptr;
     ChildObjects.DeleteAt(i);  // the branch and its subtree
+    // The volume of an owner leaves the list and is freed with it: nothing
+    // holds it once its branch is gone, so kept it would only be lost memory.
     if (owner) DeleteFromVolumeList(shown);
 }
 

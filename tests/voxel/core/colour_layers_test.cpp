@@ -302,6 +302,16 @@ TEST_F(ColourLayers, DeleteAndFreezeByOpacityReachTheVolumes) {
             EXPECT_NEAR(m.vertices[i].normal[2], 1 + c.freeze[i] / 65535.0f, 1e-3f);
         }
     }
+    // Only a shown volume in surface mode takes the freeze.
+    ui::ShowVoxelsInPaintRoom = true, ui::opt::ShowBetaTools = true;
+    for (const auto& [visible, surface] : {std::pair<uint8_t, uint8_t>{0, 1}, {1, 0}}) {
+        for (CellVertex* v : {&m.vertices[0], &m.vertices[1]}) v->freeze = 0, v->normal[2] = 1;
+        volume->visible = visible, volume->surfaceMode = surface;
+        paint::FreezeByLayerOpacity(scene::AppScene, 2, false);
+        EXPECT_EQ(m.vertices[0].freeze, 0) << int(visible) << int(surface);
+        EXPECT_EQ(m.vertices[0].normal[2], 1.0f);
+    }
+    volume->visible = 1, volume->surfaceMode = 1;
     ui::ShowVoxelsInPaintRoom = keptRoom, ui::opt::ShowBetaTools = keptBeta;
 
     paint::DeleteLayer(scene::AppScene, 2, false);

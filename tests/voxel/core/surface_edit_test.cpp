@@ -173,7 +173,8 @@ TEST_F(SurfaceEdit, DenseCellsSplitIntoTheirOctants) {
         if (!cell->mesh) continue;
         const CellMesh& m = *cell->mesh;
         ASSERT_EQ(m.vertexIds.Count(), m.vertices.Count());
-        EXPECT_EQ(m.referenceVertices.Count(), m.vertices.Count());
+        EXPECT_EQ(m.baseVertices.Count(), m.vertices.Count());
+        EXPECT_EQ(m.referenceVertices.Count(), 0);
         int open = 0;
         for (int i = 0; i < m.vertexIds.Count(); ++i) open += (m.vertexIds[i] & kLatticeEdgeIdBit) != 0;
         if (m.indices.Count() > 0) EXPECT_GT(open, 0);

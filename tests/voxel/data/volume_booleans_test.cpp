@@ -425,6 +425,27 @@ TEST_F(VolumeBooleans, ResamplingToATriangleCount) {
         EXPECT_LT(target.SampleTrilinear(15, 25, 25, false), 32768.0f);
     }
 
+    // With a shell thickness an open sheet is closed first: the two
+    // triangles of a square get their reversed copies and a strip of two
+    // along each of the four borders, 12 in all, the copy one unit along the
+    // normal (d = 1: A = 2 x 16, 32 triangles asked).
+    {
+        VolumeObject sheet;
+        sheet.surfaceMode = 1;
+        VoxelCell* cell = sheet.GetCell(0, 0, 0, true);
+        cell->EnsureMesh();
+        CellMesh* m = cell->mesh;
+        for (cVec3 p : {cVec3(2, 2, 4), cVec3(6, 2, 4), cVec3(6, 6, 4), cVec3(2, 6, 4)})
+            m->vertices.Add(CellVertex{{p.x, p.y, p.z}, {0, 0, 1}, kNoLatticeEdge, 0});
+        for (uint16_t k : {0, 1, 2, 0, 2, 3}) m->indices.Add(k);
+        VolumeObject target;
+        EXPECT_NEAR(VolumeObject::ResampleToTriangleCount(&sheet, 32, &target, false, 1.0f), 1.0f, 1e-4f);
+        ASSERT_EQ(m->vertices.Count(), 8);
+        EXPECT_EQ(m->indices.Count(), 12 * 3);
+        EXPECT_EQ(m->vertices[4].position[2], 5.0f);
+        EXPECT_EQ(m->vertices[4].normal[2], -1.0f);
+    }
+
     // A ball rebuilt in place for a count well above its own: the count is
     // met within a factor, the shape stays where it was in the world, and
     // one undo puts the old lattice back.

@@ -433,5 +433,59 @@ TEST_F(VoxelUndoApply, AnActionsModeHoldsThroughTheStepsTakenAfterIt) {
     GetVoxelTool().SelectMode(0, false);
 }
 
+// A surface edit that leaves a cell mesh of 601 vertices: the step splits the
+// cell into its eight finer cells before it is written, so undo gives the
+// parent its triangles back. A mesh of 600 stays whole.
+TEST_F(VoxelUndoApply, SurfaceStepSplitsDenseCellsAndUndoJoinsThem) {
+    VolumeObject* v = NewVolume();
+    v->surfaceMode = 1;
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    auto fill = [&](int32_t x, int n) {
+        VoxelCell* c = v->GetCell(x, 5, 2, true);
+        c->EnsureMesh();
+        for (int i = 0; i < n; ++i) {
+            const float t = float(i) / float(n - 1) * 8;
+            CellVertex vx{{t, float(i % 2) * 8, float(i % 3) * 4}, {0, 0, 1}, kNoLatticeEdge, 0};
+            c->mesh->vertices.Add(vx);
+            c->mesh->vertexIds.Add(uint32_t(1000 * x + i + 1));
+        }
+        for (int i = 0; i + 2 < n; ++i)
+            for (int k = 0; k < 3; ++k) c->mesh->indices.Add(uint16_t(i + k));
+        c->UpdateMeshBounds(c->mesh->vertices);
+    };
+    fill(1, 600);
+    fill(3, 601);
+    CommitVolumeBackups();
+    // The edit: both cells backed up, a vertex moved in each.
+    for (int32_t x : {1, 3}) v->GetCell(x, 5, 2, false, true)->mesh->vertices[0].position[2] = 0.5f;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+
+    const int32_t y = 10 + 0x200000;  // the finer level of row 5
+    auto childTriangles = [&](int* vertices = nullptr) {
+        int total = 0;
+        for (int c = 0; c < 8; ++c)
+            if (const VoxelCell* cell = v->FindCell(6 + (c & 1), y + ((c >> 1) & 1), 4 + ((c >> 2) & 1))) {
+                total += cell->mesh ? cell->mesh->indices.Count() / 3 : 0;
+                if (vertices && cell->mesh) *vertices += cell->mesh->vertices.Count();
+            }
+        return total;
+    };
+    EXPECT_EQ(v->FindCell(1, 5, 2)->mesh->indices.Count(), 598 * 3);
+    EXPECT_EQ(v->FindCell(2, y, 4), nullptr);
+    EXPECT_EQ(v->FindCell(3, 5, 2)->mesh->indices.Count(), 0);
+    EXPECT_EQ(childTriangles(), 599);
+
+    scene::UndoStep();
+    const VoxelCell* parent = v->FindCell(3, 5, 2);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(parent->mesh, nullptr);
+    EXPECT_EQ(parent->mesh->indices.Count(), 599 * 3);
+    EXPECT_EQ(parent->mesh->vertices[0].position[2], 0.0f);
+    int childVertices = 0;
+    EXPECT_EQ(childTriangles(&childVertices), 0);
+    EXPECT_EQ(childVertices, 0);
+}
+
 }  // namespace
 }  // namespace voxel

@@ -1,6 +1,8 @@
 // The voxel tool's services: dabs snapped onto the surface, the dab
 // predicates, the scene box of a volume, the axis-constrained drag, the
 // reduction question, the picked-point handles and the render frame.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +215,12 @@ TEST_F(AxisDrag, PointOperationCopiesBecomePickedPointsDrawnAsMarkers) {
     RunPointOp(&volume, cVec3(5, 5, 0), cVec3(0, 0, 1));  // not a picked point
     ASSERT_EQ(PickSurface.points.Count(), 2);
     EXPECT_EQ(PointOp.point.x, 5);
+    // The view the pointer's ray comes from also projects the points.
+    paint::ScreenProjection projection;
+    projection.viewProjection = camera.viewProjection;
+    projection.width = 400;
+    projection.height = 200;
+    paint::SetScreenProjectionOverride(&projection);
     comms::RenderSystem::ScreenTriangles().count = 0;
     app::SetCursorOverride(true, 390, 5);  // over no point
     DrawPickedPoints();
@@ -226,11 +234,6 @@ TEST_F(AxisDrag, PointOperationCopiesBecomePickedPointsDrawnAsMarkers) {
     EXPECT_EQ(t[6].color[0], 0);
     // The point under the cursor is white (the pointer counts y up, the
     // projected points y down).
-    paint::ScreenProjection projection;
-    projection.viewProjection = camera.viewProjection;
-    projection.width = 400;
-    projection.height = 200;
-    paint::SetScreenProjectionOverride(&projection);
     const comms::cVec4 s = camera.worldToPixel.TransformPoint(cVec3(1, 2, 0));
     app::SetCursorOverride(true, s.x / s.w, s.y / s.w);
     EXPECT_EQ(PickedPointUnderCursor(), 0);
@@ -241,6 +244,22 @@ TEST_F(AxisDrag, PointOperationCopiesBecomePickedPointsDrawnAsMarkers) {
     EXPECT_EQ(t[0].color[1], 255);
     EXPECT_EQ(t[0].color[2], 255);
     comms::RenderSystem::ScreenTriangles().count = 0;
+
+    // Of two points a pixel apart, both within reach, the one under the
+    // pointer wins, not the first; a point behind the eye on the pointer's
+    // line is never under it.
+    PickSurface.points.Free();
+    PickSurface.points.Add(camera.params.eye * 2 - cVec3(1.05f, 2, 0));
+    PickSurface.points.Add(cVec3(1, 2, 0));
+    PickSurface.points.Add(cVec3(1.05f, 2, 0));
+    paint::SetScreenProjectionOverride(&projection);
+    const comms::cVec4 q = camera.worldToPixel.TransformPoint(cVec3(1.05f, 2, 0));
+    const comms::cVec4 p0 = camera.worldToPixel.TransformPoint(cVec3(1, 2, 0));
+    ASSERT_LT(std::fabs(q.x / q.w - p0.x / p0.w), 8.0f);
+    app::SetCursorOverride(true, q.x / q.w, q.y / q.w);
+    EXPECT_EQ(PickedPointUnderCursor(), 2);
+    app::SetCursorOverride(false, 0, 0);
+    paint::SetScreenProjectionOverride(nullptr);
     PickSurface.points.Free();
 }
 
