@@ -88,6 +88,8 @@ bool PenMaskUsesFirstBaseLevel() { return ui::opt::ExtrudeMaskBothSides; }
 
 bool PenMaskInverted() { return InvMask; }
 
+bool PenPicturesActive() { return HasPicturePixels(PenMask.Picture) || MaterialDepthPicture() != nullptr; }
+
 // The depth, colour and specular slots of a current material.
 bool PenMaterialSlotActive() {
     return PenMaterial.StyleIndex != 0 && (PenMaterial.InUse[0] || PenMaterial.InUse[1] || PenMaterial.InUse[3]);

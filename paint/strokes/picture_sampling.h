@@ -67,5 +67,8 @@ bool ReadPenMaterialPicture(const comms::cVec3& world, const comms::cVec3* direc
 bool PenMaskUsesFirstBaseLevel();
 // The pen inverts its mask.
 bool PenMaskInverted();
+// The mask picture or the material's depth picture is active, so that the
+// pen pictures weigh the brushes.
+bool PenPicturesActive();
 
 }  // namespace paint

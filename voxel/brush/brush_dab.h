@@ -251,8 +251,6 @@ bool ReferenceSurfaceChosen();
 // Per-point functions of the pen capsule dab and the alternative segment
 // function.
 float PlainCapsuleField(float x, float y, float z);
-float PenTextureField(float x, float y, float z);
-float PenTextureSampledField(float x, float y, float z);
 float AltSegmentField(float x, float y, float z);
 
 }  // namespace voxel

@@ -138,11 +138,9 @@ float CarveFieldBounded(float x, float y, float z) {
     return BoundedValue(Carve(x, y, z), x, y, z, BrushDab.forceCpu != 0 && ReferenceSurfaceChosen());
 }
 
-// The pen capsule's functions. The pen-texture variants keep the shape:
-// their texture enters through the brush patterns of the carve terms.
+// The pen capsule's plain function; with the pen's texture the capsule runs
+// the drag functions instead (the dispatch picks them).
 float PlainCapsuleField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
-float PenTextureField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
-float PenTextureSampledField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
 // The alternative segment dab: the plain segment/cone shape.
 float AltSegmentField(float x, float y, float z) { return SegmentField(x, y, z); }
 

@@ -11,6 +11,8 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/tool/spatial.h"
+#include "paint/strokes/picture_sampling.h"
+#include "voxel/core/brush_callbacks.h"
 #include "voxel/core/surface_dab.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -60,6 +62,44 @@ void PublishShape(VolumeObject& volume, const comms::cVec3& p0, const comms::cVe
     BrushDab.startRadius = r0;
     BrushDab.radiusChange = r1 - r0;
     BrushDab.falloff = float(volume.rampWidth);
+}
+
+// The pen-texture capsule on the CPU: the drag functions read this volume
+// at each point pushed along the pen, in place (point form, the sampling
+// byte) from the samples as they stand, else from the state before the
+// stroke. A union pulls matter out along the pen (the push vector points
+// out of the surface, so it is read from behind the point); a subtract
+// reads in front of it, inverted, and files the surface back. Returns the
+// function for the CPU dab.
+DabFunction PublishPenDrag(VolumeObject& volume, const CapsuleShape& c, float length, int32_t type, bool pointForm) {
+    DragCopyParams& k = DragCopy;
+    k.source = &volume;
+    k.fromBackup = !pointForm;
+    k.invert = type != kDabUnion;
+    k.pushSign = type != kDabUnion;
+    k.a = c.p0;
+    k.axis = BrushDab.shapeAxis;
+    k.length = length > 0 ? length : 1e-20f;
+    k.rA = c.r0;
+    k.dr = c.r1 - c.r0;
+    k.dA = BrushDab.startDirection;
+    k.dd = BrushDab.directionChange;
+    k.sA = BrushDab.startDepth;
+    k.ds = BrushDab.depthChange;
+    k.ramp = float(volume.rampWidth);
+    float depth = 0.5f;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    k.penDepth = depth;
+    k.penSide = BrushDab.penFrame[0];
+    k.penAxis = BrushDab.penFrame[1];
+    k.penUp = BrushDab.penFrame[2];
+    k.penDirection = paint::Stroke.PenNormal;
+    k.penShapeKind = BrushDab.penProfileMode;
+    // Without a pen picture the pattern factor is 1: the plain functions
+    // give the same values for less.
+    const bool patterned = paint::PenPicturesActive();
+    if (pointForm) return patterned ? DragValuePointsPatterned : DragValuePoints;
+    return patterned ? DragValueSegmentsPatterned : DragValueSegments;
 }
 
 }  // namespace
@@ -115,9 +155,10 @@ void VolumeObject::ApplyPenCapsuleDab(PenCapsuleDabRecord dab) {
         ApplyDabGpu(CarveFieldBounded, c.p0, box, dab.type, false, false, false, 1))
         return;
     DabFunction f = PlainCapsuleField;
-    if (dab.usePen) f = dab.sampling ? PenTextureSampledField : PenTextureField;
+    if (dab.usePen) f = PublishPenDrag(*this, c, d, dab.type, dab.sampling != 0);
     ApplyDabCpu(f, c.p0, box, dab.type, false, true, dab.sampling != 0);
     BrushDab.fromBackup = 0;
+    DragCopy.source = nullptr;
 }
 
 void VolumeObject::ApplyCarveCapsuleDab(CarveCapsuleDabRecord dab) {

@@ -310,12 +310,9 @@ void EditFlattenFlowCurve() {
         }
         if (answer == 2) {
             curve.changed = 0;
-            float first = 0, second = 1;
-            FlattenFlowDefaults(CurrentVoxMode, first, second);
-            curve.Points.ResetMembers(&curve.Points);
-            curve.AddPoint(0, first, 0);
-            curve.AddPoint(1, second, 0);
-            curve.Rebuild();
+            // The tool's own reset: the mode's (or extension's) straight
+            // curve, its two end points fixed in x as a loaded curve has them.
+            GetVoxelTool().ResetFlowCurve();
         } else if (answer == 3) {
             ui::SaveFileDialog dialog;
             if (ChooseCurveFile(dialog, "*.curve_xml", "curve_xml")) curve.SaveXmlFile(dialog.GetFileName());

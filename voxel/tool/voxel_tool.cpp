@@ -19,6 +19,7 @@
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/voxel_dabs.h"
+#include "voxel/tool/param_commands.h"
 #include "voxel/settings/extension.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -141,25 +142,7 @@ void VoxelSculptTool::LoadToolSets() {
 
 void VoxelSculptTool::ResetFlowCurve() {
     float y0 = 0, y1 = 1;
-    if (!CurrentVoxExtension || !CurrentVoxExtension->GetFlowCurveDefault(y0, y1)) {
-        y0 = 0;
-        y1 = 1;
-        switch (CurrentVoxMode) {
-            case 46:
-            case 56:
-            case 58:
-            case 60:
-                y1 = 0.5f;
-                break;
-            case 55:
-            case 57:
-            case 59:
-                y0 = 0.5f;
-                break;
-            default:
-                break;
-        }
-    }
+    FlattenFlowDefaults(CurrentVoxMode, y0, y1);
     SetStraightFlowCurve(y0, y1);
 }
 

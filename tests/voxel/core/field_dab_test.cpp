@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cmath>
 
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
+#include "voxel/brush/brush_dab.h"
+#include "voxel/core/brush_callbacks.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {
@@ -469,6 +472,88 @@ TEST_F(FieldDab, SegmentDabKinds) {
         EXPECT_EQ(At(76, 4, 4), c.farAway) << c.kind;
         ExpectNoDabLeftovers();
     }
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// The pen capsule with the pen's texture drags the volume along the pen: a
+// union pulls the surface out by the pushed distance, a subtract files it
+// back, and where there is no matter nothing is made.
+TEST_F(FieldDab, PenTextureCapsuleDragsTheSurface) {
+    paint::BasicPenShape* saved = paint::CurrentPen;
+    paint::BasicPenShape pen;
+    paint::CurrentPen = &pen;
+    float depth = 0;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    paint::SetPenParam("GeneralPen::DeepDegree", 1.0f);
+    // A slab, solid below z = 16: 8192 a lattice unit across the surface.
+    auto slab = [](int32_t lz) {
+        const int32_t v = 32768 + (16 - lz) * 8192;
+        return uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : v);
+    };
+    struct Case {
+        bool filled;
+        int32_t type;
+        uint16_t low, high;  // the sample at (4, 4, 16) after the dab
+    };
+    // One dab at the surface pressing down: its push vector is the dab's
+    // outward normal by the pen's weight there (at most 1), times the depth
+    // 1 x rA 6 x 0.33 in the point form.
+    const Case cases[] = {
+        {true, kDabUnion, 33000, 32768 + 8192 * 2},
+        {true, kDabSubtract, 32768 - 8192 * 2, 32500},
+        {false, kDabUnion, 0, 0},
+    };
+    for (const Case& c : cases) {
+        volume.Clear();
+        if (c.filled)
+            for (int32_t cz = 0; cz <= 3; ++cz)
+                for (int32_t cy = -1; cy <= 1; ++cy)
+                    for (int32_t cx = -1; cx <= 1; ++cx) {
+                        VoxelCell* cell = volume.GetCell(cx, cy, cz, true);
+                        cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
+                        for (int k = 0; k < kSamplesPerEdge; ++k)
+                            for (int j = 0; j < kSamplesPerEdge; ++j)
+                                for (int i = 0; i < kSamplesPerEdge; ++i)
+                                    cell->samples[i + kSamplesPerEdge * (j + kSamplesPerEdge * k)] = slab(cz * 8 + k);
+                        cell->CompactIfUniform(true, false);
+                    }
+        paint::DabList.Clear();
+        paint::BrushDab d;
+        d.Center.Set(4, 4, 16);
+        d.Radius = 6;
+        d.RadiusSq = 36;
+        d.Normal.Set(0, 0, 1);
+        d.TipX.Set(1, 0, 0);
+        d.TipY.Set(0, 1, 0);
+        d.DepthAmp = 1;
+        paint::DabList.AddDab(d);
+        PenCapsuleDabRecord dab;
+        dab.shape.p0 = dab.shape.p1 = comms::cVec3(4, 4, 16);
+        dab.shape.n0 = dab.shape.n1 = comms::cVec3(0, 0, -1);
+        dab.shape.s0 = dab.shape.s1 = 1;
+        dab.shape.r0 = dab.shape.r1 = 6;
+        dab.type = c.type;
+        dab.usePen = 1;
+        dab.sampling = 1;
+        volume.ApplyPenCapsuleDab(dab);
+        const uint16_t at = At(4, 4, 16);
+        EXPECT_GE(at, c.low) << c.filled << c.type;
+        EXPECT_LE(at, c.high) << c.filled << c.type;
+        // Away from the dab the slab is as it was.
+        if (c.filled) {
+            EXPECT_EQ(At(4 - 12, 4, 16), slab(16)) << c.type;
+        }
+        ExpectNoDabLeftovers();
+    }
+    EXPECT_EQ(DragCopy.source, nullptr);
+    paint::DabList.Clear();
+    paint::SetPenParam("GeneralPen::DeepDegree", depth);
+    paint::CurrentPen = saved;
 }
 
 }  // namespace

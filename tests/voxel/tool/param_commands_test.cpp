@@ -212,15 +212,19 @@ TEST_F(ParamCommands, FlattenFlowEditorDefaultsThenCancelRestores) {
     CurrentVoxMode = 57;
     testing_support::ModalAnswers answers({2, 5});
     std::vector<float> shown;
+    std::vector<int> kinds;
     int asked = 0;
     answers.onAsk = [&](const std::string&) {
         if (asked++ == 1) {  // after "ToDefault"
             ASSERT_EQ(curve.PointCount(), 2);
-            shown = {curve.Points[0]->y, curve.Points[1]->y};
+            shown = {curve.Points[0]->x, curve.Points[0]->y, curve.Points[1]->x, curve.Points[1]->y};
+            kinds = {curve.Points[0]->State, curve.Points[1]->State};
         }
     };
     EditFlattenFlowCurve();
-    EXPECT_EQ(shown, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(shown, (std::vector<float>{0, 0.5f, 1, 1.0f}));
+    // The default's end points are fixed in x in the editor (kind 4).
+    EXPECT_EQ(kinds, (std::vector<int>{4, 4}));
     ASSERT_EQ(curve.PointCount(), 2);
     EXPECT_FLOAT_EQ(curve.Points[0]->y, 0.25f);
     EXPECT_FLOAT_EQ(curve.Points[1]->y, 0.75f);
