@@ -267,7 +267,7 @@ void VoxelSculptTool::DrawFrame() {
     }
     UpdateLayerPanel();
     PollSurfaceJob(CurrentVolume);
-    if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
+    if (CurrentVolume && CurrentVolume->surfaceEditPending) CurrentVolume->StartBackgroundRebuild();
     PrepareFrame();
     VoxelFrameStep();
     if (CurrentVoxMode == 16) FollowTransposePick();
