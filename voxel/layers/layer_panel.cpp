@@ -291,7 +291,7 @@ int ComputeLayerPanelRevision() {
         for (int k = 0; name[k]; ++k) revision += int(static_cast<unsigned char>(name[k])) * k;
     }
     // The polygon-count button comes and goes with the layer it asks for.
-    if (LayerLeftSurfaceMode) revision += 0x2BAD;
+    if (VoxTreeBranch::FindListed(LayerLeftSurfaceMode)) revision += 0x2BAD;
     return revision;
 }
 

@@ -5,7 +5,9 @@
 // meshes neither crash nor spread NaN.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -318,6 +320,40 @@ TEST_F(SurfaceToVoxelsTest, BrokenMeshesNeitherCrashNorSpreadNaN) {
 
 // The background job rebuilds the edited region in a target volume of its
 // own; applied, the bump is in the samples and the far cells are untouched.
+// A background rebuild that is called off leaves the edit pending, so that
+// the next write-back or save still bakes it: the job took the pending mark
+// when it started.
+TEST_F(SurfaceToVoxelsTest, ACancelledBackgroundRebuildLeavesTheEditPending) {
+    enum Finish { kPolledByTheFrame, kWaitedForByACommand };
+    for (Finish finish : {kPolledByTheFrame, kWaitedForByACommand}) {
+        SCOPED_TRACE(finish);
+        Reset();
+        VolumeObject* v = NewBall(false);
+        v->surfaceMode = 0;
+        Sculpt(*v);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) c->mesh->baseVertices.CopyTo(c->mesh->referenceVertices);
+        });
+        CurrentVolume = v;
+        v->StartBackgroundRebuild();
+        EXPECT_EQ(v->surfaceEditPending, 0);
+        SurfaceJob.cancel.store(1);
+        for (int i = 0; i < 3000 && !SurfaceJob.done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(SurfaceJob.done.load());
+        if (finish == kPolledByTheFrame)
+            PollSurfaceJob(v);
+        else
+            WaitForSurfaceJob();
+        EXPECT_EQ(SurfaceJob.running.load(), 0);
+        EXPECT_EQ(v->surfaceEditPending, 1);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        // The tool's pending-rebuild command bakes it after all.
+        GetVoxelTool().FinishPendingRebuild();
+        EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        CurrentVolume = nullptr;
+    }
+}
+
 TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     VolumeObject* v = NewBall(false);
     const auto before = Samples(*v);
