@@ -305,9 +305,11 @@ public:
     uint8_t surfaceMode = 0;
     // ---- the volume files and the frame step
     uint8_t inCache = 0;         // the data lives in the cache file cachePath
-    uint8_t rebuildPending = 0;  // the samples await a rebuild from the surface
     uint8_t changedMark = 0;     // set by dabs and stroke ends; cleared by the undo writer
-    uint8_t surfaceEditPending = 0;  // surface edits since the background job started
+    // Surface edits since the background job started: the cell meshes hold a
+    // shape the samples do not have yet (the pending rebuild of the samples
+    // from the surface).
+    uint8_t surfaceEditPending = 0;
     // Cells whose mesh normals await normalisation, with a value each.
     DynArray<PendingRegionEntry> pendingRegion;
     DirtyGrid coarseDirty{65536};  // coarse blocks whose merged mesh must be rebuilt

@@ -167,6 +167,9 @@ void PollSurfaceJob(VolumeObject* v) {
         job.target = nullptr;
         job.running.store(0);
         job.done.store(0);
+        // The job took the volume's pending mark when it started; called off,
+        // it baked nothing, and the edit waits for the next write-back.
+        if (job.source) job.source->surfaceEditPending = 1;
     } else {
         job.ApplyResult();
     }
@@ -215,7 +218,8 @@ void SurfaceVoxelJob::ApplyResult() {
     DisposeTarget(*this);
     cancel.store(0);
     if (s) {
-        s->surfaceEditPending = 0;
+        // A cancelled job baked nothing: its edit stays pending.
+        s->surfaceEditPending = cancelled ? 1 : 0;
         // Made current without waiting: the job is this one.
         CurrentVolume = s;
         CurrentVolumeAlt = s;

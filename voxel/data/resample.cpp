@@ -207,6 +207,9 @@ ResamplePlan VoxTreeBranch::ResampleVolume(float factor, int quality) {
     for (int i = 0; i < plan.doublings; ++i) DoubleResolution(v);
     if (plan.doublings > 0) v->RefreshSurface();
     if (!plan.resample) return plan;
+    // In surface mode the colours sit on the vertices that the resample
+    // moves: they go along as they are, where a capture and paint-back would
+    // only blur them.
     SurfaceCache* colours = !v->surfaceMode && v->HasPaint() ? CaptureSurfaceColours(*v, transform) : nullptr;
     v->ResampleByMatrix(cMat4::UniformScaling(plan.factor));
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
@@ -229,7 +232,7 @@ void VoxTreeBranch::ResampleCommand() {
     params.InitialPolycount = count;
     params.RequiredPolycount = count;
     params.ResamplingScale = 1.0f;
-    if (ui::ShowModalDialog("ResamplingDescription", " ", ui::DialogButtonsOkCancel, 0, &params) == 1 &&
+    if (ui::ShowModalDialog(" ", "ResamplingDescription", ui::DialogButtonsOkCancel, 0, &params) == 1 &&
         params.ResamplingScale > 0)
         ResampleVolume(params.ResamplingScale, ResampleParams::ResamplingQuality);
 }

@@ -121,9 +121,9 @@ bool SaveVolumeLayerFile(VoxTreeBranch* branch, bool withSubtree, const char* pa
         WriteFloat(s, scene ? scene->CellSize : 1.0f);
     });
     const DynArray<VolumeObject*> volumes = SavedVolumes(branch, withSubtree);
-    if (VolumeObject* own = branch->volume; own && own->rebuildPending && !own->surfaceMode) {
+    if (VolumeObject* own = branch->volume; own && own->surfaceEditPending && !own->surfaceMode) {
         own->RebuildSamplesFromSurface();
-        own->rebuildPending = 0;
+        own->surfaceEditPending = 0;
     }
     // One list of cache files for both passes of the chunk.
     const std::vector<CacheFileEntry> cached = ListVolumeCacheFiles(&volumes);

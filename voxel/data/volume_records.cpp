@@ -287,6 +287,9 @@ bool ReadCell(Reader& r, VolumeObject& v, int version, int width, bool hasIds, b
     const uint8_t edge = r.U8();
     const uint8_t flags = r.U8();
     if (edge != kSamplesPerEdge) {
+        // The stream is out of step from here: reading on as the next
+        // volume would make volumes of whatever bytes follow, so the whole
+        // payload stops (the volumes read so far stay).
         r.broken = true;
         return false;
     }
@@ -410,10 +413,12 @@ void WriteVolumeRecords(VolumeObject* volume, BinStream& s, const DynArray<Volum
     WaitForSurfaceJob();
     for (int i = 0; i < VolumeList.Count(); ++i) {
         VolumeObject* v = VolumeList[i];
-        if (v && v->rebuildPending && !v->surfaceMode) {
+        // A volume in voxel mode carries samples only: edits a surface tool
+        // left in its meshes go into them first, or the file would lose them.
+        if (v && v->surfaceEditPending && !v->surfaceMode) {
             v->RebuildSamplesFromSurface();
             v->RefreshSurface(false);
-            v->rebuildPending = 0;
+            v->surfaceEditPending = 0;
         }
     }
     if (volume) volume->DropEmptyCells();
@@ -503,6 +508,8 @@ bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, cons
     const bool hasColours = header >= kRecordHasColours;
     if (r.Stopped() || version < 1 || version > 6) {
         // Nothing of it can be read: the chunks about its volumes go too.
+        // The box tells of it: a sculpture that silently loads without its
+        // volumes would look like a success.
         VolumePayloadRefused = true;
         comms::LogMessage("Volume records of version %d (header %08X) cannot be read; no volume of them is loaded\n",
                           version, header);
@@ -584,22 +591,26 @@ bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, cons
             v->RebuildSamplesFromSurface();
         }
     }
+    // A layer of its own at level 1 for a volume that has none.
+    auto flatLayer = [](VolumeObject* v) {
+        if (!v || FindBranchOfVolume(&VoxLayerTree, v)) return;
+        auto* b = new VoxTreeBranch();
+        b->Name.Set(v->name.c_str());
+        b->volume = v;
+        b->SetBranchTransform(v->volumeToWorld);
+        b->VobID = v->volumeId;
+        b->Level = 1;
+        VoxLayerTree.ChildObjects.AdoptElement(b);
+    };
     if (r.AtEnd()) {
         // No trailer: a flat tree of every volume.
-        {
-            for (int i = 0; i < VolumeList.Count(); ++i) {
-                VolumeObject* v = VolumeList[i];
-                if (!v || FindBranchOfVolume(&VoxLayerTree, v)) continue;
-                auto* b = new VoxTreeBranch();
-                b->Name.Set(v->name.c_str());
-                b->volume = v;
-                b->SetBranchTransform(v->volumeToWorld);
-                b->VobID = v->volumeId;
-                b->Level = 1;
-                VoxLayerTree.ChildObjects.AdoptElement(b);
-            }
-        }
-    } else if (version >= 2 && !reuse && !r.Stopped()) {
+        for (int i = 0; i < VolumeList.Count(); ++i) flatLayer(VolumeList[i]);
+    } else if (!reuse && r.Stopped()) {
+        // Damaged before the trailer: the volumes read so far are in the
+        // scene, and each gets a layer, or nothing would show, pick or
+        // delete them.
+        for (VolumeObject* v : read) flatLayer(v);
+    } else if (version >= 2 && !reuse) {
         for (auto& [v, p] : companions) {
             VolumeObject* other = p >= 1 && size_t(p) <= read.size() ? read[size_t(p) - 1] : nullptr;
             v->hiddenCompanion = other != v ? other : nullptr;

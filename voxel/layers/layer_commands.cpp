@@ -189,6 +189,7 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v, bool forceBake = fa
         v->surfaceMode = 0;
         // The layer panel offers the polygon-count question for it.
         LayerLeftSurfaceMode = b;
+        InvalidateLayerPanel();
         if (isCurrent) {
             LastSurfaceMode = CurrentVoxMode;
             if (VoxelModeList()->IndexOfValue(CurrentVoxMode) < 0) GetVoxelTool().SelectMode(LastVoxelMode, true);

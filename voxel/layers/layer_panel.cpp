@@ -25,6 +25,7 @@
 #include "ui/menus/interface.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/panels/panel_builders.h"
 #include "ui/menus/main_interface.h"
@@ -36,6 +37,7 @@
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_file.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layers/layer_commands.h"
 #include "voxel/render/layer_visibility.h"
@@ -170,6 +172,42 @@ void AddToolbar(ui::BaseWidget* panel) {
     bar->SendEvent(ui::kEventResized);
 }
 
+// ---- the polygon-count question of a layer that left surface mode
+
+bool PolycountPress() {
+    RequestVoxelPolycountCommand();
+    return true;
+}
+
+bool PlacePolycountButton() {
+    ui::BaseWidget* button = ui::GetCurrentWidget();
+    ui::BaseWidget* panel = button ? button->GetParentWidget() : nullptr;
+    if (!panel) return false;
+    button->X = 2;
+    button->Y = panel->Height - 45;
+    button->Width = panel->Width - 4;
+    button->Height = 20;
+    return false;
+}
+
+// Above the toolbar while a layer that has just left surface mode waits
+// for its polygon count; the command forgets the layer and the panel is
+// built again without it.
+void AddPolycountButton(ui::BaseWidget* panel) {
+    if (!VoxTreeBranch::FindListed(LayerLeftSurfaceMode)) return;
+    auto* button = new ui::FrameWidget;
+    button->Name = "$RequestVoxelPolycount";
+    button->Text = ui::GetLocalizedText("Enter_required_voxel_polycount");
+    button->SetHint("Enter_required_voxel_polycount_HINT");
+    button->Colour = 0x00FFFFFFu;
+    button->HoverColour = 0x40FFFFFFu;
+    button->State |= ui::kStateVisible | ui::kStateEnabled;
+    panel->AddChild(button);
+    button->SetCallback(ui::kEventLeftDown, ui::NewCallback(Gate(), &PolycountPress));
+    button->SetCallback(ui::kEventPaint, ui::NewCallback(Gate(), &PlacePolycountButton));
+    button->SendEvent(ui::kEventPaint);
+}
+
 // ---- rows
 
 bool RowSync(VoxTreeBranch* b) {
@@ -256,6 +294,8 @@ int ComputeLayerPanelRevision() {
         const char* name = v->name.c_str();
         for (int k = 0; name[k]; ++k) revision += int(static_cast<unsigned char>(name[k])) * k;
     }
+    // The polygon-count button comes and goes with the layer it asks for.
+    if (VoxTreeBranch::FindListed(LayerLeftSurfaceMode)) revision += 0x2BAD;
     return revision;
 }
 
@@ -294,6 +334,7 @@ void VoxelSculptTool::UpdateLayerPanel() {
     ui::WatchWidgetPointer(&g_panel);
     ++LayerPanelBuildCount;
     AddToolbar(g_panel);
+    AddPolycountButton(g_panel);
     LayerPanelRevision = revision;
 }
 

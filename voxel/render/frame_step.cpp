@@ -184,7 +184,7 @@ void DrawVolumesWithShadows(const float* light, bool castShadows, bool retopoMes
 
 void VolumeObject::StartBackgroundRebuild() {
     if (SurfaceJob.running.load()) return;
-    rebuildPending = 0;
+    surfaceEditPending = 0;
     SurfaceJob.mode = CurrentVoxMode == 55 ? 1 : 0;
     SurfaceJob.source = this;
     SurfaceJob.Start();

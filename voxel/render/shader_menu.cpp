@@ -93,10 +93,10 @@ void VoxelSculptTool::ShowShaderMenu(int index) {
 
 void VoxelSculptTool::FinishPendingRebuild() {
     VolumeObject* v = CurrentVolume;
-    if (!v || !v->rebuildPending) return;
+    if (!v || !v->surfaceEditPending) return;
     if (!v->surfaceMode) {
         v->RebuildSamplesFromSurface();
-        v->rebuildPending = 0;
+        v->surfaceEditPending = 0;
     }
     VoxelTransforms.first = comms::cMat4::Identity;
     VoxelTransforms.second = comms::cMat4::Identity;

@@ -267,7 +267,11 @@ void VoxelSculptTool::DrawFrame() {
     }
     UpdateLayerPanel();
     PollSurfaceJob(CurrentVolume);
-    if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
+    // The background rebuild is not started from the frame: its result
+    // re-polygonises the edited cells after the stroke and writes a step of
+    // its own, so that an undo, a redo and the picture they give would
+    // depend on when the job finished. The pending edit is written back at
+    // the tool's own points (Enter, a mode change, a save) instead.
     PrepareFrame();
     VoxelFrameStep();
     if (CurrentVoxMode == 16) FollowTransposePick();

@@ -404,10 +404,14 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         return true;
     }
     if (IsSurfaceToolActive() && ctrl && key == 'D') {
-        if (mode == 16)
+        if (mode == 16) {
             ClearPoseSelection();
-        else
+            // The regions whose normals the transpose left long come back
+            // to unit normals with the selection.
+            NormalizePendingRegions();
+        } else {
             UnfreezeSurfaceVertices();
+        }
     }
     if (HandleVisibilityKey(key, ctrl, shift)) return true;
     if (mode == 33 && In(key, {'E', 'Q', 'R', 'W'})) {

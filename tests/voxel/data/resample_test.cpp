@@ -99,7 +99,8 @@ TEST_F(Resample, TheCommandAsksWithTheCountAndRunsOnTheFirstButton) {
         testing_support::ModalAnswers answers({2});
         b->ResampleCommand();
         ASSERT_EQ(answers.asked.size(), 1u);
-        EXPECT_EQ(answers.asked[0], "ResamplingDescription| ");
+        // The caption bar names the command over an empty text.
+        EXPECT_EQ(answers.asked[0], " |ResamplingDescription");
         EXPECT_NEAR(MatrixScale(b->transform), 1.0f, 1e-6f);
     }
     {

@@ -5,16 +5,27 @@
 // meshes neither crash nor spread NaN.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ClassEngine/binstream.h"
+#include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/surface_jobs.h"
+#include "voxel/data/volume_file.h"
+#include "voxel/data/volume_records.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
@@ -158,6 +169,66 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
     }
 }
 
+// A volume in voxel mode whose cell meshes a surface tool moved holds the
+// edit in its meshes only: a scene save, a layer file and the tool's
+// pending-rebuild command first write it into the samples, or the saved
+// volume (which carries samples, not meshes) would lose it.
+TEST_F(SurfaceToVoxelsTest, PendingSurfaceEditsReachTheSamplesThatAreSaved) {
+    const std::string dir = testing_support::MakeTempDir("quil_pending_");
+    // The samples each route leaves for the volume that is saved.
+    enum Route { kSceneRecords, kLayerFile, kFinishPendingRebuild };
+    for (Route route : {kSceneRecords, kLayerFile, kFinishPendingRebuild}) {
+        SCOPED_TRACE(route);
+        Reset();
+        VolumeObject* v = NewBall(false);
+        v->surfaceMode = 0;
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        CurrentVolume = v;
+        ASSERT_GT(Sculpt(*v), 20);
+        ASSERT_EQ(v->surfaceEditPending, 1);
+        const float pointAboveBall = v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false);
+        ASSERT_LT(pointAboveBall, 32768.0f);
+
+        MemoryBinStream payload;
+        if (route == kSceneRecords) {
+            WriteVolumeRecords(v, payload, nullptr, false, false);
+        } else if (route == kLayerFile) {
+            const std::string path = dir + "/layer.qx";
+            SaveVolumeLayerFile(b, false, path.c_str());
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Chunks after the 8-byte header: tag, size, payload; the VOL3
+            // tag stands reversed in the file.
+            size_t at = 8;
+            while (at + 8 <= file.size() && std::memcmp(&file[at], "3LOV", 4) != 0) {
+                uint32_t size;
+                std::memcpy(&size, &file[at + 4], 4);
+                at += 8 + size;
+            }
+            ASSERT_LE(at + 8, file.size());
+            uint32_t size;
+            std::memcpy(&size, &file[at + 4], 4);
+            ASSERT_LE(at + 8 + size, file.size());
+            payload.Write(&file[at + 8], int(size));
+        } else {
+            GetVoxelTool().FinishPendingRebuild();
+        }
+        EXPECT_EQ(v->surfaceEditPending, 0);
+        VolumeObject* saved = v;
+        if (route != kFinishPendingRebuild) {
+            // What a later load of the file gives.
+            payload.SetReadPos(0);
+            const int before = VolumeList.Count();
+            ASSERT_TRUE(ReadVolumeRecords(nullptr, payload, false, nullptr));
+            ASSERT_EQ(VolumeList.Count(), before + 1);
+            saved = VolumeList[before];
+        }
+        EXPECT_GT(saved->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        EXPECT_LT(saved->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
+    }
+    testing_support::RemoveTree(dir);
+}
+
 TEST_F(SurfaceToVoxelsTest, SmallEditsChangeNothingUnlessForced) {
     for (bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "not forced");
@@ -249,6 +320,40 @@ TEST_F(SurfaceToVoxelsTest, BrokenMeshesNeitherCrashNorSpreadNaN) {
 
 // The background job rebuilds the edited region in a target volume of its
 // own; applied, the bump is in the samples and the far cells are untouched.
+// A background rebuild that is called off leaves the edit pending, so that
+// the next write-back or save still bakes it: the job took the pending mark
+// when it started.
+TEST_F(SurfaceToVoxelsTest, ACancelledBackgroundRebuildLeavesTheEditPending) {
+    enum Finish { kPolledByTheFrame, kWaitedForByACommand };
+    for (Finish finish : {kPolledByTheFrame, kWaitedForByACommand}) {
+        SCOPED_TRACE(finish);
+        Reset();
+        VolumeObject* v = NewBall(false);
+        v->surfaceMode = 0;
+        Sculpt(*v);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) c->mesh->baseVertices.CopyTo(c->mesh->referenceVertices);
+        });
+        CurrentVolume = v;
+        v->StartBackgroundRebuild();
+        EXPECT_EQ(v->surfaceEditPending, 0);
+        SurfaceJob.cancel.store(1);
+        for (int i = 0; i < 3000 && !SurfaceJob.done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(SurfaceJob.done.load());
+        if (finish == kPolledByTheFrame)
+            PollSurfaceJob(v);
+        else
+            WaitForSurfaceJob();
+        EXPECT_EQ(SurfaceJob.running.load(), 0);
+        EXPECT_EQ(v->surfaceEditPending, 1);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        // The tool's pending-rebuild command bakes it after all.
+        GetVoxelTool().FinishPendingRebuild();
+        EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        CurrentVolume = nullptr;
+    }
+}
+
 TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     VolumeObject* v = NewBall(false);
     const auto before = Samples(*v);

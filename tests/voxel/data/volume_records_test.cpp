@@ -553,6 +553,54 @@ TEST_F(VolumeRecords, DamagedPayloadsNeverOverreadAndShowBrokenOnce) {
     EXPECT_TRUE(ToldBroken(answers.asked.back(), "part of the sculpture's volumes")) << answers.asked.back();
 }
 
+// A payload damaged in its second volume stops there; the volumes read
+// before the damage still get their layers, or they would be in the scene
+// with no row to show, pick or delete them by.
+TEST_F(VolumeRecords, VolumesReadBeforeTheDamageKeepTheirLayers) {
+    VolumeObject* body = SampleVolume("Body");
+    VolumeObject* arm = SampleVolume("Arm", 10);
+    AddBranch(&VoxLayerTree, body);
+    AddBranch(&VoxLayerTree, arm);
+    MemoryBinStream good;
+    WriteVolumeRecords(body, good, nullptr, false, false);
+    std::vector<uint8_t> bytes = Bytes(good);
+    ASSERT_EQ(Header(good), 5u);
+    // Arm's record: its name, colour, surface word, companion, shader text,
+    // cell count and width, then the first cell's three 16-bit coordinates
+    // and its edge byte.
+    const uint8_t name[] = {'A', 'r', 'm', 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(name), std::end(name));
+    ASSERT_NE(at, bytes.end());
+    size_t pos = size_t(at - bytes.begin()) + 4 + 12;
+    uint32_t shaderBytes;
+    std::memcpy(&shaderBytes, &bytes[pos], 4);
+    pos += 4 + shaderBytes + 8 + 6;
+    ASSERT_LT(pos, bytes.size());
+    ASSERT_EQ(bytes[pos], 9);
+    bytes[pos] = 8;
+
+    Reset();
+    testing_support::ModalAnswers answers({1});
+    MemoryBinStream s;
+    s.Write(bytes.data(), int(bytes.size()));
+    s.SetReadPos(0);
+    EXPECT_FALSE(ReadVolumeRecords(nullptr, s, false, nullptr));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(ToldBroken(answers.asked[0], "part of the sculpture's volumes")) << answers.asked[0];
+    ASSERT_GE(VolumeList.Count(), 1);
+    VolumeObject* read = VolumeList[0];
+    EXPECT_STREQ(read->name.c_str(), "Body");
+    ASSERT_NE(read->FindCell(1, 0, 0), nullptr);
+    EXPECT_EQ(read->FindCell(1, 0, 0)->SampleAt(10), 900);
+    // Every volume read has a layer of its own, at level 1.
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, VolumeList[i]);
+        ASSERT_NE(b, nullptr) << VolumeList[i]->name.c_str();
+        EXPECT_EQ(b->Level, 1);
+        EXPECT_STREQ(b->Name.c_str(), VolumeList[i]->name.c_str());
+    }
+}
+
 TEST_F(VolumeRecords, SparseStoredIdsAreRenumberedDensely) {
     VolumeObject* v = NewVolume();
     v->surfaceMode = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/interface_font.h"
+#include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/class_panel.h"
@@ -21,6 +22,7 @@
 #include "voxel/render/layer_visibility.h"
 #include "voxel/layers/layer_commands.h"
 #include "voxel/layers/layer_panel.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/volume_cache.h"
 #include "voxel/tool/voxel_menu.h"
@@ -169,6 +171,47 @@ TEST_F(LayerPanel, OpensBesideTheToolParametersPanelNotUnderIt) {
     DropLayerPanel();
     ui::ClearTopLevelWidgets();
     ui::CentralDockSpace() = nullptr;
+
+// A layer that leaves surface mode gets the polygon-count button on the
+// panel; the button asks for the count and goes with the question.
+TEST_F(LayerPanel, ALayerLeavingSurfaceModeOffersThePolygonCountQuestion) {
+    ui::BaseWidget main;
+    main.Width = 1000, main.Height = 800;
+    ui::MainWindowWidget() = &main;
+    VoxTreeBranch* b = Layer("Shell");
+    VolumeObject* v = b->volume;
+    FillCells(*v, -2, 1, -2, 1, -2, 1, Ball(0.3f, -0.2f, 0.1f, 10));
+    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+    v->surfaceMode = 1;
+    CurrentVolume = v;
+    auto button = [] {
+        ui::BaseWidget* found = nullptr;
+        if (VoxTreePanel())
+            Walk(VoxTreePanel(), [&](ui::BaseWidget* w) {
+                if (w->Name == "$RequestVoxelPolycount" && !w->Dead) found = w;
+            });
+        return found;
+    };
+    GetVoxelTool().UpdateLayerPanel();
+    EXPECT_EQ(button(), nullptr);
+    b->VoxSurf = true;
+    b->syncedSurface = true;
+    b->VoxSurf = false;
+    SyncSurfaceMode(b);
+    ASSERT_EQ(b->volume->surfaceMode, 0);
+    GetVoxelTool().UpdateLayerPanel();
+    ui::BaseWidget* press = button();
+    ASSERT_NE(press, nullptr);
+    {
+        testing_support::ModalAnswers answers({2});
+        press->SendEvent(ui::kEventLeftDown);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(answers.asked[0].find("|Enter_required_voxel_polycount"), std::string::npos) << answers.asked[0];
+    }
+    EXPECT_EQ(LayerLeftSurfaceMode, nullptr);
+    GetVoxelTool().UpdateLayerPanel();
+    EXPECT_EQ(button(), nullptr);
+    DropLayerPanel();
     ui::MainWindowWidget() = nullptr;
 }
 

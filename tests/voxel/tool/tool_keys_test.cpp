@@ -181,6 +181,43 @@ TEST(TypedNumbers, OnlyFiniteNumbersCount) {
     }
 }
 
+// Ctrl+D in the transpose mode clears the transpose selection and brings the
+// normals that wait in the pending regions back to unit length, on the
+// current volume and, with ThroughAllVolumes, on every shown one.
+TEST_F(ToolKeys, CtrlDInTheTransposeModeFinishesThePendingRegions) {
+    HeldKeys keys;
+    keys.Open();
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "through all volumes" : "the current volume");
+        Reset();
+        VolumeObject* volumes[2];
+        for (VolumeObject*& v : volumes) {
+            v = NewVolume();
+            AddBranch(&VoxLayerTree, v);
+            VoxelCell* c = v->GetCell(1, 0, 0, true);
+            c->EnsureMesh();
+            CellVertex vertex{{1, 2, 3}, {0, 0, 3}, kNoLatticeEdge, 0};
+            c->mesh->vertices.Add(vertex);
+            v->pendingRegion.Add({1, 0, 0, 1u});
+        }
+        CurrentVolume = volumes[0];
+        ThroughAllVolumes = all;
+        CurrentVoxMode = 16;
+        keys.Hold(17, true);  // Ctrl
+        GetVoxelTool().OnKeyDown('D');
+        keys.Hold(17, false);
+        for (int i = 0; i < 2; ++i) {
+            const bool finished = i == 0 || all;
+            EXPECT_EQ(volumes[i]->pendingRegion.Count(), finished ? 0 : 1) << i;
+            const float* n = volumes[i]->FindCell(1, 0, 0)->mesh->vertices[0].normal;
+            EXPECT_FLOAT_EQ(n[2], finished ? 1.0f : 3.0f) << i;
+        }
+        EXPECT_EQ(CurrentVolume, volumes[0]);
+    }
+    ThroughAllVolumes = false;
+    keys.Close();
+}
+
 TEST_F(ToolKeys, TheSlicesTakeCtrlShiftF7AndCtrlF7AloneDoesNothing) {
     const std::string before = app::GetUserDataFolder();
     const std::string dir = testing_support::MakeTempDir("quil_slicekeys");
