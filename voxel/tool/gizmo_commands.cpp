@@ -604,6 +604,17 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
     VoxelFrameMemory& mem = FrameMemory;
     const int mode = CurrentVoxMode;
     const cMat4 working = (mode == 21 || mode == 22) ? tool.CHandler.CP.placement[3] : GizmoMatrix();
+    // The box handle's own buttons ("ToLocalCenter", "ToCenterMass",
+    // "ToBoundCenter", "ToMainAxis", "ResetSpace") leave their requests on
+    // it; they become the frame's pending commands here.
+    if (tool.CHandler.PivotRequest != 0) {
+        BoxCommands.pivot = tool.CHandler.PivotRequest;
+        tool.CHandler.PivotRequest = 0;
+    }
+    if (tool.CHandler.ResetSpaceRequest) {
+        BoxCommands.reset = true;
+        tool.CHandler.ResetSpaceRequest = false;
+    }
     if (mode == 31 && MergeMode == 1) {
         if (BoxCommands.reset) {
             WriteUndo();

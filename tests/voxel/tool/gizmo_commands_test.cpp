@@ -102,6 +102,37 @@ TEST_F(GizmoCommands, PivotAtTheVertexCentres) {
     EXPECT_FLOAT_EQ(handle.CP.Pos.x, 4);
 }
 
+// The box handle's buttons reach the frame: "ToCenterMass" moves the pivot
+// to the mean of the surface vertices and "ToMainAxis" turns the axes, each
+// once; "ResetSpace" in mode 21 gives the volume a plain scaling again.
+TEST_F(GizmoCommands, TheBoxHandlesButtonsRunInTheFrame) {
+    VolumeObject* v = NewSurfaceVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    for (float x : {0.0f, 1.0f, 8.0f}) Vertex(m, x, 2, 4);
+    CubPrim& handle = GetVoxelTool().CHandler;
+    const int mode = CurrentVoxMode;
+    CurrentVoxMode = 21;
+    const cVec3 none(0, 0, 0);
+    handle.PivotRequest = 2;  // what the "ToCenterMass" button leaves
+    RunGizmoFrameStep(false, none, none, none, 1);
+    EXPECT_EQ(handle.PivotRequest, 0);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 3);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.y, 2);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.z, 4);
+    handle.CP.Pos = cVec3(7, 7, 7);
+    RunGizmoFrameStep(false, none, none, none, 1);  // once
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 7);
+    v->SetTransform(cMat4::Translation(cVec3(5, 0, 0)));
+    handle.ResetSpaceRequest = true;
+    RunGizmoFrameStep(false, none, none, none, 1);
+    EXPECT_FALSE(handle.ResetSpaceRequest);
+    EXPECT_FLOAT_EQ(v->volumeToWorld[12], 0);
+    CurrentVoxMode = mode;
+    CurrentVolume = nullptr;
+}
+
 TEST_F(GizmoCommands, BranchMovesFollowTheGizmo) {
     VolumeObject* v = NewVolume();
     VoxTreeBranch* owner = AddBranch(&VoxLayerTree, v);
