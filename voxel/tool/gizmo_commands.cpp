@@ -20,6 +20,8 @@
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
 #include "voxel/primitives/primitives.h"
+#include "voxel/primitives/transform_gizmos.h"
+#include "comms/widgets/transform_tools.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -598,6 +600,19 @@ void ApplyPoseGizmo() {
     }
 }
 
+bool HandleBeingDragged() {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const TransformGizmoState& g = TransformGizmos;
+    if ((g.move && g.move->activeHandle != 0) || (g.rotate && g.rotate->activeHandle != 0) ||
+        (g.scale && g.scale->activeHandle != 0))
+        return true;
+    if (PlacerSchemeBusy() || tool.CHandler.CP.IsAnyHandleDragged()) return true;
+    if (tool.SHandler.Active && tool.SHandler.DragPart != -1) return true;
+    if (BasePrim* shape = CurrentPrimitive.object)
+        if (WidgetsScheme* placer = shape->GetPlacer(); placer && placer->IsAnyHandleDragged()) return true;
+    return VoxelToolOperation;
+}
+
 void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint, const cVec3& hitNormal,
                        float radius) {
     VoxelSculptTool& tool = GetVoxelTool();
@@ -647,7 +662,10 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
         }
         if (BoxCommands.pivot != 0) RunPivotCommand(*volume, tool.CHandler);
         const cMat4 now = working * volume->worldToVolume;
-        const bool dragging = app::IsKeyPressed(1);
+        // A change counts while a handle is dragged, not merely while the
+        // button is held: a click that picks another object leaves its
+        // placement alone.
+        const bool dragging = HandleBeingDragged();
         if ((dragging && GizmoChanged(now, mem.lastApplied)) || BoxCommands.apply) {
             if (BoxCommands.apply) WriteUndo();
             if (mode == 21 || mode == 22) MoveBranchesByGizmo(mem.previousWorking, working);
@@ -658,7 +676,7 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
             ApplyCageDeformation();
         }
         if (mode == 16 && hit && app::IsKeyPressed(1) && paint::ShapeMode == 0 && !app::IsUiCapturingInput() &&
-            (TRN_MODE == 3 || TRN_MODE == 4))
+            (TRN_MODE == 3 || TRN_MODE == 4) && !HandleBeingDragged())
             RunTransposeDrag(previousHit, hitPoint, hitNormal, radius);
     }
     mem.previousWorking = working;

@@ -145,6 +145,10 @@ bool PoseGizmoDragging();
 // "ThroughAllVolumes"); once the drag is over the gizmo follows the moved
 // part and its matrices start again from the identity.
 void ApplyPoseGizmo();
+// One of the tool's handles is being dragged: a gizmo of the curve modes,
+// the box handle or its scheme, the pose gizmo, the current primitive's
+// placer; or the tool is busy with an operation.
+bool HandleBeingDragged();
 // The frame's last step (modes 16, 21, 22 and 31); the pick of the frame
 // (world space) for the drag styles.
 void RunGizmoFrameStep(bool hit, const comms::cVec3& previousHit, const comms::cVec3& hitPoint,

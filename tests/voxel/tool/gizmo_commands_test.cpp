@@ -14,7 +14,9 @@
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
 #include "voxel/core/volume.h"
+#include "app/input/input_queries.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/tool/frame_input.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
@@ -131,6 +133,40 @@ TEST_F(GizmoCommands, TheBoxHandlesButtonsRunInTheFrame) {
     EXPECT_FLOAT_EQ(v->volumeToWorld[12], 0);
     CurrentVoxMode = mode;
     CurrentVolume = nullptr;
+}
+
+// In the transform mode the volume follows the box handle while one of its
+// handles is dragged; the button held without a handle (a click that picks
+// another object) leaves the volume where it is.
+TEST_F(GizmoCommands, TheBranchMovesOnlyWhileAHandleIsDragged) {
+    VolumeObject* v = NewVolume();
+    VoxTreeBranch* owner = AddBranch(&VoxLayerTree, v);
+    owner->transform.SetIdentity();
+    CurrentVolume = v;
+    VisibleInstances.RemoveRange(0, VisibleInstances.Count());
+    VoxLayerTree.CollectInstances(VisibleInstances, true, false);
+    const int mode = CurrentVoxMode;
+    CurrentVoxMode = 21;
+    CubPrim& box = GetVoxelTool().CHandler;
+    box.CP.PrepareHandles();
+    ASSERT_GT(box.CP.handles.Count(), 0);
+    ResetFrameMemory();
+    const cVec3 none(0, 0, 0);
+    RunGizmoFrameStep(false, none, none, none, 1);
+    app::SetHeldLeftButton(true);
+    box.CP.placement[3] = cMat4::Translation(cVec3(4, 0, 0));
+    RunGizmoFrameStep(false, none, none, none, 1);
+    EXPECT_FLOAT_EQ(v->volumeToWorld[12], 0);  // held, nothing dragged
+    box.CP.placement[3] = cMat4::Translation(cVec3(6, 0, 0));
+    box.CP.handles[0]->DragState = 1;
+    RunGizmoFrameStep(false, none, none, none, 1);
+    box.CP.handles[0]->DragState = 0;
+    app::SetHeldLeftButton(false);
+    EXPECT_FLOAT_EQ(v->volumeToWorld[12], 2);  // by what the box moved in this frame
+    EXPECT_FLOAT_EQ(owner->transform[12], 2);
+    CurrentVoxMode = mode;
+    CurrentVolume = nullptr;
+    ResetFrameMemory();
 }
 
 TEST_F(GizmoCommands, BranchMovesFollowTheGizmo) {
