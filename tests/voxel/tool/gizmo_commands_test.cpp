@@ -150,6 +150,8 @@ TEST_F(GizmoCommands, TheBranchMovesOnlyWhileAHandleIsDragged) {
     CubPrim& box = GetVoxelTool().CHandler;
     box.CP.PrepareHandles();
     ASSERT_GT(box.CP.handles.Count(), 0);
+    for (BaseDrawingPrim* h : box.CP.handles) h->DragState = 0;  // as earlier tests may leave them
+    ASSERT_FALSE(HandleBeingDragged());
     ResetFrameMemory();
     const cVec3 none(0, 0, 0);
     RunGizmoFrameStep(false, none, none, none, 1);
