@@ -652,7 +652,7 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
             volume->WorldToVolume(centre);
             cVec3 ax[3] = {branch->GizmoX, branch->GizmoY, branch->GizmoZ};
             for (cVec3& a : ax) volume->WorldVectorToVolume(a);
-            const float s = Row(volume->volumeToWorld, 0).Length();
+            const float s = volume->scale;  // the volume's own scale
             volume->SetTransform(cMat4::ScalingAroundUniform(cVec3{0, 0, 0}, s > 0 && std::isfinite(s) ? s : 1.0f));
             volume->VolumeToWorld(centre);
             branch->GizmoCenter = centre;
