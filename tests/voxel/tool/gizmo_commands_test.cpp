@@ -345,7 +345,9 @@ TEST_F(CageDeform, TheSurfaceFollowsTheCage) {
         for (int i = 0; i < 6; ++i) {
             moved[i] = At(*v, ids[size_t(i)]).x - probes[size_t(i)].x;
             EXPECT_NEAR(At(*v, ids[size_t(i)]).y, probes[size_t(i)].y, 1e-4f) << i;
-            if (!std::isnan(c.dx[i])) EXPECT_NEAR(moved[i], c.dx[i], 1e-3f) << i;
+            if (!std::isnan(c.dx[i])) {
+                EXPECT_NEAR(moved[i], c.dx[i], 1e-3f) << i;
+            }
         }
         if (c.faceOnly) {
             EXPECT_GT(moved[kNearFace], moved[kCentre]);
