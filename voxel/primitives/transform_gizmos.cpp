@@ -147,10 +147,23 @@ void VoxelSculptTool::UpdateTransformGizmos() {
         Remove(g.scale);
     }
 
-    // 8. The local frame: the curve's own matrix, which is the identity.
+    // 8. The local frame: the selected point's own frame (the identity in
+    // mode 16); the gizmos' centre is the gizmo point taken into it.
     if (localFrame) {
-        if (g.rotate) g.rotate->SetMatrix(comms::cMat4::Identity, comms::cMat4::Identity);
-        if (g.scale) g.scale->SetMatrix(comms::cMat4::Identity);
+        comms::cMat4 m = curveMode ? frame.gizmoMatrix : comms::cMat4::Identity, inverse;
+        if (!comms::cMat4::Invert(m, inverse)) m = inverse = comms::cMat4::Identity;
+        const cVec3& p = frame.gizmoPosition;
+        g.framePoint = {p.x * inverse[0] + p.y * inverse[4] + p.z * inverse[8] + inverse[12],
+                        p.x * inverse[1] + p.y * inverse[5] + p.z * inverse[9] + inverse[13],
+                        p.x * inverse[2] + p.y * inverse[6] + p.z * inverse[10] + inverse[14]};
+        if (g.rotate) {
+            g.rotate->SetMatrix(m, inverse);
+            g.rotate->targetPosition = &g.framePoint;
+        }
+        if (g.scale) {
+            g.scale->SetMatrix(m);
+            g.scale->targetPosition = &g.framePoint;
+        }
     }
 
     // 9. The placer scheme.

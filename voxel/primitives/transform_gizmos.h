@@ -27,6 +27,10 @@ struct TransformGizmoState {
     comms::cVec3 lastScale{1, 1, 1};
     // Read by the curve step: the gizmo values changed in this frame.
     bool transformChanged = false;
+    // The gizmo point taken into the selected point's frame, where the
+    // rotate and scale gizmos keep their centre while single points are
+    // edited.
+    comms::cVec3 framePoint{0, 0, 0};
     int signature = 0;
     bool localFrame = false;
     // A gizmo answered its hit test, and the placer scheme was busy, in the

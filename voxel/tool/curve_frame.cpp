@@ -56,7 +56,7 @@ bool CurveDragStarted(const float press[2], const float now[2], bool extrude) {
 }
 
 void SyncSelectedCurveProfile(CurveSet& set, int mode, bool isMainSet, CurveSet* mainSet) {
-    if (set.currentCurve < -1 || set.currentCurve >= set.CurveCount()) {
+    if (set.currentCurve < 0 || set.currentCurve >= set.CurveCount()) {
         set.currentCurve = -1;
         set.currentPoint = -1;
     }
@@ -118,6 +118,34 @@ void ApplyRelativeCurveSliders(CurveSet& set, bool leftDown) {
     }
 }
 
+comms::cMat4 CurvePointFrame(const CurveSet& set) {
+    comms::cMat4 m = comms::cMat4::Identity;
+    const CurveKnot* knot = set.FindCurrentKnot();
+    if (!knot) return m;
+    cVec3 up{knot->up[0], knot->up[1], knot->up[2]};
+    cVec3 tangent{knot->tangent[0], knot->tangent[1], knot->tangent[2]};
+    if (!Finite(up) || !Finite(tangent) || tangent.Normalize() <= 0) return m;
+    // An up vector that is missing or runs along the tangent is replaced by
+    // the world axis least aligned with the tangent, so the frame stays
+    // square.
+    up = up - tangent * up.Dot(tangent);
+    if (up.Normalize() <= 1e-6f) {
+        const cVec3 axis = std::fabs(tangent.y) < 0.9f ? cVec3{0, 1, 0} : cVec3{1, 0, 0};
+        up = axis - tangent * axis.Dot(tangent);
+        up.Normalize();
+    }
+    const cVec3 side = cVec3::Cross(tangent, up);
+    const float a = knot->angles[1] * 3.14159265f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    if (!std::isfinite(c) || !std::isfinite(s)) return m;
+    // The twist turns the up vector and the cross product about the tangent.
+    const cVec3 turnedUp = up * c + side * s;
+    const cVec3 turnedSide = side * c - up * s;
+    const cVec3 rows[3] = {tangent, turnedUp, turnedSide};
+    for (int r = 0; r < 3; ++r) m[4 * r] = rows[r].x, m[4 * r + 1] = rows[r].y, m[4 * r + 2] = rows[r].z;
+    return m;
+}
+
 void RunCurvePointGizmo(CurveSet& set, bool dragging) {
     CurveFrameState& g = CurveFrame;
     const int p = set.currentPoint;
@@ -127,11 +155,15 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
     }
     if (!g.gizmoOn || g.gizmoPoint != p) {
         g.gizmoPosition = PointPosition(set, p);
+        g.gizmoMatrix = CurvePointFrame(set);
         g.gizmoScale = g.previousScale = ApplyToWholeCurve ? cVec3{1, 1, 1} : PointScale(set, p);
         g.previousAngles = g.gizmoAngles;
     } else if (ApplyToWholeCurve) {
         // T(-point) S(scale / previous) R(previous)^-1 R(angles) T(gizmo) on
-        // every point of the selected curve.
+        // every point of the selected curve. Each point is moved by any
+        // amount: the matrix transform of a curve leaves out moves of 0.1 or
+        // less, and since the previous values are taken every frame a slow
+        // gizmo drag would otherwise never move the curve at all.
         const cVec3 origin = PointPosition(set, p);
         const cVec3 ratio{g.previousScale.x != 0 ? g.gizmoScale.x / g.previousScale.x : 1.0f,
                           g.previousScale.y != 0 ? g.gizmoScale.y / g.previousScale.y : 1.0f,
@@ -173,9 +205,16 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
 }
 
 void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right) {
+    CurveFrameState& g = CurveFrame;
     const int p = set.currentPoint;
     if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p) || set.radiusDragActive) return;
     if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
+    if (!g.dragMoving) {
+        g.dragMoving = true;
+        g.lastDragMouse[0] = set.dragStart[0], g.lastDragMouse[1] = set.dragStart[1];
+    }
+    const float before[2] = {g.lastDragMouse[0], g.lastDragMouse[1]};
+    g.lastDragMouse[0] = mouse[0], g.lastDragMouse[1] = mouse[1];
     const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
     const cVec3 target = OnGround(origin + AxisConstrainedDrag(origin, set.dragStart, mouse));
     if (!Finite(target)) return;
@@ -188,19 +227,39 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
         if (hit.hit && ValidPoint(set, hit.point) && hit.point != set.currentPoint)
             for (int i = 0; i < 3; ++i) out[i] = set.points[hit.point].position[i];
     };
-    if (ValidPoint(set, set.anchorPoint) && set.anchorPoint != p &&
-        (middle || (!cmExtrudeMode && !right && (cmMoveMode || cmRotateMode)))) {
-        // A picked segment: the points beyond its nearer end follow, moved,
-        // or turned about the anchor with the turn gizmo.
-        DepLink link;
-        link.Items.Add(p);
-        set.GatherLinked(link, set.anchorPoint, p);
-        ClearVisitedPoints();
-        const bool turn = cmRotateMode && !middle;
-        set.TransformLinked(link, PointPosition(set, p), target, !turn, turn, false, false);
-        return;
-    }
-    if (!cmExtrudeMode || middle || right) {
+    // A picked segment: its nearer end is the dragged handle, its farther
+    // end (the anchor) the opposite one.
+    const bool handle = ValidPoint(set, set.anchorPoint) && set.anchorPoint != p;
+    if (!cmExtrudeMode || handle || middle || right) {
+        if (handle) {
+            const bool shiftOther = app::IsShiftPressed() != CurvInvertShiftAction;
+            DepLink link;
+            link.Items.Add(p);
+            if (shiftOther || cmRotateMode) set.GatherLinked(link, set.anchorPoint, p);
+            ClearVisitedPoints();
+            // The switches move, turn, scale and twist by button and setting.
+            bool move = false, turn = false, scale = false, twist = false;
+            if (right)
+                scale = true;
+            else if (middle)
+                move = true;
+            else if (cmRotateMode && !shiftOther)
+                turn = true;
+            else if (cmRotateMode)
+                twist = true;
+            else
+                move = cmMoveMode, turn = cmExtrudeMode, scale = cmScaleMode;
+            cVec3 from = PointPosition(set, p), to = target;
+            if (twist) {
+                // The twist reads the opposite handle's own drag on its plane.
+                const cVec3 anchor = PointPosition(set, set.anchorPoint);
+                from = anchor + AxisConstrainedDrag(anchor, set.dragStart, before);
+                to = anchor + AxisConstrainedDrag(anchor, set.dragStart, mouse);
+                if (!Finite(from) || !Finite(to)) return;
+            }
+            set.TransformLinked(link, from, to, move, turn, scale, twist);
+            return;
+        }
         if (cmMoveMode || middle) {
             float at[3];
             snapped(at);
@@ -231,6 +290,7 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
 }
 
 void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
+    CurveFrame.dragMoving = false;
     if (set.editState == 0) return;
     if (set.editState == 3 || set.appendedByPress) set.currentPoint = -1;
     set.appendedByPress = 0;

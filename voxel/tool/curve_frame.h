@@ -21,6 +21,14 @@ struct CurveFrameState {
     comms::cVec3 gizmoPosition{0, 0, 0};
     comms::cVec3 gizmoAngles{0, 0, 0}, previousAngles{0, 0, 0};
     comms::cVec3 gizmoScale{1, 1, 1}, previousScale{1, 1, 1};
+    // The point's own frame, taken when the gizmo comes onto a point: its
+    // tangent, its up vector and their cross product, the last two turned
+    // by the knot's twist; rows x, y, z, no translation. The scale gizmo
+    // works in it while single points are edited.
+    comms::cMat4 gizmoMatrix = comms::cMat4::Identity;
+    // A drag past its threshold: the pointer position of the last step.
+    bool dragMoving = false;
+    float lastDragMouse[2] = {0, 0};
     // The two relative sliders' previous values.
     float previousOverallScale = 1, previousOverallRotation = 0;
     // The text set attaches the text mesh to a selected curve only once it
@@ -48,12 +56,21 @@ void ApplyRelativeCurveSliders(CurveSet& set, bool leftDown);
 // "ApplyToWholeCurve"); off without a selection or during a drag. A
 // previous gizmo scale of 0 skips the whole-curve scaling.
 void RunCurvePointGizmo(CurveSet& set, bool dragging);
+// The frame of the selected point (see CurveFrameState::gizmoMatrix); the
+// identity when its knot carries no usable tangent.
+comms::cMat4 CurvePointFrame(const CurveSet& set);
 // The pointer drag of a selected point (left, middle or right button held
 // and a drag state set by the press): nothing until the pointer moved
 // CurveDragThreshold pixels from the press; then the point moves by the
 // drag offset from its press position (X, Y and Z held constrain it), or,
 // with "Extrude::1" on, a new curve is extruded from it and its new end
-// point follows. mouse is the pointer (window pixels, as the press stored).
+// point follows. A picked segment (the anchor set by the press) drags the
+// current point and, with Shift other than "CurvInvertShiftAction" or with
+// "Rotate::1", everything beyond it: the right button scales about the
+// anchor, the middle button moves, "Rotate::1" turns about the anchor (with
+// Shift other than "CurvInvertShiftAction": twists about the segment by the
+// anchor's own drag), else "Move::1", "Extrude::1" (a turn) and "Scale::1"
+// combine. mouse is the pointer (window pixels, as the press stored).
 void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right);
 // The release after a drag: drag state 3 clears the selected point; the
 // drag ends; the gizmo takes the selected point's position, and a release 3

@@ -2,6 +2,7 @@
 #include "voxel/tool/gizmo_commands.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/services/dialog_utils.h"
 #include "scene/mesh/eigen3.h"
@@ -14,7 +15,13 @@
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
+#include "comms/io/polymesh.h"
 #include "voxel/core/volume.h"
+#include "voxel/primitives/handle_kinds.h"
+#include "voxel/primitives/placers.h"
+#include "voxel/primitives/primitives.h"
+#include "voxel/primitives/transform_gizmos.h"
+#include "comms/widgets/transform_tools.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -270,9 +277,53 @@ void RunTransposeDrag(const cVec3& previousHit, const cVec3& hit, const cVec3& n
     }
 }
 
+SurfaceSymmetry ListSurfaceSymmetry(const cVec3& reference) {
+    SurfaceSymmetry s;
+    s.mirror[0].SetIdentity();
+    const int flags = paint::SymmetryFlags & 7;
+    if (!flags || paint::SymmetryMode == -1) return s;
+    const cVec3& c = paint::SymmetryCentre;
+    s.centre = c;
+    s.axes = flags;
+    const float r[3] = {reference.x - c.x, reference.y - c.y, reference.z - c.z};
+    // The plane's normal is turned so that the reference lies on its
+    // positive side (a reference on the plane keeps the axis itself).
+    for (int a = 0; a < 3; ++a) s.side[a] = std::isfinite(r[a]) && r[a] < 0 ? -1.0f : 1.0f;
+    for (int mask = 1; mask < 8; ++mask) {
+        if ((mask & flags) != mask) continue;
+        cMat4& m = s.mirror[s.count];
+        m.SetIdentity();
+        const float f[3] = {mask & 1 ? -1.0f : 1.0f, mask & 2 ? -1.0f : 1.0f, mask & 4 ? -1.0f : 1.0f};
+        m[0] = f[0], m[5] = f[1], m[10] = f[2];
+        m[12] = c.x * (1 - f[0]), m[13] = c.y * (1 - f[1]), m[14] = c.z * (1 - f[2]);
+        s.mask[s.count++] = mask;
+    }
+    return s;
+}
+
+int SurfaceSymmetry::CopyOf(const cVec3& p) const {
+    if (count <= 1) return 0;
+    const float d[3] = {p.x - centre.x, p.y - centre.y, p.z - centre.z};
+    int mask = 0;
+    for (int a = 0; a < 3; ++a)
+        if ((axes >> a & 1) && d[a] * side[a] < 0) mask |= 1 << a;
+    for (int k = 0; k < count; ++k)
+        if (this->mask[k] == mask) return k;
+    return 0;
+}
+
 int MovePoseSelection(VolumeObject& volume, const cMat4& delta) {
+    SurfaceSymmetry none;
+    none.mirror[0].SetIdentity();
+    return MovePoseSelection(volume, delta, none);
+}
+
+int MovePoseSelection(VolumeObject& volume, const cMat4& delta, const SurfaceSymmetry& symmetry) {
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(delta[i])) return 0;
+    // Each copy moves by the transform seen through its mirror.
+    cMat4 copies[8];
+    for (int k = 0; k < symmetry.count; ++k) copies[k] = symmetry.mirror[k] * delta * symmetry.mirror[k];
     int moved = 0;
     ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
         if (!c->mesh || c->mesh->vertices.Count() == 0) return;
@@ -292,7 +343,7 @@ int MovePoseSelection(VolumeObject& volume, const cMat4& delta) {
             }
             cVec3 p{v.position[0], v.position[1], v.position[2]};
             volume.VolumeToWorld(p);
-            cVec3 q = ThroughPoint(delta, p);
+            cVec3 q = ThroughPoint(copies[symmetry.CopyOf(p)], p);
             volume.WorldToVolume(q);
             cVec3 from{v.position[0], v.position[1], v.position[2]};
             const cVec3 to = from + (q - from) * w;
@@ -306,9 +357,214 @@ int MovePoseSelection(VolumeObject& volume, const cMat4& delta) {
     return moved;
 }
 
+DynArray<CageLink> CageLinks;
+
+void BuildCageLinks(const cVec3* points, int count, const comms::PolyMesh& cage, DynArray<CageLink>& out) {
+    out.Free();
+    if (!points || count <= 0) return;
+    std::vector<std::vector<int>> near(static_cast<size_t>(count));
+    auto join = [&](int a, int b) {
+        if (a < 0 || b < 0 || a >= count || b >= count || a == b) return;
+        for (int n : near[size_t(a)])
+            if (n == b) return;
+        near[size_t(a)].push_back(b);
+        near[size_t(b)].push_back(a);
+    };
+    // The polygons: a header with the corner count, then the corners. An
+    // edge is entered from the side on which its second index is the
+    // smaller, so an edge two faces share is entered once.
+    const int records = cage.polygons.count;
+    for (int i = 0; i < records;) {
+        const int n = cage.polygons.items[i].a;
+        if (n <= 0 || n > records - i - 1) break;
+        for (int k = 0; k < n; ++k) {
+            const int first = cage.polygons.items[i + 1 + k].a;
+            const int second = cage.polygons.items[i + 1 + (k + 1) % n].a;
+            if (second < first) join(first, second);
+        }
+        i += n + 1;
+    }
+    auto kind = [&](int p) { return near[size_t(p)].size() == 3 ? 1 : 2; };
+    for (int i = 0; i < count; ++i) {
+        const cVec3& pi = points[i];
+        for (int j : near[size_t(i)]) {
+            // The axes along which an edge of i runs.
+            bool covered[3] = {false, false, false};
+            for (int k : near[size_t(i)]) {
+                cVec3 u = points[k] - pi;
+                const float len = u.Length();
+                if (!(len > 0)) continue;
+                u = u * (1.0f / len);
+                const float c[3] = {u.x, u.y, u.z};
+                for (int a = 0; a < 3; ++a)
+                    if (std::fabs(c[a]) > 0.99f) covered[a] = true;
+            }
+            for (int a = 0; a < 3; ++a) {
+                if (covered[a]) continue;
+                cVec3 m = pi;
+                (&m.x)[a] = -(&m.x)[a];
+                for (int q = i + 1; q < count; ++q)
+                    if ((points[q] - m).Length() <= 0.001f) {
+                        CageLink link;
+                        link.first = i, link.second = q, link.firstKind = 2, link.secondKind = 2;
+                        out.Add(link);
+                        break;
+                    }
+            }
+            if (i < j) {
+                CageLink link;
+                link.first = i, link.second = j, link.firstKind = kind(i), link.secondKind = kind(j);
+                out.Add(link);
+            }
+        }
+    }
+}
+
+cVec3 CageFrame::ToLocal(const cVec3& p) const {
+    const cVec3 d = p - origin;
+    cVec3 l;
+    for (int a = 0; a < 3; ++a) {
+        const float len2 = axis[a].LengthSq();
+        (&l.x)[a] = len2 > 0 && std::isfinite(len2) ? d.Dot(axis[a]) / len2 : 0.0f;
+    }
+    return l;
+}
+
+int DeformByCage(VolumeObject& volume, const cVec3* before, const cVec3* after, int count, const CageFrame& frame,
+                 const DynArray<CageLink>& links, const SurfaceSymmetry& symmetry) {
+    if (!before || !after || count <= 0 || links.Count() == 0) return 0;
+    // The links in the cage's frame, each with its ends' motion; a corner
+    // (kind 1) holds its end twice as firmly as any other point.
+    struct Seg {
+        cVec3 a, b, moveA, moveB;
+        float holdA, holdB;
+    };
+    std::vector<Seg> segs;
+    for (int i = 0; i < links.Count(); ++i) {
+        const CageLink& k = links[i];
+        if (k.first < 0 || k.second < 0 || k.first >= count || k.second >= count) continue;
+        segs.push_back({frame.ToLocal(before[k.first]), frame.ToLocal(before[k.second]), after[k.first] - before[k.first],
+                        after[k.second] - before[k.second], k.firstKind == 1 ? 2.0f : 1.0f,
+                        k.secondKind == 1 ? 2.0f : 1.0f});
+    }
+    if (segs.empty()) return 0;
+    int moved = 0;
+    ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        if (!c->mesh || c->mesh->vertices.Count() == 0) return;
+        bool touched = false;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+            CellVertex& v = c->mesh->vertices[i];
+            cVec3 p{v.position[0], v.position[1], v.position[2]};
+            volume.VolumeToWorld(p);
+            // A vertex on a mirrored side is deformed as its mirror image.
+            const cMat4& mirror = symmetry.mirror[symmetry.CopyOf(p)];
+            const cVec3 q = ThroughPoint(mirror, p);
+            const cVec3 l = frame.ToLocal(q);
+            const float out = std::fmax(std::fabs(l.x), std::fmax(std::fabs(l.y), std::fabs(l.z)));
+            if (!(out < 1.5f)) continue;
+            float reach = 1;
+            if (out > 1) {
+                const float t = (1.5f - out) / 0.5f;
+                reach = t * t * (3 - 2 * t);
+            }
+            cVec3 sum{0, 0, 0};
+            double weights = 0;
+            for (const Seg& s : segs) {
+                const cVec3 ab = s.b - s.a;
+                const float len2 = ab.LengthSq();
+                float t = len2 > 0 ? (l - s.a).Dot(ab) / len2 : 0.0f;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                const float d2 = (s.a + ab * t - l).LengthSq();
+                const float w = ((1 - t) * s.holdA + t * s.holdB) / ((d2 + 0.01f) * (d2 + 0.01f));
+                sum = sum + (s.moveA * (1 - t) + s.moveB * t) * w;
+                weights += w;
+            }
+            if (!(weights > 0)) continue;
+            const cVec3 shift = sum * float(reach / weights);
+            if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z) || shift.LengthSq() == 0)
+                continue;
+            if (!touched) {
+                volume.BackupCell(x, y, z);
+                touched = true;
+            }
+            cVec3 w = ThroughPoint(mirror, q + shift);
+            volume.WorldToVolume(w);
+            v.position[0] = w.x, v.position[1] = w.y, v.position[2] = w.z;
+            ++moved;
+        }
+        if (!touched) return;
+        c->UpdateMeshBounds(c->mesh->vertices);
+        volume.MarkCellChanged(x, y, z, true, false);
+    });
+    return moved;
+}
+
+namespace {
+
+// The cage as the surface last followed it.
+struct CageMemory {
+    const void* shape = nullptr;
+    std::vector<cVec3> points;
+    CageFrame frame;
+} LastCage;
+
+}  // namespace
+
+bool ApplyCageDeformation() {
+    StrightHandlers& g = GetVoxelTool().SHandler;
+    auto* shape = g.Active && g.UseFreeForm ? dynamic_cast<FreeFormPrim*>(g.FreeForm.object) : nullptr;
+    const comms::PolyMesh* cage = shape ? shape->CP.meshes[FreeFormPlacer::kCage] : nullptr;
+    if (!shape || !cage) {
+        LastCage = CageMemory();
+        return false;
+    }
+    FreeFormPlacer& placer = shape->CP;
+    std::vector<cVec3> now;
+    for (int i = 0; i < placer.pointHandles.count; ++i)
+        if (placer.pointHandles.items[i]) now.push_back(placer.pointHandles.items[i]->Pos);
+    CageFrame frame;
+    frame.origin = placer.Pos;
+    for (int a = 0; a < 3; ++a) frame.axis[a] = placer.Axis(a) * placer.Side(a);
+    // A new cage, or one of another size, is taken as it stands.
+    if (LastCage.shape != shape || LastCage.points.size() != now.size() ||
+        now.size() != size_t(placer.pointHandles.count)) {
+        LastCage.shape = shape;
+        LastCage.points = now;
+        LastCage.frame = frame;
+        return false;
+    }
+    bool moved = false;
+    for (size_t i = 0; i < now.size() && !moved; ++i) moved = (now[i] - LastCage.points[i]).Length() > 0.0001f;
+    if (!moved) return false;
+    // The links from the cage's points in its own frame, so that a mirror is
+    // found across the cage's centre.
+    std::vector<cVec3> local(now.size());
+    for (size_t i = 0; i < now.size(); ++i) local[i] = LastCage.frame.ToLocal(LastCage.points[i]);
+    BuildCageLinks(local.data(), int(local.size()), *cage, CageLinks);
+    const SurfaceSymmetry symmetry = ListSurfaceSymmetry(LastCage.frame.origin);
+    auto deform = [&](VolumeObject& v) {
+        DeformByCage(v, LastCage.points.data(), now.data(), int(now.size()), LastCage.frame, CageLinks, symmetry);
+    };
+    if (ThroughAllVolumes)
+        ForEachTargetVolume(deform, true);
+    else if (CurrentVolume)
+        deform(*CurrentVolume);
+    LastCage.points = now;
+    LastCage.frame = frame;
+    return true;
+}
+
 bool PoseGizmoDragging() {
     const StrightHandlers& g = GetVoxelTool().SHandler;
-    return CurrentVoxMode == 16 && g.Active && g.DragPart != -1;
+    if (CurrentVoxMode != 16 || !g.Active) return false;
+    // A dragged cage handle deforms the surface frame by frame as well: its
+    // undo step waits for the release too.
+    if (g.UseFreeForm) {
+        BasePrim* shape = g.FreeForm.object;
+        WidgetsScheme* placer = shape ? shape->GetPlacer() : nullptr;
+        return placer && placer->IsAnyHandleDragged();
+    }
+    return g.DragPart != -1;
 }
 
 void ApplyPoseGizmo() {
@@ -319,10 +575,12 @@ void ApplyPoseGizmo() {
         cMat4 inverse;
         if (std::fabs(mem.poseApplied.Determinant()) > kSingularDeterminant && cMat4::Invert(mem.poseApplied, inverse)) {
             const cMat4 delta = inverse * total;
+            // The gizmo's pivot decides which side is the one being edited.
+            const SurfaceSymmetry symmetry = ListSurfaceSymmetry(g.PivotPt1);
             if (ThroughAllVolumes) {
-                ForEachTargetVolume([&](VolumeObject& v) { MovePoseSelection(v, delta); }, true);
+                ForEachTargetVolume([&](VolumeObject& v) { MovePoseSelection(v, delta, symmetry); }, true);
             } else if (CurrentVolume) {
-                MovePoseSelection(*CurrentVolume, delta);
+                MovePoseSelection(*CurrentVolume, delta, symmetry);
             }
         }
         mem.poseApplied = total;
@@ -342,12 +600,36 @@ void ApplyPoseGizmo() {
     }
 }
 
+bool HandleBeingDragged() {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const TransformGizmoState& g = TransformGizmos;
+    if ((g.move && g.move->activeHandle != 0) || (g.rotate && g.rotate->activeHandle != 0) ||
+        (g.scale && g.scale->activeHandle != 0))
+        return true;
+    if (PlacerSchemeBusy() || tool.CHandler.CP.IsAnyHandleDragged()) return true;
+    if (tool.SHandler.Active && tool.SHandler.DragPart != -1) return true;
+    if (BasePrim* shape = CurrentPrimitive.object)
+        if (WidgetsScheme* placer = shape->GetPlacer(); placer && placer->IsAnyHandleDragged()) return true;
+    return VoxelToolOperation;
+}
+
 void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint, const cVec3& hitNormal,
                        float radius) {
     VoxelSculptTool& tool = GetVoxelTool();
     VoxelFrameMemory& mem = FrameMemory;
     const int mode = CurrentVoxMode;
     const cMat4 working = (mode == 21 || mode == 22) ? tool.CHandler.CP.placement[3] : GizmoMatrix();
+    // The box handle's own buttons ("ToLocalCenter", "ToCenterMass",
+    // "ToBoundCenter", "ToMainAxis", "ResetSpace") leave their requests on
+    // it; they become the frame's pending commands here.
+    if (tool.CHandler.PivotRequest != 0) {
+        BoxCommands.pivot = tool.CHandler.PivotRequest;
+        tool.CHandler.PivotRequest = 0;
+    }
+    if (tool.CHandler.ResetSpaceRequest) {
+        BoxCommands.reset = true;
+        tool.CHandler.ResetSpaceRequest = false;
+    }
     if (mode == 31 && MergeMode == 1) {
         if (BoxCommands.reset) {
             WriteUndo();
@@ -370,7 +652,7 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
             volume->WorldToVolume(centre);
             cVec3 ax[3] = {branch->GizmoX, branch->GizmoY, branch->GizmoZ};
             for (cVec3& a : ax) volume->WorldVectorToVolume(a);
-            const float s = Row(volume->volumeToWorld, 0).Length();
+            const float s = volume->scale;  // the volume's own scale
             volume->SetTransform(cMat4::ScalingAroundUniform(cVec3{0, 0, 0}, s > 0 && std::isfinite(s) ? s : 1.0f));
             volume->VolumeToWorld(centre);
             branch->GizmoCenter = centre;
@@ -380,15 +662,21 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
         }
         if (BoxCommands.pivot != 0) RunPivotCommand(*volume, tool.CHandler);
         const cMat4 now = working * volume->worldToVolume;
-        const bool dragging = app::IsKeyPressed(1);
+        // A change counts while a handle is dragged, not merely while the
+        // button is held: a click that picks another object leaves its
+        // placement alone.
+        const bool dragging = HandleBeingDragged();
         if ((dragging && GizmoChanged(now, mem.lastApplied)) || BoxCommands.apply) {
             if (BoxCommands.apply) WriteUndo();
             if (mode == 21 || mode == 22) MoveBranchesByGizmo(mem.previousWorking, working);
             mem.lastApplied = now;
         }
-        if (mode == 16) ApplyPoseGizmo();
+        if (mode == 16) {
+            ApplyPoseGizmo();
+            ApplyCageDeformation();
+        }
         if (mode == 16 && hit && app::IsKeyPressed(1) && paint::ShapeMode == 0 && !app::IsUiCapturingInput() &&
-            (TRN_MODE == 3 || TRN_MODE == 4))
+            (TRN_MODE == 3 || TRN_MODE == 4) && !HandleBeingDragged())
             RunTransposeDrag(previousHit, hitPoint, hitNormal, radius);
     }
     mem.previousWorking = working;

@@ -5,6 +5,10 @@
 
 #include "comms/core/math.h"
 
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+
 namespace comms {
 class PolyMesh;
 }
@@ -73,11 +77,66 @@ int MoveBranchesByGizmo(const comms::cMat4& previous, const comms::cMat4& workin
 // drag gets the gizmo at the hit, along the normal, size 40. World space.
 void RunTransposeDrag(const comms::cVec3& previousHit, const comms::cVec3& hit, const comms::cVec3& normal,
                       float radius);
+// The symmetry copies of a surface edit, in world space: the identity and,
+// with symmetry on, the mirrors through the symmetry centre (-1 on each
+// mirrored axis); one clipping plane per mirrored axis through the centre,
+// its normal the axis turned so that the reference point lies on its
+// positive side. A point belongs to the copy that mirrors exactly the axes
+// on whose negative side it lies.
+struct SurfaceSymmetry {
+    int count = 1;
+    comms::cMat4 mirror[8];
+    int mask[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // the axes a copy mirrors: bit 0 x, 1 y, 2 z
+    int axes = 0;                            // the mirrored axes
+    comms::cVec3 centre{0, 0, 0};
+    float side[3] = {1, 1, 1};  // the planes' normals: side[a] on axis a
+    // The copy the world point belongs to (index into mirror).
+    int CopyOf(const comms::cVec3& point) const;
+};
+SurfaceSymmetry ListSurfaceSymmetry(const comms::cVec3& reference);
+
 // Moves the pose selection of the volume by the world transform: every
 // cell-mesh vertex goes that far towards its transformed place as its
-// selection weight (the normal's length above 1) says. Cells it changes are
-// backed up first and marked changed. The number of vertices moved.
+// selection weight (the normal's length above 1) says; with symmetry a
+// vertex on a mirrored side moves by the mirrored transform. Cells it
+// changes are backed up first and marked changed. The number of vertices
+// moved.
+int MovePoseSelection(VolumeObject& volume, const comms::cMat4& delta, const SurfaceSymmetry& symmetry);
 int MovePoseSelection(VolumeObject& volume, const comms::cMat4& delta);
+
+// One link of the cage deformation: two cage points and their kinds (1 a
+// corner with exactly three neighbours, 2 any other point; a link between a
+// point and its mirror across the cage's own centre is 2, 2).
+struct CageLink {
+    int32_t first = 0, second = 0, firstKind = 0, secondKind = 0;
+    int32_t spare[4] = {0, 0, 0, 0};
+};
+// The program-wide link list, rebuilt before every cage deformation.
+extern DynArray<CageLink> CageLinks;
+// The links of a cage from its polygons and point positions (the cage's own
+// frame): the edges (each once), and for every point and each of its
+// neighbours the mirror links on the axes no edge of the point runs along.
+void BuildCageLinks(const comms::cVec3* points, int count, const comms::PolyMesh& cage, DynArray<CageLink>& out);
+// The frame a cage deforms in: its origin and three scaled axes (the box's
+// half extents along its axes).
+struct CageFrame {
+    comms::cVec3 origin{0, 0, 0};
+    comms::cVec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    comms::cVec3 ToLocal(const comms::cVec3& world) const;
+};
+// Moves every cell-mesh vertex of the volume by the cage's motion from
+// `before` to `after` (world points, `count` each) with the links: each
+// vertex follows the links nearest to it in the cage's frame, fully inside
+// the cage box and fading out to half a box beyond it; a vertex on a
+// mirrored side follows the mirrored motion. Touched cells are backed up
+// and marked changed. The number of vertices moved.
+int DeformByCage(VolumeObject& volume, const comms::cVec3* before, const comms::cVec3* after, int count,
+                 const CageFrame& frame, const DynArray<CageLink>& links, const SurfaceSymmetry& symmetry);
+// Mode 16 with the gizmo's free-form cage: when a cage point moved more than
+// 0.0001 since the last frame, the links are rebuilt and the surface of the
+// current volume (every target volume with "ThroughAllVolumes") follows.
+// True when it deformed.
+bool ApplyCageDeformation();
 // A handle of the pose gizmo is being dragged (mode 16): the undo step of
 // the drag waits for the release.
 bool PoseGizmoDragging();
@@ -86,6 +145,10 @@ bool PoseGizmoDragging();
 // "ThroughAllVolumes"); once the drag is over the gizmo follows the moved
 // part and its matrices start again from the identity.
 void ApplyPoseGizmo();
+// One of the tool's handles is being dragged: a gizmo of the curve modes,
+// the box handle or its scheme, the pose gizmo, the current primitive's
+// placer; or the tool is busy with an operation.
+bool HandleBeingDragged();
 // The frame's last step (modes 16, 21, 22 and 31); the pick of the frame
 // (world space) for the drag styles.
 void RunGizmoFrameStep(bool hit, const comms::cVec3& previousHit, const comms::cVec3& hitPoint,

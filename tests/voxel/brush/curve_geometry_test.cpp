@@ -706,7 +706,12 @@ TEST_F(CurveView, DraggingAPickedSegmentCarriesThePointsBeyondItsNearerEnd) {
     set.dragStart[0] = at[0], set.dragStart[1] = at[1];
     for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[b].position[i];
     const float to[2] = {at[0], at[1] + 30};
+    // The points beyond follow in segment mode: Shift other than
+    // "CurvInvertShiftAction" (here the setting inverted, Shift up).
+    const bool invert = CurvInvertShiftAction;
+    CurvInvertShiftAction = true;
     RunCurveDrag(set, to, false, true, false);  // the middle button moves
+    CurvInvertShiftAction = invert;
     const float dy = set.points[b].position[1];
     EXPECT_GT(dy, 1);
     EXPECT_FLOAT_EQ(set.points[c].position[1], dy);  // beyond the nearer end: along

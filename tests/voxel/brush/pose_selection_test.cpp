@@ -379,6 +379,54 @@ TEST_F(PoseSelection, AGizmoDragMovesTheSelectedPartAsOneUndoStep) {
     LeaveThePose();
 }
 
+// With X symmetry the selection covers both balls, and a gizmo drag moves
+// the ball on the gizmo's side by the gizmo's transform and the mirrored
+// ball by its mirror image: along x the other way, along y the same way.
+TEST_F(PoseSelection, WithSymmetryTheMirroredSideMovesMirrored) {
+    VolumeObject* v = PosedTwoBalls();
+    paint::SymmetryFlags = 1, paint::SymmetryMode = 0;
+    paint::SymmetryCentre.Set(0, 0, 0);
+    SelectAlongTheLine(-16);
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    StrightHandlers& g = GetVoxelTool().SHandler;
+    ASSERT_LT(g.PivotPt1.x, 0);
+    struct Seen {
+        cVec3 p;
+        float w;
+    };
+    auto seen = [&] {
+        std::vector<Seen> out;
+        ForEachVertex(*v, [&](const CellVertex& cv) {
+            out.push_back({cVec3(cv.position[0], cv.position[1], cv.position[2]), std::max(0.0f, NormalLength(cv) - 1)});
+        });
+        return out;
+    };
+    const std::vector<Seen> before = seen();
+    g.Active = 1;
+    g.DragPart = 0;
+    ResetFrameMemory();
+    g.TotalMatrix = cMat4::Translation(cVec3(5, 2, 0));
+    ApplyPoseGizmo();
+    const std::vector<Seen> after = seen();
+    ASSERT_EQ(after.size(), before.size());
+    int left = 0, right = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const float w = std::min(before[i].w, 1.0f);
+        const float side = before[i].p.x < 0 ? 1.0f : -1.0f;
+        EXPECT_NEAR(after[i].p.x - before[i].p.x, 5 * side * w, 1e-3f) << i;
+        EXPECT_NEAR(after[i].p.y - before[i].p.y, 2 * w, 1e-3f) << i;
+        if (w > 0.99f) (before[i].p.x < 0 ? left : right)++;
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+    paint::SymmetryFlags = 0;
+    g.DragPart = -1;
+    g.Active = 0;
+    g.ResetMatrices();
+    ResetFrameMemory();
+    LeaveThePose();
+}
+
 // The transpose mode's own road: the pick from start to end selects the
 // picked ball and gives its centre (world) for the gizmo, Shift smoothing
 // blends a selection edge near the pen only, and Ctrl+D's clear leaves no

@@ -230,6 +230,35 @@ TEST_F(Gizmos, TheCurveSelectionShowsMoveAndScaleAndTheWholeCurveRotate) {
     EXPECT_EQ(g.scale, nullptr);
 }
 
+// Single points are scaled in the point's own frame: the scale gizmo gets
+// the knot's frame (tangent, up, their cross product) and keeps its centre
+// on the point through it.
+TEST_F(Gizmos, TheScaleGizmoWorksInTheSelectedPointsFrame) {
+    CurveSet& set = GetVoxelTool().Curves;
+    set.currentCurve = 0;
+    const float up[3] = {0, 0, 1}, tangent[3] = {0, 1, 0};
+    for (CurveKnot& k : set.curves[0]->Knots)
+        if (k.Point() == set.currentPoint)
+            for (int i = 0; i < 3; ++i) k.up[i] = up[i], k.tangent[i] = tangent[i];
+    TransformGizmoState& g = TransformGizmos;
+    CurveFrame = CurveFrameState();
+    RunCurvePointGizmo(set, false);
+    Frame();
+    ASSERT_NE(g.scale, nullptr);
+    const comms::cMat4& m = g.scale->objectMatrix;
+    const cVec3 rows[3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[4 * r + i], (&rows[r].x)[i], 1e-5f) << r << " " << i;
+    ASSERT_NE(g.scale->targetPosition, nullptr);
+    const cVec3 local = *g.scale->targetPosition;
+    const cVec3 centre{local.x * m[0] + local.y * m[4] + local.z * m[8] + m[12],
+                       local.x * m[1] + local.y * m[5] + local.z * m[9] + m[13],
+                       local.x * m[2] + local.y * m[6] + local.z * m[10] + m[14]};
+    EXPECT_NEAR(centre.x, 1, 1e-4f);
+    EXPECT_NEAR(centre.y, 2, 1e-4f);
+    EXPECT_NEAR(centre.z, 3, 1e-4f);
+}
+
 TEST_F(Gizmos, OneUndoStepPerEngagementAndThePivotFollowsTheMoveGizmo) {
     TransformGizmoState& g = TransformGizmos;
     Frame();

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "paint/strokes/stroke_state.h"
+#include "platform/win32/keyboard.h"
 #include "scene/model/paint_scene.h"
 #include "scene/picks/cursor_pick.h"
 #include "tests/scene/topology_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
+#include "tests/voxel/handle_view.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/voxel_tool.h"
@@ -219,6 +222,146 @@ TEST_F(CurveFrames, TheTextModeKeepsTheSymmetryFlagsToo) {
     CurrentVoxMode = mode;
     tool.Curves.Clear();
     tool.TextCurves.Clear();
+}
+
+
+// The drag of a picked segment: B (the nearer end, current) is dragged from
+// its place to the pointer over (4, 4, 0); A is the anchor; C lies beyond B.
+// The button and the settings decide whether B alone or B with C moves,
+// scales about A, turns about A or twists about A-B.
+class SegmentDrags : public HandleView {
+protected:
+    void SetUp() override {
+        HandleView::SetUp();
+        CurveFrame = CurveFrameState();
+        saved = {cmExtrudeMode, cmMoveMode, cmRotateMode, cmScaleMode, CurvInvertShiftAction};
+    }
+    void TearDown() override {
+        cmExtrudeMode = saved[0], cmMoveMode = saved[1], cmRotateMode = saved[2], cmScaleMode = saved[3];
+        CurvInvertShiftAction = saved[4];
+        CurveFrame = CurveFrameState();
+        HandleView::TearDown();
+    }
+    void Build(CurveSet& set) {
+        const float r[3] = {1, 1, 1};
+        const float pts[3][3] = {{0, 0, 0}, {4, 0, 0}, {8, 2, 0}};
+        for (const auto& p : pts) set.AddPoint(p, r);
+        set.NewCurve();
+        for (int i = 0; i < 3; ++i) set.Current()->Knots.Add(CurveKnot::Make(i, nullptr, 0));
+        set.currentPoint = 1;
+        set.anchorPoint = 0;
+        set.editState = 1;
+        const comms::cVec2 at = PointerAt(cVec3(4, 0, 0));
+        set.dragStart[0] = at.x, set.dragStart[1] = at.y;
+        for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[1].position[i];
+    }
+    static cVec3 At(const CurveSet& set, int p) {
+        return {set.points[p].position[0], set.points[p].position[1], set.points[p].position[2]};
+    }
+    std::array<bool, 5> saved{};
+};
+
+TEST_F(SegmentDrags, TheButtonAndTheSettingsPickMoveScaleTurnOrTwist) {
+    const float k = std::sqrt(32.0f) / 4;  // |(4, 4, 0) - A| / |B - A|
+    const float h = std::sqrt(8.0f);       // (4, 4, 0) scaled to B's distance 4 from A, per axis
+    enum Button { kLeft, kMiddle, kRight };
+    const struct Case {
+        const char* name;
+        Button button;
+        bool extrude, move, rotate, scale, shift, invertShift;
+        cVec3 b, c;
+        bool twisted;  // C turned about the x axis by 4 degrees
+    } cases[] = {
+        {"right scales B about A", kRight, true, false, false, false, false, false, {4 * k, 0, 0}, {8, 2, 0}, false},
+        {"right with Shift scales C too", kRight, true, false, false, false, true, false, {4 * k, 0, 0},
+         {8 * k, 2 * k, 0}, false},
+        {"middle moves B", kMiddle, true, false, false, false, false, false, {4, 4, 0}, {8, 2, 0}, false},
+        {"middle with Shift moves C too", kMiddle, true, false, false, false, true, false, {4, 4, 0}, {8, 6, 0},
+         false},
+        {"Rotate turns B and C about A", kLeft, true, false, true, false, false, false, {h, h, 0},
+         {4 * std::sqrt(2.0f) - 2 / std::sqrt(2.0f), 4 * std::sqrt(2.0f) + 2 / std::sqrt(2.0f), 0}, false},
+        {"Rotate with Shift twists about A-B", kLeft, true, false, true, false, true, false, {4, 0, 0}, {8, 0, 0},
+         true},
+        {"Rotate with the inverted Shift twists without it", kLeft, true, false, true, false, false, true, {4, 0, 0},
+         {8, 0, 0}, true},
+        {"Move alone moves B", kLeft, false, true, false, false, false, false, {4, 4, 0}, {8, 2, 0}, false},
+        {"Extrude turns B, no new curve", kLeft, true, false, false, false, false, false, {h, h, 0}, {8, 2, 0},
+         false},
+        {"Scale alone scales B", kLeft, false, false, false, true, false, false, {4 * k, 0, 0}, {8, 2, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurveFrame = CurveFrameState();
+        cmExtrudeMode = c.extrude, cmMoveMode = c.move, cmRotateMode = c.rotate, cmScaleMode = c.scale;
+        CurvInvertShiftAction = c.invertShift;
+        Key(win32::VK_SHIFT, c.shift);
+        CurveSet set;
+        Build(set);
+        const comms::cVec2 to = PointerAt(cVec3(4, 4, 0));
+        const float mouse[2] = {to.x, to.y};
+        RunCurveDrag(set, mouse, c.button == kLeft, c.button == kMiddle, c.button == kRight);
+        Key(win32::VK_SHIFT, false);
+        EXPECT_EQ(set.CurveCount(), 1);
+        const cVec3 b = At(set, 1), cc = At(set, 2), a = At(set, 0);
+        EXPECT_NEAR(a.Length(), 0, 1e-4f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR((&b.x)[i], (&c.b.x)[i], 2e-3f) << "B " << i;
+        if (c.twisted) {
+            // 4 world units of the anchor's drag across the segment: 4 degrees.
+            EXPECT_NEAR(cc.x, 8, 1e-3f);
+            EXPECT_NEAR(std::hypot(cc.y, cc.z), 2, 1e-3f);
+            EXPECT_NEAR(std::fabs(cc.z), 2 * std::sin(4 * 3.14159265f / 180), 2e-3f);
+        } else {
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR((&cc.x)[i], (&c.c.x)[i], 2e-3f) << "C " << i;
+        }
+    }
+}
+
+// A twist drag goes on by the pointer's step of each frame: two frames of
+// 2 units each give the same 4 degrees as one of 4.
+TEST_F(SegmentDrags, ATwistAddsUpFrameByFrame) {
+    cmExtrudeMode = true, cmRotateMode = true;
+    Key(win32::VK_SHIFT, true);
+    CurveSet set;
+    Build(set);
+    const comms::cVec2 half = PointerAt(cVec3(4, 2, 0)), whole = PointerAt(cVec3(4, 4, 0));
+    const float m1[2] = {half.x, half.y}, m2[2] = {whole.x, whole.y};
+    RunCurveDrag(set, m1, true, false, false);
+    RunCurveDrag(set, m2, true, false, false);
+    RunCurveDrag(set, m2, true, false, false);  // no motion: no more turn
+    Key(win32::VK_SHIFT, false);
+    EXPECT_NEAR(std::fabs(At(set, 2).z), 2 * std::sin(4 * 3.14159265f / 180), 2e-3f);
+}
+
+// The point gizmo's frame: the knot's tangent along x, its up vector along
+// y, their cross product along z, up and cross turned by the twist.
+TEST_F(CurveFrames, ThePointGizmoTakesThePointsFrameAndTwist) {
+    CurveKnot& knot = set.Current()->Knots[1];
+    const float up[3] = {0, 0, 2}, tangent[3] = {0, 3, 0};
+    for (int i = 0; i < 3; ++i) knot.up[i] = up[i], knot.tangent[i] = tangent[i];
+    set.currentCurve = 0;
+    const struct {
+        float twist;
+        cVec3 x, y, z;
+    } cases[] = {
+        {0, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {90, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {30, {0, 1, 0}, {0.5f, 0, 0.8660254f}, {0.8660254f, 0, -0.5f}},
+    };
+    for (const auto& c : cases) {
+        knot.angles[1] = c.twist;
+        CurveFrame = CurveFrameState();
+        RunCurvePointGizmo(set, false);
+        const comms::cMat4& m = CurveFrame.gizmoMatrix;
+        const cVec3 rows[3] = {c.x, c.y, c.z};
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[4 * r + i], (&rows[r].x)[i], 1e-5f) << c.twist << " " << r;
+        EXPECT_FLOAT_EQ(m[12], 0);
+    }
+    // Without a tangent the frame is the world's.
+    for (float& t : knot.tangent) t = 0;
+    CurveFrame = CurveFrameState();
+    RunCurvePointGizmo(set, false);
+    EXPECT_TRUE(CurveFrame.gizmoMatrix.ApproxEqual(comms::cMat4::Identity, 0));
 }
 
 }  // namespace
