@@ -226,17 +226,14 @@ private:
     struct ExactTest {
         double t;
         ExactHit hit;
-        bool inPlane;
     };
     std::vector<ExactTest> exactTests_;
 
     void Copy();
     void Refine();
     void FindCandidates(std::vector<std::pair<int, int>>& pairs);
-    // False when the contacts are too many; the vertices of contacts at a
-    // vertex go to `nudge`.
-    bool Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge);
-    void Nudge(std::vector<int>& vertices);
+    // False when the contacts are too many.
+    bool Intersect(const std::vector<std::pair<int, int>>& pairs);
     void CutSegments();
     void EdgePieces();
     void TakeVertices();
