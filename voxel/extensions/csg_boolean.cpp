@@ -77,6 +77,17 @@ bool FiniteAndInRange(const CsgMesh& m) {
     return true;
 }
 
+// True when every edge of the mesh lies on exactly two live triangles.
+bool EveryEdgeOnTwoTriangles(const CsgMesh& m) {
+    for (int e = 0; e < m.EdgeSlots(); ++e) {
+        if (!m.EdgeLive(e)) continue;
+        int live = 0;
+        for (int t : m.EdgeTriangles(e)) live += m.TriangleLive(t) ? 1 : 0;
+        if (live != 2) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- exact tests
@@ -562,6 +573,7 @@ void CsgWork::Copy() {
     tA = merged.triangles.Count();
     eA = merged.EdgeSlots();
     meshB->AppendTo(merged, true);
+    operandsClosed = EveryEdgeOnTwoTriangles(merged);
 }
 
 void CsgWork::Refine() {
@@ -1481,7 +1493,13 @@ bool CsgWork::Run() {
     Trim();
     Collapse();
     Split();
-    return result.CheckOrientation();
+    if (!result.CheckOrientation()) return false;
+    // Closed operands give a closed result. Faces that touch exactly (an
+    // end of an edge on the other operand's face, with the faces around it
+    // in one plane) can leave the cut open on one side while no directed
+    // edge is doubled: such a run is retried with B shifted, like any other
+    // failed run, rather than handing an open shell to the caller.
+    return !operandsClosed || EveryEdgeOnTwoTriangles(result);
 }
 
 // ---- the operation

@@ -207,6 +207,8 @@ public:
 
 private:
     int nA = 0, tA = 0, eA = 0;
+    // Every edge of both operands lies on two triangles.
+    bool operandsClosed = false;
     std::vector<int32_t> grid;  // three per vertex of merged
     CsgNodeLists groupMembers;
     // Per edge of merged, its id in result (Retriangulate's copies).
