@@ -796,6 +796,69 @@ TEST(MeshBoolean, FacesTouchingExactlyGiveAClosedUnionAndDifference) {
     }
 }
 
+TEST(MeshBoolean, BoxesOnACoarseGridMeetingExactlyGiveClosedSolids) {
+    // Pairs of boxes with corners on a grid of 1000 units, so that faces
+    // share planes, touch and cross at edges and corners, each placed so
+    // that the first run sees those contacts exactly. Every boolean gives a
+    // closed solid; where the boxes cross by 500 units or more on every
+    // axis its volume is the exact one but for the seam, whose copies move
+    // at most 32 units: by no more than 32 times the result's area.
+    uint32_t seed = 777;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    int judged = 0;
+    for (int pair = 0; pair < 300; ++pair) {
+        cVec3 lo[2], hi[2];
+        for (int k = 0; k < 2; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                int p = next(5), q = next(5);
+                if (p == q) q = p + 1;
+                if (p > q) std::swap(p, q);
+                lo[k][axis] = float(p * 1000), hi[k][axis] = float(q * 1000);
+            }
+        for (int mode = 0; mode < 3; ++mode) {  // union, A minus B, intersection
+            SCOPED_TRACE("pair " + std::to_string(pair) + " mode " + std::to_string(mode));
+            const cVec3 first = FirstShift();
+            CsgMesh a, b, result;
+            AddBox(a, lo[0], hi[0], 1);
+            AddBox(b, lo[1] - first, hi[1] - first, 2);
+            if (mode == 0) a.Invert();
+            if (mode <= 1) b.Invert();
+            CsgMesh::Boolean(result, a, b, true, false);
+            ASSERT_FALSE(result.failed);
+            if (mode == 0) result.Invert();
+            std::string why;
+            ASSERT_TRUE(ClosedAndOriented(result, &why)) << why;
+            const cVec3 at = b.vertices[0].position;  // B's low corner where the shifts left it
+            double overlap = 1, va = 1, vb = 1, thinnest = 1e30;
+            for (int axis = 0; axis < 3; ++axis) {
+                const double from = std::max(double(lo[0][axis]), double(at[axis]));
+                const double to = std::min(double(hi[0][axis]), double(at[axis]) + hi[1][axis] - lo[1][axis]);
+                overlap *= std::max(0.0, to - from);
+                thinnest = std::min(thinnest, to - from);
+                va *= hi[0][axis] - lo[0][axis];
+                vb *= hi[1][axis] - lo[1][axis];
+            }
+            const bool nested = overlap == std::min(va, vb);
+            if (thinnest < 500 || nested) continue;
+            double area = 0;
+            for (int t = 0; t < result.triangles.Count(); ++t) {
+                if (result.triangles[t].tag == -1) continue;
+                const int* c = result.triangles[t].corners;
+                const cVec3 p0 = result.vertices[c[0]].position;
+                area += 0.5 * double(cVec3::Cross(result.vertices[c[1]].position - p0,
+                                                  result.vertices[c[2]].position - p0).Length());
+            }
+            const double expected = mode == 0 ? va + vb - overlap : mode == 1 ? va - overlap : overlap;
+            EXPECT_NEAR(Volume(result), expected, 32 * area);
+            ++judged;
+        }
+    }
+    EXPECT_GT(judged, 100);
+}
+
 TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
     comms::RandomSeed(2);
     CsgMesh a, b, result;
