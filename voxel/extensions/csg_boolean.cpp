@@ -804,6 +804,11 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         const ExactHit hit = tests[i].hit;
         const double t = tests[i].t;
         if (t < 0 || t > 1) continue;
+        // A contact exactly on an edge of the triangle, at its corner, or at
+        // an end of the edge joins the group of the contacts that touched
+        // the same edge or end before, so that one point has one node. Where
+        // such a point cannot be placed in a cut triangle the run fails and
+        // is retried with B shifted; no vertex is moved here.
         int group = -1;
         if (hit.flags) {
             int touchedEdges[3][2], nEdges = 0, touchedEnds[2][2], nEnds = 0;

@@ -221,7 +221,7 @@ private:
     std::vector<FanEntry> fanList;
     std::unordered_map<int, std::pair<int, int>> copies;
     std::vector<std::pair<int, int>> curveEdges;  // sorted pairs, each once
-    // The crossing search's boxes and trees, kept from round to round so
+    // The crossing search's boxes and trees, kept from run to run so
     // that their room is taken once.
     std::vector<BoxEntry> boxes_, boxLists_[4];
     IntBoxTree trees_[4];
