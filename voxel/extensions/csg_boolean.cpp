@@ -26,9 +26,6 @@ using i128 = __int128;
 constexpr int kStageSlot = 4;
 constexpr int kRuns = 5;
 constexpr int kMaxContacts = 1000;
-// Rounds of moving the vertices of contacts at a vertex before the run is
-// given up.
-constexpr int kNudgeRounds = 8;
 // Above this many points the crossing tests of a cut triangle's new edges
 // go through a grid of its edges.
 constexpr int kGridPoints = 48;
@@ -80,17 +77,15 @@ bool FiniteAndInRange(const CsgMesh& m) {
     return true;
 }
 
-// True when both ends of PQ lie on the plane of the triangle.
-bool InPlane(const int64_t p[3], const int64_t q[3], const int64_t t0[3], const int64_t t1[3], const int64_t t2[3]) {
-    i128 e1[3], e2[3], n[3];
-    for (int k = 0; k < 3; ++k) e1[k] = i128(t1[k]) - t0[k], e2[k] = i128(t2[k]) - t0[k];
-    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-    auto side = [&](const int64_t v[3]) {
-        return n[0] * (i128(v[0]) - t0[0]) + n[1] * (i128(v[1]) - t0[1]) + n[2] * (i128(v[2]) - t0[2]);
-    };
-    return side(p) == 0 && side(q) == 0;
+// True when every edge of the mesh lies on exactly two live triangles.
+bool EveryEdgeOnTwoTriangles(const CsgMesh& m) {
+    for (int e = 0; e < m.EdgeSlots(); ++e) {
+        if (!m.EdgeLive(e)) continue;
+        int live = 0;
+        for (int t : m.EdgeTriangles(e)) live += m.TriangleLive(t) ? 1 : 0;
+        if (live != 2) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -578,6 +573,7 @@ void CsgWork::Copy() {
     tA = merged.triangles.Count();
     eA = merged.EdgeSlots();
     meshB->AppendTo(merged, true);
+    operandsClosed = EveryEdgeOnTwoTriangles(merged);
 }
 
 void CsgWork::Refine() {
@@ -769,7 +765,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
     }
 }
 
-bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge) {
+bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
     Stage stage("intersect");
     std::vector<CsgContact> contacts;
     auto g64 = [&](int v, int64_t out[3]) {
@@ -786,7 +782,6 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
             const auto [z, e] = pairs[i];
             ExactTest& test = tests[i];
             test.t = -1;
-            test.inPlane = false;
             if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
             int sorted[3];
             SortedCorners(merged.triangles[z], sorted);
@@ -798,7 +793,6 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
             g64(sorted[1], t1);
             g64(sorted[2], t2);
             test.t = ExactSegmentTriangle(p0, d, t0, t1, t2, test.hit);
-            if (test.t < 0) test.inPlane = InPlane(p0, p1, t0, t1, t2);
         }
     });
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -809,31 +803,12 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
         SortedCorners(merged.triangles[z], sorted);
         const ExactHit hit = tests[i].hit;
         const double t = tests[i].t;
-        if (t < 0 && tests[i].inPlane) {
-            // An edge in the triangle's plane: its cut would run along the
-            // edge itself.
-            nudge.push_back(ea);
-            continue;
-        }
         if (t < 0 || t > 1) continue;
-        // A contact at a vertex: an end of the edge on the triangle, or the
-        // edge through a corner of the triangle. The point would lie on a
-        // corner of the triangles around that vertex, where the contact
-        // groups cannot place it, so the vertex is moved one grid step and
-        // the crossings are found again.
-        const int onEdges = ((hit.flags & kOnEdge01) != 0) + ((hit.flags & kOnEdge12) != 0) +
-                            ((hit.flags & kOnEdge20) != 0);
-        const bool endOnTriangle = (hit.flags & (kStartsOnTriangle | kEndsOnTriangle)) != 0;
-        if (endOnTriangle) {
-            nudge.push_back((hit.flags & kStartsOnTriangle) ? ea : eb);
-            continue;
-        }
-        if (onEdges > 1) {
-            const int corner = !(hit.flags & kOnEdge12) ? sorted[0] : !(hit.flags & kOnEdge20) ? sorted[1] : sorted[2];
-            nudge.push_back(corner);
-            continue;
-        }
-        if (!nudge.empty()) continue;  // this round's crossings are dropped anyway
+        // A contact exactly on an edge of the triangle, at its corner, or at
+        // an end of the edge joins the group of the contacts that touched
+        // the same edge or end before, so that one point has one node. Where
+        // such a point cannot be placed in a cut triangle the run fails and
+        // is retried with B shifted; no vertex is moved here.
         int group = -1;
         if (hit.flags) {
             int touchedEdges[3][2], nEdges = 0, touchedEnds[2][2], nEnds = 0;
@@ -888,54 +863,6 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vect
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
     }
     return true;
-}
-
-void CsgWork::Nudge(std::vector<int>& vertices) {
-    Stage stage("Nudge");
-    std::sort(vertices.begin(), vertices.end());
-    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
-    std::unordered_map<int, std::vector<int>> neighbours;
-    std::vector<uint8_t> moving(size_t(merged.vertices.Count()), 0);
-    for (int v : vertices) {
-        neighbours[v];
-        if (v >= 0 && v < merged.vertices.Count()) moving[size_t(v)] = 1;
-    }
-    for (int t = 0; t < merged.triangles.Count(); ++t) {
-        if (!merged.TriangleLive(t)) continue;
-        const int* c = merged.triangles[t].corners;
-        for (int k = 0; k < 3; ++k) {
-            if (!moving[size_t(c[k])]) continue;
-            const auto it = neighbours.find(c[k]);
-            if (it == neighbours.end()) continue;
-            it->second.push_back(c[(k + 1) % 3]);
-            it->second.push_back(c[(k + 2) % 3]);
-        }
-    }
-    for (int v : vertices) {
-        int32_t* g = &grid[size_t(v) * 3];
-        int step[3] = {0, 0, 0};
-        // A step that would put the vertex on a neighbour's grid point is
-        // drawn again.
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            for (int& k : step) k = (CsgRandomInt() & 1) ? 1 : -1;
-            bool clash = false;
-            for (int w : neighbours[v]) {
-                const int32_t* h = &grid[size_t(w) * 3];
-                clash = clash || (g[0] + step[0] == h[0] && g[1] + step[1] == h[1] && g[2] + step[2] == h[2]);
-            }
-            if (!clash) break;
-        }
-        for (int k = 0; k < 3; ++k) g[k] += step[k];
-        cVec3& p = merged.vertices[v].position;
-        p = p + cVec3(float(step[0]), float(step[1]), float(step[2]));
-        CsgNode& n = nodes[size_t(v)];
-        n.position[0] = p.x, n.position[1] = p.y, n.position[2] = p.z;
-    }
-    nodes.resize(size_t(merged.vertices.Count()));
-    nodeByEdgeTriangle.clear();
-    nodesByEdge.clear();
-    crossingPairs.clear();
-    groupMembers.clear();
 }
 
 void CsgWork::CutSegments() {
@@ -1560,16 +1487,8 @@ bool CsgWork::Run() {
     Copy();
     Refine();
     std::vector<std::pair<int, int>> pairs;
-    std::vector<int> nudge;
-    for (int round = 0;; ++round) {
-        pairs.clear();
-        nudge.clear();
-        FindCandidates(pairs);
-        if (!Intersect(pairs, nudge)) return false;
-        if (nudge.empty()) break;
-        if (round + 1 >= kNudgeRounds) return false;
-        Nudge(nudge);
-    }
+    FindCandidates(pairs);
+    if (!Intersect(pairs)) return false;
     CutSegments();
     EdgePieces();
     TakeVertices();
@@ -1579,7 +1498,13 @@ bool CsgWork::Run() {
     Trim();
     Collapse();
     Split();
-    return result.CheckOrientation();
+    if (!result.CheckOrientation()) return false;
+    // Closed operands give a closed result. Faces that touch exactly (an
+    // end of an edge on the other operand's face, with the faces around it
+    // in one plane) can leave the cut open on one side while no directed
+    // edge is doubled: such a run is retried with B shifted, like any other
+    // failed run, rather than handing an open shell to the caller.
+    return !operandsClosed || EveryEdgeOnTwoTriangles(result);
 }
 
 // ---- the operation

@@ -207,6 +207,8 @@ public:
 
 private:
     int nA = 0, tA = 0, eA = 0;
+    // Every edge of both operands lies on two triangles.
+    bool operandsClosed = false;
     std::vector<int32_t> grid;  // three per vertex of merged
     CsgNodeLists groupMembers;
     // Per edge of merged, its id in result (Retriangulate's copies).
@@ -219,24 +221,21 @@ private:
     std::vector<FanEntry> fanList;
     std::unordered_map<int, std::pair<int, int>> copies;
     std::vector<std::pair<int, int>> curveEdges;  // sorted pairs, each once
-    // The crossing search's boxes and trees, kept from round to round so
+    // The crossing search's boxes and trees, kept from run to run so
     // that their room is taken once.
     std::vector<BoxEntry> boxes_, boxLists_[4];
     IntBoxTree trees_[4];
     struct ExactTest {
         double t;
         ExactHit hit;
-        bool inPlane;
     };
     std::vector<ExactTest> exactTests_;
 
     void Copy();
     void Refine();
     void FindCandidates(std::vector<std::pair<int, int>>& pairs);
-    // False when the contacts are too many; the vertices of contacts at a
-    // vertex go to `nudge`.
-    bool Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge);
-    void Nudge(std::vector<int>& vertices);
+    // False when the contacts are too many.
+    bool Intersect(const std::vector<std::pair<int, int>>& pairs);
     void CutSegments();
     void EdgePieces();
     void TakeVertices();

@@ -2,6 +2,8 @@
 // test, the plane triangulator, and whole booleans of boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -523,51 +525,339 @@ void AddTetra(CsgMesh& m, const cVec3 (&p)[4], int tag) {
     for (const auto& f : faces) m.AddTriangle(base + f[0], base + (inward ? f[2] : f[1]), base + (inward ? f[1] : f[2]), tag);
 }
 
+// The volume of the part of a closed convex mesh inside the box lo..hi:
+// each face is clipped by the box's six planes, and each plane closes the
+// clipped solid with a cap through the points it cut. The truth the
+// booleans of a box with a convex solid are judged by.
+double ConvexPartInBox(const CsgMesh& m, const cVec3& lo, const cVec3& hi) {
+    using P = std::array<double, 3>;
+    std::vector<std::vector<P>> faces;
+    for (int t = 0; t < m.triangles.Count(); ++t) {
+        if (m.triangles[t].tag == -1) continue;
+        std::vector<P> f;
+        for (int c : m.triangles[t].corners) {
+            const cVec3 v = m.vertices[c].position;
+            f.push_back({double(v.x), double(v.y), double(v.z)});
+        }
+        faces.push_back(f);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            // Kept: sign * (p[axis] - bound) <= 0.
+            const double bound = side ? double(hi[axis]) : double(lo[axis]), sign = side ? 1 : -1;
+            auto dist = [&](const P& p) { return sign * (p[size_t(axis)] - bound); };
+            std::vector<std::vector<P>> kept;
+            std::vector<P> cut;
+            bool outside = false;  // a face on the plane itself needs no cap
+            for (const auto& f : faces) {
+                std::vector<P> out;
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const P& a = f[i];
+                    const P& b = f[(i + 1) % f.size()];
+                    const double da = dist(a), db = dist(b);
+                    outside = outside || da > 0;
+                    if (da <= 0) out.push_back(a);
+                    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+                        const double s = da / (da - db);
+                        P x{a[0] + (b[0] - a[0]) * s, a[1] + (b[1] - a[1]) * s, a[2] + (b[2] - a[2]) * s};
+                        x[size_t(axis)] = bound;
+                        out.push_back(x);
+                    }
+                    if (da == 0 || ((da < 0 && db > 0) || (da > 0 && db < 0))) cut.push_back(out.back());
+                }
+                if (out.size() >= 3) kept.push_back(out);
+            }
+            if (outside && cut.size() >= 3) {
+                // The cap, its points in order round their middle, wound
+                // outward (along +sign on the axis).
+                P mid{0, 0, 0};
+                for (const P& p : cut)
+                    for (int k = 0; k < 3; ++k) mid[size_t(k)] += p[size_t(k)] / double(cut.size());
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                std::sort(cut.begin(), cut.end(), [&](const P& a, const P& b) {
+                    return std::atan2(a[size_t(v)] - mid[size_t(v)], a[size_t(u)] - mid[size_t(u)]) <
+                           std::atan2(b[size_t(v)] - mid[size_t(v)], b[size_t(u)] - mid[size_t(u)]);
+                });
+                if (sign < 0) std::reverse(cut.begin(), cut.end());
+                kept.push_back(cut);
+            }
+            faces = kept;
+        }
+    double volume = 0;
+    for (const auto& f : faces)
+        for (size_t i = 1; i + 1 < f.size(); ++i) {
+            const P &a = f[0], &b = f[i], &c = f[i + 1];
+            volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                       a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                      6.0;
+        }
+    return volume;
+}
+
+// Exact contacts of a convex solid B with the box A = [0, 10000]^3, in
+// tenths of the box's side.
 struct ContactCase {
     const char* name;
-    cVec3 tetra[4];  // in tenths of the box's side
-    double volume;   // of the intersection, by sampling
+    bool tetra;      // else B is the box corners[0]..corners[1]
+    cVec3 corners[4];
+    double manifold;  // the volume of A and B by manifold-3d, unshifted
+    bool oneRun;      // whether one run on the exact contact gives the result
 };
 
 void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.name; }
 
-class ContactAtAVertex : public ::testing::TestWithParam<ContactCase> {};
+const ContactCase kContacts[] = {
+    // A corner of the tetrahedron on a face of the box.
+    {"VertexOnAFace", true, {{1000, 420, 380}, {1400, 300, 250}, {1400, 650, 300}, {650, 520, 640}}, 746796296.3,
+     true},
+    // A corner of the tetrahedron on a corner of the box.
+    {"VertexOnAVertex", true, {{1000, 1000, 1000}, {700, 800, 850}, {1300, 900, 1200}, {900, 1300, 1150}},
+     798768472.9, false},
+    // An edge of the tetrahedron through a corner of the box.
+    {"EdgeThroughAVertex", true, {{700, 750, 800}, {1300, 1250, 1200}, {1250, 800, 1350}, {900, 1350, 750}},
+     70005743.5, false},
+    // An edge of the tetrahedron in the plane of a face of the box.
+    {"EdgeInAFacePlane", true, {{1000, -200, 300}, {1000, 1200, 500}, {700, 500, 400}, {1300, 500, 450}},
+     1709183673.5, false},
+    // A box whose top face lies in the plane of the box's top face.
+    {"CoplanarFaces", false, {{500, 200, 300}, {1500, 800, 1000}}, 2.1e11, false},
+};
 
-// One run without the random shift, so that the contact stays exact: the
-// intersection of the box [0, 10000]^3 and a tetrahedron that meets the
-// box's surface at a vertex gives a closed solid of the right volume.
-TEST_P(ContactAtAVertex, GivesTheClosedIntersection) {
+void AddContactSolid(CsgMesh& m, const ContactCase& c, const cVec3& offset, int tag) {
+    if (c.tetra) {
+        cVec3 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = c.corners[i] * 10.0f - offset;
+        AddTetra(m, p, tag);
+    } else {
+        AddBox(m, c.corners[0] * 10.0f - offset, c.corners[1] * 10.0f - offset, tag);
+    }
+}
+
+// The first shift of an operation, drawn as the operation draws it.
+cVec3 FirstShift() {
+    RestartCsgRandom();
+    CsgMesh probe;
+    probe.AddVertex(0, 0, 0, -1, 1, 0, 0);
+    CsgMesh::RandomShift(probe, 3.0f);
+    return probe.vertices[0].position;
+}
+
+class ExactContact : public ::testing::TestWithParam<ContactCase> {};
+
+// One run on the contact as it is, without a shift: the contact's nodes are
+// made where the contact lies and no vertex of either operand moves; the
+// run gives the closed intersection, or fails and is left to the retry.
+TEST_P(ExactContact, OneRunMovesNoVertexAndNeverGivesAWrongResult) {
     const ContactCase& c = GetParam();
-    comms::RandomSeed(31);
     CsgMesh a, b;
     AddBox(a, cVec3(0, 0, 0), cVec3(10000, 10000, 10000), 1);
-    cVec3 tetra[4];
-    for (int i = 0; i < 4; ++i) tetra[i] = c.tetra[i] * 10.0f;
-    AddTetra(b, tetra, 2);
+    AddContactSolid(b, c, cVec3(0, 0, 0), 2);
+    // The clipping that judges the whole booleans below agrees with
+    // manifold-3d.
+    EXPECT_NEAR(ConvexPartInBox(b, cVec3(0, 0, 0), cVec3(10000, 10000, 10000)), c.manifold, c.manifold * 1e-8);
     CsgWork work;
     work.meshA = &a;
     work.meshB = &b;
-    ASSERT_TRUE(work.Run());
+    const bool done = work.Run();
+    EXPECT_EQ(done, c.oneRun);
+    for (int v = 0; v < a.vertices.Count() + b.vertices.Count(); ++v) {
+        const cVec3 was = v < a.vertices.Count() ? a.vertices[v].position : b.vertices[v - a.vertices.Count()].position;
+        const cVec3 now = work.merged.vertices[v].position;
+        EXPECT_TRUE(was.x == now.x && was.y == now.y && was.z == now.z) << "vertex " << v << " moved";
+    }
+    if (!done) return;
     std::string why;
     EXPECT_TRUE(ClosedAndOriented(work.result, &why)) << why;
-    EXPECT_NEAR(Volume(work.result), c.volume, c.volume * 0.03);
+    EXPECT_NEAR(Volume(work.result), c.manifold, c.manifold * 0.03);
+    // The corner on the face makes crossing nodes at the ends of its edges,
+    // all of one contact group.
+    int ends = 0, group = -2;
+    for (const CsgNode& n : work.nodes) {
+        if (n.kind != 1 || (n.t != 0 && n.t != 1)) continue;
+        ++ends;
+        if (group == -2) group = n.group;
+        EXPECT_EQ(n.group, group);
+    }
+    EXPECT_EQ(ends, 3);
+    EXPECT_GE(group, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContactAtAVertex,
-    ::testing::Values(
-        // A corner of the tetrahedron on a face of the box.
-        ContactCase{"VertexOnAFace", {{1000, 420, 380}, {1400, 300, 250}, {1400, 650, 300}, {650, 520, 640}}, 7.49e8},
-        // A corner of the tetrahedron on a corner of the box.
-        ContactCase{
-            "VertexOnAVertex", {{1000, 1000, 1000}, {700, 800, 850}, {1300, 900, 1200}, {900, 1300, 1150}}, 7.97e8},
-        // An edge of the tetrahedron through a corner of the box.
-        ContactCase{
-            "EdgeThroughAVertex", {{700, 750, 800}, {1300, 1250, 1200}, {1250, 800, 1350}, {900, 1350, 750}}, 6.95e7},
-        // An edge of the tetrahedron in the plane of a face of the box.
-        ContactCase{
-            "EdgeInAFacePlane", {{1000, -200, 300}, {1000, 1200, 500}, {700, 500, 400}, {1300, 500, 450}}, 1.71e9}),
-    [](const ::testing::TestParamInfo<ContactCase>& info) { return info.param.name; });
+// The whole boolean, with B placed so that the engine's first shift lands
+// it on the exact contact: a closed solid of the volume of A and B (or A
+// minus B) where the shifts left B, and every vertex of A off the seam
+// where it was, bit for bit. A's faces are split into squares of 500 units:
+// the seam copies move up to 32 units, and on a face of a few thousand
+// units that alone would take or add more than the small part cut out.
+TEST_P(ExactContact, TheBooleanIsClosedAndLeavesTheVerticesOfA) {
+    const ContactCase& c = GetParam();
+    for (const bool difference : {false, true}) {
+        SCOPED_TRACE(difference ? "A minus B" : "A and B");
+        const cVec3 first = FirstShift();
+        CsgMesh a, b, result;
+        AddGridBox(a, cVec3(0, 0, 0), cVec3(10000, 10000, 10000), 20);
+        const int nA = a.vertices.Count();
+        for (int i = 0; i < nA; ++i) a.vertices[i].sourceId = 100 + i;
+        AddContactSolid(b, c, first, 2);
+        {
+            // The first run's grid points are the exact contact's.
+            CsgMesh exact, landed;
+            AddContactSolid(exact, c, cVec3(0, 0, 0), 2);
+            b.AppendTo(landed, false);
+            for (int i = 0; i < landed.vertices.Count(); ++i) {
+                const cVec3 p = landed.vertices[i].position + first, q = exact.vertices[i].position;
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(std::floor(p[k] + 0.5f), q[k]);
+            }
+        }
+        if (difference) b.Invert();
+        CsgMesh::Boolean(result, a, b, true, false);
+        ASSERT_FALSE(result.failed);
+        std::string why;
+        EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+        // B as the shifts left it, wound outward again.
+        CsgMesh outward;
+        b.AppendTo(outward, false);
+        if (difference) outward.Invert();
+        const double inside = ConvexPartInBox(outward, cVec3(0, 0, 0), cVec3(10000, 10000, 10000));
+        EXPECT_NEAR(inside, c.manifold, c.manifold * 0.06);  // the shifts are a few units
+        // The seam copies take or add a few million.
+        const double expected = difference ? 1e12 - inside : inside;
+        EXPECT_NEAR(Volume(result), expected, std::max(inside * 0.03, 4e6));
+        std::vector<uint8_t> used(size_t(result.vertices.Count()), 0);
+        for (int t = 0; t < result.triangles.Count(); ++t)
+            if (result.triangles[t].tag != -1)
+                for (int k : result.triangles[t].corners) used[size_t(k)] = 1;
+        int kept = 0;
+        for (int v = 0; v < result.vertices.Count(); ++v) {
+            const CsgVertex& r = result.vertices[v];
+            if (!used[size_t(v)] || r.seamMark || r.sourceId < 100 || r.sourceId >= 100 + nA) continue;
+            const cVec3 was = a.vertices[r.sourceId - 100].position;
+            EXPECT_TRUE(was.x == r.position.x && was.y == r.position.y && was.z == r.position.z)
+                << "vertex " << r.sourceId - 100 << " of A moved";
+            ++kept;
+        }
+        if (difference) {
+            EXPECT_GT(kept, nA / 2);  // most of A is outside B
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExactContact, ::testing::ValuesIn(kContacts),
+                         [](const ::testing::TestParamInfo<ContactCase>& info) { return info.param.name; });
+
+TEST(MeshBoolean, FacesTouchingExactlyGiveAClosedUnionAndDifference) {
+    // B's face x = 10000 lies on A's face, placed so that the first shift
+    // lands it there: the corners of B's face are ends of B's edges on A's
+    // face and the faces around them lie in one plane. A run on that
+    // contact gave an open shell once; the result must be the closed union
+    // (or difference) of the boxes where the shifts left B.
+    const cVec3 lo(10000, 2000, 1000), hi(16000, 8000, 9000);
+    for (const bool difference : {false, true}) {
+        SCOPED_TRACE(difference ? "A minus B" : "A or B");
+        const cVec3 first = FirstShift();
+        CsgMesh a, b, result;
+        AddBox(a, cVec3(0, 0, 0), cVec3(10000, 10000, 10000), 1);
+        const int nA = a.vertices.Count();
+        for (int i = 0; i < nA; ++i) a.vertices[i].sourceId = 100 + i;
+        AddBox(b, lo - first, hi - first, 2);
+        ASSERT_EQ(std::floor(b.vertices[0].position.x + first.x + 0.5f), 10000.0f);  // on A's face
+        if (!difference) a.Invert();
+        b.Invert();
+        CsgMesh::Boolean(result, a, b, true, false);
+        ASSERT_FALSE(result.failed);
+        if (!difference) result.Invert();
+        std::string why;
+        EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+        // The boxes' overlap where the shifts left B: B's first vertex is
+        // its low corner.
+        const cVec3 at = b.vertices[0].position;
+        const cVec3 size = hi - lo;
+        double overlap = 1;
+        for (int k = 0; k < 3; ++k)
+            overlap *= std::max(0.0, std::min(10000.0, double(at[k]) + size[k]) - std::max(0.0, double(at[k])));
+        const double boxB = double(size.x) * size.y * size.z;
+        // The seam copies move up to 32 units, out of faces 10000 units
+        // wide: a few parts in 10000 of the whole.
+        const double expected = difference ? 1e12 - overlap : 1e12 + boxB - overlap;
+        EXPECT_NEAR(Volume(result), expected, expected * 1e-3);
+        std::vector<uint8_t> used(size_t(result.vertices.Count()), 0);
+        for (int t = 0; t < result.triangles.Count(); ++t)
+            if (result.triangles[t].tag != -1)
+                for (int k : result.triangles[t].corners) used[size_t(k)] = 1;
+        int kept = 0;
+        for (int v = 0; v < result.vertices.Count(); ++v) {
+            const CsgVertex& r = result.vertices[v];
+            if (!used[size_t(v)] || r.seamMark || r.sourceId < 100 || r.sourceId >= 100 + nA) continue;
+            const cVec3 was = a.vertices[r.sourceId - 100].position;
+            EXPECT_TRUE(was.x == r.position.x && was.y == r.position.y && was.z == r.position.z)
+                << "vertex " << r.sourceId - 100 << " of A moved";
+            ++kept;
+        }
+        EXPECT_EQ(kept, nA);  // all of A's corners are outside B
+    }
+}
+
+TEST(MeshBoolean, BoxesOnACoarseGridMeetingExactlyGiveClosedSolids) {
+    // Pairs of boxes with corners on a grid of 1000 units, so that faces
+    // share planes, touch and cross at edges and corners, each placed so
+    // that the first run sees those contacts exactly. Every boolean gives a
+    // closed solid; where the boxes cross by 500 units or more on every
+    // axis its volume is the exact one but for the seam, whose copies move
+    // at most 32 units: by no more than 32 times the result's area.
+    uint32_t seed = 777;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    int judged = 0;
+    for (int pair = 0; pair < 300; ++pair) {
+        cVec3 lo[2], hi[2];
+        for (int k = 0; k < 2; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                int p = next(5), q = next(5);
+                if (p == q) q = p + 1;
+                if (p > q) std::swap(p, q);
+                lo[k][axis] = float(p * 1000), hi[k][axis] = float(q * 1000);
+            }
+        for (int mode = 0; mode < 3; ++mode) {  // union, A minus B, intersection
+            SCOPED_TRACE("pair " + std::to_string(pair) + " mode " + std::to_string(mode));
+            const cVec3 first = FirstShift();
+            CsgMesh a, b, result;
+            AddBox(a, lo[0], hi[0], 1);
+            AddBox(b, lo[1] - first, hi[1] - first, 2);
+            if (mode == 0) a.Invert();
+            if (mode <= 1) b.Invert();
+            CsgMesh::Boolean(result, a, b, true, false);
+            ASSERT_FALSE(result.failed);
+            if (mode == 0) result.Invert();
+            std::string why;
+            ASSERT_TRUE(ClosedAndOriented(result, &why)) << why;
+            const cVec3 at = b.vertices[0].position;  // B's low corner where the shifts left it
+            double overlap = 1, va = 1, vb = 1, thinnest = 1e30;
+            for (int axis = 0; axis < 3; ++axis) {
+                const double from = std::max(double(lo[0][axis]), double(at[axis]));
+                const double to = std::min(double(hi[0][axis]), double(at[axis]) + hi[1][axis] - lo[1][axis]);
+                overlap *= std::max(0.0, to - from);
+                thinnest = std::min(thinnest, to - from);
+                va *= hi[0][axis] - lo[0][axis];
+                vb *= hi[1][axis] - lo[1][axis];
+            }
+            const bool nested = overlap == std::min(va, vb);
+            if (thinnest < 500 || nested) continue;
+            double area = 0;
+            for (int t = 0; t < result.triangles.Count(); ++t) {
+                if (result.triangles[t].tag == -1) continue;
+                const int* c = result.triangles[t].corners;
+                const cVec3 p0 = result.vertices[c[0]].position;
+                area += 0.5 * double(cVec3::Cross(result.vertices[c[1]].position - p0,
+                                                  result.vertices[c[2]].position - p0).Length());
+            }
+            const double expected = mode == 0 ? va + vb - overlap : mode == 1 ? va - overlap : overlap;
+            EXPECT_NEAR(Volume(result), expected, 32 * area);
+            ++judged;
+        }
+    }
+    EXPECT_GT(judged, 100);
+}
 
 TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
     comms::RandomSeed(2);
