@@ -171,6 +171,8 @@ TEST_F(LayerPanel, OpensBesideTheToolParametersPanelNotUnderIt) {
     DropLayerPanel();
     ui::ClearTopLevelWidgets();
     ui::CentralDockSpace() = nullptr;
+    ui::MainWindowWidget() = nullptr;
+}
 
 // A layer that leaves surface mode gets the polygon-count button on the
 // panel; the button asks for the count and goes with the question.
