@@ -526,7 +526,9 @@ TEST_F(PoseFile, RoundTripPutsTheSelectionAndStateBack) {
     EXPECT_NEAR(CellWeightSum(*v), before, before * 0.07f);  // the file keeps the estimated length
     EXPECT_EQ(v->mergedMesh.vertices.Count(), merged);
     ForEachVertex(*v, [&](const CellVertex& cv) {
-        if (cv.position[0] > 0) EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f);
+        if (cv.position[0] > 0) {
+            EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f);
+        }
     });
     EXPECT_EQ(VoxelGizmo.position.y, 2);
     EXPECT_EQ(VoxelTransforms.third.m[12], 5);   // the stored transform becomes the reference
