@@ -312,7 +312,9 @@ bool DeleteUnfrozenPartsCommand(int layer) {
     const int id = LayerIdOf(layer);
     if (!FindLayer(id)) return false;
     Scene().DeleteUnfrozenParts(id);
-    if (ShowVoxelsInPaintRoom) voxel::DeleteUnfrozenPartsOnVolumes(id);
+    // The volumes keep paint layers of their own only while they are shown
+    // in the paint room with the beta tools on.
+    if (ShowVoxelsInPaintRoom && opt::ShowBetaTools) voxel::DeleteUnfrozenPartsOnVolumes(id);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/paint_receiver.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -112,7 +113,9 @@ struct DabSampler {
     paint::BasicPenShape* pen;
     paint::DabArray& raw;
 
-    static constexpr bool active = true;  // no 2D paint receiver takes the stroke
+    // No 2D paint receiver takes the stroke: a picture being painted gets
+    // neither the tool's snapping nor its kept last dab nor its mip levels.
+    const bool active = paint::ActivePaintReceiver == nullptr;
 
     // What the tool asks for.
     bool held = false, keepLast = false, snap = false, mip = false;

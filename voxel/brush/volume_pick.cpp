@@ -33,6 +33,19 @@ bool FreezeMaskPick = false;
 bool PickOnLiveSurface = false;
 float PlaneNormalRadiusFactor = 1.0f;
 
+bool ToolPicksLiveSurface() {
+    if (PickOnLiveSurface) return true;
+    // The voxel tool's answer: its extension's, else the building brushes
+    // (modes 0, 1, 6, 45, 47, 48) and every mode of a surface-mode volume
+    // pick the surface as the stroke leaves it, not as it was before.
+    if (!GetVoxelTool().IsActive()) return false;
+    if (CurrentVoxExtension) return CurrentVoxExtension->PicksLiveSurface();
+    switch (CurrentVoxMode) {
+        case 0: case 1: case 6: case 45: case 47: case 48: return true;
+        default: return CurrentVolume && CurrentVolume->surfaceMode;
+    }
+}
+
 namespace {
 
 inline cVec3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
@@ -60,7 +73,7 @@ struct CellGeometry {
 bool PickedGeometry(VoxelCell* cell, CellGeometry& g, bool vertexOnly) {
     if (!cell || !cell->mesh || (cell->flags & kCellMark)) return false;
     CellMesh& m = *cell->mesh;
-    const bool snapshot = cell->backup && !PickOnLiveSurface && m.referenceVertices.Count() > 0 &&
+    const bool snapshot = cell->backup && !ToolPicksLiveSurface() && m.referenceVertices.Count() > 0 &&
                           (vertexOnly || m.referenceIndices.Count() > 0);
     const PtrDynArray<CellVertex>& v = snapshot ? m.referenceVertices : m.vertices;
     const PtrDynArray<uint16_t>& i = snapshot ? m.referenceIndices : m.indices;
@@ -252,7 +265,7 @@ void EstimateBrushPlane(const VolumeInstance& entry, const cVec3& hitLocal, cons
 
     if (SnapsPickToPlane()) {
         float t = target->planeMean;
-        if (PickOnLiveSurface && (!CurrentVoxExtension || CurrentVoxExtension->PicksLiveSurface()))
+        if (ToolPicksLiveSurface() && (!CurrentVoxExtension || CurrentVoxExtension->PicksLiveSurface()))
             t = target->planeMin;
         worldHit = worldHit - wn * (wn.Dot(worldHit) + t);
     }

@@ -35,6 +35,9 @@ extern bool FreezeMaskPick;
 // The pick reads the live meshes of cells under edit instead of their
 // pre-edit snapshots.
 extern bool PickOnLiveSurface;
+// Whether the pick reads the live meshes: PickOnLiveSurface, or the active
+// voxel tool's answer for its mode (its extension's when one is current).
+bool ToolPicksLiveSurface();
 // The option of mode 44 that scales the normal radius of the brush plane.
 extern float PlaneNormalRadiusFactor;
 

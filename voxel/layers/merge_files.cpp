@@ -32,6 +32,7 @@
 #include "voxel/tool/area_dab.h"
 #include "voxel/tool/command_services.h"
 #include "voxel/brush/placement_mesh.h"
+#include "voxel/brush/tool_input.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/layers/layer_panel.h"
 #include "voxel/layers/model_preview.h"
@@ -209,7 +210,10 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
         }
         return;
     }
-    if (SceneIsEmpty()) {
+    // Replaced only when nothing would be lost: no paint data (faces or
+    // vertices), no cell triangles, and no volume holding material whose
+    // surface is not built yet; otherwise the file is merged in.
+    if (IsSceneEmpty() && SceneIsEmpty()) {
         if (!scene::LoadSceneFile(scene::AppScene, path.c_str())) scene::CurrentSceneName.Set("");
         scene::ShowSceneLoadLosses();
         return;

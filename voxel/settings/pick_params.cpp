@@ -175,19 +175,25 @@ void PickPtParams2::RegisterMembers() {
 int PickPlaneParams::GetMemberMask() {
     DynArray<comms::cVec3>& points = PickSurface.points;
     const int kind = PickPlaneKind;
-    // The list first, so that the records shown for a new kind are named
-    // and placed at once.
+    auto refreshRows = [&points] {
+        for (int i = 0; i < points.Count() && i < kPickPointSlots; ++i) {
+            PickPtParams2& h = PickPointHandles[i];
+            if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
+            h.Index = i;
+            h.Point = points[i];
+            PickPointStore[i] = points[i];
+        }
+    };
+    // The rows and the store first, so that points about to be dropped
+    // leave their latest positions for a later, larger kind.
+    refreshRows();
     if (kind >= 1) {
         const int wanted = kind + 2 < kPickPointSlots ? kind + 2 : kPickPointSlots;
+        const int had = points.Count();
         if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
         while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
-    }
-    for (int i = 0; i < points.Count() && i < kPickPointSlots; ++i) {
-        PickPtParams2& h = PickPointHandles[i];
-        if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
-        h.Index = i;
-        h.Point = points[i];
-        PickPointStore[i] = points[i];
+        // Points taken back from the store are named and placed at once.
+        if (points.Count() > had) refreshRows();
     }
     return 1 << (kind & 31);
 }

@@ -12,6 +12,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/paint_receiver.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/stroke_dabs.h"
@@ -142,6 +143,17 @@ TEST_F(StrokeDabs, KeptLastDabExceptOnTouchDown) {
     Sample();
     ASSERT_GT(list.Dabs.Count(), 0);
     EXPECT_NE(list.Dabs[0].Center.x, kept);
+    // A picture being painted takes the stroke: the tool keeps no dab for it.
+    app::PaintRoom().penDownHistory[0] = app::PaintRoom().penDownHistory[1] = true;
+    paint::PaintAcceptor2D_RGBA picture;
+    paint::ActivePaintReceiver = &picture;
+    const float before = list.Pending[list.Pending.Count() - 1].Center.x;
+    Segment(6, 8, 4);
+    Sample();
+    paint::ActivePaintReceiver = nullptr;
+    ASSERT_GT(list.Dabs.Count(), 0);
+    EXPECT_NE(list.Dabs[0].Center.x, before);
+    EXPECT_NEAR(list.Dabs[0].Center.x, 6.0f, 1.0f);
 }
 
 TEST_F(StrokeDabs, ColourJitterReproducibleAndThePenColourKept) {

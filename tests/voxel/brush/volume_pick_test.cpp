@@ -12,6 +12,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
 #include "voxel/tool/ruler.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
@@ -108,6 +109,52 @@ TEST_F(VolumePick, HiddenVerticesAreSkippedUnlessTheFreezeMaskIsPicked) {
     FreezeMaskPick = true;
     p.Set(2, 3, 20);
     EXPECT_TRUE(Pick(p, {0, 0, -1}));
+}
+
+// A cell under edit keeps its surface from before the stroke (here at z = 2
+// under the live square at z = 4): the building brushes and surface-mode
+// volumes pick the live surface, the other modes the one before the stroke.
+TEST_F(VolumePick, TheToolsModeChoosesTheLiveOrThePreEditSurface) {
+    VoxelCell* cell = volume->GetCell(0, 0, 0, false, true);
+    ASSERT_NE(cell->backup, nullptr);
+    CellMesh& m = *cell->mesh;
+    m.referenceVertices.Free();
+    m.referenceIndices.Free();
+    for (int i = 0; i < m.vertices.Count(); ++i) {
+        CellVertex v = m.vertices[i];
+        v.position[2] = 2;
+        m.referenceVertices.Add(v);
+    }
+    for (int i = 0; i < m.indices.Count(); ++i) m.referenceIndices.Add(m.indices[i]);
+    VoxelSculptTool& tool = GetVoxelTool();
+    const uint8_t wasActive = tool.Active;
+    const int wasMode = CurrentVoxMode;
+    const uint8_t wasSurface = volume->surfaceMode;
+    struct Case {
+        const char* name;
+        bool active;
+        int mode;
+        uint8_t surface;
+        float z;
+    } cases[] = {
+        {"no voxel tool", false, 0, 0, 2},
+        {"mode 0 builds on the stroke", true, 0, 0, 4},
+        {"mode 47 builds on the stroke", true, 47, 0, 4},
+        {"mode 2 picks before the stroke", true, 2, 0, 2},
+        {"a surface-mode volume", true, 2, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.Active = c.active ? 1 : 0;
+        CurrentVoxMode = c.mode;
+        volume->surfaceMode = c.surface;
+        cVec3 p(2, 3, 20);
+        ASSERT_TRUE(Pick(p, {0, 0, -1}));
+        EXPECT_NEAR(p.z, c.z, 1e-4f);
+    }
+    tool.Active = wasActive;
+    CurrentVoxMode = wasMode;
+    volume->surfaceMode = wasSurface;
 }
 
 TEST_F(VolumePick, AFlatNeighbourhoodGivesOneBrushPlaneThroughTheHit) {

@@ -15,6 +15,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/panels/panels.h"
 #include "ui/options/option_values.h"
+#include "ui/commands/layer_commands.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/volume_layers.h"
 
@@ -157,6 +158,26 @@ TEST_F(ColourLayers, DeleteUnfrozenOnBaseGivesOpaqueGrey) {
     EXPECT_EQ(m.FindLayer(1)->Colors[0] >> 24, 0u);
     EXPECT_EQ(m.FindLayer(1)->Colors[1] >> 24, 254u);
     EXPECT_NE(volume->FindCell(0, 0, 0)->backup, nullptr);  // backed up for undo
+}
+
+// The layer menu's "DEL_UNFROZEN_PARTS" reaches the volumes only while they
+// are shown in the paint room with the beta tools on.
+TEST_F(ColourLayers, TheDeleteUnfrozenCommandReachesVolumesWithBothOptions) {
+    const bool shown = ui::ShowVoxelsInPaintRoom, beta = ui::opt::ShowBetaTools;
+    struct Case {
+        bool shown, beta;
+        uint32_t alpha;
+    } cases[] = {{true, false, 0xFF}, {false, true, 0xFF}, {true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shown << c.beta);
+        CellMesh& m = Mesh();
+        SetColours(m, 1, 0xFF2040C0u);
+        ui::ShowVoxelsInPaintRoom = c.shown, ui::opt::ShowBetaTools = c.beta;
+        ui::DeleteUnfrozenPartsCommand(1);
+        EXPECT_EQ(m.FindLayer(1)->Colors[0] >> 24, c.alpha);
+        EXPECT_EQ(m.FindLayer(1)->Colors[0] & 0xFFFFFFu, 0x2040C0u);
+    }
+    ui::ShowVoxelsInPaintRoom = shown, ui::opt::ShowBetaTools = beta;
 }
 
 TEST_F(ColourLayers, MaskWithoutEntryRemovesLayerUnlessInverted) {

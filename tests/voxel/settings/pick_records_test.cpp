@@ -72,9 +72,17 @@ TEST(PickRecords, QuadBasedShowsFourNamedPointRecords) {
         EXPECT_EQ(std::string(PickPointHandles[i].Name.c_str()), "Point #" + std::to_string(i + 1));
         EXPECT_EQ(PickPointHandles[i].Index, i);
     }
+    // The fourth point moved just before the kind drops to the triangle:
+    // the store keeps where it went, and the quad gets it back there.
+    PickSurface.points[3] = comms::cVec3(7, -2, 5);
     PickPlaneKind = 1;
     params.GetMemberMask();
     EXPECT_EQ(PickSurface.points.Count(), 3);  // trimmed to the triangle
+    PickPlaneKind = 2;
+    params.GetMemberMask();
+    ASSERT_EQ(PickSurface.points.Count(), 4);
+    EXPECT_EQ(PickSurface.points[3], comms::cVec3(7, -2, 5));
+    EXPECT_EQ(PickPointHandles[3].Point, comms::cVec3(7, -2, 5));
     PickPlaneKind = keep;
     PickSurface.points.Free();
 }

@@ -196,6 +196,34 @@ TEST_F(VolumeSceneFile, ALayerFileMergesBesideTheVolumesThere) {
     EXPECT_EQ(VolumeList.Count(), 1);
 }
 
+// Opening a scene file replaces the scene only when nothing would be lost: a
+// surface-mode volume holds its sculpt in cell triangles alone (no voxel
+// samples), so opening a file beside it merges the file in.
+TEST_F(VolumeSceneFile, OpeningASceneBesideASurfaceOnlyVolumeMergesIt) {
+    CurrentVolume = Sculpted("Clay");
+    scene::PaintScene saved;
+    const std::string path = Path("open.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    Reset();
+
+    VolumeObject* shell = NewVolume();
+    shell->name.Set("Shell");
+    shell->surfaceMode = 1;
+    VoxelCell* c = shell->GetCell(2, 0, 0, true);
+    c->EnsureMesh();
+    for (int i = 0; i < 3; ++i) c->mesh->vertices.Add(CellVertex{{float(i), float(i * i), 1}, {0, 0, 1}, kNoLatticeEdge, 0});
+    for (uint16_t t : {0, 1, 2}) c->mesh->indices.Add(t);
+    ASSERT_EQ(c->flags & kCellInside, 0);
+    AddBranch(&VoxLayerTree, shell)->Name.Set("Shell");
+    CurrentVolume = shell;
+
+    MergeMeshPath.Set(path.c_str());
+    OpenMeshForMerge(GetVoxelTool());
+    MergeMeshPath.Set("");
+    EXPECT_TRUE(Listed(shell));
+    EXPECT_EQ(VolumeList.Count(), 2);
+}
+
 TEST_F(VolumeSceneFile, PayloadsGoToTheVolumesAfterTheLoadBase) {
     VolumeObject* source = Sculpted("Source");
     MemoryBinStream ids, colours;
