@@ -467,5 +467,56 @@ TEST_F(VoxelInput, UndoOfADeletedCurveBringsItBack) {
     CurrentVolumeAlt = nullptr;
 }
 
+
+// Whether the view may take a right-button press: not over a curve stroke of
+// the curve modes (the second curve set in mode 39), nor over a picked
+// reference point; elsewhere it may.
+TEST_F(VoxelInput, TheViewLeavesPressesOverCurvesAndReferencePointsToTheTool) {
+    const int keepMode = CurrentVoxMode;
+    VoxelSculptTool& tool = GetVoxelTool();
+    const cVec3 a(-20, 10, 10), b(20, 10, 10), mid = (a + b) * 0.5f, away(0, -30, 10);
+    const float ra[3] = {a.x, a.y, a.z}, rb[3] = {b.x, b.y, b.z}, radius[3] = {1, 1, 1};
+    auto fill = [&](CurveSet& set) {
+        const int pa = set.AddPoint(ra, radius), pb = set.AddPoint(rb, radius);
+        set.NewCurve();
+        set.AppendKnot(0, pa, nullptr);
+        set.AppendKnot(0, pb, nullptr);
+    };
+    auto pointerOver = [&](const cVec3& p) {
+        const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+        keys.MoveTo(int(std::lround(s.x / s.w)), 200 - int(std::lround(s.y / s.w)));
+    };
+    const struct Case {
+        int mode;
+        bool inFirstSet, inSecondSet, referenceAtMid;
+        cVec3 pointer;
+        bool allowed;
+    } cases[] = {
+        {33, true, false, false, mid, false},   // over a segment
+        {33, true, false, false, a, false},     // over a point
+        {33, true, false, false, away, true},   // off the curve
+        {39, false, true, false, mid, false},   // mode 39 reads the second set
+        {39, true, false, false, mid, true},    // and not the first
+        {5, true, false, false, mid, true},     // not a curve mode
+        {5, false, false, true, mid, false},    // a reference point under the pointer
+        {5, false, false, true, away, true},    // a reference point elsewhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " pointer " << c.pointer.x << "," << c.pointer.y);
+        tool.Curves.Clear();
+        tool.TextCurves.Clear();
+        if (c.inFirstSet) fill(tool.Curves);
+        if (c.inSecondSet) fill(tool.TextCurves);
+        PickSurface.points.Free();
+        if (c.referenceAtMid) PickSurface.points.Add(mid);
+        CurrentVoxMode = c.mode;
+        pointerOver(c.pointer);
+        EXPECT_EQ(tool.AllowsPenGestures(), c.allowed);
+        EXPECT_EQ(tool.AllowsRightDragGesture(), c.allowed);
+    }
+    PickSurface.points.Free();
+    CurrentVoxMode = keepMode;
+}
+
 }  // namespace
 }  // namespace voxel::testing
