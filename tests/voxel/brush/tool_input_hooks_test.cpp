@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
@@ -516,6 +517,50 @@ TEST_F(VoxelInput, TheViewLeavesPressesOverCurvesAndReferencePointsToTheTool) {
     }
     PickSurface.points.Free();
     CurrentVoxMode = keepMode;
+}
+
+
+// The picked plane's base points are drawn as markers in the modes that
+// place the plane (9 and 10), red for the first and green for the second;
+// other modes leave them undrawn.
+TEST_F(VoxelInput, ThePickPlaneModesDrawTheirBasePoints) {
+    const int keepMode = CurrentVoxMode, keepKind = PickPlaneKind;
+    VoxelSculptTool& tool = GetVoxelTool();
+    PickPlaneKind = 0;
+    PickSurface.points.Free();
+    PickSurface.points.Add(cVec3(-20, 10, 10));
+    PickSurface.points.Add(cVec3(20, -10, 10));
+    keys.MoveTo(5, 5);  // over neither point
+    auto squares = [&](int mode, uint8_t r, uint8_t g) {
+        CurrentVoxMode = mode;
+        comms::RenderSystem::ScreenTriangles().count = 0;
+        renderer.draws.clear();
+        tool.DrawToolOverlays();
+        // Corners still queued, and corners the overlay's flush drew.
+        const auto& t = comms::RenderSystem::ScreenTriangles();
+        int n = 0;
+        for (int i = 0; i < t.count; ++i)
+            if (t[i].color[0] == r && t[i].color[1] == g && t[i].color[2] == 0) ++n;
+        const uint8_t bytes[4] = {r, g, 0, 255};
+        for (const render_testing::RecordedDraw& d : renderer.draws)
+            if (d.stride > 0)
+                for (size_t v = 0; v + size_t(d.stride) <= d.vertices.size(); v += size_t(d.stride))
+                    for (int k = 0; k + 4 <= d.stride; k += 4)
+                        if (std::memcmp(d.vertices.data() + v + size_t(k), bytes, 4) == 0) {
+                            ++n;
+                            break;
+                        }
+        comms::RenderSystem::ScreenTriangles().count = 0;
+        return n;
+    };
+    EXPECT_EQ(squares(9, 255, 0), 6);  // the first point: two triangles, six corners
+    EXPECT_EQ(squares(9, 0, 255), 6);  // the second
+    EXPECT_EQ(squares(10, 255, 0), 6);
+    EXPECT_EQ(squares(0, 255, 0), 0);
+    EXPECT_EQ(squares(5, 0, 255), 0);
+    PickSurface.points.Free();
+    CurrentVoxMode = keepMode;
+    PickPlaneKind = keepKind;
 }
 
 }  // namespace
