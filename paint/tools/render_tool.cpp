@@ -18,6 +18,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/panels/panels.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/brush/tool_input.h"
 #include "voxel/render/render_accumulator.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/tool/voxel_tool.h"
@@ -56,6 +57,9 @@ void RenderTool::OnDeactivate() {
 }
 
 void RenderTool::ProcessInput() {
+    // The light drag ends with the button, so the render stops restarting
+    // once a light is let go; an empty light list gets its default light.
+    voxel::EnsureDefaultExtraLight();
     voxel::RenderParams& r = voxel::RenderParamsInstance();
     const int32_t hash = app::GetClassLayoutHash(&r, &r);
     if (hash != layoutHash) {

@@ -15,6 +15,7 @@
 #include "voxel/brush/screen_shape_ops.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/pen_bar.h"
 
 namespace voxel {
 
@@ -58,7 +59,8 @@ struct PoseFalloff {
                 const cVec3 d = paint::SegmentOffset(x, p, q, along);
                 const float u = d.Dot(penA) / radius, v = d.Dot(penB) / radius, w = std::fabs(d.Dot(penC)) / radius;
                 if (std::fabs(u) < 1 && std::fabs(v) < 1 && w < 1) {
-                    const float m = (paint::CurrentPen ? paint::CurrentPen->Depth(u, v, 0) : 1.0f) * pressure;
+                    const float m =
+                        (paint::CurrentPen ? paint::CurrentPen->Depth(u, v, 0) : 1.0f) * PoseMaskOpacity * pressure;
                     t = (1 - w * w) * m;
                     if (t < 0) t = 1;
                 }

@@ -122,7 +122,12 @@ void CopyCells(VolumeObject& src, VolumeObject& dst, bool backup, int mirror) {
                                 (*list)[v].position[a] = -(*list)[v].position[a];
                                 (*list)[v].normal[a] = -(*list)[v].normal[a];
                             }
-                for (int t = 0; t + 2 < to.indices.Count(); t += 3) std::swap(to.indices[t + 1], to.indices[t + 2]);
+                // A reflection in one or three axes turns the triangles inside
+                // out, so their corners swap; two reflections make a turn,
+                // which keeps the winding (swapping there would leave a
+                // surface-mode copy facing inwards).
+                if ((int(mx) + int(my) + int(mz)) % 2 == 1)
+                    for (int t = 0; t + 2 < to.indices.Count(); t += 3) std::swap(to.indices[t + 1], to.indices[t + 2]);
                 for (int a = 0; a < 3; ++a)
                     if (axes[a]) {
                         const float lo = from.bounds.min[a], hi = from.bounds.max[a];

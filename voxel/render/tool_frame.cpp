@@ -32,6 +32,7 @@
 #include "voxel/settings/extension.h"
 #include "voxel/layers/model_preview.h"
 #include "voxel/brush/placement_mesh.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/render/shader_params.h"
 #include "voxel/render/surface_frame.h"
@@ -317,6 +318,9 @@ void VoxelSculptTool::DrawToolOverlays() {
         placementMatrix = kept;
     }
     if (CurrentVoxMode == 33 || CurrentVoxMode == 39) DrawCurveMarkers(*this, cull);
+    // The picked plane's base points (and its fitted surface when shown)
+    // where the plane is placed.
+    if (IsPickPlaneMode(CurrentVoxMode)) DrawPickedPoints();
     R::SetCullMode(cull);
     if (!IncrementalRenderCondition() || RedrawRect.width > 0) scene::DrawSceneOverlay();
 }

@@ -36,6 +36,11 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/options_panel.h"
 #include "voxel/tool/voxel_tool.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/brush/volume_pick.h"
+#include "voxel/brush/tool_ops.h"
+#include "voxel/tool/pick_surface.h"
 
 namespace voxel {
 
@@ -360,17 +365,36 @@ namespace {
 bool CurveMode(int m) { return m == 33 || m == 39; }
 }  // namespace
 
+// A curve stroke of the mode's curve set (the second set in mode 39) lies
+// under the pointer.
+static bool CurveStrokeUnderPointer(VoxelSculptTool& tool) {
+    float pointer[2] = {0, 0};
+    if (!app::GetCursorPos2D(pointer)) return false;
+    return tool.ModeCurves().PickNearest(pointer[0], pointer[1]).hit;
+}
+
+// The picked reference points: a point of them under the pointer.
+static bool ReferencePointUnderPointer() { return PickSurface.points.Count() > 0 && PickedPointUnderCursor() >= 0; }
+
 bool VoxelSculptTool::AllowsPenGestures() {
     if (CurrentVoxExtension) return CurrentVoxExtension->AcceptsPointerInput();
-    if (CurveMode(CurrentVoxMode) && ModeCurves().hoverPoint != -1) return false;
-    if (CurrentVoxMode == 16 && SHandler.hovered) return false;  // the transpose pick
+    if (CurveMode(CurrentVoxMode) && CurveStrokeUnderPointer(*this)) return false;
+    if (PickSurface.points.Count() > 0 || PickSurfaceShown) {
+        if (PickSurface.points.Count() > 0) return PickedPointUnderCursor() < 0;
+        if (VoxelPickState != 0 && WhatToDoWithRMB != kRightButtonNavigate) return false;
+    }
+    // A press on one of the tool's handles (gizmo, placer, manipulator)
+    // drags the handle; the view moving under it as well would lose the drag.
     return !IsPointerOnToolHandle();
 }
 
 bool VoxelSculptTool::AllowsRightDragGesture() {
     if (CurrentVoxExtension) return CurrentVoxExtension->CursorQueryB();
+    if (ReferencePointUnderPointer()) return false;
+    // As above: the handles keep their presses.
     if (IsPointerOnToolHandle()) return false;
-    return !(CurveMode(CurrentVoxMode) && ModeCurves().hoverPoint != -1);
+    if (!CurveMode(CurrentVoxMode)) return true;
+    return !CurveStrokeUnderPointer(*this);
 }
 
 bool VoxelSculptTool::AllowsKind4Gesture() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ClassEngine/binstream.h"
+#include "app/input/input_queries.h"
 #include "app/startup/app_flags.h"
 #include "comms/render/batches.h"
 #include "paint/tools/render_tool.h"
@@ -178,6 +179,36 @@ TEST_F(RenderToolTest, FrameWidgetFollowsTheViewAndIsForgottenOnLeave) {
     EXPECT_FALSE(tool.IsActive());
     EXPECT_EQ(voxel::RenderFrameWidget, nullptr);
     EXPECT_EQ(voxel::RenderFrameCompanion, nullptr);
+}
+
+
+// Moving a light restarts the render frame by frame while the button holds
+// the drag; once it is let go the render settles again. An empty light list
+// gets one default light, and only one.
+TEST_F(RenderToolTest, ALetGoLightLetsTheRenderSettleAndAnEmptyListGetsOneLight) {
+    RenderParams& r = Params();
+    ASSERT_EQ(r.Lights.Count(), 0);
+    app::SetHeldLeftButton(false);
+    tool.ProcessInput();
+    tool.ProcessInput();
+    ASSERT_EQ(r.Lights.Count(), 1);
+    EXPECT_EQ(r.Lights[0]->Power, 1.0f);
+
+    r.Lights[0]->OnMemberChanged(nullptr, nullptr, nullptr, const_cast<char*>("xPos"));
+    EXPECT_EQ(r.LightEditIndex, 0);
+    app::SetHeldLeftButton(true);  // the slider still held
+    tool.ProcessInput();
+    const int32_t held1 = paint::RenderTool::RenderStateKey(), held2 = paint::RenderTool::RenderStateKey();
+    EXPECT_NE(held1, held2);
+    EXPECT_EQ(r.LightEditIndex, 0);
+
+    app::SetHeldLeftButton(false);  // let go
+    tool.ProcessInput();
+    const int32_t free1 = paint::RenderTool::RenderStateKey(), free2 = paint::RenderTool::RenderStateKey();
+    EXPECT_EQ(free1, free2);
+    tool.ProcessInput();
+    EXPECT_EQ(r.LightEditIndex, -1);
+    EXPECT_EQ(r.Lights.Count(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/tool/gizmo_commands.h"
+#include "voxel/tool/pen_bar.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -189,6 +191,39 @@ TEST_F(PoseSelection, BilineProfileAlongTheStroke) {
     });
     EXPECT_NEAR(best, 1.0f, 0.01f);
     EXPECT_NEAR(bestX, 0.0f, 2.0f);
+}
+
+// "TRN_CUSTOM" weighs by the pen shape times the "MASK_OPACITY" slider of
+// the pose mode: half the opacity, half of every weight.
+TEST_F(PoseSelection, CustomShapeFollowsTheMaskOpacity) {
+    const float keepOpacity = PoseMaskOpacity, keepRadius = paint::PenRadius, keepPressure = paint::PenPressure;
+    paint::PenRadius = 12;
+    paint::PenPressure = 1;
+    auto weights = [](float opacity) {
+        PoseMaskOpacity = opacity;
+        VolumeObject* v = NewVolume();
+        FillCells(*v, -4, 3, -1, 0, -2, 1, [](int32_t, int32_t y, int32_t) {
+            return uint16_t(std::clamp((0.5f - float(y) / 4) * 65535.0f, 0.0f, 65535.0f));
+        });
+        PolygoniseAll(*v, -4, 3);
+        cMat4 frame;
+        v->PaintPoseSelection(cVec3(20, 0, 0), cVec3(-20, 0, 0), cVec3(0, -1, 0), v->mergedMesh, frame, 3, 0);
+        std::vector<float> w;
+        ForEachVertex(*v, [&](const CellVertex& cv) { w.push_back(NormalLength(cv) - 1); });
+        return w;
+    };
+    const std::vector<float> full = weights(1);
+    float largest = 0;
+    for (float w : full) largest = std::max(largest, w);
+    EXPECT_GT(largest, 0.5f);
+    for (const float opacity : {0.5f, 0.25f}) {
+        const std::vector<float> part = weights(opacity);
+        ASSERT_EQ(part.size(), full.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            if (full[i] >= 0)  // a vertex without a normal shows no weight
+                EXPECT_NEAR(part[i], full[i] * opacity, 2e-3f) << opacity << " " << i;
+    }
+    PoseMaskOpacity = keepOpacity, paint::PenRadius = keepRadius, paint::PenPressure = keepPressure;
 }
 
 TEST_F(PoseSelection, VolumeWithoutMeshesChangesNothing) {

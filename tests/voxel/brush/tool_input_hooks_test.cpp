@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
@@ -465,6 +466,101 @@ TEST_F(VoxelInput, UndoOfADeletedCurveBringsItBack) {
     EXPECT_EQ(tool.Curves.points[0].position[1], 2);
     scene::FreeUndoMakers();
     CurrentVolumeAlt = nullptr;
+}
+
+
+// Whether the view may take a right-button press: not over a curve stroke of
+// the curve modes (the second curve set in mode 39), nor over a picked
+// reference point; elsewhere it may.
+TEST_F(VoxelInput, TheViewLeavesPressesOverCurvesAndReferencePointsToTheTool) {
+    const int keepMode = CurrentVoxMode;
+    VoxelSculptTool& tool = GetVoxelTool();
+    const cVec3 a(-20, 10, 10), b(20, 10, 10), mid = (a + b) * 0.5f, away(0, -30, 10);
+    const float ra[3] = {a.x, a.y, a.z}, rb[3] = {b.x, b.y, b.z}, radius[3] = {1, 1, 1};
+    auto fill = [&](CurveSet& set) {
+        const int pa = set.AddPoint(ra, radius), pb = set.AddPoint(rb, radius);
+        set.NewCurve();
+        set.AppendKnot(0, pa, nullptr);
+        set.AppendKnot(0, pb, nullptr);
+    };
+    auto pointerOver = [&](const cVec3& p) {
+        const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+        keys.MoveTo(int(std::lround(s.x / s.w)), 200 - int(std::lround(s.y / s.w)));
+    };
+    const struct Case {
+        int mode;
+        bool inFirstSet, inSecondSet, referenceAtMid;
+        cVec3 pointer;
+        bool allowed;
+    } cases[] = {
+        {33, true, false, false, mid, false},   // over a segment
+        {33, true, false, false, a, false},     // over a point
+        {33, true, false, false, away, true},   // off the curve
+        {39, false, true, false, mid, false},   // mode 39 reads the second set
+        {39, true, false, false, mid, true},    // and not the first
+        {5, true, false, false, mid, true},     // not a curve mode
+        {5, false, false, true, mid, false},    // a reference point under the pointer
+        {5, false, false, true, away, true},    // a reference point elsewhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " pointer " << c.pointer.x << "," << c.pointer.y);
+        tool.Curves.Clear();
+        tool.TextCurves.Clear();
+        if (c.inFirstSet) fill(tool.Curves);
+        if (c.inSecondSet) fill(tool.TextCurves);
+        PickSurface.points.Free();
+        if (c.referenceAtMid) PickSurface.points.Add(mid);
+        CurrentVoxMode = c.mode;
+        pointerOver(c.pointer);
+        EXPECT_EQ(tool.AllowsPenGestures(), c.allowed);
+        EXPECT_EQ(tool.AllowsRightDragGesture(), c.allowed);
+    }
+    PickSurface.points.Free();
+    CurrentVoxMode = keepMode;
+}
+
+
+// The picked plane's base points are drawn as markers in the modes that
+// place the plane (9 and 10), red for the first and green for the second;
+// other modes leave them undrawn.
+TEST_F(VoxelInput, ThePickPlaneModesDrawTheirBasePoints) {
+    const int keepMode = CurrentVoxMode, keepKind = PickPlaneKind;
+    VoxelSculptTool& tool = GetVoxelTool();
+    PickPlaneKind = 0;
+    PickSurface.points.Free();
+    PickSurface.points.Add(cVec3(-20, 10, 10));
+    PickSurface.points.Add(cVec3(20, -10, 10));
+    keys.MoveTo(5, 5);  // over neither point
+    auto squares = [&](int mode, uint8_t r, uint8_t g) {
+        CurrentVoxMode = mode;
+        comms::RenderSystem::ScreenTriangles().count = 0;
+        renderer.draws.clear();
+        tool.DrawToolOverlays();
+        // Corners still queued, and corners the overlay's flush drew.
+        const auto& t = comms::RenderSystem::ScreenTriangles();
+        int n = 0;
+        for (int i = 0; i < t.count; ++i)
+            if (t[i].color[0] == r && t[i].color[1] == g && t[i].color[2] == 0) ++n;
+        const uint8_t bytes[4] = {r, g, 0, 255};
+        for (const render_testing::RecordedDraw& d : renderer.draws)
+            if (d.stride > 0)
+                for (size_t v = 0; v + size_t(d.stride) <= d.vertices.size(); v += size_t(d.stride))
+                    for (int k = 0; k + 4 <= d.stride; k += 4)
+                        if (std::memcmp(d.vertices.data() + v + size_t(k), bytes, 4) == 0) {
+                            ++n;
+                            break;
+                        }
+        comms::RenderSystem::ScreenTriangles().count = 0;
+        return n;
+    };
+    EXPECT_EQ(squares(9, 255, 0), 6);  // the first point: two triangles, six corners
+    EXPECT_EQ(squares(9, 0, 255), 6);  // the second
+    EXPECT_EQ(squares(10, 255, 0), 6);
+    EXPECT_EQ(squares(0, 255, 0), 0);
+    EXPECT_EQ(squares(5, 0, 255), 0);
+    PickSurface.points.Free();
+    CurrentVoxMode = keepMode;
+    PickPlaneKind = keepKind;
 }
 
 }  // namespace

@@ -104,6 +104,43 @@ TEST_F(VolumeCopy, MirroredCopyReflectsThroughTheOrigin) {
     EXPECT_EQ(c0->mesh->layers[0].Colors[0], 0xFF0000F0u);
 }
 
+// Every mirrored copy of a triangle faces where the mirror sends its face:
+// the winding normal of the copy is the source's (1, 1, 1) with the signs of
+// the mirrored axes flipped, whatever number of axes is mirrored.
+TEST_F(VolumeCopy, MirroredCopyKeepsTrianglesFacingOutwards) {
+    const int keep = paint::SymmetryFlags;
+    struct Case {
+        int flags;
+        float nx, ny, nz;
+    };
+    const Case cases[] = {{1, -1, 1, 1}, {2, 1, -1, 1}, {4, 1, 1, -1}, {3, -1, -1, 1},
+                          {5, -1, 1, -1}, {6, 1, -1, -1}, {7, -1, -1, -1}};
+    for (const Case& c : cases) {
+        VolumeObject* a = NewVolume();
+        VolumeObject* b = NewVolume();
+        VoxelCell* cell = a->GetCell(0, 0, 0, true);
+        cell->EnsureMesh();
+        const float corners[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const auto& p : corners)
+            cell->mesh->vertices.Add(CellVertex{{p[0], p[1], p[2]}, {0.577f, 0.577f, 0.577f}, kNoLatticeEdge, 0});
+        for (uint16_t t : {0, 1, 2}) cell->mesh->indices.Add(t);
+        a->surfaceMode = 1;
+        paint::SymmetryFlags = c.flags;
+        a->CopyMirroredInto(b, false);
+        paint::SymmetryFlags = keep;
+        VoxelCell* m = b->FindCell(c.flags & 1 ? -1 : 0, c.flags & 2 ? -1 : 0, c.flags & 4 ? -1 : 0);
+        ASSERT_TRUE(m && m->mesh && m->mesh->indices.Count() == 3) << c.flags;
+        const float* p0 = m->mesh->vertices[m->mesh->indices[0]].position;
+        const float* p1 = m->mesh->vertices[m->mesh->indices[1]].position;
+        const float* p2 = m->mesh->vertices[m->mesh->indices[2]].position;
+        const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        EXPECT_FLOAT_EQ(u[1] * v[2] - u[2] * v[1], c.nx) << c.flags;
+        EXPECT_FLOAT_EQ(u[2] * v[0] - u[0] * v[2], c.ny) << c.flags;
+        EXPECT_FLOAT_EQ(u[0] * v[1] - u[1] * v[0], c.nz) << c.flags;
+    }
+}
+
 class RawVoxels : public testing::VoxelScene {
 protected:
     void SetUp() override {
