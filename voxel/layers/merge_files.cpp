@@ -319,6 +319,7 @@ bool MergeSceneVolumes(VoxTreeBranch*, const char* path) {
 
 void AskAndMergeSceneVolumes(VoxTreeBranch* branch) {
     static char folder[ui::kFolderBufferSize] = "UserData\\";
+    ui::ExpandUserDataPath(folder);
     ui::OpenFileDialog dialog;
     dialog.SetFilter("qx files", "*.qx");
     dialog.SetDefaultExtension("qx");
