@@ -254,8 +254,7 @@ bool VoxelSculptTool::AllowsLineStrokes() {
 }
 
 // The first pressure curve starts at 0.85 in the flattening modes, the
-// second at 3/13 in three of the plane modes (the exact value of the
-// override table of the voxel modes; a rounded 0.3 is not used).
+// second at 0.3 in the rapid, claws and mud modes.
 void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
     BasicTool::GetRadiusCurveRange(out);
     const int m = CurrentVoxMode;
@@ -264,7 +263,7 @@ void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
 }
 
 void VoxelSculptTool::GetDepthCurveRange(float out[2]) {
-    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 3.0f / 13.0f : 0.0f;
+    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 0.3f : 0.0f;
     out[1] = 1;
 }
 

@@ -798,11 +798,19 @@ TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     float range[2];
     CurrentVoxMode = 57;
     // The first pressure curve (radius) starts at 0.85, the second (depth)
-    // at 3/13.
+    // at 0.3 in modes 55, 57 and 59.
     Tool().GetRadiusCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0.85f);
     Tool().GetDepthCurveRange(range);
-    EXPECT_FLOAT_EQ(range[0], 3.0f / 13.0f);
+    EXPECT_FLOAT_EQ(range[0], 0.3f);
+    for (int m : {55, 59}) {
+        CurrentVoxMode = m;
+        Tool().GetDepthCurveRange(range);
+        EXPECT_FLOAT_EQ(range[0], 0.3f) << m;
+    }
+    CurrentVoxMode = 56;
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0) << 56;
     CurrentVoxMode = 3;
     Tool().GetDepthCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0);
