@@ -29,6 +29,7 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/tool/tool_services.h"
+#include "paint/pens/pen_shape.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -409,6 +410,10 @@ bool VoxelSculptTool::IsPointerOverHandle() {
 
 bool VoxelSculptTool::SpotPenFlag() {
     if (CurrentVoxExtension) return CurrentVoxExtension->StrokeKind() == 1;
+    // The inflate and surface extrude strokes go on from their last dab
+    // while the pen draws a sharp shape, its own or every pen's.
+    const int m = CurrentVoxMode;
+    if (m >= 49 && m <= 52) return (paint::CurrentPen && paint::CurrentPen->SharpShape) || paint::SharpShapeForAll;
     return false;
 }
 
