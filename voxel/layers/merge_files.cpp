@@ -190,9 +190,13 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
     std::string patternList = std::string(patterns) + ";*.qx";
     std::string path = MergeMeshPath.c_str();
     if (path.empty()) {
+        // The dialog opens where the last model was taken from; the shipped
+        // samples the first time.
+        static char folder[ui::kFolderBufferSize] = "Samples\\";
         ui::OpenFileDialog dialog;
         dialog.SetFilter(filter.c_str(), patternList.c_str());
-        if (!dialog.Show()) return;
+        ui::GetRememberedFolder(ui::kOpenObjFolderKey, folder);
+        if (!ui::RunFileDialogRemembered(dialog, folder)) return;
         path = dialog.GetFileName() ? dialog.GetFileName() : "";
         if (path.empty()) return;
     }
@@ -318,10 +322,13 @@ bool MergeSceneVolumes(VoxTreeBranch*, const char* path) {
 }
 
 void AskAndMergeSceneVolumes(VoxTreeBranch* branch) {
+    static char folder[ui::kFolderBufferSize] = "UserData\\";
+    ui::ExpandUserDataPath(folder);
     ui::OpenFileDialog dialog;
     dialog.SetFilter("qx files", "*.qx");
     dialog.SetDefaultExtension("qx");
-    if (!dialog.Show()) return;
+    ui::GetRememberedFolder(ui::kSaveMeshFolderKey, folder);
+    if (!ui::RunFileDialogRemembered(dialog, folder)) return;
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty()) return;
     ui::SetRememberedFolder(ui::kSaveMeshFolderKey, FolderOf(path).c_str());

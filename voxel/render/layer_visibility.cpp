@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint16_t kHiddenVertex = 1;
 constexpr int kVirtualKeyX = 'X';
-constexpr int kVirtualKeyI = 'I';
 
 // The layers the two toggles changed; empty while a toggle is off.
 std::vector<VoxTreeBranch*>& ShowOnlyList() {
@@ -454,14 +453,6 @@ bool HandleVisibilityKey(int key, bool ctrl, bool shift) {
             InvertHide();
         else
             UnhideAll();
-        return true;
-    }
-    if (key == kVirtualKeyI && shift) {
-        if (CurrentVoxMode == 16) {
-            InvertPoseSelectionOf(PoseSelectionTargets());
-        } else {
-            for (VolumeObject* v : PoseSelectionTargets()) InvertVertexMarks(*v);
-        }
         return true;
     }
     return false;

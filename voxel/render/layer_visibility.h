@@ -61,8 +61,7 @@ std::vector<VolumeObject*> PoseSelectionTargets();
 void InvertVertexMarks(VolumeObject& volume);
 
 // The voxel tool's keys of these commands: Ctrl+X unhides, Ctrl+Shift+X
-// inverts the hidden matter, Ctrl+Shift+I inverts the pose selection (mode
-// 16) or the vertex marks. True when the key was taken.
+// inverts the hidden matter. True when the key was taken.
 bool HandleVisibilityKey(int key, bool ctrl, bool shift);
 
 }  // namespace voxel

@@ -29,6 +29,7 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/tool/tool_services.h"
+#include "paint/pens/pen_shape.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -259,8 +260,7 @@ bool VoxelSculptTool::AllowsLineStrokes() {
 }
 
 // The first pressure curve starts at 0.85 in the flattening modes, the
-// second at 3/13 in three of the plane modes (the exact value of the
-// override table of the voxel modes; a rounded 0.3 is not used).
+// second at 0.3 in the rapid, claws and mud modes.
 void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
     BasicTool::GetRadiusCurveRange(out);
     const int m = CurrentVoxMode;
@@ -269,7 +269,7 @@ void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
 }
 
 void VoxelSculptTool::GetDepthCurveRange(float out[2]) {
-    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 3.0f / 13.0f : 0.0f;
+    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 0.3f : 0.0f;
     out[1] = 1;
 }
 
@@ -434,6 +434,10 @@ bool VoxelSculptTool::IsPointerOverHandle() {
 
 bool VoxelSculptTool::SpotPenFlag() {
     if (CurrentVoxExtension) return CurrentVoxExtension->StrokeKind() == 1;
+    // The inflate and surface extrude strokes go on from their last dab
+    // while the pen draws a sharp shape, its own or every pen's.
+    const int m = CurrentVoxMode;
+    if (m >= 49 && m <= 52) return (paint::CurrentPen && paint::CurrentPen->SharpShape) || paint::SharpShapeForAll;
     return false;
 }
 

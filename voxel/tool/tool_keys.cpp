@@ -2,11 +2,13 @@
 
 #include "voxel/tool/tool_keys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
@@ -145,6 +147,22 @@ void FinishTransposePick(VoxelSculptTool& tool) {
     }
     ++Transpose.generation;
     (void)tool;
+}
+
+// The volumes of the freeze keys: with "ThroughAllVolumes" every shown
+// volume of a layer that is not only an instance, else the current volume.
+std::vector<VolumeObject*> FreezeKeyTargets() {
+    std::vector<VolumeObject*> out;
+    if (!ThroughAllVolumes) {
+        if (CurrentVolume) out.push_back(CurrentVolume);
+        return out;
+    }
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        const VolumeInstance& e = VisibleInstances[i];
+        if (!e.volume || (e.branch && e.branch->Instance)) continue;
+        if (std::find(out.begin(), out.end(), e.volume) == out.end()) out.push_back(e.volume);
+    }
+    return out;
 }
 
 // Enter, Escape, Backspace and Delete on the curves of modes 33 and 39.
@@ -403,14 +421,35 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         ClearRulerPoints();
         return true;
     }
-    if (IsSurfaceToolActive() && ctrl && key == 'D') {
-        if (mode == 16) {
-            ClearPoseSelection();
-            // The regions whose normals the transpose left long come back
-            // to unit normals with the selection.
-            NormalizePendingRegions();
-        } else {
-            UnfreezeSurfaceVertices();
+    if (IsSurfaceToolActive() && ctrl) {
+        // The freeze keys act on the volumes being worked on, never on the
+        // other layers of the scene: a freeze laid on another layer stays.
+        const std::vector<VolumeObject*> targets = FreezeKeyTargets();
+        if (key == 'D') {
+            if (mode == 16) {
+                ClearPoseSelection();
+                // The regions whose normals the transpose left long come back
+                // to unit normals with the selection.
+                NormalizePendingRegions();
+            } else {
+                for (VolumeObject* t : targets) t->ClearSurfaceFreeze();
+            }
+        }
+        if (shift && key == 'I') {
+            if (mode == 16) {
+                InvertPoseSelectionOf(targets);
+            } else if (mode == 54) {
+                // The hide mode inverts what is hidden, as Ctrl+Shift+X does.
+                VolumeObject* keep = CurrentVolume;
+                for (VolumeObject* t : targets) {
+                    CurrentVolume = t;
+                    InvertHide();
+                }
+                CurrentVolume = keep;
+            } else {
+                for (VolumeObject* t : targets) InvertVertexMarks(*t);
+            }
+            return true;
         }
     }
     if (HandleVisibilityKey(key, ctrl, shift)) return true;

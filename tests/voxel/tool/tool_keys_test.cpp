@@ -259,3 +259,86 @@ TEST_F(ToolKeys, SlicesWriteFiveLevelsBelowThePick) {
 
 }  // namespace
 }  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// A shown surface-mode volume with one meshed cell whose two vertices carry
+// the freeze 1000, their normals lengthened by it.
+VolumeObject* FrozenSurfaceVolume() {
+    auto* v = new VolumeObject();
+    VolumeList.Add(v);
+    v->surfaceMode = 1;
+    v->visible = 1;
+    VoxelCell* c = v->GetCell(0, 0, 0, true);
+    c->EnsureMesh();
+    for (int i = 0; i < 2; ++i) {
+        CellVertex x{};
+        x.normal[2] = 1 + 1000 / 65535.0f;
+        x.freeze = 1000;
+        c->mesh->vertices.Add(x);
+    }
+    return v;
+}
+
+uint16_t FreezeOf(VolumeObject* v) { return v->FindCell(0, 0, 0)->mesh->vertices[0].freeze; }
+
+// Ctrl+D clears and Ctrl+Shift+I inverts the freeze of the volumes worked on
+// (the current one, or with "ThroughAllVolumes" every shown layer that is not
+// an instance) while a surface tool is current, and nothing else.
+TEST_F(ToolKeys, FreezeKeysActOnTheVolumesWorkedOn) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool throughAll;
+        bool shift;
+        int key;
+        uint16_t current, other;
+    };
+    const Case cases[] = {
+        {"Ctrl+D, the current volume only", 41, false, false, 'D', 0, 1000},
+        {"Ctrl+D through all volumes", 41, true, false, 'D', 0, 0},
+        {"Ctrl+Shift+I, the current volume only", 41, false, true, 'I', 64535, 1000},
+        {"Ctrl+Shift+I through all volumes", 41, true, true, 'I', 64535, 64535},
+        {"Ctrl+Shift+I outside the surface tools", 0, true, true, 'I', 1000, 1000},
+    };
+    HeldKeys keys;
+    keys.Open();
+    const bool keptThrough = ThroughAllVolumes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeObject* a = FrozenSurfaceVolume();
+        VolumeObject* b = FrozenSurfaceVolume();
+        if (c.mode == 0) a->surfaceMode = b->surfaceMode = 0;
+        VoxTreeBranch* ba = AddBranch(&VoxLayerTree, a);
+        VoxTreeBranch* bb = AddBranch(&VoxLayerTree, b);
+        VoxTreeBranch* copy = AddBranch(&VoxLayerTree, b, true);
+        VisibleInstances.Free();
+        for (VoxTreeBranch* br : {ba, bb, copy}) {
+            VolumeInstance e;
+            e.branch = br;
+            e.volume = br->volume;
+            e.transform.SetIdentity();
+            e.inverse.SetIdentity();
+            VisibleInstances.Add(e);
+        }
+        CurrentVolume = a;
+        CurrentVoxMode = c.mode;
+        ThroughAllVolumes = c.throughAll;
+        keys.Hold(17, true);
+        if (c.shift) keys.Hold(16, true);
+        GetVoxelTool().OnKeyDown(c.key);
+        if (c.shift) keys.Hold(16, false);
+        keys.Hold(17, false);
+        EXPECT_EQ(FreezeOf(a), c.current);
+        EXPECT_EQ(FreezeOf(b), c.other);
+        VisibleInstances.Free();
+        Reset();
+    }
+    ThroughAllVolumes = keptThrough;
+    CurrentVoxMode = 0;
+    keys.Close();
+}
+
+}  // namespace
+}  // namespace voxel::testing

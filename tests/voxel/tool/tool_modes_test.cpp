@@ -9,6 +9,7 @@
 #include "app/startup/app_main.h"
 #include "voxel/extensions/fit_extension.h"
 #include "comms/core/cio.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
@@ -774,6 +775,36 @@ TEST_F(VoxelTool, ModeAnswersOnTheStrokePath) {
     CurrentVoxMode = 0;
 }
 
+// The inflate and surface extrude strokes (modes 49-52) go on from their last
+// dab exactly while the pen's sharp shape, or the option for every pen, is on.
+TEST_F(VoxelTool, SharpShapesContinueTheExtrudeStrokes) {
+    paint::BasicPenShape* keptPen = paint::CurrentPen;
+    const bool keptAll = paint::SharpShapeForAll;
+    paint::BasicPenShape pen;
+    paint::CurrentPen = &pen;
+    struct Case {
+        int mode;
+        bool own, all, continues;
+    };
+    const Case cases[] = {
+        {49, false, false, false}, {49, true, false, true}, {50, false, true, true}, {51, true, true, true},
+        {52, true, false, true},   {48, true, true, false}, {53, true, true, false}, {0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        CurrentVoxMode = c.mode;
+        pen.SharpShape = c.own;
+        paint::SharpShapeForAll = c.all;
+        EXPECT_EQ(Tool().SpotPenFlag(), c.continues) << c.mode << " own " << c.own << " all " << c.all;
+    }
+    paint::CurrentPen = nullptr;
+    CurrentVoxMode = 50;
+    paint::SharpShapeForAll = false;
+    EXPECT_FALSE(Tool().SpotPenFlag());
+    paint::CurrentPen = keptPen;
+    paint::SharpShapeForAll = keptAll;
+    CurrentVoxMode = 0;
+}
+
 TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     struct Case {
         int mode;
@@ -798,11 +829,19 @@ TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     float range[2];
     CurrentVoxMode = 57;
     // The first pressure curve (radius) starts at 0.85, the second (depth)
-    // at 3/13.
+    // at 0.3 in modes 55, 57 and 59.
     Tool().GetRadiusCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0.85f);
     Tool().GetDepthCurveRange(range);
-    EXPECT_FLOAT_EQ(range[0], 3.0f / 13.0f);
+    EXPECT_FLOAT_EQ(range[0], 0.3f);
+    for (int m : {55, 59}) {
+        CurrentVoxMode = m;
+        Tool().GetDepthCurveRange(range);
+        EXPECT_FLOAT_EQ(range[0], 0.3f) << m;
+    }
+    CurrentVoxMode = 56;
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0) << 56;
     CurrentVoxMode = 3;
     Tool().GetDepthCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0);
