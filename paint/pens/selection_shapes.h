@@ -98,7 +98,7 @@ extern float BorderWidth;         // soft border width in pixels ("BorderWidth")
 extern bool EnableFarPlane;       // shapes limited by depth ("$FarPlane")
 extern float DepthLimit;          // far plane behind the picked point, model units, 30
 extern float FarPlaneDepth;       // screen depth of the far plane; set per shape operation
-extern bool ToolUsesBorderMargin; // the active tool's areas have a border
+extern bool ToolUsesBorderMargin; // the active tool's areas have a border; the frame step refreshes it
 
 // Mask value of a window point for the current shape (1 without a shape, 0
 // for an unknown shape kind).

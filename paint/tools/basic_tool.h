@@ -137,6 +137,8 @@ public:
     virtual bool UsesPenChannel(int row);
     // After the paint model was picked under the pointer (view pixels).
     virtual void PickAt(float x, float y);
+    // Asked first in every frame: true makes this frame's shape rectangles
+    // and area masks grow by half the border width on every side.
     virtual bool UsesStrokeOffset();
 
     // ---- stroke-mode selector ----

@@ -132,6 +132,8 @@ public:
     virtual float DabSpacing() { return 0.333f; }
     virtual int StrokeFlags() { return 1; }
     virtual float FrameStepFactor() { return 1.0f; }
+    // Whether the extension's screen areas carry a border: the voxel tool
+    // passes it on as its answer to the frame step's stroke-offset question.
     virtual bool AnswersToolQuery() { return false; }
     // A factor of every dab radius the stroke sampler places.
     virtual float DabRadiusFactor() { return 1.0f; }

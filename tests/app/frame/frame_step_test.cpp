@@ -6,6 +6,7 @@
 #include "ui/menus/interface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,11 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/selection_shapes.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/stroke_shapes.h"
+#include "paint/tools/tool_registry.h"
+#include "app/input/input_queries.h"
 #include "paint/tools/length_units.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
@@ -400,6 +406,59 @@ TEST(FrameStep, HousekeepingKeepsTheSmoothingDegreeWithinZeroAndOne) {
         EXPECT_FLOAT_EQ(paint::SmoothDegree, kept);
     }
     paint::SmoothDegree = saved;
+}
+
+// A tool that answers the frame step's stroke-offset question as told and
+// records the shape boxes it is given.
+class StrokeOffsetTool : public paint::BasicTool {
+public:
+    bool answer = false;
+    bool IsActive() override { return true; }
+    bool UsesStrokeOffset() override { return answer; }
+    void DoDab(float x, float y, float w, float h) override { boxes.push_back({x, y, w, h}); }
+    std::vector<std::array<float, 4>> boxes;
+};
+
+TEST(FrameStep, HousekeepingAsksTheToolWhetherShapeBoxesGrowByHalfTheBorder) {
+    // A circle of radius 10 about (50, 50) with a border width of 12: its box
+    // is (40, 40, 20, 20), grown by 6 on every side (34, 34, 32, 32) only
+    // while the current tool answers true.
+    struct Case {
+        bool answer;
+        float corner, side;
+    };
+    const Case cases[] = {{true, 34.0f, 32.0f}, {false, 40.0f, 20.0f}};
+    const float savedBorder = paint::BorderWidth;
+    const bool savedFlag = paint::ToolUsesBorderMargin;
+    paint::BorderWidth = 12.0f;
+    for (const Case& c : cases) {
+        StrokeOffsetTool tool;
+        tool.answer = c.answer;
+        paint::ResetToolRegistryForTests();
+        paint::RegisterTool(&tool, "StrokeOffset");
+        paint::ResetStrokeShapes();
+        paint::ToolUsesBorderMargin = !c.answer;  // last frame's tool said otherwise
+        app::Housekeeping();
+        EXPECT_EQ(paint::ToolUsesBorderMargin, c.answer);
+
+        paint::ShapeMode = paint::kShapeCircle;
+        paint::StrokeShapeState& s = paint::ShapeState();
+        s.present = true;
+        s.centre[0] = s.centre[1] = 50;
+        s.radii[0] = s.radii[1] = 10;
+        app::SetHeldLeftButton(false);
+        paint::StrokeShapeRelease();
+        ASSERT_EQ(tool.boxes.size(), 1u) << c.answer;
+        EXPECT_EQ(tool.boxes[0][0], c.corner) << c.answer;
+        EXPECT_EQ(tool.boxes[0][1], c.corner) << c.answer;
+        EXPECT_EQ(tool.boxes[0][2], c.side) << c.answer;
+        EXPECT_EQ(tool.boxes[0][3], c.side) << c.answer;
+    }
+    paint::ShapeMode = 0;
+    paint::ResetStrokeShapes();
+    paint::ResetToolRegistryForTests();
+    paint::BorderWidth = savedBorder;
+    paint::ToolUsesBorderMargin = savedFlag;
 }
 
 TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
