@@ -1022,7 +1022,10 @@ TEST_F(ToolRun, AStrokeTakenInSlowFramesIsWholeFromThePressToTheRelease) {
         for (const Take& take : row.takes) {
             EXPECT_EQ(take.steps, 1) << row.tool << ", " << take.what;
             EXPECT_NEAR(take.ridge.first, quick.first, 8) << row.tool << ", " << take.what << ": the start";
-            EXPECT_NEAR(take.ridge.last, quick.last, 8) << row.tool << ", " << take.what << ": the end";
+            // Grow picks the live surface, so its last dabs land on the ridge
+            // it has raised so far, a few pixels further on when the stroke
+            // took fewer frames; a cut-short stroke misses 80 pixels or more.
+            EXPECT_NEAR(take.ridge.last, quick.last, 12) << row.tool << ", " << take.what << ": the end";
             if (row.unbroken)
                 EXPECT_EQ(take.ridge.columns, take.ridge.last - take.ridge.first + 1)
                     << row.tool << ", " << take.what << ": a gap";
