@@ -133,8 +133,6 @@ public:
     virtual int StrokeFlags() { return 1; }
     virtual float FrameStepFactor() { return 1.0f; }
     virtual bool AnswersToolQuery() { return false; }
-    // A factor of every dab radius the stroke sampler places.
-    virtual float DabRadiusFactor() { return 1.0f; }
 
     // ---- scene chunks the extension adds after the tool's own two
     virtual int GetChunkCount() { return 0; }
