@@ -131,6 +131,8 @@ public:
     virtual void EditInstanceList(InstanceList& /*list*/) {}
     virtual float DabSpacing() { return 0.333f; }
     virtual int StrokeFlags() { return 1; }
+    // A factor of every dab radius the stroke sampler places while the
+    // extension is current.
     virtual float FrameStepFactor() { return 1.0f; }
     virtual bool AnswersToolQuery() { return false; }
 
