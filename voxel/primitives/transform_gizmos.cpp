@@ -87,8 +87,8 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     const bool curveMode = mode == 33 || mode == 39;
     CurveSet& set = ModeCurves();
     const bool localFrame = mode == 16 || (curveMode && !ApplyToWholeCurve);
-    const bool moveWanted = curveMode && set.editState == 0 && set.currentCurve != -1 && set.currentPoint != -1;
-    const bool rotateWanted = moveWanted && ApplyToWholeCurve;
+    const bool moveWanted = HasGizmoCurvePoint();
+    const bool rotateWanted = HasGizmoWholeCurve();
     const int signature = VoxelChangeCounter + mode + 135 * g.placementFlag + (localFrame ? 1 : 0) +
                           100 * (ApplyToWholeCurve ? 1 : 0) + set.currentCurve + set.currentPoint;
     if (signature != g.signature && (moveWanted || rotateWanted)) {
@@ -169,8 +169,7 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     // 9. The placer scheme.
     // Merged with the transform, a waiting merge object is placed by the box
     // handle as the transform modes place the volume.
-    const bool schemeWanted = mode == 21 || mode == 22 || ((mode == 31 || mode == 22) && MergeMode > 0) ||
-                              (mode == 40 && !HasCloth());
+    const bool schemeWanted = UsesTransformGizmo();
     if (schemeWanted) {
         if (!g.schemeOn) TogglePlacerScheme(true);
         g.schemeOn = true;
