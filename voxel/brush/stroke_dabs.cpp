@@ -149,7 +149,7 @@ struct DabSampler {
         if ((!held && !room.strokeActiveSnapshot) || app::IsCtrlPressed()) snap = false;
         list.HasDabs = 0;
         list.ToolFlag = keepLast ? 1 : 0;
-        radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->FrameStepFactor() : 1.0f;
+        radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->DabRadiusFactor() : 1.0f;
     }
 
     // 2. The previous call's last dab; the start colour from its first.

@@ -131,12 +131,13 @@ public:
     virtual void EditInstanceList(InstanceList& /*list*/) {}
     virtual float DabSpacing() { return 0.333f; }
     virtual int StrokeFlags() { return 1; }
-    // A factor of every dab radius the stroke sampler places while the
-    // extension is current.
+    // The marker tools' pen-profile factor for the voxel room's frame step.
     virtual float FrameStepFactor() { return 1.0f; }
     // Whether the extension's screen areas carry a border: the voxel tool
     // passes it on as its answer to the frame step's stroke-offset question.
     virtual bool AnswersToolQuery() { return false; }
+    // A factor of every dab radius the stroke sampler places.
+    virtual float DabRadiusFactor() { return 1.0f; }
 
     // ---- scene chunks the extension adds after the tool's own two
     virtual int GetChunkCount() { return 0; }

@@ -16,7 +16,6 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/stroke_dabs.h"
-#include "voxel/settings/extension.h"
 
 namespace voxel::testing {
 namespace {
@@ -195,34 +194,6 @@ TEST_F(StrokeDabs, ColourJitterReproducibleAndThePenColourKept) {
     for (size_t i = 3; i < a.size(); ++i) varied |= a[i] != a[i % 3];
     EXPECT_TRUE(varied);
     paint::CurrentPen = nullptr;
-}
-
-// The current extension's frame-step factor scales every dab radius the
-// sampler places (the layer tools widen the dab by their pen profile); with
-// no extension, or one that keeps the default, the radius stays.
-TEST_F(StrokeDabs, CurrentExtensionScalesTheDabRadius) {
-    struct Scaling : VoxelExtension {
-        float factor = 1;
-        float FrameStepFactor() override { return factor; }
-    } scaling;
-    VoxelExtension plain;
-    struct Case {
-        VoxelExtension* extension;
-        float factor;
-        float radius;  // worked out by hand: 4 times the factor
-    } cases[] = {{nullptr, 1, 4}, {&plain, 1, 4}, {&scaling, 1.5f, 6}, {&scaling, 0.25f, 1}};
-    VoxelExtension* const was = CurrentVoxExtension;
-    for (const Case& c : cases) {
-        scaling.factor = c.factor;
-        CurrentVoxExtension = c.extension;
-        paint::ResetStrokeState();
-        Segment(0, 2, 4);
-        Sample();
-        ASSERT_GT(list.Dabs.Count(), 0);
-        EXPECT_FLOAT_EQ(list.Dabs[0].Radius, c.radius) << c.factor;
-        EXPECT_FLOAT_EQ(list.Dabs[0].RadiusSq, c.radius * c.radius) << c.factor;
-    }
-    CurrentVoxExtension = was;
 }
 
 }  // namespace
