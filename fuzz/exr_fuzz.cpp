@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         comms::SampleImage image;
         (void)image.Load(path.c_str());
     } else {
-        scene::PaintScene s;
+        // One scene for every input, emptied and painted anew: its large
+        // tables are made once rather than at each input.
+        static scene::PaintScene& s = *new scene::PaintScene();
+        s.Clear(true);
         fuzz_app::BuildPaintedModel(s);
         (void)paint::ImportDepthLayersExr(s, path.c_str());
     }

@@ -74,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
     fuzz_app::Begin();
     const std::string path = fuzz_files::Put("input.qx", data, size);
-    {
-        scene::PaintScene s;
-        (void)scene::LoadSceneFile(s, path.c_str());
-    }
+    // One scene for every input, as the program loads each file into its
+    // one scene: the load empties it first, and its large tables are made
+    // once rather than at each input.
+    static scene::PaintScene& s = *new scene::PaintScene();
+    (void)scene::LoadSceneFile(s, path.c_str());
     fuzz_app::End();
     return 0;
 }

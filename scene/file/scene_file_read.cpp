@@ -107,11 +107,14 @@ void Swap(bool on, comms::cVec3& v) {
     if (on) std::swap(v.y, v.z);
 }
 
-// u32 n then n bytes of text; the text up to its first zero byte.
-std::string ReadCountedText(ChunkView& v) {
+// u32 n then n bytes of text; the text up to its first zero byte. A length
+// past the chunk's end is a loss of the chunk.
+std::string ReadCountedText(ChunkView& v, const char* tag) {
     const uint32_t n = v.ReadDWORD();
     if (n > uint32_t(v.Left())) {
         comms::LogMessage("Scene chunk text of %u bytes longer than its chunk; not read\n", n);
+        NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (its text claims " + std::to_string(n) + " bytes, " +
+                          std::to_string(v.Left()) + " are left in the chunk)");
         return "";
     }
     std::string text(n, '\0');
@@ -120,9 +123,19 @@ std::string ReadCountedText(ChunkView& v) {
     return text;
 }
 
-void LoadArrayXml(BaseClass& array, const std::string& xml) {
+// Text that does not parse as a whole is damage to its chunk: what the
+// parsed part holds is kept, and the loss names the chunk. The engine's box
+// about a corrupted XML file stays shut: the scene's own list says it.
+void LoadArrayXml(BaseClass& array, const std::string& xml, const char* tag) {
     XmlNode tree;
-    tree.Parse(xml.c_str());
+    const uint8_t armed = CorruptedBoxArmed;
+    CorruptedBoxArmed = 0;
+    const int parsed = tree.Parse(xml.c_str());
+    CorruptedBoxArmed = armed;
+    if (parsed < 0 && tag) {
+        comms::LogMessage("Scene chunk %s: its XML text is damaged\n", tag);
+        NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (its text is damaged; what could be read is kept)");
+    }
     array.ResetMembers(&array);
     ErrorCollector silent;
     array.LoadFromXml(&tree, &array, &silent, nullptr);
@@ -212,23 +225,26 @@ void ReadLayers(ChunkView& v, PaintScene& scene) {
     std::string xml;
     if (n == 0 || n > uint32_t(v.Left())) {
         comms::LogMessage("Layer list of %u bytes does not fit its chunk; not read\n", n);
+        NoteSceneLoadLoss(DescribeSceneChunk("LR01") + " (its text claims " + std::to_string(n) + " bytes, " +
+                          std::to_string(v.Left()) + " are left in the chunk)");
     } else {
         xml.assign(n, '\0');
         v.Exact(xml.data(), int(n));
         const size_t end = xml.find('\0');
         if (end == std::string::npos) {
             comms::LogMessage("Layer list without its end; not read\n");
+            NoteSceneLoadLoss(DescribeSceneChunk("LR01") + " (its text has no end)");
             xml.clear();
         } else {
             xml.resize(end);
         }
     }
     if (!xml.empty()) {
-        LoadArrayXml(scene.Layers, xml);
+        LoadArrayXml(scene.Layers, xml, "LR01");
         // Links between layers are stored by name: the second load resolves
-        // them against the refilled list.
+        // them against the refilled list (its damage was told by the first).
         paint::RefillLayerLinkList(scene);
-        LoadArrayXml(scene.Layers, xml);
+        LoadArrayXml(scene.Layers, xml, nullptr);
         scene.CurrentLayerId = current;
     }
     scene.RebuildLayerIndex();
@@ -279,6 +295,9 @@ void ReadMaterialRecords(ChunkView& v, PaintScene& scene) {
         const uint32_t k = v.ReadDWORD();
         if (k > uint32_t(v.Left())) {
             comms::LogMessage("Material record of %u bytes longer than its chunk; the rest is dropped\n", k);
+            NoteSceneLoadLoss(DescribeSceneChunk("MTEX") + " (record " + std::to_string(i + 1) + " of " +
+                              std::to_string(m) + " claims " + std::to_string(k) + " bytes, " +
+                              std::to_string(v.Left()) + " are left)");
             return;
         }
         comms::NamedBuffer record;
@@ -887,6 +906,22 @@ void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
     FinishTexelStore(*rt, *grid, scene);
 }
 
+// A chunk of fixed fields that holds fewer bytes than its fields: the
+// missing ones read as 0, and the loss names the chunk.
+void NoteShortChunk(ChunkView& v, const char* tag, int bytes) {
+    if (v.Size() >= bytes) return;
+    NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (" + std::to_string(v.Size()) + " bytes of its " +
+                      std::to_string(bytes) + "; the rest read as 0)");
+}
+
+// A chunk of whole records whose size leaves part of one.
+void NoteUnevenRecords(ChunkView& v, const char* tag, int record) {
+    if (v.Size() % record == 0) return;
+    NoteSceneLoadLoss(DescribeSceneChunk(tag) + " (" + std::to_string(v.Size()) + " bytes, not whole records of " +
+                      std::to_string(record) + "; the last " + std::to_string(v.Size() % record) +
+                      " bytes dropped)");
+}
+
 bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, FILE_ReadBinStream& file,
                const char* path) {
     using namespace chunk;
@@ -895,21 +930,28 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     case kSspc: flags.scaleAlphaBySpecular = false; return true;
     case kNbln: flags.mapOldBlendCodes = false; return true;
     case kRndr:
+        NoteShortChunk(v, "RNDR", 8);
         flags.rtWidth = int(v.ReadDWORD());
         flags.rtHeight = int(v.ReadDWORD());
         return true;
     case kMssk:
+        NoteShortChunk(v, "MSSK", 20);
         scene.DisplayScale = ReadFloat(v);
         scene.ModelShift = ReadVec3(v);
         scene.CellSize = ReadFloat(v);
         flags.shiftScaleRead = true;
         return true;
-    case kPauv: v.Exact(retopo::RememberedUVRect, 16); return true;
+    case kPauv:
+        NoteShortChunk(v, "PAUV", 16);
+        v.Exact(retopo::RememberedUVRect, 16);
+        return true;
     case kMeas:
+        NoteShortChunk(v, "MEAS", 8);
         paint::GeneralPen::MeasureScale = ReadFloat(v);
         paint::GeneralPen::UnitsScale = ReadFloat(v);
         return true;
     case kSypl:
+        NoteShortChunk(v, "SYPL", 20);
         paint::SymmetryFlags = int(v.ReadDWORD());
         paint::SymmetryMode = int(v.ReadDWORD());
         paint::SymmetryCentre = ReadVec3(v);
@@ -918,7 +960,10 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
         scene.LockedNormals.Reset();
         scene.LockedNormals.Load(v);
         return true;
-    case kCamp: ReadCamera(v); return true;
+    case kCamp:
+        NoteShortChunk(v, "CAMP", kCameraChunkBytes);
+        ReadCamera(v);
+        return true;
     case kEpth: {
         std::string text(size_t(v.Size()), '\0');
         v.Exact(text.data(), v.Size());
@@ -926,20 +971,26 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
         return true;
     }
     case kLr01: ReadLayers(v, scene); return true;
-    case kMtls: LoadArrayXml(scene.Materials, ReadCountedText(v)); return true;
-    case kObjs: LoadArrayXml(scene.SubObjects, ReadCountedText(v)); return true;
-    case kRnts: LoadArrayXml(scene.RenderTargets, ReadCountedText(v)); return true;
+    case kMtls: LoadArrayXml(scene.Materials, ReadCountedText(v, "MTLS"), "MTLS"); return true;
+    case kObjs: LoadArrayXml(scene.SubObjects, ReadCountedText(v, "OBJS"), "OBJS"); return true;
+    case kRnts: LoadArrayXml(scene.RenderTargets, ReadCountedText(v, "RNTS"), "RNTS"); return true;
     case kUvst:
         RebuildMaterialTypeList(scene);
-        LoadArrayXml(scene.UVSets, ReadCountedText(v));
+        LoadArrayXml(scene.UVSets, ReadCountedText(v, "UVST"), "UVST");
         return true;
     case kVmtp:
         GetTypeHandler<VMapType>();
-        LoadArrayXml(scene.VMapTypes, ReadCountedText(v));
+        LoadArrayXml(scene.VMapTypes, ReadCountedText(v, "VMTP"), "VMTP");
         return true;
     case kMtex: ReadMaterialRecords(v, scene); return true;
-    case kSubd: scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12); return true;
-    case kPos0: scene.SourcePositions.ReadRaw(v, v.Size() / 12); return true;
+    case kSubd:
+        NoteUnevenRecords(v, "SUBD", 12);
+        scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12);
+        return true;
+    case kPos0:
+        NoteUnevenRecords(v, "POS0", 12);
+        scene.SourcePositions.ReadRaw(v, v.Size() / 12);
+        return true;
     case kUvs0: scene.ReadSourceUVs(v, v.Size()); return true;
     case kVmap: ReadVertexMap(v, scene); return true;
     case kMaq2: ReadTexelStore(v, scene); return true;
@@ -1146,6 +1197,11 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
                 if (!paint::ReadToolChunk(tag, size, file, &scene)) {
                     comms::LogMessage("%s: Unknown block found in Vrk file: %s!\n", path.c_str(), TagText(tag, true).c_str());
+                    // A chunk no part of the program reads: a damaged tag or
+                    // the data of a tool this program lacks. Either way it is
+                    // not loaded, and the list says so.
+                    NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (" + std::to_string(size) +
+                                      " bytes of a kind this program does not read)");
                     view.SkipRest();
                 }
                 continue;

@@ -91,12 +91,21 @@ int RenderParams::GetMemberMask() {
         ViewSizeX = int(view[2]);
         ViewSizeY = int(view[3]);
     }
+    // The mask is asked for at every member a lookup by name passes: the
+    // list is built anew only when it differs from the ten sizes it should
+    // hold, as refilling it costs ten allocations each time.
     Enumerator* sizes = EnumeratorRegistry::GetOrCreate("RENDERSIZE");
-    sizes->Clear();
-    for (int k = 0; k < 10; ++k) {
-        char name[48];
-        std::snprintf(name, sizeof name, "%d x %d", int((int64_t(k) + 1) * ViewSizeX), int((int64_t(k) + 1) * ViewSizeY));
-        sizes->AddName(name);
+    char names[10][48];
+    for (int k = 0; k < 10; ++k)
+        std::snprintf(names[k], sizeof names[k], "%d x %d", int((int64_t(k) + 1) * ViewSizeX),
+                      int((int64_t(k) + 1) * ViewSizeY));
+    bool filled = sizes->OwnCount() == 10 && sizes->names.Count() == 10 && sizes->hints.Count() == 0 &&
+                  sizes->hintIndex.Count() == 10;
+    for (int k = 0; k < 10 && filled; ++k)
+        filled = sizes->values[k] == k && sizes->hintIndex[k] == -1 && std::strcmp(sizes->names.GetName(k), names[k]) == 0;
+    if (!filled) {
+        sizes->Clear();
+        for (int k = 0; k < 10; ++k) sizes->AddName(names[k]);
     }
     if (hasView) {
         if (ViewSizeX > int(view[2])) ViewSizeX = int(view[2]);

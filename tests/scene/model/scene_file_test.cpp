@@ -479,11 +479,13 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     // header: 0, then 12 + 8 bytes on.
     EXPECT_EQ(LogLines::Count("00000000 : ABCD : 12 bytes"), 1);
     EXPECT_EQ(LogLines::Count("00000014 : MEAS : 8 bytes"), 1);
-    // The load says what it lost: the cut chunk and what came after it.
+    // The load says what it lost: the chunk of no known kind, then the cut
+    // chunk and what came after it.
     EXPECT_TRUE(LastSceneLoad().opened);
-    ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
+    ASSERT_EQ(LastSceneLoad().lost.size(), 2u);
+    EXPECT_EQ(LastSceneLoad().lost[0], "chunk ABCD (12 bytes of a kind this program does not read)");
     // What the chunk held in words, with its tag in brackets.
-    EXPECT_EQ(LastSceneLoad().lost[0],
+    EXPECT_EQ(LastSceneLoad().lost[1],
               DescribeSceneChunk("RNDR") + " (8 bytes, cut by the end of the file) and everything after it");
     EXPECT_EQ(DescribeSceneChunk("RNDR"), std::string(ui::GetLocalizedText("SceneChunk_RNDR")) + " [RNDR]");
     EXPECT_EQ(DescribeSceneChunk("MAQ1"), std::string(ui::GetLocalizedText("SceneChunk_MAQ2")) + " [MAQ1]");
@@ -664,6 +666,7 @@ TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
         Bytes payload;
         std::vector<int> ids;  // in list order
         int link;              // LinkedLayer of the last layer
+        const char* lost = nullptr;  // the loss the load lists, if any
     };
     const std::string linked = LayerXml({{0, "Base", -1}, {1, "Mask", -1}, {2, "Paint", 1}});
     Bytes noEnd = Le({0, 5});
@@ -672,13 +675,17 @@ TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
         {"links", LayerChunk(2, linked), {0, 1, 2}, 1},
         {"duplicate id", LayerChunk(0, LayerXml({{0, "Base", -1}, {3, "Old", -1}, {3, "New", -1}})), {0, 3}, -1},
         {"id out of range", LayerChunk(0, LayerXml({{0, "Base", -1}, {9000, "Far", -1}, {4, "Near", -1}})), {0, 5, 4}, -1},
-        {"text longer than the chunk", Le({0, 4000, 0x41414141}), {0}, -1},
-        {"no end", noEnd, {0}, -1},
+        {"text longer than the chunk", Le({0, 4000, 0x41414141}), {0}, -1,
+         " (its text claims 4000 bytes, 4 are left in the chunk)"},
+        {"no end", noEnd, {0}, -1, " (its text has no end)"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteFile("layers.qx", {{MakeFourCC("LR01"), c.payload}});
         PaintScene s;
-        EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << c.what;
+        EXPECT_EQ(LoadSceneFile(s, path.c_str()), c.lost == nullptr) << c.what;
+        if (c.lost) {
+            EXPECT_EQ(LastSceneLoad().lost, std::vector<std::string>{DescribeSceneChunk("LR01") + c.lost}) << c.what;
+        }
         std::vector<int> ids;
         for (int i = 0; i < s.Layers.Count(); ++i) ids.push_back(s.Layers[i]->LayerID);
         EXPECT_EQ(ids, c.ids) << c.what;
@@ -690,6 +697,45 @@ TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
             EXPECT_EQ(s.CurrentLayerId, 2);
         }
     }
+}
+
+// Damage inside a chunk whose header is sound: a text longer than its
+// chunk, text that does not parse, a record past the chunk's end, a part
+// record, a chunk of fixed fields cut short, a tag no reader takes. Each is
+// listed with its chunk, and the chunk after it still loads.
+TEST_F(SceneFileTest, DamageInsideBuiltInChunksIsListed) {
+    struct Case {
+        const char* tag;
+        Bytes payload;
+        std::string lost;
+    };
+    Bytes broken = Le({14});
+    for (char c : std::string("<array><item>")) broken.push_back(uint8_t(c));
+    broken.push_back(0);
+    Bytes subd(13, 0);
+    Bytes camera(12, 0);
+    const Case cases[] = {
+        {"MTLS", Le({50, 0x41414141}), DescribeSceneChunk("MTLS") + " (its text claims 50 bytes, 4 are left in the chunk)"},
+        {"UVST", Le({9000}), DescribeSceneChunk("UVST") + " (its text claims 9000 bytes, 0 are left in the chunk)"},
+        {"RNTS", broken, DescribeSceneChunk("RNTS") + " (its text is damaged; what could be read is kept)"},
+        {"MTEX", Le({2, 100, 7}), DescribeSceneChunk("MTEX") + " (record 1 of 2 claims 100 bytes, 4 are left)"},
+        {"SUBD", subd, DescribeSceneChunk("SUBD") + " (13 bytes, not whole records of 12; the last 1 bytes dropped)"},
+        {"CAMP", camera, DescribeSceneChunk("CAMP") + " (12 bytes of its 68; the rest read as 0)"},
+        {"SYPL", Le({1, 2}), DescribeSceneChunk("SYPL") + " (8 bytes of its 20; the rest read as 0)"},
+        {"QXZW", Le({1}), "chunk QXZW (4 bytes of a kind this program does not read)"},
+    };
+    Bytes meas;
+    AppendFloats(meas, {2.5f, 4.0f});
+    for (const Case& c : cases) {
+        paint::GeneralPen::MeasureScale = 1.0f;
+        const std::string path = WriteFile("inside.qx", {{MakeFourCC(c.tag), c.payload}, {MakeFourCC("MEAS"), meas}});
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, path.c_str())) << c.tag;
+        EXPECT_TRUE(LastSceneLoad().opened) << c.tag;
+        EXPECT_EQ(LastSceneLoad().lost, std::vector<std::string>{c.lost}) << c.tag;
+        EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.5f) << c.tag;
+    }
+    paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
 }
 
 TEST_F(SceneFileTest, HostilePayloadsOfEveryBuiltInTagAreRefusedSafely) {

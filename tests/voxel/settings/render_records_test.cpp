@@ -97,6 +97,15 @@ TEST(RenderParamsRecord, WholeScreenTakesTheViewportAndCustomSizesAreKeptInside)
     r.GetMemberMask();
     EXPECT_STREQ(sizes->GetName(0), "1200 x 800");
     EXPECT_STREQ(sizes->GetName(9), "12000 x 8000");
+    // A list changed elsewhere (an entry more, a value moved) is built anew:
+    // the ten sizes, valued 0 to 9, and nothing else.
+    sizes->Add("extra", 3);
+    sizes->values[4] = 40;
+    r.GetMemberMask();
+    ASSERT_EQ(sizes->GetCount(), 10);
+    EXPECT_EQ(sizes->GetValueByName("extra"), -1);
+    EXPECT_EQ(sizes->GetValue(4), 4);
+    EXPECT_STREQ(sizes->GetName(4), "6000 x 4000");
     r.SaveXmlToString(&xml);
     EXPECT_NE(std::string(xml.c_str()).find("<ViewSizeX>1200</ViewSizeX>"), std::string::npos) << xml.c_str();
 }

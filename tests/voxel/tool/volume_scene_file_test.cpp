@@ -2,6 +2,7 @@
 // the same cells, vertex ids and colour layers; the voxel tool's chunks stand
 // in their order; a damaged saver chunk leaves the chunks after it readable.
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <type_traits>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "fuzz/app_state.h"
 #include "voxel/cells/colour_chunk.h"
 #include "voxel/data/volume_file.h"
 #include "voxel/layers/merge_files.h"
@@ -650,6 +652,126 @@ TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
         if (d.at >= volumesEnd) EXPECT_EQ(VolumeList.Count(), 2) << what;
     }
     EXPECT_TRUE(answers.asked.empty());
+}
+
+// A painted 3 x 3 grid of 4 x 4 patches in three layers.
+void BuildThreeLayerGrid(scene::PaintScene& saved) {
+    constexpr int kGrid = 3, kPatch = 4;
+    BuildPaintedGrid(saved, kGrid, kPatch);
+    // Two more layers over the first, each painted on every face.
+    for (int id : {1, 2}) {
+        auto* layer = new scene::OneLayerInfo();
+        layer->LayerID = id;
+        layer->Name.Set(id == 1 ? "Dirt" : "Shine");
+        saved.Layers.Add(layer);
+    }
+    saved.RebuildLayerIndex();
+    for (scene::FacePatch& f : saved.Faces)
+        for (int id : {1, 2}) {
+            scene::FaceLayerBlock b{};
+            b.LayerID = id;
+            b.Layer = saved.GetLayerById(id);
+            b.Data = static_cast<scene::LayerMicroVertex*>(
+                ::operator new(sizeof(scene::LayerMicroVertex) * kPatch * kPatch));
+            for (int k = 0; k < kPatch * kPatch; ++k)
+                b.Data[k] = {comms::cVec3(0, 0, 0.01f * float(k)), 0x80103050u + uint32_t(k * id), 0.5f, 0.0f};
+            f.LayerBlocks.Add(b);
+        }
+}
+
+// Saves the scene into the folder, then loads it back with 200 bits
+// flipped, for 20 seeds; reset empties the volumes before each load.
+void FlipTwoHundredBits(scene::PaintScene& saved, const std::string& folder, void (*reset)()) {
+    const auto Path = [&folder](const char* name) { return folder + "/" + name; };
+    const std::string path = Path("flipped.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    const std::string good = testing_support::ReadFile(path);
+    ASSERT_GT(good.size(), 1000u);
+
+    // The bytes the reader checks, from the file as saved: the "MESH" tag
+    // and every chunk's tag and length (the version word is not tested).
+    std::vector<bool> checked(good.size(), false);
+    for (size_t i = 0; i < 4; ++i) checked[i] = true;
+    size_t chunkCount = 0;
+    for (size_t at = 8; at + 8 <= good.size();) {
+        uint32_t size;
+        std::memcpy(&size, good.data() + at + 4, 4);
+        for (size_t i = 0; i < 8; ++i) checked[at + i] = true;
+        at += 8 + size;
+        ++chunkCount;
+        ASSERT_LE(at, good.size());
+    }
+    ASSERT_GE(chunkCount, 8u);
+
+    int refused = 0, told = 0, hitChecked = 0;
+    std::string silent;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::string bytes = good;
+        std::mt19937 pick(seed);
+        std::uniform_int_distribution<size_t> bit(0, good.size() * 8 - 1);
+        bool inChecked = false;
+        for (int k = 0; k < 200; ++k) {
+            const size_t b = bit(pick);
+            bytes[b / 8] = char(uint8_t(bytes[b / 8]) ^ uint8_t(1u << (b % 8)));
+            inChecked = inChecked || checked[b / 8];
+        }
+        // An even number of flips of one bit gives back the saved byte.
+        if (inChecked) {
+            bool anyChanged = false;
+            for (size_t i = 0; i < good.size(); ++i)
+                if (checked[i] && bytes[i] != good[i]) anyChanged = true;
+            inChecked = anyChanged;
+        }
+        const std::string what = "seed " + std::to_string(seed);
+        testing_support::PutFile(folder, "damaged.qx", bytes);
+        reset();
+        const std::string damaged = Path("damaged.qx");
+        scene::PaintScene loaded;
+        const bool whole = scene::LoadSceneFile(loaded, damaged.c_str());
+        const scene::SceneLoadOutcome& outcome = scene::LastSceneLoad();
+        EXPECT_EQ(whole, outcome.opened && outcome.lost.empty()) << what;
+        EXPECT_EQ(outcome.opened, bytes.compare(0, 4, good, 0, 4) == 0) << what;
+        if (inChecked) {
+            ++hitChecked;
+            EXPECT_FALSE(whole) << what << " passed as whole with a flipped chunk header";
+        }
+        testing_support::ModalAnswers answers({1});
+        const bool shown = scene::ShowSceneLoadLosses();
+        EXPECT_EQ(shown, outcome.opened && !outcome.lost.empty()) << what;
+        if (shown) {
+            ++told;
+            ASSERT_EQ(answers.asked.size(), 1u) << what;
+            EXPECT_EQ(answers.asked[0].rfind("#" + damaged + "\n", 0), 0u) << what << ": " << answers.asked[0];
+        }
+        if (!outcome.opened) ++refused;
+        if (outcome.opened && outcome.lost.empty()) silent += " " + std::to_string(seed);
+    }
+    // Spread over 20 files, 200 bits a file fall on chunk headers in most.
+    EXPECT_GE(hitChecked, 10);
+    EXPECT_EQ(refused + told, 20) << "refused " << refused << ", told " << told << "; passed silently: seeds" << silent;
+}
+
+// A painted model of three layers and two sculpted volumes, saved by the
+// program's writer, with 200 bits flipped at places a fixed seed picks over
+// the whole file. Every load either refuses the file (the "MESH" tag hit)
+// or keeps what is sound; a load that lost something shows one box that
+// names the scene. Where a flipped bit fell in what the reader checks (the
+// file's tag, a chunk's tag or length), the load never passes as whole.
+TEST_F(VolumeSceneFile, ScenesWithTwoHundredFlippedBitsNameTheirDamage) {
+    for (int model = 0; model < 2; ++model) {
+        Reset();
+        scene::PaintScene saved;
+        if (model == 0) {
+            BuildThreeLayerGrid(saved);
+        } else {
+            // Materials, a render target and its texel store beside the faces.
+            fuzz_app::BuildPaintedModel(saved);
+        }
+        Sculpted("First");
+        CurrentVolume = Sculpted("Second");
+        SCOPED_TRACE(model == 0 ? "three-layer grid" : "textured model");
+        FlipTwoHundredBits(saved, data.path, &VolumeSceneFile::Reset);
+    }
 }
 
 TEST_F(VolumeSceneFile, EmptySceneSaversWriteAZeroCount) {
