@@ -108,7 +108,6 @@ void SceneRefreshAndToolDrawing() {
     if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
     voxel::DrawVoxelDebugOverlay();
-    ui::DrawNavigationZone();
 
     {
         const float frame[4] = {w[0], w[1] + 1.0f, w[2] + 2.0f, w[3]};

@@ -128,8 +128,9 @@ void SetSceneShaderConstants(int shader, float lightScale) {
     Swapped(ui::opt::GeneralPen.Color2, colour);
     SetVector4(shader, "BackColor", colour);
     BindCustomSamplers(shader);
-    if (const int sampler = R::GetShaderSampler(shader, "s_ShadowSampler");
-        sampler != -1 && voxel::ShadowMapTexture >= 0)
+    // Bound whatever the handle: with no shadow map (-1) the sampler is
+    // handed -1 too, so the shader is not left with the map of a pass before.
+    if (const int sampler = R::GetShaderSampler(shader, "s_ShadowSampler"); sampler != -1)
         RS::SetTexture(sampler, voxel::ShadowMapTexture);
 
     const cVec3 lightWorld = world(light.Normalized());

@@ -12,8 +12,12 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/navi_system.h"
 #include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
+#include "ui/panels/panel_builders.h"
 
 namespace scene {
 
@@ -152,6 +156,22 @@ void QueueSymmetryPlanes(int mask, const cVec3& at, const float b[6], const comm
     }
 }
 
+bool NavigationFrame(float rect[4], uint32_t* colour) {
+    const ui::NaviSystem& navi = ui::NaviScheme();
+    const ui::BaseWidget* panel = ui::CentralDockSpace();
+    if (!navi.DisplayNaviZone || !panel) return false;
+    const float margin = float(navi.NaviZoneWidth), left = float(ui::ToolPanel().width);
+    rect[0] = panel->ScreenX + margin + left;
+    rect[1] = panel->ScreenY + margin + 28;
+    rect[2] = panel->Width - 2 * margin - left;
+    rect[3] = panel->Height - 2 * margin - 28;
+    // The opacity comes from the options file: kept within 0..1 so that the
+    // alpha stays one byte and does not spill into the colour.
+    const float opacity = navi.NaviZoneOpacity > 0 ? std::min(navi.NaviZoneOpacity, 1.0f) : 0.0f;
+    *colour = uint32_t(opacity * 255.0f) << 24 | 0x00FFFFFFu;
+    return true;
+}
+
 void DrawSceneOverlay() {
     RS::Flush(true, true, true, true);
     RS::ResetShaderOverride();
@@ -203,6 +223,13 @@ void DrawSceneOverlay() {
         RS::Flush(true, true, true, true);
         if (blend >= 0 && blendBefore >= 0) comms::cRender::SetBlendState(blendBefore);
         RS::SetDepthTest(true);
+    }
+
+    float frame[4];
+    uint32_t frameColour = 0;
+    if (NavigationFrame(frame, &frameColour)) {
+        ui::DrawRectFrame(frame, 0, frameColour);
+        RS::Flush(true, true, true, true);
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // What lies over the model in the 3D view: the ground grid in measurement
-// units, the coloured axes with their letters and the translucent symmetry
-// planes. Drawn every frame after the model; main thread only.
+// units, the coloured axes with their letters, the translucent symmetry
+// planes and the frame of the navigation zone. Drawn every frame after the
+// model; main thread only.
+
+#include <cstdint>
 
 #include "comms/core/math.h"
 
@@ -35,8 +38,15 @@ void QueueOverlayAxes(float length);
 // y, z, maximum x, y, z) at the plane positions, transformed by m.
 void QueueSymmetryPlanes(int mask, const comms::cVec3& position, const float box[6], const comms::cMat4& m);
 
-// The whole overlay: grid, axes and symmetry planes, as the options and the
-// symmetry menu set them. The tools draw their own overlays after it.
+// The frame of the navigation zone while "DisplayNaviZone" is on and the
+// view's dock space exists: the dock space inset by "NaviZoneWidth", moved
+// right by the tool panel's width and down by 28 pixels (left, top, width,
+// height), in white with alpha trunc("NaviZoneOpacity" x 255).
+bool NavigationFrame(float rect[4], uint32_t* colour);
+
+// The whole overlay: grid, axes, symmetry planes and the navigation frame,
+// as the options and the symmetry menu set them. The tools draw their own
+// overlays after it.
 void DrawSceneOverlay();
 
 }  // namespace scene

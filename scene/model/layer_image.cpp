@@ -59,22 +59,23 @@ void SampleWrapped(const PictureView& image, float u, float v, float out[4]) {
 // written (texture coordinates, v downwards), write sets one layer texel
 // from the sample (blue, green, red, alpha 0..255) and holds tells whether a
 // texel still carries paint: a block of a layer other than id 0 that holds
-// none afterwards is removed again.
+// none afterwards is removed again. With blockForEveryFace each face taken
+// gets a block of the layer first, before the quad test, so a face the
+// picture cannot reach (not a quad) keeps an empty block.
 template <class Takes, class Changed, class Write, class Holds>
-void WriteIntoFaces(PaintScene& s, int layerId, const PictureView& image, bool sourceUV, Takes takes,
-                    Changed changed, Write write, Holds holds) {
+void WriteIntoFaces(PaintScene& s, int layerId, const PictureView& image, bool sourceUV, bool blockForEveryFace,
+                    Takes takes, Changed changed, Write write, Holds holds) {
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
         if (!takes(face)) continue;
+        if (blockForEveryFace) paint::GetFaceLayerData(s, f, layerId, true);
         int loop[5];
         int n = 0;
         ForEachLoopEntry(s, f, [&](int c) {
             if (n < 5) loop[n] = c;
             ++n;
         });
-        // Only quads take the picture; a face it cannot reach gets no block
-        // of the layer (an empty block would only be saved and copied for
-        // undo with nothing in it).
+        // Only quads take the picture.
         if (n != 5) continue;
         float su[4], sv[4];
         bool valid = true;
@@ -112,9 +113,10 @@ void WriteIntoFaces(PaintScene& s, int layerId, const PictureView& image, bool s
 bool HoldsPaint(const LayerMicroVertex& m) { return m.Opacity > 0.0f || m.Displacement.LengthSq() > 0.0f; }
 
 template <class Write>
-void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restrict, bool sourceUV, Write write) {
+void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restrict, bool sourceUV,
+                           bool blockForEveryFace, Write write) {
     WriteIntoFaces(
-        s, s.CurrentLayerId, ViewOf(image), sourceUV,
+        s, s.CurrentLayerId, ViewOf(image), sourceUV, blockForEveryFace,
         [&](const FacePatch& face) { return !restrict || face.TextureSet == s.ActiveTextureSet; },
         [](float, float) { return true; }, write, HoldsPaint);
 }
@@ -137,7 +139,7 @@ void ImportLayerImage(PaintScene& s, int layerId, bool filterFaces, const uint32
         const PictureView view{reinterpret_cast<const uint8_t*>(image), W, H, {0, 1, 2, 3}};
         int seen = 0;
         WriteIntoFaces(
-            s, layerId, view, UVSource,
+            s, layerId, view, UVSource, false,
             [&](const FacePatch& face) {
                 if ((++seen & 4095) == 2048) paint::ShowProgressText("LOADCOLOR_PROGRESS", seen - 1, s.Faces.NValues);
                 return !filterFaces || face.Material == s.ActiveMaterial || face.TextureSet == s.ActiveTextureSet;
@@ -207,7 +209,7 @@ void PaintScene::LoadImageIntoLayer(comms::cImage& image) {
         grid->ImportLayerColour(reinterpret_cast<const uint32_t*>(image.data), image.width, image.height,
                                 CurrentLayerId, false);
     } else {
-        WritePictureIntoFaces(*this, image, true, true, [](LayerMicroVertex& m, const float c[4]) {
+        WritePictureIntoFaces(*this, image, true, true, false, [](LayerMicroVertex& m, const float c[4]) {
             m.Color = (paint::PackColor(c[0], c[1], c[2], 0.0f) & 0x00FFFFFFu) | (m.Color & 0xFF000000u);
             m.Opacity = c[3] / 255.0f;
         });
@@ -228,7 +230,8 @@ void ImportSpecularImage(PaintScene& scene, comms::cImage& image, bool currentTa
                                   scene.CurrentLayerId);
         return;
     }
-    WritePictureIntoFaces(scene, image, currentTargetOnly, UVSource, [](LayerMicroVertex& m, const float c[4]) {
+    // Every face taken gets a block of the current layer, quad or not.
+    WritePictureIntoFaces(scene, image, currentTargetOnly, UVSource, true, [](LayerMicroVertex& m, const float c[4]) {
         const uint32_t green = uint32_t(std::lround(std::clamp(c[1], 0.0f, 255.0f)));
         m.Color = (m.Color & 0x00FFFFFFu) | green << 24;
         m.Opacity = std::max(m.Opacity, c[3] / 255.0f);

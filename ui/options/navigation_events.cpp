@@ -524,17 +524,6 @@ bool NavigationZoneBands(float bands[4][4]) {
     return true;
 }
 
-void DrawNavigationZone() {
-    const NaviSystem& s = NaviScheme();
-    if (!s.DisplayNaviZone || !(s.NaviZoneOpacity > 0)) return;
-    if (!NavInputs().keyDown) UseProgramNavigationInputs();
-    float bands[4][4];
-    if (!NavigationZoneBands(bands)) return;
-    const float opacity = std::min(s.NaviZoneOpacity, 1.0f);
-    const uint32_t colour = uint32_t(opacity * 255.0f + 0.5f) << 24 | 0x00FFFFFFu;
-    for (const auto& band : bands) FillRect(band, 0, colour);
-}
-
 void ResetNavigationState() {
     E() = EngineState();
     NaviScheme().activeEvent = -1;

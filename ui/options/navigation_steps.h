@@ -68,11 +68,10 @@ void UseProgramNavigationInputs();
 // The point lies in the navigation zone of the bindings.
 bool InNavigationZone(float x, float y);
 // The zone's four bands (x, y, width, height each) along the edges of the
-// view; false when there is no view or the zone covers it all.
+// view; false when there is no view or the zone covers it all. (The view
+// shows the zone as the outline of its inner edge, drawn with the scene
+// overlay.)
 bool NavigationZoneBands(float bands[4][4]);
-// Draws the zone over the view while "DisplayNaviZone" is on, with the
-// opacity "NaviZoneOpacity".
-void DrawNavigationZone();
 // A widget took the press of button 2 or 4: that button starts no binding
 // until it is released.
 void NavigationButtonTakenByInterface(int code);

@@ -174,12 +174,46 @@ TEST_F(SceneConstants, CustomSamplersAreLookedForOncePerRun) {
 TEST_F(SceneConstants, ShadowMapIsBoundWhenThereIsOne) {
     Declare({"s_ShadowSampler", "ShadowTM"});
     const int saved = voxel::ShadowMapTexture;
-    SetSceneShaderConstants(shader, 1.0f);
-    EXPECT_TRUE(renderer.Binds().empty());
     voxel::ShadowMapTexture = renderer.AddTexture(64, 64, 1, true);
     SetSceneShaderConstants(shader, 1.0f);
     EXPECT_EQ(renderer.Binds(), (std::vector<std::pair<std::string, int>>{{"s_ShadowSampler", voxel::ShadowMapTexture}}));
     EXPECT_EQ(Value("ShadowTM").size(), 16u);
+    voxel::ShadowMapTexture = saved;
+}
+
+// Without a shadow map the sampler is still bound, to -1, so a map bound by
+// an earlier pass does not stay on it; a shader without the sampler gets no
+// bind either way.
+TEST_F(SceneConstants, NoShadowMapBindsMinusOne) {
+    const int saved = voxel::ShadowMapTexture;
+    const int map = renderer.AddTexture(64, 64, 1, true);
+    const struct {
+        bool declared;
+        int texture;
+        std::vector<std::pair<std::string, int>> binds;
+    } cases[] = {
+        {true, map, {{"s_ShadowSampler", map}}},
+        {true, -1, {{"s_ShadowSampler", -1}}},
+        {false, map, {}},
+        {false, -1, {}},
+    };
+    for (const auto& c : cases) {
+        renderer.declared.clear();
+        if (c.declared) Declare({"s_ShadowSampler"});
+        renderer.textureBinds.clear();
+        voxel::ShadowMapTexture = c.texture;
+        SetSceneShaderConstants(shader, 1.0f);
+        EXPECT_EQ(renderer.Binds(), c.binds) << c.declared << " " << c.texture;
+    }
+    // A pass with the map, then one without: the second binds -1 over it.
+    Declare({"s_ShadowSampler"});
+    renderer.textureBinds.clear();
+    voxel::ShadowMapTexture = map;
+    SetSceneShaderConstants(shader, 1.0f);
+    voxel::ShadowMapTexture = -1;
+    SetSceneShaderConstants(shader, 1.0f);
+    EXPECT_EQ(renderer.Binds(),
+              (std::vector<std::pair<std::string, int>>{{"s_ShadowSampler", map}, {"s_ShadowSampler", -1}}));
     voxel::ShadowMapTexture = saved;
 }
 

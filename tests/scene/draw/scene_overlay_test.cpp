@@ -6,11 +6,17 @@
 
 #include "app/frame/paint_room_state.h"
 #include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "comms/widgets/viewer.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/navi_system.h"
 #include "ui/options/option_values.h"
+#include "ui/panels/panel_builders.h"
 
 namespace {
 
@@ -171,6 +177,89 @@ TEST_F(SceneOverlay, DrawingFlushesEverythingItQueued) {
     scene::DrawSceneOverlay();
     EXPECT_EQ(RS::WorldLines().count, 0);
     EXPECT_GT(renderer.draws.size(), 0u);
+}
+
+// The frame of the navigation zone: the dock space inset by the zone width,
+// moved right by the tool panel and down by 28 pixels, in white with alpha
+// trunc(opacity x 255). Rectangles and alphas worked out by hand; the
+// outline's four segments as the Direct3D path queues them from the corners
+// (x0, y0, x1, y1), y counted from the bottom of the 1000 x 800 viewport:
+// (x0, y1)-(x0, y0 + 1), (x0 + 1, y1)-(x1 - 1, y1), (x1 - 1, y1)-(x1 - 1, y0),
+// (x0, y0 + 1)-(x1 - 1, y0 + 1), both y flipped.
+TEST_F(SceneOverlay, TheNavigationFrameOutlinesTheZonesInnerEdge) {
+    render_testing::RecordingRenderer renderer;
+    comms::cViewer camera;
+    const float viewport[4] = {0, 0, 1000, 800};
+    std::copy(viewport, viewport + 4, camera.params.viewport);
+    camera.UpdateCamera();
+    comms::cRender::SetCurrentCamera(&camera);
+    ui::NaviSystem& navi = ui::NaviScheme();
+    const bool savedShown = navi.DisplayNaviZone, savedGrid = ui::opt::ShowGrid;
+    const int savedWidth = navi.NaviZoneWidth, savedPanel = ui::ToolPanel().width, savedFlags = paint::SymmetryFlags;
+    const float savedOpacity = navi.NaviZoneOpacity;
+    ui::BaseWidget* savedDock = ui::CentralDockSpace();
+    ui::opt::ShowGrid = false;
+    paint::SymmetryFlags = 0;
+    ui::BaseWidget dock;
+    dock.ScreenX = 100, dock.ScreenY = 50, dock.Width = 800, dock.Height = 600;
+
+    const struct {
+        const char* what;
+        bool shown, docked;
+        int margin, panel;
+        float opacity;
+        float rect[4];  // left, top, width, height; none drawn when width is 0
+        int alpha;
+    } cases[] = {
+        // 100 + 20 + 60, 50 + 20 + 28, 800 - 40 - 60, 600 - 40 - 28; 0.3 x 255 = 76.5.
+        {"panel and margin", true, true, 20, 60, 0.3f, {180, 98, 700, 532}, 76},
+        // 100 + 10, 50 + 10 + 28, 800 - 20, 600 - 20 - 28; 0.5 x 255 = 127.5.
+        {"no tool panel", true, true, 10, 0, 0.5f, {110, 88, 780, 552}, 127},
+        {"opaque, no margin", true, true, 0, 40, 1.0f, {140, 78, 760, 572}, 255},
+        {"beyond the slider", true, true, 0, 0, 3.0f, {100, 78, 800, 572}, 255},
+        {"zone not shown", false, true, 20, 60, 0.3f, {0, 0, 0, 0}, 0},
+        {"no dock space", true, false, 20, 60, 0.3f, {0, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        navi.DisplayNaviZone = c.shown;
+        navi.NaviZoneWidth = c.margin;
+        navi.NaviZoneOpacity = c.opacity;
+        ui::ToolPanel().width = c.panel;
+        ui::CentralDockSpace() = c.docked ? &dock : nullptr;
+        renderer.draws.clear();
+        scene::DrawSceneOverlay();
+        std::vector<comms::ColoredVertex> lines;
+        for (const render_testing::RecordedDraw& d : renderer.draws) {
+            if (d.primitive != comms::PrimLines || d.stride != int(sizeof(comms::ColoredVertex))) continue;
+            for (int i = 0; i < d.vertexCount; ++i) lines.push_back(d.Vertex<comms::ColoredVertex>(i));
+        }
+        EXPECT_EQ(RS::ScreenLines().count, 0) << c.what << ": flushed";
+        if (c.rect[2] == 0) {
+            EXPECT_TRUE(lines.empty()) << c.what;
+            continue;
+        }
+        const float x0 = c.rect[0], y0 = c.rect[1], x1 = c.rect[0] + c.rect[2], y1 = c.rect[1] + c.rect[3];
+        const float h = 800;
+        const float expected[8][2] = {{x0, h - y1},     {x0, h - y0 - 1},     {x0 + 1, h - y1},     {x1 - 1, h - y1},
+                                      {x1 - 1, h - y1}, {x1 - 1, h - y0},     {x0, h - y0 - 1},     {x1 - 1, h - y0 - 1}};
+        ASSERT_EQ(lines.size(), 8u) << c.what;
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_FLOAT_EQ(lines[size_t(i)].x, expected[i][0]) << c.what << " " << i;
+            EXPECT_FLOAT_EQ(lines[size_t(i)].y, expected[i][1]) << c.what << " " << i;
+            EXPECT_EQ(lines[size_t(i)].color[0], 255) << c.what;
+            EXPECT_EQ(lines[size_t(i)].color[1], 255) << c.what;
+            EXPECT_EQ(lines[size_t(i)].color[2], 255) << c.what;
+            EXPECT_EQ(int(lines[size_t(i)].color[3]), c.alpha) << c.what;
+        }
+    }
+    navi.DisplayNaviZone = savedShown;
+    navi.NaviZoneWidth = savedWidth;
+    navi.NaviZoneOpacity = savedOpacity;
+    ui::ToolPanel().width = savedPanel;
+    ui::CentralDockSpace() = savedDock;
+    ui::opt::ShowGrid = savedGrid;
+    paint::SymmetryFlags = savedFlags;
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 }  // namespace

@@ -434,5 +434,71 @@ TEST_F(LayerUtilitiesTest, SpecularPictureIntoTheFacesKeepsColoursAndRaisesOpaci
     EXPECT_EQ(Texels(1)[0].Color, before);
 }
 
+// Every face the picture is offered gets a block of the current layer
+// before the quad test: a three-corner face keeps one, with no texel
+// written; a quad that ends with nothing painted loses its block again on a
+// layer other than id 0, and keeps it on layer 0.
+TEST_F(LayerUtilitiesTest, SpecularPictureGivesEveryFaceTakenABlock) {
+    PaintScene& s = AppScene;
+    s.ActiveTextureSet = 1;  // no texel store: sampled per micro-vertex
+    s.Faces[0].TextureSet = 1;
+    // Face 1: a triangle over three of the quad's corners, face 2 a fresh
+    // quad with no block yet, face 3 a quad of another texture set.
+    auto addFace = [&](int corners, int textureSet) {
+        FacePatch p;
+        p.Width = p.Height = 2;
+        p.TextureSet = int16_t(textureSet);
+        p.Material = 0xFFFF;
+        const int f = s.Faces.Add(p);
+        int first = -1;
+        for (int k = 0; k < corners; ++k) {
+            const FaceCorner copy = s.Corners[k];
+            const int c = s.Corners.Add(copy);
+            if (k == 0) first = c;
+            s.FaceCorners.Add(f, c);
+        }
+        s.FaceCorners.Add(f, first);
+        return f;
+    };
+    const int triangle = addFace(3, 1), quad = addFace(4, 1), other = addFace(4, 2);
+    for (int f : {triangle, quad, other}) ASSERT_EQ(s.Faces[f].FindLayerBlock(1), nullptr);
+
+    const struct {
+        int layer;
+        uint8_t alpha;
+        bool quadKeepsBlock;
+    } cases[] = {
+        {1, 0, false},   // nothing painted: the quad's block goes again
+        {1, 255, true},  // painted: it stays
+        {0, 0, true},    // layer 0 keeps its blocks
+    };
+    for (const auto& c : cases) {
+        for (int f : {triangle, quad, other}) s.RemoveFaceLayerBlock(f, c.layer);
+        s.CurrentLayerId = c.layer;
+        comms::cImage image;
+        image.Create(comms::cImage::Rgba8, 1, 1, 1, 1);
+        const uint8_t pixel[4] = {0, 200, 0, c.alpha};
+        std::memcpy(image.data, pixel, sizeof pixel);
+        ImportSpecularImage(s, image, true);
+        const FaceLayerBlock* t = s.Faces[triangle].FindLayerBlock(c.layer);
+        ASSERT_NE(t, nullptr) << "layer " << c.layer << " alpha " << int(c.alpha);
+        ASSERT_NE(t->Data, nullptr);
+        // No texel of it written: the picture's green 200 and alpha would
+        // show in the specular byte and the opacity.
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(t->Data[k].Color >> 24, 0u) << "the triangle's texels stay as made: " << k;
+            EXPECT_EQ(t->Data[k].Opacity, 0.0f) << k;
+        }
+        const FaceLayerBlock* q = s.Faces[quad].FindLayerBlock(c.layer);
+        EXPECT_EQ(q != nullptr, c.quadKeepsBlock) << "layer " << c.layer << " alpha " << int(c.alpha);
+        if (q && q->Data) {
+            EXPECT_EQ(q->Data[0].Color >> 24, 200u);
+            EXPECT_EQ(q->Data[0].Opacity, c.alpha / 255.0f);
+        }
+        // A face of another texture set is not taken at all.
+        EXPECT_EQ(s.Faces[other].FindLayerBlock(c.layer), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace scene
