@@ -1055,6 +1055,16 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     return false;
 }
 
+// Whether a chunk tag reads as a tag a writer gives: four capital letters or
+// digits.
+static bool PlausibleChunkTag(uint32_t tag) {
+    for (int k = 0; k < 4; ++k) {
+        const int c = int((tag >> (8 * k)) & 0xFF);
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
 std::string TagText(uint32_t tag, bool fileOrder) {
     char t[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
     if (fileOrder) std::swap(t[0], t[3]), std::swap(t[1], t[2]);
@@ -1197,11 +1207,14 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
                 if (!paint::ReadToolChunk(tag, size, file, &scene)) {
                     comms::LogMessage("%s: Unknown block found in Vrk file: %s!\n", path.c_str(), TagText(tag, true).c_str());
-                    // A chunk no part of the program reads: a damaged tag or
-                    // the data of a tool this program lacks. Either way it is
-                    // not loaded, and the list says so.
-                    NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (" + std::to_string(size) +
-                                      " bytes of a kind this program does not read)");
+                    // A chunk no part of the program reads. A tag of capital
+                    // letters and digits is the data of a tool this program
+                    // (or this process) lacks: logged, as any reader of
+                    // another tool's scene would. Any other tag is a damaged
+                    // one, and the list says what was not loaded.
+                    if (!PlausibleChunkTag(tag))
+                        NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (" + std::to_string(size) +
+                                          " bytes of a kind this program does not read)");
                     view.SkipRest();
                 }
                 continue;

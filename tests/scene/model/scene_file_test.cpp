@@ -479,13 +479,13 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     // header: 0, then 12 + 8 bytes on.
     EXPECT_EQ(LogLines::Count("00000000 : ABCD : 12 bytes"), 1);
     EXPECT_EQ(LogLines::Count("00000014 : MEAS : 8 bytes"), 1);
-    // The load says what it lost: the chunk of no known kind, then the cut
-    // chunk and what came after it.
+    // The load says what it lost: the cut chunk and what came after it. The
+    // chunk of no known kind with a tag of capitals is another tool's data:
+    // logged above, not a loss.
     EXPECT_TRUE(LastSceneLoad().opened);
-    ASSERT_EQ(LastSceneLoad().lost.size(), 2u);
-    EXPECT_EQ(LastSceneLoad().lost[0], "chunk ABCD (12 bytes of a kind this program does not read)");
+    ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
     // What the chunk held in words, with its tag in brackets.
-    EXPECT_EQ(LastSceneLoad().lost[1],
+    EXPECT_EQ(LastSceneLoad().lost[0],
               DescribeSceneChunk("RNDR") + " (8 bytes, cut by the end of the file) and everything after it");
     EXPECT_EQ(DescribeSceneChunk("RNDR"), std::string(ui::GetLocalizedText("SceneChunk_RNDR")) + " [RNDR]");
     EXPECT_EQ(DescribeSceneChunk("MAQ1"), std::string(ui::GetLocalizedText("SceneChunk_MAQ2")) + " [MAQ1]");
@@ -722,7 +722,9 @@ TEST_F(SceneFileTest, DamageInsideBuiltInChunksIsListed) {
         {"SUBD", subd, DescribeSceneChunk("SUBD") + " (13 bytes, not whole records of 12; the last 1 bytes dropped)"},
         {"CAMP", camera, DescribeSceneChunk("CAMP") + " (12 bytes of its 68; the rest read as 0)"},
         {"SYPL", Le({1, 2}), DescribeSceneChunk("SYPL") + " (8 bytes of its 20; the rest read as 0)"},
-        {"QXZW", Le({1}), "chunk QXZW (4 bytes of a kind this program does not read)"},
+        // A tag no writer gives (a damaged one); a tag of capitals and
+        // digits is another tool's chunk, logged only.
+        {"QxZW", Le({1}), "chunk QxZW (4 bytes of a kind this program does not read)"},
     };
     Bytes meas;
     AppendFloats(meas, {2.5f, 4.0f});
