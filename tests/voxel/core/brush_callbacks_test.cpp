@@ -10,6 +10,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
@@ -202,6 +203,39 @@ TEST_F(DragCopy_, CopyOnlySurfaceFoldsDeepProbes) {
     EXPECT_FLOAT_EQ(CopyTubeSolidValue(0, 0, 0), 0.0f);  // E = 1 folds to 0
     DragCopy.rA = -1;
     EXPECT_EQ(CopyTubeEmptyValue(0, 0, 0), 0.0f);
+}
+
+// The copy dab takes the pen's shape kind from the pen's place in the
+// library: a pen after the radial profiles shapes the tube with its 2-D
+// outline as well, one of the radial profiles does not.
+TEST_F(DragCopy_, CopyDabShapesTheTubeWithAPicturePensOutline) {
+    struct Slit : paint::BasicPenShape {
+        float EdgeDistance(float, float) override { return 0.25f; }  // a quarter radius inside everywhere
+    } pen;
+    paint::BasicPenShape* const savedPen = paint::CurrentPen;
+    const int savedIndex = paint::CurrentPenIndex;
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    paint::CurrentPen = &pen;
+    const struct {
+        int index;
+        float onAxis;  // worked by hand, ramp 4 and radius 4
+    } cases[] = {
+        {0, 1.0f},    // (4 - 0) / 4 + 0.5, clamped
+        {5, 1.0f},    // the last radial profile
+        {7, 0.75f},   // min(1, 0.25 * 4 / 4 + 0.5)
+    };
+    for (const auto& c : cases) {
+        paint::CurrentPenIndex = c.index;
+        v->CopyTubeDab(comms::cVec3(4, 4, 4), comms::cVec3(4, 4, 12), 4, 4, true);
+        ASSERT_EQ(DragCopy.ramp, 4.0f);
+        // Nothing is shown, so the empty copy keeps the whole shape.
+        EXPECT_FLOAT_EQ(CopyTubeEmptyValue(4, 4, 8), c.onAxis) << c.index;
+    }
+    paint::CurrentPen = savedPen;
+    paint::CurrentPenIndex = savedIndex;
+    CurrentVolume = nullptr;
+    DragCopy.source = nullptr;
 }
 
 // ---- the symmetry driver
