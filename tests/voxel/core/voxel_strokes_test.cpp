@@ -75,7 +75,7 @@ TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
     MakeRow(-30, 5);
     DabFrame f;
     f.operation = 19;
-    f.hitPoint.Set(20, 4, 4);  // world (120, 4, 4); its X mirror (-120, 4, 4) is volume x = -220
+    f.hitPoint.Set(20, 4, 4);  // world (120, 4, 4); its X mirror in the volume is x = -20 (cell -3)
     f.penRadius = 2;
     const struct {
         int symmetry;
@@ -87,7 +87,8 @@ TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
         f.inverted = c.inverted;
         ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
         EXPECT_EQ(Marked(2), c.plain) << c.symmetry << c.inverted;
-        EXPECT_EQ(Marked(-28), c.mirrored) << c.symmetry << c.inverted;
+        EXPECT_EQ(Marked(-3), c.mirrored) << c.symmetry << c.inverted;
+        EXPECT_FALSE(Marked(-28)) << c.symmetry << c.inverted;  // the mirror about the world's origin
         EXPECT_FALSE(Marked(-10)) << c.symmetry << c.inverted;  // between the two
     }
 }
