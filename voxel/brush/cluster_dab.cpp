@@ -165,9 +165,11 @@ void VolumeObject::MarkCellsSymmetric(const float point[3], float radius, bool m
     cMat4 copies[8];
     const int n = MoveDabInstances(copies);
     for (int i = 0; i < n; ++i) {
+        // The copies mirror about the centre in the volume's own space, as
+        // the dab copies are drawn and the symmetric operations run.
         cVec3 p(point[0], point[1], point[2]);
-        TransformPoint(copies[i], p);
         WorldToVolume(p);
+        TransformPoint(copies[i], p);
         const float q[3] = {p.x, p.y, p.z};
         MarkCellsInSphere(q, radius, mark);
     }

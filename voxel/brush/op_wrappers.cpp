@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/brush/brush_dab.h"
@@ -142,7 +143,10 @@ void VolumeObject::CopyTubeDab(const cVec3& p0, const cVec3& p1, float r0, float
     k.rA = r0;
     k.dr = r1 - r0;
     k.ramp = CapsuleDabValues.falloff;
-    k.penShapeKind = 0;
+    // The pen's place in the library is its shape kind, as for the drag
+    // dabs: a picture or curve pen (above the radial profiles) also shapes
+    // the copied tube.
+    k.penShapeKind = paint::CurrentPenIndex;
     GetPenFrame(k.penSide, k.penAxis, k.penUp, true);
     k.penDirection = k.penAxis;
     VolumeVectorToWorld(k.penDirection);

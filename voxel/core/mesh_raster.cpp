@@ -1,6 +1,9 @@
 // The volume rasteriser's crossing records and the three-axis raster job.
 #include "voxel/core/mesh_raster.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "comms/core/threads.h"
 
 namespace voxel {
@@ -19,7 +22,23 @@ void VolRastr::RasterizePlain(const comms::cVec3& a, const comms::cVec3& b, cons
         const bool front = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y) > 0;
         facing = front != (invertFacing != 0) ? 1 : 0;
     }
-    RasterizeTriangle(a, b, c);
+    // A triangle with an edge above 16 units is cut into n x n pieces, all
+    // with the whole triangle's facing, so that the scan converter's spans
+    // stay short.
+    const float s = std::max({(b - a).LengthSq(), (c - b).LengthSq(), (a - c).LengthSq()});
+    if (s <= 256.0f) {
+        RasterizeTriangle(a, b, c);
+        return;
+    }
+    const int n = int(std::floor(std::sqrt(s) / 16.0f + 1.0f));
+    const comms::cVec3 e1 = b - a, e2 = c - a;
+    const float inv = 1.0f / float(n);
+    auto P = [&](int i, int j) { return a + e1 * (float(i) * inv) + e2 * (float(j) * inv); };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            RasterizeTriangle(P(i - j, j), P(i - j + 1, j), P(i - j, j + 1));
+            if (i < n - 1) RasterizeTriangle(P(i - j + 1, j), P(i - j + 1, j + 1), P(i - j, j + 1));
+        }
 }
 
 void VolRastr::RasterizeValued(const int32_t a[2], float da, const int32_t b[2], float db, const int32_t c[2],

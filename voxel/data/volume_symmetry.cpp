@@ -23,8 +23,9 @@ comms::cVec3 MirrorPickPoint{0, 0, 0}, MirrorPickVector{0, 0, 0};
 namespace {
 
 // The volume that ApplyWithVolumeSymmetry is running on (it carries each
-// copy's placement during the copy's call).
+// copy's placement during the copy's call), and its own placement.
 const VolumeObject* DrivenVolume = nullptr;
+comms::cMat4 DrivenPlacement = comms::cMat4::Identity;
 
 // Runs the operation with the stroke's three pen points taken into the
 // volume's current space, then puts them back.
@@ -54,8 +55,9 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
     VolumeObject& v = *volume;
     struct Driven {
         const VolumeObject* saved = DrivenVolume;
-        explicit Driven(const VolumeObject* now) { DrivenVolume = now; }
-        ~Driven() { DrivenVolume = saved; }
+        const comms::cMat4 savedPlacement = DrivenPlacement;
+        explicit Driven(const VolumeObject* now) { DrivenVolume = now, DrivenPlacement = now->volumeToWorld; }
+        ~Driven() { DrivenVolume = saved, DrivenPlacement = savedPlacement; }
     } driven(volume);
     CutReference::SetVolumeFrame(v.worldToVolume);
     float pointer[2] = {0, 0};
@@ -89,8 +91,10 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
                     // The mirrored placement already mirrors the pen frame.
                     paint::Stroke.MirrorSigns.Set(1, 1, 1);
                     comms::RandomSeed(seed);
-                    // The mirror acts in the world, after the placement.
-                    v.SetTransform(placement * c);
+                    // The symmetry centre and planes lie in the volume's own
+                    // space (they are drawn there, and so are the dab copies):
+                    // the mirror acts before the placement.
+                    v.SetTransform(c * placement);
                     paint::Stroke.FlipFrame = true;
                     CutReference::SetVolumeFrame(v.worldToVolume);
                     RunWithPenPointsInVolume(operation, v, c);
@@ -151,7 +155,15 @@ void SubtractShapeFromCurrentSurface(const comms::cMat4&) {
 }
 
 comms::cVec3 WorldPointInCopy(const comms::cMat4& copy, const VolumeObject& target, comms::cVec3 point) {
-    if (&target != DrivenVolume) TransformPoint(copy, point);
+    if (&target != DrivenVolume) {
+        // The copy mirrors in the driven volume's space: through that space
+        // and back into the world before the target takes the point.
+        comms::cMat4 inverse;
+        comms::cMat4::Invert(DrivenPlacement, inverse);
+        TransformPoint(inverse, point);
+        TransformPoint(copy, point);
+        TransformPoint(DrivenPlacement, point);
+    }
     target.WorldToVolume(point);
     return point;
 }

@@ -36,27 +36,10 @@ bool Rasterisable(const comms::cVec3& p) {
 
 bool IsFront(const DepthEntry& e) { return (e.flags & 1u) != 0; }
 
-// One triangle into the rasteriser's target; triangles with an edge above
-// 16 units are cut into n x n pieces, all with the first facing.
+// One triangle into the rasteriser's target (the rasteriser cuts a
+// triangle with an edge above 16 units into pieces).
 void RasterizeSubdivided(VolRastr& raster, const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
-    if (!raster.facingGiven) {
-        const bool front = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) > 0;
-        raster.facing = front != (raster.invertFacing != 0) ? 1 : 0;
-    }
-    const float s = std::max({(p1 - p0).LengthSq(), (p2 - p1).LengthSq(), (p0 - p2).LengthSq()});
-    if (s <= 256.0f) {
-        raster.RasterizeTriangle(p0, p1, p2);
-        return;
-    }
-    const int n = int(std::floor(std::sqrt(s) / 16.0f + 1.0f));
-    const comms::cVec3 e1 = p1 - p0, e2 = p2 - p0;
-    const float inv = 1.0f / float(n);
-    auto P = [&](int a, int b) { return p0 + e1 * (float(a) * inv) + e2 * (float(b) * inv); };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) {
-            raster.RasterizeTriangle(P(i - j, j), P(i - j + 1, j), P(i - j, j + 1));
-            if (i < n - 1) raster.RasterizeTriangle(P(i - j + 1, j), P(i - j + 1, j + 1), P(i - j, j + 1));
-        }
+    raster.RasterizePlain(p0, p1, p2);
 }
 
 
@@ -254,23 +237,27 @@ void Voxeliser::RasterizeTriangle3Axes(const float* t) {
 void Voxeliser::RasterizeQueued() {
     const int n = points.Count() / 9;
     const bool tagged = tags.Count() > 0;
-    // One rasteriser per axis on its own table, the three axes at once.
-    auto axis = [&](int a) {
-        VolRastr r(&tables[a], raster.facingGiven, raster.facing, raster.invertFacing);
-        for (int t = 0; t < n; ++t) {
-            if (tagged) {
-                r.facingGiven = 1;
-                r.facing = tags[std::min(t, tags.Count() - 1)];
-            }
-            const float* q = points.At(9 * t);
-            const comms::cVec3 p0(q[0], q[1], q[2]), p1(q[3], q[4], q[5]), p2(q[6], q[7], q[8]);
-            if (Rasterisable(p0) && Rasterisable(p1) && Rasterisable(p2)) RasterizeOnAxis(r, a, p0, p1, p2);
-        }
-    };
-    if (n > 64)
-        ParallelForRange(0, 3, axis);
-    else
-        for (int a = 0; a < 3; ++a) axis(a);
+    // The queue goes to the three-axis raster job: the job's axes 0, 1, 2
+    // are (x, y) along z, (x, z) along y and (z, y) along x, which are tables
+    // A, C and B. A triangle with a non-finite or far-off corner is left out
+    // (the scan converter would run over an unbounded span), its tag with
+    // it, so every later triangle keeps its own.
+    TriangleRasterJob& job = rasterJob;
+    job.facingGiven = tagged ? 1 : raster.facingGiven;
+    job.facing = raster.facing;
+    job.invertFacing = raster.invertFacing;
+    job.targets[0] = &tables[0];
+    job.targets[1] = &tables[2];
+    job.targets[2] = &tables[1];
+    for (int t = 0; t < n; ++t) {
+        const float* q = points.At(9 * t);
+        const comms::cVec3 p0(q[0], q[1], q[2]), p1(q[3], q[4], q[5]), p2(q[6], q[7], q[8]);
+        if (!Rasterisable(p0) || !Rasterisable(p1) || !Rasterisable(p2)) continue;
+        job.AddPlain(p0, p1, p2);
+        // Past the end of the tag list a triangle keeps the last tag.
+        if (tagged) job.plainFacing.Add(tags[std::min(t, tags.Count() - 1)]);
+    }
+    job.RunThreeAxes();
     points.NValues = 0;
     tags.NValues = 0;
 }

@@ -77,6 +77,9 @@ public:
     VolRastr raster{nullptr, false, 1, false};
     // Per-triangle values, cleared after each RasterizeTriangle3Axes.
     int32_t triangleValues[3] = {0, 0, 0};
+    // The three-axis job RasterizeQueued hands its queue to (its storage
+    // kept between batches).
+    TriangleRasterJob rasterJob;
 
     void GrowBox(const float* p);
     void AddTriangle(const float* p0, const float* p1, const float* p2);

@@ -10,6 +10,7 @@
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
@@ -204,6 +205,39 @@ TEST_F(DragCopy_, CopyOnlySurfaceFoldsDeepProbes) {
     EXPECT_EQ(CopyTubeEmptyValue(0, 0, 0), 0.0f);
 }
 
+// The copy dab takes the pen's shape kind from the pen's place in the
+// library: a pen after the radial profiles shapes the tube with its 2-D
+// outline as well, one of the radial profiles does not.
+TEST_F(DragCopy_, CopyDabShapesTheTubeWithAPicturePensOutline) {
+    struct Slit : paint::BasicPenShape {
+        float EdgeDistance(float, float) override { return 0.25f; }  // a quarter radius inside everywhere
+    } pen;
+    paint::BasicPenShape* const savedPen = paint::CurrentPen;
+    const int savedIndex = paint::CurrentPenIndex;
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    paint::CurrentPen = &pen;
+    const struct {
+        int index;
+        float onAxis;  // worked by hand, ramp 4 and radius 4
+    } cases[] = {
+        {0, 1.0f},    // (4 - 0) / 4 + 0.5, clamped
+        {5, 1.0f},    // the last radial profile
+        {7, 0.75f},   // min(1, 0.25 * 4 / 4 + 0.5)
+    };
+    for (const auto& c : cases) {
+        paint::CurrentPenIndex = c.index;
+        v->CopyTubeDab(comms::cVec3(4, 4, 4), comms::cVec3(4, 4, 12), 4, 4, true);
+        ASSERT_EQ(DragCopy.ramp, 4.0f);
+        // Nothing is shown, so the empty copy keeps the whole shape.
+        EXPECT_FLOAT_EQ(CopyTubeEmptyValue(4, 4, 8), c.onAxis) << c.index;
+    }
+    paint::CurrentPen = savedPen;
+    paint::CurrentPenIndex = savedIndex;
+    CurrentVolume = nullptr;
+    DragCopy.source = nullptr;
+}
+
 // ---- the symmetry driver
 
 class Symmetry : public testing::VoxelScene {
@@ -300,12 +334,12 @@ TEST_F(Symmetry, PassesMirrorsJitterAndRestore) {
             EXPECT_EQ(p.copy[10], m.z) << i;
             EXPECT_EQ(p.jitter, passes[0].jitter);  // the same random numbers in every copy
             EXPECT_EQ(p.flip, i > 0);
-            // The mirror acts in the world, after the placement.
-            EXPECT_TRUE(p.placement.ApproxEqual(placement * p.copy, 1e-6f));
+            // The mirror acts in the volume's own space, before the placement.
+            EXPECT_TRUE(p.placement.ApproxEqual(p.copy * placement, 1e-6f));
             // The pen point in the copy's volume space.
             comms::cVec3 world(5, 6, 7);
             comms::cMat4 inv;
-            comms::cMat4::Invert(placement * p.copy, inv);
+            comms::cMat4::Invert(p.copy * placement, inv);
             const comms::cVec4 expect = inv.TransformPoint(world);
             EXPECT_NEAR(p.cur.x, expect.x, 1e-5f);
             EXPECT_NEAR(p.cur.z, expect.z, 1e-5f);
@@ -335,6 +369,52 @@ TEST_F(Symmetry, PassesMirrorsJitterAndRestore) {
     ApplyWithVolumeSymmetry(CollectMirroredPenFrame, nullptr);
     ApplyWithVolumeSymmetry(nullptr, &v);
     comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+}
+
+// On a moved and rotated volume the mirrored edit lands where the mirrored
+// copy of the dab is drawn: the mirror about the centre in the volume's own
+// space, carried into the world by the volume's placement.
+TEST_F(Symmetry, MirroredEditLandsOnTheDrawnCopyOfAMovedRotatedVolume) {
+    VolumeObject v;
+    // Turned a quarter about z, then moved by (10, 0, 0): volume (x, y, z)
+    // lies at world (10 - y, x, z).
+    comms::cMat4 placement;
+    placement.SetIdentity();
+    placement[0] = 0, placement[1] = 1, placement[4] = -1, placement[5] = 0;
+    placement[12] = 10;
+    v.SetTransform(placement);
+    paint::SymmetryCentre.Set(1, 0, 0);  // the plane x = 1 of the volume
+    paint::SymmetryFlags = 1, paint::SymmetryMode = 0;
+    paint::Stroke.CurPoint.Set(7, 4, 2);  // volume (4, 3, 2)
+    std::vector<comms::cVec3> pens;
+    ApplyWithVolumeSymmetry([&](const comms::cMat4&) { pens.push_back(paint::Stroke.CurPoint); }, &v);
+    ASSERT_EQ(pens.size(), 2u);
+    const auto near = [](const comms::cVec3& a, const comms::cVec3& b) { return a.DistanceSq(b) < 1e-8f; };
+    EXPECT_PRED2(near, pens[0], comms::cVec3(4, 3, 2));
+    // Worked by hand: volume (4, 3, 2) mirrored about x = 1 is (-2, 3, 2),
+    // which lies at world (7, -2, 2). The mirror of the world point about the
+    // world plane x = 1 would be world (-5, 4, 2), volume (4, 15, 2).
+    EXPECT_PRED2(near, pens[1], comms::cVec3(-2, 3, 2));
+    comms::cVec3 landed = pens[1];
+    v.VolumeToWorld(landed);  // the edit, in the world, under the volume's own placement
+    EXPECT_PRED2(near, landed, comms::cVec3(7, -2, 2));
+    // The drawn copy: the copy's instance matrix between the volume's
+    // world-to-volume and volume-to-world, as the curve and dab previews draw it.
+    comms::cMat4 copies[8];
+    ASSERT_EQ(MoveDabInstances(copies), 2);
+    comms::cVec3 drawn(7, 4, 2);
+    TransformPoint(v.worldToVolume * copies[1] * v.volumeToWorld, drawn);
+    EXPECT_PRED2(near, drawn, landed);
+
+    // A point taken into another volume in a copy follows the same mirror.
+    VolumeObject other;
+    other.SetTransform(comms::cMat4::TranslationXYZ(0, 0, 5));
+    std::vector<comms::cVec3> taken;
+    ApplyWithVolumeSymmetry(
+        [&](const comms::cMat4& copy) { taken.push_back(WorldPointInCopy(copy, other, comms::cVec3(7, 4, 2))); }, &v);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_PRED2(near, taken[0], comms::cVec3(7, 4, -3));
+    EXPECT_PRED2(near, taken[1], comms::cVec3(7, -2, -3));
 }
 
 TEST_F(Symmetry, SubtractShapeKeepsTheShapeTransformOverPasses) {

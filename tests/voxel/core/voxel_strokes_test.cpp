@@ -23,8 +23,9 @@ protected:
         paint::ResetStrokeState();
         savedFlags = paint::SymmetryFlags, savedMode = paint::SymmetryMode, savedCentre = paint::SymmetryCentre;
         paint::SymmetryFlags = 0, paint::SymmetryMode = 0, paint::SymmetryCentre.Set(0, 0, 0);
-        // Placed away from the symmetry centre, so that a mirror copy lands
-        // far from the plain one in the volume's own space.
+        // Placed away from the world origin: the symmetry centre is a point
+        // of the volume's own space, so a mirror copy lands mirrored there
+        // (not about the world's origin, which would put it 200 further out).
         comms::cMat4 m = comms::cMat4::Identity;
         m[12] = 100;
         v->SetTransform(m);
@@ -74,7 +75,7 @@ TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
     MakeRow(-30, 5);
     DabFrame f;
     f.operation = 19;
-    f.hitPoint.Set(20, 4, 4);  // world (120, 4, 4); its X mirror (-120, 4, 4) is volume x = -220
+    f.hitPoint.Set(20, 4, 4);  // world (120, 4, 4); its X mirror in the volume is x = -20 (cell -3)
     f.penRadius = 2;
     const struct {
         int symmetry;
@@ -86,7 +87,8 @@ TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
         f.inverted = c.inverted;
         ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
         EXPECT_EQ(Marked(2), c.plain) << c.symmetry << c.inverted;
-        EXPECT_EQ(Marked(-28), c.mirrored) << c.symmetry << c.inverted;
+        EXPECT_EQ(Marked(-3), c.mirrored) << c.symmetry << c.inverted;
+        EXPECT_FALSE(Marked(-28)) << c.symmetry << c.inverted;  // the mirror about the world's origin
         EXPECT_FALSE(Marked(-10)) << c.symmetry << c.inverted;  // between the two
     }
 }
@@ -107,9 +109,11 @@ TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
         {24, 4, 12, false},  // above the raised pen
         {24, 12, 4, false},  // beside the footprint
         {34, 4, 4, false},   // beyond the end
-        // The X mirror: world x = 124 -> -124, volume x = -224.
-        {-224, 4, 4, true},
-        {-224, 4, 12, false},
+        // The X mirror about the centre in the volume's space: x = 24 -> -24
+        // (mirrored about the world's origin it would be -224).
+        {-24, 4, 4, true},
+        {-24, 4, 12, false},
+        {-224, 4, 4, false},
     };
     for (const auto& p : probes) EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
 
@@ -117,7 +121,7 @@ TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
     v->CommitBackups(false);
     ASSERT_TRUE(RunOnTwoDabs(3, {20, 4, 4}, {28, 4, 4}, 3, [](DabFrame& f) { f.inverted = true; }));
     EXPECT_LT(At(24, 4, 4), kSurfaceLevel);
-    EXPECT_LT(At(-224, 4, 4), kSurfaceLevel);
+    EXPECT_LT(At(-24, 4, 4), kSurfaceLevel);
 }
 
 // Clay and Carve with neither Ctrl nor their "invert" box touched, as the
@@ -217,7 +221,9 @@ TEST_F(VoxelStrokes, CopyStrokeTakesTheMatterOfTheOtherShownVolumes) {
         bool inside;
     } probes[] = {
         {28, 4, 4, true},   {28, 7, 4, true},  {20, 4, 4, false}, {36, 4, 4, false}, {28, 12, 4, false},
-        {-228, 4, 4, true}, {-220, 4, 4, false}, {44, 4, 4, true},
+        // The mirrored copy at lattice -28 reads the source at the mirror of
+        // its place in the volume's space, the ball's centre.
+        {-28, 4, 4, true}, {-20, 4, 4, false}, {-228, 4, 4, false}, {44, 4, 4, true},
     };
     for (const auto& p : probes)
         EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
@@ -258,7 +264,7 @@ TEST_F(VoxelStrokes, HiddenSpaceBrushMovesMatterBothWays) {
     const struct {
         int x;
         bool moved;
-    } probes[] = {{22, true}, {-222, true}, {10, false}, {-200, false}};
+    } probes[] = {{22, true}, {-22, true}, {10, false}, {-200, false}, {-222, false}};
     for (const auto& p : probes) {
         EXPECT_EQ(At(p.x, 4, 4) < kSurfaceLevel, p.moved) << p.x;
         EXPECT_EQ(h->GetLatticeSample(p.x, 4, 4, cache, false) >= kSurfaceLevel, p.moved) << p.x;
@@ -268,7 +274,7 @@ TEST_F(VoxelStrokes, HiddenSpaceBrushMovesMatterBothWays) {
     f.inverted = true;
     ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
     EXPECT_EQ(VolumeList.Count(), listed);  // the same hidden space
-    for (int x : {22, -222}) {
+    for (int x : {22, -22}) {
         EXPECT_GE(At(x, 4, 4), kSurfaceLevel) << x;
         EXPECT_LT(h->GetLatticeSample(x, 4, 4, cache, false), kSurfaceLevel) << x;
     }

@@ -2,7 +2,10 @@
 // volume, the cube faces of a cell and corner-weighted normals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/services/threader.h"
@@ -136,6 +139,147 @@ void AddBox(comms::PolyMesh& m, comms::cVec3 lo, comms::cVec3 hi, int object = 0
     for (const auto& f : faces) {
         m.AddHeader(4, 0, object);
         for (int k : f) m.AddCorner(base + k);
+    }
+}
+
+// Every crossing of the three tables, sorted: (table, column, depth, flags).
+struct AxisCrossing {
+    int table;
+    uint32_t k1, k2;
+    float depth;
+    int flags;
+    bool operator<(const AxisCrossing& o) const {
+        return std::tie(table, k1, k2, depth, flags) < std::tie(o.table, o.k1, o.k2, o.depth, o.flags);
+    }
+    bool operator==(const AxisCrossing& o) const {
+        return table == o.table && k1 == o.k1 && k2 == o.k2 && depth == o.depth && flags == o.flags;
+    }
+};
+std::vector<AxisCrossing> AxisCrossings(const Voxeliser& v) {
+    std::vector<AxisCrossing> out;
+    for (int a = 0; a < 3; ++a) {
+        DepthEntryTable::Iterator it;
+        v.tables[a].Begin(it);
+        while (const DepthEntryTable::Node* n = v.tables[a].NextNode(it))
+            out.push_back({a, n->key.k1, n->key.k2, n->value.depth, int(n->value.flags)});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Test meshes as triangle lists (9 floats each), in lattice units.
+std::vector<float> CubeTriangles(float lo, float hi) {
+    comms::PolyMesh m;
+    AddBox(m, comms::cVec3(lo, lo + 0.3f, lo + 0.6f), comms::cVec3(hi, hi + 0.3f, hi + 0.6f));
+    std::vector<float> t;
+    for (int at = 0; at < m.polygons.count;) {
+        const int n = m.polygons[at].a;
+        const comms::RawPolyRecord* c = &m.polygons[at + 1];
+        for (int k = 2; k < n; ++k)
+            for (int i : {k, k - 1, 0}) {
+                const comms::cVec3& p = m.positions[c[i].a];
+                t.insert(t.end(), {p.x, p.y, p.z});
+            }
+        at += 1 + n;
+    }
+    return t;
+}
+std::vector<float> SphereTriangles(float r, int rings, int segments) {
+    auto at = [&](int i, int j) {
+        const float th = float(M_PI) * float(i) / float(rings), ph = 2 * float(M_PI) * float(j) / float(segments);
+        return comms::cVec3(r * std::sin(th) * std::cos(ph) + 0.37f, r * std::sin(th) * std::sin(ph) + 0.21f,
+                            r * std::cos(th) + 0.13f);
+    };
+    std::vector<float> t;
+    auto tri = [&](comms::cVec3 a, comms::cVec3 b, comms::cVec3 c) {
+        for (const comms::cVec3& p : {a, b, c}) t.insert(t.end(), {p.x, p.y, p.z});
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            tri(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            tri(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return t;
+}
+std::vector<float> SheetTriangles() {
+    // An open, wavy sheet of 6 x 6 quads, 7 units each (some edges above 16
+    // units after the diagonal: 9.9), plus one long sliver of 60 units.
+    std::vector<float> t;
+    auto h = [](int i, int j) { return 2.5f + 0.7f * std::sin(float(i)) + 0.4f * std::cos(float(j)); };
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const float x0 = 7.0f * float(i) + 0.1f, y0 = 7.0f * float(j) + 0.2f, x1 = x0 + 7, y1 = y0 + 7;
+            t.insert(t.end(), {x0, y0, h(i, j), x1, y0, h(i + 1, j), x1, y1, h(i + 1, j + 1)});
+            t.insert(t.end(), {x0, y0, h(i, j), x1, y1, h(i + 1, j + 1), x0, y1, h(i, j + 1)});
+        }
+    t.insert(t.end(), {-10.1f, 1.3f, -4.0f, 50.2f, 3.7f, 9.0f, -9.6f, 30.4f, 20.5f});
+    return t;
+}
+
+// The queued batch (the three-axis job) gives exactly the crossings that the
+// triangles give one by one along the three axes, for a cube, a sphere and
+// an open sheet, with and without the flip byte and with tags.
+TEST(Voxeliser, QueuedBatchGivesTheCrossingsOfTheTrianglesOneByOne) {
+    const struct {
+        const char* name;
+        std::vector<float> triangles;
+    } meshes[] = {
+        {"cube", CubeTriangles(-20.5f, 21.25f)},
+        {"sphere", SphereTriangles(23.0f, 12, 24)},
+        {"sheet", SheetTriangles()},
+    };
+    for (const auto& m : meshes)
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(m.name) + " mode " + std::to_string(mode));
+            const int n = int(m.triangles.size() / 9);
+            Voxeliser queued, single;
+            queued.raster.invertFacing = single.raster.invertFacing = uint8_t(mode == 1);
+            for (int t = 0; t < n; ++t) {
+                const float* q = &m.triangles[9 * t];
+                // Tags, in mode 2: a cap tag on every third triangle; the
+                // tag list ends two triangles early, and those keep the last.
+                const int tag = t % 3 == 0 ? 256 : t % 3 == 1 ? 255 : 7;
+                if (mode == 2 && t < n - 2)
+                    queued.AddTaggedTriangle(q, q + 3, q + 6, tag);
+                else
+                    queued.AddTriangle(q, q + 3, q + 6);
+                if (mode == 2) {
+                    const int last = (n - 3) % 3 == 0 ? 256 : (n - 3) % 3 == 1 ? 255 : 7;
+                    single.raster.facingGiven = 1;
+                    single.raster.facing = t < n - 2 ? tag : last;
+                }
+                single.RasterizeTriangle3Axes(q);
+            }
+            queued.RasterizeQueued();
+            const std::vector<AxisCrossing> a = AxisCrossings(queued), b = AxisCrossings(single);
+            EXPECT_GT(b.size(), 100u);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_TRUE(a == b);
+            EXPECT_EQ(queued.points.Count(), 0);
+            EXPECT_EQ(queued.tags.Count(), 0);
+        }
+}
+
+// The raster job on its own, with its axes on the voxeliser's tables, gives
+// the crossings of the triangles one by one, long triangles included (they
+// are cut into pieces either way).
+TEST(Voxeliser, RasterJobGivesTheCrossingsOfTheTrianglesOneByOne) {
+    for (const std::vector<float>& triangles : {SheetTriangles(), CubeTriangles(-30.25f, 31.5f)}) {
+        Voxeliser viaJob, single;
+        TriangleRasterJob job;
+        job.targets[0] = &viaJob.tables[0];
+        job.targets[1] = &viaJob.tables[2];
+        job.targets[2] = &viaJob.tables[1];
+        for (size_t t = 0; t + 9 <= triangles.size(); t += 9) {
+            const float* q = &triangles[t];
+            job.AddPlain(comms::cVec3(q[0], q[1], q[2]), comms::cVec3(q[3], q[4], q[5]), comms::cVec3(q[6], q[7], q[8]));
+            single.RasterizeTriangle3Axes(q);
+        }
+        job.RunThreeAxes();
+        EXPECT_EQ(job.PlainCount(), 0);
+        const std::vector<AxisCrossing> a = AxisCrossings(viaJob), b = AxisCrossings(single);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
     }
 }
 
