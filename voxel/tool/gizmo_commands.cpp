@@ -318,35 +318,25 @@ int MovePoseSelection(VolumeObject& volume, const cMat4& delta) {
     return MovePoseSelection(volume, delta, none);
 }
 
-int MovePoseSelection(VolumeObject& volume, const cMat4& delta, const SurfaceSymmetry& symmetry) {
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(delta[i])) return 0;
-    // Each copy moves by the transform seen through its mirror.
-    cMat4 copies[8];
-    for (int k = 0; k < symmetry.count; ++k) copies[k] = symmetry.mirror[k] * delta * symmetry.mirror[k];
+namespace {
+// Moves surface vertices of every meshed cell of the volume: `place` gets a
+// vertex and answers whether it moves, with its new position in the volume.
+// A cell backs itself up for the drag's undo step before its first vertex
+// moves; a cell that moved gets its bounds and its change mark.
+template <class Place>
+int MoveCellVertices(VolumeObject& volume, Place place) {
     int moved = 0;
     ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
         if (!c->mesh || c->mesh->vertices.Count() == 0) return;
         bool touched = false;
         for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
             CellVertex& v = c->mesh->vertices[i];
-            const float n = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
-            // The weight as the normal carries it, in whole steps of 1/65536,
-            // so that a unit normal's rounding moves nothing.
-            const float steps = std::floor((n - 1.0f) * 65536.0f);
-            if (!(steps >= 1)) continue;
-            const float w = std::fmin(steps / 65536.0f, 1.0f);
+            cVec3 to;
+            if (!place(v, to)) continue;
             if (!touched) {
-                // The cell as it was before the drag goes into the drag's undo step.
                 volume.BackupCell(x, y, z);
                 touched = true;
             }
-            cVec3 p{v.position[0], v.position[1], v.position[2]};
-            volume.VolumeToWorld(p);
-            cVec3 q = ThroughPoint(copies[symmetry.CopyOf(p)], p);
-            volume.WorldToVolume(q);
-            cVec3 from{v.position[0], v.position[1], v.position[2]};
-            const cVec3 to = from + (q - from) * w;
             v.position[0] = to.x, v.position[1] = to.y, v.position[2] = to.z;
             ++moved;
         }
@@ -355,6 +345,30 @@ int MovePoseSelection(VolumeObject& volume, const cMat4& delta, const SurfaceSym
         volume.MarkCellChanged(x, y, z, true, false);
     });
     return moved;
+}
+}  // namespace
+
+int MovePoseSelection(VolumeObject& volume, const cMat4& delta, const SurfaceSymmetry& symmetry) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(delta[i])) return 0;
+    // Each copy moves by the transform seen through its mirror.
+    cMat4 copies[8];
+    for (int k = 0; k < symmetry.count; ++k) copies[k] = symmetry.mirror[k] * delta * symmetry.mirror[k];
+    return MoveCellVertices(volume, [&](const CellVertex& v, cVec3& to) {
+        const float n = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+        // The weight as the normal carries it, in whole steps of 1/65536,
+        // so that a unit normal's rounding moves nothing.
+        const float steps = std::floor((n - 1.0f) * 65536.0f);
+        if (!(steps >= 1)) return false;
+        const float w = std::fmin(steps / 65536.0f, 1.0f);
+        cVec3 p{v.position[0], v.position[1], v.position[2]};
+        volume.VolumeToWorld(p);
+        cVec3 q = ThroughPoint(copies[symmetry.CopyOf(p)], p);
+        volume.WorldToVolume(q);
+        const cVec3 from{v.position[0], v.position[1], v.position[2]};
+        to = from + (q - from) * w;
+        return true;
+    });
 }
 
 DynArray<CageLink> CageLinks;
@@ -448,55 +462,41 @@ int DeformByCage(VolumeObject& volume, const cVec3* before, const cVec3* after, 
                         k.secondKind == 1 ? 2.0f : 1.0f});
     }
     if (segs.empty()) return 0;
-    int moved = 0;
-    ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        if (!c->mesh || c->mesh->vertices.Count() == 0) return;
-        bool touched = false;
-        for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
-            CellVertex& v = c->mesh->vertices[i];
-            cVec3 p{v.position[0], v.position[1], v.position[2]};
-            volume.VolumeToWorld(p);
-            // A vertex on a mirrored side is deformed as its mirror image.
-            const cMat4& mirror = symmetry.mirror[symmetry.CopyOf(p)];
-            const cVec3 q = ThroughPoint(mirror, p);
-            const cVec3 l = frame.ToLocal(q);
-            const float out = std::fmax(std::fabs(l.x), std::fmax(std::fabs(l.y), std::fabs(l.z)));
-            if (!(out < 1.5f)) continue;
-            float reach = 1;
-            if (out > 1) {
-                const float t = (1.5f - out) / 0.5f;
-                reach = t * t * (3 - 2 * t);
-            }
-            cVec3 sum{0, 0, 0};
-            double weights = 0;
-            for (const Seg& s : segs) {
-                const cVec3 ab = s.b - s.a;
-                const float len2 = ab.LengthSq();
-                float t = len2 > 0 ? (l - s.a).Dot(ab) / len2 : 0.0f;
-                t = t < 0 ? 0 : t > 1 ? 1 : t;
-                const float d2 = (s.a + ab * t - l).LengthSq();
-                const float w = ((1 - t) * s.holdA + t * s.holdB) / ((d2 + 0.01f) * (d2 + 0.01f));
-                sum = sum + (s.moveA * (1 - t) + s.moveB * t) * w;
-                weights += w;
-            }
-            if (!(weights > 0)) continue;
-            const cVec3 shift = sum * float(reach / weights);
-            if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z) || shift.LengthSq() == 0)
-                continue;
-            if (!touched) {
-                volume.BackupCell(x, y, z);
-                touched = true;
-            }
-            cVec3 w = ThroughPoint(mirror, q + shift);
-            volume.WorldToVolume(w);
-            v.position[0] = w.x, v.position[1] = w.y, v.position[2] = w.z;
-            ++moved;
+    return MoveCellVertices(volume, [&](const CellVertex& v, cVec3& to) {
+        cVec3 p{v.position[0], v.position[1], v.position[2]};
+        volume.VolumeToWorld(p);
+        // A vertex on a mirrored side is deformed as its mirror image.
+        const cMat4& mirror = symmetry.mirror[symmetry.CopyOf(p)];
+        const cVec3 q = ThroughPoint(mirror, p);
+        const cVec3 l = frame.ToLocal(q);
+        const float out = std::fmax(std::fabs(l.x), std::fmax(std::fabs(l.y), std::fabs(l.z)));
+        if (!(out < 1.5f)) return false;
+        float reach = 1;
+        if (out > 1) {
+            const float t = (1.5f - out) / 0.5f;
+            reach = t * t * (3 - 2 * t);
         }
-        if (!touched) return;
-        c->UpdateMeshBounds(c->mesh->vertices);
-        volume.MarkCellChanged(x, y, z, true, false);
+        cVec3 sum{0, 0, 0};
+        double weights = 0;
+        for (const Seg& s : segs) {
+            const cVec3 ab = s.b - s.a;
+            const float len2 = ab.LengthSq();
+            float t = len2 > 0 ? (l - s.a).Dot(ab) / len2 : 0.0f;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            const float d2 = (s.a + ab * t - l).LengthSq();
+            const float w = ((1 - t) * s.holdA + t * s.holdB) / ((d2 + 0.01f) * (d2 + 0.01f));
+            sum = sum + (s.moveA * (1 - t) + s.moveB * t) * w;
+            weights += w;
+        }
+        if (!(weights > 0)) return false;
+        const cVec3 shift = sum * float(reach / weights);
+        if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || !std::isfinite(shift.z) || shift.LengthSq() == 0)
+            return false;
+        cVec3 w = ThroughPoint(mirror, q + shift);
+        volume.WorldToVolume(w);
+        to = w;
+        return true;
     });
-    return moved;
 }
 
 namespace {
