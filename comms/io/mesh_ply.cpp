@@ -106,6 +106,8 @@ struct Header {
     int offset[3] = {-1, -1, -1};
     int index[3] = {-1, -1, -1};  // the coordinates' places among the vertex properties
     int colour[3] = {-1, -1, -1};
+    int colourIndex[3] = {-1, -1, -1};  // the colours' places among the vertex properties
+    float colourScale[3] = {1, 1, 1};   // to 0..255: floats hold 0..1, shorts 0..65535
     bool vertexList = false;  // a list property in the vertex element
     int faceProperties = 0;
     bool faceListOk = false;
@@ -162,7 +164,12 @@ bool ReadHeader(cFile& file, Header& h) {
                 }
                 static const char* kColours[3] = {"red", "green", "blue"};
                 for (int c = 0; c < 3; ++c)
-                    if (StartsWith(name, kColours[c]) && h.colour[c] < 0) h.colour[c] = h.record;
+                    if (StartsWith(name, kColours[c]) && h.colour[c] < 0) {
+                        h.colour[c] = h.record;
+                        h.colourIndex[c] = h.properties;
+                        const bool real = StartsWith(type, "float") || StartsWith(type, "double");
+                        h.colourScale[c] = real ? 255.0f : width == 2 ? 1.0f / 257.0f : 1.0f;
+                    }
                 h.record += width;
                 h.properties += 1;
                 if (h.record > kMaxVertexRecord) h.record = kMaxVertexRecord + 1;  // refused below
@@ -266,11 +273,26 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
     char line[kLineLength + 1];
     const int most = std::max(std::max(h.index[0], h.index[1]), h.index[2]) + 1;
     if (most > kMaxVertexRecord) return fail("Vertex lines of more than 268 values");
+    // Colours written as text (Blender's ASCII PLY gives uchar red, green,
+    // blue after the normals) come in as the binary ones do.
+    const bool textColours = h.colourIndex[0] >= 0 && h.colourIndex[1] >= 0 && h.colourIndex[2] >= 0;
+    const int colourMost =
+        textColours ? std::max(std::max(h.colourIndex[0], h.colourIndex[1]), h.colourIndex[2]) + 1 : 0;
+    const int wanted = std::min(std::max(most, colourMost), kMaxVertexRecord);
     double values[kMaxVertexRecord];
     for (int v = 0; v < h.vertices; ++v) {
         if (!ReadPlyLine(file, line)) return fail("The vertex lines end early");
-        if (ReadNumbers(line, values, most) < most) return fail("A vertex line lacks coordinates");
+        const int got = ReadNumbers(line, values, wanted);
+        if (got < most) return fail("A vertex line lacks coordinates");
         mesh->positions[v] = cVec3(float(values[h.index[0]]), float(values[h.index[1]]), float(values[h.index[2]]));
+        if (textColours && got >= colourMost) {
+            uint32_t rgb[3];
+            for (int c = 0; c < 3; ++c) {
+                const double x = values[h.colourIndex[c]] * h.colourScale[c];
+                rgb[c] = uint32_t(std::clamp(x + 0.5, 0.0, 255.0));
+            }
+            mesh->vertexColours[v] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
+        }
     }
     for (int f = 0; f < h.faces; ++f) {
         if (!ReadPlyLine(file, line)) return fail("The face lines end early");

@@ -192,7 +192,9 @@ VoxTreeBranch* VoxTreeBranch::Duplicate(bool recurse, VoxTreeBranch* newParent, 
     if (volume && !asInstance) {
         n->VobID = AddVolume(volume->volumeToWorld, n->Name.c_str());
         n->volume = VolumeList[VolumeList.Count() - 1];
-        if (copyCells) volume->CopyCellsTo(n->volume, false);
+        // A clone is a whole copy: its shader and variables, its id
+        // allocator and surface mode come along with the cells.
+        if (copyCells) volume->CopyInto(n->volume, false);
     } else {
         n->VobID = VobID;
         n->volume = volume;
@@ -243,7 +245,7 @@ void VoxTreeBranch::UnInstance(bool copyCells) {
     Name.Set(name.c_str());
     const int32_t id = AddVolume(transform, name.c_str());
     VolumeObject* fresh = VolumeList[VolumeList.Count() - 1];
-    if (copyCells) old->CopyCellsTo(fresh, false);
+    if (copyCells) old->CopyInto(fresh, false);
     fresh->SetTransform(transform);
     if (!Instance)
         for (VoxTreeBranch* b : showing)

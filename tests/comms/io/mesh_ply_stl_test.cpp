@@ -129,7 +129,45 @@ TEST_F(Ply, AsciiFiles) {
     EXPECT_EQ(mesh->positions[3], cVec3(0, 1, 0.25f));
     EXPECT_EQ(Corners(*mesh), (Polys{{0, 1, 2, 3}}));
     ASSERT_EQ(mesh->vertexColours.count, 4);
-    EXPECT_EQ(mesh->vertexColours[0], 0xff808080u);  // ASCII colours stay grey
+    EXPECT_EQ(mesh->vertexColours[0], 0xffff0000u);
+    EXPECT_EQ(mesh->vertexColours[1], 0xff00ff00u);
+    EXPECT_EQ(mesh->vertexColours[2], 0xff0000ffu);
+    EXPECT_EQ(mesh->vertexColours[3], 0xff090909u);
+}
+
+// Colours written as text: Blender's layout (normals, then uchar colours and
+// alpha), float colours of 0..1 and 16-bit ones; a line cut before its
+// colours keeps the grey.
+TEST_F(Ply, AsciiColoursComeInAsWritten) {
+    struct Case {
+        const char* name;
+        const char* properties;
+        const char* line;
+        uint32_t colour;
+    } cases[] = {
+        {"after the normals, with alpha",
+         "property float nx\nproperty float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
+         "property uchar blue\nproperty uchar alpha\n",
+         "0 0 1 200 120 40 255", 0xffc87828u},
+        {"floats of 0..1", "property float red\nproperty float green\nproperty float blue\n", "0.8 0.25 0.1",
+         0xffcc401au},
+        {"16-bit", "property ushort red\nproperty ushort green\nproperty ushort blue\n", "65535 32896 257",
+         0xffff8001u},
+        {"cut before its colours", "property float red\nproperty float green\nproperty float blue\n", "",
+         0xff808080u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = std::string("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                                       "property float z\n") +
+                           c.properties + "element face 0\nproperty list uchar int vertex_indices\nend_header\n" +
+                           "3 4 5 " + c.line + "\n";
+        Put("colours.ply", text);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("colours.ply").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->vertexColours.count, 1);
+        EXPECT_EQ(mesh->vertexColours[0], c.colour);
+    }
 }
 
 TEST_F(Ply, HostileAndUnreadableFiles) {

@@ -60,6 +60,38 @@ TEST_F(LayerCopies, CopyNamesAndPlacement) {
     EXPECT_EQ(VoxLayerTree.Duplicate(false, nullptr, false, false, I(), false, true, false), nullptr);
 }
 
+// A clone, and an instance made a volume of its own, are whole copies:
+// the shader with its variables and the id allocator come with the cells
+// (a clone of a volume under another shader came out in the default one).
+TEST_F(LayerCopies, ClonesAndUnInstancedCopiesKeepTheShaderAndTheIdAllocator) {
+    VoxTreeBranch* a = Layer(&VoxLayerTree, "Volume3");
+    VolumeObject* v = a->volume;
+    v->shaderParams.ShaderName.Set("Wax");
+    v->shaderParams.Flag = 5;
+    v->shaderParams.Textures[2] = 13;
+    v->vertexIdPool.freeIds.Add(7);
+    v->vertexIdPool.freeIds.Add(19);
+    v->vertexIdPool.lastIssued = 41;
+    auto same = [&](VolumeObject* c) {
+        ASSERT_NE(c, v);
+        EXPECT_STREQ(c->shaderParams.ShaderName.c_str(), "Wax");
+        EXPECT_EQ(c->shaderParams.Flag, 5);
+        EXPECT_EQ(c->shaderParams.Textures[2], 13);
+        ASSERT_EQ(c->vertexIdPool.freeIds.Count(), 2);
+        EXPECT_EQ(c->vertexIdPool.freeIds[0], 7);
+        EXPECT_EQ(c->vertexIdPool.freeIds[1], 19);
+        EXPECT_EQ(c->vertexIdPool.lastIssued, 41);
+        ASSERT_NE(c->FindCell(0, 0, 0), nullptr);
+        EXPECT_EQ(c->FindCell(0, 0, 0)->uniform, 0xFFFF);
+    };
+    VoxTreeBranch* clone = a->Duplicate(false, nullptr, false, false, I(), false, true, false);
+    ASSERT_NE(clone, nullptr);
+    same(clone->volume);
+    VoxTreeBranch* inst = a->Duplicate(false, nullptr, true, false, I(), false, false, false);
+    inst->UnInstance(true);
+    same(inst->volume);
+}
+
 TEST_F(LayerCopies, MirrorInstancesTheChildrenAndSelectsTheTransformMode) {
     VoxTreeBranch* a = Layer(&VoxLayerTree, "Body");
     Layer(a, "Arm");
