@@ -9,6 +9,7 @@
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
+#include "retopo/uv/uv_pen_panel.h"
 #include "retopo/mesh/vertex_paths.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/menus.h"
@@ -79,6 +80,11 @@ bool RetopoUVSetCommand(ClusteredMesh* mesh, int which) {
         default: return false;
     }
     return true;
+}
+
+bool RetopoCheckerChanged(RetopoTool* tool) {
+    if (tool) OnUVCheckerChanged(*tool);
+    return false;
 }
 
 bool MoveToRetopoUVSet(ClusteredMesh* mesh, int a) {
@@ -154,7 +160,13 @@ void RetopoTool::BuildPenPanel() {
         Sep();
         static const ui::PanelChoice kCheckers[] = {
             {"NoChecker", nullptr}, {"SimpleChecker", nullptr}, {"ComplexChecker", nullptr}, {"CustomTexture", nullptr}};
-        ui::AddPanelDropDown("UV_CHECKER_HINT", 100, &ui::opt::UVChecker, "RetopoUVChecker", kCheckers, 4);
+        // A new choice redraws the faces; "CustomTexture" asks for its picture.
+        if (ui::ComboBox* checker =
+                ui::AddPanelDropDown("UV_CHECKER_HINT", 100, &ui::opt::UVChecker, "RetopoUVChecker", kCheckers, 4)) {
+            checker->Name = "UV_CHECKER_HINT";
+            checker->SetCallback(ui::kEventValueChanged,
+                                 ui::NewCallback(ui::GetPenInterface(), &RetopoCheckerChanged, this));
+        }
         if (uvBrush) {
             Sep();
             ui::AddStrokeOptionsPanel(true, true);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/input/input_queries.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/stroke_shapes.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/mesh/ring_walk.h"
@@ -126,6 +128,12 @@ void RetopoTool::DoDab(float x, float y, float width, float height) {
     if (PendingImportMesh || TransformingSelection) return;
     PushRetopoUndo(1);
     const bool shift = app::IsShiftPressed(), ctrl = app::IsCtrlPressed();
+    // The outline of this shape, not the one the last shape left behind.
+    paint::SelectionShapeBuffer.Free();
+    paint::ViewDepthBuffer.Free();
+    const int shape = paint::ShapeMode;
+    if (shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline)
+        paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
     if (GetWorkMode() < 3) {
         UV_map_Tool::DoDab(x, y, width, height);
         return;

@@ -137,7 +137,8 @@ bool UV_map_Tool::PointerOverToolWindow() {
     GetUVViewRect(rect);
     if (!(rect[2] > 0) || !(rect[3] > 0)) return false;
     const float* p = app::Frame().pointer;
-    return p[0] >= rect[0] && p[0] < rect[0] + rect[2] && p[1] >= rect[1] && p[1] < rect[1] + rect[3];
+    // The window's edges count as inside.
+    return p[0] >= rect[0] && p[0] <= rect[0] + rect[2] && p[1] >= rect[1] && p[1] <= rect[1] + rect[3];
 }
 
 // ---------------------------------------------------------------------------

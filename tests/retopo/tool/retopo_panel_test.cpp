@@ -160,6 +160,41 @@ TEST_F(RetopoPanel, UVSetCommandsAndTheMoveList) {
     EXPECT_NE(find("$#Second"), nullptr);  // the move list names the new set
 }
 
+// The checker choice of the UV modes redraws the faces at once, and the
+// custom texture asks for its picture (a cancel keeps the old one).
+TEST_F(RetopoPanel, CheckerChoiceRedrawsAndTheCustomTextureAsksForAPicture) {
+    const int keptChoice = ui::opt::UVChecker, keptTexture = ui::opt::CustomCheckerTexture;
+    testing_support::ScriptedDialogs dialogs;
+    int asked = 0;
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        asked += r.open ? 1 : 100;
+        return win32::FileDialogAnswer{false, "", 1};
+    };
+    struct Case {
+        int choice;
+        int dialogs;
+    } cases[] = {{2, 0}, {3, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Build(1);
+        ui::BaseWidget* checker = nullptr;
+        for (ui::BaseWidget* w : bar.Children)
+            if (!w->Dead && w->GetWidgetTypeId() == ui::kTypeComboBox &&
+                static_cast<ui::ComboBox*>(w)->Bound == &ui::opt::UVChecker)
+                checker = w;
+        ASSERT_NE(checker, nullptr);
+        asked = 0;
+        ui::opt::UVChecker = c.choice;
+        ui::opt::CustomCheckerTexture = 41;
+        tool.Mesh.Changed = false;
+        checker->SendEvent(ui::kEventValueChanged);
+        EXPECT_TRUE(tool.Mesh.Changed);
+        EXPECT_EQ(asked, c.dialogs);
+        EXPECT_EQ(ui::opt::CustomCheckerTexture, 41);
+    }
+    ui::opt::UVChecker = keptChoice, ui::opt::CustomCheckerTexture = keptTexture;
+}
+
 TEST_F(RetopoPanel, TweakKeysTakeF1ToF6OnlyWhereFree) {
     ui::RemoveHotKeysByName("TweakAuto");
     ui::RemoveHotKeysByName("TweakVerts");

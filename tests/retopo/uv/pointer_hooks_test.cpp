@@ -7,6 +7,7 @@
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/mesh/ring_walk.h"
+#include "ui/kit/widget_tree.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/retopo/uv/pointer_fixture.h"
@@ -312,6 +313,38 @@ TEST_F(Hooks, ADragEndsAtTheSecondMoveWithoutButtons) {
     EXPECT_EQ(tool.DragState, 1);
     tool.OnMouseMove();
     EXPECT_EQ(tool.DragState, 0);
+}
+
+// A release over the UV preview, its edges included, leaves a running drag
+// alone; just outside the preview the release ends it.
+TEST_F(Hooks, AReleaseOverThePreviewEdgesLeavesTheDrag) {
+    Grid(tool.Mesh, 1, 1);
+    tool.UV_WorkMode = 6;
+    ui::BaseWidget view;
+    view.ScreenX = 100, view.ScreenY = 50;
+    view.Width = 400, view.Height = 300;
+    view.State |= ui::kStateVisible;
+    ui::BaseWidget* keptView = tool.UVView;
+    const bool keptFromScene = tool.MeshFromScene;
+    const float keptPointer[2] = {app::Frame().pointer[0], app::Frame().pointer[1]};
+    tool.UVView = &view;
+    tool.MeshFromScene = true;
+    struct Case {
+        float x, y;
+        bool over;
+    } cases[] = {{100, 50, true},  {500, 350, true}, {500, 200, true},  {300, 350, true},
+                 {501, 200, false}, {300, 351, false}, {99, 200, false}, {300, 49, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        app::Frame().pointer[0] = c.x, app::Frame().pointer[1] = c.y;
+        tool.DragState = 2;
+        EXPECT_EQ(tool.OnLeftButtonUp(), c.over);
+        EXPECT_EQ(tool.DragState, c.over ? 2 : 0);
+    }
+    tool.DragState = 0;
+    app::Frame().pointer[0] = keptPointer[0], app::Frame().pointer[1] = keptPointer[1];
+    tool.MeshFromScene = keptFromScene;
+    tool.UVView = keptView;
 }
 
 }  // namespace

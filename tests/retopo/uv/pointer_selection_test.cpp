@@ -274,5 +274,47 @@ TEST_F(Selection, ALassoInThePreviewSelectsWhatItCovers) {
     tool.UVView = keptView;
 }
 
+// In the retopology room's own modes a lasso selects the vertices its
+// outline covers, built from this shape's points, not from whatever outline
+// the last shape left behind.
+TEST_F(Selection, ALassoInTheViewSelectsTheVerticesItCovers) {
+    ClusteredMesh& m = tool.Mesh;
+    const int keptShape = paint::ShapeMode;
+    const int keptMode = tool.UV_WorkMode;
+    tool.UV_WorkMode = 13;
+    tool.TweakVerts = true;
+    paint::ShapeMode = paint::kShapeLasso;
+    const float half = ScreenDistance(m.Positions[4], m.Positions[5]) / 3;  // a third of the spacing
+    auto lassoAround = [&](int v) {
+        cVec3 c = m.Positions[v];
+        paint::WorldToScreen(c);
+        paint::StrokePointList.NValues = 0;
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& k : corners) {
+            paint::StrokePoint q{};
+            q.pt2D[0] = c.x + k[0] * half, q.pt2D[1] = c.y + k[1] * half;
+            paint::StrokePointList.Add(q);
+        }
+    };
+    // An earlier shape's outline around vertex 0 is still in the buffer.
+    lassoAround(0);
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    struct Case {
+        int around;
+        std::vector<int> selected;
+    } cases[] = {{4, {4}}, {8, {8}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.around);
+        m.SelVerts.NValues = m.SelWeights.NValues = 0;
+        lassoAround(c.around);
+        tool.DoDab(0, 0, 0, 0);
+        EXPECT_EQ(Sorted(m.SelVerts), c.selected);
+    }
+    paint::StrokePointList.NValues = 0;
+    paint::SelectionShapeBuffer.Free();
+    paint::ShapeMode = keptShape;
+    tool.UV_WorkMode = keptMode;
+}
+
 }  // namespace
 }  // namespace retopo
