@@ -10,6 +10,7 @@
 #include "app/frame/overlay_drawing.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/app_options.h"
 #include "ui/options/text_draw.h"
 #include "comms/core/math.h"
 #include "voxel/data/cursor_point.h"
@@ -172,6 +173,8 @@ void PickPtParams2::RegisterMembers() {
 
 // ---- PickPlaneParams
 
+static_assert(kPickPointSlots <= ui::AppOptions::kSavedPointCount, "every point slot has a saved point");
+
 int PickPlaneParams::GetMemberMask() {
     DynArray<comms::cVec3>& points = PickSurface.points;
     const int kind = PickPlaneKind;
@@ -182,6 +185,11 @@ int PickPlaneParams::GetMemberMask() {
             h.Index = i;
             h.Point = points[i];
             PickPointStore[i] = points[i];
+            // The options keep the picked points between runs.
+            ui::SavedPoint& saved = ui::Options().points[i];
+            saved.x = points[i].x;
+            saved.y = points[i].y;
+            saved.z = points[i].z;
         }
     };
     // The rows and the store first, so that points about to be dropped
@@ -191,7 +199,12 @@ int PickPlaneParams::GetMemberMask() {
         const int wanted = kind + 2 < kPickPointSlots ? kind + 2 : kPickPointSlots;
         const int had = points.Count();
         if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
-        while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
+        // A missing point comes back from the saved point of its number, so
+        // the points picked in an earlier run return.
+        while (points.Count() < wanted) {
+            const ui::SavedPoint& saved = ui::Options().points[points.Count()];
+            points.Add(comms::cVec3(saved.x, saved.y, saved.z));
+        }
         // Points taken back from the store are named and placed at once.
         if (points.Count() > had) refreshRows();
     }
