@@ -203,8 +203,13 @@ void TweakPen(NaviEvent& ev, float dx, float dy, float px, float py, float R) {
                 paint::SetPenParam("GeneralPen::DeepDegree", s.startDepth);
                 paint::SmoothDegree = s.startSmooth;
             } else {
+                // As the depth tweak (Shift tweaks the smoothing), the radius
+                // back where it began.
                 paint::SetPenParam("GeneralPen::PenRadius", s.startRadius);
-                paint::SetPenParam("GeneralPen::DeepDegree", std::clamp(s.startDepth - py / R, 0.0f, 200.0f));
+                if (Down(kShift))
+                    paint::SmoothDegree = std::clamp(s.startSmooth - py / R, 0.0f, 1.0f);
+                else
+                    paint::SetPenParam("GeneralPen::DeepDegree", std::clamp(s.startDepth - py / R, 0.0f, 200.0f));
             }
             break;
         case kNaviTweakDepth:

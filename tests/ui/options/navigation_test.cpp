@@ -19,6 +19,7 @@
 #include "paint/pens/general_pen.h"
 #include "paint/pens/material_overlay.h"
 #include "paint/pens/pen_styles.h"
+#include "paint/strokes/modificators.h"
 #include "paint/strokes/navy_acceptor.h"
 #include "paint/strokes/pattern_transform.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -382,6 +383,44 @@ TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
         EXPECT_NEAR(radius, c.radius, c.radius * 1e-4f) << c.action << " " << c.moveX;
     }
     paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
+}
+
+// The pen-parameter tweak moved up or down acts as the depth tweak: with
+// Shift held it changes the smoothing and leaves the depth where it began.
+TEST_F(NaviEngine, AnUpDownPenParameterTweakWithShiftChangesTheSmoothing) {
+    TweakView view;
+    float savedDepth = 0.5f;
+    paint::GetPenParam("GeneralPen::DeepDegree", &savedDepth);
+    const float savedSmooth = paint::SmoothDegree;
+    const struct {
+        std::vector<int> keys;
+        float moveY;
+        float depth, smooth;
+    } cases[] = {
+        {{16, 2}, 1e6f, 0.7f, 0.0f},  // Shift: the smoothing, the depth stays
+        {{16, 2}, -1e6f, 0.7f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        ui::ClearNavigationEvents();
+        ui::ResetNavigationState();
+        Add("SHIFT+RMB", ui::kNaviTweakPenParams);
+        paint::SetPenParam("GeneralPen::DeepDegree", 0.7f);
+        paint::SmoothDegree = 0.4f;
+        scene::AppScene.PenHit.Hit = 1;
+        scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+        g_in.x = 500;
+        const float y0 = g_in.y;
+        ASSERT_TRUE(Press(c.keys, 2));
+        g_in.y = y0 + c.moveY;
+        ui::ProcessNavigationEvents(0);
+        g_in.y = y0;
+        float depth = 0;
+        paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+        EXPECT_FLOAT_EQ(depth, c.depth) << c.moveY;
+        EXPECT_FLOAT_EQ(paint::SmoothDegree, c.smooth) << c.moveY;
+    }
+    paint::SetPenParam("GeneralPen::DeepDegree", savedDepth);
+    paint::SmoothDegree = savedSmooth;
 }
 
 // While a pen-parameter tweak runs, every pick (the view's and the texture
