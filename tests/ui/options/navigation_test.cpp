@@ -28,6 +28,8 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/pen_options_bar.h"
+#include "app/frame/paint_room_state.h"
 #include "ui/panels/texture_editor.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
@@ -421,6 +423,47 @@ TEST_F(NaviEngine, AnUpDownPenParameterTweakWithShiftChangesTheSmoothing) {
     }
     paint::SetPenParam("GeneralPen::DeepDegree", savedDepth);
     paint::SmoothDegree = savedSmooth;
+}
+
+// The pen-parameter tweak moved sideways changes the radius; with the depth
+// locked to the radius, radius times depth stays as it began.
+TEST_F(NaviEngine, ASidewaysPenParameterTweakKeepsALockedDepthPerRadius) {
+    TweakView view;
+    float savedRadius = 1, savedDepth = 0.5f;
+    paint::GetPenParam("GeneralPen::PenRadius", &savedRadius);
+    paint::GetPenParam("GeneralPen::DeepDegree", &savedDepth);
+    const bool savedLock = ui::DepthLock;
+    const struct {
+        bool locked;
+        float depth;
+    } cases[] = {
+        {false, 0.7f},
+        {true, 0.7f * 10 / 500},  // the radius runs to its 500 bound
+    };
+    for (const auto& c : cases) {
+        ui::ClearNavigationEvents();
+        ui::ResetNavigationState();
+        Add("SHIFT+RMB", ui::kNaviTweakPenParams);
+        ui::DepthLock = c.locked;
+        paint::SetPenParam("GeneralPen::PenRadius", 10);
+        paint::SetPenParam("GeneralPen::DeepDegree", 0.7f);
+        scene::AppScene.PenHit.Hit = 1;
+        scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+        g_in.x = 500;
+        ASSERT_TRUE(Press({16, 2}, 2));
+        g_in.x = 500 + 1e6f;
+        ui::ProcessNavigationEvents(0);
+        // The frame's own radius/depth link runs after the event.
+        app::LinkPenDepthToRadius(c.locked);
+        float radius = 0, depth = 0;
+        paint::GetPenParam("GeneralPen::PenRadius", &radius);
+        paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+        EXPECT_FLOAT_EQ(radius, 500) << c.locked;
+        EXPECT_NEAR(depth, c.depth, 1e-5f) << c.locked;
+    }
+    ui::DepthLock = savedLock;
+    paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
+    paint::SetPenParam("GeneralPen::DeepDegree", savedDepth);
 }
 
 // While a pen-parameter tweak runs, every pick (the view's and the texture
