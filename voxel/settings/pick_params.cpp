@@ -30,7 +30,6 @@ PickAcceptor* CurrentPickAcceptor = nullptr;
 const uint32_t kPickPointColours[7] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FFFFu,
                                        0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
 PickPtParams2 PickPointHandles[kPickPointSlots];
-comms::cVec3 PickPointStore[kPickPointSlots];
 
 namespace {
 
@@ -184,8 +183,8 @@ int PickPlaneParams::GetMemberMask() {
             if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
             h.Index = i;
             h.Point = points[i];
-            PickPointStore[i] = points[i];
-            // The options keep the picked points between runs.
+            // The options' saved points keep the last position of each slot,
+            // for a later, larger kind and for the next run.
             ui::SavedPoint& saved = ui::Options().points[i];
             saved.x = points[i].x;
             saved.y = points[i].y;

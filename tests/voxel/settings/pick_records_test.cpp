@@ -94,7 +94,6 @@ TEST(PickRecords, QuadBasedShowsFourNamedPointRecords) {
 TEST(PickRecords, PointsComeBackFromTheSavedPointsOfTheOptions) {
     const int keep = PickPlaneKind;
     PickSurface.points.Free();
-    PickPointStore[2] = comms::cVec3(0, 0, 0);
     ui::SavedPoint& saved = ui::Options().points[2];
     saved.x = 4;
     saved.y = 9;
