@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/frame/paint_room_state.h"
 #include "app/input/input_queries.h"
 #include "comms/core/timer.h"
 #include "comms/render/render.h"
@@ -24,6 +25,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/panels/panel_builders.h"
+#include "ui/panels/panels.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/navi_system.h"
 #include "ui/options/navigation.h"
@@ -200,11 +202,22 @@ void TweakPen(NaviEvent& ev, float dx, float dy, float px, float py, float R) {
             if (std::fabs(px) > std::fabs(py)) {
                 const float radius = std::clamp((px / R + 1) * s.startRadius, 0.001f, 500.0f);
                 paint::SetPenParam("GeneralPen::PenRadius", radius);
-                paint::SetPenParam("GeneralPen::DeepDegree", s.startDepth);
+                // With the depth locked to the radius, radius times depth
+                // stays as it was when the tweak began. The frame step's own
+                // link is told the pair is settled, so it does not scale the
+                // depth a second time.
+                paint::SetPenParam("GeneralPen::DeepDegree",
+                                   DepthLinkOn() ? s.startDepth * s.startRadius / radius : s.startDepth);
+                if (DepthLinkOn()) app::LinkPenDepthToRadius(false);
                 paint::SmoothDegree = s.startSmooth;
             } else {
+                // As the depth tweak (Shift tweaks the smoothing), the radius
+                // back where it began.
                 paint::SetPenParam("GeneralPen::PenRadius", s.startRadius);
-                paint::SetPenParam("GeneralPen::DeepDegree", std::clamp(s.startDepth - py / R, 0.0f, 200.0f));
+                if (Down(kShift))
+                    paint::SmoothDegree = std::clamp(s.startSmooth - py / R, 0.0f, 1.0f);
+                else
+                    paint::SetPenParam("GeneralPen::DeepDegree", std::clamp(s.startDepth - py / R, 0.0f, 200.0f));
             }
             break;
         case kNaviTweakDepth:

@@ -302,6 +302,9 @@ void AppOptions::InitOptions() {
         if (NearPlane == 0.0f) NearPlane = 1.0f;
     }
     ApplyStartupPreset();
+    // The default bindings come after the reset of the defaults, which
+    // empties the navigation events: loaded before it, a start-up that
+    // restores the defaults would end with no way to steer the view.
     if (NaviScheme().Events.Count() == 0) LoadNaviPresetFile(NaviScheme(), kDefaultNaviPreset);
 
     float light[3] = {LightDirX, LightDirY, LightDirZ};

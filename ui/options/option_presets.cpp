@@ -9,6 +9,9 @@
 #include "ui/commands/grid2d.h"
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
+#include "paint/pens/pen_edit_state.h"
+#include "paint/strokes/modificators.h"
+#include "ui/menus/main_interface.h"
 
 namespace ui {
 
@@ -62,6 +65,7 @@ void RestoreDefaultOptions() {
     ShowAxis = false;
     Autosave = false;
     AutosaveTime = 15.0f;
+    CompactLayout = false;
 
     HintsColor = 0xFFC4C4C4;
     HintsTextColor = 0xFF000000;
@@ -141,7 +145,9 @@ void RestoreDefaultOptions() {
 
     GeneralPen.PenRadius = 5.0f;
     GeneralPen.DeepDegree = 0.5f;
+    paint::SmoothDegree = 1.0f;
     GeneralPen.ColorOpacity = 1.0f;
+    paint::SpecularOpacity = 1.0f;
     GeneralPen.SpecularDegree = 1.0f;
 
     for (float* v : {&MovementSensitivity, &ZoomModulator, &PanUDModulator, &PanRLModulator, &RotationSensitivity,

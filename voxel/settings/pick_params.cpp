@@ -10,6 +10,7 @@
 #include "app/frame/overlay_drawing.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/app_options.h"
 #include "ui/options/text_draw.h"
 #include "comms/core/math.h"
 #include "voxel/data/cursor_point.h"
@@ -29,7 +30,6 @@ PickAcceptor* CurrentPickAcceptor = nullptr;
 const uint32_t kPickPointColours[7] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FFFFu,
                                        0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
 PickPtParams2 PickPointHandles[kPickPointSlots];
-comms::cVec3 PickPointStore[kPickPointSlots];
 
 namespace {
 
@@ -172,6 +172,8 @@ void PickPtParams2::RegisterMembers() {
 
 // ---- PickPlaneParams
 
+static_assert(kPickPointSlots <= ui::AppOptions::kSavedPointCount, "every point slot has a saved point");
+
 int PickPlaneParams::GetMemberMask() {
     DynArray<comms::cVec3>& points = PickSurface.points;
     const int kind = PickPlaneKind;
@@ -181,7 +183,12 @@ int PickPlaneParams::GetMemberMask() {
             if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
             h.Index = i;
             h.Point = points[i];
-            PickPointStore[i] = points[i];
+            // The options' saved points keep the last position of each slot,
+            // for a later, larger kind and for the next run.
+            ui::SavedPoint& saved = ui::Options().points[i];
+            saved.x = points[i].x;
+            saved.y = points[i].y;
+            saved.z = points[i].z;
         }
     };
     // The rows and the store first, so that points about to be dropped
@@ -191,7 +198,12 @@ int PickPlaneParams::GetMemberMask() {
         const int wanted = kind + 2 < kPickPointSlots ? kind + 2 : kPickPointSlots;
         const int had = points.Count();
         if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
-        while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
+        // A missing point comes back from the saved point of its number, so
+        // the points picked in an earlier run return.
+        while (points.Count() < wanted) {
+            const ui::SavedPoint& saved = ui::Options().points[points.Count()];
+            points.Add(comms::cVec3(saved.x, saved.y, saved.z));
+        }
         // Points taken back from the store are named and placed at once.
         if (points.Count() > had) refreshRows();
     }

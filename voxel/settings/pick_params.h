@@ -80,11 +80,11 @@ class PickPtParams2 : public PickAcceptor {
 // Colours of the base points by slot.
 extern const uint32_t kPickPointColours[7];
 
-// The point handles of the picked plane, one per picked point, and the last
-// position of each slot, kept when the point list shrinks.
+// The point handles of the picked plane, one per picked point. The last
+// position of each slot, kept when the point list shrinks and between runs,
+// is the saved point of that number in the options (ui::AppOptions::points).
 constexpr int kPickPointSlots = 16;
 extern PickPtParams2 PickPointHandles[kPickPointSlots];
-extern comms::cVec3 PickPointStore[kPickPointSlots];
 
 // The plane-pick settings: only the BaseClass part; its members are
 // program-wide variables. The axis commands set the plane direction

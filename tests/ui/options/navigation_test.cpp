@@ -19,6 +19,7 @@
 #include "paint/pens/general_pen.h"
 #include "paint/pens/material_overlay.h"
 #include "paint/pens/pen_styles.h"
+#include "paint/strokes/modificators.h"
 #include "paint/strokes/navy_acceptor.h"
 #include "paint/strokes/pattern_transform.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -27,6 +28,8 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/pen_options_bar.h"
+#include "app/frame/paint_room_state.h"
 #include "ui/panels/texture_editor.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
@@ -382,6 +385,85 @@ TEST_F(NaviEngine, PenTweaksStayWithinTheirRanges) {
         EXPECT_NEAR(radius, c.radius, c.radius * 1e-4f) << c.action << " " << c.moveX;
     }
     paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
+}
+
+// The pen-parameter tweak moved up or down acts as the depth tweak: with
+// Shift held it changes the smoothing and leaves the depth where it began.
+TEST_F(NaviEngine, AnUpDownPenParameterTweakWithShiftChangesTheSmoothing) {
+    TweakView view;
+    float savedDepth = 0.5f;
+    paint::GetPenParam("GeneralPen::DeepDegree", &savedDepth);
+    const float savedSmooth = paint::SmoothDegree;
+    const struct {
+        std::vector<int> keys;
+        float moveY;
+        float depth, smooth;
+    } cases[] = {
+        {{16, 2}, 1e6f, 0.7f, 0.0f},  // Shift: the smoothing, the depth stays
+        {{16, 2}, -1e6f, 0.7f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        ui::ClearNavigationEvents();
+        ui::ResetNavigationState();
+        Add("SHIFT+RMB", ui::kNaviTweakPenParams);
+        paint::SetPenParam("GeneralPen::DeepDegree", 0.7f);
+        paint::SmoothDegree = 0.4f;
+        scene::AppScene.PenHit.Hit = 1;
+        scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+        g_in.x = 500;
+        const float y0 = g_in.y;
+        ASSERT_TRUE(Press(c.keys, 2));
+        g_in.y = y0 + c.moveY;
+        ui::ProcessNavigationEvents(0);
+        g_in.y = y0;
+        float depth = 0;
+        paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+        EXPECT_FLOAT_EQ(depth, c.depth) << c.moveY;
+        EXPECT_FLOAT_EQ(paint::SmoothDegree, c.smooth) << c.moveY;
+    }
+    paint::SetPenParam("GeneralPen::DeepDegree", savedDepth);
+    paint::SmoothDegree = savedSmooth;
+}
+
+// The pen-parameter tweak moved sideways changes the radius; with the depth
+// locked to the radius, radius times depth stays as it began.
+TEST_F(NaviEngine, ASidewaysPenParameterTweakKeepsALockedDepthPerRadius) {
+    TweakView view;
+    float savedRadius = 1, savedDepth = 0.5f;
+    paint::GetPenParam("GeneralPen::PenRadius", &savedRadius);
+    paint::GetPenParam("GeneralPen::DeepDegree", &savedDepth);
+    const bool savedLock = ui::DepthLock;
+    const struct {
+        bool locked;
+        float depth;
+    } cases[] = {
+        {false, 0.7f},
+        {true, 0.7f * 10 / 500},  // the radius runs to its 500 bound
+    };
+    for (const auto& c : cases) {
+        ui::ClearNavigationEvents();
+        ui::ResetNavigationState();
+        Add("SHIFT+RMB", ui::kNaviTweakPenParams);
+        ui::DepthLock = c.locked;
+        paint::SetPenParam("GeneralPen::PenRadius", 10);
+        paint::SetPenParam("GeneralPen::DeepDegree", 0.7f);
+        scene::AppScene.PenHit.Hit = 1;
+        scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+        g_in.x = 500;
+        ASSERT_TRUE(Press({16, 2}, 2));
+        g_in.x = 500 + 1e6f;
+        ui::ProcessNavigationEvents(0);
+        // The frame's own radius/depth link runs after the event.
+        app::LinkPenDepthToRadius(c.locked);
+        float radius = 0, depth = 0;
+        paint::GetPenParam("GeneralPen::PenRadius", &radius);
+        paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+        EXPECT_FLOAT_EQ(radius, 500) << c.locked;
+        EXPECT_NEAR(depth, c.depth, 1e-5f) << c.locked;
+    }
+    ui::DepthLock = savedLock;
+    paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
+    paint::SetPenParam("GeneralPen::DeepDegree", savedDepth);
 }
 
 // While a pen-parameter tweak runs, every pick (the view's and the texture

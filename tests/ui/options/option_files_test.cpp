@@ -23,6 +23,9 @@
 #include "ui/options/hidden_items.h"
 #include "ui/menus/interface.h"
 #include "ui/options/option_values.h"
+#include "paint/pens/pen_edit_state.h"
+#include "paint/strokes/modificators.h"
+#include "ui/menus/main_interface.h"
 #include "comms/core/log.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
@@ -604,6 +607,9 @@ TEST_F(OptionFiles, DefaultOptionsWithoutTheDarkTheme) {
     EnableChannels[2] = true;
     GeneralPen.PenRadius = 80.0f;
     ZoomModulator = 3.0f;
+    paint::SmoothDegree = 0.3f;
+    paint::SpecularOpacity = 0.2f;
+    ui::CompactLayout = true;
     IconicUI = 0;
     ui::Grid2D().snap = false;
     ui::SetRememberedFolder("LOADTEX", "/art/");
@@ -625,6 +631,9 @@ TEST_F(OptionFiles, DefaultOptionsWithoutTheDarkTheme) {
     EXPECT_TRUE(EnableChannels[3]);
     EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 5.0f);
     EXPECT_FLOAT_EQ(ZoomModulator, 1.0f);
+    EXPECT_FLOAT_EQ(paint::SmoothDegree, 1.0f);
+    EXPECT_FLOAT_EQ(paint::SpecularOpacity, 1.0f);
+    EXPECT_FALSE(ui::CompactLayout);
     EXPECT_EQ(IconicUI, 1);
     EXPECT_TRUE(ui::Grid2D().snap);
     EXPECT_EQ(ui::FolderStates().Count(), 0);

@@ -10,6 +10,7 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/members.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/options/app_options.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/settings/outline.h"
 #include "voxel/settings/pick_params.h"
@@ -83,6 +84,30 @@ TEST(PickRecords, QuadBasedShowsFourNamedPointRecords) {
     ASSERT_EQ(PickSurface.points.Count(), 4);
     EXPECT_EQ(PickSurface.points[3], comms::cVec3(7, -2, 5));
     EXPECT_EQ(PickPointHandles[3].Point, comms::cVec3(7, -2, 5));
+    PickPlaneKind = keep;
+    PickSurface.points.Free();
+}
+
+// The picked points live in the options' saved points: a point picked in an
+// earlier run (read back from the options file) returns when the kind asks
+// for it, and each point picked now is copied there for the next save.
+TEST(PickRecords, PointsComeBackFromTheSavedPointsOfTheOptions) {
+    const int keep = PickPlaneKind;
+    PickSurface.points.Free();
+    ui::SavedPoint& saved = ui::Options().points[2];
+    saved.x = 4;
+    saved.y = 9;
+    saved.z = -1;
+    PickPlaneParams params;
+    PickPlaneKind = 1;  // three points
+    params.GetMemberMask();
+    ASSERT_EQ(PickSurface.points.Count(), 3);
+    EXPECT_EQ(PickSurface.points[2], comms::cVec3(4, 9, -1));
+    PickSurface.points[0] = comms::cVec3(-3, 6, 2.5f);
+    params.GetMemberMask();
+    EXPECT_FLOAT_EQ(ui::Options().points[0].x, -3);
+    EXPECT_FLOAT_EQ(ui::Options().points[0].y, 6);
+    EXPECT_FLOAT_EQ(ui::Options().points[0].z, 2.5f);
     PickPlaneKind = keep;
     PickSurface.points.Free();
 }

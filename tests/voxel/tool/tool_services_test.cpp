@@ -21,6 +21,7 @@
 #include "tests/scene/topology_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "ui/menus/interface.h"
+#include "ui/options/app_options.h"
 #include "voxel/settings/pick_params.h"
 #include "voxel/tool/pick_surface.h"
 #include "voxel/settings/render_params.h"
@@ -306,9 +307,11 @@ TEST(PickPointHandles, KindKeepsTheCountAndHandlesTheirNames) {
     DynArray<cVec3>& points = PickSurface.points;
     points.Free();
     for (auto& h : PickPointHandles) h.Name.Set("");
-    PickPointStore[1].Set(1, 0, 0);
-    PickPointStore[2].Set(2, 0, 0);
-    PickPointStore[3].Set(3, 0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        ui::SavedPoint& saved = ui::Options().points[i];
+        saved.x = float(i);
+        saved.y = saved.z = 0;
+    }
     points.Add(cVec3(9, 9, 9));
     PickPlaneParams params;
     PickPlaneKind = 0;
