@@ -174,6 +174,8 @@ bool LoadPaletteFile(int index) {
 bool PickPaletteColor(int index) {
     if (app::IsUiCapturingInput() || index < 0 || index >= Palette().NValues) return true;
     const bool second = app::IsKeyPressed(2);
+    // The press was the swatch's: the view must not see a held button.
+    ClearViewPress();
     float c[4];
     paint::UnpackColor(Palette()[index], c);
     paint::SetPenColor(second ? 1 : 0, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);

@@ -109,17 +109,6 @@ bool ShowNavigationTarget() {
     return false;
 }
 
-bool UpdatePreviewCaption() {
-    static const char* const keys[3] = {"Shown", "Hidden", "Auto"};
-    if (TextWidget* w = Current()) w->Text = GetLocalizedText(keys[TilingPreviewState >= 0 && TilingPreviewState < 3 ? TilingPreviewState : 0]);
-    return false;
-}
-
-bool UpdateLockCaption() {
-    if (TextWidget* w = Current()) w->Text = GetLocalizedText(LockScaleState ? "Unlock" : "Lock");
-    return false;
-}
-
 bool SetMaterialOpacity() {
     auto* combo = dynamic_cast<ComboBox*>(GetCurrentWidget());
     if (!combo || combo->Selected < 0 || combo->Selected >= kMaterialOpacityChoices) return false;
@@ -267,13 +256,13 @@ void BuildMaterialOptionsPanel() {
     preview->Name = "MtlPreview";
     preview->SetCallback(kEventLeftDown, NewCallback(pi, &PatternBarToggle, 0));
     preview->SetCallback(kEventKeyDown, NewCallback(pi, &PatternBarToggle, 1));
-    preview->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(preview), &UpdatePreviewCaption));
-    RunNow(preview, &UpdatePreviewCaption);
+    preview->SetCallback(kEventPaint, NewCallback(pi, &TilingPreviewText));
+    RunNow(preview, &TilingPreviewText);
     FrameWidget* lock = Button(C, 3, "Lock", "TOGGLE_LOCK_SCALE");
     lock->Name = "MtlLock";
     lock->SetCallback(kEventLeftDown, NewCallback(pi, &CycleLockScale));
-    lock->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(lock), &UpdateLockCaption));
-    RunNow(lock, &UpdateLockCaption);
+    lock->SetCallback(kEventPaint, NewCallback(pi, &LockButtonText));
+    RunNow(lock, &LockButtonText);
     Button(C, 4, "Reset", "RESET_HINT")->SetCallback(kEventLeftDown, NewCallback(pi, &ResetPatternTransform));
     Button(C, 5, "FlipX", "FLIPX_HINT")->SetCallback(kEventLeftDown, NewCallback(pi, &FlipPatternX));
     Button(C, 6, "FlipY", "FLIPY_HINT")->SetCallback(kEventLeftDown, NewCallback(pi, &FlipPatternY));

@@ -234,6 +234,19 @@ TEST_F(PaletteCommands, RedAndBlueSurviveSwatchTableAndPenColour) {
     EXPECT_FALSE(ui::RoundMenuPick(-1));
 }
 
+// A click on a swatch takes its colour for the pen, and the press was the
+// swatch's: the view is left without a held button, so no stroke follows it.
+TEST_F(PaletteCommands, ASwatchClickTakesItsColourAndLeavesTheViewUnpressed) {
+    paint::SwatchPalette.Add(0xFF336699u);
+    ui::Input().ViewPress = true;
+    EXPECT_TRUE(ui::PickPaletteColor(0));
+    EXPECT_FALSE(ui::LeftHeldInView());
+    // The pen colour holds blue, green, red, alpha.
+    const float want[4] = {0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ui::opt::GeneralPen.Color[i], want[i], 1e-6f) << i;
+    ui::Input().ViewPress = false;
+}
+
 TEST_F(PaletteCommands, RestoredQuickColoursFillTheRingsInOrderAndTheRestIsBlack) {
     // A swatch file of 20 colours, kept while the palette is something else.
     for (uint32_t i = 0; i < 20; ++i) paint::SwatchPalette.Add(0xFF000000u | (i + 1));

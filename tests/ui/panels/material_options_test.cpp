@@ -3,13 +3,17 @@
 
 #include <string>
 
+#include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_styles.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "tests/ui/kit_fixture.h"
+#include "ui/commands/item_previews.h"
 #include "ui/commands/shared_commands.h"
+#include "ui/commands/widget_state.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/slider.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/panels/material_options.h"
 #include "ui/panels/panels.h"
@@ -148,3 +152,33 @@ TEST_F(MaterialOptions, ThePanelShowsWhileAMaskIsChosenAndFollowsTheMoreState) {
 }
 
 }  // namespace
+
+// The tiling-preview button is live only for the cube mapping type, and both
+// switch captions follow their states in the next frame.
+TEST_F(MaterialOptions, SwitchButtonsFollowTheirStatesAndTheMappingType) {
+    const int mapping = paint::PatternMappingType();
+    ui::BuildMaterialOptionsPanel();
+    BaseWidget* P = Panel();
+    auto* preview = dynamic_cast<ui::TextWidget*>(Find(P, "MtlPreview"));
+    auto* lock = dynamic_cast<ui::TextWidget*>(Find(P, "MtlLock"));
+    ASSERT_TRUE(preview && lock);
+    struct Case { int mapping, tiling, lock; const char* previewText; const char* lockText; bool enabled; };
+    const Case cases[] = {
+        {0, 0, 0, "Shown", "Lock", true},
+        {1, 1, 1, "Hidden", "Unlock", false},
+        {0, 2, 0, "Auto", "Lock", true},
+    };
+    for (const Case& c : cases) {
+        paint::SetPatternMappingType(c.mapping);
+        ui::TilingPreviewState = c.tiling;
+        ui::LockScaleState = c.lock;
+        preview->SendEvent(ui::kEventPaint);
+        lock->SendEvent(ui::kEventPaint);
+        EXPECT_EQ(preview->Text, c.previewText) << c.mapping;
+        EXPECT_EQ(lock->Text, c.lockText) << c.mapping;
+        EXPECT_EQ(bool(preview->State & ui::kStateEnabled), c.enabled) << "mapping type " << c.mapping;
+    }
+    paint::SetPatternMappingType(mapping);
+    ui::TilingPreviewState = 0;
+    ui::LockScaleState = 0;
+}
