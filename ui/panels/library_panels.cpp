@@ -98,6 +98,20 @@ std::string FileNameOnly(const char* path, bool keepExtension) {
     return s;
 }
 
+// A material is named by its first picture: the colour (slot 1), else the
+// depth (slot 0), else the specular (slot 3) file, without its folder.
+std::string MaterialCellHint(int index) {
+    std::string hint;
+    if (index >= 0 && index < paint::MaterialList.Count())
+        if (const paint::OnePenStyle* m = paint::MaterialList[index])
+            for (const int slot : {1, 0, 3})
+                if (const char* f = m->ChannelFiles[slot].c_str(); f && *f) {
+                    hint = FileNameOnly(f, true) + "\n";
+                    break;
+                }
+    return hint + GetLocalizedText("SELECT_MTL_HINT");
+}
+
 // The first frame shows the picture already: its paint runs at once (only
 // while there is a renderer to draw its frame with).
 void FirstPaint(BaseWidget* picture) {
@@ -358,8 +372,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
                 draw = NewCallback(pi, &StripItemDraw, i);
                 break;
             case paint::kMaterialLibrary:
-                picture->Hint = FileNameOnly(paint::LibraryOfKind(2).GetItemFile(i), true) + "\n" +
-                                GetLocalizedText("SELECT_MTL_HINT");
+                picture->Hint = MaterialCellHint(i);
                 draw = NewCallback(pi, &MaterialItemDraw, i);
                 break;
             default:

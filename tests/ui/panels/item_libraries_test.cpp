@@ -428,4 +428,55 @@ TEST(MaskLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMask) {
     paint::CurrentMask = savedCurrent;
 }
 
+// A material cell's hint names the material's first picture: the colour
+// file, else the depth file, else the specular file; with none only the
+// hint text.
+TEST(MaterialLibraryPanel, TheHintNamesTheFirstPictureOfColourDepthSpecular) {
+    struct Case {
+        const char* files[4];
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"d\\depth.png", "c/colour.tga", "", "s\\spec.jpg"}, "colour.tga\n"},
+        {{"d\\depth.png", "", "", "s\\spec.jpg"}, "depth.png\n"},
+        {{"", "", "g/gloss.png", "s/spec.jpg"}, "spec.jpg\n"},
+        {{"", "", "g/gloss.png", ""}, ""},
+    };
+    DynArray<paint::OnePenStyle*> saved = std::move(paint::MaterialList);
+    paint::MaterialList.Add(nullptr);  // "no material"
+    for (const Case& c : cases) {
+        auto* m = new paint::OnePenStyle;
+        m->FileName.Set("materials\\whole_material.mtl");
+        for (int k = 0; k < 4; ++k) m->ChannelFiles[k].Set(c.files[k]);
+        paint::MaterialList.Add(m);
+    }
+    BaseWidget panel;
+    panel.Width = 300;
+    panel.Height = 300;
+    ResetItemPanelKey(paint::kMaterialLibrary);
+    SetCurrentWidget(&panel);
+    BuildMaterialsPanel();
+    SetCurrentWidget(nullptr);
+    std::vector<std::string> hints;
+    std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+        if (!w || w->Dead) return;
+        if (w->Hint.find(GetLocalizedText("SELECT_MTL_HINT")) != std::string::npos &&
+            !std::string(GetLocalizedText("SELECT_MTL_HINT")).empty())
+            hints.push_back(w->Hint);
+        for (BaseWidget* c : w->Children) walk(c);
+    };
+    walk(&panel);
+    ASSERT_EQ(hints.size(), std::size(cases));
+    // The cells fill each row from the right; the order of the walk is the
+    // order the cells were made in.
+    for (size_t i = 0; i < hints.size(); ++i)
+        EXPECT_EQ(hints[i], cases[i].name + GetLocalizedText("SELECT_MTL_HINT")) << i;
+
+    panel.MarkChildrenDead();
+    DestroyDeadWidgets();
+    for (int i = 0; i < paint::MaterialList.Count(); ++i) delete paint::MaterialList[i];
+    paint::MaterialList = std::move(saved);
+    ResetItemPanelKey(paint::kMaterialLibrary);
+}
+
 }  // namespace
