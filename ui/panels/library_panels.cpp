@@ -649,8 +649,13 @@ void CreateMaskAndMaterialPanels(float y) {
     if (!gMaterials)
         KeepDock(gMaterials, MakeDock("Materials", kPanelX, y, kPanelWidth, kPanelHeight), &BuildMaterialsPanel,
                  kMaterialsNumber);
-    if (!gMasks)
-        KeepDock(gMasks, MakeDock("MASK", kPanelX, y, kPanelWidth, kPanelHeight), &BuildMasksPanel, kMasksNumber);
+    if (!gMasks) {
+        // The masks strip opens one panel button high at the right edge.
+        const float height = CompactLayout ? 40 : 56;
+        FrameWidget* dock = MakeDock("MASK", -200, y, 200, height);
+        if (dock) dock->X = -200, dock->Y = y, dock->Width = 200, dock->Height = height;
+        KeepDock(gMasks, dock, &BuildMasksPanel, kMasksNumber);
+    }
     if (materials) FitWhenAlone(gMaterials);
     if (masks) FitWhenAlone(gMasks);
     ResetItemPanelKey(-1);
