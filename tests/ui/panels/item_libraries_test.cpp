@@ -23,6 +23,8 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/options/draw2d.h"
 #include "ui/panels/hint_cards.h"
 #include "ui/panels/library_panels.h"
 #include "ui/panels/panels.h"
@@ -477,6 +479,35 @@ TEST(MaterialLibraryPanel, TheHintNamesTheFirstPictureOfColourDepthSpecular) {
     for (int i = 0; i < paint::MaterialList.Count(); ++i) delete paint::MaterialList[i];
     paint::MaterialList = std::move(saved);
     ResetItemPanelKey(paint::kMaterialLibrary);
+}
+
+// The presets panel's property menu leads with "What_to_store"; the list's
+// own menu leads with "CLEAR_PRESETS" and sets "Show_all_presets" apart.
+TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
+    const float rect[4] = {0, 0, 1000, 800};
+    CreateWidgetRoots(rect);
+    BuildMainInterface();
+    BaseWidget* panel = BuildPresetsPanel();
+    auto teardown = [] {
+        ClearTopLevelWidgets();
+        MainPanelRoot() = nullptr;
+        MainDockSpace() = nullptr;
+        CentralDockSpace() = nullptr;
+        TopBarHash() = -1;
+    };
+    if (!panel) teardown();
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> rows;
+    for (BaseWidget* c : panel->Children)
+        if (auto* menu = dynamic_cast<FrameWidget*>(c); menu && !menu->Dead && rows.empty())
+            for (BaseWidget* r : menu->Children)
+                if (auto* t = dynamic_cast<TextWidget*>(r); t && !t->Dead) rows.push_back(t->Text);
+    std::vector<std::string> expected;
+    for (const char* key : {"What_to_store", "CLEAR_PRESETS", "ADD_PRESET", "STORE_PRESETS", "RESTORE_PRESETS",
+                            "Show_all_presets"})
+        expected.push_back(GetLocalizedText(key));
+    EXPECT_EQ(rows, expected);
+    teardown();
 }
 
 }  // namespace
