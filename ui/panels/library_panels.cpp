@@ -137,11 +137,10 @@ bool SelectMaskItem(int index) {
     return true;
 }
 
-// "DELETE_MTL" of a material picture.
-bool DeleteLibraryEntry(int kind, int index) {
-    if (ShowModalDialog("DELETE_MTL", " ", DialogButtonsOkCancel, 0) != 1) return true;
-    paint::DeleteLibraryItem(kind, index);
-    ResetItemPanelKey(kind);
+// "DELETE_MTL" of a material picture: asked and done by the material
+// command; the panel is built again after a deletion.
+bool DeleteMaterialEntry(int index) {
+    if (DeleteMaterialCommand(index)) ResetItemPanelKey(paint::kMaterialLibrary);
     return true;
 }
 
@@ -407,7 +406,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
         MenuRow(menu, "DELETE_MASK", "DELETE_MASK_HINT", NewCallback(pi, &DeleteMaskEntry, i));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     } else {
-        MenuRow(menu, "DELETE_MTL", "DELETE_MTL_HINT", NewCallback(pi, &DeleteLibraryEntry, t.kind, i));
+        MenuRow(menu, "DELETE_MTL", "DELETE_MTL_HINT", NewCallback(pi, &DeleteMaterialEntry, i));
         MenuRow(menu, "EDIT_MTL", "EDIT_MTL_HINT", NewCallback(pi, &EditMaterialItem, i));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     }

@@ -510,4 +510,67 @@ TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
     teardown();
 }
 
+// A material picture's "DELETE_MTL" row asks first; deleting the current
+// last material makes the one before it current, deleting another keeps the
+// current material.
+TEST(MaterialLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMaterial) {
+    testing_support::TempUserDataFolder folder;
+    struct Case {
+        int current, deleted;
+        int currentAfter;  // index into the list before the deletion
+    };
+    const Case cases[] = {{3, 3, 2}, {2, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        DynArray<paint::OnePenStyle*> saved = std::move(paint::MaterialList);
+        const int savedIndex = paint::CurrentPenStyleIndex;
+        paint::OnePenStyle* savedCurrent = paint::CurrentPenStyle;
+        paint::MaterialList.Add(new paint::OnePenStyle);  // "no material"
+        for (const char* f : {"m1.png", "m2.png", "m3.png"}) {
+            auto* m = new paint::OnePenStyle;
+            m->ChannelFiles[1].Set(f);
+            paint::MaterialList.Add(m);
+        }
+        std::vector<paint::OnePenStyle*> before;
+        for (int i = 0; i < paint::MaterialList.Count(); ++i) before.push_back(paint::MaterialList[i]);
+        paint::CurrentPenStyleIndex = c.current;
+        paint::CurrentPenStyle = paint::MaterialList[c.current];
+        BaseWidget panel;
+        panel.Width = 300;
+        panel.Height = 300;
+        ResetItemPanelKey(paint::kMaterialLibrary);
+        SetCurrentWidget(&panel);
+        BuildMaterialsPanel();
+        SetCurrentWidget(nullptr);
+        std::vector<BaseWidget*> rows;
+        std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+            if (!w || w->Dead) return;
+            if (auto* t = dynamic_cast<TextWidget*>(w); t && t->Text == GetLocalizedText("DELETE_MTL")) rows.push_back(w);
+            for (BaseWidget* ch : w->Children) walk(ch);
+        };
+        walk(&panel);
+        ASSERT_EQ(rows.size(), 3u);  // materials 1 to 3; "no material" has no menu
+        {
+            testing_support::ModalAnswers answers({2});
+            rows[size_t(c.deleted - 1)]->SendEvent(kEventLeftDown);
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_EQ(answers.asked[0], "ARE_YOU_SURE_DELETE_MTL|DELETING_MTL");
+            EXPECT_EQ(paint::MaterialList.Count(), 4);
+            answers.answers = {1};
+            rows[size_t(c.deleted - 1)]->SendEvent(kEventLeftDown);
+        }
+        ASSERT_EQ(paint::MaterialList.Count(), 3);
+        EXPECT_EQ(paint::CurrentPenStyle, before[size_t(c.currentAfter)]);
+        EXPECT_EQ(paint::MaterialList[paint::CurrentPenStyleIndex], before[size_t(c.currentAfter)]);
+
+        panel.MarkChildrenDead();
+        DestroyDeadWidgets();
+        for (int i = 0; i < paint::MaterialList.Count(); ++i) delete paint::MaterialList[i];
+        paint::MaterialList = std::move(saved);
+        paint::CurrentPenStyleIndex = savedIndex;
+        paint::CurrentPenStyle = savedCurrent;
+        ResetItemPanelKey(paint::kMaterialLibrary);
+    }
+}
+
 }  // namespace
