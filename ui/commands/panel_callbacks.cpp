@@ -182,9 +182,13 @@ bool RenamePresetCommand(int index) {
 bool DeleteMaterialCommand(int index) {
     if (index < 1 || index >= paint::MaterialCount()) return false;
     if (!app::AskYesNo("ARE_YOU_SURE_DELETE_MTL", "DELETING_MTL")) return false;
+    const int before = paint::CurrentMaterialIndex();
     paint::RemoveMaterial(index);
     const int last = paint::MaterialCount() - 1;
-    paint::SetCurrentMaterial(std::clamp(paint::CurrentMaterialIndex(), 0, std::max(last, 0)));
+    // The deleted current material leaves its place to the next one (the one
+    // before at the end of the list); deleting another keeps the current one.
+    const int current = index == before ? before : paint::CurrentMaterialIndex();
+    paint::SetCurrentMaterial(std::clamp(current, 0, std::max(last, 0)));
     SaveMaterialFolder();
     return true;
 }

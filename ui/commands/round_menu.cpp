@@ -137,7 +137,9 @@ bool RoundMenuKeepAlive() {
     const float x = float(Input().MouseX), y = float(Input().MouseY);
     const bool inside = x >= menu->ScreenX && x <= menu->ScreenX + menu->Width && y >= menu->ScreenY &&
                         y <= menu->ScreenY + menu->Height;
-    if (m.closeRequest || !inside) {
+    // A pinned panel stays open when the pointer leaves or a command was run;
+    // a room change has unpinned it above.
+    if ((m.closeRequest || !inside) && !(menu->Flags & kFlagExpanded)) {
         CloseRoundMenu(menu);
         return false;
     }
@@ -154,7 +156,8 @@ bool RoundMenuKeepAlive() {
 
 bool RoundMenuSpaceKey() {
     if (PressedKey() != ' ') return false;
-    CloseRoundMenu(MenuOf(GetCurrentWidget()));
+    BaseWidget* menu = MenuOf(GetCurrentWidget());
+    if (menu && !(menu->Flags & kFlagExpanded)) CloseRoundMenu(menu);
     return true;
 }
 

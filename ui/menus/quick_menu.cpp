@@ -267,6 +267,7 @@ BaseWidget* BuildQuickAccessPanel(int px, int py) {
 
     // The modes of the room's tools, by sections.
     std::string letters;
+    bool sectioned = false;  // a mode list opens with a section header
     int sections = 0, position = 0, column = 0, group = -2;
     float rowHeight = kTextRow;
     std::vector<FrameWidget*> row;
@@ -307,6 +308,7 @@ BaseWidget* BuildQuickAccessPanel(int px, int py) {
                     continue;
                 }
                 if (header) {
+                    if (k == 0) sectioned = true;
                     fillRow();
                     const std::string text = K.substr(1);
                     const char letter = QuickSectionLetter(GetLocalizedText(text.c_str()), sections);
@@ -356,6 +358,16 @@ BaseWidget* BuildQuickAccessPanel(int px, int py) {
     OpenRoundMenuState(letters.c_str(), float(px), float(py));
     const float Y = y;
     PlaceAt(panel, float(px) - W / 2 - 3, float(py) - Y / 2 - 2, W, Y + 3);
+    // A panel of sections can be pinned open by its corner button and moved
+    // by its title.
+    if (sectioned) {
+        panel->AddHeaderButtons(2, 2, false, true);
+        auto* handle = PlaceWidget(panel, new FrameWidget, 3, 3, std::max(W - 40, 16.0f), kTextRow);
+        handle->Name = "QuickPanelHandle";
+        handle->Colour = 0;
+        handle->MakeMovable(panel, false);
+        PlaceAt(panel, float(px) - W / 2 - 3, float(py) - Y / 2 - 2, W, Y + 3);
+    }
     // Over the docks, and its keys before the hot keys.
     panel->Flags |= kFlagPopupLayer;
     panel->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(panel), &QuickPanelFrame));

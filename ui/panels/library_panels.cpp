@@ -98,6 +98,20 @@ std::string FileNameOnly(const char* path, bool keepExtension) {
     return s;
 }
 
+// A material is named by its first picture: the colour (slot 1), else the
+// depth (slot 0), else the specular (slot 3) file, without its folder.
+std::string MaterialCellHint(int index) {
+    std::string hint;
+    if (index >= 0 && index < paint::MaterialList.Count())
+        if (const paint::OnePenStyle* m = paint::MaterialList[index])
+            for (const int slot : {1, 0, 3})
+                if (const char* f = m->ChannelFiles[slot].c_str(); f && *f) {
+                    hint = FileNameOnly(f, true) + "\n";
+                    break;
+                }
+    return hint + GetLocalizedText("SELECT_MTL_HINT");
+}
+
 // The first frame shows the picture already: its paint runs at once (only
 // while there is a renderer to draw its frame with).
 void FirstPaint(BaseWidget* picture) {
@@ -123,11 +137,10 @@ bool SelectMaskItem(int index) {
     return true;
 }
 
-// "DELETE_MTL" of a material picture.
-bool DeleteLibraryEntry(int kind, int index) {
-    if (ShowModalDialog("DELETE_MTL", " ", DialogButtonsOkCancel, 0) != 1) return true;
-    paint::DeleteLibraryItem(kind, index);
-    ResetItemPanelKey(kind);
+// "DELETE_MTL" of a material picture: asked and done by the material
+// command; the panel is built again after a deletion.
+bool DeleteMaterialEntry(int index) {
+    if (DeleteMaterialCommand(index)) ResetItemPanelKey(paint::kMaterialLibrary);
     return true;
 }
 
@@ -358,8 +371,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
                 draw = NewCallback(pi, &StripItemDraw, i);
                 break;
             case paint::kMaterialLibrary:
-                picture->Hint = FileNameOnly(paint::LibraryOfKind(2).GetItemFile(i), true) + "\n" +
-                                GetLocalizedText("SELECT_MTL_HINT");
+                picture->Hint = MaterialCellHint(i);
                 draw = NewCallback(pi, &MaterialItemDraw, i);
                 break;
             default:
@@ -394,7 +406,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
         MenuRow(menu, "DELETE_MASK", "DELETE_MASK_HINT", NewCallback(pi, &DeleteMaskEntry, i));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     } else {
-        MenuRow(menu, "DELETE_MTL", "DELETE_MTL_HINT", NewCallback(pi, &DeleteLibraryEntry, t.kind, i));
+        MenuRow(menu, "DELETE_MTL", "DELETE_MTL_HINT", NewCallback(pi, &DeleteMaterialEntry, i));
         MenuRow(menu, "EDIT_MTL", "EDIT_MTL_HINT", NewCallback(pi, &EditMaterialItem, i));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     }
@@ -636,8 +648,13 @@ void CreateMaskAndMaterialPanels(float y) {
     if (!gMaterials)
         KeepDock(gMaterials, MakeDock("Materials", kPanelX, y, kPanelWidth, kPanelHeight), &BuildMaterialsPanel,
                  kMaterialsNumber);
-    if (!gMasks)
-        KeepDock(gMasks, MakeDock("MASK", kPanelX, y, kPanelWidth, kPanelHeight), &BuildMasksPanel, kMasksNumber);
+    if (!gMasks) {
+        // The masks strip opens one panel button high at the right edge.
+        const float height = CompactLayout ? 40 : 56;
+        FrameWidget* dock = MakeDock("MASK", -200, y, 200, height);
+        if (dock) dock->X = -200, dock->Y = y, dock->Width = 200, dock->Height = height;
+        KeepDock(gMasks, dock, &BuildMasksPanel, kMasksNumber);
+    }
     if (materials) FitWhenAlone(gMaterials);
     if (masks) FitWhenAlone(gMasks);
     ResetItemPanelKey(-1);

@@ -98,7 +98,9 @@ int PickObjectDialog(const char* captionKey) {
                 candidates.push_back({v->name.c_str(), -2 - i});
     FillList("OBJSLIST", candidates);
     if (candidates.empty()) return -1;
-    // A single candidate is taken without a question.
+    // A single candidate is taken without a question. One sub-object beside
+    // volumes still asks: answering the sub-object at once would leave the
+    // volumes offered in the list out of reach.
     if (candidates.size() == 1) return candidates[0].value;
     if (!Offers(candidates, choice.OBJECT)) choice.OBJECT = candidates[0].value;
     if (Ask("SEL_OBJ", captionKey, &choice) != 1) return -1;

@@ -166,6 +166,17 @@ void CommonRows(BaseWidget* menu, bool withItemRows, int index) {
     CheckRow(menu, "Show_all_presets", "", &ShowAllPresets);
 }
 
+// The panel's own property menu leads with the what-to-store switches.
+void PropertyRows(BaseWidget* menu) {
+    PenInterface* pi = GetPenInterface();
+    WhatToStore(menu);
+    Row(menu, "CLEAR_PRESETS", "", NewCallback(pi, &ClearPresets));
+    Row(menu, "ADD_PRESET", "ADD_PRESET_HINT", NewCallback(pi, &AddPresetCommand));
+    Row(menu, "STORE_PRESETS", "", NewCallback(pi, &StorePresetsFile));
+    Row(menu, "RESTORE_PRESETS", "", NewCallback(pi, &RestorePresetsFile));
+    CheckRow(menu, "Show_all_presets", "", &ShowAllPresets);
+}
+
 bool KeepListSize(BaseWidget* list) {
     BaseWidget* panel = GetCurrentWidget();
     if (!panel || !list) return false;
@@ -250,7 +261,7 @@ BaseWidget* BuildPresetsPanel() {
         if (!panel) return nullptr;
         gPanel = panel;
         WatchWidgetPointer(&gPanel);
-        if (FrameWidget* menu = panel->AddPropertyButton()) CommonRows(menu, false, -1);
+        if (FrameWidget* menu = panel->AddPropertyButton()) PropertyRows(menu);
         auto* list = PlaceWidget(panel, new BaseWidget, 1, 1, 500, 500);
         list->Name = "PresetList";
         panel->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &KeepListSize, list));

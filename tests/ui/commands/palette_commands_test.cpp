@@ -389,6 +389,51 @@ TEST_F(RoundMenuWidget, TheMenuLivesWhileThePointerStaysAndTheRoomIsTheSame) {
     EXPECT_TRUE(Closed());
 }
 
+// A pinned quick panel stays open when the pointer leaves it, after a
+// command and on Space; a change of room unpins and closes it.
+TEST_F(RoundMenuWidget, APinnedMenuStaysUntilTheRoomChanges) {
+    struct Case {
+        const char* what;
+        bool pinned;
+        bool stays;
+    };
+    const Case cases[] = {{"unpinned", false, false}, {"pinned", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reopen = [&] {
+            menu->Dead = 0, menu->State |= ui::kStateVisible;
+            menu->Flags = c.pinned ? uint8_t(menu->Flags | ui::kFlagExpanded) : uint8_t(menu->Flags & ~ui::kFlagExpanded);
+            ui::OpenRoundMenuState("BD", 200, 200);
+            ui::SetCurrentWidget(menu);
+        };
+        reopen();
+        PointAt(99, 150);  // outside
+        ui::RoundMenuKeepAlive();
+        EXPECT_EQ(!Closed(), c.stays) << "pointer outside";
+
+        reopen();
+        PointAt(150, 150);
+        ui::RoundMenu().closeRequest = true;  // a command was run
+        ui::RoundMenuKeepAlive();
+        EXPECT_EQ(!Closed(), c.stays) << "command done";
+
+        reopen();
+        ui::SetCurrentWidget(item);
+        Key(' ');
+        EXPECT_TRUE(ui::RoundMenuSpaceKey());
+        EXPECT_EQ(!Closed(), c.stays) << "space";
+
+        reopen();
+        const int room = ui::CurrentRoom();
+        ui::SetCurrentRoomIndex(room + 1);
+        ui::RoundMenuKeepAlive();
+        EXPECT_TRUE(Closed()) << "room change";
+        EXPECT_FALSE(menu->Flags & ui::kFlagExpanded);
+        ui::SetCurrentRoomIndex(room);
+    }
+    menu->Flags &= uint8_t(~ui::kFlagExpanded);
+}
+
 TEST_F(RoundMenuWidget, KeysOpenAGroupAndPickItsItems) {
     const struct {
         int key, index;

@@ -266,6 +266,45 @@ TEST_F(QuickMenu, SectionsPastTheFifteenthHaveNoLetterAndThePanelFollowsTheModeL
     EXPECT_FALSE(fresh->Dead);
 }
 
+// A panel whose mode list opens with a section header carries the corner
+// button that pins it: pinned, it stays when the pointer leaves. A list that
+// opens with a plain entry gives no such button.
+TEST_F(QuickMenu, APanelOfSectionsCanBePinnedOpen) {
+    ui::SetCurrentRoomIndex(1);
+    struct Case {
+        std::vector<const char*> modes;
+        bool button;
+    };
+    const Case cases[] = {{{"*Brushes", "Alpha", "Beta"}, true}, {{"Loose", "*Brushes", "Alpha"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modes[0]);
+        for (ListedTool* t : tools) t->roomIndex = kNoRoom;
+        ListedTool* tool = AddTool(1, c.modes);
+        paint::ActivateToolByName(tool->name.c_str());
+        g_now += 1000;
+        MoveTo(500, 400);
+        BaseWidget* panel = ui::ShowQuickMenu();
+        ASSERT_NE(panel, nullptr);
+        std::vector<BaseWidget*> buttons;
+        for (BaseWidget* w : panel->Children)
+            if (w && !w->Dead && dynamic_cast<ui::DrawTexRect*>(w)) buttons.push_back(w);
+        ASSERT_EQ(buttons.size(), c.button ? 1u : 0u);
+        if (c.button) {
+            ui::SetCurrentWidget(buttons[0]);
+            buttons[0]->SendEvent(ui::kEventLeftDown);
+            ui::SetCurrentWidget(nullptr);
+            EXPECT_TRUE(panel->Flags & ui::kFlagExpanded);
+        }
+        MoveTo(5, 5);  // far outside
+        DrawFrame();
+        auto open = [&] { return !panel->Dead && panel->IsVisible(); };
+        EXPECT_EQ(open(), c.button);
+        panel->Flags &= uint8_t(~ui::kFlagExpanded);
+        DrawFrame();
+        EXPECT_FALSE(open());
+    }
+}
+
 }  // namespace
 
 namespace {

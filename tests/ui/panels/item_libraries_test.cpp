@@ -23,6 +23,8 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/options/draw2d.h"
 #include "ui/panels/hint_cards.h"
 #include "ui/panels/library_panels.h"
 #include "ui/panels/panels.h"
@@ -426,6 +428,149 @@ TEST(MaskLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMask) {
     paint::MaskList = std::move(saved);
     paint::CurrentMaskIndex = savedIndex;
     paint::CurrentMask = savedCurrent;
+}
+
+// A material cell's hint names the material's first picture: the colour
+// file, else the depth file, else the specular file; with none only the
+// hint text.
+TEST(MaterialLibraryPanel, TheHintNamesTheFirstPictureOfColourDepthSpecular) {
+    struct Case {
+        const char* files[4];
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"d\\depth.png", "c/colour.tga", "", "s\\spec.jpg"}, "colour.tga\n"},
+        {{"d\\depth.png", "", "", "s\\spec.jpg"}, "depth.png\n"},
+        {{"", "", "g/gloss.png", "s/spec.jpg"}, "spec.jpg\n"},
+        {{"", "", "g/gloss.png", ""}, ""},
+    };
+    DynArray<paint::OnePenStyle*> saved = std::move(paint::MaterialList);
+    paint::MaterialList.Add(nullptr);  // "no material"
+    for (const Case& c : cases) {
+        auto* m = new paint::OnePenStyle;
+        m->FileName.Set("materials\\whole_material.mtl");
+        for (int k = 0; k < 4; ++k) m->ChannelFiles[k].Set(c.files[k]);
+        paint::MaterialList.Add(m);
+    }
+    BaseWidget panel;
+    panel.Width = 300;
+    panel.Height = 300;
+    ResetItemPanelKey(paint::kMaterialLibrary);
+    SetCurrentWidget(&panel);
+    BuildMaterialsPanel();
+    SetCurrentWidget(nullptr);
+    std::vector<std::string> hints;
+    std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+        if (!w || w->Dead) return;
+        if (w->Hint.find(GetLocalizedText("SELECT_MTL_HINT")) != std::string::npos &&
+            !std::string(GetLocalizedText("SELECT_MTL_HINT")).empty())
+            hints.push_back(w->Hint);
+        for (BaseWidget* c : w->Children) walk(c);
+    };
+    walk(&panel);
+    ASSERT_EQ(hints.size(), std::size(cases));
+    // The cells fill each row from the right; the order of the walk is the
+    // order the cells were made in.
+    for (size_t i = 0; i < hints.size(); ++i)
+        EXPECT_EQ(hints[i], cases[i].name + GetLocalizedText("SELECT_MTL_HINT")) << i;
+
+    panel.MarkChildrenDead();
+    DestroyDeadWidgets();
+    for (int i = 0; i < paint::MaterialList.Count(); ++i) delete paint::MaterialList[i];
+    paint::MaterialList = std::move(saved);
+    ResetItemPanelKey(paint::kMaterialLibrary);
+}
+
+// The presets panel's property menu leads with "What_to_store"; the list's
+// own menu leads with "CLEAR_PRESETS" and sets "Show_all_presets" apart.
+TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
+    const float rect[4] = {0, 0, 1000, 800};
+    CreateWidgetRoots(rect);
+    BuildMainInterface();
+    BaseWidget* panel = BuildPresetsPanel();
+    auto teardown = [] {
+        ClearTopLevelWidgets();
+        MainPanelRoot() = nullptr;
+        MainDockSpace() = nullptr;
+        CentralDockSpace() = nullptr;
+        TopBarHash() = -1;
+    };
+    if (!panel) teardown();
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> rows;
+    for (BaseWidget* c : panel->Children)
+        if (auto* menu = dynamic_cast<FrameWidget*>(c); menu && !menu->Dead && rows.empty())
+            for (BaseWidget* r : menu->Children)
+                if (auto* t = dynamic_cast<TextWidget*>(r); t && !t->Dead) rows.push_back(t->Text);
+    std::vector<std::string> expected;
+    for (const char* key : {"What_to_store", "CLEAR_PRESETS", "ADD_PRESET", "STORE_PRESETS", "RESTORE_PRESETS",
+                            "Show_all_presets"})
+        expected.push_back(GetLocalizedText(key));
+    EXPECT_EQ(rows, expected);
+    teardown();
+}
+
+// A material picture's "DELETE_MTL" row asks first; deleting the current
+// last material makes the one before it current, deleting another keeps the
+// current material.
+TEST(MaterialLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMaterial) {
+    testing_support::TempUserDataFolder folder;
+    struct Case {
+        int current, deleted;
+        int currentAfter;  // index into the list before the deletion
+    };
+    const Case cases[] = {{3, 3, 2}, {2, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        DynArray<paint::OnePenStyle*> saved = std::move(paint::MaterialList);
+        const int savedIndex = paint::CurrentPenStyleIndex;
+        paint::OnePenStyle* savedCurrent = paint::CurrentPenStyle;
+        paint::MaterialList.Add(new paint::OnePenStyle);  // "no material"
+        for (const char* f : {"m1.png", "m2.png", "m3.png"}) {
+            auto* m = new paint::OnePenStyle;
+            m->ChannelFiles[1].Set(f);
+            paint::MaterialList.Add(m);
+        }
+        std::vector<paint::OnePenStyle*> before;
+        for (int i = 0; i < paint::MaterialList.Count(); ++i) before.push_back(paint::MaterialList[i]);
+        paint::CurrentPenStyleIndex = c.current;
+        paint::CurrentPenStyle = paint::MaterialList[c.current];
+        BaseWidget panel;
+        panel.Width = 300;
+        panel.Height = 300;
+        ResetItemPanelKey(paint::kMaterialLibrary);
+        SetCurrentWidget(&panel);
+        BuildMaterialsPanel();
+        SetCurrentWidget(nullptr);
+        std::vector<BaseWidget*> rows;
+        std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+            if (!w || w->Dead) return;
+            if (auto* t = dynamic_cast<TextWidget*>(w); t && t->Text == GetLocalizedText("DELETE_MTL")) rows.push_back(w);
+            for (BaseWidget* ch : w->Children) walk(ch);
+        };
+        walk(&panel);
+        ASSERT_EQ(rows.size(), 3u);  // materials 1 to 3; "no material" has no menu
+        {
+            testing_support::ModalAnswers answers({2});
+            rows[size_t(c.deleted - 1)]->SendEvent(kEventLeftDown);
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_EQ(answers.asked[0], "ARE_YOU_SURE_DELETE_MTL|DELETING_MTL");
+            EXPECT_EQ(paint::MaterialList.Count(), 4);
+            answers.answers = {1};
+            rows[size_t(c.deleted - 1)]->SendEvent(kEventLeftDown);
+        }
+        ASSERT_EQ(paint::MaterialList.Count(), 3);
+        EXPECT_EQ(paint::CurrentPenStyle, before[size_t(c.currentAfter)]);
+        EXPECT_EQ(paint::MaterialList[paint::CurrentPenStyleIndex], before[size_t(c.currentAfter)]);
+
+        panel.MarkChildrenDead();
+        DestroyDeadWidgets();
+        for (int i = 0; i < paint::MaterialList.Count(); ++i) delete paint::MaterialList[i];
+        paint::MaterialList = std::move(saved);
+        paint::CurrentPenStyleIndex = savedIndex;
+        paint::CurrentPenStyle = savedCurrent;
+        ResetItemPanelKey(paint::kMaterialLibrary);
+    }
 }
 
 }  // namespace
