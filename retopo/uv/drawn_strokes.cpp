@@ -16,11 +16,13 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
 #include "scene/picks/ray_tests.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 
 namespace scene {
@@ -478,7 +480,14 @@ void DrawnStrokeSet::Draw(retopo::ClusteredMesh* mesh) {
                 HoverStroke = k;
                 HoverKnot = m;
             } else {
-                app::DrawDebugMarker(p.x, p.y, p.z, 3.0f, colour);
+                // A 3 x 3 pixel square in the stroke's colour, just in front
+                // of the knot so that the surface under it does not hide it.
+                cVec3 at = p;
+                paint::WorldToScreenPoint(at);
+                if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) {
+                    const float square[4] = {at.x - 1.5f, at.y - 1.5f, 3.0f, 3.0f};
+                    ui::FillRect(square, at.z - 0.00001f, colour);
+                }
             }
         }
     }

@@ -461,7 +461,7 @@ void DeleteGroupFaces(UV_map_Tool& tool) {
     PushRetopoUndo(0);
     ClusteredMesh& mesh = tool.Mesh;
     for (int f = 0; f < mesh.Faces.NValues; ++f)
-        if (mesh.Faces[f].Group == mesh.CurGroup && mesh.FaceVerts.Get(f)) mesh.DeleteFace(f, true);
+        if (mesh.Faces[f].Group == mesh.CurGroup && mesh.FaceVerts.Get(f)) mesh.DeleteFace(f, false);
     AfterFaceRemoval(tool);
 }
 
@@ -507,7 +507,9 @@ void DeleteCurrentGroup(UV_map_Tool& tool) {
     for (int f = 0; f < mesh.Faces.NValues; ++f) {
         ClusteredFace& face = mesh.Faces[f];
         if (face.Group == g) {
-            if (mesh.FaceVerts.Get(f)) mesh.DeleteFace(f, true);
+            // Under symmetry the mirrored face goes with it, as every face
+            // removal of the user's does.
+            if (mesh.FaceVerts.Get(f)) mesh.DeleteFace(f, false);
         } else if (face.Group > g) {
             --face.Group;
         }

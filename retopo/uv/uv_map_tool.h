@@ -274,6 +274,8 @@ public:
     // The work mode measures picks in world units against the pen radius:
     // every mode except 4, 5, 8, 9, 10, 11, 12, 14 and 15.
     virtual bool PicksIn3D();
+    // The options bar shows the pen radius only in the modes that use it.
+    bool ShowsRadiusControls() override { return PicksIn3D(); }
     // The size factor of edge picks: 2.5 in work modes 1 and 2, else 1.
     virtual float PickSizeFactor();
 

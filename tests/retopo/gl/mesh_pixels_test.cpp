@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
@@ -14,6 +15,7 @@
 #include "comms/widgets/viewer.h"
 #include "retopo/mesh/mesh_draw.h"
 #include "retopo/uv/uv_globals.h"
+#include "scene/model/uv_tool_records.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "ui/options/option_values.h"
@@ -83,6 +85,52 @@ TEST_F(MeshPixels, ACheckeredCubeFacesTheCamera) {
     int corner[3];
     Pixel(screen, 5, 5, corner);
     EXPECT_NEAR(corner[1], 26, 4);
+}
+
+// A knot of a guide stroke lying on a surface shows as a small square of the
+// open stroke colour (128, 255, 0) over it: the square sits just in front of
+// the knot. The surface here is the cube drawn without the view bias that
+// lifts the retopology mesh towards the camera, as the sculpture is.
+TEST_F(MeshPixels, AStrokeKnotOnTheFaceShowsAsASquareInFrontOfIt) {
+    ClusteredMesh m;
+    m.DrawWires = true;
+    fixture::Cube(m, true);
+    GrowChartColors(256);
+    ui::opt::UVChecker = 1;
+    const float bias = ui::opt::ViewBias;
+    ui::opt::ViewBias = 0;
+    scene::DrawnStrokeSet strokes;
+    auto* s = new scene::OneDrawnStroke();
+    for (const comms::cVec3& p : {comms::cVec3(0.5f, 0.5f, 1.0f), comms::cVec3(0.2f, 0.8f, 1.0f)})
+        s->Knots.Add(scene::DrawnStrokeKnot{p, comms::cVec3(0, 0, -1), 0, {0, 0, 0}});
+    s->Polyline = true;
+    s->Finished = true;
+    s->SetParent(&strokes.StrokeList);
+    strokes.StrokeList.Add(s);
+    const comms::cColor back(0.1f, 0.1f, 0.1f, 1);
+    Renderer()->Clear(true, true, &back, 1.0f);
+    m.Draw();
+    comms::RenderSystem::SetDepthTest(true);
+    strokes.Draw(nullptr);
+    ui::opt::ViewBias = bias;
+    comms::cImage screen;
+    ASSERT_TRUE(Renderer()->ReadScreen(&screen));
+    EXPECT_EQ(LogText().find("rror"), std::string::npos) << LogText();
+    // The first knot is the view's centre.
+    const int c = kSize / 2;
+    int found = 0;
+    for (int y = c - 2; y <= c + 2; ++y)
+        for (int x = c - 2; x <= c + 2; ++x) {
+            int p[3];
+            Pixel(screen, x, y, p);
+            found += std::abs(p[0] - 128) <= 2 && p[1] >= 253 && p[2] <= 2;
+        }
+    EXPECT_GE(found, 4);
+    EXPECT_LE(found, 9);
+    // Away from the knots the face keeps its own colours.
+    int away[3];
+    Pixel(screen, c + 20, c - 20, away);
+    EXPECT_FALSE(std::abs(away[0] - 128) <= 2 && away[1] >= 253 && away[2] <= 2);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,56 @@ TEST_F(Strokes, JoiningTakesTheOtherPolylinesKnots) {
     set.NextPointStartsStroke = false;
     EXPECT_FALSE(set.JoinAtEnds(cVec3(20, 0, 0)));
     EXPECT_EQ(set.StrokeList.Count(), 2);
+}
+
+// A knot away from the pointer is a 3 x 3 pixel square of its stroke's
+// colour on the screen, centred where the knot projects and just in front
+// of it: orange for an open stroke, yellow-green for a closed one, white
+// for the picked one.
+TEST_F(Strokes, KnotsAwayFromThePointerShowAsSmallSquaresOfTheStrokeColour) {
+    struct Case {
+        bool closed, picked;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {{false, false, 0x80, 0xff, 0x00}, {true, false, 0xff, 0x80, 0x00}, {false, true, 0xff, 0xff, 0xff}};
+    render_testing::RecordingRenderer renderer;
+    tool.UV_WorkMode = 12;
+    // The camera looks down -z from 50 units: the origin is the centre of
+    // the 400 x 200 view.
+    const comms::cVec4 clip = camera.viewProjection.TransformPoint(cVec3(0, 0, 0));
+    const float knotDepth = clip.z / clip.w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.closed) + 2 * int(c.picked));
+        Reset();
+        OneDrawnStroke* s = Polyline({{0, 0, 0}, {-12, 6, 0}}, c.closed);
+        s->Finished = true;
+        set.PickedStroke = c.picked ? 0 : -1;
+        Cursor(cVec3(15, -5, 0));
+        renderer.Clear();
+        tool.RenderScene();
+        // The screen triangles of the stroke's colour near the view's centre.
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        int found = 0;
+        for (const render_testing::RecordedDraw& d : renderer.draws) {
+            if (d.primitive != comms::PrimTriangles || d.stride != int(sizeof(comms::BatchVertex))) continue;
+            for (int i = 0; i < d.vertexCount; ++i) {
+                const auto& v = d.Vertex<comms::BatchVertex>(i);
+                if (v.color[0] != c.r || v.color[1] != c.g || v.color[2] != c.b || v.color[3] != 255) continue;
+                if (std::fabs(v.x - 200.0f) > 10.0f) continue;
+                ++found;
+                const float p[3] = {v.x, v.y, v.z};
+                for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        ASSERT_GT(found, 0);
+        EXPECT_FLOAT_EQ(hi[0] - lo[0], 3.0f);
+        EXPECT_FLOAT_EQ(hi[1] - lo[1], 3.0f);
+        EXPECT_FLOAT_EQ((lo[0] + hi[0]) / 2, 200.0f);
+        EXPECT_EQ(lo[2], hi[2]);
+        EXPECT_LT(lo[2], knotDepth);
+        EXPECT_NEAR(lo[2], knotDepth - 0.00001f, 1e-6f);
+    }
+    set.PickedStroke = -1;
 }
 
 TEST_F(Strokes, DraggingTheFirstKnotOfAClosedStrokeMovesTheLast) {

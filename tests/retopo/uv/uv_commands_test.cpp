@@ -231,6 +231,48 @@ TEST_F(UVCommands, DeleteGroupsRenumbersTheRest) {
     EXPECT_EQ(m.Groups.Count(), 1);
 }
 
+// Under X symmetry, deleting a group's faces (or the group) takes the
+// mirrored faces of its faces too, whatever group they are in; without
+// symmetry only the group's own faces go.
+TEST_F(UVCommands, DeletingAGroupsFacesTakesTheirMirrorFacesUnderSymmetry) {
+    ClusteredMesh& m = tool.Mesh;
+    const int flags = paint::SymmetryFlags;
+    const comms::cVec3 centre = paint::SymmetryCentre;
+    struct Case {
+        int symmetry;
+        bool wholeGroup;
+        int facesLeft;
+    };
+    for (const Case& c : {Case{1, false, 0}, Case{1, true, 0}, Case{0, false, 2}, Case{0, true, 2}}) {
+        SCOPED_TRACE(c.symmetry * 2 + int(c.wholeGroup));
+        m.Clear();
+        while (m.Groups.Count()) m.Groups.RemoveMember(0);
+        // x = 0 .. 4 on two rows: about x = 2 face 0 mirrors face 3 and
+        // face 1 mirrors face 2.
+        Grid(m, 4, 1);
+        for (const char* n : {"A", "B"}) {
+            auto* g = new RetopoGroup;
+            g->Name.string.Assign(n);
+            m.Groups.Add(g);
+        }
+        for (int f = 0; f < 4; ++f) m.Faces[f].Group = f < 2 ? 0 : 1;
+        paint::SymmetryFlags = c.symmetry;
+        paint::SymmetryCentre = comms::cVec3(2, 0, 0);
+        m.MirrorVerts.NValues = 0;
+        for (int v : {4, 3, 2, 1, 0, 9, 8, 7, 6, 5}) m.MirrorVerts.Add(v);
+        m.CurGroup = 0;
+        if (c.wholeGroup)
+            DeleteCurrentGroup(tool);
+        else
+            DeleteGroupFaces(tool);
+        int left = 0;
+        for (int f = 0; f < 4; ++f) left += m.FaceVerts.Count(f) > 0;
+        EXPECT_EQ(left, c.facesLeft);
+    }
+    paint::SymmetryFlags = flags;
+    paint::SymmetryCentre = centre;
+}
+
 TEST_F(UVCommands, SharpEdgesByAngle) {
     Cube(tool.Mesh);
     // Neighbouring cube faces meet at 90 degrees: the cosine is 0, not below
