@@ -59,6 +59,9 @@ bool cCodecTga::Decode(NamedBuffer& in, cImage& out) {
     const uint8_t* map = preamble + idLength;
     const int mapEntry = (mapEntryBits + 7) / 8;
 
+    // An 8-bit picture is colour-mapped only when it carries a colour map: the
+    // image ID in front of the map is text, never palette entries, so a file
+    // with an ID and no map stays grey.
     int format;
     if (depth == 8)
         format = mapBytes > 0 ? cImage::Rgb8 : cImage::R8;

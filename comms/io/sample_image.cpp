@@ -146,6 +146,10 @@ void SampleImage::SetSample(int x, int y, float value, int channel) {
 bool SampleImage::Load(const char* path) {
     Clear();
     if (!path) return false;
+    // A file the user saved over one of the program's is read from the
+    // user's folder, where the save put it; else the file itself.
+    const std::string own = diskfile::DiskPath(path, true);
+    if (own != diskfile::DiskPath(path, false) && FileSize(own) >= 0) path = own.c_str();
     const std::string e = UpperExtension(path);
     if (e == "EXR") {
         ExrImage exr;

@@ -168,10 +168,10 @@ ExportOpt& LoadOptionsForExport(scene::PaintScene& scene, const ExportPathParts&
     return o;
 }
 
-// The dialog, unless the mode or the bridge leaves it out: false when it
-// is cancelled.
+// The dialog, unless the mode leaves it out or the bridge's command asked
+// to bring the model back without it: false when it is cancelled.
 bool AskExportOptions(ExportOpt& o, int mode) {
-    if (mode == 1 || mode == 3 || SilentExport) return true;
+    if (mode == 1 || mode == 3 || (SilentExport && ui::BridgeSkipExport)) return true;
     if (ui::DialogButtonsOkCancel.empty()) ui::InitDialogButtonSets();
     if (ui::ShowModalDialog("EXPORT_OPTIONS", "EXPORT_CAPTION", ui::DialogButtonsOkCancel, 0, &o) != 1) return false;
     ClampExportOptions(o);

@@ -23,6 +23,7 @@
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/core/volume.h"
+#include "voxel/layers/layer_commands.h"
 
 namespace retopo {
 
@@ -44,22 +45,47 @@ std::unique_ptr<comms::PolyMesh>& IntermediateMesh() {
     return mesh;
 }
 
-// The welded surface of the volume in world space as triangles.
-void ExtractIntermediateMesh(voxel::VolumeObject& volume, comms::PolyMesh& out) {
-    voxel::ExtractedMesh surface;
-    volume.ExtractSurfaceMesh(surface);
-    for (int i = 0; i < surface.positions.count; ++i) out.positions.Add(surface.positions[i]);
-    for (int t = 0; t + 2 < surface.indices.count; t += 3) {
+// The welded triangles of a surface in world space, degenerate ones left out.
+void AppendTriangles(const comms::cList<comms::cVec3>& positions, const int32_t* corners, int count,
+                     int32_t mask, comms::PolyMesh& out) {
+    const int base = out.positions.count;
+    for (int i = 0; i < positions.count; ++i) out.positions.Add(positions[i]);
+    for (int t = 0; t + 2 < count; t += 3) {
         int c[3];
         bool valid = true;
         for (int k = 0; k < 3; ++k) {
-            c[k] = surface.indices[t + k] & voxel::kCornerIndexMask;
-            valid = valid && c[k] < out.positions.count;
+            c[k] = int(corners[t + k] & mask);
+            valid = valid && c[k] >= 0 && c[k] < positions.count;
         }
         if (!valid || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
         out.AddHeader(3, 0, 0);
-        for (int k : c) out.AddCorner(k, -1, -1);
+        for (int k : c) out.AddCorner(base + k, -1, -1);
     }
+}
+
+// The intermediate mesh: the volume's surface at about `target` triangles.
+// A volume with more is resampled coarser for it (a copy, the volume itself
+// stays as it is); one with fewer is taken as it stands.
+void ExtractIntermediateMesh(voxel::VolumeObject& volume, int64_t target, comms::PolyMesh& out) {
+    int64_t triangles = 0;
+    voxel::ForEachVolumeCell(volume, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh) triangles += cell->mesh->indices.Count() / 3;
+    });
+    if (target > 0 && triangles > target) {
+        comms::PolyMesh coarse;
+        voxel::ExtractMeshAtDensity(&volume, 0, float(target), coarse);
+        std::vector<int32_t> corners;
+        for (int h = 0; h + 3 < coarse.polygons.count; h += coarse.polygons[h].a + 1) {
+            if (coarse.polygons[h].a != 3) continue;
+            for (int k = 1; k <= 3; ++k) corners.push_back(coarse.polygons[h + k].a);
+        }
+        AppendTriangles(coarse.positions, corners.data(), int(corners.size()), -1, out);
+        return;
+    }
+    voxel::ExtractedMesh surface;
+    volume.ExtractSurfaceMesh(surface);
+    AppendTriangles(surface.positions, surface.indices.items, surface.indices.count, int32_t(voxel::kCornerIndexMask),
+                    out);
 }
 
 std::vector<std::string> RetopoGroupNames() {
@@ -170,10 +196,7 @@ void QuadrangulateByClusters(float intermediateMillions, int smoothingPasses) {
     std::unique_ptr<comms::PolyMesh>& intermediate = IntermediateMesh();
     intermediate = std::make_unique<comms::PolyMesh>();
     voxel::VolumeObject* volume = voxel::CurrentVolume;
-    // The volume's surface extraction takes no triangle budget: the surface
-    // comes at the volume's own resolution and the budget goes unused.
-    (void)intermediateMillions;
-    if (volume) ExtractIntermediateMesh(*volume, *intermediate);
+    if (volume) ExtractIntermediateMesh(*volume, int64_t(double(intermediateMillions) * 1000000.0), *intermediate);
     QuadMesher& mesher = GlobalQuadMesher();
     mesher.volume = volume;
     mesher.ResetLists();

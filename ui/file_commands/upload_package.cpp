@@ -12,6 +12,7 @@
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
 #include "comms/io/zip_archive.h"
 #include "comms/render/render.h"
 #include "io/exchange/export_options.h"
@@ -20,6 +21,7 @@
 #include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "scene/model/paint_scene.h"
 #include "ui/menus/menu_commands.h"
 #include "ui/options/draw2d.h"
@@ -92,7 +94,13 @@ bool WriteUploadModel(const std::string& path) {
     paint::BasicTool* tool = paint::GetActiveTool();
     const std::string room = tool && tool->GetRoomName() ? tool->GetRoomName() : "";
     if (room == "Voxels") return voxel::ExportVoxelMesh(path.c_str(), false);
-    if (room == "Retopo") return retopo::SaveRetopoMeshFile(path.c_str());
+    if (room == "Retopo") {
+        // The whole retopology mesh as it lies on the surface: hidden groups
+        // and the export's extrusion are choices of the room's own exports.
+        comms::PolyMesh mesh;
+        retopo::GlobalRetopoTool().Mesh.ExportToMesh(mesh, nullptr, 0);
+        return comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+    }
     return io::RunModelExport(scene::AppScene, path.c_str(), 3);
 }
 

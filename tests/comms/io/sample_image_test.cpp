@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "ClassEngine/child_run.h"
+#include "ClassEngine/hooks.h"
+#include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/io/exr_image.h"
@@ -66,6 +68,47 @@ TEST_F(SampleFiles, TiffOfEachDepthReadsBack) {
         ASSERT_EQ(in.GetHeight(), 2);
         EXPECT_EQ(std::memcmp(in.GetLayer(0), out.GetLayer(0), size_t(out.RowStride()) * 2), 0) << bits;
     }
+}
+
+// A picture the user saved under one of the program's names goes to the
+// user's folder; reading that name back gives the user's picture, and the
+// program's own while the user has none.
+TEST_F(SampleFiles, TheUsersSavedCopyIsTheOneRead) {
+    const std::string programFolder = Path("prog"), userFolder = Path("user");
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text, savedWrite = comms::cIO::GetWriteFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(programFolder.c_str());
+    // The write folder shadows the program folder, as in the program.
+    const hooks::Table savedHooks = hooks::Get();
+    hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
+        comms::cStr mapped(path);
+        if (!comms::cIO::MapToWriteFolder(mapped) || !mapped.text || int(std::strlen(mapped.text)) + 1 > size) return false;
+        std::memcpy(out, mapped.text, std::strlen(mapped.text) + 1);
+        return true;
+    };
+    auto save = [](float value) {
+        SampleImage im;
+        im.Create(2, 1, 1, 8);
+        im.SetSample(0, 0, value, 0);
+        im.SetSample(1, 0, value, 0);
+        return im.Save("Maps/grey.tif");
+    };
+    // The program's picture, 0.25 grey, written while no user folder is set.
+    comms::cIO::SetWriteFolder("");
+    ASSERT_TRUE(save(0.25f));
+    comms::cIO::SetWriteFolder(userFolder.c_str());
+    struct Case {
+        bool userSaves;
+        int byte;  // the first sample read back
+    } const cases[] = {{false, 63}, {true, 191}};  // floor(0.25 x 255), floor(0.75 x 255)
+    for (const Case& c : cases) {
+        if (c.userSaves) ASSERT_TRUE(save(0.75f));
+        SampleImage in;
+        ASSERT_TRUE(in.Load("Maps/grey.tif")) << c.userSaves;
+        EXPECT_EQ(int(in.GetLayer(0)[0]), c.byte) << c.userSaves;
+    }
+    hooks::Get() = savedHooks;
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cIO::SetWriteFolder(savedWrite.c_str());
 }
 
 TEST_F(SampleFiles, NotAPictureIsRefused) {

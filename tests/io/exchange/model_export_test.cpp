@@ -29,6 +29,7 @@
 #include "ClassEngine/hooks.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
+#include "io/exchange/export_state.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
@@ -45,6 +46,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/file_commands/bridge_exchange.h"
+#include "ui/menus/bridge_import.h"
 #include "ui/options/texture_files.h"
 
 namespace {
@@ -480,6 +482,34 @@ TEST_F(ExportTest, GeometryModeLeavesTheFileAndLowPolyFallsBack) {
     EXPECT_EQ(codec.calls, calls);
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0], "EXPORT_OPTIONS|EXPORT_CAPTION");
+}
+
+// The bring-back of a bridge model shows the options unless the bridge's
+// command held "[SkipExport]".
+TEST_F(ExportTest, BridgeBringBackAsksForTheOptionsUnlessTheCommandSkipsThem) {
+    KeepingCodec& codec = Codec();
+    PaintScene s;
+    AddQuadRow(s, 1);
+    AddMaterialAndSet(s, "M", "Set");
+    io::ExportOptions().ExportColor = false;
+    io::SaveExportOptions();
+    struct Case {
+        bool skip;
+        size_t asked;
+        bool written;
+    } const cases[] = {{false, 1, false}, {true, 0, true}};
+    for (const Case& c : cases) {
+        io::SilentExport = true;
+        ui::BridgeSkipExport = c.skip;
+        testing_support::ModalAnswers answers({2});  // a shown dialog is cancelled
+        const int calls = codec.calls;
+        const bool ran = io::RunModelExport(s, Path("bridge.keep").c_str(), 0);
+        io::SilentExport = false;
+        ui::BridgeSkipExport = false;
+        EXPECT_EQ(answers.asked.size(), c.asked) << c.skip;
+        EXPECT_EQ(ran, c.written) << c.skip;
+        EXPECT_EQ(codec.calls, calls + (c.written ? 1 : 0)) << c.skip;
+    }
 }
 
 // ---- export mesh

@@ -383,6 +383,34 @@ TEST_F(QuadVolume, RunsRepeatAndGiveAnAllQuadMesh) {
     EXPECT_EQ(ReadFile(QuadHandOffFile().c_str()), second);
 }
 
+// The clustering works on the volume's surface at about the triangle count
+// the dialog asks for: a finer volume is taken coarser, a coarser one as it
+// stands; the volume itself keeps its surface either way.
+TEST_F(QuadVolume, TheIntermediateMeshKeepsToTheTriangleBudget) {
+    voxel::VolumeObject* v = Ball(18);
+    int64_t triangles = 0;
+    voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh) triangles += cell->mesh->indices.Count() / 3;
+    });
+    ASSERT_GT(triangles, 4000);
+    // Budget, fewest and most faces, each as a part of the volume's own triangles.
+    struct Case {
+        double budget, low, high;
+    } const cases[] = {{4.0, 0.95, 1.0}, {0.25, 0.125, 0.5}};
+    for (const Case& c : cases) {
+        QuadrangulateByClusters(float(c.budget * double(triangles) / 1000000.0), 7);
+        const double faces = double(GlobalQuadMesher().faces.size());
+        EXPECT_GE(faces, c.low * double(triangles)) << c.budget;
+        EXPECT_LE(faces, c.high * double(triangles)) << c.budget;
+        EXPECT_EQ(voxel::CurrentVolume, v);
+        int64_t after = 0;
+        voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+            if (cell->mesh) after += cell->mesh->indices.Count() / 3;
+        });
+        EXPECT_EQ(after, triangles);
+    }
+}
+
 TEST_F(QuadVolume, EmptyVolumeWritesAnEmptyMesh) {
     NewVolume();
     voxel::CurrentVolume = voxel::VolumeList[0];

@@ -24,6 +24,10 @@
 #include "ui/file_commands/upload_package.h"
 #include "ui/menus/menu_commands.h"
 #include "ui/options/option_values.h"
+#include <memory>
+#include "retopo/tool/retopo_room_tool.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "app/services/base64.h"
 
 namespace {
@@ -118,6 +122,46 @@ TEST_F(ModelUpload, PackageRestoresTheUsersOptions) {
     for (const comms::cStr& f : files) pages += std::string(f.c_str()).find("uploadsketch") != std::string::npos;
     EXPECT_EQ(pages, 1);
     EXPECT_NE(testing_support::WaitForRecord(opener.Record()).find("uploadsketch"), std::string::npos);
+}
+
+// In the retopology room the upload takes the whole retopology mesh as it
+// lies on the surface: a hidden group and the extrusion of the room's own
+// exports make no difference to it.
+TEST_F(ModelUpload, TheRetopologyRoomUploadsTheWholeMeshOnTheSurface) {
+    testing_support::FakeDesktopOpener opener(dir);
+    if (!paint::FindToolByName("RetopoTool")) retopo::RegisterRetopoTool();
+    paint::BasicTool* before = paint::GetActiveTool();
+    paint::ActivateToolByName("RetopoTool");
+    ASSERT_NE(paint::GetActiveTool(), nullptr);
+    ASSERT_STREQ(paint::GetActiveTool()->GetRoomName(), "Retopo");
+    retopo::RetopoTool& tool = retopo::GlobalRetopoTool();
+    const float extrusion = tool.RetopoExtrusion;
+    struct Case {
+        bool shown;
+        float extrusion;
+    } const cases[] = {{false, 0}, {true, 5}};
+    for (const Case& c : cases) {
+        tool.Mesh.Clear();
+        int ring[4];
+        const float corners[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+        for (int k = 0; k < 4; ++k)
+            ring[k] = tool.Mesh.AddVertex(comms::cVec3(corners[k][0], corners[k][1], 0), comms::cVec3(0, 0, 1));
+        const int face = tool.Mesh.AddFace(0, 0, 0);
+        tool.Mesh.SetFaceVerts(face, ring, 4);
+        tool.Mesh.RebuildConnectivity();
+        tool.Mesh.Faces[face].Shown = c.shown;
+        tool.RetopoExtrusion = c.extrusion;
+        ui::RunUploadPackage();
+        std::unique_ptr<comms::PolyMesh> mesh(
+            comms::cMeshIO::LoadMesh(ui::UploadTempPath("Temp/sketchfab/exportquillom.obj").c_str()));
+        ASSERT_TRUE(mesh) << c.shown;
+        EXPECT_EQ(mesh->polygons.count, 5) << c.shown;  // one quad: its header and four corners
+        ASSERT_EQ(mesh->positions.count, 4) << c.shown;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(mesh->positions[i].z, 0.0f, 1e-4f) << c.shown << i;
+    }
+    tool.RetopoExtrusion = extrusion;
+    tool.Mesh.Clear();
+    if (before) paint::ActivateToolByName(before->name.c_str());
 }
 
 TEST_F(ModelUpload, ItemToolCommandLine) {
