@@ -32,6 +32,10 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/panels/panels.h"
+#include "ui/kit/slider.h"
+#include "ui/options/app_options.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/tools/length_units.h"
 
 namespace {
 
@@ -457,6 +461,79 @@ TEST_F(MainInterface, TheStartMenuGreetsOnlyAnEmptyScene) {
     comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
     comms::cIO::SetWriteFolder(savedWrite.c_str());
     testing_support::RemoveTree(root);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick panel's sliders edit the pen values: radius in the pen bar's
+// units, the falloff or the focal shift by the pen bar's choice, depth,
+// opacity and specular in percent; the icons of the last three flip their
+// channel.
+TEST_F(MainInterface, TheQuickPanelEditsThePenValues) {
+    ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+    const ui::opt::GeneralPenOptions savedPen = pen;
+    const bool savedFalloff = ui::opt::ShowFalloff;
+    const float savedMeasure = paint::GeneralPen::MeasureScale;
+    paint::GeneralPen::MeasureScale = 2;
+    for (bool falloff : {true, false}) {
+        SCOPED_TRACE(falloff);
+        // The build reads the option files again: the choice goes there.
+        ui::opt::ShowFalloff = falloff;
+        ui::Options().SaveAllOptions(false, true, true);
+        ui::BuildMainInterface();
+        BaseWidget* quick = ui::MainPanelRoot()->FindChild("QuickPanel", false);
+        ASSERT_NE(quick, nullptr);
+        std::vector<ui::SimpleSlider*> sliders;
+        for (BaseWidget* c : quick->Children)
+            if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeSimpleSlider)
+                sliders.push_back(static_cast<ui::SimpleSlider*>(c));
+        ASSERT_EQ(sliders.size(), 5u);
+        struct Row {
+            const char* key;
+            float* value;
+            float minimum, maximum, scale;
+        };
+        const Row rows[] = {
+            {"PEN_RADIUS", &pen.PenRadius, 0, 50, 2},
+            falloff ? Row{"FALLOFF", &pen.Falloff, 0, 1, 1} : Row{"FOCAL_SHIFT", &pen.FocalShift, -1, 1, 1},
+            {"PEN_DEPTH", &pen.DeepDegree, 0, 1, 100},
+            {"PEN_MASK", &pen.ColorOpacity, 0, 2, 100},
+            {"PEN_SPEC", &pen.SpecularDegree, 0, 1, 100},
+        };
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(rows[i].key);
+            const ui::SimpleSlider* s = sliders[size_t(i)];
+            EXPECT_EQ(s->FloatTarget, rows[i].value);
+            EXPECT_FLOAT_EQ(s->Minimum, rows[i].minimum);
+            EXPECT_FLOAT_EQ(s->Maximum, rows[i].maximum);
+            EXPECT_FLOAT_EQ(s->Scale, rows[i].scale);
+            EXPECT_EQ(s->Label, ui::GetLocalizedText(rows[i].key));
+            EXPECT_FLOAT_EQ(s->Y, 22.0f * float(i) + 4);
+        }
+        // The channel icons of rows 2 to 4: depth, colour, specular.
+        std::vector<BaseWidget*> icons;
+        for (BaseWidget* c : quick->Children)
+            if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeDrawTexRect) icons.push_back(c);
+        ASSERT_EQ(icons.size(), 3u);
+        const int switches[3] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(switches[i]);
+            EXPECT_FLOAT_EQ(icons[size_t(i)]->Y, 22.0f * float(i + 2) + 4);
+            bool before[4], after[4];
+            ASSERT_TRUE(paint::GetPenChannels(before));
+            icons[size_t(i)]->SendEvent(ui::kEventLeftDown);
+            ASSERT_TRUE(paint::GetPenChannels(after));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], k == switches[i] ? !before[k] : before[k]) << k;
+            icons[size_t(i)]->SendEvent(ui::kEventRightUp);
+            ASSERT_TRUE(paint::GetPenChannels(after));
+            EXPECT_EQ(after[switches[i]], before[switches[i]]);
+        }
+    }
+    pen = savedPen;
+    ui::opt::ShowFalloff = savedFalloff;
+    paint::GeneralPen::MeasureScale = savedMeasure;
 }
 
 }  // namespace
