@@ -37,6 +37,7 @@
 #include "ui/panels/navigation_bar.h"
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/palette_panel.h"
 #include "ui/menus/room_commands.h"
 #include "ui/panels/scene_list_panels.h"
 #include "ui/kit/slider.h"
@@ -447,6 +448,9 @@ void BuildMainInterface() {
     CreatePenAndStripPanels(kTopArea + 16);
     CreateMaskAndMaterialPanels(kTopArea + 16);
     BuildPresetsPanel();
+    // Made before the page's layout is restored, so that a layout that holds
+    // them shows them again; without one they wait hidden.
+    OpenPalettePanel();
     BuildMaterialOptionsPanel();
     // The scene's lists below the mask panel's row.
     BuildSceneListPanels(kTopArea + B);
@@ -462,6 +466,8 @@ void BuildMainInterface() {
     conditions->RemoveCallbacks(kEventLeftDown);
     g_conditions = conditions;
     WatchWidgetPointer(&g_conditions);
+
+    OpenColorPickerDock();
 
     auto* column = new BaseWidget;
     column->X = S - W;

@@ -25,6 +25,7 @@
 #include "ui/menus/interface.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_commands.h"
 #include "ui/kit/menus.h"
 #include "ui/panels/navigation_bar.h"
 #include "ui/menus/room_commands.h"
@@ -534,6 +535,55 @@ TEST_F(MainInterface, TheQuickPanelEditsThePenValues) {
     pen = savedPen;
     ui::opt::ShowFalloff = savedFalloff;
     paint::GeneralPen::MeasureScale = savedMeasure;
+}
+
+}  // namespace
+
+namespace {
+
+// The palette and the colour picker stay where the user put them when the
+// interface is built again (a new window size, a language): the builder makes
+// them before the page's layout is restored.
+TEST_F(MainInterface, ThePaletteAndThePickerSurviveARebuild) {
+    auto shown = [](const BaseWidget* w) {
+        for (; w; w = w->GetParentWidget())
+            if (w->Dead || !w->IsVisible()) return false;
+        return true;
+    };
+    auto find = [](const char* name) -> BaseWidget* {
+        for (BaseWidget* root : {ui::MainPanelRoot(), ui::MainDockSpace()})
+            if (root)
+                if (BaseWidget* w = root->FindChild(name, true); w && !w->Dead) return w;
+        return nullptr;
+    };
+    // The frame step keeps the panels that were open in their rooms.
+    auto frame = [this] {
+        DrawFrame();
+        ui::KeepNumberedPanelsInRooms();
+    };
+    ui::BuildMainInterface();
+    frame();
+    for (const char* name : {"PALETTE", "Picker"}) {
+        SCOPED_TRACE(name);
+        BaseWidget* panel = find(name);
+        ASSERT_NE(panel, nullptr) << "made with the interface";
+        EXPECT_FALSE(shown(panel)) << "hidden until asked for";
+    }
+    ui::ShowPaletteCommand();
+    ui::ShowPickerPanel();
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_NE(find("PALETTE"), nullptr);
+    ASSERT_NE(find("Picker"), nullptr);
+    EXPECT_TRUE(shown(find("PALETTE")));
+    EXPECT_TRUE(shown(find("Picker")));
+    ui::BuildInterface();
+    for (int i = 0; i < 5; ++i) frame();
+    for (const char* name : {"PALETTE", "Picker"}) {
+        SCOPED_TRACE(name);
+        BaseWidget* panel = find(name);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(shown(panel));
+    }
 }
 
 }  // namespace
