@@ -38,6 +38,8 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "ui/panels/palette_panel.h"
+#include "ui/panels/texture_editor.h"
+#include "ui/commands/scene_panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/panels/scene_list_panels.h"
 #include "ui/kit/slider.h"
@@ -443,6 +445,10 @@ void BuildMainInterface() {
     MainWindowWidget() = main;
     DockRoot() = dock;
 
+    // The texture editor of a model with UV sets waits hidden, so that a page
+    // layout that holds it shows it again.
+    if (!empty && !TextureEditorPanel()) BuildTextureEditorPanel(-1, -1, &TextureEditorPanel());
+    WatchWidgetPointer(&TextureEditorPanel());
     BuildQuickPanel(main, S);
     BuildNavigatorPanel();
     CreatePenAndStripPanels(kTopArea + 16);

@@ -559,7 +559,7 @@ TEST_F(MainInterface, ThePaletteAndThePickerSurviveARebuild) {
     // The frame step keeps the panels that were open in their rooms.
     auto frame = [this] {
         DrawFrame();
-        ui::KeepNumberedPanelsInRooms();
+        ui::KeepCommandPanelsInRooms();
     };
     ui::BuildMainInterface();
     frame();

@@ -313,11 +313,12 @@ TEST_F(SampleModels, ThePopupsItemOpensItAndAModelClosesIt) {
     scene::AppScene.Faces.Add(scene::FacePatch{});
     ui::BuildMainInterface();
     EXPECT_EQ(ui::StartWindow(), nullptr);
-    // The rebuild also makes the dock picker anew, which frees the pictures
-    // of its history; of the rest only the window's previews go.
+    // Every preview of the window goes. (The rebuild also makes other
+    // panels anew, which free pictures of their own.)
     std::set<int> deleted;
     for (int t : Deleted())
-        if (std::string(renderer.records.at(t)->name.text).find("PickData") == std::string::npos) deleted.insert(t);
+        if (std::string(renderer.records.at(t)->name.text).find("Samples/Previews/") != std::string::npos)
+            deleted.insert(t);
     EXPECT_EQ(deleted, Loaded());
 }
 
