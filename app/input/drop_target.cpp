@@ -237,8 +237,7 @@ bool DownloadProgress(int bytes) {
 
 void ShowNonPictureWarning() {
     if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
-    // The message stands in the caption bar over an empty text.
-    ui::ShowModalDialog(" ", "NON_PICTURE_WARNING", ui::DialogButtonsOk, 0);
+    ui::ShowModalDialog("NON_PICTURE_WARNING", " ", ui::DialogButtonsOk, 0);
 }
 
 void ResetDropState() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ClassEngine/diskfile.h"
+#include "app/startup/app_flags.h"
 #include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/log.h"
 #include "io/exchange/model_export.h"
@@ -98,7 +99,7 @@ bool ExportSubdividedObj(int level) {
 }
 
 bool ExportObject(int mode) {
-    if (opt::ShowBetaTools && ShowVoxelsInPaintRoom && scene::AppScene.Vertices.Count() == 0 &&
+    if (app::Flags().vertexPaintImportEnabled && ShowVoxelsInPaintRoom && scene::AppScene.Vertices.Count() == 0 &&
         voxel::VoxelVolumeExists()) {
         voxel::ExportVoxelScene();
         return false;

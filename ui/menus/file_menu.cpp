@@ -176,7 +176,7 @@ void AddImportMenu(TextMenu* menu) {
         HintedCommand(sub, "SimpleImportForVoxelizing", &SimpleImportForVoxelizing);
         HintedCommand(sub, "SimpleImportForSurfaceVoxelizing", &SimpleImportForSurfaceVoxelizing);
     }
-    if (!flags.simpleVoxelMode && (opt::ShowBetaTools || flags.gameStoreMode))
+    if (!flags.simpleVoxelMode && (flags.vertexPaintImportEnabled || flags.gameStoreMode))
         HintedCommand(sub, "ImportForVertexPainting", &ImportForVertexPainting);
     HintedCommand(sub, "ImportImageAsMesh", &ImportImageAsMesh);
     if (ActiveToolIs("VOX_SCULPT_TOOL")) HintedCommand(sub, "ImportRawVoxelObject", &voxel::ImportRawVoxels);

@@ -37,12 +37,19 @@
 #include "ui/panels/navigation_bar.h"
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/palette_panel.h"
+#include "ui/panels/texture_editor.h"
+#include "ui/commands/scene_panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/panels/scene_list_panels.h"
 #include "ui/kit/slider.h"
 #include "ui/panels/tools_panel.h"
 #include "ui/panels/panel_builders.h"
 #include "ui/kit/ui_basics.h"
+#include "ui/commands/panel_callbacks.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/commands/widget_state.h"
+#include "paint/pens/pen_cursor.h"
 
 namespace ui {
 
@@ -74,22 +81,74 @@ FrameWidget* Frame(BaseWidget* parent, float x, float y, float w, float h, uint3
     return f;
 }
 
+// The quick panel's channel icons: brighter under the pointer.
+bool TintQuickChannelIcon() {
+    auto* icon = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
+    if (icon)
+        for (uint32_t& c : icon->CornerColours) c = icon->IsHovered() ? 0xFFFFFFFFu : 0xCCFFFFFFu;
+    return false;
+}
+
+// Rows 2 to 4 carry the switch of the channel they paint: depth, colour,
+// specular (switches 0, 1 and 3).
+void AddQuickChannelIcon(BaseWidget* panel, int row, int cell, int channel) {
+    const int sheet = paint::GetIconSheetTexture();
+    auto* icon = new DrawTexRect;
+    icon->X = 2;
+    icon->Y = 22.0f * float(row) + 4;
+    icon->Width = icon->Height = 22;
+    icon->State |= kStateVisible | kStateEnabled;
+    icon->SetIcon(sheet, cell, 0, 0);
+    if (sheet > 0) icon->SetIconByCellSize(sheet, cell, 32, 32);
+    for (uint32_t& c : icon->CornerColours) c = 0xCCFFFFFFu;
+    icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &TintQuickChannelIcon));
+    auto* overlay = new DrawTexRect;
+    overlay->Width = overlay->Height = 22;
+    overlay->State |= kStateEnabled;
+    overlay->SetIcon(sheet, 3, 0, 0);
+    if (sheet > 0) overlay->SetIconByCellSize(sheet, 3, 32, 32);
+    overlay->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &ShowIfChannelDisabled, channel,
+                                                  static_cast<BaseWidget*>(overlay)));
+    icon->AddChild(overlay);
+    icon->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &ToggleChannel, channel));
+    icon->SetCallback(kEventRightUp, NewCallback(GetPenInterface(), &ToggleChannel, channel));
+    panel->AddChild(icon);
+}
+
 void BuildQuickPanel(BaseWidget* root, float S) {
     FrameWidget* q = Frame(root, S - ViewWidth() + 100, 120, 230, 118, (opt::InterfaceColor1 & 0xFFFFFFu) | 0x40000000u);
     q->Name = "QuickPanel";
     q->State &= uint8_t(~kStateVisible);
-    static const char* const kRows[5] = {"PEN_RADIUS", "FALLOFF", "PEN_DEPTH", "PEN_MASK", "PEN_SPEC"};
+    // The pen values the rows edit; the second row shows the falloff when the
+    // pen bar does, else the focal shift.
+    opt::GeneralPenOptions& pen = opt::GeneralPen;
+    struct Row {
+        const char* key;
+        float* value;
+        float minimum, maximum, scale;
+    };
+    const Row rows[5] = {
+        {"PEN_RADIUS", &pen.PenRadius, 0, 50, paint::PenRadiusDisplayScale()},
+        opt::ShowFalloff ? Row{"FALLOFF", &pen.Falloff, 0, 1, 1} : Row{"FOCAL_SHIFT", &pen.FocalShift, -1, 1, 1},
+        {"PEN_DEPTH", &pen.DeepDegree, 0, 1, 100},
+        {"PEN_MASK", &pen.ColorOpacity, 0, 2, 100},
+        {"PEN_SPEC", &pen.SpecularDegree, 0, 1, 100},
+    };
     for (int row = 0; row < 5; ++row) {
-        auto* s = new SimpleSlider;
+        const Row& r = rows[row];
+        auto* s = new SimpleSlider(0xA0FFFFFFu, r.value, r.minimum, r.maximum);
         s->X = 26;
         s->Y = 22.0f * float(row) + 4;
         s->Width = 200;
         s->Height = 22;
-        s->Colour = 0xA0FFFFFFu;
-        s->Label = GetLocalizedText(kRows[row]);
-        s->SetHint((std::string(kRows[row]) + "_HINT").c_str());
+        s->Scale = r.scale;
+        s->Label = GetLocalizedText(r.key);
+        s->SetHint((std::string(r.key) + "_HINT").c_str());
         q->AddChild(s);
     }
+    AddQuickChannelIcon(q, 2, 57, 0);
+    AddQuickChannelIcon(q, 3, 58, 1);
+    AddQuickChannelIcon(q, 4, 59, 3);
     g_quickPanel = q;
     WatchWidgetPointer(&g_quickPanel);
     SetPanelByNumber(21, q);
@@ -386,11 +445,18 @@ void BuildMainInterface() {
     MainWindowWidget() = main;
     DockRoot() = dock;
 
+    // The texture editor of a model with UV sets waits hidden, so that a page
+    // layout that holds it shows it again.
+    if (!empty && !TextureEditorPanel()) BuildTextureEditorPanel(-1, -1, &TextureEditorPanel());
+    WatchWidgetPointer(&TextureEditorPanel());
     BuildQuickPanel(main, S);
     BuildNavigatorPanel();
     CreatePenAndStripPanels(kTopArea + 16);
     CreateMaskAndMaterialPanels(kTopArea + 16);
     BuildPresetsPanel();
+    // Made before the page's layout is restored, so that a layout that holds
+    // them shows them again; without one they wait hidden.
+    OpenPalettePanel();
     BuildMaterialOptionsPanel();
     // The scene's lists below the mask panel's row.
     BuildSceneListPanels(kTopArea + B);
@@ -406,6 +472,8 @@ void BuildMainInterface() {
     conditions->RemoveCallbacks(kEventLeftDown);
     g_conditions = conditions;
     WatchWidgetPointer(&g_conditions);
+
+    OpenColorPickerDock();
 
     auto* column = new BaseWidget;
     column->X = S - W;

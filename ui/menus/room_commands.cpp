@@ -18,6 +18,9 @@
 #include "ui/menus/main_interface.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/palette_panel.h"
+#include "ui/panels/texture_editor.h"
+#include "ui/commands/scene_panels.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
@@ -95,6 +98,17 @@ void KeepNumberedPanelsInRooms() {
         BaseWidget* panel = g_panels[code];
         keepers[code].Frame(panel, [panel] { OpenDockPanel(panel); });
     }
+    KeepCommandPanelsInRooms();
+}
+
+void KeepCommandPanelsInRooms() {
+    // The palette, the dock picker and the texture editor have commands of
+    // their own; they stay in their rooms the same way, also when an
+    // interface rebuild made them anew.
+    static KeepShownInRoom palette, picker, textureEditor;
+    textureEditor.Frame(TextureEditorPanel(), [] { OpenDockPanel(TextureEditorPanel()); });
+    palette.Frame(PaletteDockPanel(), [] { OpenDockPanel(PaletteDockPanel()); });
+    picker.Frame(ColorPickerDockPanel(), [] { OpenDockPanel(ColorPickerDockPanel()); });
 }
 
 void OpenDockPanel(BaseWidget* panel) {

@@ -39,6 +39,8 @@ private:
 // Once a frame: the panels that the numbers reach and that a person opens
 // (not the pop-ups) stay in the rooms in which they were open.
 void KeepNumberedPanelsInRooms();
+// Part of it: the palette, the dock picker and the texture editor.
+void KeepCommandPanelsInRooms();
 
 // The panels the numbers reach (0..25); each builder hands its panel over
 // here. The reference reads null once the panel dies.

@@ -5,6 +5,7 @@
 
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/modificators.h"
+#include "paint/pens/pen_cursor.h"
 #include "paint/pens/pen_edit_state.h"
 #include "paint/tools/tool_registry.h"
 #include "script/script_engine.h"
@@ -86,7 +87,7 @@ void AddPopupSliders() {
     opt::GeneralPenOptions& pen = opt::GeneralPen;
     const PopupSlider sliders[] = {
         {"PEN_DEPTH", 14, &pen.DeepDegree, 0, 1, 1},
-        {"PEN_RADIUS", 15, &pen.PenRadius, 0, 50, 1},
+        {"PEN_RADIUS", 15, &pen.PenRadius, 0, 50, paint::PenRadiusDisplayScale()},
         {"PEN_ROTSN", 16, &pen.PenRotation, 0, kTwoPi, 57.295776f},
         {"SMOOTH_DEG", 17, &paint::SmoothDegree, 0, 1, 1},
         {"PEN_MASK", 18, &pen.ColorOpacity, 0, 2, 1},

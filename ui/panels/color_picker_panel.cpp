@@ -343,6 +343,8 @@ void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
 
 }  // namespace
 
+BaseWidget* ColorPickerDockPanel() { return g_pickerDock; }
+
 void OpenColorPickerDock() {
     if (g_pickerDock) return;
     FrameWidget* panel = CreateDockPanel("Picker", "Picker", 0, 0, 206, 284 + 2 * kMargin, true, 40, 3000, 50, 3000,

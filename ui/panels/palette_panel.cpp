@@ -165,6 +165,8 @@ bool UpdatePalettePanel() {
     return false;
 }
 
+BaseWidget* PaletteDockPanel() { return PaletteDock(); }
+
 void OpenPalettePanel() {
     if (PaletteDock()) return;
     FrameWidget* dock = CreateDockPanel("PALETTE", "PALETTE", -208, 65, 208, 126, true, 64, 2000, 64, 2000, false,

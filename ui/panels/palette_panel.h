@@ -11,6 +11,8 @@ class BaseWidget;
 // Makes the dock once; its draw rebuilds the cells when the palette's
 // length or the dock's size changed.
 void OpenPalettePanel();
+// The dock, null while it does not exist.
+BaseWidget* PaletteDockPanel();
 // The dock's draw (the current widget is the dock).
 bool UpdatePalettePanel();
 // Sum of the swatch count, the truncated width and height, and 1.

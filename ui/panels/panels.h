@@ -40,6 +40,8 @@ bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool 
 // Creates the "Picker" dock panel with the dock picker when it does not
 // exist.
 void OpenColorPickerDock();
+// The "Picker" dock panel, null while it does not exist.
+BaseWidget* ColorPickerDockPanel();
 // Sets slot `code` (0..3) of the dock picker to a colour 0..1 in the pen
 // colours' order (blue, green, red).
 void SetColorPickerSwatch(int code, float b, float g, float r);

@@ -209,7 +209,7 @@ TEST_F(DropTarget, NonPictureLinksWarnAndDownloadNothing) {
     for (const char* link : {"http://example.com/v1.2/page", "http://example.com/index.html",
                              "http://example.com/file.?x"}) {
         DropText(link);
-        EXPECT_EQ(Warnings(), std::vector<std::string>{" |NON_PICTURE_WARNING"}) << link;
+        EXPECT_EQ(Warnings(), std::vector<std::string>{"NON_PICTURE_WARNING| "}) << link;
     }
     EXPECT_TRUE(web.urls.empty());
     EXPECT_TRUE(Taken().empty());

@@ -43,6 +43,9 @@
 #include "ui/menus/scene_units.h"
 #include "ui/menus/scripts_menu.h"
 #include "ui/kit/text_widgets.h"
+#include "ui/kit/slider.h"
+#include "ui/menus/room_commands.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {
@@ -610,6 +613,62 @@ TEST_F(BarMenus, TheUpdateCheckSaysWhatHappened) {
         EXPECT_NE(answers.asked[0].find(address + "|CHECK_UPDATES"), std::string::npos) << answers.asked[0];
     }
     testing_support::RemoveTree(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The symmetry axis items are plain commands: no mark shows in the menu, the
+// plane in the view tells the axis; a click still sets it.
+TEST_F(BarMenus, TheSymmetryAxisItemsCarryNoMark) {
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* symmetry = Menu("$MENU_SYMMETRYMENU");
+    ASSERT_NE(symmetry, nullptr);
+    const int saved = paint::SymmetryMode;
+    const struct {
+        const char* item;
+        int axis;
+    } cases[] = {{"$SYMMETRY_Y", 2}, {"$SYMMETRY_X", 1}, {"$SYMMETRY_Z", 3}, {"$SYMMETRY_NONE", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto* item = static_cast<ui::TextWidget*>(Item(symmetry, c.item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->RadioTarget, nullptr);
+        EXPECT_EQ(item->CheckTarget, nullptr);
+        Press(item);
+        EXPECT_EQ(paint::SymmetryMode, c.axis);
+    }
+    paint::SymmetryMode = saved;
+}
+
+// The radius popup slider shows the radius in the units the pen bar uses.
+TEST_F(BarMenus, TheRadiusPopupSliderShowsMeasureUnits) {
+    const float saved = paint::GeneralPen::MeasureScale;
+    paint::GeneralPen::MeasureScale = 2.5f;
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::BuildMenuBar();
+    const struct {
+        int code;
+        float scale;
+    } cases[] = {{15, 2.5f}, {14, 1.0f}, {16, 57.295776f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        BaseWidget* popup = ui::PanelByNumber(c.code);
+        ASSERT_NE(popup, nullptr);
+        ui::SimpleSlider* slider = nullptr;
+        for (BaseWidget* child : popup->Children)
+            if (!child->Dead && child->GetWidgetTypeId() == ui::kTypeSimpleSlider)
+                slider = static_cast<ui::SimpleSlider*>(child);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_FLOAT_EQ(slider->Scale, c.scale);
+    }
+    paint::GeneralPen::MeasureScale = saved;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
+#include "app/startup/app_flags.h"
 #include "ui/panels/panels.h"
 #include "ui/options/recent_files.h"
 #include "ui/kit/text_widgets.h"
@@ -453,6 +454,37 @@ TEST(DroppedFiles, TheChoicesFollowTheFileTheRoomAndTheScene) {
     testing_support::ModalAnswers answers({3});
     EXPECT_LT(ui::ChooseFromList({"CreateNewPen", "CreateNewStrip"}), 0);
     ASSERT_EQ(answers.asked.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The vertex-painting import is offered by its own mode flag or the game
+// store, never by the beta tools switch, and not in the simple voxel mode.
+TEST_F(FileMenu, TheVertexPaintingImportFollowsItsModeFlag) {
+    app::AppFlags& flags = app::Flags();
+    const app::AppFlags saved = flags;
+    const bool beta = ui::opt::ShowBetaTools;
+    const struct {
+        bool vertexPaint, gameStore, simple, betaTools, offered;
+    } cases[] = {
+        {false, false, false, true, false}, {true, false, false, false, true}, {false, true, false, false, true},
+        {true, false, true, false, false},  {false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertexPaint << c.gameStore << c.simple << c.betaTools);
+        flags.vertexPaintImportEnabled = c.vertexPaint;
+        flags.gameStoreMode = c.gameStore;
+        flags.simpleVoxelMode = c.simple;
+        ui::opt::ShowBetaTools = c.betaTools;
+        Build();
+        TextMenu* import = Sub(FileDropDown(), "$Import");
+        ASSERT_NE(import, nullptr);
+        EXPECT_EQ(Has(import, "$ImportForVertexPainting"), c.offered);
+    }
+    flags = saved;
+    ui::opt::ShowBetaTools = beta;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "ui/menus/interface.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_commands.h"
 #include "ui/kit/menus.h"
 #include "ui/panels/navigation_bar.h"
 #include "ui/menus/room_commands.h"
@@ -32,6 +33,10 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/panels/panels.h"
+#include "ui/kit/slider.h"
+#include "ui/options/app_options.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/tools/length_units.h"
 
 namespace {
 
@@ -457,6 +462,128 @@ TEST_F(MainInterface, TheStartMenuGreetsOnlyAnEmptyScene) {
     comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
     comms::cIO::SetWriteFolder(savedWrite.c_str());
     testing_support::RemoveTree(root);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick panel's sliders edit the pen values: radius in the pen bar's
+// units, the falloff or the focal shift by the pen bar's choice, depth,
+// opacity and specular in percent; the icons of the last three flip their
+// channel.
+TEST_F(MainInterface, TheQuickPanelEditsThePenValues) {
+    ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+    const ui::opt::GeneralPenOptions savedPen = pen;
+    const bool savedFalloff = ui::opt::ShowFalloff;
+    const float savedMeasure = paint::GeneralPen::MeasureScale;
+    paint::GeneralPen::MeasureScale = 2;
+    for (bool falloff : {true, false}) {
+        SCOPED_TRACE(falloff);
+        // The build reads the option files again: the choice goes there.
+        ui::opt::ShowFalloff = falloff;
+        ui::Options().SaveAllOptions(false, true, true);
+        ui::BuildMainInterface();
+        BaseWidget* quick = ui::MainPanelRoot()->FindChild("QuickPanel", false);
+        ASSERT_NE(quick, nullptr);
+        std::vector<ui::SimpleSlider*> sliders;
+        for (BaseWidget* c : quick->Children)
+            if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeSimpleSlider)
+                sliders.push_back(static_cast<ui::SimpleSlider*>(c));
+        ASSERT_EQ(sliders.size(), 5u);
+        struct Row {
+            const char* key;
+            float* value;
+            float minimum, maximum, scale;
+        };
+        const Row rows[] = {
+            {"PEN_RADIUS", &pen.PenRadius, 0, 50, 2},
+            falloff ? Row{"FALLOFF", &pen.Falloff, 0, 1, 1} : Row{"FOCAL_SHIFT", &pen.FocalShift, -1, 1, 1},
+            {"PEN_DEPTH", &pen.DeepDegree, 0, 1, 100},
+            {"PEN_MASK", &pen.ColorOpacity, 0, 2, 100},
+            {"PEN_SPEC", &pen.SpecularDegree, 0, 1, 100},
+        };
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(rows[i].key);
+            const ui::SimpleSlider* s = sliders[size_t(i)];
+            EXPECT_EQ(s->FloatTarget, rows[i].value);
+            EXPECT_FLOAT_EQ(s->Minimum, rows[i].minimum);
+            EXPECT_FLOAT_EQ(s->Maximum, rows[i].maximum);
+            EXPECT_FLOAT_EQ(s->Scale, rows[i].scale);
+            EXPECT_EQ(s->Label, ui::GetLocalizedText(rows[i].key));
+            EXPECT_FLOAT_EQ(s->Y, 22.0f * float(i) + 4);
+        }
+        // The channel icons of rows 2 to 4: depth, colour, specular.
+        std::vector<BaseWidget*> icons;
+        for (BaseWidget* c : quick->Children)
+            if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeDrawTexRect) icons.push_back(c);
+        ASSERT_EQ(icons.size(), 3u);
+        const int switches[3] = {0, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(switches[i]);
+            EXPECT_FLOAT_EQ(icons[size_t(i)]->Y, 22.0f * float(i + 2) + 4);
+            bool before[4], after[4];
+            ASSERT_TRUE(paint::GetPenChannels(before));
+            icons[size_t(i)]->SendEvent(ui::kEventLeftDown);
+            ASSERT_TRUE(paint::GetPenChannels(after));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], k == switches[i] ? !before[k] : before[k]) << k;
+            icons[size_t(i)]->SendEvent(ui::kEventRightUp);
+            ASSERT_TRUE(paint::GetPenChannels(after));
+            EXPECT_EQ(after[switches[i]], before[switches[i]]);
+        }
+    }
+    pen = savedPen;
+    ui::opt::ShowFalloff = savedFalloff;
+    paint::GeneralPen::MeasureScale = savedMeasure;
+}
+
+}  // namespace
+
+namespace {
+
+// The palette and the colour picker stay where the user put them when the
+// interface is built again (a new window size, a language): the builder makes
+// them before the page's layout is restored.
+TEST_F(MainInterface, ThePaletteAndThePickerSurviveARebuild) {
+    auto shown = [](const BaseWidget* w) {
+        for (; w; w = w->GetParentWidget())
+            if (w->Dead || !w->IsVisible()) return false;
+        return true;
+    };
+    auto find = [](const char* name) -> BaseWidget* {
+        for (BaseWidget* root : {ui::MainPanelRoot(), ui::MainDockSpace()})
+            if (root)
+                if (BaseWidget* w = root->FindChild(name, true); w && !w->Dead) return w;
+        return nullptr;
+    };
+    // The frame step keeps the panels that were open in their rooms.
+    auto frame = [this] {
+        DrawFrame();
+        ui::KeepCommandPanelsInRooms();
+    };
+    ui::BuildMainInterface();
+    frame();
+    for (const char* name : {"PALETTE", "Picker"}) {
+        SCOPED_TRACE(name);
+        BaseWidget* panel = find(name);
+        ASSERT_NE(panel, nullptr) << "made with the interface";
+        EXPECT_FALSE(shown(panel)) << "hidden until asked for";
+    }
+    ui::ShowPaletteCommand();
+    ui::ShowPickerPanel();
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_NE(find("PALETTE"), nullptr);
+    ASSERT_NE(find("Picker"), nullptr);
+    EXPECT_TRUE(shown(find("PALETTE")));
+    EXPECT_TRUE(shown(find("Picker")));
+    ui::BuildInterface();
+    for (int i = 0; i < 5; ++i) frame();
+    for (const char* name : {"PALETTE", "Picker"}) {
+        SCOPED_TRACE(name);
+        BaseWidget* panel = find(name);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(shown(panel));
+    }
 }
 
 }  // namespace

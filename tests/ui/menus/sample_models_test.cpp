@@ -313,7 +313,13 @@ TEST_F(SampleModels, ThePopupsItemOpensItAndAModelClosesIt) {
     scene::AppScene.Faces.Add(scene::FacePatch{});
     ui::BuildMainInterface();
     EXPECT_EQ(ui::StartWindow(), nullptr);
-    EXPECT_EQ(Deleted(), Loaded());
+    // Every preview of the window goes. (The rebuild also makes other
+    // panels anew, which free pictures of their own.)
+    std::set<int> deleted;
+    for (int t : Deleted())
+        if (std::string(renderer.records.at(t)->name.text).find("Samples/Previews/") != std::string::npos)
+            deleted.insert(t);
+    EXPECT_EQ(deleted, Loaded());
 }
 
 }  // namespace

@@ -1189,3 +1189,37 @@ TEST_F(LayerPanels, TheBlendingDockNamesTheBlendModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model with a UV set has its texture editor from the interface build on,
+// hidden until asked for; once open it stays open through a rebuild.
+TEST_F(LayerPanels, TheTextureEditorWaitsHiddenAndSurvivesARebuild) {
+    auto shown = [](const ui::BaseWidget* w) {
+        if (!w) return false;
+        for (; w; w = w->GetParentWidget())
+            if (w->Dead || !w->IsVisible()) return false;
+        return true;
+    };
+    auto frame = [this] {
+        DrawFrame();
+        ui::KeepCommandPanelsInRooms();
+    };
+    EXPECT_EQ(ui::TextureEditorPanel(), nullptr) << "no UV set, no editor";
+    MakePerPixel();
+    MakeLayers(1);
+    ui::BuildMainInterface();
+    frame();
+    ASSERT_NE(ui::TextureEditorPanel(), nullptr);
+    EXPECT_EQ(ui::TextureEditorPanel()->Name, "TEXTURE_EDITOR");
+    EXPECT_FALSE(shown(ui::TextureEditorPanel()));
+    ui::OpenTextureEditor(0);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_TRUE(shown(ui::TextureEditorPanel()));
+    ui::BuildMainInterface();
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_NE(ui::TextureEditorPanel(), nullptr);
+    EXPECT_TRUE(shown(ui::TextureEditorPanel()));
+}
+
+}  // namespace
