@@ -145,13 +145,20 @@ void AddViewMenu() {
 void AddSymmetryMenu() {
     TextMenu* menu = AddMenuBarTitle("SYMMETRY", "SYMMETRYMENU", "PEN_SYMMETRY_HINT");
     if (!menu) return;
-    // The axis items are plain commands: the plane in the view shows the
-    // current axis.
+    // The axis items are radio marks on the stroke engine's mode, so the menu
+    // shows which mirror painting and sculpting use (plain commands left the
+    // user no way to see which was on); the click also runs the command (the
+    // mirror mask and the plane's box follow at once).
     static const char* const kAxisItems[4][2] = {{"SYMMETRY_NONE", "PEN_SYMM_NONE"},
                                                  {"SYMMETRY_X", "PEN_SYMM_X"},
                                                  {"SYMMETRY_Y", "PEN_SYMM_Y"},
                                                  {"SYMMETRY_Z", "PEN_SYMM_Z"}};
-    for (int axis = 0; axis < 4; ++axis) Command(menu, kAxisItems[axis][0], kAxisItems[axis][1], &SetSymmetry, axis);
+    for (int axis = 0; axis < 4; ++axis) {
+        TextWidget* item = AddValueItem(menu, kAxisItems[axis][0], kAxisItems[axis][1], &paint::SymmetryMode, axis);
+        // Ahead of the item's own mark: the command sets the mode and the
+        // mask together, whatever the mark's change sets going.
+        if (item) item->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &SetSymmetry, axis));
+    }
     menu->AddSeparator();
     Command(menu, "SYMMETRY_RESET", "PEN_SYMM_RESET", &SetSymmetry, 4);
     // The voxel view draws again only when asked: the plane shows or goes at once.

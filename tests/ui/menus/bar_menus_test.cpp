@@ -1,5 +1,7 @@
 // The menus of the menu bar, the layout files and script runs they start, and
 // the scene units dialogs.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -619,9 +621,9 @@ TEST_F(BarMenus, TheUpdateCheckSaysWhatHappened) {
 
 namespace {
 
-// The symmetry axis items are plain commands: no mark shows in the menu, the
-// plane in the view tells the axis; a click still sets it.
-TEST_F(BarMenus, TheSymmetryAxisItemsCarryNoMark) {
+// The symmetry axis items show which mirror is on: a click sets the axis and
+// moves the mark to its item.
+TEST_F(BarMenus, TheSymmetryAxisItemsMarkTheAxisInUse) {
     AddFace();
     ui::BuildMainInterface();
     DrawFrame();
@@ -637,10 +639,15 @@ TEST_F(BarMenus, TheSymmetryAxisItemsCarryNoMark) {
         SCOPED_TRACE(c.item);
         auto* item = static_cast<ui::TextWidget*>(Item(symmetry, c.item));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->RadioTarget, nullptr);
-        EXPECT_EQ(item->CheckTarget, nullptr);
         Press(item);
         EXPECT_EQ(paint::SymmetryMode, c.axis);
+        // The mark is on the chosen item and on no other.
+        for (const char* other : {"$SYMMETRY_NONE", "$SYMMETRY_X", "$SYMMETRY_Y", "$SYMMETRY_Z"}) {
+            auto* o = static_cast<ui::TextWidget*>(Item(symmetry, other));
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->RadioTarget, &paint::SymmetryMode) << other;
+            EXPECT_EQ(o->RadioTarget && *o->RadioTarget == o->RadioValue, std::strcmp(other, c.item) == 0) << other;
+        }
     }
     paint::SymmetryMode = saved;
 }
