@@ -55,6 +55,11 @@ void CurvyShape::DeleteItemFiles() {
 }
 
 void CurvyShape::LoadItemData() {
+    // The second curve takes no part in the depth, so the editor stops
+    // drawing it once the pen is in use. Cleared here, on the main thread
+    // before any pass evaluates the pen, rather than from the parallel depth
+    // calls themselves.
+    if (Shape.Count() >= 2 && Shape[1]) Shape[1]->enabled = 0;
     for (int i = 0; i < Shape.Count(); ++i) {
         if (!Shape[i]) continue;
         Shape[i]->Rebuild();

@@ -217,8 +217,10 @@ void SculptRow(SculptTool* tool, const char* layout, int mask, bool global) {
 void SculptStoreIndex(SculptTool* tool, const char* kind, int mask) {
     BaseClass* handler = GetTypeHandler<_index>();
     fillreg::NextFlags(true);
+    // The pick's type text is the one every tool's recent-store pick carries,
+    // so the panel shows it as the store files' list.
     tool->RegisterMember(tool, handler, &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate(kind),
-                         tool->GetClassName(), 0, mask);
+                         "CURR_STORE_IDX", 0, mask);
 }
 
 template <class H>

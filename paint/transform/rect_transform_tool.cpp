@@ -121,5 +121,12 @@ fillreg::NextFlags(false);
 ::RegisterMember<Delimiter>(this, &separator, "2");
 RectCommand(this, "STORE_RECT", &RectTransformTool::StoreRect);
 RectCommand(this, "RESTORE_RECT", &RectTransformTool::RestoreRect);
-RectShared<_index>(this, &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("Rect"), -1);
+// The stored rectangles' pick carries the type text every tool's recent-store
+// pick carries.
+{
+    BaseClass* handler = GetTypeHandler<_index>();
+    fillreg::NextFlags(true);
+    RegisterMember(this, handler, &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("Rect"), "CURR_STORE_IDX",
+                   0, -1);
+}
 QUIL_MEMBERS_END

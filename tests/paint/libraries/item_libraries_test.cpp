@@ -397,6 +397,20 @@ TEST_F(Libraries, CurvePenDepthFollowsItsFirstCurveOnly) {
     EXPECT_EQ(pen.Shape[1]->enabled, 0);
 }
 
+// A pen read with more than two curves (the member mask only looks at
+// exactly two): once in use, its second curve is no longer drawn.
+TEST_F(Libraries, CurvePenInUseStopsDrawingItsSecondCurve) {
+    CurvyShape pen;
+    pen.Shape.Add(Line(0, 0, 1, 1));
+    pen.Shape.Add(Line(0, 1, 1, 0));
+    pen.Shape.Add(Line(0, 0.5f, 1, 0.5f));
+    ASSERT_EQ(pen.Shape[1]->enabled, 1);
+    pen.LoadItemData();
+    EXPECT_EQ(pen.Shape[1]->enabled, 0);
+    EXPECT_EQ(pen.Shape[2]->enabled, 1);
+    EXPECT_NEAR(pen.Depth(0.5f, 0, 0), 0.5f, 0.01f);
+}
+
 TEST_F(Libraries, CurvePenFilesAreTheSameAndStayInTheirFolder) {
     fs::create_directories(Program("textures/patterns/Other"));
     LoadPens();

@@ -71,6 +71,23 @@ TEST_F(SculptToolTest, MembersShowByModeAndStoreKinds) {
     EXPECT_EQ(selection[14], "Conract");
 }
 
+// Both recent-store picks (selections and handles) carry the type text
+// "CURR_STORE_IDX", with their own kind's list.
+TEST_F(SculptToolTest, StorePicksCarryTheStoreIndexType) {
+    ClassRecord* record = tool.GetClassRecord();
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> lists;
+    for (int i = 0; i < record->members.Count(); ++i) {
+        const MemberEntry* e = record->members[i];
+        if (std::string(e->name).empty() && e->handler == GetTypeHandler<_index>()) {
+            EXPECT_STREQ(e->ownerClass, "CURR_STORE_IDX");
+            lists.push_back(e->extra == EnumeratorRegistry::GetOrCreate("VertSelection") ? "VertSelection"
+                            : e->extra == EnumeratorRegistry::GetOrCreate("Handler") ? "Handler" : "?");
+        }
+    }
+    EXPECT_EQ(lists, (std::vector<std::string>{"VertSelection", "Handler"}));
+}
+
 TEST_F(SculptToolTest, HookAnswers) {
     EXPECT_EQ(tool.GetOrderKey(), 14.0f);
     EXPECT_STREQ(tool.GetRoomName(), "Sculpt");

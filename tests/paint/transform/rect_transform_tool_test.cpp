@@ -48,6 +48,23 @@ TEST(RectTransformTool, MembersAndDefaults) {
     EXPECT_EQ(zx + zy, 0);
 }
 
+// The stored rectangles' pick is known by the type text "CURR_STORE_IDX",
+// over the "Rect" list.
+TEST(RectTransformTool, StorePickCarriesTheStoreIndexType) {
+    ClassRecord* record = paint::GetRectTransformTool().GetClassRecord();
+    ASSERT_NE(record, nullptr);
+    int picks = 0;
+    for (int i = 0; i < record->members.Count(); ++i) {
+        const MemberEntry* e = record->members[i];
+        if (std::string(e->name).empty() && e->handler == GetTypeHandler<_index>()) {
+            ++picks;
+            EXPECT_STREQ(e->ownerClass, "CURR_STORE_IDX");
+            EXPECT_EQ(e->extra, EnumeratorRegistry::GetOrCreate("Rect"));
+        }
+    }
+    EXPECT_EQ(picks, 1);
+}
+
 TEST(RectTransformTool, ActivationSwitchesToTheRectangleOnlyWithoutAShape) {
     paint::RectTransformTool& tool = paint::GetRectTransformTool();
     const int shape = paint::ShapeMode, mode = paint::StrokeMode;
