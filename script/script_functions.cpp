@@ -350,6 +350,9 @@ void ToRoom(string& name) {
     RunMainLoopPasses(1);
 }
 bool IsInRoom(string& name) {
+    // Asked of the current room: the tools' identifiers ("VOX_SCULPT_TOOL",
+    // "RetopoTool" ...) never equal a room name, so a comparison with them
+    // would answer false in every room.
     const char* key = RoomKeyOfScriptName(name);
     if (!*key) return false;
     const int room = ui::FindRoomIndex(key);
