@@ -15,6 +15,7 @@
 #include "voxel/tool/command_services.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
+#include "voxel/extensions/surface_cache.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -219,6 +220,21 @@ TEST_F(CommandTexts, MergedModelTakesTheSceneScale) {
     }
     scene::AppScene.DisplayScale = savedScale;
     scene::AppScene.ModelShift = savedShift;
+}
+
+// A script's switch to surface mode asks nothing: a volume's surface cache is
+// given back and dropped without the colour question.
+TEST_F(CommandTexts, SurfaceModeFromAScriptDropsTheCacheWithoutAQuestion) {
+    script::InterpretCommandText("vox:sphere:40;");
+    voxel::VolumeObject* v = voxel::CurrentVolume;
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->surfaceMode, 0);
+    v->surfaceCache = new voxel::SurfaceCache();
+    testing_support::ModalAnswers answers({2});
+    script::InterpretCommandText("SetCurVolumeMode(true, true);");
+    EXPECT_TRUE(answers.asked.empty()) << (answers.asked.empty() ? "" : answers.asked[0]);
+    EXPECT_EQ(v->surfaceCache, nullptr);
+    EXPECT_NE(v->surfaceMode, 0);
 }
 
 }  // namespace
