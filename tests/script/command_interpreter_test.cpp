@@ -14,6 +14,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/command_services.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/brush/placement_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/layers/vox_tree.h"
@@ -220,6 +221,11 @@ TEST_F(CommandTexts, MergedModelTakesTheSceneScale) {
     }
     scene::AppScene.DisplayScale = savedScale;
     scene::AppScene.ModelShift = savedShift;
+    // The merge object and its placement go, so later tests start without one.
+    voxel::FreePlacementMesh();
+    voxel::GetVoxelTool().CHandler.CP.placement[3] = comms::cMat4::Identity;
+    voxel::GetVoxelTool().CHandler.CP.Pos = comms::cVec3(0, 0, 0);
+    voxel::CurrentVoxMode = 0;
 }
 
 // A script's switch to surface mode asks nothing: a volume's surface cache is
