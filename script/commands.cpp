@@ -195,7 +195,7 @@ void MergeFile(const std::string& path) {
         return;
     }
     voxel::MergeFromCommand = true;
-    voxel::LoadMergeObject(path.c_str());
+    if (voxel::LoadMergeObject(path.c_str())) voxel::FitMergeObjectToSceneScale(voxel::GetVoxelTool());
 }
 
 void SphereAt(float x, float y, float z, float radius, bool subtract) {

@@ -48,6 +48,8 @@
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
+#include "voxel/settings/param_records.h"
+#include "voxel/extensions/surface_cache.h"
 #include "voxel/layers/volume_cache.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -350,6 +352,9 @@ void ToRoom(string& name) {
     RunMainLoopPasses(1);
 }
 bool IsInRoom(string& name) {
+    // Asked of the current room: the tools' identifiers ("VOX_SCULPT_TOOL",
+    // "RetopoTool" ...) never equal a room name, so a comparison with them
+    // would answer false in every room.
     const char* key = RoomKeyOfScriptName(name);
     if (!*key) return false;
     const int room = ui::FindRoomIndex(key);
@@ -520,6 +525,12 @@ void SetCurVolumeMode(bool toSurface, bool /*silent*/) {
     if (inSurface == toSurface || (inSurface && v->inCache)) return;
     voxel::VoxTreeBranch* b = voxel::CurrentVoxTreeBranch();
     if (!b) return;
+    // A script is asked nothing: a surface cache gives its colours back to
+    // the cells at the current scan depth and is dropped before the switch.
+    if (toSurface && v->surfaceCache) {
+        v->surfaceCache->probeDistance = voxel::BakeLen::ScanRayDepth;
+        v->DropSurfaceCache();
+    }
     // Leaving surface mode from a script converts every cell mesh, moved or
     // not; the branch's representation switch also keeps a mode of each kind
     // for the tool to go back to.

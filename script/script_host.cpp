@@ -139,6 +139,8 @@ int ScriptModuleForText(const char* text) {
     if (!engine) return -1;
     const std::string source = text ? text : "";
     const ScriptHash hash = ScriptTextHash(source.c_str());
+    // The texts are compared too: two scripts whose sums happen to agree
+    // would otherwise run one another's code.
     for (const ModuleRecord& m : h.modules)
         if (m.hash == hash && m.text == source) return m.number;
     const int number = ++h.moduleCounter;

@@ -63,6 +63,8 @@ cMat4 PreviewView::Normalisation(const cBounds& box, float minRadius) {
         return cMat4::Identity;  // nothing in the box
     const cVec3 centre = box.GetCenter();
     float radius = (box.max - centre).Length();
+    // Every kind takes the floor: content at one point (a model or BSP of
+    // one spot too) would otherwise be scaled by an infinite factor.
     if (!(std::fabs(radius) > 0.001f)) radius = minRadius;
     return cMat4::Translation(-centre) * cMat4::UniformScaling(1.0f / radius);
 }

@@ -100,7 +100,7 @@ void DrawProgressBox(const ProgressBoxLayout& l, const char* caption) {
     // The themed panel in the interface colour, the caption in the text
     // colour, the bar.
     static const float kWhole[4] = {0, 0, 1, 1};
-    ui::DrawSkinElement(l.box, ui::kSkinStandardButton, kWhole, ui::opt::InterfaceColor1, -1, 1, 1);
+    ui::DrawSkinElement(l.box, ui::kSkinStandardButton, kWhole, ui::opt::InterfaceColor1, -2, 1, 1);
     if (caption && *caption) ui::DrawText12(l.captionX, l.captionY, caption, ui::opt::FontColor1);
     if (l.hasBar) ui::FillRect(l.bar[0], l.bar[1], l.bar[2], l.bar[3], l.barColour);
     comms::RenderSystem::FlushAll();

@@ -5,6 +5,7 @@
 
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
 #include "script/commands.h"
 #include "script/start_menu.h"
 #include "tests/script/script_fixture.h"
@@ -13,7 +14,9 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/command_services.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/brush/placement_mesh.h"
 #include "voxel/core/volume.h"
+#include "voxel/extensions/surface_cache.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -186,6 +189,58 @@ TEST_F(CommandTexts, AnOpenedPageEatsTheFirstLetterOfTheNextKeyword) {
     ASSERT_NE(ui::InterfaceRoot()->FindChild("STARTMENU", false), nullptr);
     script::InterpretCommandText("open:" + page + ";;uv:");
     EXPECT_EQ(Activated(), std::vector<std::string>{"uv_mapper_tool"});
+}
+
+// A model merged from a command text, placed without rotation or scale, comes
+// in at the scene's scale, as one merged through the menu does.
+TEST_F(CommandTexts, MergedModelTakesTheSceneScale) {
+    testing_support::PutFile(root, "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const float savedScale = scene::AppScene.DisplayScale;
+    const comms::cVec3 savedShift = scene::AppScene.ModelShift;
+    struct Case {
+        const char* text;
+        float sceneScale, expected;
+    };
+    const Case cases[] = {
+        {"vox:merge:tri.obj", 2.5f, 2.5f},
+        {"merge(\"tri.obj\");", 0.5f, 0.5f},
+        {"vox:merge:tri.obj", 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        voxel::VoxelSculptTool& tool = voxel::GetVoxelTool();
+        tool.CHandler.CP.placement[3] = comms::cMat4::Identity;
+        scene::AppScene.DisplayScale = c.sceneScale;
+        scene::AppScene.ModelShift = comms::cVec3(3, -2, 7);
+        script::InterpretCommandText(c.text);
+        const comms::cMat4& m = tool.CHandler.CP.placement[3];
+        EXPECT_FLOAT_EQ(m.m[0], c.expected) << c.text;
+        EXPECT_FLOAT_EQ(m.m[5], c.expected) << c.text;
+        EXPECT_FLOAT_EQ(m.m[10], c.expected) << c.text;
+        EXPECT_FLOAT_EQ(m.m[1], 0.0f) << c.text;
+        if (c.sceneScale != 1.0f) EXPECT_FLOAT_EQ(tool.CHandler.CP.Pos.z, 7.0f) << c.text;
+    }
+    scene::AppScene.DisplayScale = savedScale;
+    scene::AppScene.ModelShift = savedShift;
+    // The merge object and its placement go, so later tests start without one.
+    voxel::FreePlacementMesh();
+    voxel::GetVoxelTool().CHandler.CP.placement[3] = comms::cMat4::Identity;
+    voxel::GetVoxelTool().CHandler.CP.Pos = comms::cVec3(0, 0, 0);
+    voxel::CurrentVoxMode = 0;
+}
+
+// A script's switch to surface mode asks nothing: a volume's surface cache is
+// given back and dropped without the colour question.
+TEST_F(CommandTexts, SurfaceModeFromAScriptDropsTheCacheWithoutAQuestion) {
+    script::InterpretCommandText("vox:sphere:40;");
+    voxel::VolumeObject* v = voxel::CurrentVolume;
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->surfaceMode, 0);
+    v->surfaceCache = new voxel::SurfaceCache();
+    testing_support::ModalAnswers answers({2});
+    script::InterpretCommandText("SetCurVolumeMode(true, true);");
+    EXPECT_TRUE(answers.asked.empty()) << (answers.asked.empty() ? "" : answers.asked[0]);
+    EXPECT_EQ(v->surfaceCache, nullptr);
+    EXPECT_NE(v->surfaceMode, 0);
 }
 
 }  // namespace

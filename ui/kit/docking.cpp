@@ -444,7 +444,7 @@ bool DockableHeader::DrawTabs() {
             p->State &= uint8_t(~kStateVisible);
         }
     }
-    if (TitleMode == 0) Skin({ScreenX + 7, ScreenY + 6, Width - 15, 64}, kSkinHeaderBar, Colour);
+    if (TitleMode == 0) Skin({ScreenX + 7, ScreenY + 6, Width - 15, 64}, kSkinHeaderBar, 0xFFFFFFFFu);
     ShrinkTabs(widths, active, Width);
     // The strip and the tabs that fit.
     const float y = ScreenY + 10 + a;

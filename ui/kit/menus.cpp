@@ -85,7 +85,7 @@ bool PaintItemHighlight(TextMenu* menu) {
     const BaseWidget* d = menu->DropDown;
     const float rect[4] = {d->ScreenX + 3, item->ScreenY, d->Width - 6, item->Height + 1};
     const float region[4] = {0, 0, 1, 1};
-    DrawSkinElement(rect, kSkinHighlight, region, (opt::HighlightColor1 & 0xFFFFFFu) | 0x80000000u, -1, 1, 1);
+    DrawSkinElement(rect, kSkinHighlight, region, opt::HighlightColor1 & 0x80FFFFFFu, -1, 1, 1);
     return false;
 }
 

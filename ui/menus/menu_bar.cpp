@@ -31,7 +31,7 @@ namespace ui {
 
 namespace {
 
-constexpr int kSkinTitleHighlight = -24;
+constexpr int kSkinTitleHighlight = -23;
 
 bool PaintTitleHighlight() {
     auto* title = static_cast<TextWidget*>(GetCurrentWidget());
@@ -41,7 +41,7 @@ bool PaintTitleHighlight() {
         title->TextColour = opt::FontHighlightColor1;
         const float rect[4] = {title->ScreenX - 4, title->ScreenY + 3, title->Width + 8, title->Height - 6};
         const float region[4] = {0, 0, 1, 1};
-        DrawSkinElement(rect, kSkinTitleHighlight, region, opt::HighlightColor1, -1, 1, 1);
+        DrawSkinElement(rect, kSkinTitleHighlight, region, opt::ActiveTabColor1, -1, 1, 1);
     } else {
         title->TextColour = opt::FontColor1;
     }

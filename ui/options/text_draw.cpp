@@ -89,6 +89,8 @@ int DrawTextEx(int x, int y, const char* text, int font, uint32_t colour, int* w
         d.wrapWidth = *limit;
         d.y = lineTop + std::max(kRichLineHeight, s.tallest);
         if (d.alignment != 0 && InDrawingRange(*limit)) {
+            // Right-aligned lines move by the whole free width: moved by half
+            // they would sit centred, which is not what the markup asked.
             d.x = x + (d.alignment == 2 ? *limit - width : (*limit - width) / 2);
             if (InDrawingRange(entryLimit)) widest = entryLimit;
         }

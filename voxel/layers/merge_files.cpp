@@ -124,6 +124,14 @@ void ResetMergePlane(VoxelSculptTool& tool) {
 
 bool LoadMergeObject(const char* path) { return LoadMeshForMerge(GetVoxelTool(), path, false); }
 
+void FitMergeObjectToSceneScale(VoxelSculptTool& tool) {
+    const float scale = scene::AppScene.DisplayScale;
+    if (IsIdentityAxes(tool.CHandler.CP.placement[3]) && scale != 1.0f && std::isfinite(scale) && scale > 0) {
+        tool.CHandler.CP.placement[3] = comms::cMat4::UniformScaling(scale);
+        tool.CHandler.CP.Pos = scene::AppScene.ModelShift;
+    }
+}
+
 bool MergeMeshFile(const char* path, bool) { return LoadMeshForMerge(GetVoxelTool(), path, true); }
 
 bool MergeObjectLoaded() { return MergeObject.mesh != nullptr; }
@@ -207,11 +215,7 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
             comms::LogMessage("The model file %s could not be read; nothing to merge.", path.c_str());
             return;
         }
-        const float scale = scene::AppScene.DisplayScale;
-        if (IsIdentityAxes(tool.CHandler.CP.placement[3]) && scale != 1.0f && std::isfinite(scale) && scale > 0) {
-            tool.CHandler.CP.placement[3] = comms::cMat4::UniformScaling(scale);
-            tool.CHandler.CP.Pos = scene::AppScene.ModelShift;
-        }
+        FitMergeObjectToSceneScale(tool);
         return;
     }
     // Replaced only when nothing would be lost: no paint data (faces or

@@ -15,6 +15,8 @@ class TextMenu;
 
 namespace voxel {
 
+class VoxelSculptTool;
+
 // Surface queries of the spline replay.
 // After a 3D replay the current volume (when there is one) is marked
 // changed, so that the next frame refreshes it.
@@ -64,6 +66,9 @@ bool AnySketchReference();
 bool MergeObjectLoaded();
 bool MergeObjectHasPoints();
 bool LoadMergeObject(const char* path);
+// A merge object placed without rotation or scale is brought to the scene's
+// scale (uniform scaling by the scene scale, placed at the model shift).
+void FitMergeObjectToSceneScale(VoxelSculptTool& tool);
 void MergeObjectIntoVolume(int kind);
 // The same merge of a given object into a given volume: MergeMesh's result
 // (2 when the user refused a big merge).

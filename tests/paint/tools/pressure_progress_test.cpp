@@ -23,6 +23,7 @@
 #include "scene/model/paint_scene.h"
 #include "app/services/char_decoding.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "ui/options/option_values.h"
 #include "tests/support/interface_font.h"
 #include "ui/options/text_draw.h"
 #include "ui/panels/panels.h"
@@ -217,6 +218,27 @@ TEST_F(ProgressBoxTest, RedrawsAtMostEvery500Ms) {
 
 // Long work calls the box again and again with nothing in between: each
 // redraw draws, not only the first.
+// The box is the standard button under the 3D-controls overlay: the overlay
+// picture while that option is on, the plain grey one otherwise.
+TEST_F(ProgressBoxTest, TheBoxTakesTheControlsOverlay) {
+    const bool saved = ui::opt::ControlsIn3D;
+    const struct {
+        bool in3D;
+        const char* overlay;
+    } cases[] = {{true, "textures\\vista.dds"}, {false, "textures\\grey3.dds"}};
+    for (const auto& c : cases) {
+        comms::RenderSystem::ResetForNewRenderer();
+        device.textureLoads.clear();
+        ui::opt::ControlsIn3D = c.in3D;
+        paint::DrawProgressBox(paint::LayoutProgressBox(1, 2, false, 0, 16, 800, 600), "");
+        const auto& loads = device.textureLoads;
+        EXPECT_NE(std::find(loads.begin(), loads.end(), c.overlay), loads.end()) << c.overlay;
+        if (c.in3D) EXPECT_EQ(std::find(loads.begin(), loads.end(), "textures\\grey3.dds"), loads.end());
+    }
+    ui::opt::ControlsIn3D = saved;
+    comms::RenderSystem::ResetForNewRenderer();
+}
+
 TEST_F(ProgressBoxTest, EveryRedrawOfOneRunDraws) {
     paint::ShowProgress(0, 0, "Stage");
     for (int i = 1; i <= 3; ++i) {

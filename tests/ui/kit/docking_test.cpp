@@ -1,6 +1,13 @@
 #include "ui/kit/docking.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "ui/options/option_values.h"
 #include <filesystem>
 
 #include <string>
@@ -539,6 +546,35 @@ TEST_F(Docking, TearingOffTheOnlyTabLeavesNoEmptyWindowAndFloatingIsSweptLater) 
     Hold(win32::VK_SHIFT, false);
     DrawFrame();
     EXPECT_TRUE(floated->Floating);
+}
+
+// A floating window's header bar is drawn untinted (white), whatever the
+// window's own colour (its frame keeps that colour).
+TEST_F(Docking, TheFloatingHeaderBarIsDrawnWhite) {
+    render_testing::RecordingRenderer renderer;
+    comms::RenderSystem::ResetForNewRenderer();
+    const uint32_t savedFont = ui::opt::FontColor1;
+    ui::opt::FontColor1 = 0xFF0A0B0Cu;  // no white text in the band
+    DockableHeader* w = Window({"ALPHA"}, 100, 100);
+    w->Colour = 0xFF112233u;
+    DrawFrame();
+    renderer.draws.clear();
+    DrawFrame();
+    // Vertices inside the header bar's band (y down), by colour.
+    int white = 0;
+    const float x0 = w->ScreenX + 7, x1 = w->ScreenX + w->Width - 8, y0 = w->ScreenY + 6, y1 = w->ScreenY + 70;
+    for (const auto& d : renderer.draws)
+        if (d.stride == int(sizeof(comms::BatchVertex)))
+            for (int i = 0; i < d.vertexCount; ++i) {
+                const auto& v = d.Vertex<comms::BatchVertex>(i);
+                if (v.x < x0 || v.x > x1 || -v.y < y0 || -v.y > y1) continue;
+                std::vector<uint8_t> b(v.color, v.color + 4);
+                std::sort(b.begin(), b.end());
+                if (b == std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}) ++white;
+            }
+    EXPECT_GT(white, 0);
+    ui::opt::FontColor1 = savedFont;
+    comms::RenderSystem::ResetForNewRenderer();
 }
 
 TEST_F(Docking, TabsShrinkInactiveFirstThenTheActiveOne) {

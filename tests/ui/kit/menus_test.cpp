@@ -1,5 +1,13 @@
 #include "ui/kit/menus.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "ui/options/option_values.h"
+
 #include <gtest/gtest.h>
 
 #include "ui/kit/frames.h"
@@ -413,6 +421,49 @@ TEST_F(Menus, AComboShowsItsChosenItemWhateverItsGripsPlace) {
     bound = 2;
     combo->SendEvent(ui::kEventPaint);
     EXPECT_EQ(combo->Display->Text, "Screen");
+}
+
+// The hovered item's highlight bar takes the highlight colour with its alpha
+// byte masked by 0x80: a faint colour stays faint, an opaque one is halved.
+TEST_F(Menus, TheItemHighlightMasksTheAlphaOfItsColour) {
+    render_testing::RecordingRenderer renderer;
+    comms::RenderSystem::ResetForNewRenderer();
+    const uint32_t saved = ui::opt::HighlightColor1;
+    TextMenu* m = MenuAt(100, 100);
+    TextWidget* item = m->AddTextItem("#Item", "", nullptr, false);
+    ASSERT_NE(item, nullptr);
+    item->State |= ui::kStateHovered;
+    const struct {
+        uint32_t colour;
+        uint8_t alpha;
+    } cases[] = {{0xFF102030u, 0x80}, {0x40102030u, 0x00}, {0xC0102030u, 0x80}};
+    for (const auto& c : cases) {
+        ui::opt::HighlightColor1 = c.colour;
+        renderer.draws.clear();
+        item->SendEvent(ui::kEventPaint);
+        std::vector<uint8_t> alphas;
+        for (const auto& d : renderer.draws)
+            if (d.stride == int(sizeof(comms::BatchVertex)))
+                for (int i = 0; i < d.vertexCount; ++i) {
+                    // The bar's vertices carry the colour's red, green and
+                    // blue bytes (the item's text draws in other colours);
+                    // the fourth byte is the alpha.
+                    std::vector<uint8_t> b(d.Vertex<comms::BatchVertex>(i).color,
+                                           d.Vertex<comms::BatchVertex>(i).color + 4);
+                    int found = 0;
+                    for (uint8_t want : {uint8_t(0x10), uint8_t(0x20), uint8_t(0x30)}) {
+                        const auto at = std::find(b.begin(), b.end(), want);
+                        if (at == b.end()) break;
+                        b.erase(at);
+                        ++found;
+                    }
+                    if (found == 3) alphas.push_back(b[0]);
+                }
+        ASSERT_FALSE(alphas.empty()) << std::hex << c.colour;
+        for (uint8_t a : alphas) EXPECT_EQ(a, c.alpha) << std::hex << c.colour;
+    }
+    ui::opt::HighlightColor1 = saved;
+    comms::RenderSystem::ResetForNewRenderer();
 }
 
 }  // namespace

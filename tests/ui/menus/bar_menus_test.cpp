@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "ui/kit/frames.h"
 #include "ui/kit/docking.h"
 #include "ClassEngine/binstream.h"
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "ClassEngine/dstring.h"
 #include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
@@ -615,6 +618,42 @@ TEST_F(BarMenus, TheUpdateCheckSaysWhatHappened) {
         EXPECT_NE(answers.asked[0].find(address + "|CHECK_UPDATES"), std::string::npos) << answers.asked[0];
     }
     testing_support::RemoveTree(folder);
+}
+
+// A hovered menu title is underlaid with the top-menu highlight skin in the
+// active tab colour.
+TEST_F(BarMenus, AHoveredTitleShowsTheTopMenuHighlight) {
+    render_testing::RecordingRenderer renderer;
+    comms::RenderSystem::ResetForNewRenderer();
+    const uint32_t savedTab = ui::opt::ActiveTabColor1, savedHighlight = ui::opt::HighlightColor1;
+    ui::opt::ActiveTabColor1 = 0xFF123456u;
+    ui::opt::HighlightColor1 = 0xFFA0B0C0u;
+    auto* title = new ui::TextWidget;
+    title->Width = 60;
+    title->Height = 20;
+    ui::AddTopLevelWidget(title);
+    ui::AttachMenuTitleHighlight(title);
+    title->State |= ui::kStateHovered;
+    title->SendEvent(ui::kEventPaint);
+    EXPECT_NE(std::find(renderer.textureLoads.begin(), renderer.textureLoads.end(),
+                        "textures/borders/top_menu_highlight.tga"),
+              renderer.textureLoads.end());
+    EXPECT_EQ(std::find(renderer.textureLoads.begin(), renderer.textureLoads.end(),
+                        "textures/borders/menu_highlight.tga"),
+              renderer.textureLoads.end());
+    int quads = 0;
+    for (const auto& d : renderer.draws)
+        if (d.stride == int(sizeof(comms::BatchVertex)))
+            for (int i = 0; i < d.vertexCount; ++i, ++quads) {
+                std::vector<uint8_t> b(d.Vertex<comms::BatchVertex>(i).color,
+                                       d.Vertex<comms::BatchVertex>(i).color + 4);
+                std::sort(b.begin(), b.end());
+                EXPECT_EQ(b, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0xFF}));
+            }
+    EXPECT_GT(quads, 0);
+    ui::opt::ActiveTabColor1 = savedTab;
+    ui::opt::HighlightColor1 = savedHighlight;
+    comms::RenderSystem::ResetForNewRenderer();
 }
 
 }  // namespace
