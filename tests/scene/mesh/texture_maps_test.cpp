@@ -15,6 +15,7 @@
 #include "comms/io/sample_image.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/displacement_maps.h"
+#include "scene/mesh/layer_transfer.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
@@ -116,6 +117,26 @@ TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
     ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
     for (int k = 0; k < 4; ++k) EXPECT_EQ(At(0, 4)[k], 0);
     EXPECT_EQ(At(1, 4)[0], 0x10);
+}
+
+// "UV_SOURCE" lays the maps out by the corners' second coordinates, the
+// ones the images coming back are read by: here the left half of the
+// texture instead of the middle half.
+TEST_F(TextureMaps, UVSourceSwitchChoosesTheLayout) {
+    for (scene::FaceCorner& c : s.Corners) c.SourceU = c.U - 0.25f, c.SourceV = c.V;
+    struct Case {
+        bool source;
+        int covered, empty;  // texel columns on row 4
+    };
+    const bool kept = scene::UVSource;
+    for (const Case c : {Case{false, 11, 1}, Case{true, 1, 11}}) {
+        scene::UVSource = c.source;
+        ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+        EXPECT_EQ(At(c.covered, 4)[0], 0x10) << c.source;
+        EXPECT_EQ(At(c.covered, 4)[2], 0x30) << c.source;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(At(c.empty, 4)[k], 0x80) << c.source;
+    }
+    scene::UVSource = kept;
 }
 
 TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
