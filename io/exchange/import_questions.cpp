@@ -280,7 +280,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     }
 
     q.GlobalModel = &scene == &scene::AppScene;
-    q.SnapMark = false;
+    q.SnapMark = scene.SnapSubdivision;
     q.UV_MAPPING_TYPE = std::clamp(int(*uvMapping), 0, 2);
     q.SMOOTH_OBJECT = true;
     q.CARCASS_RES = preset;
@@ -357,6 +357,7 @@ int AskPtexImportOptions(float* uvMapping, bool* autoSmooth, float* smoothAngle,
     AskAboutUV_Ptex q;
     q.RegisterMembers();
     q.GlobalModel = &scene == &scene::AppScene;
+    q.SnapMark = scene.SnapSubdivision;
     q.SMOOTH_OBJECT = true;
     q.CARCASS_RES = preset;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;

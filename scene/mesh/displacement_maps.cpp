@@ -67,8 +67,10 @@ int Integer(int encoding, float d, float m, float full, float scale, float half)
     return int(std::clamp(d * scale / m + half, 0.0f, full));
 }
 
-void ShowCoefficient(float coefficient) {
-    if (QuietExport) return;
+// A quiet model export shows no box, except where `always` is set: the
+// coefficient of an 8-bit layer map is shown whatever the export.
+void ShowCoefficient(float coefficient, bool always = false) {
+    if (QuietExport && !always) return;
     char text[256];
     std::snprintf(text, sizeof text, ui::GetLocalizedText("EXP_COEF"), double(coefficient));
     comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), text);
@@ -80,8 +82,8 @@ const OneLayerInfo* LayerRecord(const PaintScene& s, int layerId) {
     return nullptr;
 }
 
-void ShowError() {
-    if (!QuietExport) comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
+void ShowError(bool always = false) {
+    if (!QuietExport || always) comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
 }
 
 // The scalar map of depth (texture rows, kNoData where nothing was drawn)
@@ -89,7 +91,7 @@ void ShowError() {
 // an 8-bit grey picture border-filled with eightBitPasses. False, with the
 // error box, when the picture cannot be had.
 bool WriteScalarMap(const char* path, const std::vector<float>& depth, int w, int h, int encoding, float m,
-                    int eightBitPasses) {
+                    int eightBitPasses, bool eightBitErrorAlways = false) {
     // Texture row r is image row h - 1 - r.
     auto at = [&](int x, int imageRow) { return depth[size_t(x) + size_t(h - 1 - imageRow) * size_t(w)]; };
     if (IsHighPrecisionImageName(path)) {
@@ -137,7 +139,7 @@ bool WriteScalarMap(const char* path, const std::vector<float>& depth, int w, in
     comms::cImage image;
     ui::InitImageRGBA8(image, w, h);
     if (!image.data) {
-        ShowError();
+        ShowError(eightBitErrorAlways);
         return false;
     }
     uint32_t* px = reinterpret_cast<uint32_t*>(image.data);
@@ -205,10 +207,12 @@ float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict,
     for (float d : depth)
         if (HasData(d)) m = std::max(m, std::fabs(d));
     if (m == 0.0f) m = 1.0f / unit;
-    if (!WriteScalarMap(path, depth, w, h, encoding, m, 64)) return unit * m;
-    // 8-bit maps carry the layer's depth transparency in their coefficient.
-    if (!IsHighPrecisionImageName(path)) m *= multiplier;
-    ShowCoefficient(unit * m);
+    if (!WriteScalarMap(path, depth, w, h, encoding, m, 64, true)) return unit * m;
+    // 8-bit maps carry the layer's depth transparency in their coefficient,
+    // and their coefficient box is shown even in a quiet export.
+    const bool eightBit = !IsHighPrecisionImageName(path);
+    if (eightBit) m *= multiplier;
+    ShowCoefficient(unit * m, eightBit);
     return unit * m;
 }
 

@@ -13,6 +13,7 @@
 #include "comms/core/image.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/tools/progress_box.h"
+#include "scene/mesh/layer_transfer.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/texture_raster.h"
 #include "scene/model/geometry_passes.h"
@@ -65,11 +66,14 @@ bool LayOutFace(const PaintScene& s, int face, int minEntries, FaceLayout& out) 
     }
     if (n < minEntries || n < 4) return false;
     if (n == 4) loop[3] = loop[0];  // a triangle: its first corner again
+    // The maps follow the same coordinates as the images coming back
+    // ("UV_SOURCE": the corners' second pair).
     float U[4], V[4];
     for (int k = 0; k < 4; ++k) {
         if (loop[k] < 0 || loop[k] >= s.Corners.NValues) return false;
-        U[k] = s.Corners[loop[k]].U;
-        V[k] = s.Corners[loop[k]].V;
+        const FaceCorner& c = s.Corners[loop[k]];
+        U[k] = UVSource ? c.SourceU : c.U;
+        V[k] = UVSource ? c.SourceV : c.V;
     }
     const int W = f.Width, H = f.Height;
     out.W = W;

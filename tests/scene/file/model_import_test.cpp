@@ -16,6 +16,8 @@
 #include "comms/core/log.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
+#include "io/exchange/resize_records.h"
+#include "ClassEngine/slider_range.h"
 #include "paint/strokes/dab_faces.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "paint/strokes/stroke_state.h"
@@ -130,6 +132,25 @@ TEST_F(ModelImport, TextureSizeRecordsAndSubdivisionChoices) {
         for (int i = 0; i < e->GetCount(); ++i) EXPECT_EQ(e->GetName(i), c.entries[size_t(i)]);
     }
     EXPECT_EQ(EnumeratorRegistry::GetOrCreate("DPTEXTURE_SIZE_ENUM")->GetCount(), 10);
+}
+
+// A resize row of a micro-vertex set: its budget is a slider of 0.3 to 20
+// million texels and every row ends with the separator line.
+TEST_F(ModelImport, ResizeRowsShowTheBudgetSliderAndASeparator) {
+    io::ImpUVSet2 row;
+    row.RegisterMembers();
+    std::vector<std::string> names;
+    for (int i = 0; i < row.GetMemberCount(); ++i) names.push_back(row.GetMemberName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"UVSetName", "MESH_RESOLUTION", "TEXTURE_SIZE_X", "TEXTURE_SIZE_Y", "D"}));
+    ASSERT_GE(row.GetMemberCount(), 2);
+    BaseClass* handler = row.GetMemberHandler(1);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_STREQ(handler->GetClassName(), "CtrlFSlider");
+    const auto* range = static_cast<const FloatSliderRange*>(row.GetMemberExtra(1));
+    ASSERT_NE(range, nullptr);
+    EXPECT_FLOAT_EQ(range->minimum, 0.3f);
+    EXPECT_FLOAT_EQ(range->maximum, 20.0f);
+    EXPECT_FLOAT_EQ(range->defaultValue, 4.0f);
 }
 
 TEST_F(ModelImport, TheQuestionNamesMapsNotFoundAndStandsZUpFilesUpright) {

@@ -15,10 +15,12 @@
 #include "comms/io/sample_image.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/displacement_maps.h"
+#include "scene/mesh/layer_transfer.h"
 #include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "ui/commands/commands.h"
 #include "ui/options/option_values.h"
@@ -116,6 +118,26 @@ TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
     ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
     for (int k = 0; k < 4; ++k) EXPECT_EQ(At(0, 4)[k], 0);
     EXPECT_EQ(At(1, 4)[0], 0x10);
+}
+
+// "UV_SOURCE" lays the maps out by the corners' second coordinates, the
+// ones the images coming back are read by: here the left half of the
+// texture instead of the middle half.
+TEST_F(TextureMaps, UVSourceSwitchChoosesTheLayout) {
+    for (scene::FaceCorner& c : s.Corners) c.SourceU = c.U - 0.25f, c.SourceV = c.V;
+    struct Case {
+        bool source;
+        int covered, empty;  // texel columns on row 4
+    };
+    const bool kept = scene::UVSource;
+    for (const Case c : {Case{false, 11, 1}, Case{true, 1, 11}}) {
+        scene::UVSource = c.source;
+        ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+        EXPECT_EQ(At(c.covered, 4)[0], 0x10) << c.source;
+        EXPECT_EQ(At(c.covered, 4)[2], 0x30) << c.source;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(At(c.empty, 4)[k], 0x80) << c.source;
+    }
+    scene::UVSource = kept;
 }
 
 TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
@@ -342,6 +364,9 @@ TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
     ui::opt::FILL_BORDERS_MODE = 2;
     const bool quiet = scene::QuietExport;
     scene::QuietExport = true;
+    // The 8-bit maps show their coefficient even in a quiet export.
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.message = [](const win32::MessageBoxRequest&) { return 1; };
     char pattern[] = "/tmp/quil_dispmaps_XXXXXX";
     const std::string root = mkdtemp(pattern);
     struct Kind {
@@ -394,6 +419,45 @@ TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
                     << "face " << f;
             }
         }
+    scene::QuietExport = quiet;
+    ui::opt::FILL_BORDERS_MODE = mode;
+    std::filesystem::remove_all(root);
+}
+
+// A quiet export (the model export's) shows no coefficient box for the
+// 16-bit and float layer maps, but still shows the 8-bit map's, whose
+// coefficient carries the layer's depth transparency.
+TEST(LayerDisplacementMap, QuietExportStillShowsTheEightBitCoefficient) {
+    InstallCaptureCodec();
+    scene::PaintScene s;
+    scene_testing::BuildPatchedGrid(s, 1, 4, 4);
+    s.RenderTargets.Add(new scene::MRenderTarget);
+    s.ActiveTextureSet = -2;
+    s.TextureWidth = s.TextureHeight = 8;
+    s.DisplayScale = 1.0f;
+    paint::AddLayer(s, false, -1, 0);
+    const int mode = ui::opt::FILL_BORDERS_MODE;
+    ui::opt::FILL_BORDERS_MODE = 2;
+    const bool quiet = scene::QuietExport;
+    char pattern[] = "/tmp/quil_dispbox_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    struct Case {
+        const char* name;
+        bool quiet;
+        int boxes;
+    };
+    for (const Case c : {Case{"d.tif", true, 0}, Case{"d.exr", true, 0}, Case{"d.mapx", true, 1},
+                         Case{"d.tif", false, 1}, Case{"d.mapx", false, 1}}) {
+        scene::QuietExport = c.quiet;
+        int boxes = 0;
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.message = [&](const win32::MessageBoxRequest&) {
+            ++boxes;
+            return 1;
+        };
+        scene::ExportLayerDisplacementMap(s, (root + "/" + c.name).c_str(), false, scene::kGreyBased);
+        EXPECT_EQ(boxes, c.boxes) << c.name << " quiet " << c.quiet;
+    }
     scene::QuietExport = quiet;
     ui::opt::FILL_BORDERS_MODE = mode;
     std::filesystem::remove_all(root);

@@ -102,6 +102,34 @@ TEST(ImportQuestions, AnAnswerSizesTheSetsAndReportsTheChoice) {
     ui::opt::MillionsOfPolygons = 4.0f;
 }
 
+// "DontSnapSubdVertices" is offered only for a model whose subdivision is to
+// be snapped onto the sculpted surface, in both questions.
+TEST(ImportQuestions, TheSnapChoiceFollowsTheModelsMark) {
+    struct Case {
+        bool ptex, mark;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        scene::PaintScene model;
+        model.SnapSubdivision = c.mark;
+        float mapping = 0.0f, angle = 0.0f;
+        bool autoSmooth = false, preserve = false;
+        int polygons = 20000, uvSmoothing = 0;
+        testing_support::ModalAnswers answer({2});
+        const std::string member =
+            std::string(c.ptex ? "$AskAboutUV_Ptex" : "$AskAboutUV_class") + "::DontSnapSubdVertices";
+        int shown = -1;
+        answer.onAsk = [&](const std::string&) {
+            shown = ui::Dialog().CurrentDialogFrame->FindChild(member, true) != nullptr;
+        };
+        if (c.ptex)
+            io::AskPtexImportOptions(&mapping, &autoSmooth, &angle, &preserve, &polygons, &uvSmoothing, model);
+        else
+            io::AskMicroVertexImportOptions(&mapping, &autoSmooth, &angle, &preserve, &polygons, &uvSmoothing, model);
+        EXPECT_EQ(shown, c.mark ? 1 : 0) << c.ptex << c.mark;
+        ui::Dialog() = ui::DialogState{};
+    }
+}
+
 }  // namespace
 
 // The tile question starts from the UV tile test: a layout wholly in tile
