@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/services/edge_padding.h"
@@ -20,6 +21,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
+#include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
 
@@ -388,10 +390,18 @@ uint32_t* LayerWordImage(PaintScene& s, int layerId, bool restrict, Draw&& draw)
 
 }  // namespace
 
+// The progress caption of a layer's colour picture: "<layer> : <text>".
+std::string LayerColorProgressCaption(const char* layerName) {
+    const char* text = ui::GetLocalizedText("SAVCOLOR_PROGRESS");
+    return std::string(layerName ? layerName : "") + " : " + (text ? text : "");
+}
+
 uint32_t* PaintScene::RasterLayerColorImage(int layerId, bool restrict) {
+    const OneLayerInfo* layer = FindLayer(*this, layerId);
+    const std::string caption = LayerColorProgressCaption(layer ? layer->Name.c_str() : "");
     return LayerWordImage(*this, layerId, restrict, [&](int f, uint32_t* image, RastPN& op) {
         RasterizeFaceLayerColor(f, image, layerId, op);
-        if ((f & 0xFFF) == 0x7FF) paint::ShowProgressText("SAVCOLOR_PROGRESS", f, Faces.NValues);
+        if ((f & 0xFFF) == 0x7FF) paint::ShowProgress(f, Faces.NValues, caption.c_str());
     });
 }
 
