@@ -26,6 +26,9 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "ui/kit/text_widgets.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/core/volume.h"
+#include "voxel/layers/volume_layers.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 #include "ui/options/presets.h"
@@ -271,6 +274,43 @@ TEST_F(PenSamples, ColourDependenceModes) {
         EXPECT_NEAR(w, c.expected, 1e-5f) << "mode " << c.mode;
     }
     paint::HeightScale = 3;
+}
+
+// The cavity modes on a surface vertex: the scale enters squared in both
+// modes (a texel store's inverse cavity takes its cube).
+TEST_F(PenSamples, CavityOfASurfaceVertexTakesTheSquaredScale) {
+    voxel::VolumeObject volume;
+    voxel::CellMesh mesh;
+    mesh.vertexIds.Add(5u);
+    mesh.vertexIds.Add(6u);
+    volume.vertexValues.Add(5u, -0.3f);
+    volume.vertexValues.Add(6u, 0.3f);
+    voxel::VoxelPaintVertex vertex;
+    vertex.mesh = &mesh;
+    vertex.volume = &volume;
+    texel.Grid = nullptr;
+    texel.Voxel = &vertex;
+    const float savedScale = paint::CavityScale;
+    paint::CavityScale = 2;
+    struct Case {
+        int mode, vertex;
+        float expected;  // w = 1 times clamp(+-c S^2 / 3)
+    } cases[] = {
+        {15, 0, 0.4f},  // -(-0.3) 4 / 3
+        {14, 1, 0.4f},  //  0.3 4 / 3
+        {14, 0, 0.0f},  // a ridge under the cavity mode
+        {15, 2, 1.0f},  // no such vertex: unchanged
+    };
+    for (const Case& c : cases) {
+        paint::DependenceMode = c.mode;
+        vertex.vertex = c.vertex;
+        float w = 1.0f;
+        paint::ApplyColorDependence(w, texel);
+        EXPECT_NEAR(w, c.expected, 1e-5f) << c.mode << " " << c.vertex;
+    }
+    paint::DependenceMode = 0;
+    paint::CavityScale = savedScale;
+    texel.Voxel = nullptr;
 }
 
 TEST(StdPenToolSteps, SymmetryPassesSpacingAndShortcutSteps) {
