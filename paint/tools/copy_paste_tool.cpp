@@ -193,7 +193,7 @@ QUIL_MEMBERS(CopyPaste)
     }
     fillreg::NextFlags(true);
     RegisterMember(this, GetTypeHandler<_index>(), &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("Clip"),
-                   GetClassName(), 0, -1);
+                   "CURR_STORE_IDX", 0, -1);
 QUIL_MEMBERS_END
 
 ToolIcon CopyPaste::GetIcon() {

@@ -13,6 +13,7 @@
 #include "ClassEngine/pool.h"
 #include "app/startup/app_main.h"
 #include "paint/strokes/dab_faces.h"
+#include "paint/tools/copy_paste_tool.h"
 #include "paint/tools/freeze_tool.h"
 #include "paint/tools/hide_tool.h"
 #include "paint/strokes/stroke_state.h"
@@ -242,14 +243,16 @@ TEST_F(Hide, StoreFileRoundTripAndRefusals) {
 
 namespace {
 
-// The recent-store pick of the hide and freeze tools carries the type text
+// The recent-store pick of the hide, freeze and copy tools carries the type text
 // "CURR_STORE_IDX" and the enumerator of its store kind.
 TEST(StoreIndexMembers, HideAndFreezeRegisterTheStoreIndexText) {
     struct Row {
         BaseClass* tool;
         const char* kind;
     };
-    const Row rows[] = {{&paint::GetCutFaceTool(), "HideMask"}, {&paint::GetFreezeTool(), "FreezeMask"}};
+    const Row rows[] = {{&paint::GetCutFaceTool(), "HideMask"},
+                        {&paint::GetFreezeTool(), "FreezeMask"},
+                        {&paint::GetCopyPaste(), "Clip"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.tool->GetClassName());
         ASSERT_GT(r.tool->GetMemberCount(), 0);  // the members are registered on first use
