@@ -12,6 +12,8 @@
 #include "paint/fill/fill_members.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"
+#include "paint/strokes/picture_sampling.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/pen_tool_samples.h"
@@ -24,6 +26,8 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/surface_frames.h"
+#include "ui/commands/widget_callbacks.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 
@@ -74,11 +78,23 @@ void BlendTowardTarget(const float a[4], const float b[4], const float s[4], flo
 
 namespace {
 
+bool HasPixels(const PatternImage* p) { return p && p->Width > 0 && p->Height > 0 && (p->Pixels || p->GreyPixels); }
+
+// Marks the n-th frame widget whose text holds the fragment pressed when n
+// is the current choice, the others not, walking the shown widgets depth first.
+void MarkChoice(ui::BaseWidget* w, const char* fragment, int choice, int& n) {
+    if (!w) return;
+    if (auto* button = dynamic_cast<ui::TextWidget*>(w))
+        if (w->Name.find(fragment) != std::string::npos) button->Pressed = n++ == choice;
+    for (ui::BaseWidget* child : w->Children)
+        if (child && !child->Dead) MarkChoice(child, fragment, choice, n);
+}
+
 // Steps shared by both forms once the weight is known: the shaded target,
 // the opacity that the shader leaves, the blend.
 template <class Sample>
 uint32_t ShadeAndBlend(uint32_t startColour, uint32_t currentColour, float weight, float shapeAlpha, float coverage,
-                       Sample* sample) {
+                       Sample* sample, const cVec3& world, const cVec3& normal) {
     float a[4], b[4], s[4], out[4];
     UnpackColor(startColour, a);
     UnpackColor(currentColour, b);
@@ -88,13 +104,42 @@ uint32_t ShadeAndBlend(uint32_t startColour, uint32_t currentColour, float weigh
     ShadeColor(CurrentColorShader, s, IsInvertActive(), sample);
     const float after = opacity;
     opacity = before;
-    const float w = std::min(1.0f, weight * shapeAlpha * after);
+    float w = std::min(1.0f, weight * shapeAlpha * after);
+    ApplyMaterialToColourOperation(world, normal, s, w);
     BlendTowardTarget(a, b, s, w, coverage, out);
     ClampColor255(out);
     return PackColor(out);
 }
 
 }  // namespace
+
+void MarkChoiceButtons(ui::BaseWidget* panel, const char* fragment, int choice) {
+    int n = 0;
+    MarkChoice(panel, fragment, choice, n);
+}
+
+void ApplyMaterialToColourOperation(const cVec3& world, const cVec3& normal, float target[4], float& weight) {
+    if (PenMaterial.StyleIndex == 0) return;
+    static const float kNone[4] = {0, 0, 0, 0};
+    PatternCoords at;
+    ProjectToPatternUV(PatternSlot::Material, world, normal, at);
+    // Channel slots of a material: 0 depth, 1 colour, 3 specular.
+    const PatternImage* colour = PenMaterial.InUse[1] ? PenMaterial.Pictures[1] : nullptr;
+    if (HasPixels(colour)) {
+        float c[4];
+        SampleTextureBlended(*colour, at, false, kNone, c);
+        for (int k = 0; k < 3; ++k) target[k] *= c[1] / 256.0f;
+        weight *= c[3] / 256.0f;
+    } else if (PenMaterial.InUse[1]) {
+        weight *= TileMask(at.uv);
+    }
+    const PatternImage* specular = PenMaterial.InUse[3] ? PenMaterial.Pictures[3] : nullptr;
+    if (HasPixels(specular)) {
+        float c[4];
+        SampleTextureBlended(*specular, at, false, kNone, c);
+        weight *= c[1] / 256.0f;
+    }
+}
 
 float ChangeColorVertexOp(float scale, void* sample, float, float) {
     PaintTarget& t = *static_cast<PaintTarget*>(sample);
@@ -103,14 +148,19 @@ float ChangeColorVertexOp(float scale, void* sample, float, float) {
     if (!InPenDisc(u, v) || FacesAwayFromView(t.MicroVertex->Normal)) return 0.0f;
     t.Normal = t.MicroVertex->Normal;
     float colour[4] = {1, 1, 1, 1}, extra[4] = {1, 1, 0, 0};
-    if (CurrentPen) CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
+    if (CurrentPen) {
+        CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
+        const float free = 1.0f - t.MicroVertex->Freeze;
+        for (float& e : extra) e *= free;
+    }
     const cVec3 world = t.ReferencePoint * scale;
     float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v) * SecondShapeDepth(t.StripS, t.StripT);
     weight *= PenMaskFactor(world, t.Normal);
     if (DependenceMode != 0) PaintModulation(&weight, t);
     const scene::LayerMicroVertex& start = t.Start ? *t.Start : *t.Current;
     if (t.Layer && t.Layer->LayerID > 0) t.Current->Opacity *= 1.0f - extra[2];
-    t.Current->Color = ShadeAndBlend(start.Color, t.Current->Color, weight, colour[3], t.Current->Opacity, &t);
+    t.Current->Color =
+        ShadeAndBlend(start.Color, t.Current->Color, weight, colour[3], t.Current->Opacity, &t, world, t.Normal);
     return weight;
 }
 
@@ -127,7 +177,7 @@ float ChangeColorMicroVertexOp(float scale, void* sample, float, float) {
     if (DependenceMode != 0) ApplyColorDependence(weight, t);
     const uint32_t start = t.Start ? t.Start->Colour : t.Current->Colour;
     const float coverage = float(t.Current->Colour >> 24) / 255.0f;
-    t.Current->Colour = ShadeAndBlend(start, t.Current->Colour, weight, colour[3], coverage, &t);
+    t.Current->Colour = ShadeAndBlend(start, t.Current->Colour, weight, colour[3], coverage, &t, world, t.Normal);
     return weight;
 }
 
@@ -146,8 +196,17 @@ void ChangeColorTool::BuildPenPanel() {
     if (operation == 6 || operation == 7) ui::AddPanelSlider("HueShift", "HueShift_HINT", 250, -180, 180, &HueShift);
 }
 
+bool ChangeColorTool::MarkOperationButtons(ui::BaseWidget* panel) {
+    MarkChoiceButtons(panel, "COLOROP_", operation);
+    return false;
+}
+
 bool ChangeColorTool::BuildOptionsPanel(ui::BaseWidget* panel) {
-    return ui::BuildToolParamsPanel(panel, "COLOROPERATION", this);
+    const bool built = ui::BuildToolParamsPanel(panel, "COLOROPERATION", this);
+    // The button of the current operation shows pressed on every paint.
+    if (ui::BaseWidget* rows = ui::ToolParamsContent())
+        rows->SetCallback(ui::kEventPaint, ui::NewCallback(this, &ChangeColorTool::MarkOperationButtons, rows));
+    return built;
 }
 
 void ChangeColorTool::DoDab(float x, float y, float width, float height) {

@@ -39,6 +39,10 @@ public:
     void WriteSceneChunk(BinStream*) override {}
     void ReadSceneChunk(BinStream*) override {}
 
+    // Marks the button of the current operation pressed (the options panel's
+    // paint callback).
+    bool MarkOperationButtons(ui::BaseWidget* panel);
+
     template <int N>
     void Select() {
         operation = N;
@@ -57,6 +61,17 @@ extern const char* const kColorOperationKeys[10];
 // current colour is kept when it is nearer the target than the blend.
 void BlendTowardTarget(const float a[4], const float b[4], const float s[4], float w, float coverage,
                        float out[4]);
+
+// Marks the n-th shown text widget whose name holds the fragment pressed
+// when n equals the choice, and every other such widget not pressed.
+void MarkChoiceButtons(ui::BaseWidget* panel, const char* fragment, int choice);
+
+// The current material's share of a colour operation at a point: its colour
+// picture scales the target's colour by the picture's green / 256 and the
+// weight by its alpha / 256 (without a picture, the tile mask while the
+// colour slot is on); its specular picture scales the weight by green / 256.
+void ApplyMaterialToColourOperation(const comms::cVec3& world, const comms::cVec3& normal, float target[4],
+                                    float& weight);
 
 float ChangeColorVertexOp(float scale, void* sample, float b, float c);
 float ChangeColorMicroVertexOp(float scale, void* sample, float b, float c);

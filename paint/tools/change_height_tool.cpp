@@ -5,6 +5,7 @@
 
 #include "app/startup/app_main.h"
 #include "app/frame/paint_room_state.h"
+#include "paint/tools/change_color_tool.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_members.h"
 #include "paint/strokes/modificators.h"
@@ -22,6 +23,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/surface_frames.h"
+#include "ui/commands/widget_callbacks.h"
 #include "ui/panels/panel_builders.h"
 #include "ui/panels/panels.h"
 
@@ -141,8 +143,17 @@ void ChangeHeightTool::BuildPenPanel() {
     ui::AddPanelSlider("MOD_DEGREE", "MOD_DEGREE_HINT", 250, 0, 1, &HeightModDegree);
 }
 
+bool ChangeHeightTool::MarkOperationButtons(ui::BaseWidget* panel) {
+    // The "MAGNIFY" and "MINIFY" buttons, numbered 0 and 1 in walking order.
+    MarkChoiceButtons(panel, "NIFY", HeightOperation);
+    return false;
+}
+
 bool ChangeHeightTool::BuildOptionsPanel(ui::BaseWidget* panel) {
-    return ui::BuildToolParamsPanel(panel, "HEIGHTOPERATION", this);
+    const bool built = ui::BuildToolParamsPanel(panel, "HEIGHTOPERATION", this);
+    if (ui::BaseWidget* rows = ui::ToolParamsContent())
+        rows->SetCallback(ui::kEventPaint, ui::NewCallback(this, &ChangeHeightTool::MarkOperationButtons, rows));
+    return built;
 }
 
 void ChangeHeightTool::DoDab(float x, float y, float width, float height) {

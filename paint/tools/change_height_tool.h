@@ -32,6 +32,9 @@ public:
     bool UsesGenericStroke() override { return false; }
     bool SpotPenFlag() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // Marks the button of the current operation pressed (the options panel's
+    // paint callback).
+    bool MarkOperationButtons(ui::BaseWidget* panel);
     void BuildPenPanel() override;
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;

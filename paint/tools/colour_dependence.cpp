@@ -86,14 +86,16 @@ void ApplyColorDependence(float& weight, TexelTarget& sample) {
                 const float c = sample.Grid->CurvatureAt(sample.PixelX, sample.PixelY);
                 const float s = CavityScale;
                 w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s * s / 3.0f);
-            } else if (const voxel::VoxelPaintVertex* v = sample.Voxel; v && v->volume && v->mesh) {
+            } else if (const voxel::VoxelPaintVertex* v = sample.Voxel;
+                       v && v->volume && v->mesh && v->vertex >= 0 && v->vertex < v->mesh->vertexIds.Count()) {
                 // A voxel surface vertex reads its volume's curvature table
-                // (filled before drawing while a cavity choice is on).
-                const int j = v->vertex;
-                const float c =
-                    j >= 0 && j < v->mesh->vertexIds.Count() ? v->volume->GetCurvature(v->mesh->vertexIds[j]) : 0.0f;
+                // (filled before drawing while a cavity choice is on); a
+                // vertex slot past the mesh's list leaves the weight alone.
+                const float c = v->volume->GetCurvature(v->mesh->vertexIds[v->vertex]);
+                // A surface vertex takes the square of the scale in both
+                // modes (the texel store's inverse cavity takes the cube).
                 const float s = CavityScale;
-                w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s * s / 3.0f);
+                w *= Clamp01(mode == 14 ? c * s * s / 3.0f : -c * s * s / 3.0f);
             }
             break;
         default: break;

@@ -193,7 +193,7 @@ QUIL_MEMBERS(CopyPaste)
     }
     fillreg::NextFlags(true);
     RegisterMember(this, GetTypeHandler<_index>(), &RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("Clip"),
-                   GetClassName(), 0, -1);
+                   "CURR_STORE_IDX", 0, -1);
 QUIL_MEMBERS_END
 
 ToolIcon CopyPaste::GetIcon() {
@@ -639,15 +639,20 @@ float PasteClipAtPoint(ClipPastePoint& p) {
     const float f = PenShapeDepth(2.0f * u - 1.0f, 2.0f * v - 1.0f);
     const PaintChannels ch = PenChannelsOn();
     if (o > 0 && ch.colour && p.colour) {
-        // The clip's blend: colour x z + target x (1 - z), coverage the larger.
-        const float z = o * f;
-        float c[4], d[4];
+        // The clip laid over the target: the target weighs by its own
+        // coverage, so a transparent target takes the clip's colour unmixed.
+        const float w = o * f;
+        float c[4], d[4], sum[4];
         UnpackColor(t00.Colour, c);
         UnpackColor(*p.colour, d);
-        for (int q = 0; q < 3; ++q) d[q] = c[q] * z + d[q] * (1.0f - z);
-        d[3] = std::max(d[3], z * 255.0f);
-        ClampColor255(d);
-        *p.colour = PackColor(d);
+        const float t = d[3] / 255.0f;
+        for (int q = 0; q < 4; ++q) sum[q] = c[q] * w + d[q] * (1.0f - w) * t;
+        const float out = (1.0f - w) * t + w;
+        if (out > 0)
+            for (float& q : sum) q /= out;
+        sum[3] = out * 255.0f;
+        ClampColor255(sum);
+        *p.colour = PackColor(sum);
     }
     if (ch.specular && p.specular)
         *p.specular = uint8_t(std::clamp(float(*p.specular) * (1.0f - f) + float(t00.Colour >> 24) * f, 0.0f, 255.0f));

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "app/frame/paint_room_state.h"
 #include "app/input/input_queries.h"
+#include "app/startup/app_main.h"
 #include "paint/tools/colour_dependence.h"
 #include "paint/fill/fill_members.h"
 #include "paint/layers/layers.h"
@@ -60,6 +62,16 @@ QUIL_MEMBERS(FreezeTool)
                        "MENU_TOGGLE_FREEZE_VIEW", "MENU_BLUR_FREEZE", "MENU_SHARPEN_FREEZE"});
     RegisterStoreMembers(this, "STORE_FREEZE", &FreezeTool::StoreFreeze, "RESTORE_FREEZE", &FreezeTool::RestoreFreeze,
                          "FreezeMask");
+    // The condition of the pen and the pending command are offered in the
+    // options panel, each as a list of its enumerator's items; a chosen
+    // command runs in the next frame and the list returns to its first item,
+    // so the command is never stored.
+    fillreg::NextFlags(true);
+    RegisterMember(this, GetTypeHandler<_index>(), &FreezeTool::FreezeMode, "FREEZE_MODE",
+                   EnumeratorRegistry::GetOrCreate("FREEZE_MODE_ENUM"), GetClassName(), 0, -1);
+    fillreg::NextFlags(true, false, true);
+    RegisterMember(this, GetTypeHandler<_index>(), &FreezeTool::FreezeCommand, "FREEZE_COMMAND",
+                   EnumeratorRegistry::GetOrCreate("FREEZE_COMMAND_ENUM"), GetClassName(), 0, -1);
 QUIL_MEMBERS_END
 
 void FreezeTool::DeriveConditionParameters() {
@@ -370,10 +382,12 @@ float SmoothFreezeMicroVertexOp(float, void* sample, float, float) {
 
 void FreezeTool::ProcessInput() {
     RunPendingCommand();
-    Unfreezing = IsInvertActive();
+    // The tablet pen's eraser end unfreezes like the invert modifier.
+    Unfreezing = IsInvertActive() || app::Frame().eraser;
     if (!PenToolPaintsNow()) return;
     DeriveConditionParameters();
-    if (!app::IsShiftPressed()) {
+    // Shift smooths the mask, except while Shift holds a straight stroke.
+    if (!app::PaintRoom().shiftSmoothing) {
         RunModificatorMirrored(FreezeVertexOp, true, false);
         return;
     }

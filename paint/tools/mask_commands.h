@@ -53,9 +53,10 @@ void RegisterStoreMembers(T* tool, const char* storeName, void (T::*store)(), co
             tool->RegisterMember(tool, command, tool, name, nullptr, tool->GetClassName(), 0, -1);
         }
     }
+    // The pick's type text is "CURR_STORE_IDX", as for every store-file tool.
     fillreg::NextFlags(true);
     tool->RegisterMember(tool, GetTypeHandler<_index>(), &RecentStoreFilePick(), "",
-                         EnumeratorRegistry::GetOrCreate(kind), tool->GetClassName(), 0, -1);
+                         EnumeratorRegistry::GetOrCreate(kind), "CURR_STORE_IDX", 0, -1);
 }
 
 }  // namespace paint

@@ -217,6 +217,38 @@ TEST_F(Clip, PointPasteMirrorsAndKeepsTheOuterRing) {
     EXPECT_EQ(colour >> 24, 255u);
 }
 
+// The clip is laid over the target by the target's own coverage: over a
+// transparent texel it keeps its colour, over an opaque one it mixes.
+TEST_F(Clip, PointPasteLaysTheClipOverTheTargetsCoverage) {
+    MakeClip(16);
+    for (ClipTexel& t : tool.clip) t = {0x802864C8u, 0.5f, 0};  // blue 200, green 100, red 40
+    CopyPaste::Mirror = false;
+    paint::Stroke.MirrorSigns = comms::cVec3(1, 1, 1);
+    struct Case {
+        uint32_t target;
+        float blue, green, red, alpha;  // worked out by hand, w = 0.5
+    } cases[] = {
+        {0x00000000u, 200, 100, 40, 127.5f},           // transparent: the clip's colour, coverage w
+        {0xFF000000u, 100, 50, 20, 255},               // opaque black: half and half
+        {0x80FFFFFFu, 218.4f, 151.9f, 112.0f, 191.5f}, // half-covered white: (C w + W (1 - w) t) / out
+    };
+    for (const Case& c : cases) {
+        float depth = 0;
+        uint32_t colour = c.target;
+        uint8_t specular = 0;
+        paint::ClipPastePoint p;
+        p.depth = &depth;
+        p.colour = &colour;
+        p.specular = &specular;
+        p.x = 0.1f, p.y = 0.1f;
+        EXPECT_EQ(paint::PasteClipAtPoint(p), 1.0f);
+        EXPECT_NEAR(float(colour & 0xFF), c.blue, 1.0f) << std::hex << c.target;
+        EXPECT_NEAR(float((colour >> 8) & 0xFF), c.green, 1.0f) << std::hex << c.target;
+        EXPECT_NEAR(float((colour >> 16) & 0xFF), c.red, 1.0f) << std::hex << c.target;
+        EXPECT_NEAR(float(colour >> 24), c.alpha, 1.0f) << std::hex << c.target;
+    }
+}
+
 TEST_F(Clip, ClipPenNamesCountUp) {
     const std::string folder = dir + "/";
     const std::string first = paint::NextClipPenFileName(folder.c_str());

@@ -323,3 +323,52 @@ TEST_F(Freeze, HostileStoreFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Freeze, ConditionAndPendingCommandAreOfferedInTheOptions) {
+    // Both selectors are members of the options panel, bound to the tool's
+    // globals with their enumerators; the pending command is never stored.
+    struct Row {
+        const char* name;
+        int* target;
+        const char* enumerator;
+    };
+    const Row rows[] = {{"FREEZE_MODE", &FreezeTool::FreezeMode, "FREEZE_MODE_ENUM"},
+                        {"FREEZE_COMMAND", &FreezeTool::FreezeCommand, "FREEZE_COMMAND_ENUM"}};
+    for (const Row& r : rows) {
+        int found = -1;
+        for (int i = 0; i < tool.GetMemberCount(); ++i)
+            if (std::strcmp(tool.GetMemberName(i), r.name) == 0) found = i;
+        ASSERT_GE(found, 0) << r.name;
+        EXPECT_EQ(tool.GetMemberAddress(found, &tool), static_cast<void*>(r.target)) << r.name;
+        EXPECT_EQ(tool.GetMemberExtra(found), static_cast<void*>(EnumeratorRegistry::GetOrCreate(r.enumerator)))
+            << r.name;
+    }
+    FreezeTool::FreezeMode = 3;
+    FreezeTool::FreezeCommand = 5;
+    _str xml;
+    tool.SaveXmlToString(&xml);
+    const std::string text = xml.string.text ? xml.string.text : "";
+    EXPECT_NE(text.find("FREEZE_MODE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FREEZE_COMMAND"), std::string::npos) << text;
+    FreezeTool::FreezeMode = 0;
+    FreezeTool::FreezeCommand = 0;
+}
+
+TEST_F(Freeze, TabletEraserEndUnfreezes) {
+    struct Case {
+        bool eraser;
+        bool unfreezing;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        app::Frame().eraser = c.eraser;
+        FreezeTool::Unfreezing = !c.unfreezing;
+        tool.ProcessInput();
+        EXPECT_EQ(FreezeTool::Unfreezing, c.unfreezing) << c.eraser;
+    }
+    app::Frame().eraser = false;
+    FreezeTool::Unfreezing = false;
+}
+
+}  // namespace

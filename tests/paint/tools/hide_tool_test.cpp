@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/members.h"
 #include "ClassEngine/pool.h"
 #include "app/startup/app_main.h"
 #include "paint/strokes/dab_faces.h"
+#include "paint/tools/copy_paste_tool.h"
+#include "paint/tools/freeze_tool.h"
 #include "paint/tools/hide_tool.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
@@ -232,6 +236,38 @@ TEST_F(Hide, StoreFileRoundTripAndRefusals) {
     for (const char* name : {"other.hide", "tag.hide", "cut.hide", "missing.hide"}) {
         EXPECT_FALSE(paint::LoadHideFile(s, File(name).c_str())) << name;
         EXPECT_EQ(Hidden(), (std::vector<int>{1, 5})) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The recent-store pick of the hide, freeze and copy tools carries the type text
+// "CURR_STORE_IDX" and the enumerator of its store kind.
+TEST(StoreIndexMembers, HideAndFreezeRegisterTheStoreIndexText) {
+    struct Row {
+        BaseClass* tool;
+        const char* kind;
+    };
+    const Row rows[] = {{&paint::GetCutFaceTool(), "HideMask"},
+                        {&paint::GetFreezeTool(), "FreezeMask"},
+                        {&paint::GetCopyPaste(), "Clip"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tool->GetClassName());
+        ASSERT_GT(r.tool->GetMemberCount(), 0);  // the members are registered on first use
+        ClassRecord* record = r.tool->GetClassRecord();
+        ASSERT_NE(record, nullptr);
+        int storeIndices = 0;
+        for (int i = 0; i < record->members.Count(); ++i) {
+            const MemberEntry* e = record->members[i];
+            if (std::strcmp(e->name, "") == 0 && e->handler == GetTypeHandler<_index>()) {
+                ++storeIndices;
+                EXPECT_STREQ(e->ownerClass, "CURR_STORE_IDX");
+                EXPECT_EQ(e->extra, static_cast<void*>(EnumeratorRegistry::GetOrCreate(r.kind)));
+            }
+        }
+        EXPECT_EQ(storeIndices, 1);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "paint/tools/eraser_tool.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
+#include "paint/strokes/pattern_image.h"
 #include "paint/strokes/pattern_transform.h"
 #include "paint/tools/std_pen_tool.h"
 #include "paint/strokes/stroke_state.h"
@@ -22,6 +25,11 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "ui/kit/text_widgets.h"
+#include "voxel/cells/cell_mesh.h"
+#include "voxel/core/volume.h"
+#include "voxel/layers/volume_layers.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 #include "ui/options/presets.h"
 
@@ -268,6 +276,43 @@ TEST_F(PenSamples, ColourDependenceModes) {
     paint::HeightScale = 3;
 }
 
+// The cavity modes on a surface vertex: the scale enters squared in both
+// modes (a texel store's inverse cavity takes its cube).
+TEST_F(PenSamples, CavityOfASurfaceVertexTakesTheSquaredScale) {
+    voxel::VolumeObject volume;
+    voxel::CellMesh mesh;
+    mesh.vertexIds.Add(5u);
+    mesh.vertexIds.Add(6u);
+    volume.vertexValues.Add(5u, -0.3f);
+    volume.vertexValues.Add(6u, 0.3f);
+    voxel::VoxelPaintVertex vertex;
+    vertex.mesh = &mesh;
+    vertex.volume = &volume;
+    texel.Grid = nullptr;
+    texel.Voxel = &vertex;
+    const float savedScale = paint::CavityScale;
+    paint::CavityScale = 2;
+    struct Case {
+        int mode, vertex;
+        float expected;  // w = 1 times clamp(+-c S^2 / 3)
+    } cases[] = {
+        {15, 0, 0.4f},  // -(-0.3) 4 / 3
+        {14, 1, 0.4f},  //  0.3 4 / 3
+        {14, 0, 0.0f},  // a ridge under the cavity mode
+        {15, 2, 1.0f},  // no such vertex: unchanged
+    };
+    for (const Case& c : cases) {
+        paint::DependenceMode = c.mode;
+        vertex.vertex = c.vertex;
+        float w = 1.0f;
+        paint::ApplyColorDependence(w, texel);
+        EXPECT_NEAR(w, c.expected, 1e-5f) << c.mode << " " << c.vertex;
+    }
+    paint::DependenceMode = 0;
+    paint::CavityScale = savedScale;
+    texel.Voxel = nullptr;
+}
+
 TEST(StdPenToolSteps, SymmetryPassesSpacingAndShortcutSteps) {
     // X and Z mirrors: the plain run and three mirrored ones (1, 4, 5).
     const int flags = paint::SymmetryFlags, mode = paint::SymmetryMode;
@@ -349,6 +394,110 @@ TEST(ChangeColorTool, OperationsAndRecord) {
     EXPECT_EQ(tool.operation, 6);
     tool.operation = 0;
     EXPECT_STREQ(paint::kColorOperationKeys[9], "COLOROP_SUBST_HUESAT");
+}
+
+// The options panels of the colour and height operations mark the button of
+// the current operation pressed whenever they are painted.
+TEST(OperationButtons, ThePanelsMarkTheCurrentOperation) {
+    struct Case {
+        const char* names[4];
+        int choice;
+        bool pressed[4];
+    };
+    paint::ChangeColorTool& colour = paint::GetChangeColorTool();
+    paint::ChangeHeightTool& height = paint::GetChangeHeightTool();
+    const int savedColour = colour.operation, savedHeight = paint::HeightOperation;
+    const Case colourCases[] = {
+        {{"$COLOROP_DESATURATE", "$2", "$COLOROP_COLORIZE", "$COLOROP_DARKEN"}, 2, {false, false, false, true}},
+        {{"$COLOROP_DESATURATE", "$2", "$COLOROP_COLORIZE", "$COLOROP_DARKEN"}, 0, {true, false, false, false}},
+        {{"$COLOROP_DESATURATE", "$2", "$COLOROP_COLORIZE", "$COLOROP_DARKEN"}, 9, {false, false, false, false}},
+    };
+    const Case heightCases[] = {
+        {{"$2", "$MAGNIFY", "$MINIFY", "$MOD_DEGREE"}, 0, {false, true, false, false}},
+        {{"$2", "$MAGNIFY", "$MINIFY", "$MOD_DEGREE"}, 1, {false, false, true, false}},
+    };
+    for (int tool = 0; tool < 2; ++tool) {
+        const Case* cases = tool == 0 ? colourCases : heightCases;
+        const int count = tool == 0 ? 3 : 2;
+        for (int c = 0; c < count; ++c) {
+            ui::BaseWidget panel;
+            std::vector<ui::TextWidget*> buttons;
+            for (const char* name : cases[c].names) {
+                auto* b = new ui::TextWidget();
+                b->Name = name;
+                b->Pressed = true;
+                panel.Children.push_back(b);
+                buttons.push_back(b);
+            }
+            if (tool == 0) {
+                colour.operation = cases[c].choice;
+                colour.MarkOperationButtons(&panel);
+            } else {
+                paint::HeightOperation = cases[c].choice;
+                height.MarkOperationButtons(&panel);
+            }
+            for (int k = 0; k < 4; ++k) {
+                // Widgets without the fragment keep what they had.
+                const bool named = std::string(cases[c].names[k]).find(tool == 0 ? "COLOROP_" : "NIFY") !=
+                                   std::string::npos;
+                EXPECT_EQ(buttons[size_t(k)]->Pressed, named ? cases[c].pressed[k] : true)
+                    << tool << " " << c << " " << k;
+            }
+        }
+    }
+    colour.operation = savedColour;
+    paint::HeightOperation = savedHeight;
+}
+
+// The current material weighs a colour operation: its colour picture scales
+// the target by green / 256 and the weight by alpha / 256, its specular
+// picture the weight by green / 256.
+TEST(ChangeColorMaterial, PicturesScaleTargetAndWeight) {
+    const paint::PenMaterialChannels saved = paint::PenMaterial;
+    const bool savedTile = paint::TileControl, savedCube = paint::CubeMapping;
+    paint::TileControl = false;
+    paint::CubeMapping = false;
+    auto pack = [](int b, int g, int r, int a) {
+        return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
+    };
+    std::vector<uint32_t> colourPixels(4, pack(10, 128, 20, 64)), specPixels(4, pack(0, 192, 0, 255));
+    paint::PatternImage colourPicture, specPicture;
+    colourPicture.Width = colourPicture.Height = 2;
+    colourPicture.Pixels = colourPixels.data();
+    specPicture.Width = specPicture.Height = 2;
+    specPicture.Pixels = specPixels.data();
+    struct Case {
+        int style;
+        bool colourOn, specOn;
+        float target0, weight;
+    } cases[] = {
+        {0, true, true, 100, 1},          // no material: nothing changes
+        {1, true, false, 50, 0.25f},      // colour picture: 128 / 256, 64 / 256
+        {1, false, true, 100, 0.75f},     // specular picture: 192 / 256
+        {1, true, true, 50, 0.1875f},     // both
+    };
+    for (const Case& c : cases) {
+        paint::PenMaterial = paint::PenMaterialChannels{};
+        paint::PenMaterial.StyleIndex = c.style;
+        paint::PenMaterial.InUse[1] = c.colourOn;
+        paint::PenMaterial.Pictures[1] = &colourPicture;
+        paint::PenMaterial.InUse[3] = c.specOn;
+        paint::PenMaterial.Pictures[3] = &specPicture;
+        float target[4] = {100, 200, 40, 255}, weight = 1;
+        paint::ApplyMaterialToColourOperation(cVec3(0.3f, 0.2f, 0), cVec3(0, 0, 1), target, weight);
+        EXPECT_NEAR(target[0], c.target0, 1e-3f) << c.style << c.colourOn << c.specOn;
+        EXPECT_NEAR(target[1], c.target0 * 2, 1e-3f) << c.style << c.colourOn << c.specOn;
+        EXPECT_NEAR(target[2], c.target0 * 0.4f, 1e-3f) << c.style << c.colourOn << c.specOn;
+        EXPECT_EQ(target[3], 255.0f);
+        EXPECT_NEAR(weight, c.weight, 1e-4f) << c.style << c.colourOn << c.specOn;
+    }
+    colourPicture.Pixels = nullptr;
+    colourPicture.Width = colourPicture.Height = 0;
+    specPicture.Pixels = nullptr;
+    specPicture.Width = specPicture.Height = 0;
+    paint::PenMaterial = saved;
+    paint::TileControl = savedTile;
+    paint::CubeMapping = savedCube;
 }
 
 }  // namespace

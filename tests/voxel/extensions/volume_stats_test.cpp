@@ -145,8 +145,9 @@ TEST(Curvature, CavityDependenceOfAVoxelVertexReadsItsCurvature) {
         paint::DependenceMode = c.mode;
         float w = 0.9f;
         paint::ApplyColorDependence(w, t);
-        // Worked by hand: 14 takes k s^2 / 3, 15 takes -k s^3 / 3, each held to 0..1.
-        const float f = c.mode == 14 ? k * 4 / 3 : -k * 8 / 3;
+        // Worked by hand: a surface vertex takes k s^2 / 3 (14) and -k s^2 / 3
+        // (15), each held to 0..1.
+        const float f = c.mode == 14 ? k * 4 / 3 : -k * 4 / 3;
         EXPECT_NEAR(w, 0.9f * std::clamp(f, 0.0f, 1.0f), 1e-5f) << "mode " << c.mode << " curvature " << k;
     }
     paint::DependenceMode = mode;
