@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/libraries/pen_library.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
@@ -256,6 +258,63 @@ TEST_F(SurfaceOps, APointsStrokeEndsWithItsDab) {
     }
     app::PaintRoom().strokeActive = false;
     paint::StrokeMode = mode;
+}
+
+// With several pens mixed into the stroke every dab paints with one of them,
+// drawn afresh per dab from the stroke's seed (the same seed, the same pen),
+// and the current pen is back once the dab is done.
+std::mutex g_pensLock;
+std::vector<const paint::BasicPenShape*> g_pens;
+float RecordPen(float, void*, float, float) {
+    std::lock_guard<std::mutex> lock(g_pensLock);
+    g_pens.push_back(paint::CurrentPen);
+    return 1.0f;
+}
+
+TEST_F(SurfaceOps, MixedPensTakeTurnsFromDabToDab) {
+    paint::PlanePen current, first, second;
+    paint::BasicPenShape* const kept = paint::CurrentPen;
+    const int keptIndex = paint::CurrentPenIndex;
+    const int base = paint::PenList.Count();
+    paint::PenList.Add(&first);
+    paint::PenList.Add(&second);
+    paint::MixedPenList.Free();
+    paint::MixedPenList.Add(base);
+    paint::MixedPenList.Add(base + 1);
+    paint::CurrentPen = &current;
+    const int seed = paint::StrokeSeed;
+    std::vector<const paint::BasicPenShape*> perSeed;
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        g_pens.clear();
+        paint::StrokeSeed = k * 377 + 11;
+        paint::RunModificator(RecordPen, true, true);
+        ASSERT_FALSE(g_pens.empty());
+        for (const paint::BasicPenShape* p : g_pens) EXPECT_EQ(p, g_pens[0]);  // one pen per dab
+        EXPECT_TRUE(g_pens[0] == &first || g_pens[0] == &second);
+        EXPECT_EQ(paint::CurrentPen, &current);
+        perSeed.push_back(g_pens[0]);
+    }
+    EXPECT_NE(std::count(perSeed.begin(), perSeed.end(), &first), 0);
+    EXPECT_NE(std::count(perSeed.begin(), perSeed.end(), &second), 0);
+    // A repeated seed repeats the pen.
+    g_pens.clear();
+    paint::StrokeSeed = 5 * 377 + 11;
+    paint::RunModificator(RecordPen, true, true);
+    ASSERT_FALSE(g_pens.empty());
+    EXPECT_EQ(g_pens[0], perSeed[5]);
+    // One pen alone in the set changes nothing.
+    paint::MixedPenList.RemoveRange(1, 1);
+    g_pens.clear();
+    paint::RunModificator(RecordPen, true, true);
+    ASSERT_FALSE(g_pens.empty());
+    EXPECT_EQ(g_pens[0], &current);
+
+    paint::StrokeSeed = seed;
+    paint::MixedPenList.Free();
+    paint::PenList.RemoveRange(base, 2);
+    paint::CurrentPen = kept;
+    paint::CurrentPenIndex = keptIndex;
 }
 
 // The pen's mirror passes follow its dab on the model, but not while a
