@@ -23,6 +23,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/libraries/pen_library.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/progress_box.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -292,10 +293,17 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
         RS::ResetShaderOverride();
         RS::SetDepthTest(false);
     }
+    // The cavity choices of the pen (dependence modes 14 and 15) read the
+    // surface's curvature from the texels' shading records: they are made
+    // anew from the surface as it is before the dab reads them.
+    const bool cavity = !view && createLayerData && (DependenceMode == 14 || DependenceMode == 15);
     if (createLayerData || view)
         for (int f : DabFaceSet.Faces) {
             if (f < 0 || f >= s.Faces.NValues || !s.Faces[f].TexelList) continue;
-            if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) grid->TouchFaceTiles(f);
+            if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) {
+                grid->TouchFaceTiles(f);
+                if (cavity) grid->RasterizeFaceFrames(f, 1);
+            }
         }
     if (!view) FlushBatches();
     SurfacePassRunning = true;

@@ -15,7 +15,9 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/paint_receiver.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/std_pen_tool.h"
+#include "scene/mesh/tangent_raster.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/symmetry_clip.h"
 #include "scene/model/layer_info.h"
@@ -520,6 +522,41 @@ TEST_F(TexelOps, RunnerTakesTheTexelPathWithItsCounterpart) {
     // decides from the pen coordinates.
     EXPECT_EQ(g_calls.size(), 256u);
     EXPECT_FALSE(paint::Stroke.DirectPoints);
+}
+
+// With a cavity choice of the pen (dependence modes 14 and 15) the texel pass
+// makes the texels' shading records from the surface before the dab reads
+// their curvature: each covered texel's record holds its point of the face.
+TEST_F(TexelOps, CavityChoicesRebuildTheShadingRecords) {
+    scene::RegisterTexelOperation(Record, RecordTexel);
+    // Face 0's corners map its unit square onto texels 0..16 of the store.
+    DynArray<int> corners;
+    s.GetFaceCorners(0, corners);
+    for (int i = 0; i < corners.NValues; ++i) {
+        scene::FaceCorner& c = s.Corners[corners[i]];
+        const cVec3& p = s.Vertices[int(c.VertexIndex)].Position;
+        c.U = p.x / 2, c.V = p.y / 2;
+    }
+    for (int k = 0; k < scene::kTileTexels; ++k) tile->Texels[k].State = scene::kTexelCovered << 28;
+    const int mode = paint::DependenceMode;
+    for (int m : {0, 15}) {
+        SCOPED_TRACE(m);
+        ::operator delete(tile->FrameRecords2);
+        tile->FrameRecords2 = nullptr;
+        paint::DependenceMode = m;
+        PenAt(cVec3(0.5f, 0.5f, 0), 0, 0.3f);
+        paint::RunModificator(Record, true, false);
+        if (m == 0) {
+            EXPECT_EQ(tile->FrameRecords2, nullptr);
+            continue;
+        }
+        ASSERT_NE(tile->FrameRecords2, nullptr);
+        const scene::FrameRecord& r = tile->FrameRecords2[4 * scene::kTileSide + 4];  // texel (4, 4)
+        EXPECT_NEAR(r.Position[0], 4.5f / 16.0f * s.DisplayScale, 1e-4f);
+        EXPECT_NEAR(r.Position[1], 4.5f / 16.0f * s.DisplayScale, 1e-4f);
+        EXPECT_NEAR(r.Position[2], 0.0f, 1e-4f);
+    }
+    paint::DependenceMode = mode;
 }
 
 // A dab of no length (a click, a paste under a still pen) paints; only a
