@@ -185,6 +185,9 @@ void WriteDistortion(BinStream& out, const DistortionGrid* grid) {
 void WriteDistortUndo(PatternImage& picture) {
     MemoryBinStream step;
     step.WriteDWORD(int(kDistortTag));
+    // The identity is written also when the picture has no grid: a record of
+    // identity 0 would name no picture, and the counterpart of undoing a grid
+    // reset (the grid-less state) could then never be redone.
     step.WriteDWORD(int(picture.Identity));
     WriteDistortion(step, picture.Distortion);
     if (picture.Distortion) picture.Distortion->Backup.clear();

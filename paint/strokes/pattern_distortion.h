@@ -4,8 +4,9 @@
 // resampled through it, and the undo record "DSTR" through which every grid
 // edit, reset and undo step goes. Main thread only.
 //
-// "DSTR" record: u32 tag, u32 picture identity (0: the picture had no grid,
-// the record ends there), u32 n, then n (du, dv) pairs of f32, row by row.
+// "DSTR" record: u32 tag, u32 picture identity, u32 n, then n (du, dv) pairs
+// of f32, row by row. A picture without a grid still gets its identity and
+// n = 0 (12 bytes), so that the step that removed a grid can be redone.
 // The tail after the identity (u32 n and the pairs) is also the body of a
 // ".distortion" file.
 

@@ -23,7 +23,9 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/draw/patch_texel.h"
+#include "ui/commands/panel_callbacks.h"
 #include "ui/panels/panels.h"
+#include "ui/panels/texture_editor.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
@@ -182,8 +184,28 @@ const CapturedTexel* PixStorage::GetCapturedTexel(int x, int y, bool wantEmpty) 
 }
 
 void PixStorage::SampleBilinear(float x, float y, CapturedTexel* out) {
-    x *= CaptureScale;
-    y *= CaptureScale;
+    if (!TextureMode) {
+        SampleStorePixel(x * CaptureScale, y * CaptureScale, out);
+        return;
+    }
+    // The texture view as it was when the capture was set up: the view may
+    // have been panned or zoomed since. The pan and zoom go into a copy of the
+    // view's transform, not into the view, as samples run on several threads.
+    const ui::TextureEditorView& view = ui::TextureEditor();
+    if (view.Rect[2] > 0 && view.Rect[3] > 0 && RenderTargetWidth > 0 && RenderTargetHeight > 0) {
+        ui::TextureViewTransform t = ui::CurrentTextureViewTransform();
+        t.panU = ViewPanU, t.panV = ViewPanV;
+        if (ViewZoom > 0) t.zoom = ViewZoom;
+        float u = 0, vDown = 0;
+        t.ViewToTexture(x - view.OriginX, y - view.OriginY, &u, &vDown);
+        const float v = 1 - vDown;
+        x = (u - std::floor(u)) * float(RenderTargetWidth);
+        y = (v - std::floor(v)) * float(RenderTargetHeight);
+    }
+    SampleStorePixel(x, y, out);
+}
+
+void PixStorage::SampleStorePixel(float x, float y, CapturedTexel* out) {
     const int ix = scene::CellOf(x), iy = scene::CellOf(y);
     const float fx = x - float(ix), fy = y - float(iy);
     const CapturedTexel* a = GetCapturedTexel(ix, iy, true);
@@ -343,6 +365,9 @@ void PixStorage::SetView(const comms::cMat4& viewProjection, int viewportWidth, 
 void PixStorage::SetTextureView() {
     TextureMode = true;
     CaptureScale = 1.0f;
+    ViewPanU = ui::TextureEditor().PanU;
+    ViewPanV = ui::TextureEditor().PanV;
+    ViewZoom = ui::TextureEditor().Zoom;
     const scene::PaintScene& s = CaptureScene ? *CaptureScene : scene::AppScene;
     RenderTarget = s.ActiveTextureSet;
     RenderTargetWidth = RenderTargetHeight = 0;
@@ -761,7 +786,10 @@ void PrepareViewCapture(int flag) {
 }
 
 bool LookupViewCapture(float x, float y, CapturedTexel& out) {
-    ViewCapture().SampleBilinear(x, y, &out);
+    // The smudge tool reads in store pixels: texels in the texture view.
+    PixStorage& store = ViewCapture();
+    if (store.TextureMode) store.SampleStorePixel(x, y, &out);
+    else store.SampleBilinear(x, y, &out);
     return out.Opacity > 0;
 }
 

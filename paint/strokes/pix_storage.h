@@ -82,6 +82,8 @@ public:
     bool TextureMode = false;
     int RenderTarget = -1;
     int RenderTargetWidth = 0, RenderTargetHeight = 0;
+    // The texture view's pan and zoom when the texture view was set.
+    float ViewPanU = 0, ViewPanV = 0, ViewZoom = 1;
 
     // ---- what the per-pixel operation reads while one face or cell is
     // rasterised: a voxel source interpolates the corner colours weighted
@@ -109,9 +111,12 @@ public:
     // without texels, or for a slot the tile does not carry, the empty
     // texel when wantEmpty is set, else null.
     const CapturedTexel* GetCapturedTexel(int x, int y, bool wantEmpty);
-    // The opacity-weighted bilinear sample at store pixel (x, y) of the
-    // screen position (x, y) / capture scale.
+    // The opacity-weighted bilinear sample at the screen position (x, y):
+    // store pixel (x, y) x capture scale, or in texture mode the texel the
+    // texture view showed there when the view was set (the texture wraps).
     void SampleBilinear(float x, float y, CapturedTexel* out);
+    // The same at store pixel (x, y) itself.
+    void SampleStorePixel(float x, float y, CapturedTexel* out);
 
     // One covered pixel of a rasterised triangle: clipped, depth tested
     // (the nearest wins, equal depth overwrites), then filled from the grid

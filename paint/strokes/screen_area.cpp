@@ -314,7 +314,8 @@ void ApplyDabTexelPass(TexelOperation op, Rect rect, float areaParam, bool snaps
     for (int j = 0; j < DabFaceSet.Faces.NValues; ++j) {
         const int face = DabFaceSet.Faces[j];
         if (face < 0 || face >= s.Faces.NValues) continue;
-        if (snapshotFaces) s.EnsureFaceLayerData(face);
+        // No lock here: the 3D texel pass runs on the main thread alone.
+        if (snapshotFaces) s.EnsureFaceLayerDataIfPainted(face);
         FacePatch& f = s.Faces[face];
         scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(f.RenderTarget);
         float sum = 0;

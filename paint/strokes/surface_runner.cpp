@@ -12,6 +12,7 @@
 #include "app/frame/overlay_drawing.h"
 #include "app/frame/paint_room_state.h"
 #include "comms/core/half.h"
+#include "comms/core/math.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "io/exchange/value_limits.h"
@@ -21,6 +22,8 @@
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/libraries/pen_library.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/progress_box.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -76,12 +79,10 @@ void FlushBatches() {
 
 bool ValidVertex(const PaintScene& s, int v) { return v >= 0 && v < s.Vertices.NValues; }
 
-// Steps 8.5 to 8.9 and their counterpart in the texel pass: the curve, the
-// dab counter, the pen frame and the derived fields.
+// The pen frame and the derived fields of a dab (after the curve, the dab
+// counter and the dab's pen).
 void PrepareDab() {
     StrokeState& st = Stroke;
-    SetupStrokeCurve();
-    ++DabCounter;
     PenLocalFrame(st.FrameX, st.FrameAxis, st.FrameY, true);
     st.PressureModulated = StrokeMode == 0 || StrokeMode == 1 || StrokeMode == 7 || StrokeMode == 8;
     st.SegmentLength = st.PrevPoint.Distance(st.CurPoint);
@@ -99,6 +100,28 @@ void PrepareDab() {
 bool StripSegmentTooShort() {
     return CurrentStripIndex > 0 && CurrentStrip && Stroke.PrevPoint.Distance(Stroke.CurPoint) < 0.001f;
 }
+
+// The pen of one dab: with several pens mixed into the stroke, one of them
+// at random (drawn after the reseed, so it repeats at the same screen
+// position); an index past the loaded pens keeps the current one. The
+// caller puts the kept pen back when the dab is done.
+struct DabPen {
+    BasicPenShape* pen = CurrentPen;
+    int index = CurrentPenIndex;
+    DabPen() {
+        const int n = MixedPenList.Count();
+        if (n <= 1) return;
+        const int k = MixedPenList[comms::RandomIntInRange(0, 32768) % n];
+        if (BasicPenShape* p = PenShapeAt(k)) {
+            CurrentPen = p;
+            CurrentPenIndex = k;
+        }
+    }
+    void Restore() const {
+        CurrentPen = pen;
+        CurrentPenIndex = index;
+    }
+};
 
 void AdvanceStripOffset() {
     StrokeState& st = Stroke;
@@ -146,7 +169,7 @@ void FinishVertices(PaintScene& s, bool depth) {
 
 namespace {
 
-// Steps 8.1 to 8.16 with the given per-face worker.
+// The micro-vertex pass of a run with the given per-face worker.
 void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, void (*worker)(int)) {
     StrokeState& st = Stroke;
     st.PointOp = op;
@@ -160,11 +183,14 @@ void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, voi
         st.DirectPoints = false;
         return;
     }
+    SetupStrokeCurve();
+    ++DabCounter;
+    MarkVerticesBusy(s);
+    const DabPen pen;
     PrepareDab();
     // The workers look the current layer up: it is made here, on the main
     // thread, when missing.
     s.GetLayerById(s.CurrentLayerId);
-    MarkVerticesBusy(s);
     const float deep = ui::opt::GeneralPen.DeepDegree;
     if (createLayerData)
         for (int f : DabFaceSet.Faces) s.EnsureFaceLayerData(f);
@@ -174,6 +200,7 @@ void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, voi
     ui::opt::GeneralPen.DeepDegree = deep;
     FinishGatheredFaces(s, DepthChannelOn());
     AdvanceStripOffset();
+    pen.Restore();
     st.DirectPoints = false;
 }
 
@@ -254,6 +281,9 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
         ui::WarnInvisibleLayer();
         return;
     }
+    SetupStrokeCurve();
+    ++DabCounter;
+    const DabPen pen;
     PrepareDab();
     s.GetLayerById(s.CurrentLayerId);
     const float deep = ui::opt::GeneralPen.DeepDegree;
@@ -263,10 +293,17 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
         RS::ResetShaderOverride();
         RS::SetDepthTest(false);
     }
+    // The cavity choices of the pen (dependence modes 14 and 15) read the
+    // surface's curvature from the texels' shading records: they are made
+    // anew from the surface as it is before the dab reads them.
+    const bool cavity = !view && createLayerData && (DependenceMode == 14 || DependenceMode == 15);
     if (createLayerData || view)
         for (int f : DabFaceSet.Faces) {
             if (f < 0 || f >= s.Faces.NValues || !s.Faces[f].TexelList) continue;
-            if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) grid->TouchFaceTiles(f);
+            if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) {
+                grid->TouchFaceTiles(f);
+                if (cavity) grid->RasterizeFaceFrames(f, 1);
+            }
         }
     if (!view) FlushBatches();
     SurfacePassRunning = true;
@@ -274,6 +311,7 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
     SurfacePassRunning = false;
     ui::opt::GeneralPen.DeepDegree = deep;
     AdvanceStripOffset();
+    pen.Restore();
     if (ui::opt::PenInterface.DisplaceObject)
         for (int f : DabFaceSet.Faces) s.InvalidateFaceCells(f);
 }

@@ -167,6 +167,8 @@ void ApplyEditModeGroup(OnePreset& p) {
     paint::AllowOpacityVariation = p.AllowOpacityVariation;
     paint::AllowSpecularVariation = p.AllowSpecVariation;
     paint::AllowSmoothVariation = p.AllowSmoothVariation;
+    // The surface and voxel smoothing read the switch through this flag.
+    paint::SmoothFollowsPressure = p.AllowSmoothVariation;
     for (int i = 0; i < paint::kPressureCurveCount; ++i) {
         paint::PressureCurve& curve = paint::GetPressureCurve(i);
         curve.edited = p.*kCurveSlots[i].changed;

@@ -16,6 +16,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "ui/commands/panel_callbacks.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/core/volume.h"
 
@@ -121,6 +122,43 @@ TEST_F(Capture, BilinearSampleWeightsColourByOpacity) {
     EXPECT_FLOAT_EQ(r.Height, 2.0f);
     store.SampleBilinear(10.0f, 10.0f, &r);
     EXPECT_FLOAT_EQ(r.Opacity, 1.0f);
+}
+
+// In texture mode a sample at a point of the texture view reads the texel
+// the view showed there when the capture was set up, whatever the view did
+// since, and the texture wraps. View 256 x 256 at (100, 50), a 64 x 64
+// texture, 0.25 texels per view pixel: view pixel (x, y) shows texel
+// (x / 4, 64 - y / 4); the view point (64, 64) shows texel (16, 48).
+TEST_F(Capture, TextureModeSamplesThroughTheViewItWasSetWith) {
+    ui::TextureEditorView& view = ui::TextureEditor();
+    const ui::TextureEditorView kept = view;
+    view.OriginX = 100, view.OriginY = 50;
+    view.Rect[0] = 100, view.Rect[1] = 50, view.Rect[2] = 256, view.Rect[3] = 256;
+    view.TexWidth = view.TexHeight = 64;
+    view.Zoom = 0.25f, view.PanU = view.PanV = 0;
+    store.SetTextureView();
+    store.RenderTargetWidth = store.RenderTargetHeight = 64;
+    CapturedTexel* t = store.GetTexel(16, 48);
+    t->Colour[0] = 10, t->Colour[1] = 20, t->Colour[2] = 30;
+    t->Opacity = 1;
+    store.FindTile(0, 1)->Captured = true;
+    view.PanU = 0.3f, view.Zoom = 2;  // navigated after the capture
+    struct Case {
+        float x, y;
+    };
+    for (const Case c : {Case{164, 114}, Case{164 + 256, 114}, Case{164, 114 - 256}}) {
+        SCOPED_TRACE(c.x + c.y);
+        CapturedTexel r;
+        store.SampleBilinear(c.x, c.y, &r);
+        EXPECT_FLOAT_EQ(r.Opacity, 1.0f);
+        EXPECT_FLOAT_EQ(r.Colour[0], 10.0f);
+        EXPECT_FLOAT_EQ(r.Colour[1], 20.0f);
+        EXPECT_FLOAT_EQ(r.Colour[2], 30.0f);
+    }
+    // The view keeps its own pan and zoom.
+    EXPECT_FLOAT_EQ(view.PanU, 0.3f);
+    EXPECT_FLOAT_EQ(view.Zoom, 2.0f);
+    view = kept;
 }
 
 TEST_F(Capture, StoreFileRoundTripRescalesHeights) {

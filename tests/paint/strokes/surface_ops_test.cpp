@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -9,11 +10,14 @@
 #include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/libraries/pen_library.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/paint_receiver.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/tools/std_pen_tool.h"
+#include "scene/mesh/tangent_raster.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/symmetry_clip.h"
 #include "scene/model/layer_info.h"
@@ -258,6 +262,63 @@ TEST_F(SurfaceOps, APointsStrokeEndsWithItsDab) {
     paint::StrokeMode = mode;
 }
 
+// With several pens mixed into the stroke every dab paints with one of them,
+// drawn afresh per dab from the stroke's seed (the same seed, the same pen),
+// and the current pen is back once the dab is done.
+std::mutex g_pensLock;
+std::vector<const paint::BasicPenShape*> g_pens;
+float RecordPen(float, void*, float, float) {
+    std::lock_guard<std::mutex> lock(g_pensLock);
+    g_pens.push_back(paint::CurrentPen);
+    return 1.0f;
+}
+
+TEST_F(SurfaceOps, MixedPensTakeTurnsFromDabToDab) {
+    paint::PlanePen current, first, second;
+    paint::BasicPenShape* const kept = paint::CurrentPen;
+    const int keptIndex = paint::CurrentPenIndex;
+    const int base = paint::PenList.Count();
+    paint::PenList.Add(&first);
+    paint::PenList.Add(&second);
+    paint::MixedPenList.Free();
+    paint::MixedPenList.Add(base);
+    paint::MixedPenList.Add(base + 1);
+    paint::CurrentPen = &current;
+    const int seed = paint::StrokeSeed;
+    std::vector<const paint::BasicPenShape*> perSeed;
+    for (int k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        g_pens.clear();
+        paint::StrokeSeed = k * 377 + 11;
+        paint::RunModificator(RecordPen, true, true);
+        ASSERT_FALSE(g_pens.empty());
+        for (const paint::BasicPenShape* p : g_pens) EXPECT_EQ(p, g_pens[0]);  // one pen per dab
+        EXPECT_TRUE(g_pens[0] == &first || g_pens[0] == &second);
+        EXPECT_EQ(paint::CurrentPen, &current);
+        perSeed.push_back(g_pens[0]);
+    }
+    EXPECT_NE(std::count(perSeed.begin(), perSeed.end(), &first), 0);
+    EXPECT_NE(std::count(perSeed.begin(), perSeed.end(), &second), 0);
+    // A repeated seed repeats the pen.
+    g_pens.clear();
+    paint::StrokeSeed = 5 * 377 + 11;
+    paint::RunModificator(RecordPen, true, true);
+    ASSERT_FALSE(g_pens.empty());
+    EXPECT_EQ(g_pens[0], perSeed[5]);
+    // One pen alone in the set changes nothing.
+    paint::MixedPenList.RemoveRange(1, 1);
+    g_pens.clear();
+    paint::RunModificator(RecordPen, true, true);
+    ASSERT_FALSE(g_pens.empty());
+    EXPECT_EQ(g_pens[0], &current);
+
+    paint::StrokeSeed = seed;
+    paint::MixedPenList.Free();
+    paint::PenList.RemoveRange(base, 2);
+    paint::CurrentPen = kept;
+    paint::CurrentPenIndex = keptIndex;
+}
+
 // The pen's mirror passes follow its dab on the model, but not while a
 // reference picture takes the strokes.
 TEST_F(SurfaceOps, ThePenSkipsItsMirrorPassesWhileAPictureTakesTheStroke) {
@@ -461,6 +522,41 @@ TEST_F(TexelOps, RunnerTakesTheTexelPathWithItsCounterpart) {
     // decides from the pen coordinates.
     EXPECT_EQ(g_calls.size(), 256u);
     EXPECT_FALSE(paint::Stroke.DirectPoints);
+}
+
+// With a cavity choice of the pen (dependence modes 14 and 15) the texel pass
+// makes the texels' shading records from the surface before the dab reads
+// their curvature: each covered texel's record holds its point of the face.
+TEST_F(TexelOps, CavityChoicesRebuildTheShadingRecords) {
+    scene::RegisterTexelOperation(Record, RecordTexel);
+    // Face 0's corners map its unit square onto texels 0..16 of the store.
+    DynArray<int> corners;
+    s.GetFaceCorners(0, corners);
+    for (int i = 0; i < corners.NValues; ++i) {
+        scene::FaceCorner& c = s.Corners[corners[i]];
+        const cVec3& p = s.Vertices[int(c.VertexIndex)].Position;
+        c.U = p.x / 2, c.V = p.y / 2;
+    }
+    for (int k = 0; k < scene::kTileTexels; ++k) tile->Texels[k].State = scene::kTexelCovered << 28;
+    const int mode = paint::DependenceMode;
+    for (int m : {0, 15}) {
+        SCOPED_TRACE(m);
+        ::operator delete(tile->FrameRecords2);
+        tile->FrameRecords2 = nullptr;
+        paint::DependenceMode = m;
+        PenAt(cVec3(0.5f, 0.5f, 0), 0, 0.3f);
+        paint::RunModificator(Record, true, false);
+        if (m == 0) {
+            EXPECT_EQ(tile->FrameRecords2, nullptr);
+            continue;
+        }
+        ASSERT_NE(tile->FrameRecords2, nullptr);
+        const scene::FrameRecord& r = tile->FrameRecords2[4 * scene::kTileSide + 4];  // texel (4, 4)
+        EXPECT_NEAR(r.Position[0], 4.5f / 16.0f * s.DisplayScale, 1e-4f);
+        EXPECT_NEAR(r.Position[1], 4.5f / 16.0f * s.DisplayScale, 1e-4f);
+        EXPECT_NEAR(r.Position[2], 0.0f, 1e-4f);
+    }
+    paint::DependenceMode = mode;
 }
 
 // A dab of no length (a click, a paste under a still pen) paints; only a

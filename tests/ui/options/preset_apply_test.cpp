@@ -6,6 +6,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/pens/spline_points.h"
+#include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
 #include "tests/paint/fake_tool.h"
@@ -277,6 +278,25 @@ TEST_F(PresetApply, EditModeBlockNeedsItsCheckValue) {
     EXPECT_FLOAT_EQ(radius.points[1].y, 0.9f);
     ASSERT_EQ(paint::StrokePointList.Count(), 2);
     EXPECT_FLOAT_EQ(paint::StrokePointList[1].SpacePos[0], 2.0f);
+}
+
+// The smoothing's pressure switch of a preset reaches the smoothing itself,
+// not only its toggle.
+TEST_F(PresetApply, SmoothPressureSwitchReachesTheSmoothing) {
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        paint::AllowSmoothVariation = stored;
+        OnePreset p;
+        p.Name.Set("Smooth");
+        CapturePreset(p);
+        p.Sets.StoreCurrentTool = false;
+        paint::AllowSmoothVariation = !stored;
+        paint::SmoothFollowsPressure = !stored;
+        ApplyPreset(p);
+        EXPECT_EQ(paint::AllowSmoothVariation, stored);
+        EXPECT_EQ(paint::SmoothFollowsPressure, stored);
+    }
+    paint::AllowSmoothVariation = paint::SmoothFollowsPressure = true;
 }
 
 TEST(PenNames, RepairOfStoredIndices) {
