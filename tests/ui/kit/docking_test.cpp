@@ -1,8 +1,6 @@
 #include "ui/kit/docking.h"
 
 #include <gtest/gtest.h>
-
-#include "ui/kit/folders.h"
 #include <filesystem>
 
 #include <string>
@@ -16,6 +14,7 @@
 #include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "ui/options/draw2d.h"
+#include "ui/kit/folders.h"
 #include "ui/kit/frames.h"
 #include "ui/kit/input_bridge.h"
 #include "ui/kit/input_routing.h"
