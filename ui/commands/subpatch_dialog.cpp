@@ -21,20 +21,27 @@ class OnePatchInfo : public BaseClass {
 };
 
 namespace {
-IntSliderRange g_levelRange{0, 6, 0};
+// The drawing clamps deeper levels to what it can tessellate.
+IntSliderRange g_levelRange{0, 16, 0};
 }  // namespace
 
+// A line above each texture set's block; the name is shown always, the
+// other rows as the mask says.
 QUIL_MEMBERS(OnePatchInfo)
 GetTypeHandler<CtrlISlider>();
+(SetPendingNoSave(), QUIL_DELIMITER("D"));
 QUIL_STR_MEMBER(UVSetName);
-QUIL_MEMBER(_bool, ShowPolygonesAsIs);
-AddMember<_bool>(&DontUseNormalmapForRender, "DontUseNormalmapForRender", "bool", sizeof(bool), nullptr, 2);
+AddMember<_bool>(&ShowPolygonesAsIs, "ShowPolygonesAsIs", "bool", sizeof(bool), nullptr, 4);
+AddMember<_bool>(&DontUseNormalmapForRender, "DontUseNormalmapForRender", "bool", sizeof(bool), nullptr, 1);
 AddMember<CtrlISlider>(&SubpatchLevel, "SubpatchLevel", "int", sizeof(int), &g_levelRange, 2);
 QUIL_MEMBERS_END
 
-// The level and the normal-map switch mean nothing while the polygons are
-// shown as they are, nor on texture sets painted per texel.
-int OnePatchInfo::GetMemberMask() { return ShowPolygonesAsIs || AnyUVSetMarked() ? 1 : 3; }
+// Texture sets painted per texel have a level only; polygons shown as they
+// are may skip the normal map, subdivided ones have a level instead.
+int OnePatchInfo::GetMemberMask() {
+    if (AnyUVSetMarked()) return 2;
+    return ShowPolygonesAsIs ? 5 : 6;
+}
 
 bool AdjustSubpatching() {
     scene::PaintScene& scene = scene::AppScene;
@@ -69,8 +76,9 @@ bool AdjustSubpatching() {
             for (int f = 0; f < scene.Faces.Count(); ++f)
                 if (scene.Faces[f].TextureSet == i) scene.InvalidateFaceCells(f);
         }
-        scene.CreateMeshes();
     }
+    // Whatever the answer, the drawn meshes are made afresh once.
+    scene.CreateMeshes();
     rows.ResetMembers(&rows);
     return false;
 }

@@ -269,9 +269,10 @@ bool CurvesWindow::OnRelease() {
         for (int j = 1; j < c->PointCount(); ++j) {
             const comms::cVec2 a = PointToScreen(ci, j - 1), b = PointToScreen(ci, j);
             if (std::hypot(a.x - b.x, a.y - b.y) >= float(pointSize)) continue;
+            // One merge per pair: the walk goes on with the next pair, so a
+            // bunch of close points never loses both of its end points.
             c->changed = 1;
             c->Points.RemoveMember(j == c->PointCount() - 1 ? j - 1 : j);
-            --j;
         }
         c->Rebuild();
     }

@@ -7,6 +7,7 @@
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
 #include "ui/options/draw2d.h"
+#include "ui/kit/folders.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
@@ -131,6 +132,8 @@ bool BaseWidget::PopupHotKeyPressed(BaseWidget* popup, int key, int shift, int c
     int px = 0, py = 0;
     if (!ReadPointerPosition(&px, &py)) return false;
     popup->BringForward();
+    // A folder opens before it is centred: the pointer meets its contents.
+    if (auto* folder = dynamic_cast<WidgetsFolder*>(popup)) folder->SetOpen(true);
     ShowAt(popup, float(px) - popup->Width / 2, float(py) - popup->Height / 2);
     return true;
 }

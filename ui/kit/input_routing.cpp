@@ -25,6 +25,7 @@
 #include "ui/kit/kit_services.h"
 #include "ui/options/navigation.h"
 #include "ui/options/navigation_steps.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
 #include "ui/panels/texture_editor.h"
@@ -180,7 +181,7 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
         }
     }
     if (!h->Name.empty() && in.RightHeld && (in.MiddleHeld || LeftDown())) {
-        std::string cmd = "cmd(\"" + h->Name + "\");";
+        const std::string cmd = ScriptCommandOfWidget(h);
         comms::SetClipboardText(cmd.c_str());
     }
 }
@@ -385,6 +386,15 @@ int (&CursorShapeTable())[11] {
 void SetDragMode(int mode) { Input().DragMode = mode; }
 
 bool ReadPointerPosition(int* x, int* y) { return ReadPointer(x, y); }
+
+std::string ScriptCommandOfWidget(const BaseWidget* widget) {
+    if (!widget || widget->Name.empty()) return std::string();
+    std::string cmd = "cmd(\"" + widget->Name + "\");";
+    // A label says which of several like-named commands the line presses.
+    if (const auto* text = dynamic_cast<const TextWidget*>(widget); text && !text->Text.empty())
+        cmd += "/*" + text->Text + "*/";
+    return cmd;
+}
 
 int DragModeCursorKind(int mode) {
     return mode >= 0 && mode < int(std::size(kDragModeKinds)) ? kDragModeKinds[mode] : -1;

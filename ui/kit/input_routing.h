@@ -116,6 +116,10 @@ bool LeftHeldInView();
 // The pointer kind of a drag mode, which is also the edge-bit set of a frame
 // resize (1 left, 2 right, 4 bottom): -1, 2, 2, 2, 3, 4, 5, 3; -1 outside.
 int DragModeCursorKind(int mode);
+// The script line that presses the widget's command, put on the clipboard
+// when the right button is held with the left or the middle one over it; a
+// text widget adds its text as a comment. Empty for an unnamed widget.
+std::string ScriptCommandOfWidget(const BaseWidget* widget);
 // The cursor kind of the 3D view itself, chosen by the room every frame: it
 // shapes the pointer wherever no widget lies under it (-2 hides it).
 void SetCursorKind(int kind);

@@ -263,8 +263,11 @@ void FrameWidget::Reset() {
 }
 
 bool FrameWidget::TakePress() {
-    ClearViewPress();
-    // Inside a dock space the press is left to the dock's own handling.
+    // The click inside the frame: the view's press is cleared and, unless a
+    // shape is being drawn, the tools' pen goes up (a tool must not go on
+    // with a stroke under a button); inside a dock space the press is left
+    // to the dock's own handling.
+    ClickInside();
     return !IsInDockSpace();
 }
 

@@ -6,6 +6,7 @@
 #include "ClassEngine/members.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/measure_tool.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/modal_dialog.h"
@@ -60,6 +61,8 @@ int DefineUnits() {
     }
     if (!TakeUnits(units)) return answer;
     paint::GeneralPen::UnitsScale = units.UnitsScale;
+    // The units belong to the scene: unsaved until it is saved again.
+    scene::MarkSceneModified();
     Options().SaveAllOptions(false, true, true);
     return answer;
 }
@@ -72,6 +75,8 @@ int DefineScaleCorrespondence() {
         ShowModalDialog("DefineScaleCorrespondenceDesc", " ", DialogButtonsOkCancel, 0, &ScaleCorrespondence());
     if (answer != 1) return answer;
     TakeUnits(units);
+    // The shift and the scale were edited in place: the scene is unsaved.
+    scene::MarkSceneModified();
     const scene::PaintScene& s = scene::AppScene;
     if (s.DisplayScale == 1.0f && std::fabs(s.ModelShift.x) <= kShiftTolerance &&
         std::fabs(s.ModelShift.y) <= kShiftTolerance && std::fabs(s.ModelShift.z) <= kShiftTolerance)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
 #include "comms/core/image.h"
 #include "io/exchange/export_state.h"
@@ -341,6 +342,45 @@ TEST_F(TextureCommands, SubpatchSettingsChangeOnlyWhenConfirmed) {
         EXPECT_EQ(AppScene.RenderTargets[0]->SubPatchLevel, 1);
         EXPECT_EQ(AppScene.RenderTargets[1]->SubPatchLevel, press == 1 ? 3 : 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each texture set's block opens with a line and its name; a set whose
+// polygons are shown as they are offers the normal-map switch, a subdivided
+// one its level (0 to 16) instead.
+TEST_F(TextureCommands, SubpatchBlocksShowTheRowsOfTheirDrawing) {
+    AppScene.Clear(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* target = new scene::MRenderTarget;
+        target->Name.Set(i ? "Body" : "Head");
+        target->DrawMicrovertices = i == 0;
+        AppScene.RenderTargets.Add(target);
+    }
+    std::vector<std::vector<std::string>> rows;
+    int levelMaximum = 0;
+    testing_support::ModalAnswers answer({2});
+    answer.onAsk = [&](const std::string&) {
+        auto* list = dynamic_cast<ClassArrayBase*>(ui::Dialog().DialogRecord);
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->ElementCount(); ++r) {
+            BaseClass* row = list->ElementAt(r);
+            std::vector<std::string> names;
+            for (int k = 0; k < row->CountListedMembers(row, 7); ++k) {
+                names.push_back(row->GetListedName(k, row, 7));
+                if (names.back() == "SubpatchLevel")
+                    levelMaximum = static_cast<IntSliderRange*>(row->GetListedExtra(k, row, 7))->maximum;
+            }
+            rows.push_back(names);
+        }
+    };
+    ui::AdjustSubpatching();
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"D", "UVSetName", "ShowPolygonesAsIs", "DontUseNormalmapForRender"},
+                        {"D", "UVSetName", "ShowPolygonesAsIs", "SubpatchLevel"}}));
+    EXPECT_EQ(levelMaximum, 16);
 }
 
 }  // namespace

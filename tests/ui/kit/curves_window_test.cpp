@@ -95,6 +95,12 @@ TEST_F(CurveEditor, DroppingOntoANeighbourMerges) {
     ASSERT_EQ(curve.PointCount(), 2);
     EXPECT_FLOAT_EQ(curve.Points[1]->x, 1);
     EXPECT_EQ(curve.Points[1]->State, 4);
+    // A bunch of three close points merges once: both end points stay.
+    Points({{0, 0, 4}, {0.005f, 0.005f, 0}, {0.01f, 0.01f, 4}});
+    w->OnRelease();
+    ASSERT_EQ(curve.PointCount(), 2);
+    EXPECT_FLOAT_EQ(curve.Points[0]->x, 0);
+    EXPECT_FLOAT_EQ(curve.Points[1]->x, 0.01f);
     // Points apart stay.
     Points({{0, 0, 4}, {0.5f, 0.5f, 0}, {1, 1, 4}});
     w->OnRelease();

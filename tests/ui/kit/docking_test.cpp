@@ -21,6 +21,7 @@
 #include "app/input/key_table.h"
 #include "comms/core/cio.h"
 #include "ui/options/draw2d.h"
+#include "ui/kit/folders.h"
 #include "ui/kit/frames.h"
 #include "ui/kit/input_bridge.h"
 #include "ui/kit/input_routing.h"
@@ -242,6 +243,25 @@ TEST_F(Kit, PopupHotKeyNeedsExactlyItsModifiers) {
     EXPECT_TRUE(popup->IsVisible());
     EXPECT_FLOAT_EQ(popup->FloatX, 280);
     EXPECT_FLOAT_EQ(popup->FloatY, 190);
+
+    // A folder bound the same way opens first, then is centred at its
+    // opened height.
+    auto* folder = new ui::WidgetsFolder;
+    root->AddChild(folder);
+    folder->Name = "FOLDER";
+    folder->Width = 60;
+    folder->Height = 20;
+    auto* inside = new BaseWidget;
+    inside->Height = 30;
+    folder->AddChild(inside);
+    folder->State &= uint8_t(~ui::kStateVisible);
+    folder->BindPopupHotKey(target, 'F', false, true, false);
+    ui::Input().CurrentKey = 'F';
+    EXPECT_TRUE(target->SendEvent(ui::kEventKeyDown));
+    EXPECT_TRUE(folder->Open);
+    EXPECT_TRUE(inside->IsVisible());
+    EXPECT_FLOAT_EQ(folder->FloatY, 200 - folder->Height / 2);
+    EXPECT_GT(folder->Height, 20);
     Hold(win32::VK_CONTROL, false);
 }
 

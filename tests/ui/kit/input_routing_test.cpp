@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ui/options/option_values.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/interface_font.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "tests/support/widget_lambdas.h"
 
@@ -599,3 +601,32 @@ TEST_F(InputRouting, OnlyCommandsThatTakeAHotKeyOfferOne) {
 }
 
 }  // namespace
+
+// The script line a right-and-left press over a widget puts on the
+// clipboard: a label adds its text as a comment so that one of several
+// like-named commands can be told apart.
+TEST(InputRoutingScript, CommandLineOfWidget) {
+    struct Case {
+        bool label;
+        const char* name;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {false, "$SAVE", "", "cmd(\"$SAVE\");"},
+        {true, "$OPEN_FILE", "Open...", "cmd(\"$OPEN_FILE\");/*Open...*/"},
+        {true, "$OPEN_FILE", "", "cmd(\"$OPEN_FILE\");"},
+        {true, "", "Open...", ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<BaseWidget> w;
+        if (c.label) {
+            auto* t = new ui::TextWidget;
+            t->Text = c.text;
+            w.reset(t);
+        } else {
+            w.reset(new BaseWidget);
+        }
+        w->Name = c.name;
+        EXPECT_EQ(ui::ScriptCommandOfWidget(w.get()), c.expected) << c.name << " " << c.text;
+    }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
@@ -367,6 +368,27 @@ TEST_F(TextWidgets, RadioButtonTakesItsValueAndClickWithoutTargetIsNotConsumed) 
     EXPECT_EQ(choice, 4);
     ui::TextWidget plain;
     EXPECT_FALSE(plain.SendEvent(ui::kEventLeftDown));
+}
+
+// A press on a frame takes the press from the view and, unless a shape is
+// being drawn (shape modes 2 and 5), lifts the tools' pen.
+TEST_F(TextWidgets, FramePressLiftsThePenUnlessAShapeIsDrawn) {
+    struct Case {
+        int shapeMode;
+        bool penAfter;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {5, true}};
+    const int savedMode = paint::ShapeMode;
+    for (const Case& c : cases) {
+        ui::FrameWidget frame;
+        paint::ShapeMode = c.shapeMode;
+        paint::PenDown = true;
+        ui::Input().ViewPress = true;
+        EXPECT_TRUE(frame.SendEvent(ui::kEventLeftDown));
+        EXPECT_FALSE(ui::Input().ViewPress) << c.shapeMode;
+        EXPECT_EQ(paint::PenDown, c.penAfter) << c.shapeMode;
+    }
+    paint::ShapeMode = savedMode;
+    paint::PenDown = false;
 }
 
 TEST_F(TextWidgets, FrameDrawsUnderItsTextWithStateColours) {

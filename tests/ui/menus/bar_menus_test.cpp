@@ -411,6 +411,30 @@ TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
     EXPECT_FALSE(ui::OpenWebAddress("file:///etc/passwd", "test"));
 }
 
+// A confirmed units or scale dialog leaves the scene unsaved (the exit asks
+// before the change is lost); a cancelled one does not.
+TEST_F(BarMenus, ConfirmedUnitsAndScaleDialogsMarkTheSceneChanged) {
+    const float saved = paint::GeneralPen::MeasureScale;
+    paint::GeneralPen::MeasureScale = 0.1f;
+    struct Case {
+        int (*dialog)();
+        int answer;
+        bool modified;
+    } cases[] = {{&ui::DefineUnits, 1, true},
+                 {&ui::DefineUnits, 2, false},
+                 {&ui::DefineScaleCorrespondence, 1, true},
+                 {&ui::DefineScaleCorrespondence, 2, false}};
+    for (const Case& c : cases) {
+        scene::ClearSceneModified();
+        testing_support::ModalAnswers answers({c.answer});
+        EXPECT_EQ(c.dialog(), c.answer);
+        EXPECT_EQ(scene::IsSceneModified(), c.modified) << c.answer;
+    }
+    scene::ClearSceneModified();
+    voxel::MergeScaleAsked = 0;
+    paint::GeneralPen::MeasureScale = saved;
+}
+
 TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {
     const float saved = paint::GeneralPen::MeasureScale;
     paint::GeneralPen::MeasureScale = 0.1f;
