@@ -77,8 +77,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "LINUX",
                                         // a name ending of the depth pictures of materials
                                         "ALPHA",
-                                        // the start the smudge tool finds its mode buttons' keys by
-                                        "SMUD_"};
+                                        // the starts the smudge, colour and height tools find their
+                                        // mode buttons' keys by
+                                        "SMUD_", "COLOROP_", "NIFY"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code
