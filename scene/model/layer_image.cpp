@@ -164,7 +164,8 @@ bool UsablePicture(const comms::cImage& image) {
 
 }  // namespace
 
-bool UVSource = false;
+// "UV_SOURCE" of the Textures menu: on until the user turns it off (not saved).
+bool UVSource = true;
 
 void SampleImageWrapped(const uint32_t* image, int width, int height, float u, float v, float out[4]) {
     if (!image || width <= 0 || height <= 0) {

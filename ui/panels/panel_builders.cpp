@@ -338,7 +338,8 @@ FrameWidget* AddFloatingSlider(const char* name, float* value, float minimum, fl
     MarkChildrenNamed(top, frameName);
     auto* frame = Place(top, new FrameWidget, 0, 0, 260, 22);
     frame->Name = frameName;
-    frame->Colour = (PanelColour() & 0x00FFFFFFu) | (PanelColour() & 0x80000000u);
+    // Half see-through over the view, whatever alpha the theme gives panels.
+    frame->Colour = (PanelColour() & 0x00FFFFFFu) | 0x80000000u;
     frame->State &= uint8_t(~kStateVisible);
     frame->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(frame), &BaseWidget::AutoCloseOnLeave,
                                                 static_cast<BaseWidget*>(nullptr)));

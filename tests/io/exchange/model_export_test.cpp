@@ -689,6 +689,27 @@ TEST_F(ExportTest, ObjOneQuadAtLevelTwo) {
     EXPECT_FALSE(io::ExportPaintObjectObj(s, (dir + "/missing/x.obj").c_str(), 2, 1));
 }
 
+// The switch as the program starts, before any test sets it. A constant
+// initialiser, so it is in place before this file's dynamic one reads it.
+const bool kUVSourceAtStart = scene::UVSource;
+
+// "UV_SOURCE" starts on: a first export of a run names the UV sets and
+// groups, as the Textures menu's tick shows.
+TEST_F(ExportTest, ObjOfAFreshRunNamesTheUvSets) {
+    PaintScene s;
+    AddQuadRow(s, 1);
+    AddMaterialAndSet(s, "M", "Skin");
+    s.UVSets[0]->TexSizeX = 0;
+    s.ActiveMaterial = -2;
+    s.ActiveTextureSet = 0;
+    scene::UVSource = kUVSourceAtStart;
+    const std::string path = Path("fresh.obj");
+    ASSERT_TRUE(io::ExportPaintObjectObj(s, path.c_str(), 2, 1));
+    scene::UVSource = false;
+    EXPECT_TRUE(kUVSourceAtStart);
+    EXPECT_EQ(Lines(ReadAll(path), "usemtl Skin").size(), 1u);
+}
+
 TEST_F(ExportTest, ObjSharedEdgesSeamsAndLocale) {
     for (bool seam : {false, true}) {
         SCOPED_TRACE(seam);

@@ -99,6 +99,10 @@ protected:
         PaintScene& s = AppScene;
         s.Clear(false);
         scene_testing::BuildQuadGrid(s, 1);
+        // As in an imported model, the second texture pair starts as a copy
+        // of the first ("UV_SOURCE" is on by default and reads it).
+        for (int c = 0; c < s.Corners.NValues; ++c)
+            s.Corners[c].SourceU = s.Corners[c].U, s.Corners[c].SourceV = s.Corners[c].V;
         s.DisplayScale = 1.0f;
         paint::AddLayer(s, true, -1, 0);
         paint::AddLayer(s, false, -1, 1);

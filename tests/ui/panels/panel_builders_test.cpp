@@ -133,6 +133,32 @@ public:
     }
 };
 
+// A popup slider's frame is see-through by half whatever the theme's own
+// alpha; the slider fills it but for a 3-pixel margin on the left.
+TEST_F(PanelBuilders, PopupSliderFrameIsHalfSeeThroughInEveryTheme) {
+    const uint32_t saved = opt::InterfaceColor1;
+    const struct {
+        uint32_t theme, frame;
+    } cases[] = {{0xFF102030u, 0x80102030u}, {0x40405060u, 0x80405060u}, {0x00A0B0C0u, 0x80A0B0C0u}};
+    for (const auto& c : cases) {
+        opt::InterfaceColor1 = c.theme;
+        float value = 0.5f;
+        FrameWidget* frame = AddFloatingSlider("PEN_DEPTH", &value, 0, 1, 1);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Colour, c.frame) << std::hex << c.theme;
+        EXPECT_EQ(frame->Name, "PEN_DEPTH_FW");
+        EXPECT_EQ(frame->Width, 260);
+        EXPECT_EQ(frame->Height, 22);
+        EXPECT_FALSE(frame->IsVisible());
+        ASSERT_EQ(frame->Children.size(), 1u);
+        EXPECT_EQ(frame->Children[0]->X, 3);
+        EXPECT_EQ(frame->Children[0]->Width, 258);
+    }
+    opt::InterfaceColor1 = saved;
+    // Each build replaced the one before.
+    EXPECT_EQ(CountPanels(main_, "PEN_DEPTH_FW"), 1);
+}
+
 TEST_F(PanelBuilders, ToolPanelLayout) {
     // Tools of a room of their own.
     static std::vector<std::unique_ptr<paint_testing::FakeTool>> tools;
