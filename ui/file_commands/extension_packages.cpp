@@ -141,7 +141,11 @@ void AddFiles(ClassArray<ExtItem>& rows, int kind, const char* key, const char* 
 }
 
 // The texture named by a material slot copied beside the staged material;
-// the slot then points at the copy's place in the package.
+// the slot then points at the copy's place in the package. The description
+// read is written back with only its slot paths changed, not rebuilt from
+// the four slots in a cleared node: whatever else it holds (a description
+// from another version of the program) would otherwise be lost from the
+// package.
 void PackMaterial(const std::string& description, const std::string& staged, const std::string& elementPath) {
     XmlNode xml;
     if (!xml.Load(description.c_str())) comms::LogMessage("Material description not read: %s", description.c_str());
@@ -236,6 +240,11 @@ bool WriteExtensionPackage(ClassArray<ExtItem>& rows, const char* archive) {
     return comms::WriteZipArchive(staging.c_str(), archive, false, &ZipProgress);
 }
 
+// A package is another user's file and is unpacked over the program folder
+// without a question, so an entry may only land in the folders a package is
+// made of: anything else (the option files, hot keys, dock layouts, the
+// scripts) would be replaced silently by whoever made the package. A package
+// built here holds nothing else, so no entry of one is ever turned down.
 bool IsExtensionEntryAllowed(const char* name) {
     if (!comms::IsSafeZipEntryName(name)) return false;
     const std::string entry = Slashed(name);

@@ -115,7 +115,11 @@ bool AttachAlone(GLenum textarget, GLuint object) {
 }
 
 // After a borrowed use of the framebuffer object: the targets the caller had
-// set come back, or the window when there were none.
+// set come back, or the window when there were none. Leaving the window
+// bound would send the rest of a pass to the screen: a caller that reads a
+// target back (or probes a format) between two draws of one pass would lose
+// what it draws next, and the Direct3D side keeps its targets through a
+// read-back, so the callers shared by both expect them kept.
 void RestoreTargets(cRenderGL& renderer) {
     BoundTargets t = G().targets;
     if (t.active)
