@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "comms/core/image.h"
 #include "comms/core/log.h"
@@ -172,10 +173,25 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
     const comms::cBounds keptBounds = Bounds;
     const char* caption = ui::GetLocalizedText("SUBDIV_PROGRESS");
     int counter = 0;
+    // "PRESERVE_POSITIONS": the vertices a level starts with are put back
+    // where they were once the level's smoothing has placed the new ones.
+    std::vector<comms::cVec3> kept;
+    auto keepPositions = [&] {
+        kept.clear();
+        if (values.preservePositions)
+            for (const SceneVertex& v : Vertices) kept.push_back(v.Position);
+    };
+    auto putBackPositions = [&] {
+        if (!values.preservePositions) return;
+        ComputeVertexNormals(true);
+        for (size_t i = 0; i < kept.size() && int(i) < Vertices.Count(); ++i) Vertices[int(i)].Position = kept[i];
+    };
     for (int level = 0; level < levels; ++level) {
+        keepPositions();
         if (adaptive && level == 1) {
             ComputeVertexNormals(true);
             AdaptiveSubdivide(4.0f, smooth);
+            putBackPositions();
             break;
         }
         DynArray<uint8_t> markers;
@@ -192,7 +208,7 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
             if (values.uvSmoothing != 0)
                 SmoothSubdividedUVs(markers.Values, markers.Count(), values.uvSmoothing, false);
         }
-        if (values.preservePositions) ComputeVertexNormals(true);
+        putBackPositions();
         if (snap) SnapVerticesToScene();
         if (ptex && nonQuad && level == 0) {
             PolygonCorners.Clear();

@@ -32,6 +32,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
+#include "scene/model/uv_sets.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/recent_files.h"
@@ -1099,6 +1100,8 @@ void FinishLoad(PaintScene& scene, LoadFlags& flags) {
     scene.CreatePointsCorrespondence();
     comms::LogMessage("CreatePointsCorrespondence: done\n");
     comms::LogMessage("CreateTangentSpaceFromBasicNormals: done\n");
+    // The loaded scene opens on its first named material, all texture sets shown.
+    SelectFirstNamedSubObject(scene);
     GiveFreshLayerIds(scene);
     comms::LogMessage("Loading: done\n");
 }

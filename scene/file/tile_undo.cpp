@@ -12,6 +12,7 @@
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/uv/uv_mapping.h"
 #include "scene/model/backup_item.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
@@ -296,6 +297,9 @@ public:
     void Apply(BinStream& in) override {
         PaintScene& s = AppScene;
         PushHideUndo();
+        // The UV view leaves hidden faces out of its drawing and picking: it
+        // follows the restored flags as it follows the hide commands.
+        if (retopo::ClusteredMesh* uv = retopo::UVToolMesh()) uv->Changed = true;
         const uint32_t count = in.ReadDWORD();
         // A model changed since the step was written is left as it is.
         if (count != uint32_t(s.Faces.NValues)) return;

@@ -18,6 +18,7 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/primitives/primitives.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -370,8 +371,28 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
     WriteVec(s, box.AxisZ);
     s.Write(box.placement[3].m, 64);
     s.WriteDWORD(t.toolSwitch);
-    // No free-form primitive is being placed.
-    s.WriteDWORD(0);
+    // The cage of a free-form primitive being placed: its frame and points,
+    // so that undoing a cage fit puts the cage back where it stood.
+    const auto* freeForm = dynamic_cast<const FreeFormPrim*>(CurrentPrimitive.object);
+    const int cagePoints = freeForm ? freeForm->CP.PStore.Count() : 0;
+    s.WriteDWORD(cagePoints);
+    if (cagePoints > 0) {
+        const FreeFormPlacer& cage = freeForm->CP;
+        WriteVec(s, cage.Pos);
+        WriteVec(s, cage.AxisX);
+        WriteVec(s, cage.AxisY);
+        WriteVec(s, cage.AxisZ);
+        WriteFloat(s, cage.SideA);
+        WriteFloat(s, cage.SideB);
+        WriteFloat(s, cage.SideC);
+        for (int i = 0; i < cagePoints; ++i) {
+            const Pt3D2* point = cage.PStore[i];
+            const comms::cVec3 p = point ? comms::cVec3(point->x, point->y, point->z) : comms::cVec3(0, 0, 0);
+            WriteVec(s, p);
+            WriteVec(s, i < cage.localPoints.count ? cage.localPoints[i] : p);
+        }
+        s.WriteDWORD(0);  // no per-face values
+    }
     // The curve set of the recorded mode first: the reader puts it back as
     // that mode's set.
     (mode == 39 ? tool.TextCurves : tool.Curves).Write(s);

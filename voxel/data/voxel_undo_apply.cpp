@@ -23,6 +23,7 @@
 #include "voxel/render/surface_frame.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/primitives/primitives.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -459,10 +460,25 @@ public:
         for (comms::cVec3& axis : boxAxes) r.Vec(axis);
         r.Matrix(boxTransform);
         t.toolSwitch = uint8_t(r.U32());
-        // A free-form cage of the gizmo: no placed cage takes it here.
-        if (const uint32_t cage = r.U32(); cage > 0 && !r.Stopped()) {
-            r.Skip(60 + int64_t(cage) * 24);
+        // The cage of the free-form primitive being placed, as the step holds
+        // it; put back, like the box handle, once the opposite step has taken
+        // the cage as it is now.
+        bool cageRead = false;
+        comms::cVec3 cagePos, cageAxes[3];
+        float cageSides[3] = {0, 0, 0};
+        std::vector<comms::cVec3> cagePoints;
+        if (const uint32_t cage = r.U32(); cage > 0 && !r.Stopped() && r.Has(60 + int64_t(cage) * 24)) {
+            r.Vec(cagePos);
+            for (comms::cVec3& axis : cageAxes) r.Vec(axis);
+            for (float& side : cageSides) side = r.F32();
+            cagePoints.resize(cage);
+            for (comms::cVec3& p : cagePoints) {
+                comms::cVec3 second;
+                r.Vec(p);
+                r.Vec(second);
+            }
             r.Skip(r.U32());
+            cageRead = !r.Stopped();
         }
         if (VolumeObject* v = FindVolume(currentId, currentName)) CurrentVolume = v;
         // The transform modes' gizmo frame comes from the branch of the
@@ -489,6 +505,17 @@ public:
             handle.Pos = boxPos;
             handle.AxisX = boxAxes[0], handle.AxisY = boxAxes[1], handle.AxisZ = boxAxes[2];
             handle.placement[3] = boxTransform;
+        }
+        // The cage goes back when the shape being placed still has that many
+        // points.
+        if (auto* freeForm = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object);
+            cageRead && freeForm && size_t(freeForm->CP.PStore.Count()) == cagePoints.size()) {
+            FreeFormPlacer& placer = freeForm->CP;
+            placer.SetBox(cagePos, cageAxes[0], cageAxes[1], cageAxes[2], cageSides[0], cageSides[1], cageSides[2]);
+            for (size_t i = 0; i < cagePoints.size(); ++i)
+                if (Pt3D2* point = placer.PStore[int(i)])
+                    point->x = cagePoints[i].x, point->y = cagePoints[i].y, point->z = cagePoints[i].z;
+            placer.rebuild = 1;
         }
         if (!r.Stopped()) {
             tool.ModeCurves().Read(in, false);

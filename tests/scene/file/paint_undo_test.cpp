@@ -14,6 +14,7 @@
 #include "ClassEngine/pool.h"
 #include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/faces/face_layer_snapshot.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -315,12 +316,22 @@ TEST_F(PaintUndoTest, HiddenFacesAreStoredAsBitsAndRestored) {
     EXPECT_EQ(Word(step, 12), 0u);
     s.Faces[31].Visible = 1;
     s.Faces[3].Visible = 0;
+    // The UV tool's mesh that follows the scene is rebuilt after each of
+    // them, so that its view and picking leave the right faces out.
+    retopo::UV_map_Tool& uvTool = retopo::GlobalUVMapTool();
+    const bool followed = uvTool.MeshFromScene;
+    uvTool.MeshFromScene = true;
+    uvTool.Mesh.Changed = false;
     UndoStep();
     EXPECT_EQ(s.Faces[31].Visible, 0);
     EXPECT_EQ(s.Faces[3].Visible, 1);
+    EXPECT_TRUE(uvTool.Mesh.Changed);
+    uvTool.Mesh.Changed = false;
     RedoStep();
     EXPECT_EQ(s.Faces[31].Visible, 1);
     EXPECT_EQ(s.Faces[3].Visible, 0);
+    EXPECT_TRUE(uvTool.Mesh.Changed);
+    uvTool.MeshFromScene = followed;
 }
 
 TEST_F(PaintUndoTest, ACurveStepOfAnInactiveCurveToolCannotBeRedone) {

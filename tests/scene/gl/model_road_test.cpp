@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "io/exchange/import_questions.h"
 #include "io/foreign/ptex_maps.h"
 #include "paint/layers/layers.h"
 #include "scene/draw/dirty_faces.h"
@@ -27,6 +29,7 @@
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "ui/kit/modal_dialog.h"
 
 namespace scene {
 namespace {
@@ -129,6 +132,52 @@ TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
     comms::cImage again;
     const double shareAgain = DrawnShare(again, 3);
     EXPECT_NEAR(shareAgain, share, 0.01);
+}
+
+// A cube of side 2 imported for micro-vertex painting with one smoothed
+// subdivision level: with "PRESERVE_POSITIONS" its eight corners stay where
+// the file put them; without it the smoothing draws each corner in to 4/9 of
+// the way along every axis (corner rule (F + 2R + (n - 3)P) / n with n = 3,
+// face points 2/3 and edge midpoints 1/3 from the corner).
+TEST_F(ModelRoad, PreservedPositionsKeepTheCornersOfASmoothedModel) {
+    const std::string path = files + "/cube.obj";
+    {
+        std::ofstream obj(path);
+        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
+        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
+    }
+    struct Case {
+        bool preserve;
+        float inward;  // how far each corner ends up from the file's corner, per axis
+    };
+    for (const Case c : {Case{true, 0.0f}, Case{false, 4.0f / 9.0f}}) {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_class*>(ui::Dialog().DialogRecord)) {
+                q->SMOOTH_OBJECT = true;
+                q->PRESERVE_POSITIONS = c.preserve;
+                q->CARCASS_RES = 1;
+                q->MESH_RESOLUTION = 0.01f;
+            }
+        };
+        ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, false)) << gl_testing::LogText();
+        ASSERT_GT(AppScene.Faces.Count(), 6) << c.preserve;
+        // Every axis starts at 0, so the model keeps its file position.
+        ASSERT_EQ(AppScene.ModelShift.x, 0.0f);
+        // The micro-vertex build settles the cell vertices within 0.02.
+        auto at = [&](int bit) { return bit ? 2.0f - c.inward : c.inward; };
+        for (int i = 0; i < 8; ++i) {
+            const comms::cVec3 corner(at(i & 1), at((i >> 1) & 1), at(i >> 2));
+            float nearest = 1e9f;
+            for (const SceneVertex& v : AppScene.Vertices) {
+                const comms::cVec3 d = v.Position - corner;
+                nearest = std::min(nearest, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+            }
+            EXPECT_LT(nearest, 0.03f) << "preserve " << c.preserve << ", corner " << i;
+        }
+    }
 }
 
 // A model imported for Ptex painting: every face's texels land inside the

@@ -251,8 +251,14 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameChunks) {
     EXPECT_FALSE(testing_support::PathExists(Path("a.tempfile.qx")));
 
     PaintScene b;
+    // Whatever was picked before, the loaded scene opens on its first named
+    // material with every texture set shown.
+    b.ActiveMaterial = 1;
+    b.ActiveTextureSet = 1;
     LogLines::lines.clear();
     ASSERT_TRUE(LoadSceneFile(b, first.c_str()));
+    EXPECT_EQ(b.ActiveMaterial, 0);
+    EXPECT_EQ(b.ActiveTextureSet, -2);
     EXPECT_EQ(tool->reads, 1);
     EXPECT_EQ(b.Faces.NValues, 4);
     EXPECT_EQ(b.Materials.Count(), 2);

@@ -441,6 +441,43 @@ TEST_F(CageFit, Fit2TakesTheAxesFromTheGrowthOfTheMarking) {
     EXPECT_EQ(cage.CP.Axis(1).y, 1);
 }
 
+TEST_F(CageFit, UndoingAFitPutsTheCageOfThePlacedShapeBack) {
+    scene::RegisterUndoMakers();
+    VolumeObject* alt = CurrentVolumeAlt;
+    CurrentVolumeAlt = volume;
+    auto* shape = new FreeFormPrim();
+    auto* point = new Pt3D2();
+    point->x = 1.5f, point->z = -2;
+    shape->CP.PStore.Add(point);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    CurrentPrimitive.object = shape;
+    shape->SetParentRecursive(&CurrentPrimitive);
+    shape->CP.SetBox(cVec3(7, 8, 9), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 3, 4, 5);
+    // Marked where |x| <= 4 and |y| <= 2: the fit boxes that part at the origin.
+    FillCache(volume, [](const cVec3& p) { return std::fabs(p.x) <= 4 && std::fabs(p.y) <= 2 ? 100 : 0; });
+    shape->Fit();
+    ASSERT_EQ(Steps(), 1);
+    ASSERT_FLOAT_EQ(shape->CP.Side(0), 4);
+    point->x = 9;  // moved after the fit: undo brings the stored point back too
+    struct Case {
+        void (*step)();
+        cVec3 pos;
+        float a, b, c, pointX;
+    } cases[] = {{&scene::UndoStep, {7, 8, 9}, 3, 4, 5, 1.5f}, {&scene::RedoStep, {0, 0, 0}, 4, 2, 0, 9}};
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_NEAR((shape->CP.Pos - c.pos).Length(), 0, 1e-5f);
+        EXPECT_FLOAT_EQ(shape->CP.Side(0), c.a);
+        EXPECT_FLOAT_EQ(shape->CP.Side(1), c.b);
+        EXPECT_FLOAT_EQ(shape->CP.Side(2), c.c);
+        EXPECT_FLOAT_EQ(shape->CP.PStore[0]->x, c.pointX);
+        EXPECT_FLOAT_EQ(shape->CP.PStore[0]->z, -2);
+    }
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    CurrentVolumeAlt = alt;
+    scene::FreeUndoMakers();
+}
+
 TEST_F(CageFit, ThroughAllVolumesJoinsTheShownVolumesAndGhostsOnlyWhenAllowed) {
     VolumeObject* second = NewVolume();
     FillCache(volume, [](const cVec3& p) { return p.x >= 8 ? 100 : 0; });
