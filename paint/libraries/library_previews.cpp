@@ -101,6 +101,9 @@ void EmitMesh(std::vector<PreviewVertex>& vertices, std::vector<uint32_t>& indic
 
 void GatherPaintModel(std::vector<PreviewVertex>& vertices, std::vector<uint32_t>& indices) {
     const scene::PaintScene& s = scene::AppScene;
+    // The model's positions are in its own units: the preview lies where the
+    // model is drawn, at the model's scale.
+    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
     DynArray<int> corners;
     for (int f = 0; f < s.Faces.Count(); ++f) {
         if (!s.Faces[f].Visible) continue;
@@ -120,7 +123,7 @@ void GatherPaintModel(std::vector<PreviewVertex>& vertices, std::vector<uint32_t
                 valid = false;
                 break;
             }
-            const comms::cVec3& p = s.Vertices[int(fc.VertexIndex)].Position;
+            const comms::cVec3 p = s.Vertices[int(fc.VertexIndex)].Position * unit;
             vertices.push_back({p.x, p.y, p.z, NormalColour(s.Normals[int(fc.NormalIndex)], 127.0f, 128)});
         }
         if (!valid) {
@@ -235,6 +238,15 @@ int PreviewMeshCount() { return int(PreviewMeshes().size()); }
 
 int PreviewMeshVertexCount(int i) {
     return i >= 0 && i < PreviewMeshCount() ? PreviewMeshes()[size_t(i)]->GetNumVertices() : 0;
+}
+
+bool PreviewMeshVertexPosition(int mesh, int vertex, float out[3]) {
+    if (mesh < 0 || mesh >= PreviewMeshCount()) return false;
+    comms::StaticMesh& m = *PreviewMeshes()[size_t(mesh)];
+    const auto* v = static_cast<const PreviewVertex*>(m.GetVertices());
+    if (!v || vertex < 0 || vertex >= m.GetNumVertices()) return false;
+    out[0] = v[vertex].x, out[1] = v[vertex].y, out[2] = v[vertex].z;
+    return true;
 }
 
 void DropPreviewMeshes() { PreviewMeshes().clear(); }

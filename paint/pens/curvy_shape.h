@@ -35,7 +35,10 @@ class CurvyShape : public BasicPenShape {
     void LoadItemData() override;
 
     // The library folder (with its trailing separator) the pen was loaded
-    // from or made in; its files are written there.
+    // from or made in; its files are written there, not into whatever folder
+    // is current when the settings are saved: after a folder is renamed or
+    // deleted the current index can name another folder, and the pen would
+    // be copied into a library it never belonged to.
     std::string Folder;
     // Folder + Name (no extension); empty without a name.
     std::string FileStem() const;

@@ -23,6 +23,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/pattern_image.h"
+#include "paint/strokes/pattern_transform.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 #include "ui/commands/panel_callbacks.h"
@@ -220,8 +221,18 @@ void DrawPenCursor(PenCursor c) {
 
     if (showShape) UsePreviewShader(WorldPreviewShader());
     RS::SetTexture(0, -1);
-    if (c.ShowMaterial & 0xFF) BindMaterialPictures(true);
+    // The disc carries the coordinates of the material's projection, or of
+    // the mask's when the mask picture is bound instead.
+    const TexturePatternTransform* pattern = &MaterialPattern;
+    if (c.ShowMaterial & 0xFF) {
+        BindMaterialPictures(true);
+        if (NavyTarget != 0 && PenMask.Picture) pattern = &MaskPattern;
+    }
     if (showShape && CurrentPen) RS::SetTexture(1, CurrentPen->GetColorPreview());
+    const auto patternUV = [pattern](const cVec3& q, float* out) {
+        ProjectPointToPattern(*pattern, q, nullptr, out);
+        out[1] = -out[1];
+    };
 
     cVec3 a1, axis, a2;
     PenLocalFrame(a1, axis, a2, false);
@@ -262,7 +273,13 @@ void DrawPenCursor(PenCursor c) {
             const float phi = a + phi0, phi1 = phi + step;
             const cVec3 T = P + r * (a1 * std::cos(phi) - a2 * std::sin(phi));
             const cVec3 U = P + r * (a1 * std::cos(phi1) - a2 * std::sin(phi1));
-            if (drawDisc) RS::QueueWorldTriangleColors(T, U, P, RimColour(phi), RimColour(phi1), 0x80808080u);
+            if (drawDisc) {
+                float uv[6];
+                patternUV(T, uv);
+                patternUV(U, uv + 2);
+                patternUV(P, uv + 4);
+                RS::QueueWorldTriangleUV(T, U, P, uv, RimColour(phi), RimColour(phi1), 0x80808080u);
+            }
             const bool beyond = showOpacity && a / (2 * kPi) > opacity;
             RS::QueueWorldLineColor(T, U, beyond ? kPenOpacityRingColour : uint32_t(ui::opt::PenCircleColor));
         }

@@ -137,5 +137,7 @@ void DropPreviewMeshes();
 int PreviewMeshCount();
 // The vertex count of preview mesh i.
 int PreviewMeshVertexCount(int i);
+// The position of vertex v of preview mesh i; false when there is none.
+bool PreviewMeshVertexPosition(int i, int v, float out[3]);
 
 }  // namespace paint

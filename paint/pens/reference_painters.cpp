@@ -13,6 +13,7 @@
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
+#include "comms/widgets/free_viewer.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/transform/still_image.h"
@@ -313,6 +314,23 @@ void RefPainter::BuildWallFromOutline() {
 
 void RefPainter::Draw() {
     if (!SketchActive) return;
+    // The view turns about the middle of the shown planes' centres, so that
+    // the sketch stays in the middle while it is orbited; the eye stays put.
+    {
+        cVec3 clo(1e30f, 1e30f, 1e30f), chi(-1e30f, -1e30f, -1e30f);
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+            if (!Plane(k).Visible) continue;
+            any = true;
+            for (int a = 0; a < 3; ++a)
+                clo[a] = std::min(clo[a], Plane(k).Center[a]), chi[a] = std::max(chi[a], Plane(k).Center[a]);
+        }
+        const cVec3 focus = (clo + chi) * 0.5f;
+        auto* orbit = dynamic_cast<comms::cFreeViewer*>(comms::cRender::GetCurrentCamera());
+        if (any && orbit && std::isfinite(focus.x) && std::isfinite(focus.y) && std::isfinite(focus.z) &&
+            orbit->centre.Distance(focus) > 1e-6f)
+            orbit->SetPivot(focus);
+    }
     // The box of the shown planes' corners.
     cVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     int visible = 0;

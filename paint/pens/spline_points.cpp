@@ -415,6 +415,10 @@ void SampleSplineStroke(StrokePointList_t& out, bool closed, bool onSurface, flo
     // A copy: out may be the list itself.
     std::vector<StrokePoint> points(StrokePointList.begin(), StrokePointList.end());
     const int count = int(points.size());
+    // A stroke lies on the model only when every control point does; the
+    // pieces of a cut stroke are then sampled alike, not piece by piece.
+    for (int i = 0; i < count && onSurface; ++i)
+        if (!points[size_t(i)].OnSurface) onSurface = false;
     bool cut = false;
     for (int i = 0; i + 1 < count; ++i)
         if (points[i].LastPoint) cut = true;

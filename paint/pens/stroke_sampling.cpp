@@ -70,8 +70,13 @@ Scalars Blend(const Scalars& a, const Scalars& b, float t) {
 }
 
 // The falloff argument of a sampler and mode.
-float FalloffArgument(Sampler which, bool segments, const DabHit& h, float distance, float reach) {
-    if (segments) return (distance / reach) * (distance / reach);
+// By segments the whole-stroke sample measures against the reach of the
+// sweep, the 2D colour sampler against the dab's own radius.
+float FalloffArgument(Sampler which, bool segments, const DabHit& h, float distance, float reach, float radius) {
+    if (segments) {
+        const float r = which == Sampler::Color ? radius : reach;
+        return (distance / r) * (distance / r);
+    }
     return which == Sampler::Sample ? h.u * h.u + h.v * h.v : h.s * h.s;
 }
 
@@ -95,8 +100,9 @@ bool EvaluateDab(const BrushDabList& list, const BrushDab& d, const cVec3& o, fl
         h.f[0] = h.f[1] = 1;
         h.f[2] = h.f[3] = 0;
     }
-    // 2. Across the stroke.
-    h.s = d.Side.IsNearZero() ? o.Length() / R : d.Side.Dot(o) / R;
+    // 2. Across the stroke, over the dab's own radius (the reach of a
+    // segment only bounds the lens).
+    h.s = d.Side.IsNearZero() ? o.Length() / d.Radius : d.Side.Dot(o) / d.Radius;
     // 3. The strip.
     if (CurrentStripIndex > 0 && CurrentStrip) {
         float c2[4], f2[4];
@@ -114,7 +120,7 @@ bool EvaluateDab(const BrushDabList& list, const BrushDab& d, const cVec3& o, fl
     // 5. The weight.
     float g = e;
     if (!segments && CurrentPenIndex == 4 && d.Tip) g = d.Tip->Depth(h.s, 0, d.TipLevel);
-    if (ui::opt::GeneralPen.Falloff > 0) g *= ui::PenFalloffCurve(FalloffArgument(which, segments, h, o.Length(), R));
+    if (ui::opt::GeneralPen.Falloff > 0) g *= ui::PenFalloffCurve(FalloffArgument(which, segments, h, o.Length(), R, d.Radius));
     // 6.
     h.c[3] *= g;
     h.f[0] *= g;

@@ -18,6 +18,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"
+#include "paint/strokes/pattern_transform.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -183,6 +184,37 @@ TEST_F(PenCursorTest, DiscAndProfileFollowTheOptions) {
     p.ShowShape = 1;
     paint::DrawPenCursor(p);
     EXPECT_EQ(WorldTriangleCount(), 0);
+}
+
+// The disc's first texture coordinates are the material projection's
+// through the screen, second coordinate negated: with a placement of
+// 1/200 per pixel on the 200 x 200 view, a world point (x, y) lies at
+// ((x + 1) / 2, (y - 1) / 2).
+TEST_F(PenCursorTest, DiscCarriesTheMaterialProjection) {
+    const paint::TexturePatternTransform saved = paint::MaterialPattern;
+    paint::MaterialPattern.HalfViewWidth = paint::MaterialPattern.HalfViewHeight = 100;
+    paint::MaterialPattern.ScreenToPattern = comms::cMat4::Identity;
+    paint::MaterialPattern.ScreenToPattern.m[0] = paint::MaterialPattern.ScreenToPattern.m[5] = 1.0f / 200;
+    ui::opt::ShowPenShape = ui::opt::ShowPenAlpha = true;
+    paint::PenCursor p = At(0.25f);
+    p.ShowShape = 1;
+    paint::DrawPenCursor(p);
+    int checked = 0;
+    for (const auto& d : renderer->draws) {
+        if (d.primitive != comms::PrimTriangles || renderer->ShaderKey(d.shader).find("WORLD_SPACE") == std::string::npos)
+            continue;
+        for (int i = 0; i < d.vertexCount; ++i) {
+            const comms::BatchVertex& v = d.Vertex<comms::BatchVertex>(i);
+            EXPECT_NEAR(v.u0, (v.x + 1) / 2, 1e-5f) << i;
+            EXPECT_NEAR(v.v0, (v.y - 1) / 2, 1e-5f) << i;
+            ++checked;
+        }
+        const comms::BatchVertex& centre = d.Vertex<comms::BatchVertex>(2);  // the disc's centre, (0.1, 0.2)
+        EXPECT_NEAR(centre.u0, 0.55f, 1e-5f);
+        EXPECT_NEAR(centre.v0, -0.4f, 1e-5f);
+    }
+    EXPECT_EQ(checked, 96);
+    paint::MaterialPattern = saved;
 }
 
 TEST_F(PenCursorTest, SymmetrySpotsAndWhenNothingIsDrawn) {

@@ -287,6 +287,25 @@ TEST_F(Styles, LivePreviewDrawsForAWhileAfterAnAdjustment) {
     EXPECT_FALSE(DrawPenStyleOnModel());
     EXPECT_EQ(PreviewMeshCount(), 0);
 
+    // The preview lies where the model is drawn: positions at the model's
+    // scale. Built without a renderer, the meshes keep their vertex arrays.
+    const float unit = s.DisplayScale;
+    comms::cRender::Stub* installed = comms::cRender::GetRenderer();
+    comms::cRender::SetRenderer(nullptr);
+    for (float scale : {1.0f, 2.5f}) {
+        s.DisplayScale = scale;
+        DropPreviewMeshes();
+        ASSERT_EQ(BuildPreviewMeshes(), 1);
+        float far[3] = {0, 0, 0};  // the corner (1, 1, 0)
+        ASSERT_TRUE(PreviewMeshVertexPosition(0, 2, far));
+        EXPECT_EQ(far[0], scale);
+        EXPECT_EQ(far[1], scale);
+        EXPECT_EQ(far[2], 0.0f);
+    }
+    DropPreviewMeshes();
+    comms::cRender::SetRenderer(installed);
+    s.DisplayScale = unit;
+
     CubeMapping = cube;
     UseCurrentColor = useColour;
     comms::SetTimeSource(nullptr);

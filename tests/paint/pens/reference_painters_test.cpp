@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/widgets/free_viewer.h"
+
 #include "ClassEngine/asyncwrite.h"
 #include "app/startup/app_main.h"
 #include "comms/core/image.h"
@@ -249,6 +251,30 @@ TEST_F(ReferencePainters, WallsNeedTwoShownPlanesAndAHiddenOneIsWhite) {
         if (c.name == "uvTrans1" && c.values.size() == 16)
             for (float e : c.values) hidden |= std::fabs(std::fabs(e) - 1.0f / 4096) < 1e-7f;
     EXPECT_TRUE(hidden);
+}
+
+// In sketch mode the orbit turns about the middle of the shown planes'
+// centres; the eye does not move. A hidden plane's centre does not count.
+TEST_F(ReferencePainters, SketchViewTurnsAboutTheShownPlanes) {
+    comms::cFreeViewer orbit;
+    orbit.UpdateFromOrbit();
+    comms::cRender::SetCurrentCamera(&orbit);
+    SImg()[0].Center = cVec3(1, 0, 0);
+    SImg()[1].Center = cVec3(0, 2, 0);
+    SImg()[2].Center = cVec3(0, 0, 30);
+    SImg()[2].Visible = false;
+    RefPainter& r = paint::GetRefPainter(0);
+    const cVec3 eye = orbit.params.eye;
+    r.Draw();  // not in sketch mode: the pivot stays
+    EXPECT_NE(orbit.centre, cVec3(0.5f, 1, 0));
+    r.SketchActive = true;
+    r.Draw();
+    EXPECT_NEAR(orbit.centre.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(orbit.centre.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(orbit.centre.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(orbit.params.eye.Distance(eye), 0.0f, 1e-4f);
+    r.SketchActive = false;
+    comms::cRender::SetCurrentCamera(&viewer);
 }
 
 // The file behind a texture may have changed since: only the part both share

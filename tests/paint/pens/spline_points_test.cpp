@@ -186,6 +186,33 @@ TEST_F(SplinePoints, CutStrokesSampleAsPiecesAndKeepTheControlList) {
     EXPECT_EQ(StrokePointList[1].LastPoint, 1);
 }
 
+// One control point off the model puts the whole stroke in window space,
+// also the piece before a cut whose own points all lie on the model.
+TEST_F(SplinePoints, CutStrokeOnTheModelOnlyWhenEveryPointIs) {
+    StrokePoint a = Point(0, 0), b = Point(40, 0);
+    a.OnSurface = b.OnSurface = 1;
+    b.SpacePos[0] = 4;
+    b.LastPoint = 1;
+    for (bool lastOnModel : {true, false}) {
+        StrokePoint e = Point(0, 50), d = Point(40, 50);
+        e.OnSurface = 1;
+        e.SpacePos[0] = e.SpacePos[1] = 5;
+        d.OnSurface = lastOnModel;
+        d.SpacePos[1] = 5;
+        SetList({a, b, e, d});
+        paint::StrokePointList_t out;
+        paint::SampleSplineStroke(out, false, true, 0, true);
+        int first = 0, onModel = 0;  // the samples of the first piece
+        for (int i = 0; i < out.Count(); ++i) {
+            ++first;
+            onModel += out[i].OnSurface;
+            if (out[i].LastPoint) break;
+        }
+        ASSERT_GT(first, 1);
+        EXPECT_EQ(onModel, lastOnModel ? first : 0) << lastOnModel;
+    }
+}
+
 TEST_F(SplinePoints, SurfaceSamplingCountIsBounded) {
     StrokePoint a = Point(0, 0), b = Point(1, 0);
     a.OnSurface = b.OnSurface = 1;

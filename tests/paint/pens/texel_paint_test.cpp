@@ -449,4 +449,22 @@ TEST_F(StrokeSampling, SegmentsOfNestedSpheresReachTheLargerOne) {
     EXPECT_FLOAT_EQ(colour[0], 1);
 }
 
+
+// By segments the falloff of the whole-stroke sample runs over the reach of
+// the sweep (3 here, the larger sphere holds the point), the 2D colour
+// sampler's over the dab's own radius (1). Falloff 0.5: curve (1 - x)^4.
+TEST_F(StrokeSampling, SegmentFalloffArgumentPerSampler) {
+    ui::opt::GeneralPen.Falloff = 0.5f;
+    paint::DabList.AddDab(DabAt(cVec3(0, 0, 0), 3));
+    paint::DabList.AddDab(DabAt(cVec3(1, 0, 0), 1));
+    paint::DabList.ToolFlag = 1;
+    const cVec3 p(0, 0.6f, 0);
+    float colour[4] = {0, 0, 0, 0}, factors[4] = {0, 0, 0, 0};
+    paint::DabList.StrokeListSample(p, colour, factors);
+    EXPECT_NEAR(colour[3], std::pow(1 - 0.04f, 4.0f), 1e-5f);  // (0.6 / 3)^2
+    float c2[4] = {0, 0, 0, 0};
+    paint::DabList.StrokeListColor(p, c2);
+    EXPECT_NEAR(c2[3], std::pow(1 - 0.36f, 4.0f), 1e-5f);  // (0.6 / 1)^2
+}
+
 }  // namespace
