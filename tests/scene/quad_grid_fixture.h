@@ -58,6 +58,7 @@ inline void BuildQuadGrid(scene::PaintScene& s, int n, float cellSize = 2.0f) {
                 c.NormalIndex = 0;
                 c.U = (float(q) + uv[k][0]) / float(n);
                 c.V = (float(r) + uv[k][1]) / float(n);
+                c.SourceU = c.U, c.SourceV = c.V;  // the file's own layout, as an import keeps it
                 const int ci = s.Corners.Add(c);
                 if (k == 0) first = ci;
                 s.FaceCorners.Add(f, ci);

@@ -46,8 +46,8 @@ struct FramesFixture : ::testing::Test {
     // A corner of its own (UV, normal), not in any face.
     int Corner(float u, float v, const comms::cVec3& normal) {
         scene::FaceCorner c{};
-        c.U = u;
-        c.V = v;
+        c.U = c.SourceU = u;
+        c.V = c.SourceV = v;
         c.NormalIndex = uint32_t(scene.Normals.Add(normal));
         c.Tangent = comms::cVec3(1, 0, 0);
         c.Bitangent = comms::cVec3(0, 1, 0);

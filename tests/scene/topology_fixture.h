@@ -13,8 +13,8 @@ namespace scene::test {
 inline FaceCorner MakeCorner(int vertex, float u = 0.0f, float v = 0.0f) {
     FaceCorner c{};
     c.VertexIndex = uint32_t(vertex);
-    c.U = u;
-    c.V = v;
+    c.U = c.SourceU = u;
+    c.V = c.SourceV = v;
     return c;
 }
 

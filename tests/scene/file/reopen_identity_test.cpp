@@ -134,7 +134,7 @@ TEST(ReopenedScene, FileAndRebuiltTexelStoreStayAsFirstWritten) {
     loaded.RenderTargets[0]->Grid->ForEachTile(
         [&](int, int, MicroVertexTile* tile) { links += tile->SourceLinks.NValues + tile->NearLinks.NValues; });
     EXPECT_GT(links, 0);
-    EXPECT_EQ(FileDigest(path), 0x196b9c304b475b1cull) << std::hex << FileDigest(path);
+    EXPECT_EQ(FileDigest(path), 0x51e8be3ec73be16cull) << std::hex << FileDigest(path);
     EXPECT_EQ(StoreDigest(*loaded.RenderTargets[0]->Grid), 0xb5a0f92c30d9257aull)
         << std::hex << StoreDigest(*loaded.RenderTargets[0]->Grid);
     // The tables the open derives from the faces: seams and corner directions.

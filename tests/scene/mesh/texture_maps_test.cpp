@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         // One quad of 4 x 4 points over the middle half of a 16 x 8 texture.
         scene_testing::BuildPatchedGrid(s, 1, 4, 4);
-        for (scene::FaceCorner& c : s.Corners) c.U = 0.25f + 0.5f * c.U;
+        for (scene::FaceCorner& c : s.Corners) c.U = c.SourceU = 0.25f + 0.5f * c.U;
         s.RenderTargets.Add(new scene::MRenderTarget);
         s.ActiveTextureSet = -2;
         s.ActiveMaterial = -2;
@@ -217,7 +217,8 @@ TEST(TangentNormalMaps, MarginPointsInTheDrawnFaceOrTheirOwnFrame) {
     s.Faces[2].RenderTarget = s.Faces[3].RenderTarget = -1;
     const float uv[8][2] = {{0, 0},       {0.25f, 0},    {0.25f, 0.5f}, {0, 0.5f},
                             {0.75f, 0},   {0.75f, 0.5f}, {0.5f, 0.5f},  {0.5f, 0}};
-    for (int c = 0; c < 8; ++c) s.Corners[c].U = uv[c][0], s.Corners[c].V = uv[c][1];
+    for (int c = 0; c < 8; ++c)
+        s.Corners[c].U = s.Corners[c].SourceU = uv[c][0], s.Corners[c].V = s.Corners[c].SourceV = uv[c][1];
     cVec3 lean(0.6f, 0, 0.8f);
     for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 16; ++i) s.Faces[f].MicroVertices[i].Normal = lean;
