@@ -250,11 +250,18 @@ void VoxelSculptTool::EndCloth() {
 void VoxelSculptTool::DropToRetopo() {
     if (MergeObject.mesh) {
         retopo::PushRetopoUndo(0);
+        // The placed mesh is already where it shows: the import takes it
+        // with the scene's scale and shift both neutral (a shift left in
+        // place would set the retopology mesh off by it).
         float& scale = scene::AppScene.DisplayScale;
-        const float kept = scale;
+        comms::cVec3& shift = scene::AppScene.ModelShift;
+        const float keptScale = scale;
+        const comms::cVec3 keptShift = shift;
         scale = 1.0f;
+        shift = comms::cVec3(0, 0, 0);
         retopo::ImportPolyMeshToRetopo(*MergeObject.mesh);
-        scale = kept;
+        scale = keptScale;
+        shift = keptShift;
     }
     paint::ActivateToolByName("RetopoTool");
 }

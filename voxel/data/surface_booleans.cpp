@@ -140,10 +140,24 @@ void VolumeObject::ApplySurfaceBoolean(CsgMesh& b, bool subtract) {
 
     // 4. The cut-out: every triangle with a corner in the box, from the cells
     // whose meshes reach into it.
-    std::vector<CellKey> keys;
+    std::vector<CellKey> keys, solid;
     ForEachVolumeCell(*this, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         if (cell->mesh) keys.push_back({x, y, z});
+        if (cell->samples || cell->uniform != 0) solid.push_back({x, y, z});
     });
+    // The samples go: from now on the cell meshes alone hold the shape. Left
+    // in place, the bake that leaves surface mode would take the cells this
+    // boolean rebuilt (they have no moved vertices) as unchanged and keep the
+    // old samples there, so the union or cut would be lost. Each emptied
+    // cell is backed up first, so that an undo gives its samples back.
+    for (const CellKey& k : solid) {
+        VoxelCell* cell = GetCell(k.x, k.y, k.z, false, true);
+        if (!cell) continue;
+        if (cell->samples) FreeSampleBlock(cell->samples);
+        cell->samples = nullptr;
+        cell->uniform = 0;
+        cell->flags = uint8_t((cell->flags & ~(kCellInside | kCellEqualKept | kCellFillPending)) | kCellOutside);
+    }
     std::vector<CellKey> listed;  // tag t names listed[t - 1]
     std::unordered_map<uint32_t, IdRecord> table;
     std::unordered_map<uint32_t, int> inA;  // id -> vertex of A

@@ -386,6 +386,12 @@ struct SurfaceBake {
             FindMovedVertices(k, *m);
         }
         if (indexed) MarkOctantBoxes();
+        // Without solid cells the surface alone makes the volume: every
+        // meshed cell takes part, moved or not. A surface imported without
+        // voxelising (or rebuilt by a boolean) has no positions of its own
+        // to have moved from, and would otherwise bake into nothing.
+        if (!solid)
+            for (const CellKey& k : meshed) moved.Set(k.x, k.y, k.z, true);
     }
 
     // 9. The distance scale from the steepness of the old field.

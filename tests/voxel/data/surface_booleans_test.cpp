@@ -273,5 +273,33 @@ TEST_F(SurfaceBooleans, OneUndoPutsTheSurfaceBack) {
     }
 }
 
+TEST_F(SurfaceBooleans, TheResultReachesTheSamplesWhenSurfaceModeIsLeft) {
+    // Leaving surface mode bakes the surface into the samples: what a boolean
+    // added or cut away must be there, not the samples the ball had before.
+    struct Case {
+        bool subtract;
+        cVec3 lo, hi;
+        cVec3 inside, outside;  // a point the result holds and one it does not
+    };
+    const Case cases[] = {
+        {false, {30, -4, -4}, {40, 4, 4}, {35, 0, 0}, {25, 0, 0}},
+        {true, {-4, -4, -20}, {4, 4, 20}, {0, 7, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtract ? "subtracted" : "added");
+        VolumeObject* v = SurfaceBall(10);
+        ASSERT_GT(v->SampleTrilinear(0, 0, 0, false), 32768.0f);
+        ASSERT_LT(v->SampleTrilinear(35, 0, 0, false), 32768.0f);
+        comms::PolyMesh box;
+        AddBox(box, c.lo, c.hi);
+        v->MergeIntoSurface(box, c.subtract, cMat4::Identity, -1, false);
+        v->SurfaceToVoxels(false);
+        v->surfaceMode = 0;
+        EXPECT_GT(v->SampleTrilinear(c.inside.x, c.inside.y, c.inside.z, false), 32768.0f);
+        EXPECT_LT(v->SampleTrilinear(c.outside.x, c.outside.y, c.outside.z, false), 32768.0f);
+        Reset();
+    }
+}
+
 }  // namespace
 }  // namespace voxel

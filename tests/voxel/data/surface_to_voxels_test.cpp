@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ClassEngine/binstream.h"
+#include "comms/io/polymesh.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
@@ -406,6 +407,31 @@ TEST_F(SurfaceToVoxelsTest, ShellJobWithoutMovementChangesNothing) {
     EXPECT_EQ(bases, 0);
     SurfaceJob.mode = 0;
     CurrentVolume = nullptr;
+}
+
+TEST_F(SurfaceToVoxelsTest, AnImportedSurfaceWithoutSamplesBakesSolid) {
+    // A mesh merged without voxelising leaves cell meshes and no samples;
+    // leaving surface mode must fill what the closed surface encloses.
+    VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Imported")->volume;
+    comms::PolyMesh box;
+    const cVec3 lo(-10, -10, -10), hi(10, 10, 10);
+    for (int i = 0; i < 8; ++i) box.positions.Add(cVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        box.AddHeader(4, 0, 0);
+        for (int k = 0; k < 4; ++k) box.AddCorner(f[k]);
+    }
+    v->MergeWithoutVoxel(box, comms::cMat4::Identity, 0);
+    ASSERT_TRUE(v->surfaceMode);
+    ASSERT_EQ(v->SampleTrilinear(0, 0, 0, false), 0.0f);
+    // The box in the volume's lattice, wherever the import placed it.
+    cVec3 centre(0, 0, 0), far(40, 0, 0);
+    v->WorldToVolume(centre);
+    v->WorldToVolume(far);
+    v->SurfaceToVoxels(false);
+    v->surfaceMode = 0;
+    EXPECT_GT(v->SampleTrilinear(centre.x, centre.y, centre.z, false), 32768.0f);
+    EXPECT_LT(v->SampleTrilinear(far.x, far.y, far.z, false), 32768.0f);
 }
 
 }  // namespace
