@@ -16,6 +16,7 @@
 #include "paint/tools/tool_presets.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
+#include "voxel/brush/volume_pick.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -545,6 +546,7 @@ void MarkToolParamWidgets() {
 void VoxelSculptTool::OnDeactivate() {
     ++VoxelChangeCounter;
     RetopoGuideDabs = false;
+    FreezeMaskPick = false;
     SaveToolSets();
     RemoveToolManipulators();
     Active = 0;
