@@ -20,7 +20,9 @@
 #include "voxel/settings/tool_globals.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/tool/pen_bar.h"
 #include "voxel/tool/voxel_tool.h"
+#include "paint/tools/tool_registry.h"
 
 namespace voxel {
 
@@ -31,7 +33,6 @@ int VoxelPickState = 0;
 bool PickHiddenBranches = false;
 bool FreezeMaskPick = false;
 bool PickOnLiveSurface = false;
-float PlaneNormalRadiusFactor = 1.0f;
 
 bool ToolPicksLiveSurface() {
     if (PickOnLiveSurface) return true;
@@ -176,13 +177,18 @@ void EstimateBrushPlane(const VolumeInstance& entry, const cVec3& hitLocal, cons
     VolumeObject& hv = *entry.volume;
     VolumeObject* target = CurrentVolume ? CurrentVolume : &hv;
 
-    float r = paint::PenRadius;
+    // A tool that works without the pen radius (the retopology and UV tools
+    // in their modes that pick in the UV view) gathers the plane within 10.
+    paint::BasicTool* active = paint::GetActiveTool();
+    float r = active && !active->ShowsRadiusControls() ? 10.0f : paint::PenRadius;
     float fN = 1, fP = 1;
     const int mode = CurrentVoxMode;
     if (mode == 45) {
         fN = fP = 0.25f;
     } else if (mode == 44) {
-        fN = PlaneNormalRadiusFactor;
+        // The plane tool's "Sampling" widens or narrows the normal's
+        // neighbourhood; the pressure is 1 while the pen has none.
+        fN = SurfaceSampling;
         fP = std::fmax(paint::PenPressure, 0.1f);
     }
     float s = cVec3(entry.transform.m[0], entry.transform.m[4], entry.transform.m[8]).Length();
@@ -293,6 +299,10 @@ bool PickVolumeSurfaces(cVec3& point, const cVec3& direction, bool pickOnly, flo
     for (int e = 0; e < VisibleInstances.Count(); ++e) {
         const VolumeInstance& entry = VisibleInstances[e];
         if (!entry.volume) continue;
+        // Hidden records are left out unless the pick toggles visibility.
+        // The frame's list holds the visible branches alone and its entries
+        // carry no per-view hiding, so this matters only for lists built
+        // with hidden branches in them.
         if (VoxelPickState != kPickToggleVisibility && entry.branch && !entry.branch->Visible &&
             !PickHiddenBranches)
             continue;

@@ -30,7 +30,9 @@ constexpr int kPickToggleVisibility = 3;
 extern int VoxelPickState;
 // Bit 1 of the tool's display flags: hidden branches are picked too.
 extern bool PickHiddenBranches;
-// The freeze-mask pick: vertices with freeze 1 (hidden) count.
+// The freeze-mask pick: vertices with freeze 1 (hidden) count. The voxel
+// tool's frame sets it while its hide mode (54) is current, so that hidden
+// parts can be picked to show them again.
 extern bool FreezeMaskPick;
 // The pick reads the live meshes of cells under edit instead of their
 // pre-edit snapshots.
@@ -38,8 +40,6 @@ extern bool PickOnLiveSurface;
 // Whether the pick reads the live meshes: PickOnLiveSurface, or the active
 // voxel tool's answer for its mode (its extension's when one is current).
 bool ToolPicksLiveSurface();
-// The option of mode 44 that scales the normal radius of the brush plane.
-extern float PlaneNormalRadiusFactor;
 
 // The pick moves its hit onto the brush plane: the current extension's
 // answer, else modes 44, 45 and 55 to 60.

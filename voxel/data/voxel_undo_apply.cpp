@@ -22,6 +22,7 @@
 #include "voxel/cells/sample_runs.h"
 #include "voxel/render/surface_frame.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/brush/tool_input.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/core/volume.h"
@@ -386,6 +387,8 @@ public:
             ~Flag() { VoxelUndoApplying = keep; }
         } applying;
         if (!CurrentVolumeAlt) return;
+        // The cells a step brings back link other vertex ids.
+        ClearVolumeSideTables();
         NoteModeAtUndo();
         const int modeAtUndo = ModeAtUndoOfRedoneStep();
         const int oppositeMode = ModeOfOppositeStep();

@@ -244,7 +244,7 @@ void CurveSet::AppendKnot(int curve, int point, const float* up) {
     target->dirty = 1;
 }
 
-CurveSet::PickResult CurveSet::PickNearest(float pointerX, float pointerY) const {
+CurveSet::PickResult CurveSet::PickNearest(float pointerX, float pointerY, int skip) const {
     // The pointer among the projected points.
     const comms::cVec2 at = ui::PointerToScreen(pointerX, pointerY);
     const float x = at.x, y = at.y;
@@ -264,7 +264,7 @@ CurveSet::PickResult CurveSet::PickNearest(float pointerX, float pointerY) const
         const int segments = curves[c]->closed && n > 2 ? n : n - 1;
         for (int k = 0; k < n; ++k) {
             comms::cVec3 a;
-            if (!screen(knots[k].Point(), a)) continue;
+            if (knots[k].Point() == skip || !screen(knots[k].Point(), a)) continue;
             const float d = std::hypot(a.x - x, a.y - y);
             if (d <= bestPoint) {
                 bestPoint = d;

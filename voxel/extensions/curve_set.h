@@ -137,7 +137,8 @@ public:
         int curve = -1;
     };
     static constexpr float kPickPixels = 10.0f;
-    PickResult PickNearest(float x, float y) const;
+    // skip: a point that never counts (-1 none).
+    PickResult PickNearest(float x, float y, int skip = -1) const;
     // Adds a point under the pointer position at the depth of the current point
     // (of the cursor point when none is current) with the radius, as a knot
     // of the current curve (a new curve when none); the new point becomes

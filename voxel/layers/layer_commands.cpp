@@ -19,6 +19,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/settings/param_records.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -128,7 +129,9 @@ void VolumeObject::EnterSurfaceMode() {
     if (surfaceMode) return;
     LastVoxelMode = CurrentVoxMode;
     if (surfaceCache) {
-        if (ui::ShowModalDialog(name.c_str(), "RestoreColorQuest", ui::DialogButtonsYesNo, 0) == 1) {
+        // The dialog shows the depth of the rays that carry the colours back.
+        if (ui::ShowModalDialog(name.c_str(), "RestoreColorQuest", ui::DialogButtonsYesNo, 0, &BakeDepthRecord()) ==
+            1) {
             RestoreSurfaceCacheColours(this);
             DeleteSurfaceCache(surfaceCache);
             surfaceCache = nullptr;

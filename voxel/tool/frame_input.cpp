@@ -224,6 +224,7 @@ void CollectFrameInstances(VoxelSculptTool& tool) {
     // Retopology vertices tied to the surface follow the last sculpt step.
     UpdateRetopoPointsFromSurface();
     RetopoGuideDabs = tool.IsActive() && CurrentVoxMode == 54;
+    FreezeMaskPick = RetopoGuideDabs;
     FrameDabs.RemoveRange(0, FrameDabs.Count());
 }
 

@@ -13,7 +13,7 @@ extern float TubeSmoothSpeed, MuscleSmoothSpeed;    // "SmoothSpeed" of modes 36
 extern bool StickToGround;                          // modes 36 and 37
 extern int MuscleType;                              // mode 37: "Muscle1", "Muscle2", "Tendon"
 extern float SplitBorderWidth;                      // modes 28-30
-extern float SurfaceSampling;                       // "Sampling" of mode 44
+extern float SurfaceSampling;                       // "Sampling" of mode 44: the brush plane's normal radius factor
 extern float PoseMaskOpacity;                       // "MASK_OPACITY" of mode 16
 
 // "SMOOTHTYPES" (0 "Smooth" .. 8 "DetalizeMore") and "GHOSTACTIVE", made on

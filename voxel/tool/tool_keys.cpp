@@ -397,7 +397,16 @@ bool VoxelSculptTool::OnLeftButtonUp() {
     if (mode == 16 && Transpose.phase != 0 &&
         (Transpose.phase == 1 || app::IsCtrlPressed() || app::IsShiftPressed()))
         FinishTransposePick(*this);
-    if (mode == 33 && CurveKeys.q && app::IsCtrlPressed()) JoinCurveOntoHoverPoint(Curves);
+    if (mode == 33 && CurveKeys.q && app::IsCtrlPressed()) {
+        // The point under the cursor, the last point (the one being placed)
+        // left out.
+        float cursor[2] = {0, 0};
+        app::GetCursorPos2D(cursor);
+        const int hover = Curves.hoverPoint;
+        Curves.hoverPoint = Curves.PickNearest(cursor[0], cursor[1], Curves.points.Count() - 1).point;
+        JoinCurveOntoHoverPoint(Curves);
+        Curves.hoverPoint = hover;
+    }
     Transpose.phase = 0;
     TransposeGuide.stage = 0;
     return false;

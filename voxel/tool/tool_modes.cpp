@@ -16,6 +16,7 @@
 #include "paint/tools/tool_presets.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
+#include "voxel/brush/volume_pick.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -28,6 +29,7 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/brush/tool_input.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/render/voxel_frame.h"
@@ -280,6 +282,8 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     // 1: a curve stroke's points survive the switch.
     const bool keepCurve = paint::StrokeMode == 20;
     const std::vector<float> curve = keepCurve ? paint::CopyCurvePoints() : std::vector<float>();
+    // 2: the cell links of the last stroke belong to it alone.
+    ClearVolumeSideTables();
     if (mode == CurrentVoxMode) return;
     const int old = CurrentVoxMode;
     VoxelExtension* oldExtension = CurrentVoxExtension;
@@ -545,20 +549,14 @@ void MarkToolParamWidgets() {
 void VoxelSculptTool::OnDeactivate() {
     ++VoxelChangeCounter;
     RetopoGuideDabs = false;
+    FreezeMaskPick = false;
     SaveToolSets();
     RemoveToolManipulators();
     Active = 0;
     MarkToolParamWidgets();
-    bool material = false;
-    if (CurrentVolume) {
-        VolumeObject::CellTable::Iterator it;
-        CurrentVolume->cells.Begin(it);
-        for (int n = CurrentVolume->cells.NextIndex(it); n >= 0 && !material; n = CurrentVolume->cells.NextIndex(it)) {
-            const VoxelCell* cell = CurrentVolume->cells.NodeAt(n)->value;
-            material = cell && (cell->flags & kCellInside);
-        }
-    }
-    if (VolumeList.Count() <= 1 && !material) ResetState();
+    // A scene without voxel work gives its work up: one volume at most, and
+    // no cell of the current volume inside the matter or holding a surface.
+    if (!HasVoxelContent()) ResetState();
 }
 
 void VoxelSculptTool::ResetState() {

@@ -28,6 +28,8 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/outline.h"
 #include "voxel/tool/pick_surface.h"
+#include "voxel/tool/tool_keys.h"
+#include "voxel/tool/voxel_tool.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/settings/tool_settings.h"
@@ -216,6 +218,44 @@ TEST_F(VoxelInput, ThePointerOverADrawnPointPicksThatPoint) {
 // in the same views: the curve point, segment and new point under it, the
 // picked point and outline point under it, the view-plane point under it
 // and the drag between two pointer positions.
+// The curve join of mode 33: with Q armed and Ctrl held, the release over a
+// curve point ends the two-knot curve being drawn on that point and drops
+// the point it was placing, which lies under the cursor as well and does not
+// count.
+TEST_F(VoxelInput, TheQJoinOnReleaseEndsTheCurveOnThePointUnderTheCursor) {
+    CurveSet& set = GetVoxelTool().Curves;
+    const float radius[3] = {1, 1, 1};
+    const float start[3] = {-12, 6, 10}, target[3] = {8, -5, 10}, placing[3] = {8.1f, -5, 10};
+    const int p0 = set.AddPoint(start, radius), p1 = set.AddPoint(target, radius);
+    const int last = set.AddPoint(placing, radius);
+    // A curve drawn before through the target, then the one being drawn.
+    set.NewCurve();
+    set.Current()->Knots.Add(CurveKnot::Make(p1, nullptr, 0));
+    set.Current()->Knots.Add(CurveKnot::Make(p0, nullptr, 0));
+    set.NewCurve();
+    set.Current()->Knots.Add(CurveKnot::Make(p0, nullptr, 0));
+    set.Current()->Knots.Add(CurveKnot::Make(last, nullptr, 0));
+    const comms::cVec4 s = camera.worldToPixel.TransformPoint(cVec3(target[0], target[1], target[2]));
+    keys.MoveTo(int(std::lround(s.x / s.w)), 200 - int(std::lround(s.y / s.w)));
+    CurrentVoxMode = 33;
+    struct Case {
+        const char* name;
+        bool armed, ctrl, joined;
+    } cases[] = {{"Q not armed", false, true, false}, {"without Ctrl", true, false, false}, {"Q and Ctrl", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurveKeys = CurveKeyFlags();
+        CurveKeys.q = c.armed;
+        keys.Hold(win32::VK_CONTROL, c.ctrl);
+        GetVoxelTool().OnLeftButtonUp();
+        keys.Hold(win32::VK_CONTROL, false);
+        EXPECT_EQ(set.Current()->Knots[1].Point(), c.joined ? p1 : last);
+        EXPECT_EQ(set.points.Count(), c.joined ? 2 : 3);
+    }
+    CurveKeys = CurveKeyFlags();
+    CurrentVoxMode = 0;
+}
+
 TEST_F(VoxelInput, ThePointerOverADrawnPointFindsItInEveryPick) {
     const struct {
         float viewport[4];

@@ -2,6 +2,8 @@
 // plane around the hit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "paint/strokes/stroke_state.h"
 #include "scene/picks/ray_tests.h"
 #include "tests/voxel/surface_fixture.h"
@@ -11,6 +13,8 @@
 #include "comms/widgets/viewer.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
+#include "paint/tools/tool_registry.h"
+#include "voxel/tool/pen_bar.h"
 #include "voxel/tool/ruler.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -109,6 +113,104 @@ TEST_F(VolumePick, HiddenVerticesAreSkippedUnlessTheFreezeMaskIsPicked) {
     FreezeMaskPick = true;
     p.Set(2, 3, 20);
     EXPECT_TRUE(Pick(p, {0, 0, -1}));
+}
+
+// The voxel tool's frame turns the hidden-vertex pick on in its hide mode
+// alone, so that hidden parts can be clicked to show them again.
+TEST_F(VolumePick, TheHideModeOfTheFramePicksHiddenVertices) {
+    volume->FindCell(0, 0, 0)->mesh->vertices[0].freeze = 1;
+    AddBranch(&VoxLayerTree, volume);
+    VoxelSculptTool& tool = GetVoxelTool();
+    const uint8_t wasActive = tool.Active;
+    struct Case {
+        const char* name;
+        bool active;
+        int mode;
+        bool hit;
+    } cases[] = {
+        {"hide mode", true, 54, true},
+        {"freeze mode", true, 53, false},
+        {"hide mode of an inactive tool", false, 54, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.Active = c.active ? 1 : 0;
+        CurrentVoxMode = c.mode;
+        CurrentVolume = volume;
+        FreezeMaskPick = !c.hit;  // whatever came before, the frame decides
+        tool.ProcessInput();
+        if (!c.active) {
+            // An inactive tool runs no frame; leaving the tool clears the pick.
+            tool.Active = 1;
+            CurrentVoxMode = 54;
+            tool.ProcessInput();
+            tool.Active = 0;
+            tool.OnDeactivate();
+        }
+        Show(cMat4::Identity);
+        cVec3 p(2, 3, 20);
+        EXPECT_EQ(Pick(p, {0, 0, -1}), c.hit);
+    }
+    tool.Active = wasActive;
+}
+
+// The brush plane's normal gathers the vertex normals within the normal
+// radius: a tilted vertex 4 from the hit tilts it only when that radius
+// reaches it. The radius is the pen's, 10 for a tool that works without the
+// pen radius, and in the plane mode the pen's times its "Sampling".
+class NoRadiusTool : public paint::BasicTool {
+public:
+    bool IsActive() override { return on; }
+    bool ShowsRadiusControls() override { return false; }
+    bool on = false;
+};
+
+TEST_F(VolumePick, TheBrushPlanesNormalRadiusFollowsTheToolAndItsSampling) {
+    CellMesh& m = MeshAt(*volume, 0, 0, 0);
+    const float s = std::sqrt(0.5f);
+    Vertex(m, 5, 1, 4, s, 0, -s);
+    BuildOctree(*volume);
+    static NoRadiusTool noRadius;
+    paint::RegisterTool(&noRadius, "NoRadiusTestTool");
+    VoxelSculptTool& tool = GetVoxelTool();
+    const uint8_t wasActive = tool.Active;
+    const float wasSampling = SurfaceSampling, wasPressure = paint::PenPressure;
+    paint::PenPressure = 1;
+    struct Case {
+        const char* name;
+        bool noRadiusTool;
+        int mode;
+        float sampling;
+        float tilt;  // |x| of the normal, worked out by hand
+    } cases[] = {
+        // Only the corner at (0, 0) within 3: the hit's own normal cancels
+        // it, and the corner's normal alone stands.
+        {"pen radius 3", false, 2, 1, 0},
+        // Within 10: four corners and the tilted vertex, so
+        // (0, 0, 1) + 4 (0, 0, -1) + (s, 0, -s).
+        {"a tool without the pen radius", true, 2, 1, 0.70711f / 3.77343f},
+        {"plane mode, sampling 1", false, 44, 1, 0},
+        // Within 6: the corner at (0, 0) and the tilted vertex.
+        {"plane mode, sampling 2", false, 44, 2, 0.70711f},
+        {"plane mode, sampling 0.5", false, 44, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paint::PenRadius = 3;
+        noRadius.on = c.noRadiusTool;
+        tool.Active = c.noRadiusTool ? 0 : 1;
+        CurrentVoxMode = c.mode;
+        SurfaceSampling = c.sampling;
+        paint::Stroke.PenNormal.Set(0, 1, 0);
+        cVec3 p(1, 1, 20);
+        ASSERT_TRUE(PickVolumeSurfaces(p, {0, 0, -1}, false, 1e30f, nullptr, false, nullptr));
+        const cVec3 n = paint::Stroke.PenNormal;
+        EXPECT_NEAR(std::fabs(n.x), c.tilt, 1e-4f);
+    }
+    noRadius.on = false;
+    tool.Active = wasActive;
+    SurfaceSampling = wasSampling;
+    paint::PenPressure = wasPressure;
 }
 
 // A cell under edit keeps its surface from before the stroke (here at z = 2

@@ -112,6 +112,29 @@ TEST(Polycount, Proposals) {
     for (const auto& [current, proposed] : cases) EXPECT_EQ(ProposedPolycount(current), proposed) << current;
 }
 
+// The cell links of a stroke name vertex ids of the cells as they were: an
+// undo step brings other cells back, so every volume forgets its links.
+TEST_F(VolumeRebuild, AnUndoStepForgetsTheCellLinksOfEveryVolume) {
+    VolumeObject* v = NewVolume();
+    VolumeObject* other = NewVolume();
+    CurrentVolume = CurrentVolumeAlt = v;
+    FillCells(*v, 0, 1, 0, 1, 0, 1, Ball(4, 4, 4, 3));
+    DoubleResolution(v);
+    auto links = [](VolumeObject& volume) {
+        int n = 0;
+        decltype(volume.cellLinks)::Iterator it;
+        volume.cellLinks.Begin(it);
+        while (volume.cellLinks.NextIndex(it) >= 0) ++n;
+        return n;
+    };
+    v->cellLinks.Add(KeyOf(0, 0, 0), CellKey{1, 0, 0});
+    other->cellLinks.Add(KeyOf(2, 0, 0), CellKey{3, 0, 0});
+    ASSERT_EQ(links(*v), 1);
+    scene::UndoStep();
+    EXPECT_EQ(links(*v), 0);
+    EXPECT_EQ(links(*other), 0);
+}
+
 TEST_F(VolumeRebuild, PolycountQuestionAndRefusals) {
     VolumeObject* v = NewVolume();
     PolygoniseCells(*v, 0, 2, 0, 2, 0, 2, Ball(12, 12, 12, 8));

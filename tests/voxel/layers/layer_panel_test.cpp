@@ -26,6 +26,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/volume_cache.h"
 #include "voxel/tool/voxel_menu.h"
+#include "voxel/extensions/surface_cache.h"
 
 namespace voxel::testing {
 namespace {
@@ -445,6 +446,34 @@ TEST_F(LayerPanel, DegradedClonesAndSeparatedHiddenPartsHoldTheMatter) {
         matterLeft = matterLeft || c->samples || c->uniform != 0;
     });
     EXPECT_FALSE(matterLeft);
+}
+
+// Entering surface mode with a colour cache asks whether to restore the
+// colours, and the question shows the depth of the rays that bring them
+// back, so that the user can set it before answering.
+TEST_F(LayerPanel, TheColourQuestionOfSurfaceModeShowsTheRayDepth) {
+    VoxTreeBranch* b = Layer("Body");
+    VolumeObject* v = b->volume;
+    CurrentVolume = v;
+    v->surfaceCache = new SurfaceCache();
+    std::vector<std::string> shown;
+    {
+        testing_support::ModalAnswers answers({2});
+        answers.onAsk = [&](const std::string&) {
+            if (ui::Dialog().CurrentDialogFrame)
+                Walk(ui::Dialog().CurrentDialogFrame, [&](ui::BaseWidget* w) {
+                    shown.push_back(w->Name + "|" + w->AuxText + "|" + w->Hint);
+                });
+        };
+        v->EnterSurfaceMode();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(answers.asked[0].find("|RestoreColorQuest"), std::string::npos) << answers.asked[0];
+    }
+    bool depth = false;
+    for (const std::string& w : shown) depth = depth || w.find("ScanRayDepth") != std::string::npos;
+    EXPECT_TRUE(depth);
+    EXPECT_EQ(v->surfaceMode, 1);
+    EXPECT_NE(v->surfaceCache, nullptr);  // "No" keeps the cache
 }
 
 }  // namespace

@@ -893,6 +893,69 @@ namespace {
 // Leaving the voxel tool takes its tool-parameter panels down, docked or
 // alone in their window, so the next tool's panel is built anew; other
 // panels stay.
+// Every mode switch, also a choice of the mode already current, empties the
+// cell links that the last stroke left in each volume.
+TEST_F(VoxelTool, ChoosingAModeForgetsTheCellLinksOfEveryVolume) {
+    VolumeObject* a = NewVolume();
+    VolumeObject* b = NewVolume();
+    auto links = [](VolumeObject& volume) {
+        int n = 0;
+        decltype(volume.cellLinks)::Iterator it;
+        volume.cellLinks.Begin(it);
+        while (volume.cellLinks.NextIndex(it) >= 0) ++n;
+        return n;
+    };
+    CurrentVoxMode = 5;
+    for (int mode : {5, 6}) {
+        SCOPED_TRACE(mode);
+        a->cellLinks.Add(KeyOf(0, 0, 0), CellKey{1, 0, 0});
+        b->cellLinks.Add(KeyOf(4, 0, 0), CellKey{4, 1, 0});
+        Tool().SelectMode(mode, false);
+        EXPECT_EQ(links(*a), 0);
+        EXPECT_EQ(links(*b), 0);
+    }
+}
+
+// Leaving the tool gives its work up only when the scene holds no voxel
+// work: not while a second volume exists, nor while the current volume has
+// a cell inside the matter or a cell with a surface of its own.
+TEST_F(VoxelTool, LeavingTheToolKeepsTheWorkOfASceneWithVoxelContent) {
+    struct Case {
+        const char* name;
+        int volumes;
+        bool inside, surface, released;
+    } cases[] = {
+        {"no volume", 0, false, false, true},
+        {"one empty volume", 1, false, false, true},
+        {"a cell inside the matter", 1, true, false, false},
+        {"a cell with a surface only", 1, false, true, false},
+        {"two empty volumes", 2, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        VolumeObject* first = nullptr;
+        for (int i = 0; i < c.volumes; ++i) {
+            VolumeObject* v = NewVolume();
+            if (!first) first = v;
+        }
+        CurrentVolume = first;
+        if (first && (c.inside || c.surface)) {
+            VoxelCell* cell = first->GetCell(0, 0, 0, true, false);
+            ASSERT_NE(cell, nullptr);
+            cell->flags &= ~kCellInside;
+            if (c.inside) cell->flags |= kCellInside;
+            if (c.surface) {
+                if (!cell->mesh) cell->mesh = new CellMesh();
+                cell->mesh->vertices.Add(CellVertex());
+            }
+        }
+        Tool().NeedsPivotReset = 0;
+        Tool().OnDeactivate();
+        EXPECT_EQ(Tool().NeedsPivotReset != 0, c.released);
+    }
+}
+
 TEST_F(VoxelTool, LeavingTheToolTakesItsParameterPanelsDown) {
     auto* root = new ui::BaseWidget;
     ui::AddTopLevelWidget(root);
