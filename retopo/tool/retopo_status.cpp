@@ -134,9 +134,11 @@ void RetopoTool::DoDab(float x, float y, float width, float height) {
     const int shape = paint::ShapeMode;
     if (shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline)
         paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    // In the UV work modes the UV preview takes a shape drawn over it; a
+    // shape drawn in the view goes on to select the mesh's elements.
     if (GetWorkMode() < 3) {
-        UV_map_Tool::DoDab(x, y, width, height);
-        return;
+        const float rect[4] = {x, y, width, height};
+        if (SelectUVByShape(rect)) return;
     }
     ClusteredMesh& m = Mesh;
     const paint::Rect area{};

@@ -302,12 +302,18 @@ TEST_F(Selection, ALassoInTheViewSelectsTheVerticesItCovers) {
     struct Case {
         int around;
         std::vector<int> selected;
-    } cases[] = {{4, {4}}, {8, {8}}};
+        int mode;
+    } cases[] = {{4, {4}, 13}, {8, {8}, 13},
+                 // A UV marking mode: the shape lies in the view, away from
+                 // the UV preview, so it selects the mesh's vertices too.
+                 {4, {4}, 1}, {2, {2}, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.around);
+        SCOPED_TRACE(::testing::Message() << "around " << c.around << " mode " << c.mode);
+        tool.UV_WorkMode = c.mode;
         m.SelVerts.NValues = m.SelWeights.NValues = 0;
         lassoAround(c.around);
-        tool.DoDab(0, 0, 0, 0);
+        const paint::StrokePoint& first = paint::StrokePointList[0];
+        tool.DoDab(first.pt2D[0], first.pt2D[1], 2 * half, 2 * half);  // the lasso's bounds
         EXPECT_EQ(Sorted(m.SelVerts), c.selected);
     }
     paint::StrokePointList.NValues = 0;
