@@ -103,6 +103,9 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     if (moveWanted) {
         if (!g.move) {
             g.move = ui::CreateMoveGizmo();
+            // Free move on the ring around the centre, not on the disc: a
+            // click on the centre itself is left to the tool.
+            g.move->wideCentre = true;
             frame.gizmoPosition = g.lastPoint = g.pivot;
             g.move->SetTarget(&frame.gizmoPosition);
         }
@@ -122,6 +125,8 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     if (rotateWanted) {
         if (!g.rotate) {
             g.rotate = ui::CreateRotateGizmo();
+            // Only the rings turn the curve; a click between them starts nothing.
+            g.rotate->noFreeRotation = true;
             g.rotate->SetSpace(localFrame ? 1 : 0);
             frame.gizmoPosition = g.pivot;
             g.rotation = comms::cAngles(frame.gizmoAngles.x, frame.gizmoAngles.y, frame.gizmoAngles.z);

@@ -221,6 +221,10 @@ TEST_F(Gizmos, TheCurveSelectionShowsMoveAndScaleAndTheWholeCurveRotate) {
     Frame();
     ASSERT_NE(g.rotate, nullptr);
     EXPECT_EQ(g.move->arrowScreenSize, 150);  // made again
+    // The voxel tool's manipulators: free move only on the ring around the
+    // centre, and no free rotation between the rings.
+    EXPECT_TRUE(g.move->wideCentre);
+    EXPECT_TRUE(g.rotate->noFreeRotation);
     EXPECT_FALSE(g.localFrame);
     // No selection: all gone.
     GetVoxelTool().Curves.currentPoint = -1;
