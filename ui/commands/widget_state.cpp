@@ -35,7 +35,6 @@ namespace ui {
 
 int PanelLayoutChangeCount = 0;
 int LockScaleState = 0;
-int64_t NotificationTime = -1;
 int PickKind = 0;
 bool ConditionsOn = false;
 int HoveredButtonIndex = -1;
@@ -416,19 +415,6 @@ int NotificationAlpha(int64_t postedAt, int64_t now) {
     if (postedAt == -1 || dt >= 3000 || dt < -99999) return -1;
     if (dt < 2000) return 255;
     return int(std::max<int64_t>(0, 255 - (dt - 2000) * 255 / 1000));
-}
-
-bool NotificationFade() {
-    TextWidget* w = CurrentText();
-    if (!w) return false;
-    const int alpha = NotificationAlpha(NotificationTime, int64_t(app::Ticks()));
-    if (alpha < 0) {
-        w->State &= uint8_t(~kStateVisible);
-        return false;
-    }
-    w->Colour = WithAlpha(opt::InterfaceColor1, uint32_t(alpha));
-    w->TextColour = WithAlpha(opt::FontColor1, uint32_t(alpha));
-    return false;
 }
 
 // ---------------------------------------------------------------------------

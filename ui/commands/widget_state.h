@@ -97,11 +97,9 @@ extern int CurrentStartChoice;
 bool StartChoiceCheck(int choice);
 bool StartChoiceHover(int choice);
 
-// ---- the notification line: posted at NotificationTime (-1: none)
-extern int64_t NotificationTime;
-// The line's alpha dt ms after it was posted; -1 when it is hidden.
+// ---- the message box's fade: its alpha at `now` for a message posted at
+// `postedAt` (ms; -1: none posted); -1 when it is hidden.
 int NotificationAlpha(int64_t postedAt, int64_t now);
-bool NotificationFade();
 
 // ---- shared computations
 void SwapFloats(float& a, float& b);

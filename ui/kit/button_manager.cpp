@@ -1,5 +1,6 @@
 #include "ui/kit/button_manager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,12 +12,14 @@
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"
+#include "comms/render/render.h"
 #include "platform/win32/shell.h"
 #include "paint/tools/length_units.h"
 #include "scene/model/scene_utilities.h"
 #include "ui/kit/color_picker_dialog.h"
 #include "ui/commands/drag_metadata.h"
 #include "ui/options/file_dialogs.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/folder_states.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -486,11 +489,26 @@ bool ButtonManager::ShowStateIcon(BaseClass* owner, BaseClass* handler, void* ad
     return false;
 }
 
+void DrawExpandSign(const BaseWidget& box, bool open, float drop) {
+    // OpenGL samples pixels at their centres: a stroke along a pixel boundary
+    // lights the row or column on one side of it and may lose an end pixel.
+    // The strokes run through the centres across their length, so that both
+    // keep every pixel and the plus stays centred.
+    const float centre = comms::cRender::GetRendererKind() == 1 ? 0.5f : 0.0f;
+    const float x = box.ScreenX, y = box.ScreenY + drop;
+    const float h = std::trunc(box.Width / 2) - 2;
+    const uint32_t fg = opt::FontColor1 | 0xFF000000u;
+    DrawLineZ1(x + 2, y + 2 + h + centre, x + 1 + 2 * h, y + 2 + h + centre, 0, fg);
+    if (!open)
+        DrawLineZ1(x + 1 + h + centre, y + 3 + centre, x + 1 + h + centre, y + 2 + 2 * h + centre, 0, fg);
+}
+
 bool ButtonManager::DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address) {
     TextWidget* w = CurrentText();
     if (!w || !MemberOk(owner, handler, address)) return false;
     // The sign of the box: minus while open, plus while closed.
-    w->Text = *static_cast<bool*>(address) ? "-" : "+";
+    w->Text.clear();
+    DrawExpandSign(*w, *static_cast<bool*>(address), 1);
     return false;
 }
 

@@ -160,15 +160,18 @@ bool FadeMessageBox() {
     // A hint of more than two seconds starts ahead of the clock: its
     // elapsed time is negative until then, and the box shows meanwhile.
     const int32_t elapsed = int32_t(g_widgetTicks() - MessageTime());
-    if (elapsed >= 3000 || elapsed < -99999) {
+    const int alpha = NotificationAlpha(0, elapsed);
+    if (alpha < 0) {
         box->State &= uint8_t(~kStateVisible);
         return false;
     }
     box->State |= kStateVisible;
     // The box fades and goes by itself: the frames must come without input.
     app::RequestNextFrame();
-    const int alpha = elapsed <= 2000 ? 255 : std::max(0, 255 - int(elapsed - 2000) * 255 / 1000);
-    box->Colour = (box->Colour & 0xFFFFFFu) | (uint32_t(alpha) << 24);
+    // The text fades with its ground, so that no bare text is left floating
+    // over the view in the last second.
+    box->Colour = (opt::InterfaceColor1 & 0xFFFFFFu) | (uint32_t(alpha) << 24);
+    box->TextColour = (opt::FontColor1 & 0xFFFFFFu) | (uint32_t(alpha) << 24);
     return false;
 }
 

@@ -463,22 +463,6 @@ int ComputeToolPanelLayout(bool force) {
     return n;
 }
 
-BaseWidget* BuildToolPanel(float x) {
-    BaseWidget* top = TopContainer();
-    if (!top) return nullptr;
-    auto* root = new BaseWidget;
-    root->Name = "ToolPanel";
-    root->State |= kStateVisible | kStateEnabled;
-    top->AddChild(root);
-    const float barTop = TopBarHeight();
-    auto* frame = Place(root, new FrameWidget, x - 1, barTop - 1, float(ToolPanel().width + 10),
-                        GetViewRect().height - barTop - 14);
-    frame->Colour = PanelColour();
-    frame->RemoveCallbacks(673);
-    frame->RemoveCallbacks(kEventLeftDown);
-    return root;
-}
-
 // ---------------------------------------------------------------------------
 // Pen panel rows
 

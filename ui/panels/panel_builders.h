@@ -93,8 +93,9 @@ extern bool LargeInterfaceIcons;
 // and its name not hidden by the user.
 bool ShownInPanel(paint::BasicTool* tool, int room);
 // Lays the panel out for the current room; the number of tools it shows.
+// The panel itself is the left column of the top bar (its ground, in the
+// panel colour, below the room tabs), which `BuildToolsPanel` fills.
 int ComputeToolPanelLayout(bool force);
-BaseWidget* BuildToolPanel(float x);
 
 // ---- rows of the pen panel
 // The widget belongs to row `row` of the pen panel.

@@ -348,6 +348,17 @@ bool SplitQuickSlotCode(int code, int* index) {
     return sub;
 }
 
+namespace {
+
+// A run choice closes the pop-up that offered it (its builder makes it again
+// when it is opened next), unless the user pinned it open.
+void CloseSlotParent(BaseWidget* slot) {
+    BaseWidget* parent = slot->GetParentWidget();
+    if (parent && !(parent->Flags & kFlagExpanded)) parent->MarkDead();
+}
+
+}  // namespace
+
 bool RunQuickSlot(int code, int x, int y) {
     BaseWidget* w = GetCurrentWidget();
     if (!w || int(w->X) != x || int(w->Y) != y) return true;
@@ -358,12 +369,14 @@ bool RunQuickSlot(int code, int x, int y) {
             else tool->SetMode(index);
         }
         if (BaseWidget* root = InterfaceRoot()) ApplyHotKeysToWidgets(root);
+        CloseSlotParent(w);
         return true;
     }
     ClonesArray<OnePreset>& list = Presets().Presets;
     for (int i = 0; i < list.Count(); ++i)
         if (list[i] && w->Name == Text(list[i]->Name)) {
             Presets().ApplyPresetAt(i);
+            CloseSlotParent(w);
             return true;
         }
     return false;

@@ -3,12 +3,18 @@
 // a point square and a rectangle outline cover.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 #include <utility>
 
 #include "comms/render/batches.h"
 #include "tests/ui/gl/ui_target_fixture.h"
+#include "ui/kit/button_manager.h"
+#include "ui/kit/object_browser.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/options/draw2d.h"
+#include "ui/options/option_values.h"
 #include "ui/menus/interface.h"
 
 namespace {
@@ -71,6 +77,44 @@ TEST_F(Draw2DPixels, RectangleOutlineRows) {
     for (const auto& [x, y] : lit) topRow += y == top, bottomRow += y == bottom;
     EXPECT_GE(topRow, 28);
     EXPECT_GE(bottomRow, 28);
+}
+
+TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoLines) {
+    // A 10-pixel box at (40, 30): h = 3, the horizontal stroke from x 42 to
+    // 47 on y 35 (36 for a member box), the vertical one of a closed box on
+    // x 44 from y 33 to 38 (34 to 39). OpenGL lifts screen lines by a pixel
+    // and the strokes run through pixel centres: the horizontal one lights
+    // x 42..46 of row 34 (35), the vertical one rows 32..36 (33..37) of
+    // column 44, a plus centred on the crossing.
+    const uint32_t savedFont = ui::opt::FontColor1;
+    ui::opt::FontColor1 = 0xFFF0C080u;
+    app::FolderRoot node;
+    node.isFolder = 1;
+    ui::TextWidget box;
+    box.ScreenX = 40, box.ScreenY = 30, box.Width = box.Height = 10;
+    box.Align = 1;
+    box.FontSize = 10;
+    box.SetCallback(ui::kEventPaint, ui::NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::DrawFolderSign,
+                                                     static_cast<BaseClass*>(&node)));
+    const struct {
+        bool folder, open;
+        int drop;
+    } cases[] = {{true, true, 0}, {true, false, 0}, {false, true, 1}, {false, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "folder " << c.folder << " open " << c.open);
+        node.isOpen = c.open;
+        const std::set<std::pair<int, int>> lit = Lit([&] {
+            if (c.folder)
+                box.SendEvent(ui::kEventPaint);
+            else
+                ui::DrawExpandSign(box, c.open, 1);
+        });
+        std::set<std::pair<int, int>> expected = Block(42, 34 + c.drop, 47, 35 + c.drop);
+        if (!c.open)
+            for (const auto& p : Block(44, 32 + c.drop, 45, 37 + c.drop)) expected.insert(p);
+        EXPECT_EQ(lit, expected);
+    }
+    ui::opt::FontColor1 = savedFont;
 }
 
 }  // namespace

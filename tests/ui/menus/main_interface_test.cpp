@@ -264,6 +264,33 @@ TEST_F(MainInterface, ATimedHintShowsForItsTime) {
     }
 }
 
+// In its last second the hint fades, its text together with its ground:
+// full until two seconds after the posted time, then 255 less a 255th a
+// millisecond.
+TEST_F(MainInterface, ATimedHintFadesItsTextWithItsGround) {
+    ui::BuildMainInterface();
+    auto* box = dynamic_cast<ui::FrameWidget*>(ui::MainPanelRoot()->FindChild("MessageBox", false));
+    ASSERT_NE(box, nullptr);
+    const uint32_t ground = ui::opt::InterfaceColor1, font = ui::opt::FontColor1;
+    ui::opt::InterfaceColor1 = 0xFF203040u, ui::opt::FontColor1 = 0xFFE0C0A0u;
+    const uint32_t start = kit_testing::g_now;
+    ui::ShowTimedHint("Done", 1000);  // posted a second back: fades from 1000 ms on
+    const struct {
+        uint32_t at, alpha;
+    } cases[] = {{500, 255}, {1000, 255}, {1500, 128}, {1996, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        kit_testing::g_now = start + c.at;
+        DrawFrame();
+        EXPECT_TRUE(box->IsVisible());
+        EXPECT_EQ(box->Colour, 0x203040u | c.alpha << 24);
+        EXPECT_EQ(box->TextColour, 0xE0C0A0u | c.alpha << 24);
+    }
+    kit_testing::g_now = start + 7000;
+    DrawFrame();
+    ui::opt::InterfaceColor1 = ground, ui::opt::FontColor1 = font;
+}
+
 TEST_F(MainInterface, AModelStampPanelOutsideTheDocksJoinsThePensWindow) {
     ui::BuildMainInterface();
     BaseWidget* pen = ui::MainPanelRoot()->FindChild("Pen", true);

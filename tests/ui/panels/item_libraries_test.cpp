@@ -335,6 +335,40 @@ TEST(QuickSlots, ReleaseOnlyWhereBuiltAndCodes) {
     EXPECT_EQ(index, 1023);
 }
 
+TEST(QuickSlots, ARunChoiceClosesItsPopupUnlessPinned) {
+    PresetsManager& m = Presets();
+    auto* preset = new OnePreset;
+    preset->Name.Set("QuickRough");
+    m.Presets.Add(preset);
+    const struct {
+        const char* name;
+        int code;
+        bool pinned, closes;
+    } cases[] = {
+        {"", 2, false, true},               // a tool mode
+        {"", 1027, false, true},            // a tool command
+        {"", 2, true, false},               // pinned open
+        {"QuickRough", 0x10000, false, true},
+        {"QuickRough", 0x10000, true, false},
+        {"NoSuchPreset", 0x10000, false, false},  // nothing ran
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.code << " pinned " << c.pinned);
+        BaseWidget popup;
+        auto* slot = new BaseWidget;
+        slot->Name = c.name;
+        slot->X = 10, slot->Y = 20;
+        popup.AddChild(slot);
+        if (c.pinned) popup.Flags |= kFlagExpanded;
+        SetCurrentWidget(slot);
+        RunQuickSlot(c.code, 10, 20);
+        RestoreCurrentWidget();
+        EXPECT_EQ(popup.Dead, c.closes);
+        EXPECT_FALSE(slot->Dead && !popup.Dead);
+    }
+    m.Presets.DeleteAt(m.Presets.Count() - 1);
+}
+
 // A drop runs after the kit has ended the drag: the handlers take the widget
 // being dropped. A command dropped on a quick slot goes into it (its own item
 // dropped back empties it), and a preset row dropped on another moves there.
