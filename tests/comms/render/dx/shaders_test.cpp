@@ -216,10 +216,11 @@ TEST_F(Shaders, RequestsGoToTheRecorderAndCamerasFeedTheStandardConstants) {
 
 // The viewer position of the current camera: its eye for a perspective camera;
 // for an orthographic one a point far behind it along its view axis, so that
-// every surface sees the same viewing direction.
+// every surface sees the same viewing direction. The screen matrix maps device
+// coordinates to the viewport's pixels whatever the camera.
 TEST_F(Shaders, ViewerPositionFollowsTheCameraKind) {
     PutShader("Eye",
-              "// Vertex shader\nfloat4 g_ViewerPos;\n"
+              "// Vertex shader\nfloat4 g_ViewerPos;\nfloat4x4 g_ScreenMatrix;\nfloat4x4 g_ScreenMatrixInverse;\n"
               "float4 main() : POSITION { return g_ViewerPos; }\n"
               "// Pixel shader\nfloat4 main() : COLOR { return 0; }\n");
     const int h = renderer->GetShader("Eye", VF_PosColor, nullptr);
@@ -243,6 +244,18 @@ TEST_F(Shaders, ViewerPositionFollowsTheCameraKind) {
         const std::vector<float>& got = G().shaders[h].vertexTable->Find("g_ViewerPos")->values;
         ASSERT_EQ(got.size(), 4u);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-3f * (1 + std::fabs(c.expected[i])));
+        // Viewport 320 x 200 at the origin: x and y scaled by half the size
+        // and moved to the centre; z and w kept.
+        const std::vector<float> screen = {160, 0, 0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 160, 100, 0, 1};
+        const std::vector<float> inverse = {1 / 160.0f, 0, 0, 0, 0, 1 / 100.0f, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+        const std::vector<float>& s = G().shaders[h].vertexTable->Find("g_ScreenMatrix")->values;
+        const std::vector<float>& si = G().shaders[h].vertexTable->Find("g_ScreenMatrixInverse")->values;
+        ASSERT_EQ(s.size(), 16u);
+        ASSERT_EQ(si.size(), 16u);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(s[i], screen[i], 1e-4f) << i;
+            EXPECT_NEAR(si[i], inverse[i], 1e-6f) << i;
+        }
         cRender::SetCurrentCamera(nullptr);
     }
 }
