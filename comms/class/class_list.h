@@ -76,7 +76,9 @@ public:
         for (int i = first; i < first + count; ++i) delete elements[i];
         elements.RemoveRange(first, count);
     }
-    // Creates an element of the named class when its prototype is a T.
+    // Creates an element of the named class when its prototype is a T: the
+    // list holds T pointers, and an object of another class stored among them
+    // would be used as a T (the names come from files and the explorer).
     int CreateMemberByName(const char* className, void* object) override {
         cClassList* list = object ? static_cast<cClassList*>(AsObject(object)) : this;
         cClass* prototype = FindPrototype(className);

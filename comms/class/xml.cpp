@@ -365,6 +365,8 @@ bool cClass::SaveToBuffer(NamedBuffer& buffer) {
 bool cClass::SaveFile(const char* path) {
     NamedBuffer buffer;
     if (!SaveToBuffer(buffer)) return false;
+    // The write's own result: a file that could not be written is not
+    // reported as saved, so callers (the Class Explorer's save) can say so.
     return cIO::SaveFile(path, buffer, false, true);
 }
 

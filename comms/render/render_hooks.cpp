@@ -40,9 +40,12 @@ CameraValues GetCameraValues() {
         v.view = cam->view;
         v.projection = cam->projection;
         v.viewProjection = cam->viewProjection;
-        v.screen = cam->worldToPixel;
-        v.screenInverse = cam->pixelToWorld;
-        v.viewerPos = cVec4(cam->params.eye, 1);
+        // The viewport mapping: device coordinates to the viewport's pixels.
+        v.screen = cam->viewportMatrix;
+        v.screenInverse = cam->inverseViewportMatrix;
+        // An orthographic camera has no eye point: the viewer stands far back
+        // along the view axis, so every surface sees the same view direction.
+        v.viewerPos = cam->params.orthographic ? cVec4(cam->forward * -1e8f, 1) : cVec4(cam->params.eye, 1);
     }
     return v;
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "comms/render/lifetime.h"
+#include "comms/widgets/viewer.h"
 #include "tests/comms/render/dx/shader_files.h"
 
 namespace {
@@ -208,6 +212,52 @@ TEST_F(Shaders, RequestsGoToTheRecorderAndCamerasFeedTheStandardConstants) {
     EXPECT_EQ(r.vertexTable->Find("g_ViewerPos")->values, (std::vector<float>{1, 2, 3, 1}));
     EXPECT_EQ(r.pixelTable->Find("g_NormalMatrix")->values.size(), 9u);
     EXPECT_EQ(r.pixelTable->Find("g_ViewportWidth")->values[0], 320.0f);
+}
+
+// The viewer position of the current camera: its eye for a perspective camera;
+// for an orthographic one a point far behind it along its view axis, so that
+// every surface sees the same viewing direction. The screen matrix maps device
+// coordinates to the viewport's pixels whatever the camera.
+TEST_F(Shaders, ViewerPositionFollowsTheCameraKind) {
+    PutShader("Eye",
+              "// Vertex shader\nfloat4 g_ViewerPos;\nfloat4x4 g_ScreenMatrix;\nfloat4x4 g_ScreenMatrixInverse;\n"
+              "float4 main() : POSITION { return g_ViewerPos; }\n"
+              "// Pixel shader\nfloat4 main() : COLOR { return 0; }\n");
+    const int h = renderer->GetShader("Eye", VF_PosColor, nullptr);
+    ASSERT_GE(h, 0);
+    struct Case {
+        bool orthographic;
+        std::vector<float> expected;
+    };
+    // The camera sits at (1, 2, 3) looking at (1, 2, -7): its view axis is -z.
+    const Case cases[] = {{false, {1, 2, 3, 1}}, {true, {0, 0, 1e8f, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orthographic ? "orthographic" : "perspective");
+        cViewer camera;
+        const float viewport[4] = {0, 0, 320, 200};
+        camera.SetLookAt(cVec3(1, 2, 3), cVec3(1, 2, -7), 60, viewport, 0.1f, 100);
+        camera.params.orthographic = c.orthographic;
+        camera.UpdateCamera();
+        cRender::SetCurrentCamera(&camera);
+        renderer->SetShader(-1);
+        renderer->SetShader(h);
+        const std::vector<float>& got = G().shaders[h].vertexTable->Find("g_ViewerPos")->values;
+        ASSERT_EQ(got.size(), 4u);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-3f * (1 + std::fabs(c.expected[i])));
+        // Viewport 320 x 200 at the origin: x and y scaled by half the size
+        // and moved to the centre; z and w kept.
+        const std::vector<float> screen = {160, 0, 0, 0, 0, 100, 0, 0, 0, 0, 1, 0, 160, 100, 0, 1};
+        const std::vector<float> inverse = {1 / 160.0f, 0, 0, 0, 0, 1 / 100.0f, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+        const std::vector<float>& s = G().shaders[h].vertexTable->Find("g_ScreenMatrix")->values;
+        const std::vector<float>& si = G().shaders[h].vertexTable->Find("g_ScreenMatrixInverse")->values;
+        ASSERT_EQ(s.size(), 16u);
+        ASSERT_EQ(si.size(), 16u);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(s[i], screen[i], 1e-4f) << i;
+            EXPECT_NEAR(si[i], inverse[i], 1e-6f) << i;
+        }
+        cRender::SetCurrentCamera(nullptr);
+    }
 }
 
 }  // namespace
