@@ -167,9 +167,10 @@ int XmlNode::ParseAt(const char* text, int depth) {
             value.AppendBytes(a, static_cast<int>(b - a));
         }
         if (p[1] == '/') {
-            // The end tag names this element whole: its name ends at ">" or a blank.
+            // An end tag whose name begins with this element's name ends it
+            // (a longer name too, as files of earlier versions may hold).
             const char* after = p + 2 + tagLen;
-            if (std::strncmp(p + 2, tagText, tagLen) != 0 || (*after != '>' && !IsBlank(*after))) break;
+            if (std::strncmp(p + 2, tagText, tagLen) != 0) break;
             const char* e = std::strchr(after, '>');
             if (!e) return -1;
             Unescape(value);

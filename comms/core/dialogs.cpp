@@ -38,6 +38,9 @@ int ShowMessageDialog(int kind) { return ShowMessageDialog(kind, nullptr); }
 int ShowMessageDialog(int kind, const char* caption) {
     static const char* suffix[] = {" Log", " Warning", " Error", " Assert"};
     if (kind < kMessageLog || kind > kMessageAssert) kind = kMessageError;
+    // The text belongs to the program's window: bring it forward (restored when
+    // minimised) so the box is not left behind another program.
+    if (dialogOwner) win32::SetForegroundWindow(static_cast<win32::HWND>(dialogOwner));
     win32::MessageBoxRequest request;
     request.caption = caption ? std::string(caption) : std::string(GetProgramTitle().text) + suffix[kind];
     const cStr& text = GetMessageText();

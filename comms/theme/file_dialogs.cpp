@@ -372,10 +372,7 @@ bool ImageFileDialog::LoadPreview(const char* path, cStr& info) {
     FreePreview();
     cImage img;
     if (!cIO::LoadImage(path, img)) return false;
-    const int kind = img.depth == 0 ? cImage::KindCube
-                     : img.depth >= 2 ? cImage::Kind3D
-                     : img.height == 1 ? cImage::Kind1D
-                                       : cImage::Kind2D;
+    const int kind = cImage::GetKind(img.height, img.depth);
     const int format = img.format;
     if (cImage::IsCompressed(img.format)) img.Decompress();
     if (kind == cImage::Kind3D || kind == cImage::KindCube) img.FlipVertical();

@@ -165,12 +165,13 @@ TEST_F(Xml, ParsingRules) {
     } cases[] = {
         {"<v> \t inner  text \r\n</v>", 24, "inner  text"},
         {"<v>   </v>", 10, ""},
-        // The end tag names the element whole; its name ends at ">" or a blank.
-        {"<ab>1</abc>", -1, ""},
+        // An end tag whose name begins with the element's name ends it, a
+        // longer name too; a shorter one does not.
+        {"<ab>1</abc>", 11, "1"},
         {"<ab>1</a>", -1, ""},
         {"<ab>1</ab >", 11, "1"},
         {"<ab>1</ab\t>", 11, "1"},
-        {"<r><ab>1</abc></r>", -1, ""},
+        {"<r><ab>1</abc></r>", 18, ""},
         {"", 0, ""},
         {"no tags", -1, ""},
         {"</v>", -1, ""},

@@ -11,6 +11,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/options/user_folders.h"
 #include "ui/options/text_draw.h"
+#include "voxel/core/surface_dab.h"
 #include "voxel/render/benchmark_path.h"
 #include "voxel/render/surface_frame.h"
 #include "voxel/layers/vox_tree.h"
@@ -48,6 +49,9 @@ float VoxelBenchmarkResult() { return Timing().result; }
 void VoxelBenchmarkStep() {
     comms::AutomationState& a = comms::Automation();
     if (!a.runningBenchmark) return;
+    // The benchmark's name chooses the device path: its CUDA flag becomes the
+    // voxel tool's "UseCUDA" setting for the run.
+    UseCUDA = a.cudaFlag != 0;
     BenchmarkTiming& timing = Timing();
     char caption[128];
     std::snprintf(caption, sizeof caption, "%s, result:%.01f", a.benchmarkName.c_str(), double(timing.result));

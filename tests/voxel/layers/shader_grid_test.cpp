@@ -11,6 +11,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/core/surface_dab.h"
 #include "voxel/render/shader_library.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/render/voxel_frame.h"
@@ -86,6 +87,29 @@ TEST_F(ShaderGrid, ClickGivesTheCurrentVolumeTheShader) {
 
 double g_now = 0;
 double FakeTime() { return g_now; }
+
+// The CUDA and CPU benchmarks differ only by the flag their name sets; the
+// step hands it to the voxel tool's device switch.
+TEST(VoxelBenchmark, StepTakesTheBenchmarksCudaFlag) {
+    testing_support::TempUserDataFolder user;
+    comms::AutomationState& a = comms::Automation();
+    const struct {
+        uint8_t flag;
+        bool before, expected;
+    } cases[] = {{0, true, false}, {1, false, true}, {0, false, false}};
+    for (const auto& c : cases) {
+        UseCUDA = c.before;
+        a.runningBenchmark = 2;
+        a.frameCounter = 0;
+        a.cudaFlag = c.flag;
+        a.benchmarkName.Set("Carve: CPU+thin pen(10)");
+        VoxelBenchmarkStep();
+        EXPECT_EQ(UseCUDA, c.expected) << int(c.flag);
+        a.runningBenchmark = 0;
+        a.frameCounter = 0;
+    }
+    UseCUDA = false;
+}
 
 TEST(VoxelBenchmark, ScheduleTimesFrames161To260AndLogsOneLinePerRun) {
     testing_support::TempUserDataFolder user;
