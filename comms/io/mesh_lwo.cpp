@@ -503,6 +503,9 @@ PolyMesh* cMeshLwo::Decode(cFile& file) {
 PolyMesh* cMeshLwo::DecodeBuffer(NamedBuffer& buffer, const char* path) {
     LogMessage("Reading %s", path ? path : "");
     buffer.position = 0;
+    // A file that holds no LWO2 object gives no mesh rather than an empty
+    // one: cMeshIO::LoadMesh then tells the user the file was not read,
+    // where an empty mesh would pass for a model that loaded.
     if (LwoReadU4(buffer) != LwoTag("FORM")) {
         LogError("cMeshLwo::Decode(): \"%s\" is not an IFF FORM file.", path ? path : "");
         return nullptr;

@@ -225,6 +225,26 @@ int IntegerEncoding(int encoding) {
 }
 
 
+// The bilinear sample of a picture's channel with texel i at (i + 0.5) /
+// size, wrapping round at the picture's edges, v counted from the first row.
+float SampleWrapped(const comms::SampleImage& image, float u, float v, int channel) {
+    const int w = image.GetWidth(), h = image.GetHeight();
+    if (w <= 0 || h <= 0) return 0.0f;
+    const float s = float(w) * u - 0.5f, t = float(h) * v - 0.5f;
+    if (!(std::fabs(s) < 1e9f) || !(std::fabs(t) < 1e9f)) return 0.0f;
+    const float fs = std::floor(s), ft = std::floor(t);
+    auto wrap = [](float i, int n) {
+        const int k = int(std::fmod(i, float(n)));
+        return k < 0 ? k + n : k;
+    };
+    const int x0 = wrap(fs, w), y0 = wrap(ft, h);
+    const int x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
+    const float fx = s - fs, fy = t - ft;
+    const float a00 = image.GetSample(x0, y0, channel), a10 = image.GetSample(x1, y0, channel);
+    const float a01 = image.GetSample(x0, y1, channel), a11 = image.GetSample(x1, y1, channel);
+    return a00 + (a10 - a00) * fx + (a01 - a00) * fy + (a11 - a10 - a01 + a00) * fx * fy;
+}
+
 // The texture coordinates of a quad's four corners, or false.
 bool QuadUVs(const PaintScene& s, int face, float U[4], float V[4]) {
     int loop[6];
@@ -320,7 +340,7 @@ bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
             nonZero = !(d > -1e-6f && d < 1e-6f);
             return std::isfinite(d) ? d : 0.0f;
         }
-        const float g = image.SampleBilinear(u, 1.0f - v, greenChannel) * 255.0f;
+        const float g = SampleWrapped(image, u, 1.0f - v, greenChannel) * 255.0f;
         nonZero = g >= 0.5f;
         return zeroBased ? g * p / 255.0f : (g - 128.0f) * p / 128.0f;
     };

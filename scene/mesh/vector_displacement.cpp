@@ -289,6 +289,9 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
                     frame.Evaluate(float(k), float(j), &t, &n, &bt);
                     values[i] = t.Normalized() * E + bt.Normalized() * F + n.Normalized() * G;
                 }
+                // A face gets its block where the decoded vector is not
+                // zero: tested on the samples before the coefficient, a map
+                // of small samples under a large coefficient would be lost.
                 any = any || E * E + F * F + G * G > 1e-8f;
             }
         FaceLayerBlock* block = face.FindLayerBlock(layerId);

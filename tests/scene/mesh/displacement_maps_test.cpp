@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comms/core/image.h"
+#include "comms/io/io_hooks.h"
 #include "comms/io/sample_image.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/displacement_maps.h"
@@ -205,6 +206,64 @@ TEST(ApplyDepthBuffer, DepthImageRoundTripAndNoLayer) {
     // drawn, so nothing wraps round onto it): still no block there.
     EXPECT_EQ(s.Faces[3].FindLayerBlock(layer), nullptr);
     delete[] image;
+}
+
+// An 8-bit picture on a face without a texel grid: every texel centre of
+// the face reads the picture bilinearly, wrapping round at its edges. The
+// picture is 2 pixels wide (green 200 left, 100 right) under a face of 4
+// texels, so the outer texels of the face (u = 0.125 and 0.875) lie a
+// quarter pixel beyond the picture's first and last pixel centres and take
+// a quarter of the pixel on the other side: green 175, 175, 125, 125.
+TEST(DisplacementPictureImport, EightBitPictureWrapsRoundAtItsEdges) {
+    const std::string root = testing_support::MakeTempDir("quil_disppicture");
+    comms::cImage picture;
+    picture.Create(comms::cImage::Rgba8, 2, 2, 1, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = picture.data + (y * 2 + x) * 4;
+            p[0] = x ? 60 : 10;
+            p[1] = x ? 100 : 200;  // green
+            p[2] = x ? 90 : 30;
+            p[3] = 255;
+        }
+    const std::string path = root + "/d.png";
+    ASSERT_TRUE(ui::SaveImageFile(picture, path.c_str()));
+    // The program's picture reader, as its start-up lends it to the codecs.
+    comms::io_hooks::Table& hooks = comms::io_hooks::Get();
+    const auto savedLoader = hooks.loadImageRGBA;
+    hooks.loadImageRGBA = [](comms::cImage& image, const char* file) { return ui::LoadImageRGBA(image, file); };
+    const float green[4] = {175, 175, 125, 125};
+    struct Case {
+        int encoding;
+        float coefficient;
+        float scale, offset;  // depth = green x scale + offset
+    } cases[] = {
+        {scene::kGreyBased, 128.0f, 1.0f, -128.0f},        // (green - 128) x p / 128
+        {scene::kZeroBasedNormalised, 255.0f, 1.0f, 0.0f},  // green x p / 255
+    };
+    for (const Case& c : cases) {
+        scene::PaintScene s;
+        scene_testing::BuildPatchedGrid(s, 1, 4, 4);
+        s.RenderTargets.Add(new scene::MRenderTarget);
+        s.ActiveTextureSet = -2;  // no texel grid: the faces are walked
+        s.ActiveMaterial = -2;
+        s.DisplayScale = 1.0f;
+        paint::AddLayer(s, false, -1, 0);
+        const int layer = paint::AddLayer(s, true, -1, -1);
+        s.CurrentLayerId = layer;
+        ASSERT_TRUE(scene::ImportDisplacementMap(s, path.c_str(), c.coefficient, false, c.encoding));
+        const scene::FaceLayerBlock* block = s.Faces[0].FindLayerBlock(layer);
+        ASSERT_NE(block, nullptr) << c.encoding;
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) {
+                const cVec3 d = block->Data[j * 4 + k].Displacement;
+                EXPECT_NEAR(d.z, green[k] * c.scale + c.offset, 0.05f) << c.encoding << " texel " << k << "," << j;
+                EXPECT_EQ(d.x, 0.0f);
+                EXPECT_EQ(d.y, 0.0f);
+            }
+    }
+    hooks.loadImageRGBA = savedLoader;
+    testing_support::RemoveTree(root);
 }
 
 }  // namespace
