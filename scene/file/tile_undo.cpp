@@ -186,7 +186,11 @@ public:
             const bool hasFreeze = in.ReadWORD() == 1;
             uint16_t freeze[kTileTexels] = {};
             if (hasFreeze) in.Read(freeze, int(sizeof freeze));
-            // An entry whose render target or tile is gone is read past.
+            // An entry whose render target or tile is gone is read past
+            // rather than ending the apply: ending there would leave the
+            // entries after it unrestored and store no reverse record, so
+            // the step could not be redone and the stroke state would stay
+            // as the step found it.
             MicroVertexGrid* grid = s.GetRenderTargetGrid(int(target) - 1);
             MicroVertexTile* tile = grid ? grid->TileAt(tx, ty) : nullptr;
             if (!tile) continue;

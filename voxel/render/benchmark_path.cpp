@@ -23,7 +23,9 @@ cVec3 BenchmarkPathPoint(float t) {
 cVec3 BenchmarkPathUp(float t) {
     const cVec3 tangent = BenchmarkPathPoint(t + 0.5f) - BenchmarkPathPoint(t - 0.5f);
     cVec3 up = cVec3::Cross(cVec3::Cross(tangent, cVec3(0, 1, 0)), tangent);
-    up.Normalize();
+    // The fast estimate, as the dab code normalises: every run of the
+    // benchmark has to place exactly the same dabs.
+    up.FastNormalize();
     return up;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 
 #include "ClassEngine/members.h"
 #include "comms/widgets/transform_tools.h"
@@ -517,6 +519,26 @@ TEST_F(ToolSteps, TheBenchmarkPathAndItsPen) {
     EXPECT_NEAR(up.Length(), 1, 1e-3f);
     const cVec3 tangent = BenchmarkPathPoint(1) - BenchmarkPathPoint(0);
     EXPECT_NEAR(up.Dot(tangent) / tangent.Length(), 0, 1e-3f);
+    // The up vector takes the fast inverse square root (bit-pattern guess
+    // 0x5F3759DF and one Newton step), worked out here on its own; the exact
+    // normalisation is up to about 0.2 percent away from it.
+    float largestGap = 0;
+    for (const float t : {-0.5f, 0.5f, 3.5f, 17.5f, 40.5f, 99.5f}) {
+        const cVec3 tn = BenchmarkPathPoint(t + 0.5f) - BenchmarkPathPoint(t - 0.5f);
+        const cVec3 raw = cVec3::Cross(cVec3::Cross(tn, cVec3(0, 1, 0)), tn);
+        const float r = raw.x * raw.x + raw.y * raw.y + raw.z * raw.z;
+        uint32_t bits;
+        std::memcpy(&bits, &r, 4);
+        bits = 0x5F3759DFu - (bits >> 1);
+        float g;
+        std::memcpy(&g, &bits, 4);
+        g = g * (1.5f - 0.5f * r * g * g);
+        const cVec3 want = raw * g, exact = raw * (1.0f / std::sqrt(r));
+        const cVec3 got = BenchmarkPathUp(t);
+        EXPECT_NEAR((got - want).Length(), 0, 2e-6f) << "t = " << t;
+        largestGap = std::max(largestGap, (want - exact).Length());
+    }
+    EXPECT_GT(largestGap, 1e-4f);  // the cases tell the two apart
     // A held pen is released by the first step of another kind.
     paint::BasicPenShape held;
     BenchmarkPen = &held;
