@@ -130,9 +130,10 @@ void DabOperations::ApplyOrientedStamp(VolumeObject& v, const cVec3& p0, float r
                           DirToWorld(v, motion));
 }
 
-void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float radius, const cVec3& vector) {
+void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float radius, const cVec3& vector,
+                                   bool additive) {
     const cVec3 s = ToWorld(v, start);
-    v.StampSurfaceAllCopies(s.x, s.y, s.z, radius, DirToWorld(v, vector), 0);
+    v.StampSurfaceAllCopies(s.x, s.y, s.z, radius, DirToWorld(v, vector), additive ? 1 : 0);
 }
 
 void DabOperations::ApplyHiddenSpaceTransfer(VolumeObject& v, bool forward, const cVec3& p0, const cVec3& p1,
@@ -510,7 +511,11 @@ bool GrabSurface(const DabCall& c) {
 bool BoxStrokeFromLastHit(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!f.pointerMoved) return false;
-    c.ops.ApplyBoxStroke(c.v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint);
+    // Each frame moves the surface by this frame's motion alone, so the
+    // stamp adds to where the surface is: laid over the stroke's rest
+    // positions, each frame would put back what the frames before it moved,
+    // and the relief would never follow the pen more than one frame's step.
+    c.ops.ApplyBoxStroke(c.v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint, true);
     return true;
 }
 

@@ -72,8 +72,8 @@ public:
                             float s, const cVec3& motion) override {
         calls.push_back("oriented " + P(p0) + " s" + F(s) + " m" + P(motion));
     }
-    void ApplyBoxStroke(VolumeObject&, const cVec3& start, float r, const cVec3& vec) override {
-        calls.push_back("box " + P(start) + " r" + F(r) + " " + P(vec));
+    void ApplyBoxStroke(VolumeObject&, const cVec3& start, float r, const cVec3& vec, bool additive) override {
+        calls.push_back("box " + P(start) + " r" + F(r) + " " + P(vec) + (additive ? " add" : ""));
     }
     void ApplyHiddenSpaceTransfer(VolumeObject&, bool forward, const cVec3& p0, const cVec3& p1, float, float) override {
         calls.push_back(std::string("hidden ") + (forward ? "fwd " : "back ") + P(p0) + ">" + P(p1));
@@ -240,7 +240,7 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         {"merge without object", 31, [](DabFrame&) {}, {}},
         {"surface dab", 41, [](DabFrame&) {}, {"sdab k0 (5 0 0) r6 s1 dir0"}},
         {"grab", 42, [](DabFrame&) {}, {"grab (3 0 0)>(5 0 0) r6"}},
-        {"surface move", 43, [](DabFrame&) {}, {"box (3 0 0) r6 (2 0 0)"}},
+        {"surface move", 43, [](DabFrame&) {}, {"box (3 0 0) r6 (2 0 0) add"}},
         {"flatten on the fallback plane", 44, [](DabFrame& f) { f.onFallbackPlane = true; }, {}},
         {"flatten of kind 20", 44, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 0) r6 s0 smooth0 soft0.25 sign0"}},
         {"fill pressed in", 45, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 -0.05) r6 s0 smooth0 soft0.75 sign0"}},
