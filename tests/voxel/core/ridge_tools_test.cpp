@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -159,7 +158,7 @@ TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
          [](const Section& b, const Section& a) { return a.surface > b.surface + 0.05f; }},
         {"Pinch narrows the ridge's section", 12, false,
          [](const Section& b, const Section& a) { return a.area < 0.97f * b.area && a.surface < b.surface - 0.08f; }},
-        // ... and keeps its matter, not tearing it along a long step.
+        // Follow also keeps the ridge's matter: a long step must not tear it.
         {"Follow drags the ridge along the drag", 13, false,
          [](const Section& b, const Section& a) {
              return a.centre > b.centre + 0.5f && std::fabs(a.area - b.area) < 0.05f * b.area;
