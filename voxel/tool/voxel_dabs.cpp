@@ -130,9 +130,10 @@ void DabOperations::ApplyOrientedStamp(VolumeObject& v, const cVec3& p0, float r
                           DirToWorld(v, motion));
 }
 
-void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float radius, const cVec3& vector) {
+void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float radius, const cVec3& vector,
+                                   bool additive) {
     const cVec3 s = ToWorld(v, start);
-    v.StampSurfaceAllCopies(s.x, s.y, s.z, radius, DirToWorld(v, vector), 0);
+    v.StampSurfaceAllCopies(s.x, s.y, s.z, radius, DirToWorld(v, vector), additive ? 1 : 0);
 }
 
 void DabOperations::ApplyHiddenSpaceTransfer(VolumeObject& v, bool forward, const cVec3& p0, const cVec3& p1,
@@ -240,6 +241,28 @@ struct DabCall {
     cVec3 LiftedHit() const { return f.hitPoint + f.hitNormal * (f.sphereExtrusion * f.radius * f.pressure2); }
 };
 
+// The tools that work at the point under the pen (smooth, fill, pinch,
+// follow) dab once a frame at the hit. A frame whose path reaches farther
+// than 0.3 of the dab's radius from the last dab (a quick drag, or a slow
+// frame that took many moves at once) lays more dabs first, at the
+// stroke's dabs of the frame (a third of the radius apart), so that a drag across a ridge works on the ridge
+// and not only where the frames happened to land. lay(point, radius, last)
+// gets each point with the point laid before it (from the first: start).
+template <class Lay>
+void AlongFramePath(const DabCall& c, const cVec3& start, Lay&& lay) {
+    const DabFrame& f = c.f;
+    const float spacing = f.radius * 0.3f, apart = spacing * spacing;
+    // A held stroke's list opens with the dab the last frame ended with.
+    cVec3 last = start;
+    for (int i = f.strokeContinued ? 1 : 0; i < c.n; ++i) {
+        const cVec3& p = c.d[i].position;
+        if (p.DistanceSq(last) < apart || p.DistanceSq(f.hitPoint) < apart) continue;
+        lay(p, f.radius, last);
+        last = p;
+    }
+    lay(f.hitPoint, f.radius, last);
+}
+
 bool GrowAtDabs(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!f.pointerMoved) return false;
@@ -267,14 +290,15 @@ bool SmoothUnderStroke(const DabCall& c) {
     }
     if (f.busy17 || (f.surfaceToolActive && !f.voxel17)) return false;
     c.ops.WaitForJob(c.v);
-    c.ops.ApplyPointDab(c.v, f.hitPoint, f.radius, 0, 0);
+    AlongFramePath(c, f.prevHitPoint, [&](const cVec3& p, float r, const cVec3&) { c.ops.ApplyPointDab(c.v, p, r, 0, 0); });
     return true;
 }
 
 bool PointDabAtHit(const DabCall& c) {
     const DabFrame& f = c.f;
     Restore<float> smooth(paint::SmoothDegree, std::fmin(c.g, 1.0f));
-    c.ops.ApplyPointDab(c.v, f.hitPoint, f.radius, 0, f.inverted ? -1 : 2);
+    AlongFramePath(c, f.prevHitPoint,
+                   [&](const cVec3& p, float r, const cVec3&) { c.ops.ApplyPointDab(c.v, p, r, 0, f.inverted ? -1 : 2); });
     return true;
 }
 
@@ -392,16 +416,23 @@ bool ScrapeAtHit(const DabCall& c) {
 bool PushAlongNormal(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!f.pointerMoved) return false;
-    c.ops.ApplyOrientedStamp(c.v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal,
-                             c.g * f.strokePressure * (f.inverted ? 1.0f : -1.0f), c.zero);
+    const float s = c.g * f.strokePressure * (f.inverted ? 1.0f : -1.0f);
+    AlongFramePath(c, f.prevHitPoint, [&](const cVec3& p, float r, const cVec3&) {
+        c.ops.ApplyOrientedStamp(c.v, p, r, f.hitNormal, p, r, f.hitNormal, s, c.zero);
+    });
     return true;
 }
 
+// The frame's motion is shared among the dabs laid along its path: each
+// drags by the step from the dab before it, so that together they drag the
+// relief as far as the pointer went.
 bool DragAlongMotion(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!f.pointerMoved) return false;
-    c.ops.ApplyOrientedStamp(c.v, f.hitPoint, f.radius, f.hitNormal, f.hitPoint, f.radius, f.hitNormal, 0,
-                             (f.prevPoint - f.hitPoint) * (c.g * f.strokePressure));
+    const float k = c.g * f.strokePressure;
+    AlongFramePath(c, f.prevPoint, [&](const cVec3& p, float r, const cVec3& last) {
+        c.ops.ApplyOrientedStamp(c.v, p, r, f.hitNormal, p, r, f.hitNormal, 0, (last - p) * k);
+    });
     return true;
 }
 
@@ -480,7 +511,11 @@ bool GrabSurface(const DabCall& c) {
 bool BoxStrokeFromLastHit(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!f.pointerMoved) return false;
-    c.ops.ApplyBoxStroke(c.v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint);
+    // Each frame moves the surface by this frame's motion alone, so the
+    // stamp adds to where the surface is: laid over the stroke's rest
+    // positions, each frame would put back what the frames before it moved,
+    // and the relief would never follow the pen more than one frame's step.
+    c.ops.ApplyBoxStroke(c.v, f.prevHitPoint, f.penRadius, f.hitPoint - f.prevHitPoint, true);
     return true;
 }
 

@@ -44,7 +44,10 @@ public:
     virtual void ApplyOrientedStamp(VolumeObject& v, const comms::cVec3& p0, float r0, const comms::cVec3& n0,
                                     const comms::cVec3& p1, float r1, const comms::cVec3& n1, float strength,
                                     const comms::cVec3& motion);
-    virtual void ApplyBoxStroke(VolumeObject& v, const comms::cVec3& start, float radius, const comms::cVec3& vector);
+    // additive: the vector moves the surface on from where it is now (a
+    // step of the stroke), not from where it was when the stroke began.
+    virtual void ApplyBoxStroke(VolumeObject& v, const comms::cVec3& start, float radius, const comms::cVec3& vector,
+                                bool additive = false);
     virtual void ApplyHiddenSpaceTransfer(VolumeObject& v, bool forward, const comms::cVec3& p0,
                                           const comms::cVec3& p1, float r0, float r1);
     virtual void ApplyAtPointSymmetric(VolumeObject& v, const comms::cVec3& p, float radius, int value);

@@ -14,6 +14,7 @@
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/cluster_dab.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/voxel_dabs.h"
 
 namespace voxel {
 namespace {
@@ -258,6 +259,37 @@ TEST_F(SurfacePatches, StampCollectsOneStampPerSymmetryCopy) {
     EXPECT_FLOAT_EQ(SurfaceStamps.stamps[0].centre.x, 8);
     EXPECT_FLOAT_EQ(SurfaceStamps.stamps[1].centre.x, -8);
     EXPECT_FALSE(SurfaceStamps.additive);
+    SurfaceStamps = SurfaceStampTable{};
+}
+
+// Follow in surface mode, as the frame hands it a drag of eight frames along
+// +x over the vertex at (2, 2, 4): each frame stamps that frame's motion at
+// the hit it came from. The vertex follows the pen by the sum of the frames'
+// steps, weighed by the pen's depth where the vertex lies under each (up to
+// 8 x 0.5 = 4 when it lies at every stamp's middle); a stamp over the rest
+// positions would leave it at most one frame's step (0.5) from where it was.
+TEST_F(SurfacePatches, FollowDragsTheSurfaceAlongTheWholeStroke) {
+    cVec3 prev(1, 2, 4);
+    for (int i = 1; i <= 8; ++i) {
+        const cVec3 hit(1 + 0.5f * float(i), 2, 4);
+        DabFrame f;
+        f.operation = f.mode = 43;
+        f.surfaceMode = true;
+        f.pointerMoved = true;
+        f.strokeContinued = i > 1;
+        f.hitPoint = hit;
+        f.prevHitPoint = prev;
+        f.hitNormal.Set(0, 0, 1);
+        f.penRadius = 4;
+        f.strength = 0.5f;
+        ASSERT_TRUE(RunDabOperation(f, *volume, EngineDabOperations()));
+        prev = hit;
+    }
+    const float* moved = volume->FindCell(0, 0, 0)->mesh->vertices[0].position;
+    EXPECT_GT(moved[0], 2 + 1.5f) << "the vertex at x = 2 followed the pen to " << moved[0];
+    EXPECT_LT(moved[0], 2 + 4.01f);
+    EXPECT_NEAR(moved[1], 2, 1e-3f);
+    EXPECT_NEAR(moved[2], 4, 1e-3f);
     SurfaceStamps = SurfaceStampTable{};
 }
 

@@ -72,8 +72,8 @@ public:
                             float s, const cVec3& motion) override {
         calls.push_back("oriented " + P(p0) + " s" + F(s) + " m" + P(motion));
     }
-    void ApplyBoxStroke(VolumeObject&, const cVec3& start, float r, const cVec3& vec) override {
-        calls.push_back("box " + P(start) + " r" + F(r) + " " + P(vec));
+    void ApplyBoxStroke(VolumeObject&, const cVec3& start, float r, const cVec3& vec, bool additive) override {
+        calls.push_back("box " + P(start) + " r" + F(r) + " " + P(vec) + (additive ? " add" : ""));
     }
     void ApplyHiddenSpaceTransfer(VolumeObject&, bool forward, const cVec3& p0, const cVec3& p1, float, float) override {
         calls.push_back(std::string("hidden ") + (forward ? "fwd " : "back ") + P(p0) + ">" + P(p1));
@@ -178,13 +178,19 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         {"grow inverted", 0, [](DabFrame& f) { f.inverted = true; },
          {"point (1 0 0) r3 s1 v0", "point (2 0 0) r4 s1 v0"}},
         {"pointer at rest", 0, [](DabFrame& f) { f.pointerMoved = false; }, {}},
-        {"voxel smoothing waits for the job", 1, [](DabFrame&) {}, {"wait", "point (5 0 0) r2 s0 v0"}},
+        // The tools at the point under the pen dab at the hit, and first at
+        // the frame's dabs that lie farther apart than 0.3 of the radius.
+        {"voxel smoothing waits for the job", 1, [](DabFrame&) {},
+         {"wait", "point (1 0 0) r2 s0 v0", "point (2 0 0) r2 s0 v0", "point (5 0 0) r2 s0 v0"}},
+        {"voxel smoothing on a short path", 1, [](DabFrame& f) { f.dabCount = 1; },
+         {"wait", "point (5 0 0) r2 s0 v0"}},
         {"busy move volume", 1, [](DabFrame& f) { f.busy17 = true; }, {}},
         {"surface smoothing per dab", 1, [](DabFrame& f) { f.surfaceMode = true; },
          {"sstroke (0 0 0) r2 s0 smooth1 soft0 sign0", "sstroke (1 0 0) r3 s0 smooth1 soft0 sign0",
           "sstroke (2 0 0) r4 s0 smooth1 soft0 sign0"}},
-        {"inflate value", 2, [](DabFrame&) {}, {"point (5 0 0) r2 s0 v2"}},
-        {"deflate value", 2, [](DabFrame& f) { f.inverted = true; }, {"point (5 0 0) r2 s0 v-1"}},
+        {"inflate value", 2, [](DabFrame&) {},
+         {"point (1 0 0) r2 s0 v2", "point (2 0 0) r2 s0 v2", "point (5 0 0) r2 s0 v2"}},
+        {"deflate value", 2, [](DabFrame& f) { f.inverted = true, f.dabCount = 1; }, {"point (5 0 0) r2 s0 v-1"}},
         {"carve", 4, [](DabFrame&) {},
          {"shape (0 0 0)>(1 0 0) n(-0 -0 -1) 00", "shape (1 0 0)>(2 0 0) n(-0 -0 -1) 00"}},
         {"carve with an area shape", 9, [](DabFrame& f) { f.areaShape = 1; }, {}},
@@ -217,8 +223,14 @@ TEST_F(DabTable, ConditionsOfTheRows) {
              f.dabs = path, f.dabCount = 6, f.hitPoint = {13, 0, 0};
          },
          {"mirrored (6 0 0) r6", "mirrored (9 0 0) r6", "mirrored (13 0 0) r6"}},
-        {"pull", 12, [](DabFrame&) {}, {"oriented (5 0 0) s-0.5 m(0 0 0)"}},
-        {"drag", 13, [](DabFrame&) {}, {"oriented (5 0 0) s0 m(-0.5 0 0)"}},
+        {"pull", 12, [](DabFrame&) {},
+         {"oriented (1 0 0) s-0.5 m(0 0 0)", "oriented (2 0 0) s-0.5 m(0 0 0)", "oriented (5 0 0) s-0.5 m(0 0 0)"}},
+        {"pull on a short path", 12, [](DabFrame& f) { f.dabCount = 1; }, {"oriented (5 0 0) s-0.5 m(0 0 0)"}},
+        // The frame's motion (previous point 4 to the hit 5) shared among the
+        // dabs: each drags by the step from the dab before it.
+        {"drag", 13, [](DabFrame&) {},
+         {"oriented (1 0 0) s0 m(1.5 0 0)", "oriented (2 0 0) s0 m(-0.5 0 0)", "oriented (5 0 0) s0 m(-1.5 0 0)"}},
+        {"drag on a short path", 13, [](DabFrame& f) { f.dabCount = 1; }, {"oriented (5 0 0) s0 m(-0.5 0 0)"}},
         {"move", 17, [](DabFrame& f) { f.boxStart = {1, 1, 1}; }, {"box (1 1 1) r6 (4 -1 -1)"}},
         {"hide into space", 18, [](DabFrame&) {}, {"hidden fwd (4 0 0)>(5 0 0)"}},
         {"hide back", 18, [](DabFrame& f) { f.inverted = true; }, {"hidden back (4 0 0)>(5 0 0)"}},
@@ -228,7 +240,7 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         {"merge without object", 31, [](DabFrame&) {}, {}},
         {"surface dab", 41, [](DabFrame&) {}, {"sdab k0 (5 0 0) r6 s1 dir0"}},
         {"grab", 42, [](DabFrame&) {}, {"grab (3 0 0)>(5 0 0) r6"}},
-        {"surface move", 43, [](DabFrame&) {}, {"box (3 0 0) r6 (2 0 0)"}},
+        {"surface move", 43, [](DabFrame&) {}, {"box (3 0 0) r6 (2 0 0) add"}},
         {"flatten on the fallback plane", 44, [](DabFrame& f) { f.onFallbackPlane = true; }, {}},
         {"flatten of kind 20", 44, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 0) r6 s0 smooth0 soft0.25 sign0"}},
         {"fill pressed in", 45, [](DabFrame& f) { f.strokeKind = 20; }, {"sstroke (5 0 -0.05) r6 s0 smooth0 soft0.75 sign0"}},

@@ -1,0 +1,181 @@
+// The voxel tools of the sculpt modes run through the engine's own dab
+// operations on a ridge lying on a slab: what each does to the ridge's
+// cross-section, measured on the samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "paint/strokes/stroke_state.h"
+#include "tests/voxel/field_fixture.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_dabs.h"
+
+namespace voxel {
+namespace {
+
+using comms::cVec3;
+
+// The slab's top lies at z = 16; the ridge runs along x at y = 0, a
+// cylinder of radius 5 whose axis lies on the slab's top. The groove is the
+// same cylinder cut out of the slab.
+constexpr float kTop = 16, kRidge = 5;
+
+float Density(float d) { return std::clamp(d / 4 + 0.5f, 0.0f, 1.0f); }
+
+uint16_t RidgeField(int32_t, int32_t y, int32_t z) {
+    const float dz = float(z) - kTop, dy = float(y);
+    const float d = std::max(kTop - float(z), kRidge - std::sqrt(dy * dy + dz * dz));
+    return uint16_t(Density(d) * 65535);
+}
+uint16_t GrooveField(int32_t, int32_t y, int32_t z) {
+    const float dz = float(z) - kTop, dy = float(y);
+    const float d = std::min(kTop - float(z), std::sqrt(dy * dy + dz * dz) - kRidge);
+    return uint16_t(Density(d) * 65535);
+}
+
+// The cross-section at x = 32, from the samples.
+struct Section {
+    float surface = 0;  // the surface's height above the slab's top at y = 0 (negative in the groove)
+    float width = 0;    // the ridge's width 2 above the slab's top
+    float centre = 0;   // the y of the ridge's matter 2 or more above the slab's top
+    float area = 0;     // that matter's cross-section, lattice units squared
+};
+std::ostream& operator<<(std::ostream& o, const Section& s) {
+    return o << "surface " << s.surface << " width " << s.width << " centre " << s.centre << " area " << s.area;
+}
+
+class RidgeTools : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        v = NewVolume();
+        paint::ResetStrokeState();
+        savedFlags = paint::SymmetryFlags;
+        paint::SymmetryFlags = 0;
+    }
+    void TearDown() override {
+        paint::SymmetryFlags = savedFlags;
+        paint::ResetStrokeState();
+        VoxelScene::TearDown();
+    }
+    void Build(const testing::LatticeField& field) {
+        v->ClearAllCells();
+        testing::FillCells(*v, 0, 7, -3, 2, 0, 3, field);
+        v->CommitBackups(false);
+    }
+    float At(int x, int y, int z) {
+        SampleCache cache;
+        return float(v->GetLatticeSample(x, y, z, cache, false)) / 65535.0f;
+    }
+    // Where the density crosses one half between lattice points a and b.
+    static float Crossing(float a, float da, float b, float db) { return a + (b - a) * (0.5f - da) / (db - da); }
+    Section Measure() {
+        constexpr int x = 32;
+        Section s;
+        for (int z = 4; z < 31; ++z) {
+            const float d0 = At(x, 0, z), d1 = At(x, 0, z + 1);
+            if (d0 >= 0.5f && d1 < 0.5f) s.surface = Crossing(float(z), d0, float(z + 1), d1) - kTop;
+        }
+        float lo = 0, hi = 0;
+        const int z2 = int(kTop) + 2;
+        for (int y = -20; y < 20; ++y) {
+            const float d0 = At(x, y, z2), d1 = At(x, y + 1, z2);
+            if (d0 < 0.5f && d1 >= 0.5f) lo = Crossing(float(y), d0, float(y + 1), d1);
+            if (d0 >= 0.5f && d1 < 0.5f) hi = Crossing(float(y), d0, float(y + 1), d1);
+        }
+        s.width = hi - lo;
+        double m = 0, my = 0;
+        for (int y = -20; y <= 20; ++y)
+            for (int z = z2; z < 31; ++z) m += At(x, y, z), my += At(x, y, z) * y;
+        s.centre = m > 0 ? float(my / m) : 0;
+        s.area = float(m);
+        return s;
+    }
+    // A drag across the ridge at x = 32 along +y from y0 to y1, the pointer
+    // on the surface, step lattice units a frame; each frame hands the
+    // tool the stroke's dabs along its path a third of the radius apart (as
+    // the stroke sampler does), the last at the hit.
+    void DragAcross(int op, bool groove, float y0, float y1, float step, float radius) {
+        // The point of the surface above (y, z) at x = 32.
+        const auto onSurface = [&](float y) {
+            const float h = std::sqrt(std::max(0.0f, kRidge * kRidge - y * y));
+            return cVec3(32, y, groove ? kTop - h : kTop + h);
+        };
+        cVec3 prev = onSurface(y0);
+        for (float y = y0; y <= y1 + 1e-3f; y += step) {
+            const cVec3 hit = onSurface(y);
+            std::vector<StrokeDab> dabs;
+            const int pieces = std::max(1, int(std::ceil((hit - prev).Length() / (radius / 3))));
+            for (int i = 0; i <= pieces; ++i) {
+                StrokeDab d;
+                d.position = onSurface(prev.y + (hit.y - prev.y) * (float(i) / float(pieces)));
+                d.normal.Set(0, 0, 1), d.radius = radius, d.strength = 1;
+                dabs.push_back(d);
+            }
+            DabFrame f;
+            f.operation = f.mode = op;
+            f.strength = 0.5f;  // the default depth
+            f.strokePressure = f.pressure1 = f.pressure2 = 1;
+            f.dabs = dabs.data();
+            f.dabCount = int(dabs.size());
+            f.hitPoint = hit;
+            f.hitNormal.Set(0, 0, 1);
+            f.prevPoint = f.prevHitPoint = prev;
+            f.prevNormal.Set(0, 0, 1);
+            f.radius = f.prevRadius = f.penRadius = radius;
+            f.pointerMoved = true;
+            f.strokeContinued = y > y0;
+            RunDabOperation(f, *v, EngineDabOperations());
+            prev = hit;
+        }
+    }
+
+    VolumeObject* v = nullptr;
+    int savedFlags = 0;
+};
+
+// Each tool dragged once across the ridge (or the groove), slowly (one
+// lattice unit a frame) and quickly (12 a frame, so that no frame's hit lies
+// within the radius of the ridge's middle): what it did to the section,
+// against the section the fields were built with (height 5, width
+// 2 sqrt(21) = 9.17, centred on y = 0).
+TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
+    struct Case {
+        const char* what;
+        int op;
+        bool groove;
+        std::function<bool(const Section& before, const Section& after)> did;
+    };
+    const std::vector<Case> cases = {
+        {"Smooth lowers the ridge", 1, false,
+         [](const Section& b, const Section& a) { return a.surface < b.surface - 0.15f; }},
+        {"Fill raises the groove's floor", 2, true,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 0.05f; }},
+        {"Pinch narrows the ridge's section", 12, false,
+         [](const Section& b, const Section& a) { return a.area < 0.97f * b.area && a.surface < b.surface - 0.08f; }},
+        // Follow also keeps the ridge's matter: a long step must not tear it.
+        {"Follow drags the ridge along the drag", 13, false,
+         [](const Section& b, const Section& a) {
+             return a.centre > b.centre + 0.5f && std::fabs(a.area - b.area) < 0.05f * b.area;
+         }},
+    };
+    for (const Case& c : cases)
+        for (const float step : {1.0f, 12.0f}) {
+            Build(c.groove ? GrooveField : RidgeField);
+            const Section before = Measure();
+            ASSERT_NEAR(before.surface, c.groove ? -kRidge : kRidge, 0.3f);
+            if (!c.groove) ASSERT_NEAR(before.width, 2 * std::sqrt(21.0f), 0.3f);
+            ASSERT_NEAR(before.centre, 0, 0.05f);
+            DragAcross(c.op, c.groove, -18, 18, step, 5);
+            const Section after = Measure();
+            EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
+        }
+}
+
+}  // namespace
+}  // namespace voxel
