@@ -202,6 +202,9 @@ void ImportSurfaceGroup(VolumeObject& v, comms::PolyMesh& mesh, const cMat4& mes
     v.surfaceMode = 1;
     v.vertexIdPool.Reset();
     v.vertexIdPool.lastIssued = mesh.positions.count;
+    // Triangles with a repeated corner and the vertices no triangle uses go.
+    for (const auto& [key, list] : filed)
+        if (VoxelCell* cell = v.GetCell(key.x, key.y, key.z, false, false)) CompactCellMesh(cell);
 }
 
 // The extracted surface as one group of triangles, a share `reduction` of

@@ -63,6 +63,33 @@ TEST_F(SurfaceImport, OneGroupBecomesTheEmptyVolumesCellMeshes) {
     EXPECT_EQ(v->vertexIdPool.lastIssued, 8);
 }
 
+// A polygon with a repeated corner adds no triangle, and its vertices that
+// nothing else uses do not stay in the cell mesh.
+TEST_F(SurfaceImport, DegeneratePolygonsLeaveNoVertices) {
+    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target");
+    VolumeObject* v = b->volume;
+    comms::PolyMesh mesh;
+    AddGroup(mesh, "Body");
+    AddBox(mesh, {1, 1, 1}, {15, 7, 7}, 0);
+    mesh.positions.Add(cVec3(2, 2, 2));
+    mesh.positions.Add(cVec3(3, 3, 3));
+    mesh.AddHeader(3, 0, 0);
+    for (int k : {8, 8, 9}) mesh.AddCorner(k);
+    v->MergeWithoutVoxel(mesh, cMat4::Identity, 0);
+    int vertices = 0, triangles = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh* m = cell->mesh;
+        if (!m) return;
+        vertices += m->vertices.Count();
+        triangles += m->indices.Count() / 3;
+        for (int i = 0; i < m->vertices.Count(); ++i)
+            EXPECT_GT((cVec3(m->vertices[i].position[0], m->vertices[i].position[1], m->vertices[i].position[2]) -
+                       cVec3(2.5f, 2.5f, 2.5f)).Length(), 1.0f);
+    });
+    EXPECT_EQ(triangles, 12);
+    EXPECT_EQ(vertices, 12);  // 4 in the cell of x < 8, all 8 in the other
+}
+
 // An "RGBA" vertex map of a mesh without colours reaches the cell meshes'
 // colour layer: each vertex shows its own map value.
 TEST_F(SurfaceImport, RgbaVertexMapColoursTheSurface) {
