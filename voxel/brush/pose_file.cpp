@@ -13,6 +13,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/primitives/primitives.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -185,8 +186,27 @@ void WritePoseSelection(BinStream& s) {
     WriteVec(s, t.pick[0]);
     WriteVec(s, t.pick[1]);
     s.WriteDWORD(t.toolSwitch ? 1 : 0);
-    // No free-form cage is placed by the pose tool here.
-    s.WriteDWORD(0);
+    // The cage of the free-form shape being placed, when that is the current
+    // primitive: its frame, its sides and each cage point with its box-local
+    // position, so the file keeps the cage the selection was made with.
+    const auto* freeForm = dynamic_cast<const FreeFormPrim*>(CurrentPrimitive.object);
+    const int cagePoints = freeForm ? freeForm->CP.PStore.Count() : 0;
+    s.WriteDWORD(cagePoints);
+    if (cagePoints > 0) {
+        const FreeFormPlacer& cage = freeForm->CP;
+        WriteVec(s, cage.Pos);
+        WriteVec(s, cage.AxisX);
+        WriteVec(s, cage.AxisY);
+        WriteVec(s, cage.AxisZ);
+        const float sides[3] = {cage.SideA, cage.SideB, cage.SideC};
+        s.Write(sides, 12);
+        for (int i = 0; i < cagePoints; ++i) {
+            const Pt3D2* point = cage.PStore[i];
+            const cVec3 p = point ? cVec3(point->x, point->y, point->z) : cVec3(0, 0, 0);
+            WriteVec(s, p);
+            WriteVec(s, i < cage.localPoints.count ? cage.localPoints[i] : p);
+        }
+    }
 }
 
 bool RecallPoseSelection(const uint8_t* data, size_t size) {
@@ -240,6 +260,23 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
     const uint32_t flag = r.U32();
     if (!r.ok) return false;
     const uint32_t cagePoints = r.U32();  // a missing cage count reads as none
+    // The cage: read whole or not at all.
+    cVec3 cagePos, cageAxes[3];
+    float cageSides[3] = {0, 0, 0};
+    std::vector<cVec3> cage;
+    if (r.ok && cagePoints > 0 && uint64_t(cagePoints) * 24 + 60 <= r.left) {
+        float frame[15];
+        r.Take(frame, sizeof(frame));
+        cagePos.Set(frame[0], frame[1], frame[2]);
+        for (int a = 0; a < 3; ++a) cageAxes[a].Set(frame[3 + 3 * a], frame[4 + 3 * a], frame[5 + 3 * a]);
+        for (int a = 0; a < 3; ++a) cageSides[a] = frame[12 + a];
+        cage.resize(cagePoints);
+        for (cVec3& p : cage) {
+            float pair[6];
+            r.Take(pair, sizeof(pair));
+            p.Set(pair[0], pair[1], pair[2]);
+        }
+    }
 
     // Apply.
     for (PoseVolumeRecord& rec : records) {
@@ -275,8 +312,16 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
     t.pick[0].Set(f[41], f[42], f[43]);
     t.pick[1].Set(f[44], f[45], f[46]);
     t.toolSwitch = flag != 0;
-    // No cage is placed here to take the file's cage: its data is skipped.
-    (void)cagePoints;
+    // The stored cage goes back onto the free-form shape being placed when
+    // that shape still has as many cage points; any other cage is skipped.
+    if (auto* freeForm = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object);
+        !cage.empty() && freeForm && size_t(freeForm->CP.PStore.Count()) == cage.size()) {
+        FreeFormPlacer& placer = freeForm->CP;
+        placer.SetBox(cagePos, cageAxes[0], cageAxes[1], cageAxes[2], cageSides[0], cageSides[1], cageSides[2]);
+        for (size_t i = 0; i < cage.size(); ++i)
+            if (Pt3D2* point = placer.PStore[int(i)]) point->x = cage[i].x, point->y = cage[i].y, point->z = cage[i].z;
+        placer.rebuild = 1;
+    }
     t.second.SetIdentity();
     ++VoxelChangeCounter;
     return true;

@@ -49,10 +49,12 @@ void AddCustomPrimitive(const std::string& folder, const CageBox* frame) {
         p->CP.SetBox(frame->centre, frame->axes[0], frame->axes[1], frame->axes[2], frame->sides[0], frame->sides[1],
                      frame->sides[2]);
     p->ffName.Set(folder.c_str());
+    p->Name.Set(folder.c_str());
     p->ffSubName.Set("");
     p->LoadCage(folder.c_str(), CageResolution[0], CageResolution[1], CageResolution[2]);
     const int index = PrimitiveList.Add(p);
     p->GeneralIndex = p->BaseIndex = p->CurIndex = index;
+    p->Hidden = 0;
     CurrentPrimitiveIndex = index;
 }
 

@@ -108,7 +108,9 @@ void VolumeObject::LegacyFix() {
             if (moved) MarkCellChanged(x, y, z, true, false);
         });
     }
-    // A volume without ids gets them; one with ids keeps them, welded.
+    // A volume without ids gets them; one with ids keeps them, welded. New
+    // ids come only from lattice edges, which an imported or edited surface
+    // no longer has: drawing them again would split every shared vertex.
     AssignVertexIds();
     surfaceEditPending = 1;
 }

@@ -11,6 +11,7 @@
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
 #include "scene/mesh/half_edge_mesh.h"
+#include "scene/mesh/mesh_tools.h"
 #include "voxel/brush/polymesh_services.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/data/volume_ops.h"
@@ -181,6 +182,8 @@ void ImportSurfaceGroup(VolumeObject& v, comms::PolyMesh& mesh, const cMat4& mes
             if (len > 0 && std::isfinite(len)) n = n * (1.0f / len);
             CellVertex cv{{p.x, p.y, p.z}, {n.x, n.y, n.z}, kNoLatticeEdge, 0};
             cm->vertices.Add(cv);
+            // Ids count from 1: an id of 0 reads as "no id" everywhere, so the
+            // mesh's first vertex would lose its shared values.
             cm->vertexIds.Add(uint32_t(s + 1) | kLatticeEdgeIdBit);
         }
         for (const uint16_t i : indices) cm->indices.Add(i);
@@ -199,6 +202,9 @@ void ImportSurfaceGroup(VolumeObject& v, comms::PolyMesh& mesh, const cMat4& mes
     v.surfaceMode = 1;
     v.vertexIdPool.Reset();
     v.vertexIdPool.lastIssued = mesh.positions.count;
+    // Triangles with a repeated corner and the vertices no triangle uses go.
+    for (const auto& [key, list] : filed)
+        if (VoxelCell* cell = v.GetCell(key.x, key.y, key.z, false, false)) CompactCellMesh(cell);
 }
 
 // The extracted surface as one group of triangles, a share `reduction` of
@@ -263,6 +269,10 @@ bool VolumeObject::ToSurfaceModeScaled(float reduction, bool clearWithUndo, floa
 bool VolumeObject::ToSurfaceMode() { return ToSurfaceModeScaled(0, true, nullptr); }
 
 void VolumeObject::MergeWithoutVoxel(comms::PolyMesh& mesh, const cMat4& meshToVolume, int) {
+    // A mesh without vertex colours takes them from its materials' colour
+    // textures, else from an "RGBA" vertex map, so the surface keeps them.
+    scene::BakeTextureColors(mesh);
+    FillVertexColoursFromRgbaMap(mesh);
     VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, this);
     // A mesh without groups is one group.
     const int groups = mesh.objects.count > 0 ? mesh.objects.count : 1;

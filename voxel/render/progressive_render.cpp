@@ -411,9 +411,9 @@ struct RenderRun {
         IncrementalFrame = 0;
         keptGrid = ui::opt::ShowGrid, keptAxis = ui::opt::ShowAxis;
         if (!progressive && r.HideGuides) ui::opt::ShowGrid = ui::opt::ShowAxis = false;
-        // The settings of a final render are kept beside the pictures (nothing
-        // reads them back); the progressive frames do not write them each time.
-        if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
+        // The settings of every render, progressive frames included, are kept
+        // in the user data folder (nothing reads them back).
+        r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
         // The work viewport is the camera's (the view under the panels too); the
         // visible view area is the part the panels leave free (y down).
         camera = R::GetCurrentCamera();

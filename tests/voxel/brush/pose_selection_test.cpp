@@ -15,6 +15,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/brush/pose_file.h"
+#include "voxel/primitives/primitives.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
 #include "voxel/extensions/surface_cache.h"
@@ -570,6 +571,42 @@ TEST_F(PoseFile, RoundTripPutsTheSelectionAndStateBack) {
     EXPECT_EQ(VoxelTransforms.second.m[12], 0);  // the current one the identity
     EXPECT_EQ(VoxelTransforms.pick[1].z, 9);
     EXPECT_EQ(VoxelTransforms.toolSwitch, 1);
+    VoxelGizmo = VoxelGizmoState{};
+    VoxelTransforms = VoxelTransformState{};
+}
+
+// With a free-form shape being placed, the file ends with its cage: the
+// frame, the three sides and each point with its box-local twin; recall puts
+// the cage back.
+TEST_F(PoseFile, FreeFormCageIsStoredAndPutBack) {
+    NewVolume();
+    auto* shape = new FreeFormPrim();
+    auto* point = new Pt3D2();
+    point->x = 1.5f, point->y = -4, point->z = 2.25f;
+    shape->CP.PStore.Add(point);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    CurrentPrimitive.object = shape;
+    shape->SetParentRecursive(&CurrentPrimitive);
+    shape->CP.SetBox(cVec3(7, 8, 9), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 3, 4, 5);
+    const std::vector<uint8_t> bytes = StorePose();
+    const size_t tail = 12 + 36 + 128 + 24 + 4;
+    ASSERT_EQ(bytes.size(), tail + 4 + 60 + 24);
+    auto f32 = [&](size_t at) {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(bytes[tail], 1);
+    const float want[] = {7, 8, 9, 1, 0, 0, 0, 1, 0, 0, 0, 1, 3, 4, 5, 1.5f, -4, 2.25f};
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(f32(tail + 4 + 4 * i), want[i]) << i;
+
+    shape->CP.SetBox(cVec3(0, 0, 0), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 1, 1, 1);
+    point->x = 9;
+    ASSERT_TRUE(RecallPoseSelection(bytes.data(), bytes.size()));
+    EXPECT_NEAR((shape->CP.Pos - cVec3(7, 8, 9)).Length(), 0, 1e-5f);
+    EXPECT_FLOAT_EQ(shape->CP.Side(2), 5);
+    EXPECT_FLOAT_EQ(point->x, 1.5f);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
     VoxelGizmo = VoxelGizmoState{};
     VoxelTransforms = VoxelTransformState{};
 }

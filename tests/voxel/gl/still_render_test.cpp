@@ -203,6 +203,8 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
         ProgressiveRenderStep(true, true, true);
     }
     EXPECT_EQ(RenderAccumulatorInstance().rays, 3);
+    // Every render, the progressive frames too, leaves its settings behind.
+    EXPECT_TRUE(testing_support::PathExists(userData.path + "/rparam.xml"));
     comms::cImage screen;
     ASSERT_TRUE(Renderer()->ReadScreen(&screen));
     // The ball stands out of the same view rendered without it.
