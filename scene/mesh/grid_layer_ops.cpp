@@ -14,7 +14,9 @@ namespace {
 // Calls f(sample) for every sample of the layer's entry in every tile that
 // holds one (created in every tile with create), after backing the entry up;
 // then drops the entry when dropEmpty and it became empty, and marks the
-// tile changed.
+// tile changed. Every operation backs up and marks what it changes (the
+// colour inversion and the specular-from-colour too), so that the command's
+// undo step restores each tile and the next update shows the new values.
 template <class F>
 void ForEachLayerSample(MicroVertexGrid& grid, int layerId, bool create, bool dropEmpty, F&& f) {
     if (!grid.Scene) return;

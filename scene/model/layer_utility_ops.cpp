@@ -152,6 +152,9 @@ void PaintScene::CopyLayerChannel(int src, int srcChannel, int dst, int dstChann
                     WriteFaceTexelChannel(f.MicroVertices[k], from->Data[k], srcChannel, 0, 0.0f, 0.0f, 1.0f, ds);
             changed.Add(face);
         }
+        // The cleared source is composited again too: left alone, the faces
+        // would go on showing the moved paint in both layers until their
+        // next change.
         RefreshFaces(*this, changed);
         ForEachGrid(*this, [&](MicroVertexGrid& grid) {
             grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
