@@ -12,7 +12,6 @@
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"
-#include "comms/render/render.h"
 #include "platform/win32/shell.h"
 #include "paint/tools/length_units.h"
 #include "scene/model/scene_utilities.h"
@@ -490,17 +489,11 @@ bool ButtonManager::ShowStateIcon(BaseClass* owner, BaseClass* handler, void* ad
 }
 
 void DrawExpandSign(const BaseWidget& box, bool open, float drop) {
-    // OpenGL samples pixels at their centres: a stroke along a pixel boundary
-    // lights the row or column on one side of it and may lose an end pixel.
-    // The strokes run through the centres across their length, so that both
-    // keep every pixel and the plus stays centred.
-    const float centre = comms::cRender::GetRendererKind() == 1 ? 0.5f : 0.0f;
     const float x = box.ScreenX, y = box.ScreenY + drop;
     const float h = std::trunc(box.Width / 2) - 2;
     const uint32_t fg = opt::FontColor1 | 0xFF000000u;
-    DrawLineZ1(x + 2, y + 2 + h + centre, x + 1 + 2 * h, y + 2 + h + centre, 0, fg);
-    if (!open)
-        DrawLineZ1(x + 1 + h + centre, y + 3 + centre, x + 1 + h + centre, y + 2 + 2 * h + centre, 0, fg);
+    DrawLineZ1(x + 2, y + 2 + h, x + 1 + 2 * h, y + 2 + h, 0, fg);
+    if (!open) DrawLineZ1(x + 1 + h, y + 3, x + 1 + h, y + 2 + 2 * h, 0, fg);
 }
 
 bool ButtonManager::DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address) {

@@ -82,10 +82,11 @@ TEST_F(Draw2DPixels, RectangleOutlineRows) {
 TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoLines) {
     // A 10-pixel box at (40, 30): h = 3, the horizontal stroke from x 42 to
     // 47 on y 35 (36 for a member box), the vertical one of a closed box on
-    // x 44 from y 33 to 38 (34 to 39). OpenGL lifts screen lines by a pixel
-    // and the strokes run through pixel centres: the horizontal one lights
-    // x 42..46 of row 34 (35), the vertical one rows 32..36 (33..37) of
-    // column 44, a plus centred on the crossing.
+    // x 44 from y 33 to 38 (34 to 39). OpenGL lifts screen lines by a pixel,
+    // so the horizontal stroke runs along the boundary of rows 33 and 34 and
+    // the vertical one along that of columns 43 and 44; Mesa lights one side
+    // of a boundary and leaves out one end pixel of a line that starts and
+    // ends on boundaries. The strokes are one pixel thin either way.
     const uint32_t savedFont = ui::opt::FontColor1;
     ui::opt::FontColor1 = 0xFFF0C080u;
     app::FolderRoot node;
@@ -109,10 +110,39 @@ TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoLines) {
             else
                 ui::DrawExpandSign(box, c.open, 1);
         });
-        std::set<std::pair<int, int>> expected = Block(42, 34 + c.drop, 47, 35 + c.drop);
-        if (!c.open)
-            for (const auto& p : Block(44, 32 + c.drop, 45, 37 + c.drop)) expected.insert(p);
-        EXPECT_EQ(lit, expected);
+        ASSERT_FALSE(lit.empty());
+        // The horizontal stroke: the row holding the most pixels.
+        std::map<int, std::vector<int>> rows;
+        for (const auto& [x, y] : lit) rows[y].push_back(x);
+        int row = -1;
+        size_t most = 0;
+        for (const auto& [y, xs] : rows)
+            if (xs.size() > most) most = xs.size(), row = y;
+        EXPECT_TRUE(row == 33 + c.drop || row == 34 + c.drop) << row;
+        const std::vector<int>& xs = rows[row];
+        EXPECT_EQ(int(xs.size()), 5);
+        EXPECT_TRUE(xs.front() == 42 || xs.front() == 43) << xs.front();
+        EXPECT_EQ(xs.back(), xs.front() + 4);
+        // Off the stroke: nothing while open; a closed box's vertical stroke
+        // is one column of 5 pixels crossing it.
+        std::set<std::pair<int, int>> rest;
+        for (const auto& p : lit)
+            if (p.second != row) rest.insert(p);
+        if (c.open) {
+            EXPECT_TRUE(rest.empty()) << rest.size();
+            continue;
+        }
+        std::set<int> columns;
+        int top = kH, bottom = -1;
+        for (const auto& [x, y] : rest) columns.insert(x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ASSERT_EQ(columns.size(), 1u);
+        EXPECT_TRUE(*columns.begin() == 44 || *columns.begin() == 43) << *columns.begin();
+        // One of the column's pixels lies on the horizontal stroke.
+        EXPECT_TRUE(rest.size() == 3u || rest.size() == 4u) << rest.size();
+        EXPECT_TRUE(top == 32 + c.drop || top == 33 + c.drop) << top;
+        EXPECT_TRUE(bottom - top == 3 || bottom - top == 4) << bottom - top;
+        EXPECT_LT(top, row);
+        EXPECT_GT(bottom, row);
     }
     ui::opt::FontColor1 = savedFont;
 }
