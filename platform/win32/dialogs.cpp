@@ -160,9 +160,17 @@ void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& t
 int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) || DisplayLost()) return -1;
     KeepCurrentGLContext keep;  // the program's renderer draws on when the box is gone
-    const int editW = std::max(request.width, 40), okW = 28, w = editW + okW + 6, rowH = 26;
-    // A label gets a row of its own above the edit.
+    const int okW = 28, rowH = 26;
+    int editW = std::max(request.width, 40);
+    // A label gets a row of its own above the edit, and the box is made wide
+    // enough to show it whole.
     const int labelH = request.label.empty() ? 0 : rowH, h = rowH + labelH;
+    if (labelH) {
+        TextBitmap bm;
+        if (RenderTextBitmap("MS Shell Dlg", rowH - 8, request.label.c_str(), &bm))
+            editW = std::max(editW, bm.textWidth + 10 - okW - 6);
+    }
+    const int w = editW + okW + 6;
     SDL_Window* win = SDL_CreateWindow(request.title.c_str(), request.x - w / 2, request.y - h / 2, w, h,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
     if (!win) return -1;
