@@ -14,6 +14,7 @@
 #include "comms/render/batches.h"
 #include "comms/widgets/widget_hooks.h"
 #include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/text_widgets.h"
@@ -114,11 +115,13 @@ void RefreshScreen() {
     ui::BeginRenderedFrame();
 }
 
-bool PromptText(const char*, const char*, char* buffer, size_t size) {
+bool PromptText(const char* labelKey, const char* captionKey, char* buffer, size_t size) {
     if (!buffer || size == 0) return false;
-    // The platform's one-line box shows no label and no caption of its own.
+    // The label says what to type; the caption titles the box.
+    const char* label = labelKey ? ui::GetLocalizedText(labelKey) : "";
+    const char* caption = captionKey ? ui::GetLocalizedText(captionKey) : "";
     comms::cStr text(buffer);
-    const bool ok = comms::InputBox(0, 0, text, 2);
+    const bool ok = comms::InputBox(0, 0, text, 2, label, caption);
     ui::BeginRenderedFrame();
     if (!ok) return false;
     const size_t n = std::min(size - 1, std::strlen(text.c_str()));

@@ -110,7 +110,7 @@ bool AskYesNo(const char* caption, const char* text) {
     return win32::ShowMessageBox(r, 7) == 6;
 }
 
-bool InputBox(int x, int y, cStr& text, int widthUnits) {
+bool InputBox(int x, int y, cStr& text, int widthUnits, const char* label, const char* title) {
     int vp[4];
     if (hooks::CurrentViewport(vp)) {
         int width = vp[2] - vp[0], height = vp[3] - vp[1];
@@ -121,6 +121,8 @@ bool InputBox(int x, int y, cStr& text, int widthUnits) {
     win32::ClientToScreen(GetMainWindow(), &centre);
     win32::InputBoxRequest r;
     r.text = text.text;
+    r.label = label ? label : "";
+    r.title = title ? title : "";
     r.x = centre.x;
     r.y = centre.y;
     r.width = widthUnits * 57 * 3 / 2;  // 8-point dialog units are about 1.5 pixels wide

@@ -37,9 +37,9 @@ void ShowMessage(const char* caption, const char* text);
 bool AskYesNo(const char* caption, const char* text);
 
 // A one-line edit centred at (x, y) of the main window's client area (y
-// bottom-up), widthUnits x 57 dialog units wide. True and text replaced when
-// the user accepts.
-bool InputBox(int x, int y, cStr& text, int widthUnits);
+// bottom-up), widthUnits x 57 dialog units wide, with an optional label line
+// above it and a title. True and text replaced when the user accepts.
+bool InputBox(int x, int y, cStr& text, int widthUnits, const char* label = nullptr, const char* title = nullptr);
 
 // One request of the system file dialog (built and dropped inside a call).
 struct FileDialogRequest {

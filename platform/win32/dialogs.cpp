@@ -95,10 +95,16 @@ int ShowMessageBox(const MessageBoxRequest& request, int closedId) {
 
 namespace {
 
-// Draws the edit line and the "ok" button.
-void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& text, bool selected) {
+// Draws the label row (when there is a label), the edit line and the "ok"
+// button; h is the height of one row.
+void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& text, bool selected,
+                  const std::string& label) {
+    SDL_RenderSetViewport(r, nullptr);
     SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
     SDL_RenderClear(r);
+    const int labelH = label.empty() ? 0 : h;
+    SDL_Rect row{0, labelH, w, h};
+    SDL_RenderSetViewport(r, &row);
     SDL_Rect edit{2, 2, editW, h - 4};
     SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
     SDL_RenderFillRect(r, &edit);
@@ -141,6 +147,12 @@ void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& t
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderDrawLine(r, 5 + tw + 1, 5, 5 + tw + 1, h - 6);
     drawText(StripAccelerators("ok"), ok.x + (ok.w - 14) / 2, ok.w, false);
+    if (labelH) {
+        SDL_Rect top{0, 0, w, labelH};
+        SDL_RenderSetViewport(r, &top);
+        drawText(label, 5, w - 10, false);
+    }
+    SDL_RenderSetViewport(r, nullptr);
     SDL_RenderPresent(r);
 }
 
@@ -148,8 +160,18 @@ void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& t
 int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) || DisplayLost()) return -1;
     KeepCurrentGLContext keep;  // the program's renderer draws on when the box is gone
-    const int editW = std::max(request.width, 40), okW = 28, w = editW + okW + 6, h = 26;
-    SDL_Window* win = SDL_CreateWindow("", request.x - w / 2, request.y - h / 2, w, h,
+    const int okW = 28, rowH = 26;
+    int editW = std::max(request.width, 40);
+    // A label gets a row of its own above the edit, and the box is made wide
+    // enough to show it whole.
+    const int labelH = request.label.empty() ? 0 : rowH, h = rowH + labelH;
+    if (labelH) {
+        TextBitmap bm;
+        if (RenderTextBitmap("MS Shell Dlg", rowH - 8, request.label.c_str(), &bm))
+            editW = std::max(editW, bm.textWidth + 10 - okW - 6);
+    }
+    const int w = editW + okW + 6;
+    SDL_Window* win = SDL_CreateWindow(request.title.c_str(), request.x - w / 2, request.y - h / 2, w, h,
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
     if (!win) return -1;
     SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
@@ -164,7 +186,7 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
     bool heldSinceOpen = true, pressedInside = false;
     int result = -2;
     std::vector<SDL_Event> others;  // events of other windows, given back afterwards
-    DrawInputBox(r, w, h, editW, line.text, line.selected);
+    DrawInputBox(r, w, rowH, editW, line.text, line.selected, request.label);
     while (result == -2) {
         // Over a lost display nobody can answer, and SDL must not be asked.
         if (DisplayLost()) return 0;
@@ -182,7 +204,8 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
                     else if (line.Key(e.key.keysym.sym, e.key.keysym.mod)) redraw = true;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && e.button.x > editW + 2)
+                    if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && e.button.x > editW + 2 &&
+                        e.button.y >= labelH)
                         result = 1;  // the ok button
                     else if (e.button.windowID != id)
                         others.push_back(e);
@@ -220,7 +243,7 @@ int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
             else if (!pressedInside)
                 result = 1;
         }
-        if (redraw && result == -2) DrawInputBox(r, w, h, editW, line.text, line.selected);
+        if (redraw && result == -2) DrawInputBox(r, w, rowH, editW, line.text, line.selected, request.label);
     }
     SDL_StopTextInput();
     SDL_DestroyRenderer(r);
@@ -241,9 +264,10 @@ bool RealInputBox(const InputBoxRequest& request, std::string* out) {
     if (helper.empty()) return false;
     std::vector<std::string> argv{helper};
     if (IsZenity(helper)) {
-        argv.insert(argv.end(), {"--entry", "--title=", "--entry-text=" + request.text});
+        argv.insert(argv.end(), {"--entry", "--title=" + request.title, "--text=" + request.label,
+                                 "--entry-text=" + request.text});
     } else {
-        argv.insert(argv.end(), {"--inputbox", "", request.text});
+        argv.insert(argv.end(), {"--title", request.title, "--inputbox", request.label, request.text});
     }
     int code = -1;
     bool ok = RunAndCapture(argv, out, &code) && code == 0;

@@ -44,6 +44,8 @@ struct InputBoxRequest {
     std::string text;   // initial text
     int x = 0, y = 0;   // centre in screen pixels, y downwards
     int width = 0;      // edit width in pixels
+    std::string label;  // the line above the edit that says what to type; empty: none
+    std::string title;  // the box's title where the box has one
 };
 
 // True when the user accepted; out receives the text (at most 4096 bytes).

@@ -73,6 +73,27 @@ struct CountingFrames : render_testing::RecordingRenderer {
     void BeginFrame() override { ++begins; }
 };
 
+// The box says what to type: the label above the edit, the caption as its
+// title ("#" keys are literal texts).
+TEST(PromptText, ShowsLabelAndCaption) {
+    testing_support::ScriptedDialogs boxes;
+    std::string label = "unset", title = "unset", initial;
+    boxes.input = [&](const win32::InputBoxRequest& r, std::string* out) {
+        label = r.label;
+        title = r.title;
+        initial = r.text;
+        *out = "2.5";
+        return true;
+    };
+    testing_support::ModalAnswers frames({});
+    char buf[16] = "1.0";
+    EXPECT_TRUE(app::PromptText("#Displacement factor", "#Loading the map", buf, sizeof(buf)));
+    EXPECT_EQ(label, "Displacement factor");
+    EXPECT_EQ(title, "Loading the map");
+    EXPECT_EQ(initial, "1.0");
+    EXPECT_STREQ(buf, "2.5");
+}
+
 TEST(RefreshScreen, ExactlyOneMoreFrame) {
     CountingFrames frames;
     app::RefreshScreen();
