@@ -2,6 +2,7 @@
 // splash close, the trace names and the frame state.
 #include <cmath>
 
+#include "app/services/screenshot_upload.h"
 #include "app/startup/app_main.h"
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
@@ -187,6 +188,9 @@ void cMain_OnRender(const float viewport[4]) {
     comms::DrawWidgets(1);
     comms::cRender::SetDepthState(-1);
     for (int layer = 2; layer <= 4; ++layer) comms::DrawWidgets(layer);
+    // A requested screenshot upload reads the finished interface before it
+    // is presented; without a request this returns at once.
+    UploadScreenshot();
     comms::cRender::SetDepthState(f.depthState);
     comms::cRender::SetBlendState(f.blendState);
     comms::cRender::EndFrame();

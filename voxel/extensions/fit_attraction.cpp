@@ -100,7 +100,11 @@ void AttSpace::Attract(int worker, const FitCellMesh& mesh) {
         const cVec3 arm = p - centre;
         ForEachPoint(points, from, to, [&](const FitPoint& P) {
             // The pull towards the disc's plane, weighted by the disc's area
-            // and falling off with the distance in cells.
+            // and falling off with the distance in cells. The force points
+            // from the vertex to the plane: taken the other way round, every
+            // step would push the volume away from its target. The radial sum
+            // follows the same sign (the step scales by 1 + 0.001 x sum), and
+            // the torque is arm x f, which is the push-away force's f x arm.
             cVec3 D = (P.position - p) * inverse;
             cVec3 f = P.normal * (D.Dot(P.normal) * std::exp(-3.0f * D.LengthSq()) * P.weight);
             forceSum += f;

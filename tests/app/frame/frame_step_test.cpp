@@ -26,6 +26,7 @@
 #include "app/startup/engine_hooks.h"
 #include "app/frame/stroke_state.h"
 #include "comms/core/log.h"
+#include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/timer.h"
 #include "comms/core/winmain.h"
 #include "comms/render/lifetime.h"
@@ -222,6 +223,10 @@ struct FrameDevice : render_testing::RecordingRenderer {
         if (primitive == comms::PrimLines && ShaderKey(bound).rfind("Colored", 0) == 0) Note("grid");
         RecordingRenderer::DrawVertices(primitive, v, n);
     }
+    bool ReadScreen(comms::cImage*) override {
+        Note("readScreen");
+        return false;
+    }
 };
 
 // A widget that notes the drawing of its layer; the one of layer 4 leaves
@@ -314,6 +319,26 @@ TEST_F(FrameOrder, StepsAndTraceNamesInOrder) {
     log.clear();
     Run();
     EXPECT_EQ(std::count(log.begin(), log.end(), "createDepth"), 0);
+}
+
+TEST_F(FrameOrder, ARequestedUploadReadsTheDrawnInterfaceOnce) {
+    // No request: the screen is not read.
+    Run();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 0);
+    // A request (the hot key's) is taken by the next frame, after the last
+    // widget layer is drawn and before the frame ends.
+    log.clear();
+    app::RequestScreenshotUpload();
+    Run();
+    const auto read = std::find(log.begin(), log.end(), "readScreen");
+    ASSERT_NE(read, log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 1);
+    EXPECT_LT(std::find(log.begin(), log.end(), "layer4"), read);
+    EXPECT_LT(read, std::find(log.begin(), log.end(), "end"));
+    EXPECT_FALSE(app::IsScreenshotUploadRequested());
+    log.clear();
+    Run();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 0);
 }
 
 TEST_F(FrameOrder, TheTitleComesBackAfterAProgressPercentage) {
