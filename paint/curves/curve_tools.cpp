@@ -320,6 +320,9 @@ void PictTool::StorePict() { StoreToolData(this); }
 void PictTool::RestorePict() { RestoreToolData(this); }
 
 void PictTool::ProcessInput() {
+    // The inherited curve members follow "UseSpacing" (the member mask);
+    // without the curve tool's refresh the panel would keep showing the
+    // members of the other setting.
     CurveTool::ProcessInput();
     if (!firstUse) return;
     PictColorTexture = hooks::LoadTextureFile("Textures\\Pictures\\Snake skin.jpg", 0, 0);
@@ -357,7 +360,9 @@ float PictTool::PictureCoverage(float stamp[2], float u, float v) {
     stamp[0] = c - 0.5f;
     stamp[1] = v - 0.5f;
     float w = 1;
-    if (CurveWhatToDo == 1 && ColorPicture.Width > 0) {
+    if (CurveWhatToDo == 1) {
+        // Erasing follows the colour picture's coverage; without a colour
+        // picture the sample reads 0 and nothing is erased.
         const float none[4] = {0, 0, 0, 0};
         float sample[4];
         SampleTextureBilinear(ColorPicture, c, 1 - v, false, false, none, sample);

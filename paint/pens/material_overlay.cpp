@@ -513,6 +513,9 @@ void MaterialOverlayStep(const float* rect) {
                 RS::SetShaderVector4({s.shader, s.tFactor, cVec4(OverlayOpacity, OverlayOpacity, OverlayOpacity, OverlayOpacity)});
             if (s.invMask >= 0) RS::SetShaderFloat(s.shader, s.invMask, InvMask ? 1.0f : 0.0f);
         }
+        // The colour-adjustment controls of the material act on its target
+        // picture before it is shown.
+        if (target) ui::SyncPictureAdjustments(*target);
         RS::SetTexture(0, target ? target->Texture : -1);
         RS::SetTexture(1, mask ? mask->Texture : -1);
         if (s.reapply) {

@@ -143,6 +143,33 @@ TEST(CurveTools, StampSamplingAlongAndAcrossTheCurve) {
     EXPECT_EQ(factors[1], 1);  // full specular without its picture
 }
 
+// "CURVE_ERASE" takes the weight from the colour picture's coverage; with no
+// colour picture loaded there is nothing to erase along the curve.
+TEST(CurveTools, EraseWeightIsTheColourPicturesCoverage) {
+    paint::PictTool& pict = paint::GetPictTool();
+    paint::CurveWhatToDo = 1;  // "CURVE_ERASE"
+    paint::PictFalloff = 0;    // no falloff across: the weight is the coverage alone
+    struct Case {
+        uint32_t texel;  // every texel of a 2 x 2 colour picture; 0 for none
+        float weight, tolerance;
+    } cases[] = {{0x40112233u, 64.0f / 255.0f, 1e-5f},
+                 {0xFF445566u, 1.0f, 1e-5f},
+                 {0x00778899u, 0.0f, 1e-5f},
+                 // No picture: a picture without pixels samples as 1 of 255.
+                 {0, 0.0f, 1.01f / 255.0f}};
+    for (const Case& c : cases) {
+        pict.ColorPicture.Free();
+        if (c.texel) {
+            pict.ColorPicture.Width = pict.ColorPicture.Height = 2;
+            pict.ColorPicture.Pixels = new uint32_t[4]{c.texel, c.texel, c.texel, c.texel};
+        }
+        float stamp[2];
+        EXPECT_NEAR(pict.PictureCoverage(stamp, 0.5f, 0.5f), c.weight, c.tolerance) << std::hex << c.texel;
+    }
+    pict.ColorPicture.Free();
+    paint::CurveWhatToDo = 0;
+}
+
 TEST(CurveTools, PictureFileRoundTripWithoutTextures) {
     const std::string dir = testing_support::MakeTempDir("quil_pict_");
     const std::string path = dir + "/curve.pict";

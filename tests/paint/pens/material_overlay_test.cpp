@@ -19,6 +19,7 @@
 #include "paint/strokes/pattern_transform.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/pens/texel_paint.h"
+#include "paint/pens/pen_styles.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
@@ -119,6 +120,33 @@ TEST_F(Overlay, GridCommandsRunOnceAndNeedAPicture) {
     paint::MaterialOverlayStep(nullptr);
     EXPECT_EQ(paint::PaintOrDistortMode, 3);
     paint::PaintOrDistortMode = 0;
+}
+
+// Through the camera, the material's colour-adjustment controls reach the
+// picture the overlay shows (its target, the colour picture first).
+TEST_F(Overlay, TheAdjustmentControlsReachTheShownPicture) {
+    PatternImage colour;
+    colour.Width = colour.Height = 2;
+    colour.Pixels = new uint32_t[4]{0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    colour.Texture = 0;
+    paint::OnePenStyle style;
+    paint::OnePenStyle* savedStyle = paint::CurrentPenStyle;
+    paint::CurrentPenStyle = &style;
+    paint::CubeMapping = false;
+    paint::PenMaterial.StyleIndex = 1;
+    paint::PenMaterial.InUse[1] = true;
+    paint::PenMaterial.Pictures[1] = &colour;
+    paint::MaterialOverlayStep(nullptr);  // a pending reload takes the picture's values once
+    // hue, saturation, value, brightness, contrast, gamma
+    const float controls[6] = {30, 0.5f, 1.25f, 0.1f, -0.2f, 1.5f};
+    std::memcpy(style.ColorAdjustments, controls, sizeof controls);
+    paint::MaterialOverlayStep(nullptr);
+    const float seen[6] = {colour.HueShift, colour.Saturation, colour.Value,
+                           colour.Brightness, colour.Contrast, colour.Gamma};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], controls[i]) << i;
+    paint::PenMaterial = paint::PenMaterialChannels{};
+    paint::CurrentPenStyle = savedStyle;
+    colour.Texture = -1;
 }
 
 TEST_F(Overlay, PictureWorkKeepsItsOwnPenRadius) {
