@@ -146,14 +146,10 @@ bool SculptTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     for (const auto& k : keys)
         if (ui::IsDefaultKeyAllowed(k.key, true, false, false)) ui::SetDefaultHotKey(k.command, k.key, true, false, false);
 
-    // The panel is built whenever the tool has members under any of its
-    // three masks (the brush modes, the selection, the handles); in the
-    // brush modes it stays empty but keeps the tool's panel in its place.
-    bool anyMember = false;
-    if (ClassRecord* record = GetClassRecord())
-        for (int i = 0; i < record->MemberCount() && !anyMember; ++i)
-            anyMember = record->Member(i) && (record->Member(i)->mask & (1 | 2 | 4)) != 0;
-    if (!anyMember) return false;
+    // The panel holds the members of the current mode: the selection's in
+    // "Select and transform", the handles' in "Handles". The brushes have
+    // none, and an empty panel would only cover the view.
+    if (GetMemberCount() == 0) return false;
     const bool built = ui::BuildToolParamsPanel(panel, "SCULPT_TOOL", this);
     if (panel) panel->SetCallback(ui::kEventPaint, ui::NewCallback(this, &SculptTool::MarkButtons, panel));
     return built;

@@ -212,10 +212,10 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
         }
         // The room's tools show their own panels: the tools with panels of
         // parameters (the paint room's Change colour at first; coming back,
-        // the room's first tool, Draw, has none; the sculpt tool's panel shows
-        // in every mode), the UV preview, the groups and the volumes.
+        // the room's first tool, Draw, has none; nor has the sculpt room's
+        // first brush), the UV preview, the groups and the volumes.
         const std::string params = "TOOL_PARAM" + std::to_string(ui::FindRoomIndex(room.c_str()));
-        const bool withParams = room == "UV" || room == "Sculpt" || room == "Render" || (room == "Paint" && i == 0);
+        const bool withParams = room == "UV" || room == "Render" || (room == "Paint" && i == 0);
         EXPECT_EQ(shown.count(params), withParams ? 1u : 0u) << params;
         EXPECT_EQ(shown.count("UV_PREV"), room == "UV" ? 1u : 0u);
         EXPECT_EQ(shown.count("RetopoGroups"), room == "Retopo" ? 1u : 0u);

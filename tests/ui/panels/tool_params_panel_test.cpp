@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "paint/fill/fill_tool.h"
-#include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/smudge_tool.h"
 #include "ClassEngine/baseclass.h"
 #include "ui/kit/menus.h"
@@ -204,21 +203,6 @@ TEST_F(ToolParamsPanel, EverySwitchTakesTheOldToolsPanelAwayAndKeepsTheNewOne) {
 
 // The smudge tool's parameters show its current mode's button pressed each
 // time the rows are painted, also after the rows were made again.
-// The sculpt tool has members under its selection and handle masks, so its
-// panel is built in every mode, the brush modes (no member shown) included.
-TEST_F(ToolParamsPanel, TheSculptPanelIsBuiltInEveryMode) {
-    paint::SculptTool& sculpt = paint::GetSculptTool();
-    const int saved = paint::SculptMode;
-    for (int mode : {0, 1, 2, 3, 9}) {
-        paint::SculptMode = mode;
-        EXPECT_TRUE(sculpt.BuildOptionsPanel(nullptr)) << mode;
-        BaseWidget* panel = main_->FindChild("TOOL_PARAM5", true);
-        ASSERT_NE(panel, nullptr) << mode;
-        EXPECT_EQ(panel->AuxText, "SCULPT_TOOL") << mode;
-    }
-    paint::SculptMode = saved;
-}
-
 TEST_F(ToolParamsPanel, TheSmudgePanelMarksTheCurrentModesButton) {
     paint::SmudgeTool& smudge = paint::GetSmudgeTool();
     ASSERT_TRUE(smudge.BuildOptionsPanel(nullptr));
