@@ -326,7 +326,11 @@ struct PoseGrowth {
         v.MarkCellChanged(key.x, key.y, key.z, true, false);
     }
 
-    // Spreading to the 26 cells around, at the base level.
+    // Spreading to the 26 cells around, at the base level. The volume keeps
+    // no table of cell neighbours that could stand in for this walk, and no
+    // command turns on a selection mask shared between volumes, so the
+    // stroke neither spreads through such a table nor limits or marks cells
+    // by such a mask.
     void SpreadAround(const CellKey& key) {
         const CellKey b = BaseLevelCell(key.x, key.y, key.z);
         for (int dz = -1; dz <= 1; ++dz)

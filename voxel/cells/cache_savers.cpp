@@ -55,6 +55,12 @@ bool ReadPart(ChunkReader& r, SurfaceCachePart& part) {
             continue;
         }
         if (id == previous) {
+            // A layer whose first list is empty still gets its second list:
+            // an entry of its own, never another layer's.
+            if (!made && count != 0) {
+                part.Layers.push_back(SurfaceCacheLayer{id, {}, {}});
+                made = &part.Layers.back();
+            }
             if (made) {
                 if (!r.Array("a layer record", made->Specular, count)) return false;
             } else if (!r.Skip("a layer record", int64_t(count) * 4)) {

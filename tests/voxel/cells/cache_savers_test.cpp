@@ -83,7 +83,7 @@ TEST_F(CacheChunks, LayerRecordsPairUpAndUnknownLayersAreDropped) {
     Words(in, {6});             // six records
     Words(in, {7, 2, 11, 12, 7, 1, 13});  // layer 7: two colours, one second value
     Words(in, {99, 3, 1, 2, 3, 99, 1, 4});  // no such layer: both dropped
-    Words(in, {8, 0, 8, 2, 5, 6});          // layer 8: no colours; its second list is dropped
+    Words(in, {8, 0, 8, 2, 5, 6});          // layer 8: no colours, two second values
     Scale(in, 0.5f);
     Words(in, {0x12345678});  // the next chunk
     in.SetReadPos(0);
@@ -94,11 +94,53 @@ TEST_F(CacheChunks, LayerRecordsPairUpAndUnknownLayersAreDropped) {
     const SurfaceCachePart& part = records[0].Parts[0];
     EXPECT_EQ(part.Indices, (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(part.Positions, (std::vector<float>{1, 2, 3}));
-    ASSERT_EQ(part.Layers.size(), 1u);
+    ASSERT_EQ(part.Layers.size(), 2u);
     EXPECT_EQ(part.Layers[0].LayerId, 7);
     EXPECT_EQ(part.Layers[0].Colors, (std::vector<uint32_t>{11, 12}));
     EXPECT_EQ(part.Layers[0].Specular, (std::vector<uint32_t>{13}));
+    EXPECT_EQ(part.Layers[1].LayerId, 8);
+    EXPECT_TRUE(part.Layers[1].Colors.empty());
+    EXPECT_EQ(part.Layers[1].Specular, (std::vector<uint32_t>{5, 6}));
     EXPECT_EQ(in.ReadPos(), in.Size() - 4);
+}
+
+// A second record whose first record made no entry (no colours) comes back
+// as an entry of its own layer; it never fills another layer's entry.
+TEST_F(CacheChunks, SecondValuesWithoutColoursKeepTheirOwnLayer) {
+    struct Layer {
+        int32_t id;
+        std::vector<uint32_t> colours, second;
+    };
+    struct Case {
+        const char* what;
+        int32_t records;
+        std::vector<int32_t> words;
+        std::vector<Layer> want;
+    };
+    const Case cases[] = {
+        {"second values only", 2, {8, 0, 8, 2, 5, 6}, {{8, {}, {5, 6}}}},
+        {"both lists empty", 2, {8, 0, 8, 0}, {}},
+        {"after another layer's colours", 3, {7, 1, 11, 8, 0, 8, 1, 5}, {{7, {11}, {}}, {8, {}, {5}}}},
+        {"same layer twice", 4, {7, 1, 11, 7, 1, 12, 7, 0, 7, 1, 13}, {{7, {11}, {12}}, {7, {}, {13}}}},
+    };
+    for (const Case& c : cases) {
+        MemoryBinStream in;
+        Words(in, {1, 1, 0, 0, c.records});  // one volume, one part without indices or vertices
+        for (int32_t w : c.words) in.WriteDWORD(w);
+        Scale(in, 1.0f);
+        in.SetReadPos(0);
+        const std::vector<OldColorRecord> records = ParseOldColorChunk(in, in.Size());
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        ASSERT_EQ(records[0].Parts.size(), 1u) << c.what;
+        const std::vector<SurfaceCacheLayer>& got = records[0].Parts[0].Layers;
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].LayerId, c.want[i].id) << c.what;
+            EXPECT_EQ(got[i].Colors, c.want[i].colours) << c.what;
+            EXPECT_EQ(got[i].Specular, c.want[i].second) << c.what;
+        }
+        EXPECT_EQ(in.ReadPos(), in.Size()) << c.what;
+    }
 }
 
 TEST_F(CacheChunks, RecordsGoToTheNewlyLoadedVolumesOnly) {
