@@ -82,8 +82,8 @@ bool ButtonManager::ToggleFolder(BaseClass* node) {
 
 bool ButtonManager::DrawFolderSign(BaseClass* node) {
     app::FolderRoot* n = Node(node);
-    BaseWidget* box = GetCurrentWidget();
-    if (n && box) DrawExpandSign(*box, n->isOpen, 0);
+    auto* box = dynamic_cast<TextWidget*>(GetCurrentWidget());
+    if (n && box) box->Text = n->isOpen ? "-" : "+";
     return false;
 }
 

@@ -1,6 +1,5 @@
 #include "ui/kit/button_manager.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,7 +17,6 @@
 #include "ui/kit/color_picker_dialog.h"
 #include "ui/commands/drag_metadata.h"
 #include "ui/options/file_dialogs.h"
-#include "ui/options/draw2d.h"
 #include "ui/options/folder_states.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -488,20 +486,11 @@ bool ButtonManager::ShowStateIcon(BaseClass* owner, BaseClass* handler, void* ad
     return false;
 }
 
-void DrawExpandSign(const BaseWidget& box, bool open, float drop) {
-    const float x = box.ScreenX, y = box.ScreenY + drop;
-    const float h = std::trunc(box.Width / 2) - 2;
-    const uint32_t fg = opt::FontColor1 | 0xFF000000u;
-    DrawLineZ1(x + 2, y + 2 + h, x + 1 + 2 * h, y + 2 + h, 0, fg);
-    if (!open) DrawLineZ1(x + 1 + h, y + 3, x + 1 + h, y + 2 + 2 * h, 0, fg);
-}
-
 bool ButtonManager::DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address) {
     TextWidget* w = CurrentText();
     if (!w || !MemberOk(owner, handler, address)) return false;
     // The sign of the box: minus while open, plus while closed.
-    w->Text.clear();
-    DrawExpandSign(*w, *static_cast<bool*>(address), 1);
+    w->Text = *static_cast<bool*>(address) ? "-" : "+";
     return false;
 }
 

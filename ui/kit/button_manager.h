@@ -24,12 +24,6 @@ bool IsLiveRecord(const BaseClass* record);
 // no longer reach its members.
 void ForgetLiveRecord(const BaseClass* record);
 
-// The plus or minus sign of an expand box, drawn as lines in the panel's
-// foreground colour: the horizontal stroke always, the vertical one while
-// closed. `drop` moves both strokes down (the member boxes sit a pixel lower
-// than the folder tree's).
-void DrawExpandSign(const BaseWidget& box, bool open, float drop);
-
 // The member as the handler's text; false without handler or address.
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out);
 // Loads text into the member; false (member unchanged) when the handler

@@ -3,18 +3,12 @@
 // a point square and a rectangle outline cover.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
-#include <vector>
 #include <utility>
 
 #include "comms/render/batches.h"
 #include "tests/ui/gl/ui_target_fixture.h"
-#include "ui/kit/button_manager.h"
-#include "ui/kit/object_browser.h"
-#include "ui/kit/text_widgets.h"
 #include "ui/options/draw2d.h"
-#include "ui/options/option_values.h"
 #include "ui/menus/interface.h"
 
 namespace {
@@ -77,74 +71,6 @@ TEST_F(Draw2DPixels, RectangleOutlineRows) {
     for (const auto& [x, y] : lit) topRow += y == top, bottomRow += y == bottom;
     EXPECT_GE(topRow, 28);
     EXPECT_GE(bottomRow, 28);
-}
-
-TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoLines) {
-    // A 10-pixel box at (40, 30): h = 3, the horizontal stroke from x 42 to
-    // 47 on y 35 (36 for a member box), the vertical one of a closed box on
-    // x 44 from y 33 to 38 (34 to 39). OpenGL lifts screen lines by a pixel,
-    // so the horizontal stroke runs along the boundary of rows 33 and 34 and
-    // the vertical one along that of columns 43 and 44; Mesa lights one side
-    // of a boundary and leaves out one end pixel of a line that starts and
-    // ends on boundaries. The strokes are one pixel thin either way.
-    const uint32_t savedFont = ui::opt::FontColor1;
-    ui::opt::FontColor1 = 0xFFF0C080u;
-    app::FolderRoot node;
-    node.isFolder = 1;
-    ui::TextWidget box;
-    box.ScreenX = 40, box.ScreenY = 30, box.Width = box.Height = 10;
-    box.Align = 1;
-    box.FontSize = 10;
-    box.SetCallback(ui::kEventPaint, ui::NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::DrawFolderSign,
-                                                     static_cast<BaseClass*>(&node)));
-    const struct {
-        bool folder, open;
-        int drop;
-    } cases[] = {{true, true, 0}, {true, false, 0}, {false, true, 1}, {false, false, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "folder " << c.folder << " open " << c.open);
-        node.isOpen = c.open;
-        const std::set<std::pair<int, int>> lit = Lit([&] {
-            if (c.folder)
-                box.SendEvent(ui::kEventPaint);
-            else
-                ui::DrawExpandSign(box, c.open, 1);
-        });
-        ASSERT_FALSE(lit.empty());
-        // The horizontal stroke: the row holding the most pixels.
-        std::map<int, std::vector<int>> rows;
-        for (const auto& [x, y] : lit) rows[y].push_back(x);
-        int row = -1;
-        size_t most = 0;
-        for (const auto& [y, xs] : rows)
-            if (xs.size() > most) most = xs.size(), row = y;
-        EXPECT_TRUE(row == 33 + c.drop || row == 34 + c.drop) << row;
-        const std::vector<int>& xs = rows[row];
-        EXPECT_EQ(int(xs.size()), 5);
-        EXPECT_TRUE(xs.front() == 42 || xs.front() == 43) << xs.front();
-        EXPECT_EQ(xs.back(), xs.front() + 4);
-        // Off the stroke: nothing while open; a closed box's vertical stroke
-        // is one column of 5 pixels crossing it.
-        std::set<std::pair<int, int>> rest;
-        for (const auto& p : lit)
-            if (p.second != row) rest.insert(p);
-        if (c.open) {
-            EXPECT_TRUE(rest.empty()) << rest.size();
-            continue;
-        }
-        std::set<int> columns;
-        int top = kH, bottom = -1;
-        for (const auto& [x, y] : rest) columns.insert(x), top = std::min(top, y), bottom = std::max(bottom, y);
-        ASSERT_EQ(columns.size(), 1u);
-        EXPECT_TRUE(*columns.begin() == 44 || *columns.begin() == 43) << *columns.begin();
-        // One of the column's pixels lies on the horizontal stroke.
-        EXPECT_TRUE(rest.size() == 3u || rest.size() == 4u) << rest.size();
-        EXPECT_TRUE(top == 32 + c.drop || top == 33 + c.drop) << top;
-        EXPECT_TRUE(bottom - top == 3 || bottom - top == 4) << bottom - top;
-        EXPECT_LT(top, row);
-        EXPECT_GT(bottom, row);
-    }
-    ui::opt::FontColor1 = savedFont;
 }
 
 }  // namespace
