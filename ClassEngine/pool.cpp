@@ -103,6 +103,9 @@ void BlockPool::Clear() {
     freeList.Free();
 }
 
+// The two pointer arrays are counted at the size of their entries: pointers are
+// 8 bytes in this build, and a count of 4 bytes an entry would report half the
+// memory they hold.
 int BlockPool::MemoryUsed() const {
     return blocks.NValues * elementsPerBlock * elementSize +
            (blocks.MaxValues + freeList.MaxValues) * int(sizeof(uint8_t*));
