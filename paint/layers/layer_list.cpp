@@ -88,6 +88,8 @@ void SetCurrentLayer(PaintScene& s, int id) {
 
 bool IsLayerVisible(PaintScene& s, int id) { return s.GetLayerById(id)->Visible; }
 
+// The voxel room draws the paint model with its surfaces as its caller asks;
+// the two room state words that would also answer true are kept nowhere.
 bool HasVisibleContent(const PaintScene& s) {
     bool subObject = false, material = false;
     for (int i = 0; i < s.SubObjects.NValues && !subObject; ++i) subObject = s.SubObjects[i] && s.SubObjects[i]->Visible;

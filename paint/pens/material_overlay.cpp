@@ -20,6 +20,8 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
 #include "platform/win32/diskfile.h"
@@ -444,6 +446,9 @@ void MaterialOverlayStep(const float* rect) {
     comms::cRender::SetCullMode(comms::CullNone);
     PickReferencePainter();
 
+    // A tool that offers no map-type choice paints with the camera
+    // projection: the cube projection is switched off under it.
+    if (CubeMapping && !GetActiveTool()->AllowsMapTypeChoice()) CubeMapping = false;
     // The cube projection shows no flat overlay.
     if (CubeMapping) return;
     if (OverlayOpacity < 0.01f) return;

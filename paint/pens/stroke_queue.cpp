@@ -24,6 +24,11 @@ bool TrailingActive() { return StrokeTrailing && app::IsKeyPressed(kLeftButton);
 
 }  // namespace
 
+// The frame step paints each frame's pointer hit itself. Points are queued
+// only for a stroke that trails the pen (StrokeTrailing), which no stroke
+// sets yet: queued beside the frame's own dab every frame, each point would
+// be painted twice, and with the queue taken in the frame it is filled no
+// line is left to draw (DrawStrokePointQueue).
 void PushStrokePoint(const QueuedStrokePoint& point) { StrokePointQueue.Add(point); }
 
 bool HasStrokePoints() {

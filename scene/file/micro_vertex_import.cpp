@@ -221,6 +221,9 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
             for (FacePatch& face : Faces) face.Flags = 0;
         }
     }
+    // No clean-up pass follows the levels: the polygon clean-up works on the
+    // source mesh before the model is built from it, and the built model has
+    // none of its own.
     Bounds = keptBounds;
 
     PlaceModel(source, true);

@@ -11,6 +11,7 @@
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "paint/tools/tool_undo_data.h"
 #include "scene/model/face_loop.h"
@@ -190,6 +191,9 @@ BasicUndoMaker* NewLayersUndo() { return new LayersUndo(); }
 BasicUndoMaker* NewLocalUndo() { return new LocalUndo(); }
 
 void PushVertexUndo(UniHash<int, comms::cVec3>& changes) {
+    // Vertices move: no cached per-face buffer of the stroke engine may
+    // outlive them.
+    paint::FreeFaceBufferCache();
     FILE_WriteBinStream step(nullptr, true);
     WriteChanges(step, kVertTag, changes);
     PushUndoChunk(step);

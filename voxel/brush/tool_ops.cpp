@@ -11,6 +11,7 @@
 #include "ui/options/draw2d.h"
 #include "voxel/brush/brush_dab.h"
 #include "voxel/core/cut_reference.h"
+#include "voxel/data/cursor_point.h"
 #include "voxel/tool/pick_surface.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -121,6 +122,17 @@ int PickedPointUnderCursor() {
     // The point nearest the pointer's ray, not the first one near the
     // pointer: of two points a few pixels apart the one under it wins.
     return CutReference::FindPickedPointUnderCursor();
+}
+
+bool SelectPickedPointUnderCursor() {
+    // The points are shown, and dragged, only in the pick-plane modes: a
+    // point the user cannot see is not under the cursor, and taking it
+    // would keep the press from the curve modes.
+    if (PickSurface.points.Count() == 0 || !IsPickPlaneMode(CurrentVoxMode)) return false;
+    const int under = PickedPointUnderCursor();
+    if (under < 0) return false;
+    PickSurface.selectedPoint = under;
+    return true;
 }
 
 void DrawPickedPoints() {

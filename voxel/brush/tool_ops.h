@@ -107,6 +107,10 @@ bool EditCurrentVolumeShader();
 extern bool PickSurfaceShown;
 // The picked point under the pointer (within 8 pixels), -1 none.
 int PickedPointUnderCursor();
+// The right-button press over a picked point: the point under the cursor
+// is selected for dragging (true); false, with nothing changed, when no
+// picked point is shown there.
+bool SelectPickedPointUnderCursor();
 // Draws the picked points (a selected one follows the pick while the right
 // button is held) and, while one is dragged or the surface is shown, the
 // fitted surface.

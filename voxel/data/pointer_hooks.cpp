@@ -13,6 +13,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/options/draw2d.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/brush/tool_ops.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/render/tool_frame.h"
 #include "voxel/data/voxel_undo.h"
@@ -161,6 +162,10 @@ bool VoxelSculptTool::OnMiddleButtonDown() {
 
 bool VoxelSculptTool::OnRightButtonDown() {
     if (CurrentVoxExtension && CurrentVoxExtension->OnSecondaryPress()) return true;
+    if (!AllowsUndo() || app::IsAltPressed() || app::IsUiCapturingInput()) return false;
+    // A picked point of the cutting reference under the cursor is taken
+    // for dragging: while the button is held it follows the pointer.
+    if (SelectPickedPointUnderCursor()) return true;
     return OnCurveSecondaryPress();
 }
 

@@ -182,6 +182,9 @@ void DrawVolumesWithShadows(const float* light, bool castShadows, bool retopoMes
     ViewLightDirection = kept;
 }
 
+// Nothing in the tool starts this job yet: surface edits are baked on the
+// main thread wherever the samples must be current (SurfaceToVoxels), and the
+// dabs and commands that wait for the job find it idle.
 void VolumeObject::StartBackgroundRebuild() {
     if (SurfaceJob.running.load()) return;
     surfaceEditPending = 0;

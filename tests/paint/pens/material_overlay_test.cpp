@@ -17,7 +17,9 @@
 #include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/pattern_transform.h"
+#include "paint/tools/basic_tool.h"
 #include "paint/tools/stroke_shapes.h"
+#include "paint/tools/tool_registry.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/pens/pen_styles.h"
 #include "scene/file/undo_store.h"
@@ -93,6 +95,35 @@ protected:
         paint::MaterialOverlayStep(nullptr);
     }
 };
+
+// A tool that offers no map-type choice.
+class CameraOnlyTool : public paint::BasicTool {
+public:
+    bool active = false;
+    bool IsActive() override { return active; }
+    bool AllowsMapTypeChoice() override { return false; }
+};
+
+TEST_F(Overlay, TheCubeProjectionIsSwitchedOffUnderAToolThatOffersNoMapType) {
+    static CameraOnlyTool* tool = [] {
+        auto* t = new CameraOnlyTool;
+        paint::RegisterTool(t, "OverlayCameraOnlyTool");
+        return t;
+    }();
+    const struct {
+        bool cameraOnly;
+        bool cubeAfter;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cameraOnly);
+        tool->active = c.cameraOnly;
+        paint::CubeMapping = true;
+        paint::MaterialOverlayStep(nullptr);
+        EXPECT_EQ(paint::CubeMapping, c.cubeAfter);
+    }
+    tool->active = false;
+    paint::CubeMapping = false;
+}
 
 TEST_F(Overlay, GridCommandsRunOnceAndNeedAPicture) {
     // Without a picture: back to "PAINT_MTL", no dialog (an unanswered one

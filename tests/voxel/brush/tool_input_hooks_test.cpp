@@ -603,5 +603,53 @@ TEST_F(VoxelInput, ThePickPlaneModesDrawTheirBasePoints) {
     PickPlaneKind = keepKind;
 }
 
+// ---- the right press over the picked points of the cutting reference
+
+TEST_F(VoxelInput, ARightPressOverAShownPickedPointSelectsItForDragging) {
+    // Two picked points on the surface; the pointer over the second, over
+    // empty surface, or over the second with Alt held.
+    const cVec3 points[2] = {cVec3(-20, 10, 4), cVec3(15, -5, 4)};
+    const struct Case {
+        const char* what;
+        int mode;
+        cVec3 pointer;
+        bool alt;
+        bool handled;
+        int selected;
+    } cases[] = {
+        {"over the point, pick-plane mode", 9, points[1], false, true, 1},
+        {"over the point, carve mode", 10, points[1], false, true, 1},
+        {"over empty surface", 9, cVec3(0, 20, 4), false, false, -1},
+        {"Alt held", 9, points[1], true, false, -1},
+        {"points not shown in the mode", 17, points[1], false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentVoxMode = c.mode;
+        PickSurface.points.Free();
+        PickSurface.points.Add(points[0]);
+        PickSurface.points.Add(points[1]);
+        PickSurface.selectedPoint = -1;
+        const comms::cVec4 at = camera.worldToPixel.TransformPoint(c.pointer);
+        keys.MoveTo(int(std::lround(at.x / at.w)), 200 - int(std::lround(at.y / at.w)));
+        if (c.alt) keys.Hold(win32::VK_MENU, true);
+        EXPECT_EQ(GetVoxelTool().OnRightButtonDown(), c.handled);
+        if (c.alt) keys.Hold(win32::VK_MENU, false);
+        EXPECT_EQ(PickSurface.selectedPoint, c.selected);
+    }
+    // The selected point follows the pick while the button is held.
+    CurrentVoxMode = 9;
+    PickSurface.selectedPoint = 1;
+    VoxelPickPoint = cVec3(30, 30, 4);
+    app::SetHeldRightButton(true);
+    DrawPickedPoints();
+    app::SetHeldRightButton(false);
+    EXPECT_NEAR((PickSurface.points[1] - cVec3(30, 30, 4)).Length(), 0, 1e-4f);
+    EXPECT_NEAR((PickSurface.points[0] - points[0]).Length(), 0, 1e-4f);
+    PickSurface.points.Free();
+    PickSurface.selectedPoint = -1;
+    CurrentVoxMode = 0;
+}
+
 }  // namespace
 }  // namespace voxel::testing
