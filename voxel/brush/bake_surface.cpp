@@ -143,8 +143,10 @@ comms::cVec4 VolumeObject::SurfaceColorAt(const comms::cVec3& p, comms::cVec3& n
     const float gain = SurfaceColourGain;
     Colour out;
     if (kind < 1 || kind > 8 || ((kind == 1 || kind == 8) && !(scale > 0))) {
-        spec = int(std::min(ps, 255.0f));
-        out = Unpacked(color ? color : kLayerGrey);
+        // Without a material the volume bakes in its flat bake colour and
+        // specular power, which the bake preparation took from its shader.
+        spec = int(std::clamp(float(bakeSpecularPower) + ps, 0.0f, 255.0f));
+        out = Unpacked(bakeColour);
         Rgb(out, gain);
         Times(out, P);
         Clamp(out);

@@ -16,6 +16,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/libraries/model_stamps.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
@@ -473,7 +474,10 @@ void RunModeDabs(const FrameStroke& st, const VoxelFrameMemory& mem, DabFrame& f
 // mode's operation runs on the frame's dabs.
 void StrokeAtHit(const FrameStroke& st, VoxelFrameMemory& mem) {
     DabFrame f = DabFrameAtHit(st, mem);
-    if (st.left && !app::IsUiCapturingInput()) {
+    // The interface holds the input now or held it when the frame began
+    // (the copy the frame takes before the tools run): a press that went to
+    // a panel is no stroke.
+    if (st.left && !app::IsUiCapturingInput() && !app::PaintRoom().uiCaptures) {
         VolumeObject& volume = st.volume;
         f.voxel17 = st.mode == 17 && !InSurfaceMode(&volume);
         f.busy17 = f.voxel17 && SurfaceJob.running.load() != 0;
@@ -592,7 +596,10 @@ void VoxelSculptTool::ProcessInput() {
     RunToolFrameServices(*this, mem, st.mode);
     st.pointerMoved = PointerMovedSinceLastFrame(mem, pointer, st.strokeKind);
     PollSurfaceJob(&st.volume);
-    if (st.hit && st.mode != 32) StrokeAtHit(st, mem);
+    // The pen works the volume only while the material selector paints
+    // ("PAINT_MTL"): in its other entries the strokes distort or edit the
+    // pattern and leave the sculpture alone.
+    if (st.hit && st.mode != 32 && paint::PaintOrDistortMode == 0) StrokeAtHit(st, mem);
     EndFrameStroke(*this, mem, st);
 }
 

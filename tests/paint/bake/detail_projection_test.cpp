@@ -337,7 +337,11 @@ TEST_F(DetailProjection, MicroVertexFaceTakesTheVolumeAsDisplacement) {
         EXPECT_NEAR(b->Data[i].Displacement.z, 2.0f, 0.5f) << i;
         EXPECT_NEAR(b->Data[i].Displacement.x, 0.0f, 1e-3f) << i;
         EXPECT_EQ(b->Data[i].Opacity, 1.0f) << i;
-        EXPECT_EQ(b->Data[i].Color & 0x00FFFFFFu, 0x808080u) << i;
+        // A volume without a shader bakes in its flat bake colour: white
+        // halved for the gain without a material (0x7F each, times 255/256
+        // for the white of no picture: 0x7F), times the gain of 2 (254),
+        // times the grey 0.5 of an unpainted hit: 127.
+        EXPECT_EQ(b->Data[i].Color & 0x00FFFFFFu, 0x7F7F7Fu) << i;
     }
 }
 

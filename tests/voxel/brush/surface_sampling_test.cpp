@@ -208,6 +208,41 @@ TEST_F(SurfaceSampling, BakeColours) {
     SurfaceColourGain = gain;
 }
 
+TEST_F(SurfaceSampling, BasePathBakesTheVolumesBakeColourAndSpecular) {
+    // Without a bake material the flat bake colour and specular power that
+    // the bake preparation writes are what the volume bakes in; its drawing
+    // colour plays no part. Bytes are red, green, blue, alpha from the low
+    // end; the gain of 2 doubles red, green and blue.
+    VolumeObject* v = PlaneVolume();
+    const float gain = SurfaceColourGain;
+    SurfaceColourGain = 2.0f;
+    struct Case {
+        uint32_t bakeColour;
+        int32_t specularPower;
+        float r, g, b, a;
+        int specular;
+    } cases[] = {
+        {0xFF302010u, 40, 32, 64, 96, 255, 40},
+        {0x80FF0890u, 300, 255, 16, 255, 128, 255},  // red and specular clamped
+        {0xFF000000u, -5, 0, 0, 0, 255, 0},          // a negative power bakes no specular
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bakeColour);
+        v->color = 0xFF0000FFu;  // the drawing colour, pure red
+        v->bakeColour = c.bakeColour;
+        v->bakeSpecularPower = c.specularPower;
+        comms::cVec3 n(0, 0, 1);
+        int specular = -1;
+        const comms::cVec4 k = v->SurfaceColorAt(comms::cVec3(16, 16, 10), n, &specular, nullptr);
+        EXPECT_FLOAT_EQ(k.x, c.r);
+        EXPECT_FLOAT_EQ(k.y, c.g);
+        EXPECT_FLOAT_EQ(k.z, c.b);
+        EXPECT_FLOAT_EQ(k.w, c.a);
+        EXPECT_EQ(specular, c.specular);
+    }
+    SurfaceColourGain = gain;
+}
+
 TEST_F(SurfaceSampling, ContributionsAndOpenness) {
     PlaneVolume();
     SurfaceContributionList list;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/strokes/pattern_distortion.h"
+#include "app/frame/paint_room_state.h"
+
 #include <string>
 #include <vector>
 
@@ -412,6 +415,32 @@ TEST_F(VoxelFrame, HeldButtonOverAHitRunsTheModesDab) {
     CurrentVoxMode = 2;
     scene::CurrentPaintScene->PenHit.Hit = 0;
     EXPECT_TRUE(Frame(true).empty());
+}
+
+TEST_F(VoxelFrame, NoDabWhileTheMaterialSelectorDoesNotPaintOrThePanelsHeldTheFrame) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 2;
+    // The material selector's entries: only the first ("PAINT_MTL") sculpts.
+    struct Case {
+        int selector;
+        bool uiAtFrameStart;
+        bool dab;
+    } cases[] = {{0, false, true}, {1, false, false}, {2, false, false}, {5, false, false}, {0, true, false}};
+    const int selector = paint::PaintOrDistortMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.selector << " " << c.uiAtFrameStart);
+        paint::PaintOrDistortMode = c.selector;
+        app::PaintRoom().uiCaptures = c.uiAtFrameStart;
+        ResetFrameMemory();
+        const std::vector<std::string> calls = Frame(true);
+        const bool pointDab = StartsWith(calls, {"wait", "point (1 2 3)"});
+        EXPECT_EQ(pointDab, c.dab) << ::testing::PrintToString(calls);
+        if (!c.dab) EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
+    }
+    paint::PaintOrDistortMode = selector;
+    app::PaintRoom().uiCaptures = false;
 }
 
 TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
