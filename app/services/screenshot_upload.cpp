@@ -44,6 +44,9 @@ bool SaveImageFile(const char* path, const comms::cImage& image) {
     return ui::SaveImageFile(copy, path);
 }
 
+// Values outside -1..1 are held at the ends: the plain formula would wrap
+// them into the neighbouring channels' bytes (or be undefined for a
+// non-number), giving coloured speckles in a picture meant to be grey.
 uint8_t GreyOfFloat(float v) {
     if (!std::isfinite(v)) return 128;
     const float g = v * 127.0f + 128.0f;

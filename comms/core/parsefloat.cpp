@@ -106,6 +106,9 @@ float ParseFloat(const char* text) {
             value = exponent < 0 ? float(double(value) / f) : float(double(value) * f);
         }
     }
+    // An overflow of either sign is a range error: reporting only the
+    // positive one would hand a caller a negative infinity as a clean
+    // number, which it would then store as if it had been read.
     if (std::isinf(value)) errno = ERANGE;
     return value;
 }

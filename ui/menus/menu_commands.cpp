@@ -103,6 +103,9 @@ bool ActivateFreezeOrCutTool(int which) {
 }
 
 bool RequestScreenshotUploadCommand() {
+    // Only the request: the upload runs at the end of this frame's drawing
+    // (the frame step calls it), since the back buffer read from inside the
+    // key handling would not hold the drawn interface yet.
     app::RequestScreenshotUpload();
     return false;
 }
