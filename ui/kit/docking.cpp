@@ -444,7 +444,10 @@ bool DockableHeader::DrawTabs() {
             p->State &= uint8_t(~kStateVisible);
         }
     }
-    if (TitleMode == 0) Skin({ScreenX + 7, ScreenY + 6, Width - 15, 64}, kSkinHeaderBar, 0xFFFFFFFFu);
+    // The header bar's skin is tinted by the window's own colour: drawn
+    // untinted, the light skin laid a white band over the window's first
+    // rows.
+    if (TitleMode == 0) Skin({ScreenX + 7, ScreenY + 6, Width - 15, 64}, kSkinHeaderBar, Colour);
     ShrinkTabs(widths, active, Width);
     // The strip and the tabs that fit.
     const float y = ScreenY + 10 + a;

@@ -570,7 +570,7 @@ TEST_F(Docking, TearingOffTheOnlyTabLeavesNoEmptyWindowAndFloatingIsSweptLater) 
 
 // A floating window's header bar is drawn untinted (white), whatever the
 // window's own colour (its frame keeps that colour).
-TEST_F(Docking, TheFloatingHeaderBarIsDrawnWhite) {
+TEST_F(Docking, TheFloatingHeaderBarTakesTheWindowsColour) {
     render_testing::RecordingRenderer renderer;
     comms::RenderSystem::ResetForNewRenderer();
     const uint32_t savedFont = ui::opt::FontColor1;
@@ -581,7 +581,9 @@ TEST_F(Docking, TheFloatingHeaderBarIsDrawnWhite) {
     renderer.draws.clear();
     DrawFrame();
     // Vertices inside the header bar's band (y down), by colour.
-    int white = 0;
+    // The bar's skin is tinted by the window's colour; untinted, its light
+    // skin lays a white band over the window's first rows.
+    int white = 0, tinted = 0;
     const float x0 = w->ScreenX + 7, x1 = w->ScreenX + w->Width - 8, y0 = w->ScreenY + 6, y1 = w->ScreenY + 70;
     for (const auto& d : renderer.draws)
         if (d.stride == int(sizeof(comms::BatchVertex)))
@@ -591,8 +593,10 @@ TEST_F(Docking, TheFloatingHeaderBarIsDrawnWhite) {
                 std::vector<uint8_t> b(v.color, v.color + 4);
                 std::sort(b.begin(), b.end());
                 if (b == std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}) ++white;
+                if (b == std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF}) ++tinted;
             }
-    EXPECT_GT(white, 0);
+    EXPECT_GT(tinted, 0);
+    EXPECT_EQ(white, 0);
     ui::opt::FontColor1 = savedFont;
     comms::RenderSystem::ResetForNewRenderer();
 }
