@@ -91,9 +91,12 @@ bool FaceAtUV(const PaintScene& scene, float u, float v, int target, int* face, 
 }
 
 // Writes the answer of a texture-space pick into rec: the hit, or the last
-// face kept while the view keeps it, or no hit.
+// face kept while the view keeps it, or no hit. The texture view's own pick
+// takes only the hit flag away on a miss (the pen's texel size reads the
+// texture-hit flag while the pointer passes between charts); the pen placed
+// at a texture point also clears that flag.
 void WriteTexturePick(SurfacePick& rec, const SurfacePick& prev, bool hit, const comms::cVec3& point, float u,
-                      float v, int face) {
+                      float v, int face, bool missClearsTextureHit) {
     rec.Hit = 0;
     rec.Object = nullptr;
     if (hit) {
@@ -106,7 +109,7 @@ void WriteTexturePick(SurfacePick& rec, const SurfacePick& prev, bool hit, const
     } else if (ui::TextureViewKeepsLastFace && prev.Hit && prev.TextureHit) {
         rec.Face = prev.Face;
         rec.Hit = 1;
-    } else {
+    } else if (missClearsTextureHit) {
         rec.TextureHit = 0;
     }
 }
@@ -131,7 +134,6 @@ bool PaintScene::PickTexture(float x, float y, const float view[4], SurfacePick&
     const int target = ui::TextureViewShownSet(ActiveTextureSet);
     if (target < 0 || target >= RenderTargets.Count()) {
         rec.Hit = 0;
-        rec.TextureHit = 0;
         rec.Object = nullptr;
         out = rec;
         return false;
@@ -139,7 +141,7 @@ bool PaintScene::PickTexture(float x, float y, const float view[4], SurfacePick&
     comms::cVec3 point(0, 0, 0);
     int hitFace = -1;
     const bool hit = FaceAtUV(*this, u, v, target, &hitFace, &point);
-    WriteTexturePick(rec, prev, hit, point, u, v, hitFace);
+    WriteTexturePick(rec, prev, hit, point, u, v, hitFace, false);
     if (ui::TextureViewReportsTexels) {
         const MRenderTarget* rt = RenderTargets[target];
         rec.Point = comms::cVec3(u * float(rt ? rt->rtSizeX : 0), v * float(rt ? rt->rtSizeY : 0), 0.0f);
@@ -164,7 +166,7 @@ bool PaintScene::PlacePenAtUV(float x, float y) {
     comms::cVec3 point(0, 0, 0);
     int face = -1;
     const bool hit = FaceAtUV(*this, u, v, target, &face, &point);
-    WriteTexturePick(rec, prev, hit, point, u, v, face);
+    WriteTexturePick(rec, prev, hit, point, u, v, face, true);
     if (rec.Hit) {
         const MRenderTarget& rt = *RenderTargets[target];
         rec.U = u;

@@ -101,6 +101,37 @@ TEST_F(TexturePick, TheViewsOptionsKeepTheLastFaceAndReportTexels) {
     EXPECT_EQ(pick.Point.z, 0.0f);
 }
 
+// A miss in the texture view takes the hit flag (and the object) away and
+// leaves the rest of the last answer, the texture-hit flag included.
+TEST_F(TexturePick, AMissClearsOnlyTheHitFlag) {
+    struct Case {
+        const char* name;
+        int textureSet;
+        float u, v;
+    };
+    const Case cases[] = {
+        {"empty cell", 0, 0.75f, 0.75f},
+        {"texture set past the targets", 2, 0.26f, 0.255f},
+        {"texture set below 0", -1, 0.26f, 0.255f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        s.ActiveTextureSet = 0;
+        scene::SurfacePick pick;
+        ASSERT_TRUE(s.PickTexture(X(0.26f), Y(0.255f), view, pick));
+        int object = 0;
+        s.PenHit.Object = &object;
+        s.ActiveTextureSet = k.textureSet;
+        EXPECT_FALSE(s.PickTexture(X(k.u), Y(k.v), view, pick));
+        EXPECT_EQ(pick.Hit, 0);
+        EXPECT_EQ(pick.Object, nullptr);
+        EXPECT_EQ(pick.TextureHit, 1);
+        EXPECT_EQ(pick.Face, b);
+        EXPECT_NEAR(pick.U, 0.26f, 1e-6f);
+    }
+    s.ActiveTextureSet = 0;
+}
+
 TEST_F(TexturePick, HiddenFacesOfShownSubObjectsCountForToolsThatWorkOnThem) {
     paint::ResetToolRegistryForTests();
     struct HiddenFaceTool : paint_testing::FakeTool {
