@@ -17,6 +17,8 @@ void BuildClothConstraints(ClothRecord& cloth, comms::PolyMesh& mesh) {
     const int points = mesh.positions.count;
     UniHash<UniKey2, float> pairs(uint32_t(points > 16 ? points * 3 : 64));
     auto add = [&](int32_t x, int32_t y) {
+        // A face that names one point twice would tie the point to itself
+        // with a constraint of no length and no direction: none is made.
         if (x == y) return;
         const int32_t a = x < y ? x : y, b = x < y ? y : x;
         const UniKey2 key{uint32_t(a), uint32_t(b)};
@@ -30,6 +32,7 @@ void BuildClothConstraints(ClothRecord& cloth, comms::PolyMesh& mesh) {
     std::vector<int32_t> corners;
     for (int at = 0; at < stream.count;) {
         const int n = stream[at].Count();
+        // A face record running past the end of a damaged list ends the walk.
         if (n < 0 || at + n >= stream.count + (n == 0 ? 1 : 0)) break;
         ++faces;
         corners.clear();
@@ -40,6 +43,9 @@ void BuildClothConstraints(ClothRecord& cloth, comms::PolyMesh& mesh) {
             corners.push_back(v);
         }
         at += n + 1;
+        // A face naming a point outside the point list (a damaged or hostile
+        // model) adds no constraint: its lengths would be read past the
+        // points. It still counts as a face.
         if (n <= 2 || !inside) continue;
         int32_t e = corners[size_t(n - 1)], d = corners[size_t(n - 2)];
         for (int i = 0; i < n; ++i) {
