@@ -13,6 +13,7 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
+#include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 
 namespace voxel {
@@ -175,6 +176,58 @@ TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
             const Section after = Measure();
             EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
         }
+}
+
+// The total matter of a volume, lattice units cubed, from its samples.
+double Matter(VolumeObject& v) {
+    double m = 0;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        const int n = c->samplesPerEdge;
+        // The samples on a cell's upper faces belong to its neighbours.
+        for (int k = 0; k + 1 < n; ++k)
+            for (int j = 0; j + 1 < n; ++j)
+                for (int i = 0; i + 1 < n; ++i) m += c->SampleAt(i + n * (j + n * k)) / 65535.0;
+    });
+    return m;
+}
+
+// Hide takes the matter under the pen out of the shown volume into its hidden
+// companion: the ridge's section drops where the drag crossed it, the
+// re-polygonised surface there lies on the slab, nothing is lost (shown and
+// hidden together hold what the volume held) and the companion is not among
+// the instances drawn.
+TEST_F(RidgeTools, HideMovesTheRidgeIntoHidingAndKeepsIt) {
+    AddBranch(&VoxLayerTree, v);
+    for (const float step : {1.0f, 12.0f}) {
+        Build(RidgeField);
+        if (v->hiddenCompanion) v->hiddenCompanion->ClearAllCells();
+        const Section before = Measure();
+        const double all = Matter(*v);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        DragAcross(18, false, -18, 18, step, 5);
+        const Section after = Measure();
+        EXPECT_LT(after.area, 0.8f * before.area) << step << " a frame: " << before << " -> " << after;
+        ASSERT_NE(v->hiddenCompanion, nullptr);
+        const double shown = Matter(*v), hidden = Matter(*v->hiddenCompanion);
+        EXPECT_GT(hidden, 0.02 * all) << step;
+        EXPECT_NEAR(shown + hidden, all, 1e-3 * all) << step;
+        // What the polygonised surface shows above the middle of the section.
+        float top = -1e9f;
+        v->RefreshSurface(false);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const auto& p = c->mesh->vertices[i].position;
+                if (std::fabs(p[0] - 32) < 2 && std::fabs(p[1]) < 1.5f) top = std::max(top, float(p[2]));
+            }
+        });
+        // The ridge stood 5 above the slab; hidden, the slab's top is what shows.
+        EXPECT_LT(top, kTop + 0.5f) << step << " a frame";
+        InstanceList drawn;
+        VoxLayerTree.CollectInstances(drawn, true, false);
+        for (int i = 0; i < drawn.Count(); ++i) EXPECT_NE(drawn[i].volume, v->hiddenCompanion) << step;
+    }
 }
 
 }  // namespace
