@@ -83,7 +83,7 @@ bool ButtonManager::ToggleFolder(BaseClass* node) {
 bool ButtonManager::DrawFolderSign(BaseClass* node) {
     app::FolderRoot* n = Node(node);
     auto* box = dynamic_cast<TextWidget*>(GetCurrentWidget());
-    if (n && box) box->Text = n->isOpen ? "-" : "+";
+    if (n && box) DrawExpandSign(*box, n->isOpen, 0);
     return false;
 }
 

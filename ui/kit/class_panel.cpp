@@ -641,7 +641,7 @@ void BuildMember(BaseWidget* container, PanelRect& rect, const char* label, Base
 
 // The members of a record, one row each (or side by side in digit groups).
 // One row of a folder tree: the node's name indented by its depth, a
-// "+"/"-" box for folders, the node's children below it while open.
+// plus or minus box for folders, the node's children below it while open.
 void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* node, int depth) {
     const float indent = kIndent * float(node->depth);
     float y = rect.y;
@@ -655,7 +655,6 @@ void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* nod
                                                   static_cast<BaseClass*>(node)));
         box->SetCallback(kEventLeftDown, NewCallback(&GetButtonManager(), &ButtonManager::ToggleFolder,
                                                      static_cast<BaseClass*>(node)));
-        box->SendEvent(kEventPaint);
     }
     auto* row = new TextWidget;
     container->AddChild(row);
