@@ -491,12 +491,10 @@ bool ButtonManager::ShowStateIcon(BaseClass* owner, BaseClass* handler, void* ad
     return false;
 }
 
-void DrawExpandSign(TextWidget& box, bool open, float drop) {
-    // The strokes stand where the sign's text stood: nothing else is drawn
-    // in the box.
-    box.Text.clear();
+void DrawExpandSign(TextWidget& box, float drop) {
+    const bool minus = box.Text == "-", plus = box.Text == "+";
     // Outside a frame (a panel being built) there is nothing to draw into.
-    if (!box.IsVisible() || !comms::cRender::GetRenderer()) return;
+    if ((!minus && !plus) || !box.IsVisible() || !comms::cRender::GetRenderer()) return;
     // The colour the box's text takes, so that a box whose text is
     // see-through shows no sign either.
     const uint32_t colour =
@@ -513,16 +511,19 @@ void DrawExpandSign(TextWidget& box, bool open, float drop) {
     rs::FlushAll();
     rs::ResetShaderOverride();
     FillRect(x + 2, y + 2 + h, 2 * h - 1, 1, colour);
-    if (!open) FillRect(x + 1 + h, y + 3, 1, 2 * h - 1, colour);
+    if (plus) FillRect(x + 1 + h, y + 3, 1, 2 * h - 1, colour);
     rs::FlushAll();
 }
 
 bool ButtonManager::DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address) {
     TextWidget* w = CurrentText();
-    if (!w || !MemberOk(owner, handler, address)) return false;
+    if (!w) return false;
     // The sign of the box: minus while open, plus while closed, a pixel
-    // lower than the folder tree's.
-    DrawExpandSign(*w, *static_cast<bool*>(address), 1);
+    // lower than the folder tree's. A member that can no longer be read (its
+    // record went while the panel still shows it) keeps the last sign, as
+    // the row's other widgets keep their last look.
+    if (MemberOk(owner, handler, address)) w->Text = *static_cast<bool*>(address) ? "-" : "+";
+    DrawExpandSign(*w, 1);
     return false;
 }
 

@@ -397,6 +397,9 @@ void BuildBool(Row& r) {
         FrameWidget* box = AddFrame(r, q.x + 4, q.y + 4, s, s);
         box->Align = 1;
         Name(r, box);
+        // The box's text holds the sign, drawn as strokes and not as text.
+        box->RemoveCallbacks(kEventPaint);
+        box->SetCallback(kEventPaint, NewCallback(box, &FrameWidget::PaintFrame));
         Bind(box, kEventPaint, &ButtonManager::DrawOpenStateBox, r.owner, r.handler, r.address);
         Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, StableText(r.label));
         q.w = 16;
@@ -651,6 +654,8 @@ void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* nod
         box->X = rect.x + indent + 5, box->Y = y + 5, box->Width = box->Height = 10;
         box->Align = 1;
         box->FontSize = 10;
+        // The box's text holds the sign, drawn as strokes and not as text.
+        box->RemoveCallbacks(kEventPaint);
         box->SetCallback(kEventPaint, NewCallback(&GetButtonManager(), &ButtonManager::DrawFolderSign,
                                                   static_cast<BaseClass*>(node)));
         box->SetCallback(kEventLeftDown, NewCallback(&GetButtonManager(), &ButtonManager::ToggleFolder,

@@ -90,6 +90,8 @@ TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoOnePixelStrokes) {
     box->ScreenX = 40, box->ScreenY = 30, box->Width = box->Height = 10;
     box->Align = 1;
     box->FontSize = 10;
+    // As the panel binds it: the sign is all the box draws.
+    box->RemoveCallbacks(ui::kEventPaint);
     box->SetCallback(ui::kEventPaint, ui::NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::DrawFolderSign,
                                                       static_cast<BaseClass*>(&node)));
     const struct {
@@ -103,16 +105,19 @@ TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoOnePixelStrokes) {
             if (c.folder)
                 box->SendEvent(ui::kEventPaint);
             else
-                ui::DrawExpandSign(*box, c.open, float(c.drop));
+                box->Text = c.open ? "-" : "+", ui::DrawExpandSign(*box, float(c.drop));
         });
         std::set<std::pair<int, int>> expected = Block(42, 35 + c.drop, 47, 36 + c.drop);
         if (!c.open)
             for (const auto& p : Block(44, 33 + c.drop, 45, 38 + c.drop)) expected.insert(p);
         EXPECT_EQ(lit, expected);
-        // No text is drawn in the box besides the strokes.
-        EXPECT_EQ(box->Text, "");
     }
-    // A box whose text is see-through, or a hidden one, shows no sign.
+    // A box without a sign, one whose text is see-through, or a hidden one
+    // shows nothing.
+    for (const char* text : {"", "x"}) {
+        box->Text = text;
+        EXPECT_TRUE(Lit([&] { ui::DrawExpandSign(*box, 1); }).empty()) << text;
+    }
     box->TextColour = 0x00FFFFFFu;
     EXPECT_TRUE(Lit([&] { box->SendEvent(ui::kEventPaint); }).empty());
     box->TextColour = ui::opt::FontColor1;
