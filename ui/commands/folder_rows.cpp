@@ -83,7 +83,9 @@ bool ButtonManager::ToggleFolder(BaseClass* node) {
 bool ButtonManager::DrawFolderSign(BaseClass* node) {
     app::FolderRoot* n = Node(node);
     auto* box = dynamic_cast<TextWidget*>(GetCurrentWidget());
-    if (n && box) box->Text = n->isOpen ? "-" : "+";
+    if (!box) return false;
+    if (n) box->Text = n->isOpen ? "-" : "+";
+    DrawExpandSign(*box, 0);
     return false;
 }
 

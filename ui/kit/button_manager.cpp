@@ -1,5 +1,6 @@
 #include "ui/kit/button_manager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,13 +12,17 @@
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"
+#include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "platform/win32/shell.h"
 #include "paint/tools/length_units.h"
 #include "scene/model/scene_utilities.h"
 #include "ui/kit/color_picker_dialog.h"
 #include "ui/commands/drag_metadata.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
@@ -486,11 +491,39 @@ bool ButtonManager::ShowStateIcon(BaseClass* owner, BaseClass* handler, void* ad
     return false;
 }
 
+void DrawExpandSign(TextWidget& box, float drop) {
+    const bool minus = box.Text == "-", plus = box.Text == "+";
+    // Outside a frame (a panel being built) there is nothing to draw into.
+    if ((!minus && !plus) || !box.IsVisible() || !comms::cRender::GetRenderer()) return;
+    // The colour the box's text takes, so that a box whose text is
+    // see-through shows no sign either.
+    const uint32_t colour =
+        (box.OwnColour || box.OwnColour2) ? box.TextColour : TextColourWithAlpha(box.TextColour);
+    if ((colour & 0xFF000000u) == 0) return;
+    const float x = std::floor(box.ScreenX), y = std::floor(box.ScreenY) + drop;
+    const float h = std::trunc(box.Width / 2) - 2;
+    if (!(h >= 1) || h > 1000) return;
+    // One-pixel filled rectangles, drawn now: what the box queued before is
+    // drawn first under its own shader, the strokes follow in the box's order
+    // and under the clip that holds while the box paints. (Screen lines wait
+    // in a batch of their own and could show after the box's clip is gone.)
+    namespace rs = comms::RenderSystem;
+    rs::FlushAll();
+    rs::ResetShaderOverride();
+    FillRect(x + 2, y + 2 + h, 2 * h - 1, 1, colour);
+    if (plus) FillRect(x + 1 + h, y + 3, 1, 2 * h - 1, colour);
+    rs::FlushAll();
+}
+
 bool ButtonManager::DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address) {
     TextWidget* w = CurrentText();
-    if (!w || !MemberOk(owner, handler, address)) return false;
-    // The sign of the box: minus while open, plus while closed.
-    w->Text = *static_cast<bool*>(address) ? "-" : "+";
+    if (!w) return false;
+    // The sign of the box: minus while open, plus while closed, a pixel
+    // lower than the folder tree's. A member that can no longer be read (its
+    // record went while the panel still shows it) keeps the last sign, as
+    // the row's other widgets keep their last look.
+    if (MemberOk(owner, handler, address)) w->Text = *static_cast<bool*>(address) ? "-" : "+";
+    DrawExpandSign(*w, 1);
     return false;
 }
 

@@ -14,6 +14,7 @@ class BaseClass;
 namespace ui {
 
 class BaseWidget;
+class TextWidget;
 
 // Records that live panels show: a panel registers each record whose members
 // it binds and releases them when its container dies.
@@ -23,6 +24,14 @@ bool IsLiveRecord(const BaseClass* record);
 // A record that goes while a panel may still show it: that panel's widgets
 // no longer reach its members.
 void ForgetLiveRecord(const BaseClass* record);
+
+// The plus or minus sign of an expand box, two one-pixel strokes in the
+// colour of the box's text: the box's text, never drawn as text, holds the
+// sign ("-" the horizontal stroke, "+" both; any other text none). `drop`
+// moves both down (the member boxes sit a pixel lower than the folder
+// tree's). Drawn at once, from the box's paint step; a hidden box or one
+// whose text colour is see-through shows none.
+void DrawExpandSign(TextWidget& box, float drop);
 
 // The member as the handler's text; false without handler or address.
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out);

@@ -397,6 +397,9 @@ void BuildBool(Row& r) {
         FrameWidget* box = AddFrame(r, q.x + 4, q.y + 4, s, s);
         box->Align = 1;
         Name(r, box);
+        // The box's text holds the sign, drawn as strokes and not as text.
+        box->RemoveCallbacks(kEventPaint);
+        box->SetCallback(kEventPaint, NewCallback(box, &FrameWidget::PaintFrame));
         Bind(box, kEventPaint, &ButtonManager::DrawOpenStateBox, r.owner, r.handler, r.address);
         Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, StableText(r.label));
         q.w = 16;
@@ -641,7 +644,7 @@ void BuildMember(BaseWidget* container, PanelRect& rect, const char* label, Base
 
 // The members of a record, one row each (or side by side in digit groups).
 // One row of a folder tree: the node's name indented by its depth, a
-// "+"/"-" box for folders, the node's children below it while open.
+// plus or minus box for folders, the node's children below it while open.
 void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* node, int depth) {
     const float indent = kIndent * float(node->depth);
     float y = rect.y;
@@ -651,11 +654,12 @@ void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* nod
         box->X = rect.x + indent + 5, box->Y = y + 5, box->Width = box->Height = 10;
         box->Align = 1;
         box->FontSize = 10;
+        // The box's text holds the sign, drawn as strokes and not as text.
+        box->RemoveCallbacks(kEventPaint);
         box->SetCallback(kEventPaint, NewCallback(&GetButtonManager(), &ButtonManager::DrawFolderSign,
                                                   static_cast<BaseClass*>(node)));
         box->SetCallback(kEventLeftDown, NewCallback(&GetButtonManager(), &ButtonManager::ToggleFolder,
                                                      static_cast<BaseClass*>(node)));
-        box->SendEvent(kEventPaint);
     }
     auto* row = new TextWidget;
     container->AddChild(row);

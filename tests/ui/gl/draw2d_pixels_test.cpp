@@ -8,8 +8,12 @@
 
 #include "comms/render/batches.h"
 #include "tests/ui/gl/ui_target_fixture.h"
+#include "ui/kit/button_manager.h"
+#include "ui/kit/object_browser.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -71,6 +75,56 @@ TEST_F(Draw2DPixels, RectangleOutlineRows) {
     for (const auto& [x, y] : lit) topRow += y == top, bottomRow += y == bottom;
     EXPECT_GE(topRow, 28);
     EXPECT_GE(bottomRow, 28);
+}
+
+TEST_F(Draw2DPixels, ExpandBoxSignsAreTwoOnePixelStrokes) {
+    // A 10-pixel box at (40, 30): h = 3, the horizontal stroke x 42..46 on
+    // row 35 (36 for a member box), the vertical one of a closed box column
+    // 44, rows 33..37 (34..38): a plus centred on (44, 35).
+    const uint32_t savedFont = ui::opt::FontColor1;
+    ui::opt::FontColor1 = 0xFFF0C080u;
+    app::FolderRoot node;
+    node.isFolder = 1;
+    ui::TextWidget sign;
+    ui::TextWidget* box = &sign;
+    box->ScreenX = 40, box->ScreenY = 30, box->Width = box->Height = 10;
+    box->Align = 1;
+    box->FontSize = 10;
+    // As the panel binds it: the sign is all the box draws.
+    box->RemoveCallbacks(ui::kEventPaint);
+    box->SetCallback(ui::kEventPaint, ui::NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::DrawFolderSign,
+                                                      static_cast<BaseClass*>(&node)));
+    const struct {
+        bool folder, open;
+        int drop;
+    } cases[] = {{true, true, 0}, {true, false, 0}, {false, true, 1}, {false, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "folder " << c.folder << " open " << c.open);
+        node.isOpen = c.open;
+        const std::set<std::pair<int, int>> lit = Lit([&] {
+            if (c.folder)
+                box->SendEvent(ui::kEventPaint);
+            else
+                box->Text = c.open ? "-" : "+", ui::DrawExpandSign(*box, float(c.drop));
+        });
+        std::set<std::pair<int, int>> expected = Block(42, 35 + c.drop, 47, 36 + c.drop);
+        if (!c.open)
+            for (const auto& p : Block(44, 33 + c.drop, 45, 38 + c.drop)) expected.insert(p);
+        EXPECT_EQ(lit, expected);
+    }
+    // A box without a sign, one whose text is see-through, or a hidden one
+    // shows nothing.
+    for (const char* text : {"", "x"}) {
+        box->Text = text;
+        EXPECT_TRUE(Lit([&] { ui::DrawExpandSign(*box, 1); }).empty()) << text;
+    }
+    box->TextColour = 0x00FFFFFFu;
+    EXPECT_TRUE(Lit([&] { box->SendEvent(ui::kEventPaint); }).empty());
+    box->TextColour = ui::opt::FontColor1;
+    box->State &= uint8_t(~ui::kStateVisible);
+    EXPECT_TRUE(Lit([&] { box->SendEvent(ui::kEventPaint); }).empty());
+    box->State |= ui::kStateVisible;
+    ui::opt::FontColor1 = savedFont;
 }
 
 }  // namespace
