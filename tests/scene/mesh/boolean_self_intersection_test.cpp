@@ -1,6 +1,6 @@
 // The polygon mesh boolean's result crosses itself nowhere: over a table of
 // curved operand pairs (a torus and a rocky sphere, two geodesic spheres, a
-// torus and a capped cylinder, a sphere and its own copy turned), each
+// torus and a capped cylinder, a rock and its own copy turned), each
 // operand free of self-intersections, at three sizes, CGAL's
 // self_intersections (exact predicates) counts the triangle pairs of the
 // result that cross, and the result is closed.
