@@ -8,7 +8,7 @@
 // its peers), two geodesic spheres, a head-like blob and a box, a torus
 // and a capped cylinder. The "failed" counter counts the booleans given
 // up. Before the timing, the program's result is checked: closed, with the
-// volume it should have.
+// volume it should have, and (with CGAL) free of crossing triangle pairs.
 // Manifold (the npm package manifold-3d, WebAssembly, one thread, in node) is
 // the second peer where scripts/setup --peers installed it: the operands go to
 // it in a file, and its own timing of the operation (its operands' building
@@ -29,6 +29,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #endif
 
@@ -226,8 +227,13 @@ double Volume(const comms::PolyMesh& m) {
 constexpr double kVolume[kKindCount] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542,
                                         5.41261,  2.84052, 0.501522, 0.400272, 0.10745, 0.0949852};
 
-// The boolean is closed and holds the volume it should, or the benchmark
-// stops with the reason.
+#ifdef QUIL_HAVE_CGAL
+// The triangle pairs of the mesh that cross, by CGAL's exact predicates.
+long SelfCrossings(const comms::PolyMesh& m);
+#endif
+
+// The boolean is closed, holds the volume it should and (where CGAL is
+// installed) crosses itself nowhere, or the benchmark stops with the reason.
 bool BooleanIsRight(benchmark::State& state, int kind, const Operands& o) {
     comms::PolyMesh result;
     if (!scene::BuildBoolean(result, o.a, o.b, ModeOf(kind))) {
@@ -243,6 +249,13 @@ bool BooleanIsRight(benchmark::State& state, int kind, const Operands& o) {
         state.SkipWithError("the boolean's volume is off by more than 0.1 %");
         return false;
     }
+#ifdef QUIL_HAVE_CGAL
+    if (const long crossings = SelfCrossings(result)) {
+        std::printf("%s %s: %ld self-intersecting triangle pairs\n", kKinds[kind], ModeName(kind), crossings);
+        state.SkipWithError("the boolean's result crosses itself");
+        return false;
+    }
+#endif
     return true;
 }
 
@@ -284,6 +297,13 @@ SurfaceMesh ToSurfaceMesh(const comms::PolyMesh& m) {
     for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
         out.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
     return out;
+}
+
+long SelfCrossings(const comms::PolyMesh& m) {
+    const SurfaceMesh s = ToSurfaceMesh(m);
+    std::vector<std::pair<SurfaceMesh::Face_index, SurfaceMesh::Face_index>> pairs;
+    CGAL::Polygon_mesh_processing::self_intersections(s, std::back_inserter(pairs));
+    return long(pairs.size());
 }
 
 void BM_PeerCgalCorefineUnion(benchmark::State& state) {

@@ -346,8 +346,8 @@ bool InsideCsg(const voxel::CsgMesh& m, const cVec3& p) {
     return std::fabs(sum) > 2 * 3.14159265358979323846;  // half of a full 4 pi
 }
 
-// Whether the boolean's result is its operands as they came, A then B: no
-// triangle of one crossed the other.
+// Whether the boolean's result is its operands as they came, A then B, each
+// vertex on its grid point: no triangle of one crossed the other.
 bool UncutCopy(const voxel::CsgMesh& result, const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
     const int na = a.vertices.NValues, nb = b.vertices.NValues;
     if (result.vertices.NValues != na + nb) return false;
@@ -357,7 +357,10 @@ bool UncutCopy(const voxel::CsgMesh& result, const voxel::CsgMesh& a, const voxe
     for (int i = 0; i < na + nb; ++i) {
         const cVec3& p = result.vertices[i].position;
         const cVec3& q = i < na ? a.vertices[i].position : b.vertices[i - na].position;
-        if (!(p.x == q.x && p.y == q.y && p.z == q.z)) return false;
+        // The engine puts every vertex on its grid point (half a unit at
+        // most, and one unit more where two ends of an edge met there).
+        if (!(std::fabs(p.x - q.x) <= 1.5f && std::fabs(p.y - q.y) <= 1.5f && std::fabs(p.z - q.z) <= 1.5f))
+            return false;
     }
     return true;
 }
@@ -403,7 +406,11 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     ToCsg(b, s, cb);
     if (mode == 0) ca.Invert();
     if (mode == 0 || mode == 1) cb.Invert();
-    voxel::CsgMesh::Boolean(result, ca, cb, false, false);
+    // The result goes out as a mesh: its seam stays one shared line of
+    // vertices where the cut put them. Collapsing short seam edges and
+    // pulling the seam's copies apart moved vertices across neighbouring
+    // thin cut triangles, and the result crossed itself.
+    voxel::CsgMesh::Boolean(result, ca, cb, false, false, true);
     if (result.failed) {
         comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
         return false;

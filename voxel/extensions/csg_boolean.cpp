@@ -649,6 +649,20 @@ void CsgWork::Refine() {
             p = p + cVec3(float(step[0]), float(step[1]), float(step[2]));
         }
     }
+    if (sharedSeam) {
+        // The crossings are found and the cut triangles laid out on the grid
+        // points; a vertex left off its grid point by up to half a unit puts
+        // the cut pieces where the exact tests did not see them, and thin
+        // pieces beside the curve then cross their neighbours. The vertices
+        // go to their grid points (grid coordinates stay far inside the
+        // float's exact integers).
+        for (int v = 0; v < nv; ++v) {
+            const int32_t* g = &grid[size_t(v) * 3];
+            merged.vertices[v].position = cVec3(float(g[0]), float(g[1]), float(g[2]));
+            CsgNode& n = nodes[size_t(v)];
+            n.position[0] = float(g[0]), n.position[1] = float(g[1]), n.position[2] = float(g[2]);
+        }
+    }
 }
 
 void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
@@ -853,8 +867,17 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         n.bary2 = hit.bary2;
         n.vertex = -1;
         n.group = group;
-        const cVec3 pos = merged.vertices[ea].position * float(1 - t) + merged.vertices[eb].position * float(t);
-        n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
+        if (sharedSeam) {
+            // On the grid segment the exact test cut, in double, rounded
+            // once.
+            const int32_t* ga = &grid[size_t(ea) * 3];
+            const int32_t* gb = &grid[size_t(eb) * 3];
+            for (int k = 0; k < 3; ++k)
+                n.position[k] = float(double(ga[k]) + t * (double(gb[k]) - double(ga[k])));
+        } else {
+            const cVec3 pos = merged.vertices[ea].position * float(1 - t) + merged.vertices[eb].position * float(t);
+            n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
+        }
         const int index = int(nodes.size());
         nodes.push_back(n);
         if (group != -1) groupMembers.Add(group, index);
@@ -1496,8 +1519,10 @@ bool CsgWork::Run() {
     if (!Seeds()) return false;
     if (!Spread()) return false;
     Trim();
-    Collapse();
-    Split();
+    if (!sharedSeam) {
+        Collapse();
+        Split();
+    }
     if (!result.CheckOrientation()) return false;
     // Closed operands give a closed result. Faces that touch exactly (an
     // end of an edge on the other operand's face, with the faces around it
@@ -1509,7 +1534,8 @@ bool CsgWork::Run() {
 
 // ---- the operation
 
-void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB) {
+void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
+                      bool sharedSeam) {
     result.failed = 0;
     if (b.vertices.Count() == 0) return;
     if (!FiniteAndInRange(a) || !FiniteAndInRange(b)) {
@@ -1524,6 +1550,7 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     work->meshA = &a;
     work->meshB = &b;
     work->openB = openB ? 1 : 0;
+    work->sharedSeam = sharedSeam ? 1 : 0;
     RestartCsgRandom();
     RandomShift(b, 3.0f);
     bool done = false;

@@ -148,7 +148,14 @@ public:
     // result := the parts of a and b that lie behind the other's surface,
     // joined along their intersection (the intersection of the solids);
     // b is shifted at random between runs; result.failed when all runs fail.
-    static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB);
+    // sharedSeam keeps the intersection curve as one line of vertices that
+    // both parts share, where they lie: no short curve edge is collapsed and
+    // the seam is not doubled into a strip. Collapsing and pulling the seam
+    // copies apart move vertices off the cut surfaces, and on curved
+    // operands with thin cut triangles that folds triangles through their
+    // neighbours: a caller that hands the result on as a mesh asks for it.
+    static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
+                        bool sharedSeam = false);
     // The diagonal of the operands' common box at which a caller whose
     // coordinates have no unit of their own hands them over. The grid is one
     // unit and the shifts and seam moves a few units, all made for operands

@@ -191,6 +191,8 @@ public:
     const CsgMesh* meshB = nullptr;
     uint8_t bDropSide = 1, aDropSide = 1;
     uint8_t openB = 0;
+    // The curve stays shared by both parts, unmoved: no Collapse, no Split.
+    uint8_t sharedSeam = 0;
     CsgFlatMap<int32_t> nodeByEdgeTriangle;
     CsgNodeLists nodesByEdge;
     std::vector<CsgNode> nodes;

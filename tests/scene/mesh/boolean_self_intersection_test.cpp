@@ -1,0 +1,158 @@
+// The polygon mesh boolean's result crosses itself nowhere: over a table of
+// curved operand pairs (a torus and a rocky sphere, two geodesic spheres, a
+// torus and a capped cylinder, a rock and its own copy turned), each
+// operand free of self-intersections, at three sizes, CGAL's
+// self_intersections (exact predicates) counts the triangle pairs of the
+// result that cross, and the result is closed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef QUIL_HAVE_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+#endif
+
+#include "scene/mesh/mesh_tools.h"
+#include "tests/scene/mesh/boolean_operands.h"
+
+namespace scene {
+namespace {
+
+#ifdef QUIL_HAVE_CGAL
+
+using boolean_operands::Mesh;
+using comms::cVec3;
+using comms::PolyMesh;
+namespace ops = boolean_operands;
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Surface = CGAL::Surface_mesh<Kernel::Point_3>;
+
+void ToPoly(const Mesh& m, double s, PolyMesh& p) {
+    for (const auto& q : m.points) p.positions.Add(cVec3(float(q[0] * s), float(q[1] * s), float(q[2] * s)));
+    for (const auto& t : m.triangles) {
+        p.AddHeader(3, 0, 0);
+        for (int c : t) p.AddCorner(c);
+    }
+    comms::MeshObjectInfo object;
+    p.objects.Add(object);
+}
+
+// A geodesic sphere of radius r whose radius goes up and down by a fixed
+// sum of waves over the directions: a rock, star-shaped about its centre,
+// so that it cannot cross itself.
+Mesh Rock(int levels, double cx, double cy, double cz, double r) {
+    Mesh m = ops::GeodesicSphere(levels, 0, 0, 0, 1);
+    for (auto& q : m.points) {
+        const double x = q[0], y = q[1], z = q[2];
+        const double k = 1 + 0.12 * std::sin(5 * x + 1) * std::cos(4 * y - 0.5) + 0.07 * std::sin(7 * z + 2 * x) +
+                         0.04 * std::cos(11 * y + 3 * z);
+        q = {cx + r * k * x, cy + r * k * y, cz + r * k * z};
+    }
+    return m;
+}
+
+// The triangle pairs of a result that CGAL finds crossing (-1: the result
+// is not a mesh CGAL can take: a corner used twice round one vertex, or a
+// face it refuses), and the directed edges without their one reverse.
+struct Count {
+    long crossings = 0;
+    int openEdges = 0;
+};
+
+Count Counted(const PolyMesh& out) {
+    Count c;
+    std::map<std::pair<int, int>, int> directed;
+    Surface s;
+    std::vector<Surface::Vertex_index> v;
+    for (const cVec3& p : out.positions) v.push_back(s.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+    bool faceRefused = false;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        std::vector<Surface::Vertex_index> corners;
+        for (int k = 0; k < n; ++k) {
+            const int p = out.polygons[h + 1 + k].a, q = out.polygons[h + 1 + (k + 1) % n].a;
+            ++directed[{p, q}];
+            corners.push_back(v[size_t(p)]);
+        }
+        // Polygons are fanned; the test operands give triangles only.
+        for (int k = 1; k + 1 < n; ++k)
+            if (s.add_face(corners[0], corners[size_t(k)], corners[size_t(k + 1)]) == Surface::null_face())
+                faceRefused = true;
+    }
+    for (const auto& [e, count] : directed) {
+        const auto back = directed.find({e.second, e.first});
+        if (count != 1 || back == directed.end() || back->second != 1) ++c.openEdges;
+    }
+    if (faceRefused) {
+        c.crossings = -1;
+        return c;
+    }
+    std::vector<std::pair<Surface::Face_index, Surface::Face_index>> pairs;
+    CGAL::Polygon_mesh_processing::self_intersections(s, std::back_inserter(pairs));
+    c.crossings = long(pairs.size());
+    return c;
+}
+
+struct Case {
+    std::string name;
+    Mesh a, b;
+    int mode;  // 0 union, 1 a minus b, 2 intersection
+};
+
+std::vector<Case> Cases() {
+    const Mesh torus = ops::Torus(0, 0, 0, 0.35, 0.12, 540, 185);
+    const Mesh rock = Rock(6, 0.3, 0.1, 0.05, 0.22);
+    const Mesh big = ops::GeodesicSphere(6, 0, 0, 0, 1.0), small = ops::GeodesicSphere(6, 0.71, 0.23, 0.17, 0.85);
+    const Mesh cylinder = ops::Cylinder(256, 0.33, 0.02, 0.08, -0.3, 0.32, 0.05);
+    // A rock and its copy turned 25 degrees about a slanted axis.
+    Mesh turned = Rock(5, 0, 0, 0, 0.5);
+    {
+        const double c = std::cos(0.436332313), s = std::sin(0.436332313);
+        for (auto& q : turned.points) {
+            const double y = c * q[1] - s * q[2], z = s * q[1] + c * q[2];
+            q = {c * q[0] - s * z, y, s * q[0] + c * z};
+        }
+    }
+    return {
+        {"torus-rock", torus, rock, 1},
+        {"torus+rock", torus, rock, 0},
+        {"torus*rock", torus, rock, 2},
+        {"spheres+", big, small, 0},
+        {"spheres-", big, small, 1},
+        {"spheres*", big, small, 2},
+        {"torus+cylinder", torus, cylinder, 0},
+        {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
+    };
+}
+
+TEST(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
+    for (const Case& c : Cases())
+        for (double size : {0.001, 1.0, 1000.0}) {
+            PolyMesh a, b, out;
+            ToPoly(c.a, size, a);
+            ToPoly(c.b, size, b);
+            const std::string what = c.name + " at " + std::to_string(size);
+            // The operands are clean: the count below is the boolean's.
+            ASSERT_EQ(Counted(a).crossings, 0) << what;
+            ASSERT_EQ(Counted(b).crossings, 0) << what;
+            const bool ok = BuildBoolean(out, a, b, c.mode);
+            EXPECT_TRUE(ok) << what;
+            if (!ok) continue;
+            ASSERT_GT(out.polygons.count, 0) << what;
+            const Count n = Counted(out);
+            EXPECT_EQ(n.crossings, 0) << what;
+            EXPECT_EQ(n.openEdges, 0) << what;
+        }
+}
+
+#endif  // QUIL_HAVE_CGAL
+
+}  // namespace
+}  // namespace scene
