@@ -1,10 +1,16 @@
 #include "app/reports/call_stack.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elfutils/libdwfl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
 
 #include "app/reports/crash.h"
 #include "comms/core/log.h"
@@ -56,13 +62,120 @@ __attribute__((noinline)) int CaptureCallStack(uintptr_t* addresses, int count) 
     return i;
 }
 
+namespace {
+
+// The debug information of the process's modules, read once: the modules
+// mapped at the first lookup, each with its symbol table and DWARF lines.
+struct SymbolSessionTable {
+    std::atomic<bool> loaded{false};  // set before loading; never cleared
+    Dwfl* session = nullptr;          // null when the process could not be read
+};
+
+SymbolSessionTable& Table() {
+    static SymbolSessionTable* t = new SymbolSessionTable;  // lives to the end
+    return *t;
+}
+
+// One lookup at a time: the session is not safe across threads.
+std::mutex g_resolveLock;
+// Set while this thread is inside the resolver. A fault in there reaches the
+// crash report, which resolves its stack again: that second entry, or any
+// after a fault jumped out of the resolver, answers "no line" at once
+// instead of walking a half-updated session again.
+thread_local bool t_resolving = false;
+
+const Dwfl_Callbacks kCallbacks = {
+    dwfl_linux_proc_find_elf,
+    dwfl_standard_find_debuginfo,
+    nullptr,
+    nullptr,
+};
+
+void LoadTable(SymbolSessionTable& t) {
+    Dwfl* dwfl = dwfl_begin(&kCallbacks);
+    if (!dwfl) return;
+    dwfl_report_begin(dwfl);
+    int failed = dwfl_linux_proc_report(dwfl, getpid());
+    if (dwfl_report_end(dwfl, nullptr, nullptr) != 0 || failed != 0) {
+        dwfl_end(dwfl);
+        return;
+    }
+    t.session = dwfl;
+}
+
+std::string Demangled(const char* name) {
+    int status = -1;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = status == 0 && plain ? plain : name;
+    std::free(plain);
+    if (out.size() > 1023) out.resize(1023);
+    return out;
+}
+
+// The source file of a line as a full path: the line tables name files
+// relative to the folder the compiler ran in, and the build-root setting is
+// a full path.
+std::string SourceFile(Dwfl_Line* line, const char* name) {
+    if (!name || !*name) return "???";
+    if (name[0] == '/') return name;
+    const char* folder = dwfl_line_comp_dir(line);
+    if (!folder || !*folder) return name;
+    return (std::filesystem::path(folder) / name).lexically_normal().string();
+}
+
+// The source line of an address in a module; null when there is none.
+Dwfl_Line* SourceLine(Dwfl_Module* module, uintptr_t address) {
+    return dwfl_module_getsrc(module, static_cast<Dwarf_Addr>(address));
+}
+
+}  // namespace
+
 bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file) {
     *line = -1;
-    stackwalk::Symbol sym;
-    if (address && stackwalk::LookupSymbol(address, &sym) && !IsSystemModulePath(sym.module.c_str())) {
-        if (!sym.function.empty()) *function = sym.function;
+    if (t_resolving) return true;
+    // Bounded wait for another thread's lookup: a thread that faulted while
+    // holding the lock never gives it back, and the crash report must not
+    // wait for it.
+    std::unique_lock<std::mutex> hold(g_resolveLock, std::defer_lock);
+    for (int tries = 0; !hold.try_lock(); ++tries) {
+        if (tries >= 200) return true;
+        usleep(1000);
     }
-    (void)file;  // no source information: the file name stays as it was
+    t_resolving = true;
+    SymbolSessionTable& t = Table();
+    if (!t.loaded.exchange(true)) LoadTable(t);
+    Dwfl_Module* module = t.session && address ? dwfl_addrmodule(t.session, static_cast<Dwarf_Addr>(address)) : nullptr;
+    // A module of the process is named by its file's path.
+    const char* path = module ? dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+                              : nullptr;
+    // The system's libraries never resolve, as the reports expect.
+    if (module && !(path && IsSystemModulePath(path))) {
+        GElf_Off offset = 0;
+        GElf_Sym sym{};
+        const char* name = dwfl_module_addrinfo(module, static_cast<GElf_Addr>(address), &offset, &sym, nullptr,
+                                                nullptr, nullptr);
+        bool fileSet = false;
+        if (name) {
+            *function = Demangled(name);
+            // The file is the one of the function's first line.
+            if (sym.st_size != 0) {
+                if (Dwfl_Line* first = SourceLine(module, address - offset)) {
+                    const char* source = dwfl_lineinfo(first, nullptr, nullptr, nullptr, nullptr, nullptr);
+                    *file = SourceFile(first, source);
+                    fileSet = true;
+                }
+            }
+        }
+        if (Dwfl_Line* at = SourceLine(module, address)) {
+            int number = 0;
+            const char* source = dwfl_lineinfo(at, nullptr, &number, nullptr, nullptr, nullptr);
+            if (number > 0) {
+                *line = number;
+                if (!fileSet) *file = SourceFile(at, source);
+            }
+        }
+    }
+    t_resolving = false;
     return true;
 }
 

@@ -3,10 +3,11 @@
 // chain, a readable form of a code address, the assertion report and the
 // walker that the profiler uses on the main thread.
 //
-// Addresses resolve to function names through the dynamic symbol table (the
-// programs link with -rdynamic). There is no source line information, so a
-// resolved address keeps line -1: it formats as its bare hexadecimal value and
-// the reports that list only frames with a line list none.
+// Addresses resolve to function name, source file and line through the
+// debug information (DWARF) of the modules mapped at the first lookup, read
+// with elfutils. An address without a source line (no module, a system
+// library, a module without debug information) keeps line -1 and formats as
+// its bare hexadecimal value.
 
 #include <pthread.h>
 

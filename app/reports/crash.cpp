@@ -1049,11 +1049,36 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
     add("UV_Tool: %d\n", retopo::UvToolMode());
     uintptr_t stack[24] = {instruction};
     WalkFrameChain(framePointer, stack + 1, 23);
-    bool anyResolved = false;
-    for (uintptr_t a : stack) {
-        int ln = -1;
+    // Reading the debug information after a fault is best effort: it runs as
+    // a guarded step, so a fault inside it leaves the lines it had not
+    // resolved as bare addresses and the report goes on (the watchdog ends a
+    // lookup that hangs).
+    struct Resolved {
+        int line = -1;
         std::string function, file;
-        ResolveCodeAddress(a, &ln, &function, &file);
+    };
+    struct Lookup {
+        const uintptr_t* addresses;
+        Resolved* out;
+    };
+    Resolved resolved[24];
+    Lookup lookup{stack, resolved};
+    Guarded(
+        [](void* context) {
+            Lookup& l = *static_cast<Lookup*>(context);
+            for (int i = 0; i < 24; ++i) {
+                Resolved r;
+                ResolveCodeAddress(l.addresses[i], &r.line, &r.function, &r.file);
+                l.out[i] = r;
+            }
+        },
+        &lookup, "the call stack could not be resolved\n");
+    bool anyResolved = false;
+    for (int i = 0; i < 24; ++i) {
+        const uintptr_t a = stack[i];
+        const int ln = resolved[i].line;
+        const std::string& function = resolved[i].function;
+        const std::string& file = resolved[i].file;
         if (ln != -1) {
             anyResolved = true;
             add("%08llX %s %s %d\n", static_cast<unsigned long long>(a), function.c_str(),

@@ -55,12 +55,10 @@ TEST(CallStack, UnreadableFirstFrameGivesNothing) {
 }
 
 TEST(CodeAddress, AddressesWithoutLinesFormatAsHexOnly) {
-    // A system library's function, the program's own, an address outside
-    // every module and null.
+    // A system library's function, an address outside every module and null.
     void* libcFunction = dlsym(RTLD_DEFAULT, "qsort");
     ASSERT_NE(libcFunction, nullptr);
-    for (uintptr_t a : {reinterpret_cast<uintptr_t>(libcFunction), reinterpret_cast<uintptr_t>(&app::FormatCodeAddress),
-                        uintptr_t{0x10}, uintptr_t{0}}) {
+    for (uintptr_t a : {reinterpret_cast<uintptr_t>(libcFunction), uintptr_t{0x10}, uintptr_t{0x1234}, uintptr_t{0}}) {
         std::string text = app::FormatCodeAddress(a);
         EXPECT_TRUE(IsHex(text, 8, 16)) << text;
         int line = 7;
@@ -69,14 +67,65 @@ TEST(CodeAddress, AddressesWithoutLinesFormatAsHexOnly) {
         EXPECT_EQ(line, -1);
     }
     EXPECT_EQ(app::FormatCodeAddress(0x1234), "00001234");
-    // The program's own functions are named; system modules never resolve.
+    // System modules never resolve.
     int line;
     std::string function, file;
-    app::ResolveCodeAddress(reinterpret_cast<uintptr_t>(&app::FormatCodeAddress), &line, &function, &file);
-    EXPECT_EQ(function.rfind("app::FormatCodeAddress", 0), 0u) << function;
-    function.clear();
     app::ResolveCodeAddress(reinterpret_cast<uintptr_t>(libcFunction), &line, &function, &file);
     EXPECT_EQ(function, "");
+}
+
+}  // namespace
+
+// A function of this file whose lines are known: the address resolved is the
+// return address of its call, inside its body.
+namespace call_stack_probe {
+__attribute__((noinline)) uintptr_t ReturnAddress() {
+    uintptr_t a = reinterpret_cast<uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0)));
+    asm volatile("" ::: "memory");
+    return a;
+}
+const int kProbeFirstLine = __LINE__;
+__attribute__((noinline)) uintptr_t ResolvedHere(int step) {
+    (void)step;
+    uintptr_t a = ReturnAddress();
+    asm volatile("" ::: "memory");
+    return a;
+}
+const int kProbeLastLine = __LINE__;
+}  // namespace call_stack_probe
+
+namespace {
+
+TEST(CodeAddress, OwnFunctionGivesNameFileAndLine) {
+    const uintptr_t a = call_stack_probe::ResolvedHere(1);
+    int line = -1;
+    std::string function, file;
+    EXPECT_TRUE(app::ResolveCodeAddress(a, &line, &function, &file));
+    EXPECT_EQ(function, "call_stack_probe::ResolvedHere(int)");
+    const std::string tail = "tests/app/reports/call_stack_test.cpp";
+    ASSERT_GE(file.size(), tail.size()) << file;
+    EXPECT_EQ(file.substr(file.size() - tail.size()), tail) << file;
+    EXPECT_GT(line, call_stack_probe::kProbeFirstLine);
+    EXPECT_LT(line, call_stack_probe::kProbeLastLine);
+
+    // The report line with the build root cut: everything through the first
+    // occurrence of the folder that holds "tests/".
+    const std::string saved = app::GetReportSettings().buildRoot;
+    const std::string root = file.substr(0, file.size() - tail.size());
+    for (const std::string& prefix : {root, std::string("/no/such/root/")}) {
+        app::GetReportSettings().buildRoot = prefix;
+        char expected[4096];
+        std::snprintf(expected, sizeof expected, "%08llX call_stack_probe::ResolvedHere(int) %s %d",
+                      static_cast<unsigned long long>(a), prefix == root ? tail.c_str() : file.c_str(), line);
+        EXPECT_EQ(app::FormatCodeAddress(a), expected);
+    }
+    app::GetReportSettings().buildRoot = saved;
+    // The program's own library too, through the same session.
+    function.clear();
+    app::ResolveCodeAddress(reinterpret_cast<uintptr_t>(&app::FormatCodeAddress), &line, &function, &file);
+    EXPECT_EQ(function.rfind("app::FormatCodeAddress", 0), 0u) << function;
+    EXPECT_NE(line, -1);
+    EXPECT_NE(file.find("app/reports/call_stack.cpp"), std::string::npos) << file;
 }
 
 TEST(CodeAddress, BuildRootAndMarkerCuts) {
@@ -126,6 +175,11 @@ TEST(AssertionReport, FirstAsksFirstTwentyLogAllCount) {
     EXPECT_EQ(app_test::LogRecorder::Count("line 20\r\n"), 1);
     EXPECT_EQ(app_test::LogRecorder::Count("line 21\r\n"), 0);
     EXPECT_EQ(app::AssertionCount(), 22);
+    // Each logged report lists the caller's frame: function, file with the
+    // build root cut, line.
+    EXPECT_EQ(app_test::LogRecorder::Count(
+                  "::AssertionReport_FirstAsksFirstTwentyLogAllCount_Test::TestBody() tests/app/reports/call_stack_test.cpp "),
+              20);
     app::ResetAssertionCountForTesting();
 }
 

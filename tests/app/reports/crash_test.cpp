@@ -35,6 +35,8 @@ namespace {
 
 volatile uintptr_t g_badAddress = 16;
 
+// The line of the faulting store below, as the crash report names it.
+constexpr int kFaultLine = __LINE__ + 2;
 __attribute__((noinline)) void Fault() {
     *reinterpret_cast<volatile int*>(g_badAddress) = 1;
 }
@@ -274,7 +276,12 @@ TEST_F(CrashFilter, MainThreadFaultWritesDumpLogReportAndPage) {
     EXPECT_NE(report.find(":CRASH!!!\n\nVersion:QUILLOM 4.00\nMemory status: OK\npointers: "), std::string::npos);
     EXPECT_NE(report.find("nproc: 3 (0)object: boat (boat.qx)\nvert: 0 poly: 12 rt:512x256\n"), std::string::npos);
     EXPECT_NE(report.find("NumMeshLoads: 0\nVoxelTool: 0\n"), std::string::npos);
-    EXPECT_NE(report.find(".PDB file missed of stack failed\n"), std::string::npos);
+    // The faulting function is named with its file (build root cut) and line.
+    EXPECT_EQ(report.find(".PDB file missed of stack failed\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(" (anonymous namespace)::Fault() tests/app/reports/crash_test.cpp " +
+                          std::to_string(kFaultLine) + "\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(scratch_.Read("crash_in_crash.log").find("fastcrash dump: done\n"), std::string::npos);
 
     // The page: the template, the escaped texts, the end.
