@@ -175,11 +175,10 @@ TEST(AssertionReport, FirstAsksFirstTwentyLogAllCount) {
     EXPECT_EQ(app_test::LogRecorder::Count("line 20\r\n"), 1);
     EXPECT_EQ(app_test::LogRecorder::Count("line 21\r\n"), 0);
     EXPECT_EQ(app::AssertionCount(), 22);
-    // Each logged report lists the caller's frame: function, file with the
-    // build root cut, line.
-    EXPECT_EQ(app_test::LogRecorder::Count(
-                  "::AssertionReport_FirstAsksFirstTwentyLogAllCount_Test::TestBody() tests/app/reports/call_stack_test.cpp "),
-              20);
+    // Each logged report lists the caller's frame: function, file, line (the
+    // file by its ending, see the crash report's test).
+    EXPECT_EQ(app_test::LogRecorder::Count("::AssertionReport_FirstAsksFirstTwentyLogAllCount_Test::TestBody() "), 20);
+    EXPECT_GE(app_test::LogRecorder::Count("tests/app/reports/call_stack_test.cpp "), 20);
     app::ResetAssertionCountForTesting();
 }
 

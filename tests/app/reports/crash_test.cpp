@@ -276,12 +276,18 @@ TEST_F(CrashFilter, MainThreadFaultWritesDumpLogReportAndPage) {
     EXPECT_NE(report.find(":CRASH!!!\n\nVersion:QUILLOM 4.00\nMemory status: OK\npointers: "), std::string::npos);
     EXPECT_NE(report.find("nproc: 3 (0)object: boat (boat.qx)\nvert: 0 poly: 12 rt:512x256\n"), std::string::npos);
     EXPECT_NE(report.find("NumMeshLoads: 0\nVoxelTool: 0\n"), std::string::npos);
-    // The faulting function is named with its file (build root cut) and line.
+    // The faulting function is named with its file and line. (The file is
+    // matched by its ending: an object file the compiler cache made in
+    // another checkout names that checkout's folder, which no build root
+    // cuts; the cut itself is held by CodeAddress.BuildRootAndMarkerCuts.)
     EXPECT_EQ(report.find(".PDB file missed of stack failed\n"), std::string::npos) << report;
-    EXPECT_NE(report.find(" (anonymous namespace)::Fault() tests/app/reports/crash_test.cpp " +
-                          std::to_string(kFaultLine) + "\n"),
-              std::string::npos)
-        << report;
+    const size_t fault = report.find(" (anonymous namespace)::Fault() ");
+    ASSERT_NE(fault, std::string::npos) << report;
+    const std::string faultLine = report.substr(fault, report.find('\n', fault) - fault);
+    const std::string wanted = "tests/app/reports/crash_test.cpp " + std::to_string(kFaultLine);
+    EXPECT_TRUE(faultLine.size() >= wanted.size() &&
+                faultLine.compare(faultLine.size() - wanted.size(), wanted.size(), wanted) == 0)
+        << faultLine;
     EXPECT_NE(scratch_.Read("crash_in_crash.log").find("fastcrash dump: done\n"), std::string::npos);
 
     // The page: the template, the escaped texts, the end.
