@@ -2,6 +2,7 @@
 // table, parents, and the empty hooks that classes replace.
 
 #include <cstring>
+#include <vector>
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/members.h"
@@ -14,6 +15,20 @@ bool Intersects(const MemberEntry* e, int mask) { return mask == -1 || (e->mask 
 void UndefinedClass(const BaseClass* object) {
     ClassEngineError("Undefined class found: \"%s\"\n", object->GetClassName());
 }
+
+// The members a name lookup walks: the table indices of the members the
+// mask lets through, found once for the lookup. Without it every member
+// passed asks the mask again and counts the table from its start, which
+// for a class with a costly mask (the render settings) and many members
+// made reading its XML quadratic. Bound to the one object and table size
+// it was made for; any other query works as before.
+struct MemberWalk {
+    const BaseClass* object = nullptr;
+    ClassRecord* record = nullptr;
+    int tableSize = 0;
+    std::vector<int> visible;
+};
+thread_local MemberWalk* g_memberWalk = nullptr;
 
 // Nesting bound of the member pass of ApplyLoadingRules.
 thread_local int g_loadingRulesDepth = 0;
@@ -58,6 +73,9 @@ int BaseClass::GetRealMemberIndex(int i) {
         UndefinedClass(this);
         return 0;
     }
+    if (MemberWalk* w = g_memberWalk;
+        w && w->object == this && w->record == record && w->tableSize == record->MemberCount())
+        return i >= 0 && i < int(w->visible.size()) ? w->visible[size_t(i)] : 0;
     int mask = GetMemberMask();
     if (mask == -1) return i;
     int seen = 0;
@@ -152,6 +170,24 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
         return true;
     }
     int n = GetMemberCount();
+    MemberWalk walk;
+    MemberWalk* outer = g_memberWalk;
+    if (ClassRecord* record = n > 0 ? GetClassRecord() : nullptr) {
+        const int mask = GetMemberMask();
+        if (mask != -1) {
+            walk.object = this;
+            walk.record = record;
+            walk.tableSize = record->MemberCount();
+            walk.visible.reserve(size_t(n));
+            for (int t = 0; t < walk.tableSize; ++t)
+                if (Intersects(record->Member(t), mask)) walk.visible.push_back(t);
+            g_memberWalk = &walk;
+        }
+    }
+    struct Restore {
+        MemberWalk* outer;
+        ~Restore() { g_memberWalk = outer; }
+    } restore{outer};
     for (int i = 0; i < n; ++i) {
         const char* m = GetMemberName(i);
         if (m && std::strcmp(m, name) == 0) {

@@ -207,10 +207,12 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     };
     {
         // The maps are worked out on the workers a run of edges at a time and
-        // go into the table in seam order.
+        // go into the table in seam order. The run buffers are no longer
+        // than the seams: a small mesh does not clear a megabyte per build.
         constexpr int kRun = 16384;
-        std::vector<SeamTransform> run(kRun);
-        std::vector<uint8_t> made(kRun);
+        const int runLength = std::min(kRun, seamOrder.NValues);
+        std::vector<SeamTransform> run(size_t(std::max(runLength, 0)));
+        std::vector<uint8_t> made(run.size());
         for (int first = 0; first < seamOrder.NValues; first += kRun) {
             const int count = std::min(kRun, seamOrder.NValues - first);
             tbb::parallel_for(tbb::blocked_range<int>(0, count, 512), [&](const tbb::blocked_range<int>& r) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,26 @@ QUIL_MEMBER_MASKED(_int, m2, 4);
 QUIL_MEMBER_MASKED(_int, m3, 5);
 QUIL_MEMBER_MASKED(_int, m4, -1);
 QUIL_MEMBER_MASKED(_int, m5, 2);
+QUIL_MEMBERS_END
+
+// Forty members, the odd ones hidden by the mask; counts the mask queries.
+class CountedMask : public BaseClass {
+    QUIL_REFLECTED(CountedMask)
+    int GetMemberMask() override {
+        ++maskQueries;
+        return 1;
+    }
+
+public:
+    int maskQueries = 0;
+    int v[40] = {};
+};
+QUIL_MEMBERS(CountedMask)
+for (int k = 0; k < 40; ++k) {
+    static char names[40][8];
+    std::snprintf(names[k], sizeof names[k], "v%d", k);
+    AddMember<_int>(&v[k], names[k], MemberTypeName<int>(), sizeof(int), nullptr, k % 2 ? 2 : 1);
+}
 QUIL_MEMBERS_END
 
 // The same member name registered twice.
@@ -143,6 +164,30 @@ TEST(ClassRegistry, MaskSelectsVisibleMembers) {
     EXPECT_FALSE(m.FindMemberByName("m1", h, a, x, &m));  // hidden by the mask
     EXPECT_TRUE(m.FindMemberByName("m3", h, a, x, &m));
     EXPECT_EQ(a, &m.m3);
+}
+
+TEST(ClassRegistry, NameLookupAsksTheMaskOnce) {
+    CountedMask c;
+    ASSERT_EQ(c.GetMemberCount(), 20);
+    BaseClass* h;
+    void* a;
+    void* x;
+    struct Case {
+        const char* name;
+        int* address;  // null: hidden or absent
+    } cases[] = {{"v0", &c.v[0]}, {"v38", &c.v[38]}, {"v22", &c.v[22]}, {"v37", nullptr}, {"v40", nullptr}};
+    for (const Case& k : cases) {
+        c.maskQueries = 0;
+        EXPECT_EQ(c.FindMemberByName(k.name, h, a, x, &c), k.address != nullptr) << k.name;
+        if (k.address) EXPECT_EQ(a, k.address) << k.name;
+        // The count of the members and the one walk over them: not one query
+        // for every member passed.
+        EXPECT_LE(c.maskQueries, 2) << k.name;
+    }
+    // Outside a lookup the queries go on as they were.
+    c.maskQueries = 0;
+    EXPECT_EQ(c.GetRealMemberIndex(19), 38);
+    EXPECT_EQ(c.maskQueries, 1);
 }
 
 TEST(ClassRegistry, FirstOfDuplicateNamesWins) {
