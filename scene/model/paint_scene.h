@@ -466,10 +466,6 @@ public:
     BoxTreeIndex FaceBoxIndex;
     // Queues the box of every visible face (positions times DisplayScale)
     // into FaceBoxIndex, showing "OCTREE_PROGRESS"; the caller builds it.
-    // The model import and the reference load do not call it: nothing reads
-    // FaceBoxIndex, and the bakers, the only users of face boxes, queue the
-    // same boxes into their own index with FillFaceBoxes, so the fill would
-    // only hold memory per face.
     void FillFaceBoxIndex();
     // The same boxes into a face-box index of the caller's.
     void FillFaceBoxes(AuxMeshCache& index) const;
