@@ -14,6 +14,7 @@
 #include "comms/core/log.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/mesh/ring_walk.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/faces/ptex_occupancy.h"
 #include "scene/file/undo_store.h"
 #include "scene/mesh/surface_frames.h"
@@ -382,7 +383,12 @@ bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) {
     a.WriteCornersMarkedFirst();
     if (s.SubdivisionWeights.NValues > 0) a.RebuildSubdivisionWeights();
     a.FlipVOfNewCorners();
+    // The scene now follows this mesh: its rebuild leaves the owning tool's
+    // mesh and selection alone.
+    const ClusteredMesh* writing = MeshWritingScene;
+    MeshWritingScene = this;
     RebuildDerivedData(s);
+    MeshWritingScene = writing;
     scene::oldUVTriangles.Free();
     return true;
 }

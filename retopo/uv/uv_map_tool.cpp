@@ -168,6 +168,23 @@ void UV_map_Tool::OnActivate() {
     }
     Mesh.Changed = true;
     MeshFromScene = true;
+    SceneTopology = SceneTopologyOf(s);
+}
+
+void UV_map_Tool::OnSceneMeshesCreated() {
+    Mesh.Changed = true;
+    if (!MeshFromScene) return;
+    scene::PaintScene& s = scene::AppScene;
+    const uint64_t topology = SceneTopologyOf(s);
+    if (MeshWritingScene == &Mesh) {
+        SceneTopology = topology;
+        return;
+    }
+    // An undo, merge or import replaced the scene's faces: the mesh would
+    // otherwise point at corners and vertices that are no longer there.
+    if (topology == SceneTopology) return;
+    BuildFromPaintScene(Mesh, s, true);
+    SceneTopology = topology;
 }
 
 void UV_map_Tool::OnDeactivate() {
@@ -289,7 +306,19 @@ void InitClusteredFace(ClusteredFace& face) {
 
 void RebuildUVToolMeshFromScene() {
     UV_map_Tool& tool = GlobalUVMapTool();
-    if (tool.MeshFromScene) BuildFromPaintScene(tool.Mesh, scene::AppScene, true);
+    if (!tool.MeshFromScene) return;
+    BuildFromPaintScene(tool.Mesh, scene::AppScene, true);
+    tool.SceneTopology = SceneTopologyOf(scene::AppScene);
+}
+
+const ClusteredMesh* MeshWritingScene = nullptr;
+
+uint64_t SceneTopologyOf(const scene::PaintScene& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t n : {uint64_t(s.Faces.Count()), uint64_t(s.Corners.Count()), uint64_t(s.Vertices.Count()),
+                       uint64_t(s.PolygonCorners.NodesInUse()), uint64_t(s.FaceCorners.NodesInUse())})
+        h = (h ^ n) * 1099511628211ull;
+    return h;
 }
 
 

@@ -117,6 +117,9 @@ public:
     // The mesh was built from the paint object's UV sets and follows the
     // scene's face rebuilds.
     bool MeshFromScene = false;
+    // The paint scene's topology (SceneTopologyOf) when the mesh was last
+    // built from it or wrote its UV sets into it.
+    uint64_t SceneTopology = 0;
     // The tool's draw step also draws the paint and voxel scenes (the
     // retopology tool).
     bool DrawsScene = false;
@@ -221,6 +224,13 @@ public:
     bool IsActive() override { return active; }
     void OnActivate() override;
     void OnDeactivate() override;
+    // The scene's drawable meshes were made again (after an undo, a merge,
+    // an import, a face or UV change): the mesh is marked changed; a mesh
+    // that follows the scene is built again from it when the scene's faces,
+    // corners or vertices are no longer the ones it was built from. A scene
+    // whose topology stayed (faces hidden, UVs written by this tool) leaves
+    // the mesh and its selection as they are.
+    void OnSceneMeshesCreated() override;
     // Adopts a finished chart preview.
     void ProcessInput() override;
     bool OnRightDoubleClick() override;
@@ -487,6 +497,13 @@ void InitClusteredFace(ClusteredFace& face);
 // Rebuilds the global UV tool's mesh from the paint scene when it follows
 // the scene.
 void RebuildUVToolMeshFromScene();
+// The counts of the paint scene's faces, corners, vertices and face rings,
+// folded into one value: it changes with any change of the scene's faces.
+uint64_t SceneTopologyOf(const scene::PaintScene& s);
+// Set by a mesh while it writes its UV sets into the paint scene, cleared
+// after: the rebuild of the scene's meshes that follows is the mesh's own,
+// so the tool that owns it keeps its mesh and selection.
+extern const ClusteredMesh* MeshWritingScene;
 
 // The outline of a face and a vertex marker, lifted along the normals by the
 // UV tool's RetopoExtrusion.

@@ -25,6 +25,10 @@ comms::cBounds FaceBox(const PaintScene& s, int j) {
 
 }  // namespace
 
+// The model import and the reference load do not call this: nothing reads
+// FaceBoxIndex, and the bakers, the only users of face boxes, queue the same
+// boxes into their own index (FillFaceBoxes below), so the fill would only
+// hold memory per face.
 void PaintScene::FillFaceBoxIndex() {
     const char* caption = ui::GetLocalizedText("OCTREE_PROGRESS");
     const int F = Faces.NValues;

@@ -151,7 +151,9 @@ int CollectMirroredPenFrame(const comms::cMat4& mirror);
 void SubtractShapeFromCurrentSurface(const comms::cMat4& copy);
 // The close-hole extension's cut: the volume's transform stored for the cut
 // (CloseHoleCutTransform), then SubtractShapeFromCurrentSurface once per
-// symmetry copy of the current volume.
+// symmetry copy of the current volume. The close-hole tool itself closes
+// surface holes by screen area (ApplyAreaCut, voxel/settings/
+// area_extensions.cpp); no command starts this cut.
 extern comms::cMat4 CloseHoleCutTransform;
 void CloseHoleCutCopies(const comms::cMat4& transform);
 // SphereShade on the current volume at every copy of the symmetry list

@@ -67,6 +67,10 @@ bool HasTriangleTree();
 void ClearTriangleTree();
 // The hit the user means along the ray (options "SnappingMethod2",
 // "BakeScanDepthIn", "BakeScanDepthOut"); true when one was stored.
+// The brush and primitive picks do not come here: PickVolumeSurfaces
+// (voxel/brush/volume_pick.cpp) walks each shown volume's own box levels
+// with its maximum depth, freeze and back-face rules and its plane
+// estimate, which this index knows nothing of.
 bool PickHit(SurfacePickRay ray);
 }  // namespace SurfaceRayIndex
 

@@ -571,7 +571,11 @@ void ApplyPoseGizmo() {
     StrightHandlers& g = GetVoxelTool().SHandler;
     VoxelFrameMemory& mem = FrameMemory;
     const cMat4& total = g.TotalMatrix;
-    if (g.Active && !g.UseFreeForm && GizmoChanged(total, mem.poseApplied)) {
+    // A change of the gizmo counts only while one of the tool's handles is
+    // dragged (or the tool is busy), or when the box handle's apply request
+    // stands: a click that merely picks, or a gizmo reset, moves no surface.
+    const bool allowed = HandleBeingDragged() || BoxCommands.apply;
+    if (g.Active && !g.UseFreeForm && allowed && GizmoChanged(total, mem.poseApplied)) {
         cMat4 inverse;
         if (std::fabs(mem.poseApplied.Determinant()) > kSingularDeterminant && cMat4::Invert(mem.poseApplied, inverse)) {
             const cMat4 delta = inverse * total;
@@ -589,8 +593,11 @@ void ApplyPoseGizmo() {
     // again from the identity, so that the next drag moves from there.
     cMat4 identity;
     identity.SetIdentity();
-    if (g.DragPart == -1 && !app::IsKeyPressed(1) && !total.ApproxEqual(identity, 0)) {
-        const cMat4 done = total;
+    if (g.DragPart == -1 && !app::IsKeyPressed(1) &&
+        (!total.ApproxEqual(identity, 0) || !mem.poseApplied.ApproxEqual(identity, 0))) {
+        // The gizmo follows what the surface took, not a change that was
+        // never applied, so that the two stay together.
+        const cMat4 done = mem.poseApplied;
         auto through = [&](const cVec3& p) { return ThroughPoint(done, p); };
         g.PivotPt1 = through(g.PivotPt1);
         g.PivotPt2 = through(g.PivotPt2);

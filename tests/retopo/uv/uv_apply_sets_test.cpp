@@ -14,6 +14,7 @@
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/uv/uv_dialog_records.h"
 #include "retopo/uv/uv_layout_ops.h"
@@ -116,14 +117,15 @@ protected:
         BuildFromPaintScene(mesh, AppScene, false);
     }
     // Face f's UV ring anew: its own UV vertices at uv(vertex).
-    void OwnUVs(int f, const std::function<cVec2(int)>& uv) {
+    void OwnUVs(int f, const std::function<cVec2(int)>& uv) { OwnUVs(mesh, f, uv); }
+    static void OwnUVs(ClusteredMesh& m, int f, const std::function<cVec2(int)>& uv) {
         DynArray<int> ring, uvRing;
-        mesh.GetFaceVertRing(f, ring);
+        m.GetFaceVertRing(f, ring);
         for (int v : ring) {
             const cVec2 p = uv(v);
-            uvRing.Add(mesh.UVVerts.Add(UVVertex{v, 0, p.x, 1.0f - p.y}));
+            uvRing.Add(m.UVVerts.Add(UVVertex{v, 0, p.x, 1.0f - p.y}));
         }
-        mesh.SetFaceUVs(f, uvRing);
+        m.SetFaceUVs(f, uvRing);
     }
     bool Apply(int answer) {
         testing_support::ModalAnswers answers({answer});
@@ -382,6 +384,30 @@ TEST_F(ApplyUVSets, AnImportedLayoutKeepsTheFacesInTheirSets) {
 // An imported layout or deleted faces leave the UV tool's mesh of the old
 // model behind in neither case: an idle tool's mesh is emptied (its next
 // activation builds it from the model), a tool in use has it built again.
+// The UV tool writing its own sets into the model makes the scene's meshes
+// again with new corners: the tool keeps its mesh and its selection.
+TEST_F(ApplyUVSets, TheToolWritingItsOwnSetsKeepsItsSelection) {
+    Build(false);
+    if (!paint::FindToolByName("uv_mapper_tool")) RegisterUVMapTool();
+    UV_map_Tool& tool = GlobalUVMapTool();
+    BuildFromPaintScene(tool.Mesh, AppScene, false);
+    tool.MeshFromScene = true;
+    tool.SceneTopology = SceneTopologyOf(AppScene);
+    OwnUVs(tool.Mesh, 1, [](int v) { return cVec2(0.5f + float(v % 3) / 4, float(v / 3) / 2); });
+    tool.Mesh.SelFaces.Add(1);
+    const int corners = AppScene.Corners.NValues;
+    {
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(tool.Mesh.ApplyUVSetsToScene(1, 0, 0));
+    }
+    ASSERT_NE(AppScene.Corners.NValues, corners);  // the split edge has corners of its own
+    ASSERT_EQ(tool.Mesh.SelFaces.Count(), 1);
+    EXPECT_EQ(tool.Mesh.SelFaces[0], 1);
+    EXPECT_EQ(tool.SceneTopology, SceneTopologyOf(AppScene));
+    tool.MeshFromScene = false;
+    tool.Mesh.Clear();
+}
+
 TEST_F(ApplyUVSets, TheUVToolKeepsNoMeshOfThePreviousLayoutOrFaces) {
     scene::RegisterPaintSceneClasses();
     auto model = [](float scale) {

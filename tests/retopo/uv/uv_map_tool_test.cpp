@@ -280,6 +280,63 @@ TEST_F(WorkModes, ActivationBuildsTheMeshOnceAndCtrlRebuildsIt) {
     s.Clear(true);
 }
 
+// The scene's meshes made again reach the UV tool through the registry: a
+// scene whose faces stayed (faces hidden) leaves the tool's mesh and its
+// selection and marks it changed; one whose faces were replaced (as an undo,
+// merge or import does) has the mesh built again from the new faces.
+TEST_F(WorkModes, TheToolsMeshFollowsTheSceneWhenItsFacesAreReplaced) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(true);
+    s.DisplayScale = 1.0f;
+    auto* t = new scene::MRenderTarget();
+    t->rtSizeX = t->rtSizeY = 256;
+    s.RenderTargets.Add(t);
+    auto addQuad = [&](float x) {
+        const int base = s.Vertices.Count(), face = s.Faces.Count(), corner = s.Corners.Count();
+        for (int i = 0; i < 4; ++i) {
+            scene::SceneVertex v{};
+            v.Position = comms::cVec3(x + float(i & 1), float(i >> 1), 0);
+            s.Vertices.Add(v);
+        }
+        s.Faces.Add(scene::FacePatch());
+        for (int k : {0, 1, 3, 2}) {
+            scene::FaceCorner c{};
+            c.VertexIndex = uint32_t(base + k);
+            s.Corners.Add(c);
+        }
+        for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(face, corner + k);
+    };
+    addQuad(0);
+    if (!paint::FindToolByName("uv_mapper_tool")) RegisterUVMapTool();
+    UV_map_Tool& tool = GlobalUVMapTool();
+    tool.Mesh.Clear();
+    tool.OnActivate();
+    ASSERT_EQ(tool.Mesh.Faces.Count(), 1);
+    tool.Mesh.SelFaces.Add(0);
+    tool.Mesh.Changed = false;
+
+    s.Faces[0].Visible = 0;  // the faces stay
+    s.CreateMeshes();
+    EXPECT_TRUE(tool.Mesh.Changed);
+    ASSERT_EQ(tool.Mesh.SelFaces.Count(), 1);
+    EXPECT_EQ(tool.Mesh.SelFaces[0], 0);
+    EXPECT_EQ(tool.Mesh.Faces.Count(), 1);
+
+    addQuad(5);  // a second face comes in
+    s.CreateMeshes();
+    ASSERT_EQ(tool.Mesh.Faces.Count(), 2);
+    ASSERT_EQ(tool.Mesh.Positions.Count(), 8);
+    EXPECT_EQ(tool.Mesh.Positions[5].x, 6.0f);
+
+    // A tool that does not follow the scene keeps its mesh.
+    tool.OnDeactivate();
+    addQuad(10);
+    s.CreateMeshes();
+    EXPECT_EQ(tool.Mesh.Faces.Count(), 2);
+    tool.Mesh.Clear();
+    s.Clear(true);
+}
+
 TEST_F(WorkModes, TheEffectiveModeDecidesWhileTheHintKeepsTheStoredOne) {
     UV_map_Tool tool;
     tool.UV_WorkMode = 14;

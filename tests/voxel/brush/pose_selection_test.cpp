@@ -415,6 +415,66 @@ TEST_F(PoseSelection, AGizmoDragMovesTheSelectedPartAsOneUndoStep) {
     LeaveThePose();
 }
 
+// The gizmo's change reaches the surface only while a handle is dragged or
+// when the box handle's apply request stands: a gizmo that changed with no
+// drag (a click that picked, a reset) leaves the surface where it is, and
+// the gizmo starts again from the identity without moving its pivot.
+TEST_F(PoseSelection, AGizmoChangeMovesTheSurfaceOnlyWhileDraggedOrApplied) {
+    struct Case {
+        const char* what;
+        int dragPart;
+        bool apply;
+        float moved;  // the x shift of a fully selected vertex
+    };
+    const Case cases[] = {
+        {"no drag", -1, false, 0.0f},
+        {"dragged", 0, false, 4.0f},
+        {"apply request", -1, true, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeObject* v = PosedTwoBalls();
+        SelectAlongTheLine(-16);
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        StrightHandlers& g = GetVoxelTool().SHandler;
+        std::vector<cVec3> before;
+        std::vector<float> weight;
+        ForEachVertex(*v, [&](const CellVertex& cv) {
+            before.push_back(cVec3(cv.position[0], cv.position[1], cv.position[2]));
+            weight.push_back(std::max(0.0f, NormalLength(cv) - 1));
+        });
+        const cVec3 pivot = g.PivotPt1;
+        g.Active = 1;
+        g.DragPart = c.dragPart;
+        ResetFrameMemory();
+        BoxCommands.apply = c.apply;
+        g.TotalMatrix = cMat4::Translation(cVec3(4, 0, 0));
+        ApplyPoseGizmo();
+        BoxCommands.apply = false;
+        size_t i = 0;
+        int full = 0;
+        ForEachVertex(*v, [&](const CellVertex& cv) {
+            if (weight[i] > 0.99f) {
+                EXPECT_NEAR(cv.position[0] - before[i].x, c.moved * std::min(weight[i], 1.0f), 1e-3f) << i;
+                ++full;
+            }
+            ++i;
+        });
+        EXPECT_GT(full, 0);
+        if (c.dragPart == -1) {
+            // Released: the gizmo went back to the identity and its pivot
+            // moved by what the surface took.
+            EXPECT_EQ(g.TotalMatrix[12], 0.0f);
+            EXPECT_NEAR(g.PivotPt1.x, pivot.x + c.moved, 1e-4f);
+        }
+        g.DragPart = -1;
+        g.Active = 0;
+        g.ResetMatrices();
+        ResetFrameMemory();
+        LeaveThePose();
+    }
+}
+
 // With X symmetry the selection covers both balls, and a gizmo drag moves
 // the ball on the gizmo's side by the gizmo's transform and the mirrored
 // ball by its mirror image: along x the other way, along y the same way.
