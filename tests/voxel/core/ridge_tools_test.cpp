@@ -265,11 +265,14 @@ bool InsideTriangles(const std::vector<cVec3>& tri, const cVec3& p) {
 // rays through its triangles) the samples are inside, outside it they are
 // empty, and the slab under the place where the stroke took hold stays whole.
 TEST_F(RidgeTools, MoveLeavesTheMatterWhereTheDraggedSurfaceShowsIt) {
-    paint::SimplePen pen;  // the flat profile: the whole dab moves by the drag
+    paint::SimplePen pen;  // the bell: the dab's middle moves the whole way
     paint::BasicPenShape* const savedPen = paint::CurrentPen;
     paint::CurrentPen = &pen;
-    for (const float reach : {4.0f, 14.0f, 19.0f}) {
-        Build(RidgeField);
+    for (const float reach : {4.0f, 14.0f, 19.0f, 40.0f, 60.0f}) {
+        // A slab long enough for the longest drag.
+        v->ClearAllCells();
+        testing::FillCells(*v, 0, 7, -3, 10, 0, 3, RidgeField);
+        v->CommitBackups(false);
         // The surface the stroke takes hold of: every cell polygonised and
         // its bounds in the octree, as the frame step leaves them.
         ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->MarkCellChanged(x, y, z, false, false); });
@@ -292,7 +295,7 @@ TEST_F(RidgeTools, MoveLeavesTheMatterWhereTheDraggedSurfaceShowsIt) {
         // clear of the meshes' edges).
         const float ox = 32.0137f, oy = 0.0071f;
         int counted = 0, wrong = 0, slabHoles = 0;
-        for (int y = -20; y <= 20; ++y)
+        for (int y = -20; y <= 75; ++y)
             for (int z = 6; z <= 29; ++z) {
                 const bool in = InsideTriangles(tri, cVec3(ox, y + oy, float(z)));
                 bool clear = true;
