@@ -308,7 +308,8 @@ TEST_F(RidgeTools, MoveLeavesTheMatterWhereTheDraggedSurfaceShowsIt) {
                 wrong += in != sampled;
             }
         EXPECT_GT(counted, 400) << reach;
-        EXPECT_LE(wrong, counted / 100) << reach << " a drag: of " << counted << " points clear of the surface, " << wrong
+        // Left unwritten, the dragged tongue leaves 2 to 6 such points.
+        EXPECT_LE(wrong, 1) << reach << " a drag: of " << counted << " points clear of the surface, " << wrong
                                         << " are not as the dragged surface shows them";
         EXPECT_EQ(slabHoles, 0) << reach << " a drag: the slab was cut under the stroke";
     }
