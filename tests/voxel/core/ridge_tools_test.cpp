@@ -136,12 +136,15 @@ protected:
             f.pointerMoved = true;
             f.strokeContinued = y > y0;
             RunDabOperation(f, *v, EngineDabOperations());
+            // The frame step re-polygonises what the frame changed.
+            if (refreshEachFrame) v->RefreshSurface(false);
             prev = hit;
         }
     }
 
     VolumeObject* v = nullptr;
     int savedFlags = 0;
+    bool refreshEachFrame = false;
 };
 
 // Each tool dragged once across the ridge (or the groove), slowly (one
@@ -268,6 +271,7 @@ TEST_F(RidgeTools, MoveLeavesTheMatterWhereTheDraggedSurfaceShowsIt) {
     paint::SimplePen pen;  // the bell: the dab's middle moves the whole way
     paint::BasicPenShape* const savedPen = paint::CurrentPen;
     paint::CurrentPen = &pen;
+    refreshEachFrame = true;
     for (const float reach : {4.0f, 14.0f, 19.0f, 40.0f, 60.0f}) {
         // A slab long enough for the longest drag.
         v->ClearAllCells();
