@@ -9,11 +9,14 @@
 #include <ostream>
 #include <vector>
 
+#include "paint/pens/general_pen.h"
+#include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_dabs.h"
 
 namespace voxel {
@@ -125,6 +128,7 @@ protected:
             f.dabs = dabs.data();
             f.dabCount = int(dabs.size());
             f.hitPoint = hit;
+            f.boxStart = onSurface(y0);  // where the stroke took hold
             f.hitNormal.Set(0, 0, 1);
             f.prevPoint = f.prevHitPoint = prev;
             f.prevNormal.Set(0, 0, 1);
@@ -132,12 +136,15 @@ protected:
             f.pointerMoved = true;
             f.strokeContinued = y > y0;
             RunDabOperation(f, *v, EngineDabOperations());
+            // The frame step re-polygonises what the frame changed.
+            if (refreshEachFrame) v->RefreshSurface(false);
             prev = hit;
         }
     }
 
     VolumeObject* v = nullptr;
     int savedFlags = 0;
+    bool refreshEachFrame = false;
 };
 
 // Each tool dragged once across the ridge (or the groove), slowly (one
@@ -228,6 +235,89 @@ TEST_F(RidgeTools, HideMovesTheRidgeIntoHidingAndKeepsIt) {
         VoxLayerTree.CollectInstances(drawn, true, false);
         for (int i = 0; i < drawn.Count(); ++i) EXPECT_NE(drawn[i].volume, v->hiddenCompanion) << step;
     }
+}
+
+// Whether p lies inside a closed set of triangles: the parity of the
+// crossings of a ray from p along +z (Moller-Trumbore against each).
+cVec3 Cross(const cVec3& a, const cVec3& b) {
+    return cVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+bool InsideTriangles(const std::vector<cVec3>& tri, const cVec3& p) {
+    int crossings = 0;
+    const cVec3 dir(0, 0, 1);
+    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+        const cVec3 e1 = tri[t + 1] - tri[t], e2 = tri[t + 2] - tri[t];
+        const cVec3 h = Cross(dir, e2);
+        const float det = e1.Dot(h);
+        if (std::fabs(det) < 1e-9f) continue;
+        const cVec3 s = p - tri[t];
+        const float u = s.Dot(h) / det;
+        if (u < 0 || u > 1) continue;
+        const cVec3 q = Cross(s, e1);
+        const float w = dir.Dot(q) / det;
+        if (w < 0 || u + w > 1) continue;
+        if (e2.Dot(q) / det > 0) ++crossings;
+    }
+    return crossings % 2 == 1;
+}
+
+// Move takes hold of the ridge's top and drags it sideways, once a little
+// and once by several radii. The cell meshes follow the pen while the stroke
+// lasts; at release they go back into the samples, and the matter must land
+// where the surface showed it: inside the dragged surface (found by casting
+// rays through its triangles) the samples are inside, outside it they are
+// empty, and the slab under the place where the stroke took hold stays whole.
+TEST_F(RidgeTools, MoveLeavesTheMatterWhereTheDraggedSurfaceShowsIt) {
+    paint::SimplePen pen;  // the bell: the dab's middle moves the whole way
+    paint::BasicPenShape* const savedPen = paint::CurrentPen;
+    paint::CurrentPen = &pen;
+    refreshEachFrame = true;
+    for (const float reach : {4.0f, 14.0f, 19.0f, 40.0f, 60.0f}) {
+        // A slab long enough for the longest drag.
+        v->ClearAllCells();
+        testing::FillCells(*v, 0, 7, -3, 10, 0, 3, RidgeField);
+        v->CommitBackups(false);
+        // The surface the stroke takes hold of: every cell polygonised and
+        // its bounds in the octree, as the frame step leaves them.
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->MarkCellChanged(x, y, z, false, false); });
+        v->RefreshSurface(false);
+        v->CommitBackups(false);
+        DragAcross(17, false, 0, reach, 1, 5);
+        std::vector<cVec3> tri;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            const CellMesh& m = *c->mesh;
+            for (int i = 0; i < m.indices.Count() - m.indices.Count() % 3; ++i) {
+                const auto& q = m.vertices[m.indices[i]].position;
+                tri.emplace_back(q[0], q[1], q[2]);
+            }
+        });
+        ASSERT_GT(tri.size(), 300u);
+        WriteBackSurfaceEdit(v);
+        // The lattice points of the section at x = 32 well inside or well
+        // outside the dragged surface (the rays a little off the lattice,
+        // clear of the meshes' edges).
+        const float ox = 32.0137f, oy = 0.0071f;
+        int counted = 0, wrong = 0, slabHoles = 0;
+        for (int y = -20; y <= 75; ++y)
+            for (int z = 6; z <= 29; ++z) {
+                const bool in = InsideTriangles(tri, cVec3(ox, y + oy, float(z)));
+                bool clear = true;
+                for (const cVec3& d : {cVec3(0, 0.8f, 0), cVec3(0, -0.8f, 0), cVec3(0, 0, 0.8f), cVec3(0, 0, -0.8f)})
+                    clear &= InsideTriangles(tri, cVec3(ox, y + oy, float(z)) + d) == in;
+                const bool sampled = At(32, y, z) >= 0.5f;
+                if (z < int(kTop)) slabHoles += !sampled;
+                if (!clear) continue;
+                ++counted;
+                wrong += in != sampled;
+            }
+        EXPECT_GT(counted, 400) << reach;
+        // Left unwritten, the dragged tongue leaves 2 to 6 such points.
+        EXPECT_LE(wrong, 1) << reach << " a drag: of " << counted << " points clear of the surface, " << wrong
+                                        << " are not as the dragged surface shows them";
+        EXPECT_EQ(slabHoles, 0) << reach << " a drag: the slab was cut under the stroke";
+    }
+    paint::CurrentPen = savedPen;
 }
 
 }  // namespace
