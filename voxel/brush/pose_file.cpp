@@ -187,26 +187,8 @@ void WritePoseSelection(BinStream& s) {
     WriteVec(s, t.pick[1]);
     s.WriteDWORD(t.toolSwitch ? 1 : 0);
     // The cage of the free-form shape being placed, when that is the current
-    // primitive: its frame, its sides and each cage point with its box-local
-    // position, so the file keeps the cage the selection was made with.
-    const auto* freeForm = dynamic_cast<const FreeFormPrim*>(CurrentPrimitive.object);
-    const int cagePoints = freeForm ? freeForm->CP.PStore.Count() : 0;
-    s.WriteDWORD(cagePoints);
-    if (cagePoints > 0) {
-        const FreeFormPlacer& cage = freeForm->CP;
-        WriteVec(s, cage.Pos);
-        WriteVec(s, cage.AxisX);
-        WriteVec(s, cage.AxisY);
-        WriteVec(s, cage.AxisZ);
-        const float sides[3] = {cage.SideA, cage.SideB, cage.SideC};
-        s.Write(sides, 12);
-        for (int i = 0; i < cagePoints; ++i) {
-            const Pt3D2* point = cage.PStore[i];
-            const cVec3 p = point ? cVec3(point->x, point->y, point->z) : cVec3(0, 0, 0);
-            WriteVec(s, p);
-            WriteVec(s, i < cage.localPoints.count ? cage.localPoints[i] : p);
-        }
-    }
+    // primitive, so the file keeps the cage the selection was made with.
+    WriteFreeFormCage(s);
 }
 
 bool RecallPoseSelection(const uint8_t* data, size_t size) {

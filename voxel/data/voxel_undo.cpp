@@ -305,6 +305,28 @@ void TakePointListSnapshot() {
     if (KeepsPointList(CurrentVoxMode)) VoxelPointSnapshot.AddMany(VoxelPointList.begin(), VoxelPointList.Count());
 }
 
+int WriteFreeFormCage(BinStream& s) {
+    const auto* freeForm = dynamic_cast<const FreeFormPrim*>(CurrentPrimitive.object);
+    const int cagePoints = freeForm ? freeForm->CP.PStore.Count() : 0;
+    s.WriteDWORD(cagePoints);
+    if (cagePoints <= 0) return 0;
+    const FreeFormPlacer& cage = freeForm->CP;
+    WriteVec(s, cage.Pos);
+    WriteVec(s, cage.AxisX);
+    WriteVec(s, cage.AxisY);
+    WriteVec(s, cage.AxisZ);
+    WriteFloat(s, cage.SideA);
+    WriteFloat(s, cage.SideB);
+    WriteFloat(s, cage.SideC);
+    for (int i = 0; i < cagePoints; ++i) {
+        const Pt3D2* point = cage.PStore[i];
+        const comms::cVec3 p = point ? comms::cVec3(point->x, point->y, point->z) : comms::cVec3(0, 0, 0);
+        WriteVec(s, p);
+        WriteVec(s, i < cage.localPoints.count ? cage.localPoints[i] : p);
+    }
+    return cagePoints;
+}
+
 void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, MemoryBinStream* tree, uint8_t capture,
                           const std::vector<MemoryBinStream*>* tails) {
     if (whole)
@@ -371,28 +393,9 @@ void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, Me
     WriteVec(s, box.AxisZ);
     s.Write(box.placement[3].m, 64);
     s.WriteDWORD(t.toolSwitch);
-    // The cage of a free-form primitive being placed: its frame and points,
-    // so that undoing a cage fit puts the cage back where it stood.
-    const auto* freeForm = dynamic_cast<const FreeFormPrim*>(CurrentPrimitive.object);
-    const int cagePoints = freeForm ? freeForm->CP.PStore.Count() : 0;
-    s.WriteDWORD(cagePoints);
-    if (cagePoints > 0) {
-        const FreeFormPlacer& cage = freeForm->CP;
-        WriteVec(s, cage.Pos);
-        WriteVec(s, cage.AxisX);
-        WriteVec(s, cage.AxisY);
-        WriteVec(s, cage.AxisZ);
-        WriteFloat(s, cage.SideA);
-        WriteFloat(s, cage.SideB);
-        WriteFloat(s, cage.SideC);
-        for (int i = 0; i < cagePoints; ++i) {
-            const Pt3D2* point = cage.PStore[i];
-            const comms::cVec3 p = point ? comms::cVec3(point->x, point->y, point->z) : comms::cVec3(0, 0, 0);
-            WriteVec(s, p);
-            WriteVec(s, i < cage.localPoints.count ? cage.localPoints[i] : p);
-        }
-        s.WriteDWORD(0);  // no per-face values
-    }
+    // The cage of a free-form primitive being placed, so that undoing a cage
+    // fit puts the cage back where it stood; no per-face values after it.
+    if (WriteFreeFormCage(s) > 0) s.WriteDWORD(0);
     // The curve set of the recorded mode first: the reader puts it back as
     // that mode's set.
     (mode == 39 ? tool.TextCurves : tool.Curves).Write(s);

@@ -135,5 +135,11 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
 // The step's bytes, tag first, into any stream (the steps above 1-23).
 void WriteVoxelUndoRecord(BinStream& stream, const DynArray<VolumeObject*>* whole, MemoryBinStream* tree,
                           uint8_t capture, const std::vector<MemoryBinStream*>* tails);
+// The cage of the free-form shape being placed, when that is the current
+// primitive: its point count, then (when there are points) its frame
+// (position and three axes), its three sides and each point with its
+// box-local position, floats little-endian. Returns the point count (0: only
+// the count was written). Undo steps and pose files carry it alike.
+int WriteFreeFormCage(BinStream& stream);
 
 }  // namespace voxel
