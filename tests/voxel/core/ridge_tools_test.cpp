@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
+#include "paint/pens/general_pen.h"
 
 namespace voxel {
 namespace {
@@ -101,7 +103,7 @@ protected:
     // on the surface, step lattice units a frame; each frame hands the
     // tool the stroke's dabs along its path a third of the radius apart (as
     // the stroke sampler does), the last at the hit.
-    void DragAcross(int op, bool groove, float y0, float y1, float step, float radius) {
+    void DragAcross(int op, bool groove, float y0, float y1, float step, float radius, bool surfaceMode = false) {
         // The point of the surface above (y, z) at x = 32.
         const auto onSurface = [&](float y) {
             const float h = std::sqrt(std::max(0.0f, kRidge * kRidge - y * y));
@@ -131,9 +133,28 @@ protected:
             f.radius = f.prevRadius = f.penRadius = radius;
             f.pointerMoved = true;
             f.strokeContinued = y > y0;
+            f.surfaceMode = surfaceMode;
             RunDabOperation(f, *v, EngineDabOperations());
             prev = hit;
         }
+    }
+
+    // The highest point the cell meshes show within 1.5 of the section's
+    // middle, and the mean height of their vertices 2 to 4 off the middle.
+    std::pair<float, float> MeshCrest() {
+        float top = -1e9f;
+        double flank = 0;
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const auto& p = c->mesh->vertices[i].position;
+                if (std::fabs(p[0] - 32) > 2 || p[2] < kTop + 0.5f) continue;
+                if (std::fabs(p[1]) < 1.5f) top = std::max(top, float(p[2]));
+                if (std::fabs(p[1]) > 2 && std::fabs(p[1]) < 4) flank += p[2], ++n;
+            }
+        });
+        return {top - kTop, n ? float(flank / n) - kTop : 0.0f};
     }
 
     VolumeObject* v = nullptr;
@@ -176,6 +197,34 @@ TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
             const Section after = Measure();
             EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
         }
+}
+
+// Surface-mode Smooth at the default amount relaxes the cell meshes under
+// each dab once: the ridge's crest comes down and its bend eases, on a slow
+// drag and on a quick one.
+TEST_F(RidgeTools, SurfaceSmoothLowersTheCrest) {
+    AddBranch(&VoxLayerTree, v);
+    VolumeObject* const keptCurrent = CurrentVolume;
+    CurrentVolume = v;
+    float keptRadius = 0;
+    paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
+    paint::SetPenParam("GeneralPen::PenRadius", 5.0f);
+    for (const float step : {1.0f, 12.0f}) {
+        Build(RidgeField);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        v->octreeRebuild = 1;
+        v->RefreshSurface(false);
+        const auto before = MeshCrest();
+        DragAcross(1, false, -18, 18, step, 5, true);
+        const auto after = MeshCrest();
+        // Crest down and the bend between crest and flank smaller: the
+        // built ridge stands 5 at its crest and 3.67 over the flank band.
+        EXPECT_LT(after.first, before.first - 0.3f) << step << " a frame";
+        EXPECT_LT(after.first - after.second, before.first - before.second - 0.1f) << step << " a frame";
+    }
+    paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+    CurrentVolume = keptCurrent;
 }
 
 // The total matter of a volume, lattice units cubed, from its samples.
