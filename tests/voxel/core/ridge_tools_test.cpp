@@ -17,6 +17,8 @@
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "paint/pens/general_pen.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 
 namespace voxel {
 namespace {
@@ -62,6 +64,7 @@ protected:
         paint::SymmetryFlags = 0;
     }
     void TearDown() override {
+        paint::DabList.Clear();
         paint::SymmetryFlags = savedFlags;
         paint::ResetStrokeState();
         VoxelScene::TearDown();
@@ -134,6 +137,25 @@ protected:
             f.pointerMoved = true;
             f.strokeContinued = y > y0;
             f.surfaceMode = surfaceMode;
+            if (surfaceMode) {
+                // The surface brushes read the frame's dabs from the stroke's
+                // list, each pressing along the pen's direction out of the matter.
+                paint::DabList.Clear();
+                for (const StrokeDab& s : dabs) {
+                    paint::BrushDab d;
+                    const float h = std::sqrt(std::max(0.0f, kRidge * kRidge - s.position.y * s.position.y));
+                    d.Normal = cVec3(0, s.position.y, h > 0 ? h : 1).Normalized();
+                    if (groove) d.Normal.Set(0, 0, 1);
+                    d.Tangent.Set(0, 1, 0);
+                    d.Tangent = (d.Tangent - d.Normal * d.Normal.Dot(d.Tangent)).Normalized();
+                    d.TipX = cVec3::Cross(d.Tangent, d.Normal);
+                    d.TipY = d.Tangent;
+                    d.Side = d.TipX;
+                    d.Tip = &pen;
+                    d.Place(s.position, radius);
+                    paint::DabList.AddDab(d);
+                }
+            }
             RunDabOperation(f, *v, EngineDabOperations());
             prev = hit;
         }
@@ -159,6 +181,7 @@ protected:
 
     VolumeObject* v = nullptr;
     int savedFlags = 0;
+    paint::SimplePen pen;
 };
 
 // Each tool dragged once across the ridge (or the groove), slowly (one
@@ -224,6 +247,33 @@ TEST_F(RidgeTools, SurfaceSmoothLowersTheCrest) {
         EXPECT_LT(after.first - after.second, before.first - before.second - 0.1f) << step << " a frame";
     }
     paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+    CurrentVolume = keptCurrent;
+}
+
+// Surface-mode Build up lays a faint coat (a twentieth of the depth per dab
+// of the stroke's list) over the skin under the pen: the crest and the flanks
+// rise, on a slow drag and on a quick one.
+TEST_F(RidgeTools, SurfaceBuildUpRaisesTheRidge) {
+    AddBranch(&VoxLayerTree, v);
+    VolumeObject* const keptCurrent = CurrentVolume;
+    paint::BasicPenShape* const keptPen = paint::CurrentPen;
+    CurrentVolume = v;
+    paint::CurrentPen = &pen;
+    for (const float step : {1.0f, 12.0f}) {
+        Build(RidgeField);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        v->octreeRebuild = 1;
+        v->RefreshSurface(false);
+        const auto before = MeshCrest();
+        DragAcross(47, false, -18, 18, step, 5, true);
+        const auto after = MeshCrest();
+        EXPECT_GT(after.first, before.first + 0.2f) << step << " a frame";
+        EXPECT_GT(after.second, before.second + 0.2f) << step << " a frame";
+        // A coat, not a new ridge: under a radius at the default depth.
+        EXPECT_LT(after.first, before.first + 2.5f) << step << " a frame";
+    }
+    paint::CurrentPen = keptPen;
     CurrentVolume = keptCurrent;
 }
 
