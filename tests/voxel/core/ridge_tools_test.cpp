@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_dabs.h"
+#include "paint/pens/general_pen.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
 
 namespace voxel {
 namespace {
@@ -63,6 +67,7 @@ protected:
         paint::SymmetryFlags = 0;
     }
     void TearDown() override {
+        paint::DabList.Clear();
         paint::SymmetryFlags = savedFlags;
         paint::ResetStrokeState();
         VoxelScene::TearDown();
@@ -104,7 +109,7 @@ protected:
     // on the surface, step lattice units a frame; each frame hands the
     // tool the stroke's dabs along its path a third of the radius apart (as
     // the stroke sampler does), the last at the hit.
-    void DragAcross(int op, bool groove, float y0, float y1, float step, float radius) {
+    void DragAcross(int op, bool groove, float y0, float y1, float step, float radius, bool surfaceMode = false) {
         // The point of the surface above (y, z) at x = 32.
         const auto onSurface = [&](float y) {
             const float h = std::sqrt(std::max(0.0f, kRidge * kRidge - y * y));
@@ -135,6 +140,26 @@ protected:
             f.radius = f.prevRadius = f.penRadius = radius;
             f.pointerMoved = true;
             f.strokeContinued = y > y0;
+            f.surfaceMode = surfaceMode;
+            if (surfaceMode) {
+                // The surface brushes read the frame's dabs from the stroke's
+                // list, each pressing along the pen's direction out of the matter.
+                paint::DabList.Clear();
+                for (const StrokeDab& s : dabs) {
+                    paint::BrushDab d;
+                    const float h = std::sqrt(std::max(0.0f, kRidge * kRidge - s.position.y * s.position.y));
+                    d.Normal = cVec3(0, s.position.y, h > 0 ? h : 1).Normalized();
+                    if (groove) d.Normal.Set(0, 0, 1);
+                    d.Tangent.Set(0, 1, 0);
+                    d.Tangent = (d.Tangent - d.Normal * d.Normal.Dot(d.Tangent)).Normalized();
+                    d.TipX = cVec3::Cross(d.Tangent, d.Normal);
+                    d.TipY = d.Tangent;
+                    d.Side = d.TipX;
+                    d.Tip = &pen;
+                    d.Place(s.position, radius);
+                    paint::DabList.AddDab(d);
+                }
+            }
             RunDabOperation(f, *v, EngineDabOperations());
             // The frame step re-polygonises what the frame changed.
             if (refreshEachFrame) v->RefreshSurface(false);
@@ -142,9 +167,28 @@ protected:
         }
     }
 
+    // The highest point the cell meshes show within 1.5 of the section's
+    // middle, and the mean height of their vertices 2 to 4 off the middle.
+    std::pair<float, float> MeshCrest() {
+        float top = -1e9f;
+        double flank = 0;
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const auto& p = c->mesh->vertices[i].position;
+                if (std::fabs(p[0] - 32) > 2 || p[2] < kTop + 0.5f) continue;
+                if (std::fabs(p[1]) < 1.5f) top = std::max(top, float(p[2]));
+                if (std::fabs(p[1]) > 2 && std::fabs(p[1]) < 4) flank += p[2], ++n;
+            }
+        });
+        return {top - kTop, n ? float(flank / n) - kTop : 0.0f};
+    }
+
     VolumeObject* v = nullptr;
     int savedFlags = 0;
     bool refreshEachFrame = false;
+    paint::SimplePen pen;
 };
 
 // Each tool dragged once across the ridge (or the groove), slowly (one
@@ -183,6 +227,61 @@ TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
             const Section after = Measure();
             EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
         }
+}
+
+// Surface-mode Smooth at the default amount relaxes the cell meshes under
+// each dab once: the ridge's crest comes down and its bend eases, on a slow
+// drag and on a quick one.
+TEST_F(RidgeTools, SurfaceSmoothLowersTheCrest) {
+    AddBranch(&VoxLayerTree, v);
+    VolumeObject* const keptCurrent = CurrentVolume;
+    CurrentVolume = v;
+    float keptRadius = 0;
+    paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
+    paint::SetPenParam("GeneralPen::PenRadius", 5.0f);
+    for (const float step : {1.0f, 12.0f}) {
+        Build(RidgeField);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        v->octreeRebuild = 1;
+        v->RefreshSurface(false);
+        const auto before = MeshCrest();
+        DragAcross(1, false, -18, 18, step, 5, true);
+        const auto after = MeshCrest();
+        // Crest down and the bend between crest and flank smaller: the
+        // built ridge stands 5 at its crest and 3.67 over the flank band.
+        EXPECT_LT(after.first, before.first - 0.3f) << step << " a frame";
+        EXPECT_LT(after.first - after.second, before.first - before.second - 0.1f) << step << " a frame";
+    }
+    paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+    CurrentVolume = keptCurrent;
+}
+
+// Surface-mode Build up lays a faint coat (a twentieth of the depth per dab
+// of the stroke's list) over the skin under the pen: the crest and the flanks
+// rise, on a slow drag and on a quick one.
+TEST_F(RidgeTools, SurfaceBuildUpRaisesTheRidge) {
+    AddBranch(&VoxLayerTree, v);
+    VolumeObject* const keptCurrent = CurrentVolume;
+    paint::BasicPenShape* const keptPen = paint::CurrentPen;
+    CurrentVolume = v;
+    paint::CurrentPen = &pen;
+    for (const float step : {1.0f, 12.0f}) {
+        Build(RidgeField);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        v->octreeRebuild = 1;
+        v->RefreshSurface(false);
+        const auto before = MeshCrest();
+        DragAcross(47, false, -18, 18, step, 5, true);
+        const auto after = MeshCrest();
+        EXPECT_GT(after.first, before.first + 0.2f) << step << " a frame";
+        EXPECT_GT(after.second, before.second + 0.2f) << step << " a frame";
+        // A coat, not a new ridge: under a radius at the default depth.
+        EXPECT_LT(after.first, before.first + 2.5f) << step << " a frame";
+    }
+    paint::CurrentPen = keptPen;
+    CurrentVolume = keptCurrent;
 }
 
 // The total matter of a volume, lattice units cubed, from its samples.
