@@ -1598,6 +1598,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
+                                           // Enter is no "Apply": the marker stays as painted.
+                                           Row{"VoxExtrude", Action::DragThenEnter, Expect::Nothing},
                                            Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
                                            // The cut piece waits to be placed by the Merge tool.
                                            Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
