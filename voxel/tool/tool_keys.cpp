@@ -542,6 +542,11 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         Transpose.undoFlag = false;
         ForEachTargetVolume([](VolumeObject& t) {
             if (InSurfaceMode(&t) || IsCachedVolume(&t)) return;
+            // Only a moved selection has an edit to write back, as with a new
+            // pick: rebuilding an unmoved volume from its samples would drop
+            // the selection (its weights) under a gizmo left standing, with
+            // no undo step, so that Ctrl+Z then Ctrl+Y gave it back bare.
+            if (!HasUnwrittenSurfaceEdit(&t)) return;
             t.FinishPendingRegion();
             WriteBackSurfaceEdit(&t);
             t.RefreshSurface();
