@@ -32,6 +32,7 @@
 #include "voxel/render/tool_frame.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/surface/marker_tools.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/render/layer_visibility.h"
@@ -509,7 +510,13 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     if (mode != 31 && IsSurfaceToolActive() && key == kEnter && ModifierFree() && !MoveState.inProgress && v &&
         !IsCachedVolume(v) && mode != 16) {
         v->FinishPendingRegion();
-        WriteBackSurfaceEdit(v);
+        // A marker tool's strokes paint only its marker, which its "Apply"
+        // turns into geometry: writing the surface back into the voxels
+        // would rebuild the cells from their samples and drop the marker
+        // without an undo step (its outline left standing, and Ctrl+Z then
+        // Ctrl+Y giving back the sphere without it).
+        const bool markerOnly = CurrentVoxExtension && CurrentVoxExtension->EmulatedMode() == kMarkerDabMode;
+        if (!markerOnly) WriteBackSurfaceEdit(v);
         ResetGizmo();
     }
     if (mode == 31 && key == kEnter && !alt && MergeObjectLoaded()) {
@@ -535,6 +542,11 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         Transpose.undoFlag = false;
         ForEachTargetVolume([](VolumeObject& t) {
             if (InSurfaceMode(&t) || IsCachedVolume(&t)) return;
+            // Only a moved selection has an edit to write back, as with a new
+            // pick: rebuilding an unmoved volume from its samples would drop
+            // the selection (its weights) under a gizmo left standing, with
+            // no undo step, so that Ctrl+Z then Ctrl+Y gave it back bare.
+            if (!HasUnwrittenSurfaceEdit(&t)) return;
             t.FinishPendingRegion();
             WriteBackSurfaceEdit(&t);
             t.RefreshSurface();
