@@ -117,6 +117,8 @@ TEST(Polycount, Proposals) {
 TEST_F(VolumeRebuild, AnUndoStepForgetsTheCellLinksOfEveryVolume) {
     VolumeObject* v = NewVolume();
     VolumeObject* other = NewVolume();
+    // Both shown in the layer tree, so that the undo keeps them listed.
+    for (VolumeObject* shown : {v, other}) AddBranch(&VoxLayerTree, shown)->VobID = shown->volumeId;
     CurrentVolume = CurrentVolumeAlt = v;
     FillCells(*v, 0, 1, 0, 1, 0, 1, Ball(4, 4, 4, 3));
     DoubleResolution(v);

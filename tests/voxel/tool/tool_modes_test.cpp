@@ -946,7 +946,7 @@ TEST_F(VoxelTool, LeavingTheToolKeepsTheWorkOfASceneWithVoxelContent) {
             cell->flags &= ~kCellInside;
             if (c.inside) cell->flags |= kCellInside;
             if (c.surface) {
-                if (!cell->mesh) cell->mesh = new CellMesh();
+                cell->EnsureMesh();
                 cell->mesh->vertices.Add(CellVertex());
             }
         }
