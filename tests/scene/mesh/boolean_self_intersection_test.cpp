@@ -132,25 +132,39 @@ std::vector<Case> Cases() {
     };
 }
 
-TEST(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
-    for (const Case& c : Cases())
-        for (double size : {0.001, 1.0, 1000.0}) {
-            PolyMesh a, b, out;
-            ToPoly(c.a, size, a);
-            ToPoly(c.b, size, b);
-            const std::string what = c.name + " at " + std::to_string(size);
-            // The operands are clean: the count below is the boolean's.
-            ASSERT_EQ(Counted(a).crossings, 0) << what;
-            ASSERT_EQ(Counted(b).crossings, 0) << what;
-            const bool ok = BuildBoolean(out, a, b, c.mode);
-            EXPECT_TRUE(ok) << what;
-            if (!ok) continue;
-            ASSERT_GT(out.polygons.count, 0) << what;
-            const Count n = Counted(out);
-            EXPECT_EQ(n.crossings, 0) << what;
-            EXPECT_EQ(n.openEdges, 0) << what;
-        }
+// One case a test, each at the three sizes (a case takes a while under the
+// sanitizer's checks).
+class MeshBooleanSelfIntersection : public ::testing::TestWithParam<int> {};
+
+TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
+    const std::vector<Case> cases = Cases();
+    const Case& c = cases[size_t(GetParam())];
+    for (double size : {0.001, 1.0, 1000.0}) {
+        PolyMesh a, b, out;
+        ToPoly(c.a, size, a);
+        ToPoly(c.b, size, b);
+        const std::string what = c.name + " at " + std::to_string(size);
+        // The operands are clean: the count below is the boolean's.
+        ASSERT_EQ(Counted(a).crossings, 0) << what;
+        ASSERT_EQ(Counted(b).crossings, 0) << what;
+        const bool ok = BuildBoolean(out, a, b, c.mode);
+        EXPECT_TRUE(ok) << what;
+        if (!ok) continue;
+        ASSERT_GT(out.polygons.count, 0) << what;
+        const Count n = Counted(out);
+        EXPECT_EQ(n.crossings, 0) << what;
+        EXPECT_EQ(n.openEdges, 0) << what;
+    }
 }
+
+std::string CaseName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
+                                         "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
+                                         "RockPlusTurned"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 8), CaseName);
 
 #endif  // QUIL_HAVE_CGAL
 
