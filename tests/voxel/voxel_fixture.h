@@ -60,6 +60,15 @@ protected:
         return b;
     }
 
+    // The entries of a volume's cell-link table.
+    static int CellLinkCount(VolumeObject& volume) {
+        int n = 0;
+        decltype(volume.cellLinks)::Iterator it;
+        volume.cellLinks.Begin(it);
+        while (volume.cellLinks.NextIndex(it) >= 0) ++n;
+        return n;
+    }
+
     static bool Listed(const VolumeObject* v) {
         for (int i = 0; i < VolumeList.Count(); ++i)
             if (VolumeList[i] == v) return true;

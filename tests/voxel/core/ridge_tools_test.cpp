@@ -77,6 +77,15 @@ protected:
         testing::FillCells(*v, 0, 7, -3, 2, 0, 3, field);
         v->CommitBackups(false);
     }
+    // The field with its cell meshes made and shown, as a volume in surface
+    // mode holds it.
+    void BuildSurface(const testing::LatticeField& field) {
+        Build(field);
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->CommitBackups(false);
+        v->octreeRebuild = 1;
+        v->RefreshSurface(false);
+    }
     float At(int x, int y, int z) {
         SampleCache cache;
         return float(v->GetLatticeSample(x, y, z, cache, false)) / 65535.0f;
@@ -240,11 +249,7 @@ TEST_F(RidgeTools, SurfaceSmoothLowersTheCrest) {
     paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
     paint::SetPenParam("GeneralPen::PenRadius", 5.0f);
     for (const float step : {1.0f, 12.0f}) {
-        Build(RidgeField);
-        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
-        v->CommitBackups(false);
-        v->octreeRebuild = 1;
-        v->RefreshSurface(false);
+        BuildSurface(RidgeField);
         const auto before = MeshCrest();
         DragAcross(1, false, -18, 18, step, 5, true);
         const auto after = MeshCrest();
@@ -267,11 +272,7 @@ TEST_F(RidgeTools, SurfaceBuildUpRaisesTheRidge) {
     CurrentVolume = v;
     paint::CurrentPen = &pen;
     for (const float step : {1.0f, 12.0f}) {
-        Build(RidgeField);
-        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
-        v->CommitBackups(false);
-        v->octreeRebuild = 1;
-        v->RefreshSurface(false);
+        BuildSurface(RidgeField);
         const auto before = MeshCrest();
         DragAcross(47, false, -18, 18, step, 5, true);
         const auto after = MeshCrest();

@@ -122,13 +122,7 @@ TEST_F(VolumeRebuild, AnUndoStepForgetsTheCellLinksOfEveryVolume) {
     CurrentVolume = CurrentVolumeAlt = v;
     FillCells(*v, 0, 1, 0, 1, 0, 1, Ball(4, 4, 4, 3));
     DoubleResolution(v);
-    auto links = [](VolumeObject& volume) {
-        int n = 0;
-        decltype(volume.cellLinks)::Iterator it;
-        volume.cellLinks.Begin(it);
-        while (volume.cellLinks.NextIndex(it) >= 0) ++n;
-        return n;
-    };
+    auto links = [](VolumeObject& volume) { return CellLinkCount(volume); };
     v->cellLinks.Add(KeyOf(0, 0, 0), CellKey{1, 0, 0});
     other->cellLinks.Add(KeyOf(2, 0, 0), CellKey{3, 0, 0});
     ASSERT_EQ(links(*v), 1);

@@ -898,13 +898,7 @@ namespace {
 TEST_F(VoxelTool, ChoosingAModeForgetsTheCellLinksOfEveryVolume) {
     VolumeObject* a = NewVolume();
     VolumeObject* b = NewVolume();
-    auto links = [](VolumeObject& volume) {
-        int n = 0;
-        decltype(volume.cellLinks)::Iterator it;
-        volume.cellLinks.Begin(it);
-        while (volume.cellLinks.NextIndex(it) >= 0) ++n;
-        return n;
-    };
+    auto links = [](VolumeObject& volume) { return CellLinkCount(volume); };
     CurrentVoxMode = 5;
     for (int mode : {5, 6}) {
         SCOPED_TRACE(mode);
