@@ -130,8 +130,10 @@ Dwfl_Line* SourceLine(Dwfl_Module* module, uintptr_t address) {
 
 }  // namespace
 
-bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file) {
+bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file,
+                        int* lineDisplacement) {
     *line = -1;
+    if (lineDisplacement) *lineDisplacement = 0;
     if (t_resolving) return true;
     // Bounded wait for another thread's lookup: a thread that faulted while
     // holding the lock never gives it back, and the crash report must not
@@ -168,9 +170,12 @@ bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std
         }
         if (Dwfl_Line* at = SourceLine(module, address)) {
             int number = 0;
-            const char* source = dwfl_lineinfo(at, nullptr, &number, nullptr, nullptr, nullptr);
+            Dwarf_Addr lineStart = 0;
+            const char* source = dwfl_lineinfo(at, &lineStart, &number, nullptr, nullptr, nullptr);
             if (number > 0) {
                 *line = number;
+                if (lineDisplacement && lineStart <= address)
+                    *lineDisplacement = static_cast<int>(address - lineStart);
                 if (!fileSet) *file = SourceFile(at, source);
             }
         }
@@ -284,7 +289,21 @@ std::string MyStackWalker::FormatEntry(const stackwalk::CallstackEntry& e) {
 void MyStackWalker::OnCallstackEntry(const stackwalk::CallstackEntry& entry) {
     constexpr size_t kTextCapacity = 64 * 1024;  // later frames are dropped
     if (entry.address == 0) return;
-    std::string line = FormatEntry(entry);
+    // The kit names the function only; the source file and line come from
+    // the program's own debug information, as in the other reports.
+    stackwalk::CallstackEntry resolved = entry;
+    if (resolved.fileName.empty()) {
+        int number = -1, displacement = 0;
+        std::string function, file;
+        ResolveCodeAddress(entry.address, &number, &function, &file, &displacement);
+        if (number > 0) {
+            resolved.fileName = file;
+            resolved.line = number;
+            resolved.lineDisplacement = displacement;
+        }
+        if (resolved.function.empty() && !function.empty()) resolved.function = function;
+    }
+    std::string line = FormatEntry(resolved);
     if (text_.size() + line.size() <= kTextCapacity) text_ += line;
 }
 

@@ -25,8 +25,10 @@ int WalkFrameChain(uintptr_t framePointer, uintptr_t* addresses, int max);
 // entry address of main when it shows up.
 int CaptureCallStack(uintptr_t* addresses, int count);
 
-// Line -1 when no source line is known; always true.
-bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file);
+// Line -1 when no source line is known; always true. lineDisplacement, when
+// given, receives how far the address lies past the start of its line.
+bool ResolveCodeAddress(uintptr_t address, int* line, std::string* function, std::string* file,
+                        int* lineDisplacement = nullptr);
 // "%08X", or "%08X %s %s %d" (address, function, file with the build root
 // cut, line) when a line is known. Addresses wider than 32 bits show all
 // their digits.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -200,6 +201,7 @@ TEST(StackWalkerText, EntryFormat) {
 }
 
 std::atomic<bool> g_stop{false}, g_spinning{false};
+constexpr int kSpinFirstLine = __LINE__;
 extern "C" __attribute__((noinline)) void AppTestSpinInner() {
     g_spinning = true;
     while (!g_stop.load()) asm volatile("" ::: "memory");
@@ -208,6 +210,7 @@ extern "C" __attribute__((noinline)) void AppTestSpinOuter() {
     AppTestSpinInner();
     asm volatile("" ::: "memory");
 }
+constexpr int kSpinLastLine = __LINE__;
 
 TEST(StackWalkerText, WalksAnotherThreadInnermostFirst) {
     g_stop = false;
@@ -221,9 +224,23 @@ TEST(StackWalkerText, WalksAnotherThreadInnermostFirst) {
     ASSERT_NE(inner, std::string::npos) << text;
     ASSERT_NE(outer, std::string::npos) << text;
     EXPECT_LT(inner, outer);
-    // The first line: the address's low 32 bits, no file, no line.
+    // The first line: the address's low 32 bits, a source line (the spin's
+    // inlined atomic load may name a library header), the function.
     EXPECT_TRUE(IsHex(text.substr(0, 8), 8, 8)) << text;
-    EXPECT_EQ(text.substr(8, 33), "  line -1 [+0], AppTestSpinInner+") << text;
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_EQ(first.find(" line -1 "), std::string::npos) << first;
+    EXPECT_NE(first.find("], AppTestSpinInner+"), std::string::npos) << first;
+    // The caller's frame returns into the call in this file, at its line.
+    const size_t lineStart = text.rfind('\n', outer) + 1;
+    const std::string caller = text.substr(lineStart, text.find('\n', outer) - lineStart);
+    const std::string file = "tests/app/reports/call_stack_test.cpp line ";
+    size_t at = caller.find(file);
+    ASSERT_NE(at, std::string::npos) << caller;
+    const int line = std::atoi(caller.c_str() + at + file.size());
+    EXPECT_GT(line, kSpinFirstLine) << caller;
+    EXPECT_LT(line, kSpinLastLine) << caller;
+    // Every frame of the test's own file carries a line.
+    EXPECT_EQ(text.find("call_stack_test.cpp line -1"), std::string::npos) << text;
 }
 
 }  // namespace
