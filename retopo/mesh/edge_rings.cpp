@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ClassEngine/spinlock.h"
 #include "app/input/input_queries.h"
@@ -229,18 +230,29 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
     for (int f = 0; f < F; ++f)
         if (considered(f)) Faces[f].Cluster = Faces[f].Axis = bestAxis(f, &bonus[f * 6]);
     DynArray<FaceNeighbour> neighbours;
+    // The passes below change labels, never the faces' sides: each face's
+    // neighbours are looked up once for all of them.
+    std::vector<int> firstSide(size_t(F) + 1, 0), sideFaces;
+    sideFaces.reserve(size_t(F) * 4);
+    for (int f = 0; f < F; ++f) {
+        firstSide[size_t(f)] = int(sideFaces.size());
+        if (!considered(f)) continue;
+        GetFaceNeighbours(f, neighbours);
+        for (const FaceNeighbour& nb : neighbours) sideFaces.push_back(nb.Face);
+    }
+    firstSide[size_t(F)] = int(sideFaces.size());
     for (int pass = 0; pass < 21; ++pass) {
         bool changed = false;
         for (int f = 0; f < F; ++f) {
             if (!considered(f)) continue;
-            GetFaceNeighbours(f, neighbours);
-            const int n = neighbours.NValues;
+            const int* sides = sideFaces.data() + firstSide[size_t(f)];
+            const int n = firstSide[size_t(f) + 1] - firstSide[size_t(f)];
             if (n == 0 || n >= 5) continue;
             int counts[6] = {0, 0, 0, 0, 0, 0};
-            for (const FaceNeighbour& nb : neighbours) ++counts[Faces[nb.Face].Cluster];
+            for (int k = 0; k < n; ++k) ++counts[Faces[sides[k]].Cluster];
             int common = -1;
-            for (const FaceNeighbour& nb : neighbours) {
-                const int l = Faces[nb.Face].Cluster;
+            for (int k = 0; k < n; ++k) {
+                const int l = Faces[sides[k]].Cluster;
                 if (common == -1 || counts[l] > counts[common]) common = l;
             }
             const int own = Faces[f].Cluster;

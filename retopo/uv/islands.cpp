@@ -3,6 +3,9 @@
 
 #include "retopo/uv/islands.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -83,9 +86,27 @@ bool OneCluster::Barycentric(comms::cVec3& out, double x0, double y0, double x1,
 }
 
 void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY) {
+    DrawColour();
+    RasterizeCovered(scaleX, scaleY, factorX, factorY);
+    ShuffleCells();
+}
+
+void OneCluster::DrawColour() {
     const int r = RandomDraw() % 255, g = RandomDraw() % 255, b = RandomDraw() % 255;
     colour = int32_t(0xFF000000u + (uint32_t(r) << 16) + (uint32_t(g) << 8) + uint32_t(b));
     if (colour == kIslandMarkColour) colour = kIslandMarkSubstitute;
+}
+
+void OneCluster::Recolour(int32_t to) {
+    if (to == colour) return;
+    for (int32_t& o : ownerMap)
+        if (o == colour) o = to;
+    for (IslandCell& c : cells)
+        if (c.colour == colour) c.colour = to;
+    colour = to;
+}
+
+void OneCluster::RasterizeCovered(int scaleX, int scaleY, float factorX, float factorY) {
     onlyMarked = false;
     if (vertices.empty()) {
         rasterSize[0] = rasterSize[1] = -1;
@@ -244,6 +265,9 @@ void OneCluster::BuildCells() {
                     cells.push_back(cell);
                 }
         }
+}
+
+void OneCluster::ShuffleCells() {
     for (int k = int(cells.size()) - 1; k >= 1; --k) {
         const int j = RandomDraw() % (k + 1);
         if (j != k) std::swap(cells[size_t(k)], cells[size_t(j)]);
@@ -741,13 +765,32 @@ int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
     const int64_t gridCells = int64_t(width) * int64_t(height);
     FILE* log = ui::OpenFile("clusters.log", "w");
     if (log) std::fprintf(log, "clusters: %d\n", int(islands.size()));
+    // The islands rasterise side by side (each into its own maps), in a
+    // stand-in colour; the colours and shuffles are then drawn island by
+    // island in order, so the random sequence and the layout stay those of
+    // one island after another.
+    constexpr int32_t kStandInColour = int32_t(0xFF000001u);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, islands.size(), 1), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i) {
+            OneCluster& island = *islands[i];
+            if (!island.active) continue;
+            if (PackOrientationCount > 1) island.FixWinding();
+            island.FreeMaps();
+            island.coverageOnly = searching && trialRasters;
+            island.colour = kStandInColour;
+            island.RasterizeCovered(width, width, scale, scale);
+        }
+    });
     for (size_t i = 0; i < islands.size(); ++i) {
         OneCluster& island = *islands[i];
         if (!island.active) continue;
-        if (PackOrientationCount > 1) island.FixWinding();
-        island.FreeMaps();
-        island.coverageOnly = searching && trialRasters;
-        island.Rasterize(width, width, scale, scale);
+        island.colour = kStandInColour;
+        const int32_t standIn = island.colour;
+        island.DrawColour();
+        const int32_t drawn = island.colour;
+        island.colour = standIn;
+        island.Recolour(drawn);
+        island.ShuffleCells();
         total += int64_t(island.cells.size());
         if (island.rasterSize[0] == -1 || island.rasterSize[1] == -1 || total > gridCells) {
             PackFailedIsland = int(i);

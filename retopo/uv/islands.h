@@ -76,11 +76,19 @@ public:
     // at the bottom; an island wider or higher than kMaxIslandRaster gets
     // rasterSize -1 on that axis and neither maps nor cells. Then BuildCells.
     void Rasterize(int scaleX, int scaleY, float factorX, float factorY);
+    // Rasterize in three parts, so that the raster of many islands can run
+    // side by side while the random draws stay in island order: the colour
+    // (three draws), the raster and its cells (no draw), the shuffle.
+    void DrawColour();
+    void RasterizeCovered(int scaleX, int scaleY, float factorX, float factorY);
+    void ShuffleCells();
+    // The texels and cells of the island's colour take another.
+    void Recolour(int32_t to);
     // The per-texel operation of the rasteriser.
     void PlotTexel(int x, int y, float depth);
     void OnPixel(int x, int y, float value) override { PlotTexel(x, y, value); }
     // Every texel within two of a covered one becomes a cell carrying the
-    // covered texel's data; the cells are then shuffled.
+    // covered texel's data (Rasterize then shuffles them).
     void BuildCells();
     // Weights (A, B, C) of point (px, py) in the triangle; false when the
     // triangle is degenerate (|det| < 1e-20).
