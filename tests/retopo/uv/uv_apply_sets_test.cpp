@@ -1,6 +1,7 @@
 // Applying the UV sets to the paint model, the automatic single-set layout
 // of an imported model, and the UV-set commands of both rooms.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/startup/app_main.h"
+#include "comms/core/half.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/import_settings.h"
 #include "paint/layers/layers.h"
@@ -539,6 +541,49 @@ TEST(UnwrapPaintSceneUVs, ThreeSetsAndFiveMaterialsBecomeOneSetListingThemAll) {
     s.UVSets.ResetMembers(&s.UVSets);
     UnwrapPaintSceneUVs(s, false, 1.0f);
     EXPECT_STREQ(s.UVSets[0]->Name.c_str(), "Default");
+}
+
+// A bumpy ring of quads: many charts of different sizes for the packer.
+void BumpyRing(comms::PolyMesh& poly, int around, int across) {
+    const float pi = 3.14159265f;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const float a = 2 * pi * float(i) / float(around), b = 2 * pi * float(j) / float(across);
+            const float r = 0.35f + 0.05f * std::sin(5 * a) * std::cos(3 * b);
+            poly.positions.Add(cVec3((1 + r * std::cos(b)) * std::cos(a), (1 + r * std::cos(b)) * std::sin(a),
+                                     r * std::sin(b)));
+        }
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const int i1 = (i + 1) % around, j1 = (j + 1) % across;
+            poly.AddHeader(4, -1, -1);
+            for (int v : {i * across + j, i1 * across + j, i1 * across + j1, i * across + j1}) poly.AddCorner(v, -1, -1);
+        }
+}
+
+TEST(UnwrapPaintSceneUVs, TheLayoutIsTheSameOnOneThreadAndOnMany) {
+    auto unwrap = [](int threads) {
+        std::vector<float> uvs;
+        scene::PaintScene s;
+        comms::PolyMesh poly;
+        BumpyRing(poly, 96, 40);
+        bool missing = false;
+        s.BuildFromPolyMesh(poly, "ring", missing);
+        s.DisplayScale = 1.0f;
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, size_t(threads));
+        comms::RandomSeed(12345);
+        UnwrapPaintSceneUVs(s, false, 1.0f);
+        for (const scene::FaceCorner& c : s.Corners) uvs.push_back(c.U), uvs.push_back(c.V);
+        return uvs;
+    };
+    const std::vector<float> one = unwrap(1), many = unwrap(8);
+    ASSERT_FALSE(one.empty());
+    // Laid out: the corners spread over the square, not all at one point.
+    EXPECT_GT(*std::max_element(one.begin(), one.end()) - *std::min_element(one.begin(), one.end()), 0.5f);
+    ASSERT_EQ(one.size(), many.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < one.size(); ++k) differing += one[k] != many[k];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(ProjectChartsAndPack, ACylinderProjectedOnOneAxisSplitsItsFarSide) {
