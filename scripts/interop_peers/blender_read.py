@@ -4,7 +4,8 @@
 # whose material's image shows at their texture coordinates the colour that
 # the paint list gives for that material (PAINT="Name=r,g,b;..." or, for a
 # gradient, "Name=uv,b;..." in the environment), and the size along x, y
-# and z in thousandths, in the axes of the program (Y up: Blender's x, z, y).
+# and z in thousandths, in the axes of the program (Y up: Blender's x, z, y);
+# beside it (out.uv.tsv) every corner of every UV layer.
 import os
 import sys
 
@@ -60,6 +61,7 @@ def shows(img, u, v, want):
 
 
 rows = []
+corners = []
 for path in open(listing).read().split("\n"):
     if not path:
         continue
@@ -93,6 +95,22 @@ for path in open(listing).read().split("\n"):
             co = o.matrix_world @ v.co
             for k in range(3):
                 low[k], high[k] = min(low[k], co[k]), max(high[k], co[k])
+        # Every corner of every UV layer, for the corner by corner comparison
+        # of the layouts: the layer's place, the corner's position and its
+        # polygon's centre in the program's axes (Blender's x, z, -y), u, v.
+        for li, uv_layer in enumerate(m.uv_layers):
+            for p in m.polygons:
+                centre = [0.0, 0.0, 0.0]
+                points = []
+                for i in p.loop_indices:
+                    co = o.matrix_world @ m.vertices[m.loops[i].vertex_index].co
+                    points.append((co[0], co[2], -co[1]))
+                    for k in range(3):
+                        centre[k] += points[-1][k] / len(p.loop_indices)
+                for i, q in zip(p.loop_indices, points):
+                    u, v = uv_layer.data[i].uv
+                    corners.append("%s\t%d\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\t%.6g\n" %
+                                   ((path, li) + q + tuple(centre) + (u, v)))
         layer = m.uv_layers.active
         if not layer or not paint:
             continue
@@ -118,3 +136,5 @@ for path in open(listing).read().split("\n"):
                 ((path, triangles, uvs, len(materials), len(maps), shown) + tuple(size)))
 with open(out, "w") as f:
     f.writelines(rows)
+with open(out + ".uv.tsv", "w") as f:
+    f.writelines(corners)

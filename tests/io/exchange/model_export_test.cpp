@@ -899,6 +899,34 @@ TEST_F(ExportTest, APaintedModelInEveryFormatReadsBackWhole) {
             }
         ASSERT_TRUE(s.WriteLayerColor(s.Layers.Values[s.Layers.NValues - 1]->LayerID, image.data(), w, h));
     }
+    // For the peer check's corner by corner comparison of the layout: each
+    // corner of the model, its position, its polygon's centre and its
+    // texture coordinates, in the program's axes; layer 0 holds every
+    // polygon, and layer 1 + k the polygons of the k-th texture set in the
+    // order the polygons first use them (the FBX export's own layer of each
+    // set).
+    {
+        std::ofstream corners(out + "/painted_uv.tsv");
+        std::vector<int> setOrder;
+        for (int f = 0; f < s.Faces.Count(); ++f)
+            if (std::find(setOrder.begin(), setOrder.end(), int(s.Faces[f].TextureSet)) == setOrder.end())
+                setOrder.push_back(int(s.Faces[f].TextureSet));
+        for (int f = 0; f < s.Faces.Count(); ++f) {
+            DynArray<int> cs;
+            s.GetFaceCorners(f, cs);
+            if (cs.NValues == 0) continue;
+            comms::cVec3 centre(0, 0, 0);
+            for (int c : cs) centre = centre + s.Vertices[int(s.Corners[c].VertexIndex)].Position / float(cs.NValues);
+            const int own = int(std::find(setOrder.begin(), setOrder.end(), int(s.Faces[f].TextureSet)) -
+                                setOrder.begin());
+            for (int layer : {0, 1 + own})
+            for (int c : cs) {
+                const comms::cVec3& p = s.Vertices[int(s.Corners[c].VertexIndex)].Position;
+                corners << layer << '\t' << p.x << '\t' << p.y << '\t' << p.z << '\t' << centre.x << '\t' << centre.y << '\t'
+                        << centre.z << '\t' << s.Corners[c].U << '\t' << s.Corners[c].V << '\n';
+            }
+        }
+    }
     ExportOpt& o = io::ExportOptions();
     o.ExportSpecular = o.ExportNormalmap = false;
     struct Case {
@@ -1144,6 +1172,24 @@ TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
             for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
         }
         const bool geometryOnly = !(ext == ".obj" || ext == ".fbx" || ext == ".dae");
+        // Every corner as the import reads it (position and polygon centre in
+        // the program's axes, texture coordinates), for the peer check's
+        // corner by corner comparison of the layout.
+        if (!geometryOnly) {
+            std::ofstream corners(path + ".quillom_uv.tsv");
+            comms::ForEachRawPolygon(mesh->polygons, [&](int h, int) {
+                const int n = mesh->polygons[h].a;
+                comms::cVec3 centre(0, 0, 0);
+                for (int k = 1; k <= n; ++k) centre = centre + mesh->positions[mesh->polygons[h + k].a] / float(n);
+                for (int k = 1; k <= n; ++k) {
+                    const comms::cVec3& p = mesh->positions[mesh->polygons[h + k].a];
+                    const int t = mesh->polygons[h + k].b;
+                    if (t < 0 || t >= mesh->uvs.count) continue;
+                    corners << "0\t" << p.x << '\t' << p.y << '\t' << p.z << '\t' << centre.x << '\t' << centre.y
+                            << '\t' << centre.z << '\t' << mesh->uvs[t].x << '\t' << mesh->uvs[t].y << '\n';
+                }
+            });
+        }
         list << path << '\t' << TriangleCount(*mesh) << '\t' << (mesh->uvs.count > 0 ? int(sets.size()) : 0) << '\t'
              << (geometryOnly ? 0 : int(materials.size())) << '\t' << maps.size();
         for (int k = 0; k < 3; ++k) list << '\t' << std::lround((high[k] - low[k]) * 1000.0f);  // thousandths
