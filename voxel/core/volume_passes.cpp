@@ -309,9 +309,9 @@ void VolumeObject::BuildCellLinks() {
         byId.BeginKey(e->key, same);
         while (UniHash<uint32_t, CellKey>::Node* f = byId.NextNode(same)) {
             if (f == e) continue;
+            // Every other entry of the id, also one of the same cell (a mesh
+            // that holds an id twice pairs its cell with itself).
             const CellKey other = f->value;
-            // A cell is not linked to itself.
-            if (other.x == k.x && other.y == k.y && other.z == k.z) continue;
             const UniKey3 key = KeyOf(k.x, k.y, k.z);
             bool present = false;
             UniHash<UniKey3, CellKey>::Iterator link;

@@ -342,6 +342,16 @@ TEST_F(VolumePasses, CellLinksPairCellsSharingAnId) {
     ASSERT_TRUE(ab && ba);
     EXPECT_EQ(ab->x, 1);
     EXPECT_EQ(ba->x, 0);
+    // An id that one mesh holds twice pairs its cell with itself, once.
+    a->vertexIds[1] = 1u;
+    b->vertexIds[0] = 3u;
+    v->BuildCellLinks();
+    ASSERT_EQ(v->cellLinks.NodesInUse(), 1);
+    const CellKey* aa = v->cellLinks.Get(KeyOf(0, 0, 0));
+    ASSERT_TRUE(aa);
+    EXPECT_EQ(aa->x, 0);
+    EXPECT_EQ(aa->y, 0);
+    EXPECT_EQ(aa->z, 0);
 }
 
 // ---------------------------------------------------------------------------
