@@ -274,6 +274,11 @@ void VolumeObject::MoveSurfaceInScreenShape(const cVec3& direction, float depth,
             const cVec3 n = Nrm(m.vertices[i]);
             const bool facing = viewDir.Dot(n) >= 0;
             if (w > 0 && (facing || !ScreenShapeFrontOnly)) covered = true;
+            // The mean direction takes the covered vertices only: the others
+            // of a candidate cell carry negative distances (-1000 behind the
+            // camera) that would turn the direction away from the shape. A
+            // cell normal's length carries the vertex's freeze, so the unit
+            // normal is summed.
             if (mode == 0 && facing && w > 0) average += n.Normalized() * w;
         }
         if (covered) candidates.push_back(std::move(c));

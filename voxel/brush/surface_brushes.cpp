@@ -66,7 +66,10 @@ void TargetMember(SurfaceBrushVertex& v, uint16_t freeze, WarpQuery query, float
     if (c < 0.999f) t = v.restPos * (1 - c) + t * c;
     acc.SetVector(t);
     acc.a[3] = target.w;
-    // A fully frozen vertex stays where it is.
+    // A fully frozen vertex stays where it is. With a factor of 0 the blend
+    // makes the target the reference position, and the rule below would snap
+    // the vertex back there: the reference is the surface from before the
+    // edit, so that would undo the sculpting the freeze protects.
     if (m <= 0) return;
     const float C = (t - v.restPos).Dot(p.brushAxis);
     const float s = (v.pos - v.restPos).Dot(p.brushAxis);
@@ -171,7 +174,9 @@ void ExtrudeSetVertex(SurfaceBrushVertex& v, uint16_t freeze) {
     cVec3 q = p.sharp ? paint::SweptTipVector(v.restPos, acc.Vector()) : paint::BlendTipVector(v.restPos, acc.Vector());
     acc.SetVector(q);
     const float m = FreezeFactor(freeze);
-    // A fully frozen vertex stays where it is.
+    // A fully frozen vertex stays where it is: with a factor of 0 the set
+    // rule would put it back on its reference position (the surface from
+    // before the edit) and undo the sculpting the freeze protects.
     if (m <= 0) return;
     q = q * (PatternWithPen(v.restPos) * m);
     v.pos = v.restPos - q * p.signedDepth;
@@ -256,6 +261,8 @@ void FlattenTargetVertex(SurfaceBrushVertex& v, uint16_t freeze) {
     if (c < 0.999f) t = v.restPos * (1 - c) + t * c;
     acc.SetVector(t);
     acc.a[3] = target.w;
+    // A fully frozen vertex stays where it is (as in the target members: the
+    // snap to the reference position would undo protected sculpting).
     if (m <= 0) return;
     if ((v.pos - v.restPos).Dot(axis) > (t - v.restPos).Dot(axis)) v.pos = t;
 }

@@ -394,19 +394,21 @@ struct SurfacePasses {
             SurfaceInstanceRecord& r = SurfaceInstances[i];
             if (r.instance.branch && r.instance.branch->Instance) continue;
             VolumeObject& v = *r.instance.volume;
-            static DynArray<UniHash<UniKey3, BlockMeshEntry>::Node*> stale;
-            stale.NValues = 0;
+            // The block list of the rectangle pass: the blocks whose stamp is
+            // not the counter's.
+            BlockRectList.NValues = 0;
             UniHash<UniKey3, BlockMeshEntry>::Iterator it;
             v.blockMeshes.Begin(it);
             for (int k = v.blockMeshes.NextIndex(it); k >= 0; k = v.blockMeshes.NextIndex(it))
-                if (auto* node = v.blockMeshes.NodeAt(k); node->value.stamp != VoxelChangeCounter) stale.Add(node);
-            if (stale.Count() == 0) continue;
+                if (auto* node = v.blockMeshes.NodeAt(k); node->value.stamp != VoxelChangeCounter)
+                    BlockRectList.Add(BlockRectItem{&node->value, int32_t(node->key.k1), int32_t(node->key.k2),
+                                                    int32_t(node->key.k3)});
+            if (BlockRectList.Count() == 0) continue;
             RS::SetSceneParams(r.instance.transform * savedScene);
-            ParallelForRange(0, stale.Count(), [&](int k) {
-                auto* node = stale[k];
-                v.UpdateBlockScreenRect(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3),
-                                        node->value);
-            });
+            BlockRectVolume = &v;
+            ParallelForRange(0, BlockRectList.Count(), RefreshBlockRectBody);
+            BlockRectVolume = nullptr;
+            BlockRectList.NValues = 0;
             RS::SetSceneParams(savedScene);
         }
     }
