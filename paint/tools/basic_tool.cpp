@@ -138,11 +138,13 @@ bool BasicTool::EditsVertices() { return false; }
 void BasicTool::PrepareForSave() {}
 
 void BasicTool::RenderScene() {
-    const int choice = ui::DisplayChoice;
-    if (choice == 0)
-        scene::DrawPaintModel();
+    // The View menu's "VIEW_LOWPOLY" (key 6) draws the polygon model itself;
+    // the menu only ever sets it on or off, so the low-poly view gets the
+    // value 1.
+    if (ui::ViewLowPoly)
+        scene::DrawPaintModelAlternative(true);
     else
-        scene::DrawPaintModelAlternative(choice == 1);
+        scene::DrawPaintModel();
     if (VoxelsShownInPaintRoom() && roomIndex == 0) {
         voxel::RefreshVoxelLayerTree();
         BasicTool* voxel = FindToolByName(kVoxelToolName);

@@ -169,6 +169,24 @@ void UV_map_Tool::OnActivate() {
     Mesh.Changed = true;
     MeshFromScene = true;
     SceneTopology = SceneTopologyOf(s);
+    RememberScenePositions();
+}
+
+void UV_map_Tool::RememberScenePositions() {
+    const scene::PaintScene& s = scene::AppScene;
+    ScenePositions.NValues = 0;
+    for (int i = 0; i < s.Vertices.Count(); ++i) ScenePositions.Add(s.Vertices[i].Position * s.DisplayScale);
+}
+
+void UV_map_Tool::FollowScenePositions() {
+    const scene::PaintScene& s = scene::AppScene;
+    const int n = std::min({Mesh.Positions.Count(), s.Vertices.Count(), ScenePositions.Count()});
+    for (int i = 0; i < n; ++i) {
+        const comms::cVec3 now = s.Vertices[i].Position * s.DisplayScale;
+        if (now.x == ScenePositions[i].x && now.y == ScenePositions[i].y && now.z == ScenePositions[i].z) continue;
+        Mesh.Positions[i] = now;
+        ScenePositions[i] = now;
+    }
 }
 
 void UV_map_Tool::OnSceneMeshesCreated() {
@@ -178,13 +196,20 @@ void UV_map_Tool::OnSceneMeshesCreated() {
     const uint64_t topology = SceneTopologyOf(s);
     if (MeshWritingScene == &Mesh) {
         SceneTopology = topology;
+        RememberScenePositions();
+        return;
+    }
+    // The same faces with vertices moved (a sculpt undone): the wire takes
+    // the scene's new places, only where the scene moved them.
+    if (topology == SceneTopology) {
+        FollowScenePositions();
         return;
     }
     // An undo, merge or import replaced the scene's faces: the mesh would
     // otherwise point at corners and vertices that are no longer there.
-    if (topology == SceneTopology) return;
     BuildFromPaintScene(Mesh, s, true);
     SceneTopology = topology;
+    RememberScenePositions();
 }
 
 void UV_map_Tool::OnDeactivate() {
@@ -309,6 +334,7 @@ void RebuildUVToolMeshFromScene() {
     if (!tool.MeshFromScene) return;
     BuildFromPaintScene(tool.Mesh, scene::AppScene, true);
     tool.SceneTopology = SceneTopologyOf(scene::AppScene);
+    tool.RememberScenePositions();
 }
 
 const ClusteredMesh* MeshWritingScene = nullptr;

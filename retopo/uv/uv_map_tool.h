@@ -120,6 +120,12 @@ public:
     // The paint scene's topology (SceneTopologyOf) when the mesh was last
     // built from it or wrote its UV sets into it.
     uint64_t SceneTopology = 0;
+    // The scene's vertex positions (display-scaled) as the mesh last took
+    // them: a vertex the scene moved since then (a sculpt undone, a morph)
+    // is moved in the mesh too, while one only the tool moved keeps its place.
+    DynArray<comms::cVec3> ScenePositions;
+    void RememberScenePositions();
+    void FollowScenePositions();
     // The tool's draw step also draws the paint and voxel scenes (the
     // retopology tool).
     bool DrawsScene = false;

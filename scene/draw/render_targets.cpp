@@ -53,8 +53,13 @@ void PaintScene::CreateRenderTargets(int start) {
         if (!rt || rt->UseExternalTexture) continue;
         if (start == -1 && rt->Textures[kColourTexture] != -1) continue;
         // A target without a size yet (a texel store read later gives it
-        // one) has nothing to make.
-        if (rt->rtSizeX <= 0 || rt->rtSizeY <= 0) continue;
+        // one) has nothing to make. Handles the deletion pass just freed do
+        // not stay behind: they would be drawn and deleted again.
+        if (rt->rtSizeX <= 0 || rt->rtSizeY <= 0) {
+            if (start != -1)
+                for (int& handle : rt->Textures) handle = -1;
+            continue;
+        }
         // Creation order: normal, colour, specular.
         const int order[3] = {kNormalTexture, kColourTexture, kSpecularTexture};
         int made[3] = {-1, -1, -1};

@@ -15,7 +15,6 @@ bool OrthographicView = false;
 bool ViewTextureFiltering = false;
 bool ViewDisplacement = false;
 bool ViewLowPoly = false;
-int DisplayChoice = 0;
 
 ColorPickerState& ColorPicker() {
     static ColorPickerState state;

@@ -229,7 +229,6 @@ void AddPanelToggle(bool* flag, const char* hintKey, int style);
 int PickObjectDialog(const char* caption);
 int PickMaterialDialog(const char* caption);
 extern bool OrthographicView;
-extern int DisplayChoice;
 // The View menu's "VIEW_TEXTURE_FILTERING", "VIEW_DISP" and "VIEW_LOWPOLY"
 // (all off at start).
 extern bool ViewTextureFiltering;

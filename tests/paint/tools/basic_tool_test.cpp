@@ -27,7 +27,7 @@ class ToolBase : public ToolTest {
 protected:
     void TearDown() override {
         ui::ShowVoxelsInPaintRoom = false;
-        ui::DisplayChoice = 0;
+        ui::ViewLowPoly = false;
         voxel::PickSuspended = false;
         voxel::PickIncludesHidden = false;
         voxel::CurrentVolume = nullptr;
@@ -308,13 +308,13 @@ TEST_F(ToolBase, RenderSceneDrawsTheVoxelToolInThePaintRoomWhileVoxelsAreShown) 
     VoxelTool voxel;
     paint::RegisterTool(&voxel, "VOX_SCULPT_TOOL");
     BasicTool tool;
-    for (int choice : {0, 1, 2}) {  // no renderer: the paint model draws nothing
-        ui::DisplayChoice = choice;
+    for (bool lowPoly : {false, true}) {  // no renderer: the paint model draws nothing
+        ui::ViewLowPoly = lowPoly;
         tool.RenderScene();
     }
     EXPECT_TRUE(Log().empty());
 
-    ui::DisplayChoice = 0;
+    ui::ViewLowPoly = false;
     ui::ShowVoxelsInPaintRoom = true;
     tool.RenderScene();
     tool.roomIndex = 1;

@@ -337,6 +337,71 @@ TEST_F(WorkModes, TheToolsMeshFollowsTheSceneWhenItsFacesAreReplaced) {
     s.Clear(true);
 }
 
+// The same faces with moved vertices (a sculpt undone, a morph): the tool's
+// 3D wire takes the scene's new places at once, while a vertex only the
+// tool moved keeps the tool's place.
+TEST_F(WorkModes, TheToolsWireFollowsVerticesTheSceneMoved) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(true);
+    s.DisplayScale = 2.0f;
+    auto* t = new scene::MRenderTarget();
+    t->rtSizeX = t->rtSizeY = 256;
+    s.RenderTargets.Add(t);
+    for (int i = 0; i < 4; ++i) {
+        scene::SceneVertex v{};
+        v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
+        s.Vertices.Add(v);
+    }
+    s.Faces.Add(scene::FacePatch());
+    for (int k : {0, 1, 3, 2}) {
+        scene::FaceCorner c{};
+        c.VertexIndex = uint32_t(k);
+        s.Corners.Add(c);
+    }
+    for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(0, k);
+    if (!paint::FindToolByName("uv_mapper_tool")) RegisterUVMapTool();
+    UV_map_Tool& tool = GlobalUVMapTool();
+    tool.Mesh.Clear();
+    tool.OnActivate();
+    ASSERT_EQ(tool.Mesh.Positions.Count(), 4);
+    tool.Mesh.SelFaces.Add(0);
+
+    // The tool moves vertex 1 itself; the scene then moves vertex 2 (as an
+    // undone sculpt does) and makes its meshes again.
+    tool.Mesh.Positions[1] = comms::cVec3(7, 8, 9);
+    s.Vertices[2].Position = comms::cVec3(0.5f, 3, -1);
+    s.CreateMeshes();
+
+    struct Case { int vertex; comms::cVec3 expected; };
+    const Case cases[] = {
+        {0, {0, 0, 0}},        // untouched by both
+        {1, {7, 8, 9}},        // the tool's own move stays
+        {2, {1, 6, -2}},       // the scene's move, display-scaled by hand
+        {3, {2, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertex);
+        EXPECT_FLOAT_EQ(tool.Mesh.Positions[c.vertex].x, c.expected.x);
+        EXPECT_FLOAT_EQ(tool.Mesh.Positions[c.vertex].y, c.expected.y);
+        EXPECT_FLOAT_EQ(tool.Mesh.Positions[c.vertex].z, c.expected.z);
+    }
+    EXPECT_EQ(tool.Mesh.SelFaces.Count(), 1);  // nothing was built again
+
+    // A second rebuild with the scene at rest leaves the tool's move alone
+    // again, and a later move of the same vertex by the scene is taken.
+    tool.Mesh.Positions[2] = comms::cVec3(-4, -4, -4);
+    s.CreateMeshes();
+    EXPECT_FLOAT_EQ(tool.Mesh.Positions[2].x, -4.0f);
+    s.Vertices[2].Position = comms::cVec3(1, 1, 1);
+    s.CreateMeshes();
+    EXPECT_FLOAT_EQ(tool.Mesh.Positions[2].x, 2.0f);
+    EXPECT_FLOAT_EQ(tool.Mesh.Positions[1].x, 7.0f);
+
+    tool.OnDeactivate();
+    tool.Mesh.Clear();
+    s.Clear(true);
+}
+
 TEST_F(WorkModes, TheEffectiveModeDecidesWhileTheHintKeepsTheStoredOne) {
     UV_map_Tool tool;
     tool.UV_WorkMode = 14;

@@ -4,6 +4,7 @@
 
 #include "app/startup/app_main.h"
 #include "comms/render/batches.h"
+#include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/draw/cell_draw_entry.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -14,6 +15,7 @@
 #include "tests/scene/topology_fixture.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/options/option_values.h"
+#include "ui/panels/panels.h"
 
 namespace scene {
 namespace {
@@ -202,6 +204,34 @@ TEST_F(LowPolyView, CreateMeshesAsksForARebuildThatAHeldButtonDefers) {
     app::Frame().buttons[0] = false;
     DrawPaintModelAlternative(true);
     EXPECT_FALSE(AppScene.MeshesDirty);
+    AppScene.Clear(false);
+}
+
+// The View menu's "VIEW_LOWPOLY" decides what a tool's scene draw shows:
+// on, the polygon model is drawn from the low-poly meshes (built on the way);
+// off, the cell meshes are drawn and the low-poly rebuild stays pending.
+TEST_F(LowPolyView, TheViewMenuToggleChoosesTheLowPolyDraw) {
+    testing_support::TempUserDataFolder userData;
+    struct Case {
+        bool toggle;
+        bool rebuildPending;
+        int lowPolyMeshes;
+    };
+    for (const Case c : {Case{false, true, 0}, Case{true, false, 1}}) {
+        SCOPED_TRACE(c.toggle);
+        AppScene.Clear(false);
+        auto* rt = new MRenderTarget;
+        AppScene.RenderTargets.Add(rt);
+        AppScene.MeshesDirty = true;
+        ui::ViewLowPoly = c.toggle;
+        paint::BasicTool tool;
+        tool.RenderScene();
+        EXPECT_EQ(AppScene.MeshesDirty, c.rebuildPending);
+        EXPECT_EQ(AppScene.RenderTargetMeshes.Count(), c.lowPolyMeshes);
+        for (comms::StaticMesh* m : AppScene.RenderTargetMeshes) delete m;
+        AppScene.RenderTargetMeshes.Free();
+    }
+    ui::ViewLowPoly = false;
     AppScene.Clear(false);
 }
 

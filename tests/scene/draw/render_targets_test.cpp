@@ -118,6 +118,23 @@ TEST_F(RenderTargetsTest, IndexRecreatesFromThereOnAndSkipsExternalTargets) {
     ext->Textures[0] = -1;
 }
 
+// A target that has lost its size (a damaged scene) gets no textures made;
+// the ones recreated from an index are deleted once and leave no handle
+// behind, so the next call deletes nothing.
+TEST_F(RenderTargetsTest, ATargetWithoutSizeKeepsNoDeletedHandles) {
+    MRenderTarget* rt = AddTarget(scene, 64, 64);
+    scene.CreateRenderTargets(-1);
+    rt->rtSizeX = 0;
+    renderer.events.clear();
+    scene.CreateRenderTargets(0);
+    // Colour, normal, specular: the deletion order.
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"delete 1", "delete 0", "delete 2"}));
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(rt->Textures[slot], -1) << slot;
+    renderer.events.clear();
+    scene.CreateRenderTargets(0);
+    EXPECT_TRUE(renderer.events.empty());
+}
+
 TEST_F(RenderTargetsTest, SizeTakenFromTheTextureTheDeviceMade) {
     renderer.roundTo = 256;
     MRenderTarget* rt = AddTarget(scene, 1000, 300);
