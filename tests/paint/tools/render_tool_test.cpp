@@ -8,6 +8,9 @@
 #include "app/input/input_queries.h"
 #include "app/startup/app_flags.h"
 #include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "paint/tools/render_tool.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "ui/options/draw2d.h"
@@ -158,6 +161,45 @@ TEST_F(RenderToolTest, ShadowLightAndLightReset) {
     tool.RenderScene();
     EXPECT_EQ(tool.renderKey[0], paint::RenderTool::RenderStateKey());
     EXPECT_EQ(tool.renderKey[1], tool.renderKey[0]);
+}
+
+// "ShowDOFPlane" shows the plane the depth of field keeps sharp: the plane
+// through forward x DOF_Shift facing the view, in front of the camera only.
+TEST_F(RenderToolTest, TheFocusPlaneShowsWhileItsSwitchIsOn) {
+    comms::cVec3 q[4];
+    // Camera at z = 50 looking down -z, 90 degrees: the plane z = -10 lies 60
+    // in front, 60 wide on each side of the axis.
+    ASSERT_TRUE(voxel::FocusPlaneCorners(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, -1), comms::cVec3(1, 0, 0),
+                                         comms::cVec3(0, 1, 0), 90, 0.1f, 10, q));
+    const float want[4][3] = {{-60, -60, -10}, {60, -60, -10}, {60, 60, -10}, {-60, 60, -10}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(q[k].x, want[k][0], 1e-3f) << k;
+        EXPECT_NEAR(q[k].y, want[k][1], 1e-3f) << k;
+        EXPECT_NEAR(q[k].z, want[k][2], 1e-3f) << k;
+    }
+    // Behind the camera: none.
+    EXPECT_FALSE(voxel::FocusPlaneCorners(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, -1), comms::cVec3(1, 0, 0),
+                                          comms::cVec3(0, 1, 0), 90, 0.1f, -60, q));
+
+    comms::cViewer camera;
+    const float view[4] = {0, 0, 400, 200};
+    camera.SetLookAt(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, 0), 60, view, 0.1f, 1000);
+    comms::cRender::SetCurrentCamera(&camera);
+    struct Case {
+        uint8_t on;
+        float shift;
+        bool drawn;
+    } cases[] = {{0, 10, false}, {1, 10, true}, {1, -60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << int(c.on) << " shift " << c.shift);
+        Params().ShowDOFPlane = c.on;
+        Params().DOF_Shift = c.shift;
+        renderer.draws.clear();
+        tool.RenderScene();
+        EXPECT_EQ(DrawsInColour(paint::kFocusPlaneEdge) > 0, c.drawn);
+        EXPECT_EQ(DrawsInColour(paint::kRenderFrameColour), 1);
+    }
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 TEST_F(RenderToolTest, FrameWidgetFollowsTheViewAndIsForgottenOnLeave) {
