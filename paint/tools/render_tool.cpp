@@ -141,7 +141,9 @@ void RenderTool::RenderScene() {
         voxel::FocusPlaneCorners(camera->params.eye, camera->forward, camera->right, camera->up, camera->params.fov,
                                  camera->params.nearZ, r.DOF_Shift, plane)) {
         // Seen through, meeting the model where it is in focus.
-        comms::RenderSystem::QueueWorldQuadColor(plane, kFocusPlaneFill);
+        // The quad takes its corners row by row, the outline goes round.
+        const comms::cVec3 rows[4] = {plane[0], plane[1], plane[3], plane[2]};
+        comms::RenderSystem::QueueWorldQuadColor(rows, kFocusPlaneFill);
         for (int k = 0; k < 4; ++k) comms::RenderSystem::QueueWorldLineColor(plane[k], plane[(k + 1) % 4], kFocusPlaneEdge);
         comms::RenderSystem::FlushAll();
     }
