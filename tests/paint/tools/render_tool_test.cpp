@@ -2,6 +2,7 @@
 // the render frame widget.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ClassEngine/binstream.h"
@@ -198,6 +199,29 @@ TEST_F(RenderToolTest, TheFocusPlaneShowsWhileItsSwitchIsOn) {
         tool.RenderScene();
         EXPECT_EQ(DrawsInColour(paint::kFocusPlaneEdge) > 0, c.drawn);
         EXPECT_EQ(DrawsInColour(paint::kRenderFrameColour), 1);
+        if (!c.drawn) continue;
+        // The fill covers the whole square: 60 in front, 60 * tan(30) on each
+        // side of the axis, at z = -10 (points near all four corners).
+        const float h = 60.0f * std::tan(30.0f * 3.14159265f / 180.0f) * 0.9f;
+        const float probes[4][2] = {{h, -h * 0.5f}, {-h, h * 0.5f}, {h, h}, {-h, -h}};
+        for (const auto& q : probes) {
+            bool covered = false;
+            for (const render_testing::RecordedDraw& d : renderer.draws) {
+                if (d.stride != int(sizeof(comms::BatchVertex))) continue;
+                for (int i = 0; i + 2 < d.vertexCount && !covered; i += 3) {
+                    const auto& a = d.Vertex<comms::BatchVertex>(i);
+                    const auto& b = d.Vertex<comms::BatchVertex>(i + 1);
+                    const auto& e = d.Vertex<comms::BatchVertex>(i + 2);
+                    if (std::fabs(a.z + 10) > 1e-3f || a.color[3] != 0x40) continue;
+                    auto side = [&](const auto& p0, const auto& p1) {
+                        return (p1.x - p0.x) * (q[1] - p0.y) - (p1.y - p0.y) * (q[0] - p0.x);
+                    };
+                    const float s0 = side(a, b), s1 = side(b, e), s2 = side(e, a);
+                    covered = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+                }
+            }
+            EXPECT_TRUE(covered) << q[0] << ", " << q[1];
+        }
     }
     comms::cRender::SetCurrentCamera(nullptr);
 }
