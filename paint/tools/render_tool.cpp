@@ -135,6 +135,18 @@ void RenderTool::RenderScene() {
     voxel::CastShadows = shadows;
 
     if (app::Flags().renderingInProgress) return;
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    comms::cVec3 plane[4];
+    if (r.ShowDOFPlane && camera &&
+        voxel::FocusPlaneCorners(camera->params.eye, camera->forward, camera->right, camera->up, camera->params.fov,
+                                 camera->params.nearZ, r.DOF_Shift, plane)) {
+        // Seen through, meeting the model where it is in focus.
+        // The quad takes its corners row by row, the outline goes round.
+        const comms::cVec3 rows[4] = {plane[0], plane[1], plane[3], plane[2]};
+        comms::RenderSystem::QueueWorldQuadColor(rows, kFocusPlaneFill);
+        for (int k = 0; k < 4; ++k) comms::RenderSystem::QueueWorldLineColor(plane[k], plane[(k + 1) % 4], kFocusPlaneEdge);
+        comms::RenderSystem::FlushAll();
+    }
     float view[4], size[4];
     ui::GetViewportRect(view);
     voxel::RenderImageRect(size);

@@ -49,6 +49,9 @@ class RenderTool : public BasicTool {
 
 constexpr uint32_t kRenderChunkTag = uint32_t('R') << 24 | uint32_t('E') << 16 | uint32_t('N') << 8 | 'D';
 constexpr uint32_t kRenderFrameColour = 0xFFFFFF00u;
+// The depth-of-field focus plane shown while "ShowDOFPlane" is on: a
+// see-through fill and its outline.
+constexpr uint32_t kFocusPlaneFill = 0x4040A0FFu, kFocusPlaneEdge = 0xFF40A0FFu;
 
 // The one instance, registered as "RenderTool" at start-up.
 RenderTool& GetRenderTool();

@@ -80,7 +80,9 @@ cVec3 FieldGradient(VolumeObject& volume, const cVec3& p) {
 }  // namespace
 
 bool IsPlaneDragMode(int mode) {
-    if (CurrentVoxExtension) return CurrentVoxExtension->DrawsOnPlane();
+    // An extension's drag switch (not its draw-on-plane switch, which sets
+    // up the drawing plane of a stroke) moves the brush point on the plane.
+    if (CurrentVoxExtension) return CurrentVoxExtension->UsesDrag();
     return mode == 17 && !app::IsShiftPressed();
 }
 

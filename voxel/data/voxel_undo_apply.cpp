@@ -491,7 +491,9 @@ public:
         if (r.Stopped()) comms::LogMessage("Voxel undo step damaged; applied as far as it reads\n");
 
         // The opposite step is written before the step's curves are read:
-        // it carries the curves as they are now, which redo gives back.
+        // it carries the curves as they are now, which redo gives back. It
+        // is written in the pose mode too: dropping the later steps there
+        // instead would throw away the undone work with no way back.
         VoxelExtension* extension = CurrentVoxExtension;
         CurrentVoxExtension = nullptr;
         RecordModeInNextStep(oppositeMode);

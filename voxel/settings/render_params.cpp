@@ -219,6 +219,25 @@ void AddExtraLight() {
     r.AddLight();
 }
 
+bool FocusPlaneCorners(const comms::cVec3& eye, const comms::cVec3& forward, const comms::cVec3& right,
+                       const comms::cVec3& up, float fov, float nearZ, float shift, comms::cVec3 out[4]) {
+    const float f2 = forward.LengthSq();
+    if (!(f2 > 0) || !std::isfinite(f2) || !std::isfinite(shift)) return false;
+    // forward . X = shift |forward|^2 on the plane; the view axis eye + t f.
+    const float t = shift - forward.Dot(eye) / f2;
+    if (!(t > nearZ) || !std::isfinite(t)) return false;
+    const comms::cVec3 centre = eye + forward * t;
+    float half = t * std::tan(std::fmin(std::fmax(fov, 1.0f), 170.0f) * 0.5f * 3.14159265f / 180.0f);
+    if (!(half > 0) || !std::isfinite(half)) half = t;
+    comms::cVec3 r = right, u = up;
+    if (!(r.Normalize() > 0) || !(u.Normalize() > 0)) return false;
+    out[0] = centre - r * half - u * half;
+    out[1] = centre + r * half - u * half;
+    out[2] = centre + r * half + u * half;
+    out[3] = centre - r * half + u * half;
+    return true;
+}
+
 int ShadowLightIndex(const RenderParams& params) {
     const int n = params.Lights.Count();
     if (params.ShadowLight >= 0 && params.ShadowLight < n && params.Lights[params.ShadowLight]) return params.ShadowLight;

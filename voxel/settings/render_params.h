@@ -7,6 +7,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+#include "comms/core/math.h"
 
 namespace ui {
 class BaseWidget;
@@ -121,6 +122,13 @@ std::string ImagesFolderFor(const char* sequenceName);
 // else the light of the largest power above 0 (the first of equal ones);
 // -1 for none.
 int ShadowLightIndex(const RenderParams& params);
+// The square of the depth-of-field focus plane that the render tool shows
+// while "ShowDOFPlane" is on: the plane through forward x shift (the point
+// the render turns the model about) facing the view, centred where the view
+// axis meets it, as wide as the view there. False when that point is not in
+// front of the camera (or the camera's frame is not usable).
+bool FocusPlaneCorners(const comms::cVec3& eye, const comms::cVec3& forward, const comms::cVec3& right,
+                       const comms::cVec3& up, float fov, float nearZ, float shift, comms::cVec3 out[4]);
 // (0, 0, ViewSizeX, ViewSizeY).
 void RenderImageRect(float out[4]);
 // The render frame inside the viewport (x, y, width, height): inset by the

@@ -138,9 +138,9 @@ void RenderTurntableSequence(int button) {
     TurnScr& t = TurnScrInstance();
     t.Sanitize();
     t.SaveXmlFile(TurntableFilePath("TurnRender.xml").c_str());
-    // The folder starts empty: the pictures of an earlier turntable go.
+    // The folder is named by the user and may be any folder of theirs: it
+    // is made where missing, and nothing already in it is removed.
     const std::string folder = TurntableFolder(t);
-    comms::cIO::RemoveFolder(folder.c_str(), true);
     comms::cIO::CreateFolders(folder.c_str());
 
     RenderParams& r = RenderParamsInstance();

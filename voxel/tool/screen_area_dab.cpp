@@ -43,7 +43,11 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
     if (!area.Data) return;
     const float volumeScale = source.scale > 0 ? source.scale : 1.0f;
     // The rectangle grows by 10 pixels and twice the amount (volume units)
-    // in pixels at the pick.
+    // in pixels at the pick. The margin decides which cells the pass visits
+    // at all, so it stays in pixels: a margin of (2 amount + 10) divided by
+    // the voxel size would shrink to a pixel or two on a coarse volume,
+    // narrower than the cut's soft edge, and the cells along the area's edge
+    // would be skipped, leaving a step in the cut.
     float grow = 10 + 2 * std::fabs(amount) * volumeScale / pixel;
     if (!std::isfinite(grow) || grow > 100000.0f) grow = 100000.0f;
 

@@ -18,6 +18,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/layers/volume_cache.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_dabs.h"
@@ -89,7 +90,13 @@ void SmoothObject() {
         RunLayerParamCommand(CurrentBranchOrNull(), "SmoothObject");
         return;
     }
-    if (v->changedMark) v->FinishSurfaceEdit(0);
+    if (v->changedMark) {
+        v->FinishSurfaceEdit(0);
+        // The gizmo's working matrices held the edit just finished.
+        VoxelTransforms.first.SetIdentity();
+        VoxelTransforms.second.SetIdentity();
+        VoxelTransforms.third.SetIdentity();
+    }
     SmoothAllVolumes();
 }
 

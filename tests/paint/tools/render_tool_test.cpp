@@ -2,12 +2,16 @@
 // the render frame widget.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ClassEngine/binstream.h"
 #include "app/input/input_queries.h"
 #include "app/startup/app_flags.h"
 #include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "paint/tools/render_tool.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "ui/options/draw2d.h"
@@ -158,6 +162,68 @@ TEST_F(RenderToolTest, ShadowLightAndLightReset) {
     tool.RenderScene();
     EXPECT_EQ(tool.renderKey[0], paint::RenderTool::RenderStateKey());
     EXPECT_EQ(tool.renderKey[1], tool.renderKey[0]);
+}
+
+// "ShowDOFPlane" shows the plane the depth of field keeps sharp: the plane
+// through forward x DOF_Shift facing the view, in front of the camera only.
+TEST_F(RenderToolTest, TheFocusPlaneShowsWhileItsSwitchIsOn) {
+    comms::cVec3 q[4];
+    // Camera at z = 50 looking down -z, 90 degrees: the plane z = -10 lies 60
+    // in front, 60 wide on each side of the axis.
+    ASSERT_TRUE(voxel::FocusPlaneCorners(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, -1), comms::cVec3(1, 0, 0),
+                                         comms::cVec3(0, 1, 0), 90, 0.1f, 10, q));
+    const float want[4][3] = {{-60, -60, -10}, {60, -60, -10}, {60, 60, -10}, {-60, 60, -10}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(q[k].x, want[k][0], 1e-3f) << k;
+        EXPECT_NEAR(q[k].y, want[k][1], 1e-3f) << k;
+        EXPECT_NEAR(q[k].z, want[k][2], 1e-3f) << k;
+    }
+    // Behind the camera: none.
+    EXPECT_FALSE(voxel::FocusPlaneCorners(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, -1), comms::cVec3(1, 0, 0),
+                                          comms::cVec3(0, 1, 0), 90, 0.1f, -60, q));
+
+    comms::cViewer camera;
+    const float view[4] = {0, 0, 400, 200};
+    camera.SetLookAt(comms::cVec3(0, 0, 50), comms::cVec3(0, 0, 0), 60, view, 0.1f, 1000);
+    comms::cRender::SetCurrentCamera(&camera);
+    struct Case {
+        uint8_t on;
+        float shift;
+        bool drawn;
+    } cases[] = {{0, 10, false}, {1, 10, true}, {1, -60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << int(c.on) << " shift " << c.shift);
+        Params().ShowDOFPlane = c.on;
+        Params().DOF_Shift = c.shift;
+        renderer.draws.clear();
+        tool.RenderScene();
+        EXPECT_EQ(DrawsInColour(paint::kFocusPlaneEdge) > 0, c.drawn);
+        EXPECT_EQ(DrawsInColour(paint::kRenderFrameColour), 1);
+        if (!c.drawn) continue;
+        // The fill covers the whole square: 60 in front, 60 * tan(30) on each
+        // side of the axis, at z = -10 (points near all four corners).
+        const float h = 60.0f * std::tan(30.0f * 3.14159265f / 180.0f) * 0.9f;
+        const float probes[4][2] = {{h, -h * 0.5f}, {-h, h * 0.5f}, {h, h}, {-h, -h}};
+        for (const auto& q : probes) {
+            bool covered = false;
+            for (const render_testing::RecordedDraw& d : renderer.draws) {
+                if (d.stride != int(sizeof(comms::BatchVertex))) continue;
+                for (int i = 0; i + 2 < d.vertexCount && !covered; i += 3) {
+                    const auto& a = d.Vertex<comms::BatchVertex>(i);
+                    const auto& b = d.Vertex<comms::BatchVertex>(i + 1);
+                    const auto& e = d.Vertex<comms::BatchVertex>(i + 2);
+                    if (std::fabs(a.z + 10) > 1e-3f || a.color[3] != 0x40) continue;
+                    auto side = [&](const auto& p0, const auto& p1) {
+                        return (p1.x - p0.x) * (q[1] - p0.y) - (p1.y - p0.y) * (q[0] - p0.x);
+                    };
+                    const float s0 = side(a, b), s1 = side(b, e), s2 = side(e, a);
+                    covered = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+                }
+            }
+            EXPECT_TRUE(covered) << q[0] << ", " << q[1];
+        }
+    }
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 TEST_F(RenderToolTest, FrameWidgetFollowsTheViewAndIsForgottenOnLeave) {

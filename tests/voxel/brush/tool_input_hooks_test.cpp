@@ -26,6 +26,7 @@
 #include "voxel/data/cursor_point.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/settings/extension.h"
 #include "voxel/settings/outline.h"
 #include "voxel/tool/pick_surface.h"
 #include "voxel/tool/tool_keys.h"
@@ -343,6 +344,42 @@ TEST_F(VoxelInput, TheCtrlConstrainedPlaneDragMovesAlongTheNormalOnly) {
     EXPECT_LT(back.x, anchor.x);
     EXPECT_GT(back.z, anchor.z);
     keys.Hold(win32::VK_CONTROL, false);
+}
+
+// While an extension is current, its drag switch (and not its
+// draw-on-plane switch) moves the held brush point on the view plane through
+// the anchor: beyond the edge of the surface the point goes on, where the
+// surface pick finds nothing and keeps the point where it was.
+TEST_F(VoxelInput, AnExtensionsDragSwitchMovesTheHeldPointOnThePlane) {
+    struct Switches final : VoxelExtension {
+        bool drag = false, plane = false;
+        bool UsesDrag() override { return drag; }
+        bool DrawsOnPlane() override { return plane; }
+    };
+    struct Case {
+        bool drag, plane;
+        float x;  // where the point ends up
+    } cases[] = {{true, false, 60}, {false, true, 0}, {false, false, 0}, {true, true, 60}};
+    Switches extension;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "drag " << c.drag << " plane " << c.plane);
+        extension.drag = c.drag;
+        extension.plane = c.plane;
+        CurrentVoxExtension = &extension;
+        CurrentVoxMode = 200;
+        VoxelCursor = VoxelCursorState{};
+        app::SetHeldLeftButton(false);
+        const cVec3 start = PickAt(200, 100);  // on the surface, the anchor
+        ASSERT_NEAR(start.x, 0, 0.5f);
+        app::SetHeldLeftButton(true);
+        const cVec3 beyond = Screen(cVec3(60, 0, 4));
+        const cVec3 p = PickAt(beyond.x, 200 - beyond.y);
+        EXPECT_NEAR(p.x, c.x, 0.5f);
+        EXPECT_NEAR(p.z, 4, 0.01f);
+    }
+    app::SetHeldLeftButton(false);
+    CurrentVoxExtension = nullptr;
+    CurrentVoxMode = 0;
 }
 
 TEST_F(VoxelInput, TheRightButtonMovesThePickPlane) {

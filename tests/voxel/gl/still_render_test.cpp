@@ -5,6 +5,8 @@
 // imported for painting shown, shadowed and rendered without any volume.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -407,6 +409,34 @@ TEST_F(StillRenderGL, ATurntableStoppedByEscapeOpensNoFolder) {
             EXPECT_NE(opened.find("RenderedImages"), std::string::npos) << opened;
     }
     t.NumFramesInSequence = 64;
+}
+
+// The turntable's folder is named by the user: what it held before stays,
+// the frames go in beside it.
+TEST_F(StillRenderGL, ATurntableLeavesWhatItsFolderHeld) {
+    Ball();
+    RenderParams& r = RenderParamsInstance();
+    r.MaxRenederSteps = 4;
+    TurnScr& t = TurnScrInstance();
+    t.NumFramesInSequence = 2;
+    t.OpenPicturesFolder = 0;
+    t.SequenceName.Set("mine");
+    const std::string folder = Scratch("RenderedImages") + "/mine";
+    mkdir(folder.c_str(), 0777);
+    mkdir((folder + "/sketches").c_str(), 0777);
+    for (const std::string& kept : {folder + "/notes.txt", folder + "/sketches/a.png"}) {
+        FILE* f = std::fopen(kept.c_str(), "wb");
+        ASSERT_TRUE(f) << kept;
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
+    RenderTurntableSequence(1);
+    EXPECT_TRUE(testing_support::PathExists(folder + "/notes.txt"));
+    EXPECT_TRUE(testing_support::PathExists(folder + "/sketches/a.png"));
+    EXPECT_TRUE(testing_support::PathExists(folder + "/000000.jpg"));
+    t.NumFramesInSequence = 64;
+    t.OpenPicturesFolder = 1;
+    t.SequenceName.Set("render");
 }
 
 // A model imported for painting, with no volume in the scene.

@@ -23,6 +23,7 @@
 #include "voxel/layers/layer_commands.h"
 #include "voxel/layers/layer_panel.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/volume_cache.h"
 #include "voxel/tool/voxel_menu.h"
@@ -384,6 +385,28 @@ TEST_F(LayerPanel, MenuCommandsWithoutAVolumeDoNothing) {
     reduce->SendEvent(ui::kEventLeftDown);
     EXPECT_EQ(CacheVisualisation, 2);
     CacheVisualisation = 5;
+}
+
+// "SmoothObject" in voxel mode: a volume with an edit not yet finished has
+// it finished and the gizmo's working matrices go back to the identity; a
+// volume without one keeps them.
+TEST_F(LayerPanel, SmoothObjectFinishesTheEditAndResetsTheGizmoMatrices) {
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        VoxTreeBranch* a = Layer("Base");
+        CurrentVolume = a->volume;
+        a->volume->changedMark = changed ? 1 : 0;
+        VoxelTransforms.first = comms::cMat4::TranslationXYZ(1, 2, 3);
+        VoxelTransforms.second = comms::cMat4::TranslationXYZ(-4, 0, 0);
+        VoxelTransforms.third = comms::cMat4::TranslationXYZ(0, 0, 7);
+        SmoothObject();
+        EXPECT_FLOAT_EQ(VoxelTransforms.first.m[12], changed ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(VoxelTransforms.first.m[13], changed ? 0.0f : 2.0f);
+        EXPECT_FLOAT_EQ(VoxelTransforms.second.m[12], changed ? 0.0f : -4.0f);
+        EXPECT_FLOAT_EQ(VoxelTransforms.third.m[14], changed ? 0.0f : 7.0f);
+        EXPECT_FLOAT_EQ(VoxelTransforms.third.m[0], 1.0f);
+    }
+    VoxelTransforms = VoxelTransformState{};
 }
 
 TEST_F(LayerPanel, CloneDegradeDoublesTheVoxelsAndCloneSpaceCopiesThePlace) {
