@@ -10,6 +10,7 @@
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "paint/pens/general_pen.h"
+#include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
@@ -31,6 +32,7 @@ namespace {
 struct TextureSignatures {
     bool valid = false;
     int64_t pen = 0, material = 0, mask = 0;
+    bool maskInverted = false;
 };
 TextureSignatures LastSignatures;
 
@@ -95,11 +97,15 @@ void SyncBrushTexturesToGpu() {
         const BrushImage image = ImageOf(material);
         BrushImageToGpu(1, material ? &image : nullptr, false);
     }
+    // The mask goes up as the pen reads it: inverted with the pen's mask
+    // inversion, and again when that is switched.
     const int64_t k = PictureSignature(paint::PenMask.Picture);
-    if (!last.valid || k != last.mask) {
+    const bool inverted = paint::PenMaskInverted();
+    if (!last.valid || k != last.mask || inverted != last.maskInverted) {
         last.mask = k;
+        last.maskInverted = inverted;
         const BrushImage image = ImageOf(paint::PenMask.Picture);
-        BrushImageToGpu(2, paint::PenMask.Picture ? &image : nullptr, false);
+        BrushImageToGpu(2, paint::PenMask.Picture ? &image : nullptr, inverted);
     }
     last.valid = true;
 }

@@ -155,10 +155,12 @@ TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
 
 TEST_F(CurveFrames, AClickKeepsThePointADragDeselectsIt) {
     set.editState = 1;
+    set.anchorPoint = 0;  // a handle drag
     set.dragStart[0] = set.dragStart[1] = 100;
     const float click[2] = {101, 100}, drag[2] = {110, 100};
     FinishCurveDrag(set, click);
     EXPECT_EQ(set.editState, 0);
+    EXPECT_EQ(set.anchorPoint, -1);
     EXPECT_EQ(set.currentPoint, 1);
     EXPECT_FLOAT_EQ(CurveFrame.gizmoPosition.x, 4);
     set.editState = 1;
