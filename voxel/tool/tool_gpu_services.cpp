@@ -17,6 +17,7 @@
 #include "voxel/data/cursor_point.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
@@ -36,10 +37,13 @@ struct TextureSignatures {
 };
 TextureSignatures LastSignatures;
 
+// A picture's change counter is part of its signature, so that a picture
+// edited in place goes up again.
 int64_t PictureSignature(const paint::PatternImage* p) {
     if (!p) return 0;
-    return int64_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFF) * 31 + int64_t(p->Width) * 7919 + p->Height +
-           int64_t(reinterpret_cast<uintptr_t>(p->Pixels) & 0xFFFF) + int64_t(reinterpret_cast<uintptr_t>(p->GreyPixels) & 0xFFFF);
+    return int64_t(p->ChangeStamp) * 1000033 + int64_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFF) * 31 +
+           int64_t(p->Width) * 7919 + p->Height + int64_t(reinterpret_cast<uintptr_t>(p->Pixels) & 0xFFFF) +
+           int64_t(reinterpret_cast<uintptr_t>(p->GreyPixels) & 0xFFFF);
 }
 
 BrushImage ImageOf(const paint::PatternImage* p) {
@@ -99,7 +103,7 @@ void SyncBrushTexturesToGpu() {
     }
     // The mask goes up as the pen reads it: inverted with the pen's mask
     // inversion, and again when that is switched.
-    const int64_t k = PictureSignature(paint::PenMask.Picture);
+    const int64_t k = PictureSignature(paint::PenMask.Picture) + (paint::PenMask.Picture ? paint::PenChangeStamp : 0);
     const bool inverted = paint::PenMaskInverted();
     if (!last.valid || k != last.mask || inverted != last.maskInverted) {
         last.mask = k;

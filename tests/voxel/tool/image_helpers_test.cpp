@@ -102,6 +102,14 @@ TEST(ToolGpuServices, MaskGoesUpInvertedWithThePensInversion) {
         SyncBrushTexturesToGpu();  // the same picture: only the switch changed
         EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), c.corner, 1e-6f) << c.inverted;
     }
+    // The same picture edited in place goes up again once its change
+    // counter moves.
+    grey[0] = 102;  // 0.4
+    SyncBrushTexturesToGpu();
+    EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), 0.2f, 1e-6f);
+    ++mask.ChangeStamp;
+    SyncBrushTexturesToGpu();
+    EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), 0.4f, 1e-6f);
     paint::InvMask = was;
     paint::PenMask.Picture = nullptr;
     mask.GreyPixels = nullptr;
