@@ -8,6 +8,7 @@
 
 #include "app/services/dialog_utils.h"
 #include "paint/strokes/modificators.h"
+#include "voxel/brush/tool_ops.h"
 #include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "paint/strokes/frame_stroke.h"
@@ -583,6 +584,8 @@ void VoxelSculptTool::ResetState() {
     TextCurves.Clear();
     Curves.Clear();
     RebuildPrimitiveLists();
+    // A pick point of the work given up means nothing to the next scene.
+    VoxelPickPoint = comms::cVec3(0, 0, 0);
     FreeGpuStaging();
 }
 

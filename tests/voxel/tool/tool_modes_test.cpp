@@ -12,6 +12,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/modificators.h"
+#include "voxel/brush/tool_ops.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -963,8 +964,11 @@ TEST_F(VoxelTool, LeavingTheToolKeepsTheWorkOfASceneWithVoxelContent) {
             }
         }
         Tool().NeedsPivotReset = 0;
+        VoxelPickPoint = comms::cVec3(3, -2, 7);
         Tool().OnDeactivate();
         EXPECT_EQ(Tool().NeedsPivotReset != 0, c.released);
+        // Released work takes the last pick point back to the origin.
+        EXPECT_EQ(VoxelPickPoint == comms::cVec3(0, 0, 0), c.released);
     }
 }
 
