@@ -560,6 +560,9 @@ bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, cons
         read.push_back(v);
         if (!reuse && i == 0) {
             paint::ActivateToolByName("VOX_SCULPT_TOOL");
+            // Without notice: the work left pending in the mode being left (a
+            // merge, a wrap, axial copies) would otherwise be asked about and
+            // applied to a volume that is only half read.
             GetVoxelTool().SelectMode(0, false);
         }
         if (id != -1) v->volumeId = id;

@@ -30,6 +30,7 @@
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/render/surface_frame.h"
+#include "voxel/tool/image_helpers.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -190,24 +191,19 @@ struct Pixels {
     uint8_t* At(int x, int y) { return &rgba[(size_t(y) * width + x) * 4]; }
 };
 
-// Every 2 x 2 block becomes the alpha-weighted mean of its colours (kept
-// where its alphas sum to 0) with the mean alpha.
-void AverageBlocks(Pixels& p) {
-    for (int y = 0; y + 1 < p.height; y += 2)
-        for (int x = 0; x + 1 < p.width; x += 2) {
-            uint8_t* q[4] = {p.At(x, y), p.At(x + 1, y), p.At(x, y + 1), p.At(x + 1, y + 1)};
-            int alpha = 0, sum[3] = {0, 0, 0};
-            for (uint8_t* c : q) {
-                alpha += c[3];
-                for (int k = 0; k < 3; ++k) sum[k] += c[k] * c[3];
-            }
-            if (alpha <= 0) continue;
-            for (uint8_t* c : q) {
-                for (int k = 0; k < 3; ++k) c[k] = uint8_t(std::min(255, sum[k] / alpha));
-                c[3] = uint8_t(alpha / 4);
-            }
-        }
+// The pixels as the room's image filters read them (byte 0 red), and back.
+template <class Filter>
+void FilterPixels(Pixels& p, Filter filter) {
+    std::vector<uint32_t> packed(size_t(p.width) * size_t(p.height));
+    std::memcpy(packed.data(), p.rgba.data(), packed.size() * 4);
+    BrushImage image;
+    image.width = p.width, image.height = p.height;
+    image.pixels32 = packed.data();
+    filter(image);
+    std::memcpy(p.rgba.data(), packed.data(), packed.size() * 4);
 }
+
+void AverageBlocks(Pixels& p) { FilterPixels(p, BlockAverage2x2); }
 
 Pixels Resized(Pixels& p, int side) {
     Pixels out;
@@ -219,24 +215,7 @@ Pixels Resized(Pixels& p, int side) {
     return out;
 }
 
-// In place, row by row: 2 x pixel - the alpha-normalised sum of its four
-// neighbours; a pixel sees its already sharpened left and upper neighbours.
-void Sharpen(Pixels& p) {
-    for (int y = 1; y + 1 < p.height; ++y)
-        for (int x = 1; x + 1 < p.width; ++x) {
-            uint8_t* n[4] = {p.At(x - 1, y), p.At(x + 1, y), p.At(x, y - 1), p.At(x, y + 1)};
-            int alpha = 0;
-            float sum[3] = {0, 0, 0};
-            for (uint8_t* c : n) {
-                alpha += c[3];
-                for (int k = 0; k < 3; ++k) sum[k] += c[k];
-            }
-            if (alpha > 0)
-                for (float& v : sum) v *= 255.0f / float(alpha);
-            uint8_t* c = p.At(x, y);
-            for (int k = 0; k < 3; ++k) c[k] = uint8_t(std::clamp(2.0f * c[k] - sum[k], 0.0f, 255.0f));
-        }
-}
+void Sharpen(Pixels& p) { FilterPixels(p, SharpenInPlace); }
 
 bool Save(Pixels& p, const std::string& path) {
     // The folder first, so the picture keeps its alpha.

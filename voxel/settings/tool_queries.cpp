@@ -400,8 +400,7 @@ bool VoxelSculptTool::AllowsRightDragGesture() {
 bool VoxelSculptTool::AllowsKind4Gesture() {
     if (CurrentVoxExtension) return CurrentVoxExtension->CursorQueryC();
     if (!CurveMode(CurrentVoxMode)) return true;
-    const CurveSet& set = ModeCurves();
-    return set.editState == 0 && set.hoverPoint == -1;
+    return ModeCurves().editState == 0 && !CurveStrokeUnderPointer(*this);
 }
 
 void VoxelSculptTool::GetSelectionBox(comms::cBounds* out) {
@@ -425,7 +424,9 @@ bool VoxelSculptTool::IsPointerOverHandle() {
     if (CurrentVoxExtension) return CurrentVoxExtension->HasPendingPick();
     const int m = CurrentVoxMode;
     if (m == 43) return true;
-    if ((m == 33 || m == 39) && (!cmRotateMode || ModeCurves().currentPoint != -1)) return true;
+    // The point under the pointer, not the one kept selected for the gizmo:
+    // with the rotate key armed the pointer is free away from the points.
+    if ((m == 33 || m == 39) && (!cmRotateMode || CurveStrokeUnderPointer(*this))) return true;
     if (CurrentPrimitive.object && CurrentPrimitive.object->PlacerHovered()) return true;
     if (m == 16 && SHandler.hovered) return true;
     if (SHandler.Active && SHandler.enabled) return true;

@@ -295,6 +295,9 @@ void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
     if (set.editState == 3 || set.appendedByPress) set.currentPoint = -1;
     set.appendedByPress = 0;
     set.editState = 0;
+    // The handle is let go too: a kept handle would pin the segment marker
+    // to the released segment instead of the one under the pointer.
+    set.anchorPoint = -1;
     if (ValidPoint(set, set.currentPoint)) {
         CurveFrame.gizmoPosition = PointPosition(set, set.currentPoint);
         const float dx = mouse[0] - set.dragStart[0], dy = mouse[1] - set.dragStart[1];

@@ -11,6 +11,7 @@
 #include "comms/core/log.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget.h"
+#include "paint/strokes/stroke_state.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 #include "ui/kit/modal_dialog.h"
@@ -90,8 +91,12 @@ void EditOutlinePoints() {
         record.PP[i].X = p.x, record.PP[i].Y = p.y, record.PP[i].Z = p.z;
     }
     PickedPointIndex = -1;
+    // Clicks in the view pick outline points, not an area stroke, while the
+    // dialog is open.
     const bool savedDrawOnPlane = DrawOnPlane;
+    const int savedShape = paint::ShapeMode;
     DrawOnPlane = false;
+    paint::ShapeMode = 0;
     Outline.capture = 1;
     Outline.shape = 0;
     // Clicks in the view fill the slots while the dialog is open.
@@ -102,6 +107,7 @@ void EditOutlinePoints() {
     if (captureId != -1 && comms::GetWidgetById(captureId) == capture) comms::RemoveWidgetById(captureId, true);
     Outline.capture = 0;
     DrawOnPlane = savedDrawOnPlane;
+    paint::ShapeMode = savedShape;
     PickedPointIndex = -1;
     if (answer != 1) return;
     if (!OutlineFromSlots(record)) return;

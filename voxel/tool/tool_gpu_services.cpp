@@ -10,12 +10,14 @@
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "paint/pens/general_pen.h"
+#include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "paint/strokes/pattern_distortion.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
@@ -31,13 +33,17 @@ namespace {
 struct TextureSignatures {
     bool valid = false;
     int64_t pen = 0, material = 0, mask = 0;
+    bool maskInverted = false;
 };
 TextureSignatures LastSignatures;
 
+// A picture's change counter is part of its signature, so that a picture
+// edited in place goes up again.
 int64_t PictureSignature(const paint::PatternImage* p) {
     if (!p) return 0;
-    return int64_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFF) * 31 + int64_t(p->Width) * 7919 + p->Height +
-           int64_t(reinterpret_cast<uintptr_t>(p->Pixels) & 0xFFFF) + int64_t(reinterpret_cast<uintptr_t>(p->GreyPixels) & 0xFFFF);
+    return int64_t(p->ChangeStamp) * 1000033 + int64_t(reinterpret_cast<uintptr_t>(p) & 0xFFFFFFF) * 31 +
+           int64_t(p->Width) * 7919 + p->Height + int64_t(reinterpret_cast<uintptr_t>(p->Pixels) & 0xFFFF) +
+           int64_t(reinterpret_cast<uintptr_t>(p->GreyPixels) & 0xFFFF);
 }
 
 BrushImage ImageOf(const paint::PatternImage* p) {
@@ -95,11 +101,15 @@ void SyncBrushTexturesToGpu() {
         const BrushImage image = ImageOf(material);
         BrushImageToGpu(1, material ? &image : nullptr, false);
     }
-    const int64_t k = PictureSignature(paint::PenMask.Picture);
-    if (!last.valid || k != last.mask) {
+    // The mask goes up as the pen reads it: inverted with the pen's mask
+    // inversion, and again when that is switched.
+    const int64_t k = PictureSignature(paint::PenMask.Picture) + (paint::PenMask.Picture ? paint::PenChangeStamp : 0);
+    const bool inverted = paint::PenMaskInverted();
+    if (!last.valid || k != last.mask || inverted != last.maskInverted) {
         last.mask = k;
+        last.maskInverted = inverted;
         const BrushImage image = ImageOf(paint::PenMask.Picture);
-        BrushImageToGpu(2, paint::PenMask.Picture ? &image : nullptr, false);
+        BrushImageToGpu(2, paint::PenMask.Picture ? &image : nullptr, inverted);
     }
     last.valid = true;
 }

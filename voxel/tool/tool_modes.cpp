@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/services/dialog_utils.h"
+#include "paint/strokes/modificators.h"
+#include "voxel/brush/tool_ops.h"
 #include "app/input/input_queries.h"
 #include "comms/core/cio.h"
 #include "paint/strokes/frame_stroke.h"
@@ -350,8 +352,10 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         ++VoxelChangeCounter;
         paint::RefreshMenusAndPenPanel();
     }
-    // 16
+    // 16: the pen panel's smoothing degree stays as the user set it.
+    const float smoothing = paint::SmoothDegree;
     ui::ApplyToolPreset(ModePresetKey(mode, CurrentVoxExtension).c_str());
+    paint::SmoothDegree = smoothing;
     // 17
     if (mode == 32) {
         ShowSketchReferences(true);
@@ -580,6 +584,8 @@ void VoxelSculptTool::ResetState() {
     TextCurves.Clear();
     Curves.Clear();
     RebuildPrimitiveLists();
+    // A pick point of the work given up means nothing to the next scene.
+    VoxelPickPoint = comms::cVec3(0, 0, 0);
     FreeGpuStaging();
 }
 

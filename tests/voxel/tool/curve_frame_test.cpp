@@ -155,10 +155,12 @@ TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
 
 TEST_F(CurveFrames, AClickKeepsThePointADragDeselectsIt) {
     set.editState = 1;
+    set.anchorPoint = 0;  // a handle drag
     set.dragStart[0] = set.dragStart[1] = 100;
     const float click[2] = {101, 100}, drag[2] = {110, 100};
     FinishCurveDrag(set, click);
     EXPECT_EQ(set.editState, 0);
+    EXPECT_EQ(set.anchorPoint, -1);
     EXPECT_EQ(set.currentPoint, 1);
     EXPECT_FLOAT_EQ(CurveFrame.gizmoPosition.x, 4);
     set.editState = 1;
@@ -260,6 +262,34 @@ protected:
     }
     std::array<bool, 5> saved{};
 };
+
+// With the rotate key armed the curve modes hold the pointer only over a
+// curve point; the point kept selected for the gizmo holds nothing.
+TEST_F(SegmentDrags, TheCurvePointUnderThePointerHoldsItNotTheSelectedOne) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mode = CurrentVoxMode;
+    CurrentVoxMode = 33;
+    Build(tool.Curves);
+    tool.Curves.editState = 0;
+    const struct Case {
+        const char* what;
+        bool rotate;
+        cVec3 pointer;
+        bool holds, gesture;
+    } cases[] = {
+        {"rotate armed, over a point", true, cVec3(4, 0, 0), true, false},
+        {"rotate armed, away from the points", true, cVec3(4, 8, 0), false, true},
+        {"rotate off, away from the points", false, cVec3(4, 8, 0), true, true},
+    };
+    for (const Case& c : cases) {
+        cmRotateMode = c.rotate;
+        PointerOver(c.pointer);
+        EXPECT_EQ(tool.IsPointerOverHandle(), c.holds) << c.what;
+        EXPECT_EQ(tool.AllowsKind4Gesture(), c.gesture) << c.what;
+    }
+    tool.Curves.Clear();
+    CurrentVoxMode = mode;
+}
 
 TEST_F(SegmentDrags, TheButtonAndTheSettingsPickMoveScaleTurnOrTwist) {
     const float k = std::sqrt(32.0f) / 4;  // |(4, 4, 0) - A| / |B - A|

@@ -9,6 +9,8 @@
 #include "voxel/tool/tool_gpu_services.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/pattern_image.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/cursor_point.h"
@@ -80,6 +82,39 @@ TEST(ImageHelpers, PictureToDeviceAndMissingPicture) {
     BrushImage empty;
     ASSERT_TRUE(BrushImageToGpu(1, &empty, false));
     EXPECT_EQ(Device().brushArrays[1]->width, 16);
+}
+
+TEST(ToolGpuServices, MaskGoesUpInvertedWithThePensInversion) {
+    ASSERT_TRUE(InitCudaDevice());
+    std::vector<uint8_t> grey = {51, 204, 204, 51};  // 0.2 and 0.8
+    paint::PatternImage mask;
+    mask.Width = mask.Height = 2;
+    mask.GreyPixels = grey.data();
+    paint::PenMask.Picture = &mask;
+    const bool was = paint::InvMask;
+    struct Case {
+        bool inverted;
+        float corner;
+    } cases[] = {{false, 0.2f}, {true, 0.8f}, {false, 0.2f}};
+    ForgetBrushTextureSignatures();
+    for (const Case& c : cases) {
+        paint::InvMask = c.inverted;
+        SyncBrushTexturesToGpu();  // the same picture: only the switch changed
+        EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), c.corner, 1e-6f) << c.inverted;
+    }
+    // The same picture edited in place goes up again once its change
+    // counter moves.
+    grey[0] = 102;  // 0.4
+    SyncBrushTexturesToGpu();
+    EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), 0.2f, 1e-6f);
+    ++mask.ChangeStamp;
+    SyncBrushTexturesToGpu();
+    EXPECT_NEAR(Device().textures.cuMaskTexture.Fetch(0.25f, 0.25f), 0.4f, 1e-6f);
+    paint::InvMask = was;
+    paint::PenMask.Picture = nullptr;
+    mask.GreyPixels = nullptr;
+    mask.Width = mask.Height = 0;
+    ForgetBrushTextureSignatures();
 }
 
 TEST(ToolGpuServices, PenTextureFollowsThePenAndPointsAreWeighted) {

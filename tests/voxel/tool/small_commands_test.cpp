@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/strokes/stroke_state.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,11 +204,20 @@ TEST_F(SmallCommands, OutlineDialogKeepsThreePointsAtLeast) {
             n += dynamic_cast<PickCapture*>(comms::GetWidgetById(PickCapture::kLayer << 16 | i)) != nullptr;
         return n;
     };
-    int open = -1;
-    answers.onAsk = [&](const std::string&) { open = captures(); };
+    int open = -1, shapeWhileOpen = -1;
+    const int savedShape = paint::ShapeMode;
+    paint::ShapeMode = 2;  // an outline area stroke chosen on the pen panel
+    answers.onAsk = [&](const std::string&) {
+        open = captures();
+        shapeWhileOpen = paint::ShapeMode;
+    };
     EditOutlinePoints();
     EXPECT_EQ(open, 1);
     EXPECT_EQ(captures(), 0);
+    // The area shape is off while the dialog picks points, and back after.
+    EXPECT_EQ(shapeWhileOpen, 0);
+    EXPECT_EQ(paint::ShapeMode, 2);
+    paint::ShapeMode = savedShape;
     PickPlaneKind = savedKind;
     ASSERT_EQ(Outline.points.Count(), 3);
     EXPECT_EQ(Outline.points[0].z, 3);

@@ -11,6 +11,8 @@
 #include "comms/core/cio.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/frame_stroke.h"
+#include "paint/strokes/modificators.h"
+#include "voxel/brush/tool_ops.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -588,6 +590,23 @@ TEST_F(VoxelTool, AreaStrokeModesSwapTheShapeAndTheStrokeKind) {
     EXPECT_EQ(paint::StrokeMode, 0);
 }
 
+// Each mode keeps its own pen settings, but the smoothing degree of the pen
+// panel is the user's across mode switches.
+TEST_F(VoxelTool, TheSmoothingDegreeSurvivesTheModesPreset) {
+    paint::SimplePen pen;
+    paint::BasicPenShape* const savedPen = paint::CurrentPen;
+    paint::CurrentPen = &pen;  // the presets act on a current pen
+    const float kept = paint::SmoothDegree;
+    Tool().SelectMode(3, false);
+    paint::SmoothDegree = 0.3f;
+    Tool().SelectMode(1, false);  // mode 3's preset holds 0.3
+    paint::SmoothDegree = 0.7f;
+    Tool().SelectMode(3, false);  // applying mode 3's preset
+    EXPECT_FLOAT_EQ(paint::SmoothDegree, 0.7f);
+    paint::SmoothDegree = kept;
+    paint::CurrentPen = savedPen;
+}
+
 TEST_F(VoxelTool, ModeIndexCountsOnlyModesAndCommandsKeepTheMode) {
     CurrentVolume = NewVolume();
     Enumerator* list = CurrentModeList();
@@ -945,8 +964,11 @@ TEST_F(VoxelTool, LeavingTheToolKeepsTheWorkOfASceneWithVoxelContent) {
             }
         }
         Tool().NeedsPivotReset = 0;
+        VoxelPickPoint = comms::cVec3(3, -2, 7);
         Tool().OnDeactivate();
         EXPECT_EQ(Tool().NeedsPivotReset != 0, c.released);
+        // Released work takes the last pick point back to the origin.
+        EXPECT_EQ(VoxelPickPoint == comms::cVec3(0, 0, 0), c.released);
     }
 }
 
