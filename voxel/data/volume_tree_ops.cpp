@@ -140,8 +140,10 @@ void CopyCells(VolumeObject& src, VolumeObject& dst, bool backup, int mirror) {
             d->FreeMesh();
         }
         // The copied mesh is the cell's surface as it stands: marked as
-        // edited, so that it is drawn as copied.
-        dst.MarkCellChanged(x, y, z, true, false);
+        // edited, so that it is drawn as copied. A voxel cell that came
+        // without a mesh (not polygonised yet) is marked for polygonising,
+        // or its copy would stay without a surface.
+        dst.MarkCellChanged(x, y, z, c->mesh != nullptr || src.surfaceMode != 0, false);
     });
     if (src.vertexIdPool.lastIssued > dst.vertexIdPool.lastIssued) dst.vertexIdPool.lastIssued = src.vertexIdPool.lastIssued;
     dst.surfaceMode = src.surfaceMode;

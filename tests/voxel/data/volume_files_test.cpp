@@ -90,6 +90,14 @@ TEST_F(VolumeCopy, CopiedCellsKeepTheirCopiedMeshes) {
             ASSERT_NE(kind, nullptr);
             EXPECT_EQ(*kind, 2u);
         }
+    // A voxel cell copied before it had a mesh is polygonised in the copy.
+    VolumeObject* a = NewVolume();
+    VolumeObject* b = NewVolume();
+    FilledCell(a, 1, 1, 1)->FreeMesh();
+    a->CopyInto(b, false);
+    const uint32_t* kind = b->cellDirty.Get(KeyOf(1, 1, 1));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(*kind, 1u);
 }
 
 TEST_F(VolumeCopy, MirroredCopyReflectsThroughTheOrigin) {
