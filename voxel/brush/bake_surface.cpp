@@ -271,7 +271,8 @@ comms::cVec4 VolumeObject::SurfaceColorAt(const comms::cVec3& p, comms::cVec3& n
     case 7: {
         Colour G;
         float weights = 0;
-        const comms::cVec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        // The metal reflects about the axes of the tool's working frame.
+        const comms::cVec3 axes[3] = {GizmoFrame.axisX, GizmoFrame.axisY, GizmoFrame.axisZ};
         for (const comms::cVec3& E : axes) {
             const float l = E.Dot(n);
             const comms::cVec3 R = E - n * (2 * l);

@@ -13,6 +13,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
+#include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -245,7 +246,7 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
     // The cage: read whole or not at all.
     cVec3 cagePos, cageAxes[3];
     float cageSides[3] = {0, 0, 0};
-    std::vector<cVec3> cage;
+    std::vector<cVec3> cage, cageLocal;
     if (r.ok && cagePoints > 0 && uint64_t(cagePoints) * 24 + 60 <= r.left) {
         float frame[15];
         r.Take(frame, sizeof(frame));
@@ -253,10 +254,12 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
         for (int a = 0; a < 3; ++a) cageAxes[a].Set(frame[3 + 3 * a], frame[4 + 3 * a], frame[5 + 3 * a]);
         for (int a = 0; a < 3; ++a) cageSides[a] = frame[12 + a];
         cage.resize(cagePoints);
-        for (cVec3& p : cage) {
+        cageLocal.resize(cagePoints);
+        for (size_t i = 0; i < cage.size(); ++i) {
             float pair[6];
             r.Take(pair, sizeof(pair));
-            p.Set(pair[0], pair[1], pair[2]);
+            cage[i].Set(pair[0], pair[1], pair[2]);
+            cageLocal[i].Set(pair[3], pair[4], pair[5]);
         }
     }
 
@@ -300,8 +303,16 @@ bool RecallPoseSelection(const uint8_t* data, size_t size) {
         !cage.empty() && freeForm && size_t(freeForm->CP.PStore.Count()) == cage.size()) {
         FreeFormPlacer& placer = freeForm->CP;
         placer.SetBox(cagePos, cageAxes[0], cageAxes[1], cageAxes[2], cageSides[0], cageSides[1], cageSides[2]);
-        for (size_t i = 0; i < cage.size(); ++i)
+        // Each point goes back to the point store and to its handle; its
+        // box-local place, from which the next update puts the handles, to
+        // the local point list.
+        for (size_t i = 0; i < cage.size(); ++i) {
             if (Pt3D2* point = placer.PStore[int(i)]) point->x = cage[i].x, point->y = cage[i].y, point->z = cage[i].z;
+            if (int(i) < placer.pointHandles.count && placer.pointHandles.items[i])
+                placer.pointHandles.items[i]->Pos = cage[i];
+        }
+        placer.localPoints.Reset();
+        for (const cVec3& p : cageLocal) placer.localPoints.Add(p);
         placer.rebuild = 1;
     }
     t.second.SetIdentity();

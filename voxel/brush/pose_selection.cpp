@@ -216,7 +216,9 @@ struct PoseGrowth {
             for (int i = 0; i < 2; ++i)
                 for (int j = 0; j < 2; ++j)
                     for (int l = 0; l < 2; ++l) {
-                        const int64_t cy = (c.y < 0 ? -1 : 1) * (yy + j);
+                        // The finer cells of (x, y, z) are (2x + i, y' + j, 2z + k),
+                        // y' carrying y's sign, as the dense split makes them.
+                        const int64_t cy = (c.y < 0 ? -yy : yy) + j;
                         const int64_t cx = 2 * int64_t(c.x) + i, cz = 2 * int64_t(c.z) + l;
                         if (cx != int32_t(cx) || cz != int32_t(cz)) continue;
                         if (v.FindCell(int32_t(cx), int32_t(cy), int32_t(cz)))

@@ -116,6 +116,9 @@ bool ReadVolume(ChunkReader& r, VolumeObject* v, const std::set<int32_t>& emissi
             previous = key;
             Assign(made->Colors, values);
         }
+        // The compositing writes into the first entry whatever its key: the
+        // entries are put in order first (result entry leading, one entry a
+        // key), so a damaged file cannot have a layer's colours overwritten.
         if (mesh && glows) mesh->SyncColorLayers();
     }
     return true;

@@ -223,12 +223,15 @@ void MergedSurfaceMesh::RunOnPositionsAndNormals(NormalFunction f) {
 }
 void MergedSurfaceMesh::RunMoves(MoveFunction f) { RunMergedMeshPass(nullptr, nullptr, f, nullptr, *this, volume); }
 
+int ParallelRunMinimum = 1;
+
 void RunMergedMeshPass(MergedSurfaceMesh::PositionFunction fa, MergedSurfaceMesh::NormalFunction fb,
                        MergedSurfaceMesh::MoveFunction fc, MergedSurfaceMesh::RecordFunction fd,
                        MergedSurfaceMesh& mesh, VolumeObject*) {
     const int n = mesh.vertices.Count();
-    const int workers = app::WorkerCount > 1 ? app::WorkerCount : 1;
-    if (n < workers || n == 0) return;
+    // A small mesh runs too: the minimum is a count of vertices, not of
+    // workers (a pose selection of a few vertices still moves).
+    if (n < ParallelRunMinimum || n == 0) return;
     ++VoxelChangeCounter;  // the surface is edited
     MergedVertex* v = &mesh.vertices[0];
     if (fa) ParallelForRange(0, n, [&](int i) { fa(v[i].v, v[i].v.pos, uint16_t(v[i].freeze)); });

@@ -102,7 +102,7 @@ public:
     void WriteBack();
 
     // The four runners: the function over every merged vertex on the workers
-    // (nothing below the worker count).
+    // (nothing below ParallelRunMinimum vertices).
     using RecordFunction = void (*)(SurfaceBrushVertex&, uint16_t freeze);
     using PositionFunction = void (*)(SurfaceBrushVertex&, comms::cVec3& position, uint16_t freeze);
     using NormalFunction = void (*)(SurfaceBrushVertex&, comms::cVec3& position, const comms::cVec3& restNormal);
@@ -116,9 +116,12 @@ private:
     bool KeyOf(int i, UniKey2& key, bool& shared) const;
 };
 
+// The smallest element count for a parallel run of the merged-mesh passes
+// (1: every non-empty mesh runs).
+extern int ParallelRunMinimum;
 // Runs up to four functions (in the order a, b, c, d, each loop ending
 // before the next) over the merged vertices on the workers; nothing when the
-// mesh holds fewer vertices than the worker count.
+// mesh holds fewer vertices than ParallelRunMinimum, or none.
 void RunMergedMeshPass(MergedSurfaceMesh::PositionFunction fa, MergedSurfaceMesh::NormalFunction fb,
                        MergedSurfaceMesh::MoveFunction fc, MergedSurfaceMesh::RecordFunction fd,
                        MergedSurfaceMesh& mesh, VolumeObject* volume);

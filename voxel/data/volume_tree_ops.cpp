@@ -139,7 +139,11 @@ void CopyCells(VolumeObject& src, VolumeObject& dst, bool backup, int mirror) {
         } else {
             d->FreeMesh();
         }
-        dst.MarkCellChanged(x, y, z, src.surfaceMode != 0, false);
+        // The copied mesh is the cell's surface as it stands: marked as
+        // edited, so that it is drawn as copied. A voxel cell that came
+        // without a mesh (not polygonised yet) is marked for polygonising,
+        // or its copy would stay without a surface.
+        dst.MarkCellChanged(x, y, z, c->mesh != nullptr || src.surfaceMode != 0, false);
     });
     if (src.vertexIdPool.lastIssued > dst.vertexIdPool.lastIssued) dst.vertexIdPool.lastIssued = src.vertexIdPool.lastIssued;
     dst.surfaceMode = src.surfaceMode;

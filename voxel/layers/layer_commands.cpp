@@ -187,11 +187,14 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v, bool forceBake = fa
     const bool isCurrent = v == CurrentVolume;
     if (!b->VoxSurf) {
         if (!v->surfaceMode) return;
+        // Whether the rebuilt voxels want a polygon-count target: a surface
+        // without voxel data, or one whose topology the strokes changed.
+        const bool askPolycount = v->SurfacePolycountEstimate() != 0;
         v->SurfaceToVoxels(forceBake);
         v->RefreshSurface();
         v->surfaceMode = 0;
         // The layer panel offers the polygon-count question for it.
-        LayerLeftSurfaceMode = b;
+        if (askPolycount) LayerLeftSurfaceMode = b;
         InvalidateLayerPanel();
         if (isCurrent) {
             LastSurfaceMode = CurrentVoxMode;

@@ -239,6 +239,48 @@ TEST_F(PoseSelection, VolumeWithoutMeshesChangesNothing) {
     EXPECT_EQ(v->backedUpCells.Count(), 0);
 }
 
+// A neighbour whose triangles went to its finer cells (a dense split) is
+// searched through them: the finer cells of (x, y, z) are (2x + i, y' + j,
+// 2z + k), with y' carrying the level bits and y's sign, also below y = 0.
+TEST_F(PoseSelection, FinerCellsOfANegativeYCellAreReached) {
+    for (int j : {0, 1}) {
+        SCOPED_TRACE(j);
+        VolumeObject* v = TwoBalls();
+        // Ids join the vertices of the finer cell to its neighbours', as
+        // the dense split keeps them.
+        v->AssignVertexIds();
+        // A meshed cell of the left ball below y = 0 that is not the start.
+        CellKey moved{0, 0, 0};
+        bool found = false;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            if (!found && x == -3 && y == -1 && c->mesh && c->mesh->indices.Count() > 0) {
+                moved = CellKey{x, y, z};
+                found = true;
+            }
+        });
+        ASSERT_TRUE(found);
+        VoxelCell* coarse = v->FindCell(moved.x, moved.y, moved.z);
+        // Base level 0x100000 doubled, local |y| = 1 doubled: y' = -(2 + 0x200000).
+        const int32_t childY = -(2 + 0x200000) + j;
+        VoxelCell* child = v->GetCell(2 * moved.x, childY, 2 * moved.z, true, false);
+        child->EnsureMesh();
+        coarse->mesh->vertices.CopyTo(child->mesh->vertices);
+        coarse->mesh->indices.CopyTo(child->mesh->indices);
+        coarse->mesh->vertexIds.CopyTo(child->mesh->vertexIds);
+        child->UpdateMeshBounds(child->mesh->vertices);
+        coarse->mesh->indices.Free();
+        const int childVertices = child->mesh->vertices.Count();
+        ASSERT_GT(childVertices, 0);
+
+        cMat4 frame;
+        v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+        int weighted = 0;
+        for (int i = 0; i < childVertices; ++i) weighted += NormalLength(child->mesh->vertices[i]) > 1.5f;
+        EXPECT_EQ(weighted, childVertices);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) { EXPECT_EQ(c->flags & kCellMark2, 0); });
+    }
+}
+
 // A spent cell budget stops the stroke; what it wrote stays.
 TEST_F(PoseSelection, SpentCellBudgetKeepsWhatWasWritten) {
     VolumeObject* v = TwoBalls();
@@ -648,6 +690,7 @@ TEST_F(PoseFile, FreeFormCageIsStoredAndPutBack) {
     CurrentPrimitive.object = shape;
     shape->SetParentRecursive(&CurrentPrimitive);
     shape->CP.SetBox(cVec3(7, 8, 9), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 3, 4, 5);
+    shape->CP.localPoints.Add(cVec3(0.25f, -0.5f, 0.75f));
     const std::vector<uint8_t> bytes = StorePose();
     const size_t tail = 12 + 36 + 128 + 24 + 4;
     ASSERT_EQ(bytes.size(), tail + 4 + 60 + 24);
@@ -657,12 +700,18 @@ TEST_F(PoseFile, FreeFormCageIsStoredAndPutBack) {
         return v;
     };
     EXPECT_EQ(bytes[tail], 1);
-    const float want[] = {7, 8, 9, 1, 0, 0, 0, 1, 0, 0, 0, 1, 3, 4, 5, 1.5f, -4, 2.25f};
+    const float want[] = {7, 8, 9, 1, 0, 0, 0, 1, 0, 0, 0, 1, 3, 4, 5, 1.5f, -4, 2.25f, 0.25f, -0.5f, 0.75f};
     for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(f32(tail + 4 + 4 * i), want[i]) << i;
 
     shape->CP.SetBox(cVec3(0, 0, 0), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 1, 1, 1);
     point->x = 9;
+    shape->CP.localPoints.items[0] = cVec3(0, 0, 0);
     ASSERT_TRUE(RecallPoseSelection(bytes.data(), bytes.size()));
+    // The box-local place comes back too: the handles are put from it.
+    ASSERT_EQ(shape->CP.localPoints.count, 1);
+    EXPECT_FLOAT_EQ(shape->CP.localPoints.items[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(shape->CP.localPoints.items[0].y, -0.5f);
+    EXPECT_FLOAT_EQ(shape->CP.localPoints.items[0].z, 0.75f);
     EXPECT_NEAR((shape->CP.Pos - cVec3(7, 8, 9)).Length(), 0, 1e-5f);
     EXPECT_FLOAT_EQ(shape->CP.Side(2), 5);
     EXPECT_FLOAT_EQ(point->x, 1.5f);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -15,6 +17,8 @@
 #include "voxel/brush/surface_probes.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "comms/core/image.h"
+#include "ui/options/texture_files.h"
 
 namespace voxel {
 namespace {
@@ -34,8 +38,13 @@ protected:
         ClearCellBoxOctree();
         ClearCellBoxRayIndex();
         CellBoxes.size = 0;
+        // The working frame at its start: the metal kind reflects about it.
+        savedFrame = GizmoFrame;
+        GizmoFrame = VoxelGizmoFrame{};
     }
+    VoxelGizmoFrame savedFrame;
     void TearDown() override {
+        GizmoFrame = savedFrame;
         VisibleInstances.Free();
         ClearCellBoxOctree();
         ClearCellBoxRayIndex();
@@ -205,6 +214,48 @@ TEST_F(SurfaceSampling, BakeColours) {
     EXPECT_TRUE(std::isfinite(k2.x));
     // The modulator grey 128 times the empty picture's 1, times the gain, / 255.
     EXPECT_NEAR(k2.x, 128.0f * 2.0f / 255.0f, 0.01f);
+    SurfaceColourGain = gain;
+}
+
+// The metal kind reflects the normal about the axes of the tool's working
+// frame. Picture: grey 0 in its left half, grey 200 in its right half. With
+// the normal (0, 0, -1) and the frame turned by t about Y, the X axis
+// reflects to (cos t, 0, sin t) with weight sin^2 t and the Z axis to
+// (sin t, 0, -cos t) with weight cos^2 t, sampled at u = R.x / 3 + 0.5.
+TEST_F(SurfaceSampling, MetalReflectsAboutTheWorkingFrame) {
+    VolumeObject* v = PlaneVolume();
+    const float gain = SurfaceColourGain;
+    SurfaceColourGain = 1.0f;
+    v->shadingRecord = new VolumeShadingRecord();
+    v->shadingRecord->materialKind = kMaterialBronze;
+    std::vector<uint32_t> pixels(8 * 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) pixels[size_t(y * 8 + x)] = x < 4 ? 0xFF000000u : 0xFFC8C8C8u;
+    comms::cImage image;
+    ui::InitImageRGBA8(image, 8, 2);
+    std::memcpy(image.data, pixels.data(), pixels.size() * 4);
+    ASSERT_TRUE(v->shadingRecord->samplers[0].CreateFromImage(image, false, "halves.png"));
+    const float a = std::sqrt(0.5f);
+    struct Case {
+        float sine, cosine;
+        float reflected;  // 0.6 x the weighted picture grey
+    } cases[] = {
+        {a, a, 0.6f * 200.0f},                // both reflections land in the right half
+        {-a, a, 0.6f * (0.5f * 200.0f)},      // X's in the right half, Z's in the left
+    };
+    const VoxelGizmoFrame saved = GizmoFrame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sine);
+        GizmoFrame.axisX.Set(c.cosine, 0, -c.sine);
+        GizmoFrame.axisY.Set(0, 1, 0);
+        GizmoFrame.axisZ.Set(c.sine, 0, c.cosine);
+        comms::cVec3 n(0, 0, -1);
+        int specular = 0;
+        const comms::cVec4 k = v->SurfaceColorAt(comms::cVec3(16, 16, 20), n, &specular, nullptr);
+        // No cavity intensity: every point is cavity, base red 0.275 x 0.6.
+        EXPECT_NEAR(k.x, c.reflected + 0.275f * 0.6f * 255.0f, 1.0f);
+    }
+    GizmoFrame = saved;
     SurfaceColourGain = gain;
 }
 

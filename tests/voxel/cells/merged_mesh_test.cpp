@@ -7,6 +7,7 @@
 #include "app/services/threader.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/cells/merged_mesh.h"
+#include "voxel/layers/vox_tree.h"
 
 namespace voxel::testing {
 namespace {
@@ -99,13 +100,21 @@ void CountPosition(SurfaceBrushVertex& v, cVec3&, uint16_t) {
 }
 void CountRecord(SurfaceBrushVertex& v, uint16_t) { v.normal.y = float(gOrder++); }
 
-TEST_F(MergedMesh, PassesRunEachFunctionOverEveryVertexInOrderAboveTheWorkerCount) {
+TEST_F(MergedMesh, PassesRunEachFunctionOverEveryVertexInOrder) {
     MergedSurfaceMesh m;
-    for (int i = 0; i < 7; ++i) m.vertices.Add(At(float(i), 0, 0));
-    app::WorkerCount = 8;
+    // An empty mesh calls nothing and marks nothing.
+    const uint16_t stamp = VoxelChangeCounter;
     gCalls = 0;
     m.RunOnPositions(&CountPosition);
-    EXPECT_EQ(gCalls, 0);  // fewer vertices than workers
+    EXPECT_EQ(gCalls, 0);
+    EXPECT_EQ(VoxelChangeCounter, stamp);
+    for (int i = 0; i < 7; ++i) m.vertices.Add(At(float(i), 0, 0));
+    // Fewer vertices than workers still run, every one of them.
+    app::WorkerCount = 8;
+    m.RunOnPositions(&CountPosition);
+    EXPECT_EQ(gCalls, 7);
+    EXPECT_NE(VoxelChangeCounter, stamp);
+    gCalls = 0;
     app::WorkerCount = 2;
     gOrder = 0;
     RunMergedMeshPass(&CountPosition, nullptr, nullptr, &CountRecord, m, nullptr);

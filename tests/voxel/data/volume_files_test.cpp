@@ -68,6 +68,38 @@ TEST_F(VolumeCopy, CopyTakesCellsMeshesAndTheVolumeState) {
     EXPECT_FLOAT_EQ(b->volumeToWorld.At(3, 0), 5);
 }
 
+// A copied cell comes with its mesh and colour layers: the copy marks it as
+// an edited mesh, which the surface refresh keeps (bounds only) instead of
+// polygonising it again, whether the source is in voxel or surface mode.
+TEST_F(VolumeCopy, CopiedCellsKeepTheirCopiedMeshes) {
+    const int keep = paint::SymmetryFlags;
+    for (int mirror : {0, 1})
+        for (uint8_t surface : {uint8_t(0), uint8_t(1)}) {
+            SCOPED_TRACE(::testing::Message() << "mirror " << mirror << " surface " << int(surface));
+            VolumeObject* a = NewVolume();
+            VolumeObject* b = NewVolume();
+            FilledCell(a, 2, -1, 0);
+            a->surfaceMode = surface;
+            paint::SymmetryFlags = mirror;
+            if (mirror)
+                a->CopyMirroredInto(b, false);
+            else
+                a->CopyInto(b, false);
+            paint::SymmetryFlags = keep;
+            const uint32_t* kind = b->cellDirty.Get(KeyOf(mirror ? -3 : 2, -1, 0));
+            ASSERT_NE(kind, nullptr);
+            EXPECT_EQ(*kind, 2u);
+        }
+    // A voxel cell copied before it had a mesh is polygonised in the copy.
+    VolumeObject* a = NewVolume();
+    VolumeObject* b = NewVolume();
+    FilledCell(a, 1, 1, 1)->FreeMesh();
+    a->CopyInto(b, false);
+    const uint32_t* kind = b->cellDirty.Get(KeyOf(1, 1, 1));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(*kind, 1u);
+}
+
 TEST_F(VolumeCopy, MirroredCopyReflectsThroughTheOrigin) {
     const int keep = paint::SymmetryFlags;
     VolumeObject* a = NewVolume();

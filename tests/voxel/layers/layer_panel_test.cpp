@@ -177,15 +177,36 @@ TEST_F(LayerPanel, OpensBesideTheToolParametersPanelNotUnderIt) {
 }
 
 // A layer that leaves surface mode gets the polygon-count button on the
-// panel; the button asks for the count and goes with the question.
+// panel when its surface wants a count: a surface without voxel data behind
+// it. One that still holds its voxels, its topology untouched, goes back
+// without the question. The button asks for the count and goes with it.
 TEST_F(LayerPanel, ALayerLeavingSurfaceModeOffersThePolygonCountQuestion) {
     ui::BaseWidget main;
     main.Width = 1000, main.Height = 800;
     ui::MainWindowWidget() = &main;
+    {
+        VoxTreeBranch* kept = Layer("Kept");
+        VolumeObject* v = kept->volume;
+        FillCells(*v, -2, 1, -2, 1, -2, 1, Ball(0.3f, -0.2f, 0.1f, 10));
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        v->surfaceMode = 1;
+        kept->VoxSurf = true;
+        kept->syncedSurface = true;
+        kept->VoxSurf = false;
+        SyncSurfaceMode(kept);
+        ASSERT_EQ(v->surfaceMode, 0);
+        EXPECT_EQ(LayerLeftSurfaceMode, nullptr);
+    }
     VoxTreeBranch* b = Layer("Shell");
     VolumeObject* v = b->volume;
     FillCells(*v, -2, 1, -2, 1, -2, 1, Ball(0.3f, -0.2f, 0.1f, 10));
     ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+    // The surface alone: no sample block, no uniform matter.
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        v->FreeSampleBlock(c->samples);
+        c->samples = nullptr;
+        c->uniform = 0;
+    });
     v->surfaceMode = 1;
     CurrentVolume = v;
     auto button = [] {
