@@ -52,9 +52,11 @@ bool SeamEdgeTransform(const PaintScene& scene, int faceA, int a, int b, int fac
                        SeamTransform& out) {
     comms::cMat4 F, G, inverse;
     // Without a frame on either side (no corner spans a triangle with the
-    // edge) the matrix would map texels through a frame that was never
-    // written: no map across is made and the edge is linked like a border,
-    // to covered neighbours only.
+    // edge), or when the twin's frame has no inverse, the product would map
+    // texels through the identity stand-in (or the uninverted frame) rather
+    // than the faces' frames and link them to unrelated texels: no map
+    // across is made and the edge is linked like a border, to covered
+    // neighbours only.
     if (!FaceUVFrame(scene, faceA, a, b, F)) return false;
     if (!FaceUVFrame(scene, faceB, twinA, twinB, G)) return false;
     if (!comms::cMat4::Invert(G, inverse)) return false;

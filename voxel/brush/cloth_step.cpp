@@ -59,9 +59,14 @@ constexpr int kConstraintPasses = 5;
 void ConstraintPass(ClothWorkerSlot& s) { ClothConstraintJob(s); }
 
 // Runs the slot's task when one is set; until stopped, otherwise polls: a
-// short spin after a task (the next pass usually follows at once), then
-// every 3 ms. Slot 0 runs on the coordinator with its stop flag set and
-// returns after one task.
+// short spin after a task, then every 3 ms. The constraints are relaxed in
+// runs without shared vertices (two workers would otherwise lose each
+// other's moves of a shared vertex), so a step has a barrier per run and
+// pass: 155 on a 100 x 100 sheet of 6 runs. A worker that slept 3 ms at
+// each of them made that step take 482 ms on 8 workers against 2.2 ms on
+// the calling thread alone (1.4 ms with the spin): the workers would slow
+// the step they are there to speed up. Slot 0 runs on the coordinator with
+// its stop flag set and returns after one task.
 void ClothWorkerLoop(ClothWorkerSlot& s) {
     int idle = 0;
     for (;;) {
