@@ -112,8 +112,8 @@ bool ButtonPress(int i) {
     return true;
 }
 
-// A layer row dropped on the delete button deletes that layer, on the cache
-// button toggles the cache of its volume.
+// A layer row dropped on the delete button deletes that layer; dropped on
+// the cache button it toggles the cache of the current volume, as a press.
 bool ButtonDrop(int i) {
     auto* meta = dynamic_cast<ui::DragMetadata*>(ui::DragSourceObject());
     VoxTreeBranch* b = meta ? dynamic_cast<VoxTreeBranch*>(meta->owner) : nullptr;
@@ -121,8 +121,8 @@ bool ButtonDrop(int i) {
     if (i == 1) {
         b->DeleteWithUndo();
     } else if (i == 9) {
-        if (!b->volume) return false;
-        ToggleVolumeCache(b->volume);
+        if (!CurrentVolume) return false;
+        ToggleVolumeCache(CurrentVolume);
     } else {
         return false;
     }

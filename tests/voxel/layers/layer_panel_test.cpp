@@ -320,8 +320,8 @@ TEST_F(LayerPanel, TheRowMenuOpensAtTheRightRelease) {
 }
 
 // A layer row dragged onto the toolbar: on the delete button it deletes that
-// layer, on the cache button it caches that layer's volume; the current
-// layer stays as it was, and the other buttons take no drop.
+// layer (the current one stays), on the cache button it toggles the cache of
+// the current volume as a press does; the other buttons take no drop.
 TEST_F(LayerPanel, ALayerDroppedOnTheDeleteOrCacheButtonActsOnThatLayer) {
     const std::filesystem::path folder = testing_support::MakeTempDir("quil_dropcache_");
     const std::filesystem::path saved = std::filesystem::current_path();
@@ -330,7 +330,7 @@ TEST_F(LayerPanel, ALayerDroppedOnTheDeleteOrCacheButtonActsOnThatLayer) {
     comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
     struct Case {
         int button;
-        bool taken, deleted, cached;
+        bool taken, deleted, currentCached;
     } cases[] = {{1, true, true, false}, {9, true, false, true}, {0, false, false, false}, {2, false, false, false}};
     for (const Case& c : cases) {
         ui::BaseWidget main;
@@ -338,9 +338,11 @@ TEST_F(LayerPanel, ALayerDroppedOnTheDeleteOrCacheButtonActsOnThatLayer) {
         ui::MainWindowWidget() = &main;
         VoxTreeBranch* rock = Layer("Rock");
         VoxTreeBranch* moss = Layer("Moss");
-        VoxelCell* cell = moss->volume->GetCell(0, 0, 0, true);
-        cell->uniform = 0xFFFF;
-        cell->flags = kCellInside;
+        for (VoxTreeBranch* b : {rock, moss}) {
+            VoxelCell* cell = b->volume->GetCell(0, 0, 0, true);
+            cell->uniform = 0xFFFF;
+            cell->flags = kCellInside;
+        }
         VolumeObject* mossVolume = moss->volume;
         CurrentVolume = rock->volume;
         GetVoxelTool().UpdateLayerPanel();
@@ -359,8 +361,8 @@ TEST_F(LayerPanel, ALayerDroppedOnTheDeleteOrCacheButtonActsOnThatLayer) {
         for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i) mossListed |= VoxLayerTree.ChildObjects[i] == moss;
         EXPECT_EQ(!mossListed, c.deleted) << c.button;
         EXPECT_EQ(VoxLayerTree.ChildObjects[0], rock) << c.button;
-        EXPECT_FALSE(rock->volume->inCache) << c.button;
-        if (!c.deleted) EXPECT_EQ(mossVolume->inCache != 0, c.cached) << c.button;
+        EXPECT_EQ(rock->volume->inCache != 0, c.currentCached) << c.button;
+        if (!c.deleted) EXPECT_FALSE(mossVolume->inCache) << c.button;
         EXPECT_EQ(CurrentVolume, rock->volume) << c.button;
         DropLayerPanel();
         ui::MainWindowWidget() = nullptr;
