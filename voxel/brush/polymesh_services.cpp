@@ -249,6 +249,9 @@ void FillVertexColoursFromRgbaMap(comms::PolyMesh& mesh) {
         while (mesh.vertexColours.count < n) mesh.vertexColours.Add(0xFF808080u);
         for (const comms::ChannelValue& v : mesh.channelValues) {
             if (v.channel != map) continue;
+            // The packing does not clamp: a channel above 1 would carry into
+            // the next byte and a negative one wrap, so such values (and
+            // vertices outside the mesh) are left out rather than stored.
             bool valid = v.vertex >= 0 && v.vertex < n;
             for (float c : v.values) valid &= c >= 0.0f && c <= 1.0f;
             if (!valid) {

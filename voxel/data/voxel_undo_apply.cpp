@@ -23,6 +23,7 @@
 #include "voxel/render/surface_frame.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/brush/tool_input.h"
+#include "voxel/layers/layer_panel.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/core/volume.h"
@@ -396,6 +397,9 @@ public:
         StepReader r(in);
         MemoryBinStream tree;
         WriteLayerTreeText(VoxLayerTree, tree);
+        // The tree is read back as new branches: the panel's rows are built
+        // again for them.
+        InvalidateLayerPanel();
         scene::PaintScene* scene = scene::CurrentPaintScene;
         if (scene) scene->LayerListXml.Set("");
 

@@ -34,6 +34,7 @@
 #include "ui/kit/ui_basics.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/options/texture_files.h"
+#include "ui/commands/drag_metadata.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_file.h"
@@ -111,6 +112,24 @@ bool ButtonPress(int i) {
     return true;
 }
 
+// A layer row dropped on the delete button deletes that layer; dropped on
+// the cache button it toggles the cache of the current volume, as a press.
+bool ButtonDrop(int i) {
+    auto* meta = dynamic_cast<ui::DragMetadata*>(ui::DragSourceObject());
+    VoxTreeBranch* b = meta ? dynamic_cast<VoxTreeBranch*>(meta->owner) : nullptr;
+    if (!Live(b) || b == &VoxLayerTree) return false;
+    if (i == 1) {
+        b->DeleteWithUndo();
+    } else if (i == 9) {
+        if (!CurrentVolume) return false;
+        ToggleVolumeCache(CurrentVolume);
+    } else {
+        return false;
+    }
+    InvalidateLayerPanel();
+    return true;
+}
+
 bool ButtonPaint(int i) {
     auto* w = dynamic_cast<ui::FrameWidget*>(ui::GetCurrentWidget());
     if (!w) return false;
@@ -166,6 +185,7 @@ void AddToolbar(ui::BaseWidget* panel) {
         b->SetHint(kButtonHints[i]);
         b->SetCallback(ui::kEventLeftDown, ui::NewCallback(Gate(), &ButtonPress, i));
         b->SetCallback(ui::kEventPaint, ui::NewCallback(Gate(), &ButtonPaint, i));
+        if (i == 1 || i == 9) b->SetCallback(ui::kEventDrop, ui::NewCallback(Gate(), &ButtonDrop, i));
         bar->AddChild(b);
     }
     bar->SendEvent(ui::kEventPaint);
@@ -222,11 +242,9 @@ bool CacheIconPaint(VoxTreeBranch* b) {
     const bool cached = b->volume->inCache != 0;
     icon->SetIcon(LayerIconSheet(), cached ? 15 : 14, kSheetColumns, kSheetRows);
     icon->SetHint(cached ? "UnCache_HINT" : "Cache_HINT");
-    icon->Colour = icon->IsHovered() ? 0xFFFFFFFFu : 0x80FFFFFFu;
-    // A volume that is not cached shows its icon only while its row is
-    // under the pointer.
-    if (const ui::BaseWidget* row = icon->GetParentWidget(); row && !cached)
-        icon->Colour = row->IsHovered() ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    // Fully opaque while its row is under the pointer, dimmed otherwise.
+    const ui::BaseWidget* row = icon->GetParentWidget();
+    icon->Colour = icon->IsHovered() || (row && row->IsHovered()) ? 0xFFFFFFFFu : 0x80FFFFFFu;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/curve_set.h"
+#include "voxel/layers/layer_panel.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/render/frame_step.h"
 #include "voxel/data/volume_records.h"
@@ -397,6 +398,22 @@ TEST_F(VoxelUndoApply, RedoGivesBackTheModeTheActionLeft) {
     EXPECT_EQ(CurrentVoxMode, 24);
     EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 6);
     CurrentVoxMode = 0;
+}
+
+// Undo and redo read the layer tree back as new branches: the layer panel is
+// built again on the next refresh, also when the tree keeps its shape.
+TEST_F(VoxelUndoApply, UndoAndRedoHaveTheLayerPanelRebuilt) {
+    VolumeObject* v = VolumeChangedByAStepLeavingTheMode(0, 0, false);
+    ASSERT_NE(v, nullptr);
+    for (bool undo : {true, false}) {
+        LayerPanelRevision = 12345;
+        if (undo)
+            scene::UndoStep();
+        else
+            scene::RedoStep();
+        EXPECT_EQ(LayerPanelRevision, -1) << (undo ? "undo" : "redo");
+        EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, undo ? 0x9000 : 5);
+    }
 }
 
 // The cut that leaves its piece waiting in the merge mode, then two steps

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "comms/core/cio.h"
 #include "tests/support/interface_font.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/class_panel.h"
@@ -335,6 +338,88 @@ TEST_F(LayerPanel, TheRowMenuOpensAtTheRightRelease) {
     EXPECT_EQ(menu->ScreenY, row->ScreenY);
     EXPECT_GE(menu->ScreenX, row->ScreenX);
     EXPECT_LE(menu->ScreenX, row->ScreenX + row->Width);
+}
+
+// A layer row dragged onto the toolbar: on the delete button it deletes that
+// layer (the current one stays), on the cache button it toggles the cache of
+// the current volume as a press does; the other buttons take no drop.
+TEST_F(LayerPanel, ALayerDroppedOnTheDeleteOrCacheButtonActsOnThatLayer) {
+    const std::filesystem::path folder = testing_support::MakeTempDir("quil_dropcache_");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string program = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
+    struct Case {
+        int button;
+        bool taken, deleted, currentCached;
+    } cases[] = {{1, true, true, false}, {9, true, false, true}, {0, false, false, false}, {2, false, false, false}};
+    for (const Case& c : cases) {
+        ui::BaseWidget main;
+        main.Width = 1000, main.Height = 800;
+        ui::MainWindowWidget() = &main;
+        VoxTreeBranch* rock = Layer("Rock");
+        VoxTreeBranch* moss = Layer("Moss");
+        for (VoxTreeBranch* b : {rock, moss}) {
+            VoxelCell* cell = b->volume->GetCell(0, 0, 0, true);
+            cell->uniform = 0xFFFF;
+            cell->flags = kCellInside;
+        }
+        VolumeObject* mossVolume = moss->volume;
+        CurrentVolume = rock->volume;
+        GetVoxelTool().UpdateLayerPanel();
+        ASSERT_TRUE(VoxTreePanel());
+        ui::BaseWidget *row = nullptr, *button = nullptr;
+        const std::string name = "$VoxTreeBtn" + std::to_string(c.button);
+        Walk(VoxTreePanel(), [&](ui::BaseWidget* w) {
+            if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == "Moss") row = w;
+            if (w->Name == name) button = w;
+        });
+        ASSERT_TRUE(row && button) << c.button;
+        ui::DroppedWidget() = row;
+        EXPECT_EQ(button->SendEvent(ui::kEventDrop), c.taken) << c.button;
+        ui::DroppedWidget() = nullptr;
+        bool mossListed = false;
+        for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i) mossListed |= VoxLayerTree.ChildObjects[i] == moss;
+        EXPECT_EQ(!mossListed, c.deleted) << c.button;
+        EXPECT_EQ(VoxLayerTree.ChildObjects[0], rock) << c.button;
+        EXPECT_EQ(rock->volume->inCache != 0, c.currentCached) << c.button;
+        if (!c.deleted) EXPECT_FALSE(mossVolume->inCache) << c.button;
+        EXPECT_EQ(CurrentVolume, rock->volume) << c.button;
+        DropLayerPanel();
+        ui::MainWindowWidget() = nullptr;
+        Reset();
+    }
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(folder);
+}
+
+// The cache icon of a layer's row is fully opaque while the row is under the
+// pointer and dimmed otherwise, cached or not.
+TEST_F(LayerPanel, TheCacheIconIsDimmedAwayFromThePointer) {
+    VoxTreeBranch* a = Layer("Rock");
+    CurrentVolume = a->volume;
+    ui::BaseWidget container;
+    ui::BuildClassPanel(&container, 300, &VoxLayerTree);
+    ui::BaseWidget* row = nullptr;
+    Walk(&container, [&](ui::BaseWidget* w) {
+        if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == "Rock") row = w;
+    });
+    ASSERT_TRUE(row);
+    ui::DrawTexRect* icon = nullptr;
+    // The cache icon is the row's first icon, at its left edge.
+    for (ui::BaseWidget* c : row->Children)
+        if (auto* t = dynamic_cast<ui::DrawTexRect*>(c); t && !icon) icon = t;
+    ASSERT_TRUE(icon);
+    struct Case {
+        bool hovered;
+        uint32_t alpha;
+    } cases[] = {{false, 0x80}, {true, 0xFF}};
+    for (const Case& c : cases) {
+        row->State = c.hovered ? uint8_t(row->State | ui::kStateHovered) : uint8_t(row->State & ~ui::kStateHovered);
+        icon->SendEvent(ui::kEventPaint);
+        EXPECT_EQ(icon->Colour >> 24, c.alpha) << c.hovered;
+    }
 }
 
 TEST_F(LayerPanel, BranchMenuOpensOnlyOnTheCurrentOwner) {
