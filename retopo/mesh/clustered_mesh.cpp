@@ -178,7 +178,7 @@ void ClusteredMesh::CompactFaces() {
     RebuildConnectivity();
 }
 
-void ClusteredMesh::BuildClusters(const PairTable* seams) {
+void ClusteredMesh::BuildClusters(const PairTable* seams, const FaceSideTable* table) {
     AddUVSetSeams();
     const int count = Faces.NValues;
     DynArray<int> queue;
@@ -195,8 +195,17 @@ void ClusteredMesh::BuildClusters(const PairTable* seams) {
         while (read < queue.NValues) {
             const int f = queue[read++];
             const int id = Faces[f].Cluster;
-            GetFaceNeighbours(f, sides);
-            for (const FaceNeighbour& s : sides) {
+            const FaceNeighbour* begin = nullptr;
+            const FaceNeighbour* end = nullptr;
+            if (table && table->First.size() == size_t(count) + 1) {
+                begin = table->Sides.data() + table->First[size_t(f)];
+                end = table->Sides.data() + table->First[size_t(f) + 1];
+            } else {
+                GetFaceNeighbours(f, sides);
+                begin = sides.begin(), end = sides.end();
+            }
+            for (const FaceNeighbour* side = begin; side != end; ++side) {
+                const FaceNeighbour& s = *side;
                 if (!Below(s.Face, count) || Faces[s.Face].Cluster != -1) continue;
                 if (seams && seams->Get(UniKey2(uint32_t(s.A), uint32_t(s.B)))) continue;
                 Faces[s.Face].Cluster = id;

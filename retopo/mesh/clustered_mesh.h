@@ -125,6 +125,14 @@ struct FaceNeighbour {
     int32_t Face;  // the neighbour face
 };
 
+// Every face's neighbours, looked up once (GetFaceNeighbours of each face,
+// in order): face f's are Sides[First[f]] .. Sides[First[f + 1] - 1]. Valid
+// while the mesh's faces and edges stay as they were.
+struct FaceSideTable {
+    std::vector<int64_t> First;
+    std::vector<FaceNeighbour> Sides;
+};
+
 class ClusteredMesh : public BaseClass {
 public:
     static constexpr uint32_t kTableBuckets = 63241;
@@ -220,7 +228,7 @@ public:
     void CompactFaces();
     // Labels every face with a cluster, growing across every edge not in
     // seams (no table: across every edge); labelled faces keep their ids.
-    void BuildClusters(const PairTable* seams);
+    void BuildClusters(const PairTable* seams, const FaceSideTable* sides = nullptr);
     // Re-seeds the kept cluster records and rebuilds the rest from SeamEdges.
     void RebuildFaceIndex();
 
@@ -253,6 +261,8 @@ public:
     float GetVertClearance(int vertex) const;
     float GetEdgeParam(int a, int b, const comms::cVec3& point) const;
     void GetFaceNeighbours(int face, DynArray<FaceNeighbour>& out) const;
+    // GetFaceNeighbours of every face, side by side on the worker threads.
+    void CollectFaceSides(FaceSideTable& table) const;
     bool IsEdgeShown(int a, int b) const;
     // No face runs from a to b.
     bool IsDirectedEdgeFree(int a, int b) const;

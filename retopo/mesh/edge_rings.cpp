@@ -229,30 +229,23 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
     auto considered = [&](int f) { return allFaces || (Faces[f].UVSet == CurUVSet && Faces[f].Group == CurGroup); };
     for (int f = 0; f < F; ++f)
         if (considered(f)) Faces[f].Cluster = Faces[f].Axis = bestAxis(f, &bonus[f * 6]);
-    DynArray<FaceNeighbour> neighbours;
-    // The passes below change labels, never the faces' sides: each face's
-    // neighbours are looked up once for all of them.
-    std::vector<int> firstSide(size_t(F) + 1, 0), sideFaces;
-    sideFaces.reserve(size_t(F) * 4);
-    for (int f = 0; f < F; ++f) {
-        firstSide[size_t(f)] = int(sideFaces.size());
-        if (!considered(f)) continue;
-        GetFaceNeighbours(f, neighbours);
-        for (const FaceNeighbour& nb : neighbours) sideFaces.push_back(nb.Face);
-    }
-    firstSide[size_t(F)] = int(sideFaces.size());
+    // The passes below, the seams and the clusters change labels, never the
+    // faces' sides: each face's neighbours are looked up once for all of
+    // them.
+    FaceSideTable table;
+    CollectFaceSides(table);
     for (int pass = 0; pass < 21; ++pass) {
         bool changed = false;
         for (int f = 0; f < F; ++f) {
             if (!considered(f)) continue;
-            const int* sides = sideFaces.data() + firstSide[size_t(f)];
-            const int n = firstSide[size_t(f) + 1] - firstSide[size_t(f)];
+            const FaceNeighbour* sides = table.Sides.data() + table.First[size_t(f)];
+            const int n = int(table.First[size_t(f) + 1] - table.First[size_t(f)]);
             if (n == 0 || n >= 5) continue;
             int counts[6] = {0, 0, 0, 0, 0, 0};
-            for (int k = 0; k < n; ++k) ++counts[Faces[sides[k]].Cluster];
+            for (int k = 0; k < n; ++k) ++counts[Faces[sides[k].Face].Cluster];
             int common = -1;
             for (int k = 0; k < n; ++k) {
-                const int l = Faces[sides[k]].Cluster;
+                const int l = Faces[sides[k].Face].Cluster;
                 if (common == -1 || counts[l] > counts[common]) common = l;
             }
             const int own = Faces[f].Cluster;
@@ -266,8 +259,8 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
     }
     for (int f = 0; f < F; ++f) {
         if (!considered(f)) continue;
-        GetFaceNeighbours(f, neighbours);
-        for (const FaceNeighbour& nb : neighbours) {
+        for (int64_t k = table.First[size_t(f)]; k < table.First[size_t(f) + 1]; ++k) {
+            const FaceNeighbour& nb = table.Sides[size_t(k)];
             if (Faces[nb.Face].Cluster == Faces[f].Cluster) continue;
             if (!allFaces && Faces[nb.Face].UVSet != CurUVSet) continue;
             SeamEdges.AddIfMissing(EdgeKey(nb.A, nb.B), 1);
@@ -276,7 +269,7 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
     FreeClusterCaches();
     Clusters.Free();
     ClearClusters();
-    BuildClusters(&SeamEdges);
+    BuildClusters(&SeamEdges, &table);
     Changed = true;
 }
 

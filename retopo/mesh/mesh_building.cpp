@@ -59,7 +59,11 @@ void FinishBuild(ClusteredMesh& mesh) {
         const int seed = mesh.Clusters[i].SeedFace;
         if (seed >= 0 && seed < mesh.Faces.Count()) mesh.Faces[seed].Cluster = i + 1;
     }
-    mesh.BuildClusters(&mesh.SeamEdges);
+    // The faces' sides looked up side by side first: the growth then walks
+    // them in its own order.
+    FaceSideTable sides;
+    mesh.CollectFaceSides(sides);
+    mesh.BuildClusters(&mesh.SeamEdges, &sides);
 }
 
 ClusteredFace NewFace() {

@@ -2,6 +2,8 @@
 // normals and areas, the faces across edges, shown and free edges, the
 // opposite side of a quad and the next vertex of an edge loop.
 #include <algorithm>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <cmath>
 
 #include "comms/widgets/picking.h"
@@ -154,6 +156,30 @@ void ClusteredMesh::GetFaceNeighbours(int face, DynArray<FaceNeighbour>& out) co
         }
         first = false;
         previous = v;
+    });
+}
+
+void ClusteredMesh::CollectFaceSides(FaceSideTable& table) const {
+    const int count = Faces.NValues;
+    table.First.assign(size_t(count) + 1, 0);
+    table.Sides.clear();
+    // Counted, then filled: each face's place is known before its sides
+    // are written, so the faces are looked up side by side.
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, 4096), [&](const tbb::blocked_range<int>& r) {
+        DynArray<FaceNeighbour> around;
+        for (int f = r.begin(); f != r.end(); ++f) {
+            GetFaceNeighbours(f, around);
+            table.First[size_t(f) + 1] = around.NValues;
+        }
+    });
+    for (int f = 0; f < count; ++f) table.First[size_t(f) + 1] += table.First[size_t(f)];
+    table.Sides.resize(size_t(table.First[size_t(count)]));
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, 4096), [&](const tbb::blocked_range<int>& r) {
+        DynArray<FaceNeighbour> around;
+        for (int f = r.begin(); f != r.end(); ++f) {
+            GetFaceNeighbours(f, around);
+            std::copy(around.begin(), around.end(), table.Sides.begin() + table.First[size_t(f)]);
+        }
     });
 }
 
