@@ -181,6 +181,12 @@ void HiddenSpaceTransferAllCopies(VolumeObject& volume, bool forward, const cVec
 }
 
 void VolumeObject::ErodeAll(int distance) {
+    // The pass reads the samples at L + offset x distance in 32-bit lattice
+    // coordinates: a distance beyond any volume's extent reads outside all
+    // the same, and keeping it there keeps those sums from overflowing.
+    constexpr int kFarthest = 1 << 24;
+    if (distance > kFarthest) distance = kFarthest;
+    if (distance < 0) distance = 0;
     CellPass.erosion[0] = distance;
     CellPass.erosion[1] = int(0.75f * float(distance));
     CellPass.erosion[2] = int(0.6f * float(distance));

@@ -16,12 +16,14 @@ namespace {
 
 constexpr const char* kShaderFileSuffix = "/mcubes";
 
-// "Shaders/<name>" with "/mcubes" turned into "/Variables.xml", or empty when
-// the name is not a custom shader's or would lead out of "Shaders/".
+// "Shaders/<name>" with every "/mcubes" turned into "/Variables.xml" (the
+// base shader "mcubes" gives "Shaders/Variables.xml"). Empty when the path
+// holds no "/mcubes": the save would then overwrite whatever file the name
+// (taken from a scene) points at. Empty too when the name would lead out of
+// "Shaders/".
 std::string VariablesFileOf(const std::string& name) {
     const size_t n = name.size(), k = std::string(kShaderFileSuffix).size();
-    if (n <= k || name.compare(n - k, k, kShaderFileSuffix) != 0) return {};
-    if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return {};
+    if (n == 0 || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return {};
     // No ".." component, whichever slash separates it.
     size_t from = 0;
     while (from <= n) {
@@ -32,10 +34,13 @@ std::string VariablesFileOf(const std::string& name) {
         from = to + 1;
     }
     std::string path = "Shaders/" + name;
+    bool replaced = false;
     for (size_t at = path.find(kShaderFileSuffix); at != std::string::npos;
-         at = path.find(kShaderFileSuffix, at + 14))
+         at = path.find(kShaderFileSuffix, at + 14)) {
         path.replace(at, k, "/Variables.xml");
-    return path;
+        replaced = true;
+    }
+    return replaced ? path : std::string();
 }
 
 }  // namespace
@@ -71,7 +76,7 @@ void VoxShaderParams::EditVariables(bool saveToFile) {
         const std::string name = ShaderName.c_str() ? ShaderName.c_str() : "";
         const std::string path = VariablesFileOf(name);
         if (path.empty())
-            comms::LogMessage("Shader variables of \"%s\" not saved: not a custom shader inside Shaders/\n", name.c_str());
+            comms::LogMessage("Shader variables of \"%s\" not saved: no shader file inside Shaders/\n", name.c_str());
         else
             ExParams.SaveXmlFile(path.c_str());
     }

@@ -248,7 +248,9 @@ void OffsetVolumeSurface(VolumeObject& volume, float distance, int kind, bool cl
 }
 
 void MakeVoxelHull(VolumeObject& volume, int layers) {
-    if (layers > 0) volume.ExtrudeSurface(-float(layers), 1, false);
+    // The erosion keeps the matter within `layers` voxels of the outside and
+    // empties the rest.
+    if (layers > 0) volume.ErodeAll(layers);
 }
 
 void CloseVolumeHoles(VolumeObject& volume) { volume.CloseCavities(); }

@@ -531,7 +531,8 @@ void EditPermanentShaderSettingsCommand(int i) {
     CurrentVolume->shaderParams.Load(e->name.text);
     ReleaseSurfaceTextures();
     BumpRedraw();
-    OpenShaderParamsEditor(CurrentVolume->shaderParams);
+    // The permanent settings: "Ok" writes them to the shader's variables file.
+    CurrentVolume->shaderParams.EditVariables(true);
     RefreshShaderPreviews(i);
 }
 

@@ -93,7 +93,8 @@ class VoxShaderParams : public BaseClass {
     void CopyTo(VoxShaderParams& target) const;
     // The modal dialog over the variables ("NoParamsToEdit" when there are
     // none); "Ok" with saveToFile writes them to the shader's
-    // "Variables.xml" when the name is a custom shader's ("/mcubes") inside
+    // "Variables.xml" ("Shaders/" + name, every "/mcubes" made
+    // "/Variables.xml") when that path holds "/mcubes" and stays inside
     // "Shaders/", else logs and writes nothing.
     void EditVariables(bool saveToFile);
 };

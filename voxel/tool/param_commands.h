@@ -32,7 +32,8 @@ void MakeSurfaceHull(VolumeObject& volume, float thickness);
 // mode 0 adds the offset shell, 1 keeps only the shell; emptyFirst clears
 // the cells before the result is written.
 void OffsetVolumeSurface(VolumeObject& volume, float distance, int mergeMode, bool emptyFirst);
-// A hull of `layers` voxel layers around the matter.
+// A hull of `layers` voxel layers around the matter: the whole volume
+// eroded by that distance (VolumeObject::ErodeAll).
 void MakeVoxelHull(VolumeObject& volume, int layers);
 // Closes the holes of a voxel-mode volume.
 void CloseVolumeHoles(VolumeObject& volume);

@@ -426,6 +426,7 @@ TEST_F(ShaderVariables, OnlyOkWritesAndOnlyInsideTheShaderFolder) {
     const bool incremental = IncrementalRender;
     VoxShaderParams p;
     AddVariable(p, "Gloss");
+    const char* const files[] = {"Shaders/Custom/A/Variables.xml", "Shaders/Variables.xml", "Shaders/Custom/A/notashader"};
     struct Case {
         const char* name;
         int button;
@@ -435,9 +436,10 @@ TEST_F(ShaderVariables, OnlyOkWritesAndOnlyInsideTheShaderFolder) {
         {"Custom/A/mcubes", 2, true, nullptr},                   // "Cancel"
         {"Custom/A/mcubes", 1, false, nullptr},                  // not asked to save
         {"Custom/A/mcubes", 1, true, "Shaders/Custom/A/Variables.xml"},
+        {"mcubes", 1, true, "Shaders/Variables.xml"},            // the base shader
         {"../../escape/mcubes", 1, true, nullptr},               // leaves "Shaders/"
         {"/abs/mcubes", 1, true, nullptr},
-        {"Custom/A/notashader", 1, true, nullptr},
+        {"Custom/A/notashader", 1, true, nullptr},               // would overwrite that file
     };
     for (const Case& c : cases) {
         testing_support::RemoveTree(folder + "/Shaders");
@@ -447,8 +449,14 @@ TEST_F(ShaderVariables, OnlyOkWritesAndOnlyInsideTheShaderFolder) {
         testing_support::ModalAnswers answers({c.button});
         p.EditVariables(c.save);
         ASSERT_EQ(answers.asked.size(), 1u) << c.name;
-        EXPECT_EQ(testing_support::PathExists(folder + "/Shaders/Custom/A/Variables.xml"), c.written != nullptr)
-            << c.name << " " << c.button;
+        for (const char* f : files)
+            EXPECT_EQ(testing_support::PathExists(folder + "/" + f), c.written && std::string(c.written) == f)
+                << c.name << " " << c.button << " " << f;
+        if (c.written) {
+            // The variable's ID stands in the written text.
+            const std::string text = testing_support::ReadFile(folder + "/" + c.written);
+            EXPECT_NE(text.find("Gloss"), std::string::npos) << c.name;
+        }
         EXPECT_FALSE(testing_support::PathExists(folder + "/../escape/Variables.xml"));
         EXPECT_EQ(IncrementalRender, incremental);
     }

@@ -138,6 +138,29 @@ TEST_F(ShaderLibrary, ANewShaderNeedsOnePlainFolderName) {
     EXPECT_EQ(ShaderListChanges, changes + 1);
 }
 
+TEST_F(ShaderLibrary, PermanentSettingsAreWrittenToTheShadersVariablesFileOnOk) {
+    render_testing::RecordingRenderer renderer;
+    Shader("Rock", 10);
+    ScanCustomShaders();
+    ASSERT_EQ(ShaderList.Count(), 1);
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    const std::string file = root + "/Shaders/Custom/Rock/Variables.xml";
+    struct Case {
+        int button;
+        bool written;
+    } cases[] = {{2, false}, {1, true}};  // "Cancel", "Ok"
+    for (const Case& c : cases) {
+        testing_support::RemoveTree(file);
+        testing_support::ModalAnswers answers({c.button});
+        EditPermanentShaderSettingsCommand(0);
+        ASSERT_EQ(answers.asked.size(), 1u) << c.button;
+        EXPECT_STREQ(v->shaderParams.ShaderName.c_str(), "Custom/Rock/mcubes");
+        EXPECT_EQ(PathExists(file), c.written) << c.button;
+    }
+}
+
 TEST_F(ShaderLibrary, TheFirstSwitchRebuildsTheSameSwitchAgainDoesNot) {
     render_testing::RecordingRenderer renderer;
     VolumeObject* v = NewVolume();

@@ -131,6 +131,39 @@ TEST_F(ParamCommands, HullLayersFromThickness) {
     for (const Case& c : cases) EXPECT_EQ(VoxelHullLayers(*v, c.thickness), c.layers) << c.thickness;
 }
 
+TEST_F(ParamCommands, VoxelHullKeepsThicknessLayersAndEmptiesTheInside) {
+    // A solid block of 4 x 4 x 4 cells: lattice 0 .. 32 on every axis.
+    VolumeObject* v = NewVolume();
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                VoxelCell* c = v->GetCell(x, y, z, true);
+                c->uniform = 65535;
+                c->flags = kCellInside;
+            }
+    VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+    HullSettings().Thickness = 2.0f;
+    ASSERT_EQ(VoxelHullLayers(*v, 2.0f), 3);
+    testing_support::ModalAnswers answers({1});
+    RunLayerParamCommand(b, "MakeVoxHull");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    // Along x through (., 16, 16): a lattice point within 3 of the outside
+    // sees an empty sample at the face distance and keeps its value; from
+    // depth 3 on every neighbour at the distances 3, 2 (edges) and 1
+    // (corners) is full, and the sample goes to 0.
+    struct Case {
+        int cx, index;  // cell (cx, 2, 2), sample index x + 9y + 81z
+        uint16_t value;
+    } cases[] = {{0, 0, 65535}, {0, 1, 65535}, {0, 2, 65535}, {0, 3, 0}, {0, 7, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        const VoxelCell* cell = v->FindCell(c.cx, 2, 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->SampleAt(c.index), c.value) << c.cx << " " << c.index;
+        EXPECT_NE(cell->backup, nullptr);
+    }
+    HullSettings().Thickness = 4.0f;
+}
+
 TEST_F(ParamCommands, CancelledDialogsChangeNothing) {
     VoxTreeBranch* b = AddBranch(&VoxLayerTree, VolumeWithCell(0));
     CurrentVolume = b->volume;
