@@ -29,6 +29,7 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
 #include "ui/panels/texture_editor.h"
+#include "voxel/brush/tool_input.h"
 
 namespace ui {
 
@@ -285,12 +286,10 @@ bool RoutePointer(int number) {
     return false;
 }
 
-bool ScreenshotKeysHeld() {
-    bool ctrl = false, alt = false, shift = false;
-    const int key = HotKeyOfCommand("UPLOAD_SCREENSHOT", &ctrl, &alt, &shift);
-    if (key == 0 || !app::IsKeyPressed(key)) return false;
-    return (!ctrl || app::IsKeyPressed(0x11)) && (!alt || app::IsKeyPressed(0x12)) && (!shift || app::IsKeyPressed(0x10));
-}
+// The upload's hot key is down: its key with exactly its modifiers, so that
+// a longer chord that holds it (Ctrl+Shift+S over Ctrl+S) stays the other
+// command's.
+bool ScreenshotKeysHeld() { return voxel::IsHotKeyDown(FindHotKey("UPLOAD_SCREENSHOT")); }
 
 static bool RouteKeyEvent(int number, uint32_t param);
 

@@ -16,6 +16,7 @@
 #include "comms/render/render.h"
 #include "paint/pens/brush_dabs.h"
 #include "ui/options/draw2d.h"
+#include "ui/options/hot_keys.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/text_widgets.h"
 #include "paint/strokes/stroke_state.h"
@@ -283,6 +284,10 @@ bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt) {
     auto held = [](int key) { return comms::cInput::IsKeyDown(key) != 0; };
     if (index < 0 || !held(index)) return false;
     return held(kKeyIndexCtrl) == ctrl && held(kKeyIndexShift) == shift && held(kKeyIndexAlt) == alt;
+}
+
+bool IsHotKeyDown(const ui::OneHotKey* hotkey) {
+    return hotkey && IsHotKeyDown(hotkey->Code, hotkey->Ctrl, hotkey->Shift, hotkey->Alt);
 }
 
 // ---------------------------------------------------------------------------

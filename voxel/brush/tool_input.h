@@ -13,6 +13,7 @@ namespace paint {
 class DabArray;
 }
 namespace ui {
+class OneHotKey;
 class TextWidget;
 }
 
@@ -123,6 +124,9 @@ comms::cVec3 AxisConstrainedDragFor(int keys, const comms::cVec3& origin, const 
 // A hot key (a key code with its Ctrl, Shift and Alt flags) is down: its key
 // and exactly those modifiers. A code outside 0..254 is never down.
 bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt);
+// The same for a hot-key record ("Code", "Ctrl", "Shift", "Alt"); false
+// without one.
+bool IsHotKeyDown(const ui::OneHotKey* hotkey);
 
 // Writes the tool's settings to "ToolsPresets/VoxelToolSets.xml".
 void SaveVoxelToolSets();

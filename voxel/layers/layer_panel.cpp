@@ -145,13 +145,7 @@ bool ButtonPaint(int i) {
 }
 
 bool PlaceToolbar() {
-    ui::BaseWidget* bar = ui::GetCurrentWidget();
-    ui::BaseWidget* panel = bar ? bar->GetParentWidget() : nullptr;
-    if (!panel) return false;
-    bar->X = 1;
-    bar->Y = panel->Height - 23;
-    bar->Width = panel->Width - 1;
-    bar->Height = 20;
+    PlaceBottomBar(ui::GetCurrentWidget());
     return false;
 }
 

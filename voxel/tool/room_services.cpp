@@ -92,7 +92,7 @@ void MarkRowWithSurfaceCache(ui::BaseWidget* row, VolumeObject* volume) {
 }
 
 void PlaceBottomBar(ui::BaseWidget* widget) {
-    auto* parent = widget ? dynamic_cast<ui::BaseWidget*>(widget->GetParent()) : nullptr;
+    ui::BaseWidget* parent = widget ? widget->GetParentWidget() : nullptr;
     if (!parent) return;
     widget->X = 1;
     widget->Y = parent->Height - 23;
@@ -101,12 +101,9 @@ void PlaceBottomBar(ui::BaseWidget* widget) {
 }
 
 void ClearParentFlag(ui::BaseWidget* widget) {
-    if (auto* parent = widget ? dynamic_cast<ui::BaseWidget*>(widget->GetParent()) : nullptr)
+    if (ui::BaseWidget* parent = widget ? widget->GetParentWidget() : nullptr)
         parent->Flags &= uint8_t(~1u);
 }
-
-bool RescaleRequested = false;
-void RequestAutoScale() { RescaleRequested = true; }
 
 // ---------------------------------------------------------------------------
 // Small helpers

@@ -81,10 +81,8 @@ void MarkRowWithSurfaceCache(ui::BaseWidget* row, VolumeObject* volume);
 void PlaceBottomBar(ui::BaseWidget* widget);
 // Clears bit 0 of the flags of the widget's parent.
 void ClearParentFlag(ui::BaseWidget* widget);
-// The "AutoScale" hook raises the rescale request; the voxel room's step
-// takes it.
-extern bool RescaleRequested;
-void RequestAutoScale();
+// The "AutoScale" hook is VoxelSculptTool::AutoScale (voxel/tool/ruler.h),
+// whose request the merge mode's next frame takes.
 
 // ---------------------------------------------------------------------------
 // Small helpers

@@ -16,6 +16,8 @@
 #include "tests/comms/core/window_fixture.h"
 #include "ui/kit/input_bridge.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/hot_keys.h"
+#include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/interface_font.h"
@@ -576,6 +578,41 @@ TEST_F(DialogWindowClose, KeysWithoutAScreenshotHotKeyAskForNoUpload) {
     EXPECT_FALSE(app::IsScreenshotUploadRequested());
     EXPECT_FALSE(app::TakeScreenshotUploadRequest());
     devices.Press('U', false);
+    app::ResetInputQueryState();
+}
+
+// The upload's hot key (its default, Shift+Alt+S) asks for the upload only
+// with its own modifiers held: a longer chord over the same key belongs to
+// another command.
+TEST_F(DialogWindowClose, TheScreenshotHotKeyAsksForTheUploadOnlyWithItsOwnModifiers) {
+    app::BuildKeyTable();
+    ui::ClearHotKeys();
+    ui::AddHotKey("UPLOAD_SCREENSHOT", 'S', true, false, true, false, true, true);
+    struct Case {
+        const char* held;
+        std::vector<int> keys;
+        bool upload;
+    } cases[] = {
+        {"S with Shift and Alt", {'S', win32::VK_SHIFT, win32::VK_MENU}, true},
+        {"S alone", {'S'}, false},
+        {"S with Shift", {'S', win32::VK_SHIFT}, false},
+        {"Shift and Alt without S", {win32::VK_SHIFT, win32::VK_MENU}, false},
+        {"S with Shift, Alt and Ctrl", {'S', win32::VK_SHIFT, win32::VK_MENU, win32::VK_CONTROL}, false},
+    };
+    for (const Case& c : cases) {
+        (void)app::TakeScreenshotUploadRequest();
+        for (int k : c.keys) devices.Press(k, true);
+        testing_support::g_fakeNow += 0.01;
+        comms::cInput::Acquire();
+        while (comms::cInputEvent* e = comms::cInput::PopEvent()) delete e;
+        ui::HandleWidgetInput(ui::kEventKeyDown, 'S');
+        EXPECT_EQ(app::TakeScreenshotUploadRequest(), c.upload) << c.held;
+        for (int k : c.keys) devices.Press(k, false);
+        testing_support::g_fakeNow += 0.01;
+        comms::cInput::Acquire();
+        while (comms::cInputEvent* e = comms::cInput::PopEvent()) delete e;
+    }
+    ui::ClearHotKeys();
     app::ResetInputQueryState();
 }
 

@@ -214,8 +214,7 @@ TEST_F(ToolInput, RoomWidgetHelpersAndTetraDirections) {
     ui::BaseWidget parent;
     ui::BaseWidget* bar = new ui::BaseWidget();
     parent.Width = 300, parent.Height = 200, parent.Flags = 3;
-    bar->SetParent(&parent);
-    parent.Children.push_back(bar);
+    parent.AddChild(bar);
     PlaceBottomBar(bar);
     EXPECT_EQ(bar->X, 1);
     EXPECT_EQ(bar->Y, 177);
