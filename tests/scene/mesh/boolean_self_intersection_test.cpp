@@ -3,10 +3,12 @@
 // torus and a capped cylinder, a rock and its own copy turned), each
 // operand free of self-intersections, at three sizes, CGAL's
 // self_intersections (exact predicates) counts the triangle pairs of the
-// result that cross, and the result is closed.
+// result that cross, the result is closed, and its volume is the one
+// CGAL's exact corefinement gives.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #ifdef QUIL_HAVE_CGAL
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #endif
@@ -100,6 +105,70 @@ Count Counted(const PolyMesh& out) {
     return c;
 }
 
+// The volume of the result CGAL's corefinement gives on the same float
+// operands, with exact constructions, and how far that result moves in
+// volume when its corners are rounded to floats, as every float mesh's are:
+// a result of few, small triangles with long cut edges moves by more than
+// 1e-9 of its volume.
+struct Peer {
+    double volume = -1, floatShift = 0;
+};
+
+Peer PeerVolume(const PolyMesh& a, const PolyMesh& b, int mode) {
+    using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
+    using ExactSurface = CGAL::Surface_mesh<Exact::Point_3>;
+    auto make = [](const PolyMesh& m) {
+        ExactSurface s;
+        std::vector<ExactSurface::Vertex_index> v;
+        for (const cVec3& p : m.positions) v.push_back(s.add_vertex(Exact::Point_3(p.x, p.y, p.z)));
+        for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
+            s.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
+        return s;
+    };
+    ExactSurface sa = make(a), sb = make(b), out;
+    namespace pmp = CGAL::Polygon_mesh_processing;
+    const bool ok = mode == 0   ? pmp::corefine_and_compute_union(sa, sb, out)
+                    : mode == 1 ? pmp::corefine_and_compute_difference(sa, sb, out)
+                                : pmp::corefine_and_compute_intersection(sa, sb, out);
+    Peer peer;
+    if (!ok) return peer;
+    peer.volume = CGAL::to_double(pmp::volume(out));
+    double rounded = 0;
+    for (const auto f : out.faces()) {
+        double q[3][3];
+        int k = 0;
+        for (const auto v : CGAL::vertices_around_face(out.halfedge(f), out)) {
+            const Exact::Point_3& p = out.point(v);
+            if (k < 3)
+                q[k][0] = float(CGAL::to_double(p.x())), q[k][1] = float(CGAL::to_double(p.y())),
+                q[k][2] = float(CGAL::to_double(p.z()));
+            ++k;
+        }
+        rounded += (q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) + q[0][1] * (q[1][2] * q[2][0] - q[1][0] * q[2][2]) +
+                    q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0])) /
+                   6;
+    }
+    peer.floatShift = std::fabs(rounded - peer.volume);
+    return peer;
+}
+
+double Volume(const PolyMesh& out) {
+    double v = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        const cVec3& p = out.positions[out.polygons[h + 1].a];
+        for (int k = 1; k + 1 < n; ++k) {
+            const cVec3& q = out.positions[out.polygons[h + 1 + k].a];
+            const cVec3& r = out.positions[out.polygons[h + 2 + k].a];
+            v += (double(p.x) * (double(q.y) * r.z - double(q.z) * r.y) +
+                  double(p.y) * (double(q.z) * r.x - double(q.x) * r.z) +
+                  double(p.z) * (double(q.x) * r.y - double(q.y) * r.x)) /
+                 6;
+        }
+    }
+    return v;
+}
+
 struct Case {
     std::string name;
     Mesh a, b;
@@ -129,6 +198,8 @@ std::vector<Case> Cases() {
         {"spheres*", big, small, 2},
         {"torus+cylinder", torus, cylinder, 0},
         {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
+        {"torus-cylinder", torus, cylinder, 1},
+        {"torus*cylinder", torus, cylinder, 2},
     };
 }
 
@@ -154,17 +225,22 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
         const Count n = Counted(out);
         EXPECT_EQ(n.crossings, 0) << what;
         EXPECT_EQ(n.openEdges, 0) << what;
+        // The volume is CGAL's within 1e-9, or within twice what rounding
+        // CGAL's own result to floats moves it by, where that is more.
+        const Peer peer = PeerVolume(a, b, c.mode);
+        ASSERT_GT(peer.volume, 0) << what;
+        EXPECT_NEAR(Volume(out), peer.volume, std::max(1e-9 * peer.volume, 2 * peer.floatShift)) << what;
     }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
                                          "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
-                                         "RockPlusTurned"};
+                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder"};
     return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 8), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 10), CaseName);
 
 #endif  // QUIL_HAVE_CGAL
 
