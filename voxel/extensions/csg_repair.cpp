@@ -8,11 +8,13 @@
 // nothing.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "voxel/extensions/csg_work.h"
+#include "voxel/core/parallel.h"
 #include "voxel/extensions/int_box_tree.h"
 
 namespace voxel {
@@ -33,7 +35,22 @@ constexpr int kRounds = 4;
 
 int Sign(i128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
+// Orientations are worked out in double first; only where the double
+// result lies within its rounding bound of zero are they worked out again
+// exactly. The differences are integers below 2^40, exact in double.
 int Orient3(const P3& a, const P3& b, const P3& c, const P3& d) {
+    {
+        const double bx = double(b[0] - a[0]), by = double(b[1] - a[1]), bz = double(b[2] - a[2]);
+        const double cx = double(c[0] - a[0]), cy = double(c[1] - a[1]), cz = double(c[2] - a[2]);
+        const double dx = double(d[0] - a[0]), dy = double(d[1] - a[1]), dz = double(d[2] - a[2]);
+        const double det = bx * (cy * dz - cz * dy) - by * (cx * dz - cz * dx) + bz * (cx * dy - cy * dx);
+        const double size = std::fabs(bx) * (std::fabs(cy * dz) + std::fabs(cz * dy)) +
+                            std::fabs(by) * (std::fabs(cx * dz) + std::fabs(cz * dx)) +
+                            std::fabs(bz) * (std::fabs(cx * dy) + std::fabs(cy * dx));
+        const double bound = 1e-15 * size;
+        if (det > bound) return 1;
+        if (det < -bound) return -1;
+    }
     const i128 bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
     const i128 cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
     const i128 dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
@@ -63,6 +80,10 @@ struct P2 {
 P2 Drop(const P3& p, int axis) { return axis == 0 ? P2{p[1], p[2]} : (axis == 1 ? P2{p[2], p[0]} : P2{p[0], p[1]}); }
 
 int Orient2(const P2& a, const P2& b, const P2& c) {
+    const double l = double(b.x - a.x) * double(c.y - a.y), r = double(b.y - a.y) * double(c.x - a.x);
+    const double bound = 1e-15 * (std::fabs(l) + std::fabs(r));
+    if (l - r > bound) return 1;
+    if (l - r < -bound) return -1;
     return Sign(i128(b.x - a.x) * (c.y - a.y) - i128(b.y - a.y) * (c.x - a.x));
 }
 
@@ -183,14 +204,17 @@ int CsgWork::Repair() {
         at[size_t(v)] = {int64_t(std::llround(double(p.x) * kLattice)), int64_t(std::llround(double(p.y) * kLattice)),
                          int64_t(std::llround(double(p.z) * kLattice))};
     };
-    for (int v = 0; v < nv; ++v) {
-        if (result.vertices[v].sourceId == -1) continue;
-        if (seam(v)) {
-            cVec3& p = result.vertices[v].position;
-            p = cVec3(float(onLattice(p.x)), float(onLattice(p.y)), float(onLattice(p.z)));
+    constexpr int kBlock = 16384;
+    ParallelForRange(0, (nv + kBlock - 1) / kBlock, [&](int block) {
+        for (int v = block * kBlock; v < std::min(nv, (block + 1) * kBlock); ++v) {
+            if (result.vertices[v].sourceId == -1) continue;
+            if (seam(v)) {
+                cVec3& p = result.vertices[v].position;
+                p = cVec3(float(onLattice(p.x)), float(onLattice(p.y)), float(onLattice(p.z)));
+            }
+            setLattice(v);
         }
-        setLattice(v);
-    }
+    });
     // The triangles round each seam vertex.
     std::vector<std::vector<int>> fans(static_cast<size_t>(nv));
     std::vector<int> moved;
@@ -221,13 +245,49 @@ int CsgWork::Repair() {
         box.Max.x += kMargin, box.Max.y += kMargin, box.Max.z += kMargin;
         return box;
     };
+    // Only triangles near the seam can cross a moved one: a coarse grid of
+    // cells over the result marks those that the moved triangles' boxes
+    // reach, and the tree takes the triangles whose boxes reach a marked
+    // cell (most of a large result lies far from its seam).
+    constexpr int kCells = 64;
+    IntVec3 lo(INT_MAX, INT_MAX, INT_MAX), hi(INT_MIN, INT_MIN, INT_MIN);
+    std::vector<IntBox3> boxes(static_cast<size_t>(nt));
+    ParallelForRange(0, (nt + kBlock - 1) / kBlock, [&](int block) {
+        for (int t = block * kBlock; t < std::min(nt, (block + 1) * kBlock); ++t)
+            if (result.TriangleLive(t)) boxes[size_t(t)] = boxOf(t);
+    });
+    for (int t = 0; t < nt; ++t) {
+        if (!result.TriangleLive(t)) continue;
+        const IntBox3& b = boxes[size_t(t)];
+        lo = IntVec3(std::min(lo.x, b.Min.x), std::min(lo.y, b.Min.y), std::min(lo.z, b.Min.z));
+        hi = IntVec3(std::max(hi.x, b.Max.x), std::max(hi.y, b.Max.y), std::max(hi.z, b.Max.z));
+    }
+    const int64_t span[3] = {int64_t(hi.x) - lo.x + 1, int64_t(hi.y) - lo.y + 1, int64_t(hi.z) - lo.z + 1};
+    auto cell = [&](int v, int k) {
+        const int64_t base = k == 0 ? lo.x : (k == 1 ? lo.y : lo.z);
+        return int((int64_t(v) - base) * kCells / span[k]);
+    };
+    std::vector<uint8_t> marked(size_t(kCells) * kCells * kCells, 0);
+    // Calls visit on the cells of a box until it returns true.
+    auto cells = [&](const IntBox3& b, auto&& visit) {
+        for (int z = cell(b.Min.z, 2); z <= cell(b.Max.z, 2); ++z)
+            for (int y = cell(b.Min.y, 1); y <= cell(b.Max.y, 1); ++y)
+                for (int x = cell(b.Min.x, 0); x <= cell(b.Max.x, 0); ++x)
+                    if (visit((size_t(z) * kCells + size_t(y)) * kCells + size_t(x))) return true;
+        return false;
+    };
+    for (int t : moved) cells(boxes[size_t(t)], [&](size_t c) { return marked[c] = 1, false; });
+    std::vector<uint8_t> near(static_cast<size_t>(nt), 0);
+    ParallelForRange(0, (nt + kBlock - 1) / kBlock, [&](int block) {
+        for (int t = block * kBlock; t < std::min(nt, (block + 1) * kBlock); ++t)
+            near[size_t(t)] = result.TriangleLive(t) && cells(boxes[size_t(t)], [&](size_t c) { return marked[c] != 0; });
+    });
     std::vector<BoxEntry> entries;
-    entries.reserve(size_t(nt));
     for (int t = 0; t < nt; ++t)
-        if (result.TriangleLive(t)) entries.push_back({boxOf(t), t});
+        if (near[size_t(t)]) entries.push_back({boxes[size_t(t)], t});
     IntBoxTree tree;
     tree.Build(&tree.Root, entries.data(), int(entries.size()), 0);
-    DynArray<int> near;
+    DynArray<int> found;
     auto cross = [&](int t, int u) {
         const int* ct = result.triangles[t].corners;
         const int* cu = result.triangles[u].corners;
@@ -238,24 +298,34 @@ int CsgWork::Repair() {
     auto crossingsOf = [&](const std::vector<int>& list) {
         int count = 0;
         for (int t : list) {
-            IntBoxTree::Query(&tree.Root, boxOf(t), near, 0);
-            for (int u : near)
+            IntBoxTree::Query(&tree.Root, boxOf(t), found, 0);
+            for (int u : found)
                 if (u != t && cross(t, u)) ++count;
         }
         return count;
     };
     int left = 0;
     for (int round = 0; round < kRounds; ++round) {
-        std::vector<int> bad;
-        for (int t : moved) {
-            IntBoxTree::Query(&tree.Root, boxOf(t), near, 0);
-            for (int u : near) {
-                if (u == t || !cross(t, u)) continue;
-                for (int tri : {t, u})
-                    for (int c : result.triangles[tri].corners)
-                        if (seam(c)) bad.push_back(c);
+        // The crossing triangles' seam vertices, found on the task pool.
+        constexpr int kMovedBlock = 256;
+        const int blocks = (int(moved.size()) + kMovedBlock - 1) / kMovedBlock;
+        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks));
+        ParallelForRange(0, blocks, [&](int block) {
+            DynArray<int> candidates;
+            const size_t last = std::min(moved.size(), size_t(block + 1) * kMovedBlock);
+            for (size_t i = size_t(block) * kMovedBlock; i < last; ++i) {
+                const int t = moved[i];
+                IntBoxTree::Query(&tree.Root, boxOf(t), candidates, 0);
+                for (int u : candidates) {
+                    if (u == t || !cross(t, u)) continue;
+                    for (int tri : {t, u})
+                        for (int c : result.triangles[tri].corners)
+                            if (seam(c)) badOf[size_t(block)].push_back(c);
+                }
             }
-        }
+        });
+        std::vector<int> bad;
+        for (const std::vector<int>& b : badOf) bad.insert(bad.end(), b.begin(), b.end());
         std::sort(bad.begin(), bad.end());
         bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
         if (bad.empty()) return 0;
