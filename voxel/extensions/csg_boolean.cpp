@@ -1558,7 +1558,14 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
         result.failed = 1;
         return;
     }
-    auto work = std::make_unique<CsgWork>();
+    // The work record stays with the thread from one boolean to the next:
+    // its tables keep their room, and a boolean of large operands does not
+    // fault every table's pages in afresh.
+    thread_local std::unique_ptr<CsgWork> kept;
+    if (!kept) kept = std::make_unique<CsgWork>();
+    CsgWork* work = kept.get();
+    work->Reset();
+    work->shifted = 0;
     work->bDropSide = work->aDropSide = 1;
     work->meshA = &a;
     work->meshB = &b;
