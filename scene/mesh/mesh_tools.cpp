@@ -314,6 +314,12 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
 
 void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned = false) {
     const int base = target.positions.count;
+    // Room for the whole result first: a large result grew its lists step
+    // by step, each step copying what was there.
+    int live = 0;
+    for (int t = 0; t < csg.triangles.NValues; ++t) live += csg.triangles[t].tag != -1;
+    target.positions.GrowIfNeeded(base + csg.vertices.NValues);
+    target.polygons.GrowIfNeeded(target.polygons.count + 4 * live);
     for (int i = 0; i < csg.vertices.NValues; ++i) target.positions.Add(csg.vertices[i].position * s);
     for (int t = 0; t < csg.triangles.NValues; ++t) {
         const voxel::CsgTriangle& tri = csg.triangles[t];
