@@ -404,6 +404,10 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         for (const cVec3& p : m->positions) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     // A power of two: scaling there and back moves no coordinate.
     const float s = std::ldexp(1.0f, std::ilogb(voxel::CsgMesh::kFreeOperandReach / reach));
+    if (!std::isfinite(s) || !(s > 0)) {
+        comms::LogMessage("BuildBoolean: the operands' coordinates are too small or too large to combine");
+        return false;
+    }
     // Operands whose boxes are apart: the engine would keep A alone for
     // every mode, so the three answers are given here.
     cVec3 loA(1e30f, 1e30f, 1e30f), hiA(-1e30f, -1e30f, -1e30f), loB = loA, hiB = hiA;
