@@ -33,8 +33,8 @@ constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
 // A retry's shift of shared-seam operands, against their largest
-// coordinate: ten units of a 200000-unit operand.
-constexpr float kRetryShiftOfSize = 5e-5f;
+// coordinate: three units of a 200000-unit operand.
+constexpr float kRetryShiftOfSize = 1.5e-5f;
 // Scaled coordinates beyond this are refused: the grid keeps 32-bit
 // coordinates and the exact products stay in range.
 constexpr float kLargestCoordinate = 1.0e9f;
