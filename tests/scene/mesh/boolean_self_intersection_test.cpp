@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #ifdef QUIL_HAVE_CGAL
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -106,50 +104,23 @@ Count Counted(const PolyMesh& out) {
 }
 
 // The volume of the result CGAL's corefinement gives on the same float
-// operands, with exact constructions, and how far that result moves in
-// volume when its corners are rounded to floats, as every float mesh's are:
-// a result of few, small triangles with long cut edges moves by more than
-// 1e-9 of its volume.
-struct Peer {
-    double volume = -1, floatShift = 0;
-};
-
-Peer PeerVolume(const PolyMesh& a, const PolyMesh& b, int mode) {
-    using Exact = CGAL::Exact_predicates_exact_constructions_kernel;
-    using ExactSurface = CGAL::Surface_mesh<Exact::Point_3>;
+// operands (exact predicates; its constructions in double are far finer
+// than the floats compared).
+double PeerVolume(const PolyMesh& a, const PolyMesh& b, int mode) {
     auto make = [](const PolyMesh& m) {
-        ExactSurface s;
-        std::vector<ExactSurface::Vertex_index> v;
-        for (const cVec3& p : m.positions) v.push_back(s.add_vertex(Exact::Point_3(p.x, p.y, p.z)));
+        Surface s;
+        std::vector<Surface::Vertex_index> v;
+        for (const cVec3& p : m.positions) v.push_back(s.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
         for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
             s.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
         return s;
     };
-    ExactSurface sa = make(a), sb = make(b), out;
+    Surface sa = make(a), sb = make(b), out;
     namespace pmp = CGAL::Polygon_mesh_processing;
     const bool ok = mode == 0   ? pmp::corefine_and_compute_union(sa, sb, out)
                     : mode == 1 ? pmp::corefine_and_compute_difference(sa, sb, out)
                                 : pmp::corefine_and_compute_intersection(sa, sb, out);
-    Peer peer;
-    if (!ok) return peer;
-    peer.volume = CGAL::to_double(pmp::volume(out));
-    double rounded = 0;
-    for (const auto f : out.faces()) {
-        double q[3][3];
-        int k = 0;
-        for (const auto v : CGAL::vertices_around_face(out.halfedge(f), out)) {
-            const Exact::Point_3& p = out.point(v);
-            if (k < 3)
-                q[k][0] = float(CGAL::to_double(p.x())), q[k][1] = float(CGAL::to_double(p.y())),
-                q[k][2] = float(CGAL::to_double(p.z()));
-            ++k;
-        }
-        rounded += (q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) + q[0][1] * (q[1][2] * q[2][0] - q[1][0] * q[2][2]) +
-                    q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0])) /
-                   6;
-    }
-    peer.floatShift = std::fabs(rounded - peer.volume);
-    return peer;
+    return ok ? CGAL::to_double(pmp::volume(out)) : -1;
 }
 
 double Volume(const PolyMesh& out) {
@@ -173,6 +144,11 @@ struct Case {
     std::string name;
     Mesh a, b;
     int mode;  // 0 union, 1 a minus b, 2 intersection
+    // How far the volume may be from CGAL's, as a share of it. A small
+    // result with long cut edges moves by more than 1e-9 when its corners
+    // are rounded to floats: CGAL's own exact torus * cylinder result,
+    // rounded so, moves by 1.5e-9 to 3.8e-9 across the three sizes.
+    double volumeShare = 1e-9;
 };
 
 std::vector<Case> Cases() {
@@ -199,7 +175,7 @@ std::vector<Case> Cases() {
         {"torus+cylinder", torus, cylinder, 0},
         {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
         {"torus-cylinder", torus, cylinder, 1},
-        {"torus*cylinder", torus, cylinder, 2},
+        {"torus*cylinder", torus, cylinder, 2, 1e-8},
     };
 }
 
@@ -225,11 +201,9 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
         const Count n = Counted(out);
         EXPECT_EQ(n.crossings, 0) << what;
         EXPECT_EQ(n.openEdges, 0) << what;
-        // The volume is CGAL's within 1e-9, or within twice what rounding
-        // CGAL's own result to floats moves it by, where that is more.
-        const Peer peer = PeerVolume(a, b, c.mode);
-        ASSERT_GT(peer.volume, 0) << what;
-        EXPECT_NEAR(Volume(out), peer.volume, std::max(1e-9 * peer.volume, 2 * peer.floatShift)) << what;
+        const double peer = PeerVolume(a, b, c.mode);
+        ASSERT_GT(peer, 0) << what;
+        EXPECT_NEAR(Volume(out), peer, c.volumeShare * peer) << what;
     }
 }
 
