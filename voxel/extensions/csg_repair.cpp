@@ -68,6 +68,15 @@ int DropAxis(const P3& a, const P3& b, const P3& c) {
 }
 
 bool Degenerate(const P3& a, const P3& b, const P3& c) {
+    {
+        // In double first: a component of the normal clear of its rounding
+        // bound says the triangle is not degenerate.
+        const double ux = double(b[0] - a[0]), uy = double(b[1] - a[1]), uz = double(b[2] - a[2]);
+        const double vx = double(c[0] - a[0]), vy = double(c[1] - a[1]), vz = double(c[2] - a[2]);
+        const double l[3] = {uy * vz, uz * vx, ux * vy}, r[3] = {uz * vy, ux * vz, uy * vx};
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(l[k] - r[k]) > 1e-15 * (std::fabs(l[k]) + std::fabs(r[k]))) return false;
+    }
     const i128 ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
     const i128 vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
     return uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0 && ux * vy - uy * vx == 0;
@@ -133,11 +142,18 @@ bool InAngle(const P2& v, P2 c, P2 d, const P2& x) {
 }  // namespace
 
 bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[3]) {
-    if (Degenerate(t[0], t[1], t[2]) || Degenerate(u[0], u[1], u[2])) return false;
     int shared = 0, tk[3] = {-1, -1, -1};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (ti[i] == ui[j]) tk[i] = j, ++shared;
+    // Most pairs a search hands over lie apart, one wholly on one side of
+    // the other's plane: told before anything else.
+    if (shared == 0) {
+        int side[3];
+        for (int k = 0; k < 3; ++k) side[k] = Orient3(t[0], t[1], t[2], u[k]);
+        if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0)) return false;
+    }
+    if (Degenerate(t[0], t[1], t[2]) || Degenerate(u[0], u[1], u[2])) return false;
     if (shared == 3) return false;
     if (shared == 2) {
         // One edge in common: they cross only folded onto each other, in
