@@ -2,7 +2,8 @@
 // shifted at random; a run merges both meshes, finds the exact crossings of
 // edges with triangles on an integer grid, re-triangulates the cut
 // triangles, keeps each operand's part behind the other's surface and
-// doubles the seam between them.
+// doubles the seam between them (or, for a result handed on as a mesh,
+// keeps it one shared line and repairs its rounding, csg_repair.cpp).
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -154,6 +154,10 @@ public:
     // copies apart move vertices off the cut surfaces, and on curved
     // operands with thin cut triangles that folds triangles through their
     // neighbours: a caller that hands the result on as a mesh asks for it.
+    // With it the first run takes b where it lies (faces of both in one
+    // plane fail that run, and the retries shift b by a share of its size),
+    // and the rounded seam vertices are moved where their triangles cross
+    // nothing, by exact tests on the float positions as they go out.
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
                         bool sharedSeam = false);
     // The largest coordinate at which a caller whose coordinates have no
