@@ -314,6 +314,12 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
 
 void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned = false) {
     const int base = target.positions.count;
+    // Room for the whole result first: a large result grew its lists step
+    // by step, each step copying what was there.
+    int live = 0;
+    for (int t = 0; t < csg.triangles.NValues; ++t) live += csg.triangles[t].tag != -1;
+    target.positions.GrowIfNeeded(base + csg.vertices.NValues);
+    target.polygons.GrowIfNeeded(target.polygons.count + 4 * live);
     for (int i = 0; i < csg.vertices.NValues; ++i) target.positions.Add(csg.vertices[i].position * s);
     for (int t = 0; t < csg.triangles.NValues; ++t) {
         const voxel::CsgTriangle& tri = csg.triangles[t];
@@ -323,9 +329,11 @@ void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned
     }
 }
 
-// Whether p lies inside the closed mesh m: its winding number, the sum of
-// the solid angles of m's triangles seen from p, is not zero.
-bool InsideCsg(const voxel::CsgMesh& m, const cVec3& p) {
+// The winding number of the closed mesh m about p, in full turns: the sum
+// of the solid angles of m's triangles seen from p over 4 pi; -1 for a p
+// on a triangle (in its plane, inside it or on its border), where the sum
+// says nothing.
+double WindingCsg(const voxel::CsgMesh& m, const cVec3& p) {
     double sum = 0;
     for (int t = 0; t < m.triangles.NValues; ++t) {
         const voxel::CsgTriangle& tri = m.triangles[t];
@@ -341,9 +349,23 @@ bool InsideCsg(const voxel::CsgMesh& m, const cVec3& p) {
                            v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
                            v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
         const double den = la * lb * lc + dot(v[0], v[1]) * lc + dot(v[1], v[2]) * la + dot(v[2], v[0]) * lb;
+        if (det == 0 && den <= 0) return -1;
         sum += 2 * std::atan2(det, den);
     }
-    return std::fabs(sum) > 2 * 3.14159265358979323846;  // half of a full 4 pi
+    return std::fabs(sum) / (4 * 3.14159265358979323846);
+}
+
+// Whether the vertices of `inner` lie inside the closed mesh m, told by the
+// first of them off m's surface: operands that touch exactly put some on
+// it, where the winding number says nothing.
+bool InsideCsg(const voxel::CsgMesh& m, const voxel::CsgMesh& inner) {
+    // A few suffice: the cap keeps operands that lie on one another from
+    // costing a pass over m per vertex.
+    for (int i = 0; i < std::min(inner.vertices.NValues, 64); ++i) {
+        const double w = WindingCsg(m, inner.vertices[i].position);
+        if (w >= 0) return w > 0.5;
+    }
+    return false;
 }
 
 // Whether the boolean's result is its operands as they came, A then B, each
@@ -377,7 +399,15 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     // No positions, or all at one point: nothing to combine.
     const float d = (hi - lo).Length();
     if (hi.x < lo.x || !(d > 0.0f) || !std::isfinite(d)) return true;
-    const float s = voxel::CsgMesh::kFreeOperandSize / d;
+    float reach = 0;
+    for (const PolyMesh* m : {&a, &b})
+        for (const cVec3& p : m->positions) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    // A power of two: scaling there and back moves no coordinate.
+    const float s = std::ldexp(1.0f, std::ilogb(voxel::CsgMesh::kFreeOperandReach / reach));
+    if (!std::isfinite(s) || !(s > 0)) {
+        comms::LogMessage("BuildBoolean: the operands' coordinates are too small or too large to combine");
+        return false;
+    }
     // Operands whose boxes are apart: the engine would keep A alone for
     // every mode, so the three answers are given here.
     cVec3 loA(1e30f, 1e30f, 1e30f), hiA(-1e30f, -1e30f, -1e30f), loB = loA, hiB = hiA;
@@ -421,8 +451,8 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         voxel::CsgMesh wa, wb;
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
-        const bool aInB = InsideCsg(wb, wa.vertices[0].position);
-        const bool bInA = !aInB && InsideCsg(wa, wb.vertices[0].position);
+        const bool aInB = InsideCsg(wb, wa);
+        const bool bInA = !aInB && InsideCsg(wa, wb);
         const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
         const bool takeB = mode == 0 ? !bInA : mode == 1 ? bInA : bInA;
         if (takeA) AppendCsg(wa, 1.0f / s, target);

@@ -2,7 +2,8 @@
 // shifted at random; a run merges both meshes, finds the exact crossings of
 // edges with triangles on an integer grid, re-triangulates the cut
 // triangles, keeps each operand's part behind the other's surface and
-// doubles the seam between them.
+// doubles the seam between them (or, for a result handed on as a mesh,
+// keeps it one shared line and repairs its rounding, csg_repair.cpp).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -32,6 +33,9 @@ constexpr int kGridPoints = 48;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
+// A retry's shift of shared-seam operands, against their largest
+// coordinate: three units of a 200000-unit operand.
+constexpr float kRetryShiftOfSize = 1.5e-5f;
 // Scaled coordinates beyond this are refused: the grid keeps 32-bit
 // coordinates and the exact products stay in range.
 constexpr float kLargestCoordinate = 1.0e9f;
@@ -110,7 +114,12 @@ double ExactSegmentTriangle(const int64_t p0[3], const int64_t d[3], const int64
     const i128 dd[3] = {d[0], d[1], d[2]};
     cross(dd, e2, p);
     const i128 det = dot(e1, p);
-    if (det == 0) return -1;
+    if (det == 0) {
+        i128 n[3];
+        cross(e1, e2, n);
+        if (dot(s, n) == 0 && (n[0] != 0 || n[1] != 0 || n[2] != 0)) hit.flags = kInPlane;
+        return -1;
+    }
     const i128 u = dot(s, p);
     cross(s, e1, q);
     const i128 v = dot(dd, q);
@@ -817,6 +826,10 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         SortedCorners(merged.triangles[z], sorted);
         const ExactHit hit = tests[i].hit;
         const double t = tests[i].t;
+        // Faces of the shared seam's operands that lie in one plane, as
+        // they came: the cut cannot tell which of them goes, and the run
+        // is retried with B shifted.
+        if ((hit.flags & kInPlane) && sharedSeam && !shifted) return false;
         if (t < 0 || t > 1) continue;
         // A contact exactly on an edge of the triangle, at its corner, or at
         // an end of the edge joins the group of the contacts that touched
@@ -1519,6 +1532,7 @@ bool CsgWork::Run() {
     if (!Seeds()) return false;
     if (!Spread()) return false;
     Trim();
+    if (sharedSeam) Repair();
     if (!sharedSeam) {
         Collapse();
         Split();
@@ -1545,20 +1559,47 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
         result.failed = 1;
         return;
     }
-    auto work = std::make_unique<CsgWork>();
+    // The work record stays with the thread from one boolean to the next:
+    // its tables keep their room, and a boolean of large operands does not
+    // fault every table's pages in afresh.
+    thread_local std::unique_ptr<CsgWork> kept;
+    if (!kept) kept = std::make_unique<CsgWork>();
+    CsgWork* work = kept.get();
+    work->Reset();
+    work->shifted = 0;
     work->bDropSide = work->aDropSide = 1;
     work->meshA = &a;
     work->meshB = &b;
     work->openB = openB ? 1 : 0;
     work->sharedSeam = sharedSeam ? 1 : 0;
     RestartCsgRandom();
-    RandomShift(b, 3.0f);
+    // The shift breaks shared planes for the first run. The shared seam's
+    // caller hands the result on as a mesh, where the shift would stay in
+    // B's part: its first run takes B where it lies (exact contacts make
+    // contact records, and a run they leave open fails), and only a retry
+    // shifts it.
+    if (!sharedSeam) RandomShift(b, 3.0f);
+    // A retry's shift is ten units at voxel size; operands handed over at a
+    // larger scale (a finer grid) are shifted by as much of their size, or
+    // the cut pieces of faces that lay on one another are too thin for the
+    // cut triangles' plane coordinates.
+    float retryShift = 10.0f;
+    if (sharedSeam) {
+        float largest = 0;
+        for (const CsgMesh* m : {&a, static_cast<const CsgMesh*>(&b)})
+            for (int i = 0; i < m->vertices.Count(); ++i) {
+                const cVec3& p = m->vertices[i].position;
+                largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            }
+        retryShift = std::max(retryShift, largest * kRetryShiftOfSize);
+    }
     bool done = false;
     for (int run = 0; run < kRuns && !done; ++run) {
         done = work->Run();
         if (!done) {
             work->Reset();
-            RandomShift(b, 10.0f);
+            RandomShift(b, retryShift);
+            work->shifted = 1;
         }
     }
     if (!done || (keepAWhenApart && work->crossingPairs.empty())) a.AppendTo(work->result, false);

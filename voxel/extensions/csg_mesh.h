@@ -154,15 +154,19 @@ public:
     // copies apart move vertices off the cut surfaces, and on curved
     // operands with thin cut triangles that folds triangles through their
     // neighbours: a caller that hands the result on as a mesh asks for it.
+    // With it the first run takes b where it lies (faces of both in one
+    // plane fail that run, and the retries shift b by a share of its size),
+    // and the rounded seam vertices are moved where their triangles cross
+    // nothing, by exact tests on the float positions as they go out.
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
                         bool sharedSeam = false);
-    // The diagonal of the operands' common box at which a caller whose
-    // coordinates have no unit of their own hands them over. The grid is one
-    // unit and the shifts and seam moves a few units, all made for operands
-    // of voxel size (2048 units a voxel); at this size they stay below 2e-4
-    // of the operands' size, while coordinate differences stay well inside
-    // the exact grid's range.
-    static constexpr float kFreeOperandSize = 200000.0f;
+    // The largest coordinate at which a caller whose coordinates have no
+    // unit of their own hands the operands over, scaled by a power of two:
+    // its floats then go onto the grid and the result's back without a
+    // rounding, and the grid is fine (a grid unit is 1.2e-7 of the largest
+    // coordinate) while every grid point is a float and coordinate
+    // differences stay well inside the exact tests' range.
+    static constexpr float kFreeOperandReach = 268435456.0f;  // 2^28
 
 private:
     struct Edge {

@@ -4,6 +4,7 @@
 // collapse buckets. Callers use CsgMesh::Boolean; this header serves the
 // engine's own files and tests.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -57,6 +58,7 @@ enum : int {
     kOnEdge20 = 4,
     kStartsOnTriangle = 8,
     kEndsOnTriangle = 0x10,
+    kInPlane = 0x20,  // no crossing: the segment lies in the triangle's plane
 };
 
 struct ExactHit {
@@ -112,6 +114,13 @@ private:
     void RemoveEdge(int a, int b);
     bool CrossesAnyEdge(int p, int q) const;
 };
+
+// Whether two triangles of a mesh cross, on exact integer positions, the
+// corners named by their vertex ids: apart, they cross where they have a
+// point in common; with one corner in common, where they meet elsewhere too;
+// with one edge in common, where they lie folded onto each other.
+bool TrianglesCross(const std::array<int64_t, 3> t[3], const int ti[3], const std::array<int64_t, 3> u[3],
+                    const int ui[3]);
 
 // The engine's one triangulator.
 FaceTriangulator& SharedFaceTriangulator();
@@ -193,6 +202,8 @@ public:
     uint8_t openB = 0;
     // The curve stays shared by both parts, unmoved: no Collapse, no Split.
     uint8_t sharedSeam = 0;
+    // Set once B has been shifted for a retry.
+    uint8_t shifted = 0;
     CsgFlatMap<int32_t> nodeByEdgeTriangle;
     CsgNodeLists nodesByEdge;
     std::vector<CsgNode> nodes;
@@ -246,6 +257,10 @@ private:
     bool Seeds();
     bool Spread();
     void Trim();
+    // Moves the rounded seam vertices whose triangles cross others to
+    // float positions round their exact ones where they cross nothing; the
+    // crossings left.
+    int Repair();
     void Collapse();
     void Split();
     void RemoveFromCurve(int a);

@@ -30,13 +30,11 @@ void AddCorners(IntBox3& bounds, const IntBox3& b) {
 
 bool IsEmpty(const IntBox3& b) { return b.Min.x > b.Max.x; }
 
-// A node as the build starts it: the box with the corners (1e6, -1e6).
-IntBoxNode* StartNode(void* at) {
-    auto* node = new (at) IntBoxNode();
-    node->Box.Min = IntVec3(1000000, 1000000, 1000000);
-    node->Box.Max = IntVec3(-1000000, -1000000, -1000000);
-    return node;
-}
+// A node as the build starts it: the empty box, which its items' corners
+// then widen. (A start box of corners (1e6, -1e6) reached every node down to
+// a million units from the origin: operands beyond a million units had
+// every node overlap every other, and the pairs grew to billions.)
+IntBoxNode* StartNode(void* at) { return new (at) IntBoxNode(); }
 
 // One build: the items' centres travel with their list positions while the
 // ranges are split; the items follow at the end.

@@ -3,7 +3,8 @@
 // torus and a capped cylinder, a rock and its own copy turned), each
 // operand free of self-intersections, at three sizes, CGAL's
 // self_intersections (exact predicates) counts the triangle pairs of the
-// result that cross, and the result is closed.
+// result that cross, the result is closed, and its volume is the one
+// CGAL's exact corefinement gives.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 #ifdef QUIL_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 #endif
@@ -100,10 +103,52 @@ Count Counted(const PolyMesh& out) {
     return c;
 }
 
+// The volume of the result CGAL's corefinement gives on the same float
+// operands (exact predicates; its constructions in double are far finer
+// than the floats compared).
+double PeerVolume(const PolyMesh& a, const PolyMesh& b, int mode) {
+    auto make = [](const PolyMesh& m) {
+        Surface s;
+        std::vector<Surface::Vertex_index> v;
+        for (const cVec3& p : m.positions) v.push_back(s.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+        for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
+            s.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
+        return s;
+    };
+    Surface sa = make(a), sb = make(b), out;
+    namespace pmp = CGAL::Polygon_mesh_processing;
+    const bool ok = mode == 0   ? pmp::corefine_and_compute_union(sa, sb, out)
+                    : mode == 1 ? pmp::corefine_and_compute_difference(sa, sb, out)
+                                : pmp::corefine_and_compute_intersection(sa, sb, out);
+    return ok ? CGAL::to_double(pmp::volume(out)) : -1;
+}
+
+double Volume(const PolyMesh& out) {
+    double v = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        const cVec3& p = out.positions[out.polygons[h + 1].a];
+        for (int k = 1; k + 1 < n; ++k) {
+            const cVec3& q = out.positions[out.polygons[h + 1 + k].a];
+            const cVec3& r = out.positions[out.polygons[h + 2 + k].a];
+            v += (double(p.x) * (double(q.y) * r.z - double(q.z) * r.y) +
+                  double(p.y) * (double(q.z) * r.x - double(q.x) * r.z) +
+                  double(p.z) * (double(q.x) * r.y - double(q.y) * r.x)) /
+                 6;
+        }
+    }
+    return v;
+}
+
 struct Case {
     std::string name;
     Mesh a, b;
     int mode;  // 0 union, 1 a minus b, 2 intersection
+    // How far the volume may be from CGAL's, as a share of it. A small
+    // result with long cut edges moves by more than 1e-9 when its corners
+    // are rounded to floats: CGAL's own exact torus * cylinder result,
+    // rounded so, moves by 1.5e-9 to 3.8e-9 across the three sizes.
+    double volumeShare = 1e-9;
 };
 
 std::vector<Case> Cases() {
@@ -129,6 +174,8 @@ std::vector<Case> Cases() {
         {"spheres*", big, small, 2},
         {"torus+cylinder", torus, cylinder, 0},
         {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
+        {"torus-cylinder", torus, cylinder, 1},
+        {"torus*cylinder", torus, cylinder, 2, 1e-8},
     };
 }
 
@@ -154,17 +201,20 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
         const Count n = Counted(out);
         EXPECT_EQ(n.crossings, 0) << what;
         EXPECT_EQ(n.openEdges, 0) << what;
+        const double peer = PeerVolume(a, b, c.mode);
+        ASSERT_GT(peer, 0) << what;
+        EXPECT_NEAR(Volume(out), peer, c.volumeShare * peer) << what;
     }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
                                          "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
-                                         "RockPlusTurned"};
+                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder"};
     return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 8), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 10), CaseName);
 
 #endif  // QUIL_HAVE_CGAL
 

@@ -285,6 +285,38 @@ TEST(ExactCrossing, CasesOnTheGrid) {
     EXPECT_EQ(hit.bary2, 30000000);  // weight of t2
 }
 
+// A second triangle against the triangle (0, 0, 0) (10, 0, 0) (0, 10, 0) of
+// vertex ids 0 1 2, each pair's answer plain from the figure: the same id
+// is the same corner.
+TEST(ExactCrossing, TrianglePairsCrossWhereTheyMeetBeyondWhatTheyShare) {
+    using P = std::array<int64_t, 3>;
+    const P t[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const int ti[3] = {0, 1, 2};
+    const struct {
+        const char* what;
+        P u[3];
+        int ui[3];
+        bool cross;
+    } cases[] = {
+        {"apart", {{0, 0, 5}, {10, 0, 5}, {0, 10, 5}}, {3, 4, 5}, false},
+        {"through each other", {{2, 2, -5}, {3, 2, 5}, {2, 3, 5}}, {3, 4, 5}, true},
+        {"corner on the face", {{2, 2, 0}, {3, 2, 5}, {2, 3, 5}}, {3, 4, 5}, true},
+        {"one plane, overlapping", {{2, 2, 0}, {12, 2, 0}, {2, 12, 0}}, {3, 4, 5}, true},
+        {"one plane, apart", {{20, 20, 0}, {30, 20, 0}, {20, 30, 0}}, {3, 4, 5}, false},
+        {"edge, bent", {{10, 0, 0}, {0, 0, 0}, {3, 0, 8}}, {1, 0, 6}, false},
+        {"edge, flat", {{10, 0, 0}, {0, 0, 0}, {3, -6, 0}}, {1, 0, 6}, false},
+        {"edge, folded over", {{10, 0, 0}, {0, 0, 0}, {3, 4, 0}}, {1, 0, 6}, true},
+        {"corner, apart", {{0, 0, 0}, {-5, 0, 3}, {0, -5, 3}}, {0, 7, 8}, false},
+        {"corner, one plane, overlapping", {{0, 0, 0}, {5, 1, 0}, {1, 5, 0}}, {0, 7, 8}, true},
+        {"corner, one plane, apart", {{0, 0, 0}, {-5, -1, 0}, {-1, -5, 0}}, {0, 7, 8}, false},
+        {"corner, far edge through", {{0, 0, 0}, {3, 3, -5}, {3, 3, 5}}, {0, 7, 8}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrianglesCross(t, ti, c.u, c.ui), c.cross) << c.what;
+        EXPECT_EQ(TrianglesCross(c.u, c.ui, t, ti), c.cross) << c.what << ", the other way";
+    }
+}
+
 TEST(PlaneTriangulator, OneCutGivesThreeTrianglesAndCrossingsAreRefused) {
     const int64_t S = kCsgScale;
     FaceTriangulator tri;

@@ -39,45 +39,49 @@ TEST(IntBoxTree, EqualBoxesAreHalvedByPosition) {
     EXPECT_EQ(found.NValues, 0);
 }
 
+// Near the origin and millions of units away from it (the mesh boolean's
+// grid reaches 2^28 units).
 TEST(IntBoxTree, QueriesAndPairsMatchABruteForceSearch) {
-    BoxEntryArray a, b;
-    unsigned seed = 7;
-    auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
-    for (int i = 0; i < 300; ++i) {
-        const int x = next(200) - 100, y = next(200) - 100, z = next(4);
-        a.Add(Entry(x, y, z, x + next(12), y + next(12), z, i));
-        const int u = next(200) - 100, v = next(200) - 100;
-        b.Add(Entry(u, v, 0, u + next(6), v + next(6), 3, 1000 + i));
+    for (const int far : {0, 5000000, -300000000}) {
+        BoxEntryArray a, b;
+        unsigned seed = 7;
+        auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+        for (int i = 0; i < 300; ++i) {
+            const int x = far + next(200) - 100, y = next(200) - 100, z = next(4);
+            a.Add(Entry(x, y, z, x + next(12), y + next(12), z, i));
+            const int u = far + next(200) - 100, v = next(200) - 100;
+            b.Add(Entry(u, v, 0, u + next(6), v + next(6), 3, 1000 + i));
+        }
+        const BoxEntryArray originalA = [&] {
+            BoxEntryArray c;
+            for (const BoxEntry& e : a) c.Add(e);
+            return c;
+        }();
+        voxel::IntBoxTree ta, tb;
+        ta.Build(&ta.Root, a.begin(), a.NValues, 0);
+        tb.Build(&tb.Root, b.begin(), b.NValues, 0);
+        for (int q = 0; q < 50; ++q) {
+            const int x = far + next(220) - 110, y = next(220) - 110;
+            const IntBox3 box = Entry(x, y, 0, x + next(20), y + next(20), 0, 0).Box;
+            DynArray<int> found;
+            voxel::IntBoxTree::Query(&ta.Root, box, found, 0);
+            std::set<int> got(found.begin(), found.end()), want;
+            for (const BoxEntry& e : originalA)
+                if (voxel::BoxesOverlap(e.Box, box)) want.insert(e.Value);
+            EXPECT_EQ(got, want) << far;
+            EXPECT_EQ(size_t(found.NValues), got.size()) << far;
+        }
+        DynArray<voxel::BoxItemPair> pairs;
+        voxel::IntBoxTree::CollectPairs(&ta.Root, &tb.Root, pairs);
+        std::set<std::pair<int, int>> got, want;
+        for (const voxel::BoxItemPair& p : pairs) got.insert({p.First, p.Second});
+        for (const BoxEntry& x : a)
+            for (const BoxEntry& y : b)
+                if (voxel::BoxesOverlap(x.Box, y.Box)) want.insert({x.Value, y.Value});
+        EXPECT_EQ(got, want) << far;
+        EXPECT_EQ(size_t(pairs.NValues), got.size()) << far;
+        EXPECT_FALSE(want.empty());
     }
-    const BoxEntryArray originalA = [&] {
-        BoxEntryArray c;
-        for (const BoxEntry& e : a) c.Add(e);
-        return c;
-    }();
-    voxel::IntBoxTree ta, tb;
-    ta.Build(&ta.Root, a.begin(), a.NValues, 0);
-    tb.Build(&tb.Root, b.begin(), b.NValues, 0);
-    for (int q = 0; q < 50; ++q) {
-        const int x = next(220) - 110, y = next(220) - 110;
-        const IntBox3 box = Entry(x, y, 0, x + next(20), y + next(20), 0, 0).Box;
-        DynArray<int> found;
-        voxel::IntBoxTree::Query(&ta.Root, box, found, 0);
-        std::set<int> got(found.begin(), found.end()), want;
-        for (const BoxEntry& e : originalA)
-            if (voxel::BoxesOverlap(e.Box, box)) want.insert(e.Value);
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(size_t(found.NValues), got.size());
-    }
-    DynArray<voxel::BoxItemPair> pairs;
-    voxel::IntBoxTree::CollectPairs(&ta.Root, &tb.Root, pairs);
-    std::set<std::pair<int, int>> got, want;
-    for (const voxel::BoxItemPair& p : pairs) got.insert({p.First, p.Second});
-    for (const BoxEntry& x : a)
-        for (const BoxEntry& y : b)
-            if (voxel::BoxesOverlap(x.Box, y.Box)) want.insert({x.Value, y.Value});
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(size_t(pairs.NValues), got.size());
-    EXPECT_FALSE(want.empty());
 }
 
 // The shape of a tree in descent order: per node its box, item and which

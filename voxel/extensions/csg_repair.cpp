@@ -1,0 +1,400 @@
+// The shared seam's rounding repair. The crossings of a boolean are worked
+// out exactly on the grid, but a crossing point goes out as a float: where
+// the cut leaves thin pieces (a surface grazing the other), the rounding
+// can tip a piece through a neighbour. After the trim every rounded seam
+// vertex is checked, with exact predicates on the positions as they go
+// out, and a vertex whose triangles cross others is moved to the nearest
+// float position, among those round its exact one, at which they cross
+// nothing.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "voxel/extensions/csg_work.h"
+#include "voxel/core/parallel.h"
+#include "voxel/extensions/int_box_tree.h"
+
+namespace voxel {
+
+namespace {
+
+using comms::cVec3;
+using i128 = __int128;
+using P3 = std::array<int64_t, 3>;
+
+// Seam positions are kept on multiples of 1 / kLattice: every float of a
+// coordinate below the engine's largest is then an integer of the lattice,
+// and the exact products below stay inside 128 bits.
+constexpr double kLattice = 128.0;
+// Lattice steps tried on either side of a vertex's rounded position.
+constexpr int kReach = 2;
+constexpr int kRounds = 4;
+
+int Sign(i128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// Orientations are worked out in double first; only where the double
+// result lies within its rounding bound of zero are they worked out again
+// exactly. The differences are integers below 2^40, exact in double.
+int Orient3(const P3& a, const P3& b, const P3& c, const P3& d) {
+    {
+        const double bx = double(b[0] - a[0]), by = double(b[1] - a[1]), bz = double(b[2] - a[2]);
+        const double cx = double(c[0] - a[0]), cy = double(c[1] - a[1]), cz = double(c[2] - a[2]);
+        const double dx = double(d[0] - a[0]), dy = double(d[1] - a[1]), dz = double(d[2] - a[2]);
+        const double det = bx * (cy * dz - cz * dy) - by * (cx * dz - cz * dx) + bz * (cx * dy - cy * dx);
+        const double size = std::fabs(bx) * (std::fabs(cy * dz) + std::fabs(cz * dy)) +
+                            std::fabs(by) * (std::fabs(cx * dz) + std::fabs(cz * dx)) +
+                            std::fabs(bz) * (std::fabs(cx * dy) + std::fabs(cy * dx));
+        const double bound = 1e-15 * size;
+        if (det > bound) return 1;
+        if (det < -bound) return -1;
+    }
+    const i128 bx = b[0] - a[0], by = b[1] - a[1], bz = b[2] - a[2];
+    const i128 cx = c[0] - a[0], cy = c[1] - a[1], cz = c[2] - a[2];
+    const i128 dx = d[0] - a[0], dy = d[1] - a[1], dz = d[2] - a[2];
+    return Sign(bx * (cy * dz - cz * dy) - by * (cx * dz - cz * dx) + bz * (cx * dy - cy * dx));
+}
+
+// The axis of the triangle's normal with the largest size: dropping it
+// keeps the plane's figures as they are.
+int DropAxis(const P3& a, const P3& b, const P3& c) {
+    const i128 ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const i128 vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+    i128 n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    for (i128& k : n) k = k < 0 ? -k : k;
+    return n[0] >= n[1] && n[0] >= n[2] ? 0 : (n[1] >= n[2] ? 1 : 2);
+}
+
+bool Degenerate(const P3& a, const P3& b, const P3& c) {
+    {
+        // In double first: a component of the normal clear of its rounding
+        // bound says the triangle is not degenerate.
+        const double ux = double(b[0] - a[0]), uy = double(b[1] - a[1]), uz = double(b[2] - a[2]);
+        const double vx = double(c[0] - a[0]), vy = double(c[1] - a[1]), vz = double(c[2] - a[2]);
+        const double l[3] = {uy * vz, uz * vx, ux * vy}, r[3] = {uz * vy, ux * vz, uy * vx};
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(l[k] - r[k]) > 1e-15 * (std::fabs(l[k]) + std::fabs(r[k]))) return false;
+    }
+    const i128 ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const i128 vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+    return uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0 && ux * vy - uy * vx == 0;
+}
+
+struct P2 {
+    int64_t x, y;
+};
+
+P2 Drop(const P3& p, int axis) { return axis == 0 ? P2{p[1], p[2]} : (axis == 1 ? P2{p[2], p[0]} : P2{p[0], p[1]}); }
+
+int Orient2(const P2& a, const P2& b, const P2& c) {
+    const double l = double(b.x - a.x) * double(c.y - a.y), r = double(b.y - a.y) * double(c.x - a.x);
+    const double bound = 1e-15 * (std::fabs(l) + std::fabs(r));
+    if (l - r > bound) return 1;
+    if (l - r < -bound) return -1;
+    return Sign(i128(b.x - a.x) * (c.y - a.y) - i128(b.y - a.y) * (c.x - a.x));
+}
+
+bool OnSegment(const P2& p, const P2& q, const P2& r) {
+    return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+           r.y <= std::max(p.y, q.y);
+}
+
+// Closed segments in the plane.
+bool SegmentsMeet(const P2& p, const P2& q, const P2& r, const P2& s) {
+    const int o1 = Orient2(p, q, r), o2 = Orient2(p, q, s), o3 = Orient2(r, s, p), o4 = Orient2(r, s, q);
+    if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+    return (o1 == 0 && OnSegment(p, q, r)) || (o2 == 0 && OnSegment(p, q, s)) || (o3 == 0 && OnSegment(r, s, p)) ||
+           (o4 == 0 && OnSegment(r, s, q));
+}
+
+// Closed triangle (not degenerate).
+bool InTriangle(const P2& a, const P2& b, const P2& c, const P2& p) {
+    const int o1 = Orient2(a, b, p), o2 = Orient2(b, c, p), o3 = Orient2(c, a, p);
+    return !((o1 < 0 || o2 < 0 || o3 < 0) && (o1 > 0 || o2 > 0 || o3 > 0));
+}
+
+bool SegmentMeetsTriangle2(const P2& p, const P2& q, const P2& a, const P2& b, const P2& c) {
+    return InTriangle(a, b, c, p) || InTriangle(a, b, c, q) || SegmentsMeet(p, q, a, b) || SegmentsMeet(p, q, b, c) ||
+           SegmentsMeet(p, q, c, a);
+}
+
+// The closed segment p q against the closed triangle a b c.
+bool SegmentMeetsTriangle(const P3& p, const P3& q, const P3& a, const P3& b, const P3& c) {
+    const int op = Orient3(a, b, c, p), oq = Orient3(a, b, c, q);
+    if (op * oq > 0) return false;
+    if (op == 0 && oq == 0) {
+        const int axis = DropAxis(a, b, c);
+        return SegmentMeetsTriangle2(Drop(p, axis), Drop(q, axis), Drop(a, axis), Drop(b, axis), Drop(c, axis));
+    }
+    const int s1 = Orient3(p, q, a, b), s2 = Orient3(p, q, b, c), s3 = Orient3(p, q, c, a);
+    return !((s1 < 0 || s2 < 0 || s3 < 0) && (s1 > 0 || s2 > 0 || s3 > 0));
+}
+
+// Whether direction x from v lies in the closed angle of v c d (all in one
+// plane, v c d not degenerate).
+bool InAngle(const P2& v, P2 c, P2 d, const P2& x) {
+    if (Orient2(v, c, d) < 0) std::swap(c, d);
+    return Orient2(v, c, x) >= 0 && Orient2(v, x, d) >= 0;
+}
+
+}  // namespace
+
+bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[3]) {
+    int shared = 0, tk[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (ti[i] == ui[j]) tk[i] = j, ++shared;
+    // Most pairs a search hands over lie apart, one wholly on one side of
+    // the other's plane: told before anything else.
+    if (shared == 0) {
+        int side[3];
+        for (int k = 0; k < 3; ++k) side[k] = Orient3(t[0], t[1], t[2], u[k]);
+        if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0)) return false;
+    }
+    if (Degenerate(t[0], t[1], t[2]) || Degenerate(u[0], u[1], u[2])) return false;
+    if (shared == 3) return false;
+    if (shared == 2) {
+        // One edge in common: they cross only folded onto each other, in
+        // one plane with their third corners on one side of the edge.
+        int i0 = -1, i1 = -1, a = -1;
+        for (int i = 0; i < 3; ++i) (tk[i] >= 0 ? (i0 < 0 ? i0 : i1) : a) = i;
+        int b = 0;
+        while (b == tk[i0] || b == tk[i1]) ++b;
+        if (Orient3(t[i0], t[i1], t[a], u[b]) != 0) return false;
+        const int axis = DropAxis(t[0], t[1], t[2]);
+        const P2 e0 = Drop(t[i0], axis), e1 = Drop(t[i1], axis);
+        return Orient2(e0, e1, Drop(t[a], axis)) == Orient2(e0, e1, Drop(u[b], axis));
+    }
+    if (shared == 1) {
+        int i = 0;
+        while (tk[i] < 0) ++i;
+        const int j = tk[i];
+        const P3& v = t[i];
+        const P3 &a = t[(i + 1) % 3], &b = t[(i + 2) % 3], &c = u[(j + 1) % 3], &d = u[(j + 2) % 3];
+        if (SegmentMeetsTriangle(a, b, u[0], u[1], u[2]) || SegmentMeetsTriangle(c, d, t[0], t[1], t[2])) return true;
+        if (Orient3(v, a, b, c) != 0 || Orient3(v, a, b, d) != 0) return false;
+        // In one plane: the angles at the shared corner overlap.
+        const int axis = DropAxis(v, a, b);
+        const P2 V = Drop(v, axis), A = Drop(a, axis), B = Drop(b, axis), C = Drop(c, axis), D = Drop(d, axis);
+        return InAngle(V, C, D, A) || InAngle(V, C, D, B) || InAngle(V, A, B, C) || InAngle(V, A, B, D);
+    }
+    int side[3];
+    for (int k = 0; k < 3; ++k) side[k] = Orient3(t[0], t[1], t[2], u[k]);
+    if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0)) return false;
+    for (int k = 0; k < 3; ++k) side[k] = Orient3(u[0], u[1], u[2], t[k]);
+    if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0)) return false;
+    if (side[0] == 0 && side[1] == 0 && side[2] == 0) {
+        const int axis = DropAxis(u[0], u[1], u[2]);
+        P2 T[3], U[3];
+        for (int k = 0; k < 3; ++k) T[k] = Drop(t[k], axis), U[k] = Drop(u[k], axis);
+        for (int k = 0; k < 3; ++k)
+            if (SegmentMeetsTriangle2(T[k], T[(k + 1) % 3], U[0], U[1], U[2])) return true;
+        return InTriangle(T[0], T[1], T[2], U[0]);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (SegmentMeetsTriangle(t[k], t[(k + 1) % 3], u[0], u[1], u[2]) ||
+            SegmentMeetsTriangle(u[k], u[(k + 1) % 3], t[0], t[1], t[2]))
+            return true;
+    return false;
+}
+
+int CsgWork::Repair() {
+    const int nv = result.vertices.Count(), nt = result.triangles.Count();
+    const int nn = int(nodes.size());
+    auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
+    // The exact place of a crossing: on the grid segment the test cut.
+    auto exact = [&](int v, double out[3]) {
+        const CsgNode& n = nodes[size_t(v)];
+        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
+        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
+        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
+    };
+    // A float coordinate on the lattice: the float nearest x, then the
+    // lattice point nearest that (itself a float).
+    auto onLattice = [](double x) { return std::nearbyint(double(float(x)) * kLattice) / kLattice; };
+    std::vector<P3> at(static_cast<size_t>(nv));
+    auto setLattice = [&](int v) {
+        const cVec3& p = result.vertices[v].position;
+        at[size_t(v)] = {int64_t(std::llround(double(p.x) * kLattice)), int64_t(std::llround(double(p.y) * kLattice)),
+                         int64_t(std::llround(double(p.z) * kLattice))};
+    };
+    constexpr int kBlock = 16384;
+    ParallelForRange(0, (nv + kBlock - 1) / kBlock, [&](int block) {
+        for (int v = block * kBlock; v < std::min(nv, (block + 1) * kBlock); ++v) {
+            if (result.vertices[v].sourceId == -1) continue;
+            if (seam(v)) {
+                cVec3& p = result.vertices[v].position;
+                p = cVec3(float(onLattice(p.x)), float(onLattice(p.y)), float(onLattice(p.z)));
+            }
+            setLattice(v);
+        }
+    });
+    // The triangles round each seam vertex.
+    std::vector<std::vector<int>> fans(static_cast<size_t>(nv));
+    std::vector<int> moved;
+    for (int t = 0; t < nt; ++t) {
+        if (!result.TriangleLive(t)) continue;
+        bool any = false;
+        for (int c : result.triangles[t].corners)
+            if (seam(c)) fans[size_t(c)].push_back(t), any = true;
+        if (any) moved.push_back(t);
+    }
+    if (moved.empty()) return 0;
+    // Boxes in grid units, grown by more than a vertex moves here (a few
+    // float steps of the largest coordinate).
+    float largest = 0;
+    for (int v = 0; v < nv; ++v) {
+        const cVec3& p = result.vertices[v].position;
+        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    const int kMargin = 8 + int(4 * kReach * (std::nextafter(largest, 2 * largest + 1) - largest));
+    auto boxOf = [&](int t) {
+        IntBox3 box;
+        for (int c : result.triangles[t].corners) {
+            const cVec3& p = result.vertices[c].position;
+            box.Extend(IntVec3(int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z))));
+            box.Extend(IntVec3(int(std::ceil(p.x)), int(std::ceil(p.y)), int(std::ceil(p.z))));
+        }
+        box.Min.x -= kMargin, box.Min.y -= kMargin, box.Min.z -= kMargin;
+        box.Max.x += kMargin, box.Max.y += kMargin, box.Max.z += kMargin;
+        return box;
+    };
+    // Only triangles near the seam can cross a moved one: a coarse grid of
+    // cells over the result marks those that the moved triangles' boxes
+    // reach, and the tree takes the triangles whose boxes reach a marked
+    // cell (most of a large result lies far from its seam).
+    constexpr int kCells = 64;
+    IntVec3 lo(INT_MAX, INT_MAX, INT_MAX), hi(INT_MIN, INT_MIN, INT_MIN);
+    std::vector<IntBox3> boxes(static_cast<size_t>(nt));
+    ParallelForRange(0, (nt + kBlock - 1) / kBlock, [&](int block) {
+        for (int t = block * kBlock; t < std::min(nt, (block + 1) * kBlock); ++t)
+            if (result.TriangleLive(t)) boxes[size_t(t)] = boxOf(t);
+    });
+    for (int t = 0; t < nt; ++t) {
+        if (!result.TriangleLive(t)) continue;
+        const IntBox3& b = boxes[size_t(t)];
+        lo = IntVec3(std::min(lo.x, b.Min.x), std::min(lo.y, b.Min.y), std::min(lo.z, b.Min.z));
+        hi = IntVec3(std::max(hi.x, b.Max.x), std::max(hi.y, b.Max.y), std::max(hi.z, b.Max.z));
+    }
+    const int64_t span[3] = {int64_t(hi.x) - lo.x + 1, int64_t(hi.y) - lo.y + 1, int64_t(hi.z) - lo.z + 1};
+    auto cell = [&](int v, int k) {
+        const int64_t base = k == 0 ? lo.x : (k == 1 ? lo.y : lo.z);
+        return int((int64_t(v) - base) * kCells / span[k]);
+    };
+    std::vector<uint8_t> marked(size_t(kCells) * kCells * kCells, 0);
+    // Calls visit on the cells of a box until it returns true.
+    auto cells = [&](const IntBox3& b, auto&& visit) {
+        for (int z = cell(b.Min.z, 2); z <= cell(b.Max.z, 2); ++z)
+            for (int y = cell(b.Min.y, 1); y <= cell(b.Max.y, 1); ++y)
+                for (int x = cell(b.Min.x, 0); x <= cell(b.Max.x, 0); ++x)
+                    if (visit((size_t(z) * kCells + size_t(y)) * kCells + size_t(x))) return true;
+        return false;
+    };
+    for (int t : moved) cells(boxes[size_t(t)], [&](size_t c) { return marked[c] = 1, false; });
+    std::vector<uint8_t> near(static_cast<size_t>(nt), 0);
+    ParallelForRange(0, (nt + kBlock - 1) / kBlock, [&](int block) {
+        for (int t = block * kBlock; t < std::min(nt, (block + 1) * kBlock); ++t)
+            near[size_t(t)] = result.TriangleLive(t) && cells(boxes[size_t(t)], [&](size_t c) { return marked[c] != 0; });
+    });
+    std::vector<BoxEntry> entries;
+    for (int t = 0; t < nt; ++t)
+        if (near[size_t(t)]) entries.push_back({boxes[size_t(t)], t});
+    IntBoxTree tree;
+    tree.Build(&tree.Root, entries.data(), int(entries.size()), 0);
+    DynArray<int> found;
+    auto cross = [&](int t, int u) {
+        const int* ct = result.triangles[t].corners;
+        const int* cu = result.triangles[u].corners;
+        const P3 pt[3] = {at[size_t(ct[0])], at[size_t(ct[1])], at[size_t(ct[2])]};
+        const P3 pu[3] = {at[size_t(cu[0])], at[size_t(cu[1])], at[size_t(cu[2])]};
+        return TrianglesCross(pt, ct, pu, cu);
+    };
+    auto crossingsOf = [&](const std::vector<int>& list) {
+        int count = 0;
+        for (int t : list) {
+            IntBoxTree::Query(&tree.Root, boxOf(t), found, 0);
+            for (int u : found)
+                if (u != t && cross(t, u)) ++count;
+        }
+        return count;
+    };
+    int left = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // The crossing triangles' seam vertices, found on the task pool.
+        constexpr int kMovedBlock = 256;
+        const int blocks = (int(moved.size()) + kMovedBlock - 1) / kMovedBlock;
+        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks));
+        ParallelForRange(0, blocks, [&](int block) {
+            DynArray<int> candidates;
+            const size_t last = std::min(moved.size(), size_t(block + 1) * kMovedBlock);
+            for (size_t i = size_t(block) * kMovedBlock; i < last; ++i) {
+                const int t = moved[i];
+                IntBoxTree::Query(&tree.Root, boxOf(t), candidates, 0);
+                for (int u : candidates) {
+                    if (u == t || !cross(t, u)) continue;
+                    for (int tri : {t, u})
+                        for (int c : result.triangles[tri].corners)
+                            if (seam(c)) badOf[size_t(block)].push_back(c);
+                }
+            }
+        });
+        std::vector<int> bad;
+        for (const std::vector<int>& b : badOf) bad.insert(bad.end(), b.begin(), b.end());
+        std::sort(bad.begin(), bad.end());
+        bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+        if (bad.empty()) return 0;
+        left = 0;
+        for (int v : bad) {
+            const std::vector<int>& fan = fans[size_t(v)];
+            const int before = crossingsOf(fan);
+            if (before == 0) continue;
+            double e[3];
+            exact(v, e);
+            // The lattice floats round the exact place, nearest first.
+            double values[3][2 * kReach + 1];
+            for (int k = 0; k < 3; ++k) {
+                const double base = onLattice(e[k]);
+                const double step = std::max(1.0 / kLattice, double(std::nextafter(std::fabs(float(base)), 1e30f)) -
+                                                                 std::fabs(double(float(base))));
+                for (int j = -kReach; j <= kReach; ++j) values[k][j + kReach] = onLattice(base + j * step);
+            }
+            struct Candidate {
+                double distance;
+                cVec3 p;
+            };
+            std::vector<Candidate> candidates;
+            for (double x : values[0])
+                for (double y : values[1])
+                    for (double z : values[2])
+                        candidates.push_back(
+                            {(x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2]),
+                             cVec3(float(x), float(y), float(z))});
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+            const cVec3 start = result.vertices[v].position;
+            cVec3 best = start;
+            int bestCount = before;
+            for (const Candidate& c : candidates) {
+                result.vertices[v].position = c.p;
+                setLattice(v);
+                bool flat = false;
+                for (int t : fan) {
+                    const int* k = result.triangles[t].corners;
+                    flat = flat || Degenerate(at[size_t(k[0])], at[size_t(k[1])], at[size_t(k[2])]);
+                }
+                if (flat) continue;
+                const int count = crossingsOf(fan);
+                if (count < bestCount) best = c.p, bestCount = count;
+                if (count == 0) break;
+            }
+            result.vertices[v].position = best;
+            setLattice(v);
+            left += bestCount;
+        }
+    }
+    return left;
+}
+
+}  // namespace voxel
