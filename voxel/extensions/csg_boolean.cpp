@@ -1605,6 +1605,10 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     if (!done || (keepAWhenApart && work->crossingPairs.empty())) a.AppendTo(work->result, false);
     work->result.CompactInto(result);
     if (!done) result.failed = 1;
+    // A record grown by large operands is not kept: it would hold that much
+    // memory for as long as the thread lives.
+    constexpr int kLargestKeptTriangles = 1 << 20;
+    if (a.triangles.Count() + b.triangles.Count() > kLargestKeptTriangles) kept.reset();
     // The stage times of the runs go to the program log as one entry.
     FlushStageLog();
 }
