@@ -214,6 +214,29 @@ protected:
         app::ResetInputQueryState();
         WindowFixture::TearDown();
     }
+    // The scene of one unit quad (corners 0, 1, 3, 2) with a 256 x 256
+    // render target, at the given display scale.
+    static scene::PaintScene& OneQuadScene(float displayScale) {
+        scene::PaintScene& s = scene::AppScene;
+        s.Clear(true);
+        s.DisplayScale = displayScale;
+        auto* t = new scene::MRenderTarget();
+        t->rtSizeX = t->rtSizeY = 256;
+        s.RenderTargets.Add(t);
+        for (int i = 0; i < 4; ++i) {
+            scene::SceneVertex v{};
+            v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
+            s.Vertices.Add(v);
+        }
+        s.Faces.Add(scene::FacePatch());
+        for (int k : {0, 1, 3, 2}) {
+            scene::FaceCorner c{};
+            c.VertexIndex = uint32_t(k);
+            s.Corners.Add(c);
+        }
+        for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(0, k);
+        return s;
+    }
     void Keys(bool ctrl, bool shift) {
         devices.Press(17, ctrl);
         devices.Press(16, shift);
@@ -239,24 +262,7 @@ TEST_F(WorkModes, StoredModeFourteenFollowsTheModifierKeys) {
 }
 
 TEST_F(WorkModes, ActivationBuildsTheMeshOnceAndCtrlRebuildsIt) {
-    scene::PaintScene& s = scene::AppScene;
-    s.Clear(true);
-    s.DisplayScale = 1.0f;
-    auto* t = new scene::MRenderTarget();
-    t->rtSizeX = t->rtSizeY = 256;
-    s.RenderTargets.Add(t);
-    for (int i = 0; i < 4; ++i) {
-        scene::SceneVertex v{};
-        v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
-        s.Vertices.Add(v);
-    }
-    s.Faces.Add(scene::FacePatch());
-    for (int k : {0, 1, 3, 2}) {
-        scene::FaceCorner c{};
-        c.VertexIndex = uint32_t(k);
-        s.Corners.Add(c);
-    }
-    for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(0, k);
+    scene::PaintScene& s = OneQuadScene(1.0f);
 
     UV_map_Tool tool;
     tool.OnActivate();
@@ -341,24 +347,7 @@ TEST_F(WorkModes, TheToolsMeshFollowsTheSceneWhenItsFacesAreReplaced) {
 // 3D wire takes the scene's new places at once, while a vertex only the
 // tool moved keeps the tool's place.
 TEST_F(WorkModes, TheToolsWireFollowsVerticesTheSceneMoved) {
-    scene::PaintScene& s = scene::AppScene;
-    s.Clear(true);
-    s.DisplayScale = 2.0f;
-    auto* t = new scene::MRenderTarget();
-    t->rtSizeX = t->rtSizeY = 256;
-    s.RenderTargets.Add(t);
-    for (int i = 0; i < 4; ++i) {
-        scene::SceneVertex v{};
-        v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
-        s.Vertices.Add(v);
-    }
-    s.Faces.Add(scene::FacePatch());
-    for (int k : {0, 1, 3, 2}) {
-        scene::FaceCorner c{};
-        c.VertexIndex = uint32_t(k);
-        s.Corners.Add(c);
-    }
-    for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(0, k);
+    scene::PaintScene& s = OneQuadScene(2.0f);
     if (!paint::FindToolByName("uv_mapper_tool")) RegisterUVMapTool();
     UV_map_Tool& tool = GlobalUVMapTool();
     tool.Mesh.Clear();
