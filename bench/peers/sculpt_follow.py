@@ -49,38 +49,93 @@ W, H = 1280, 1024
 
 BLENDER_SCRIPT = r"""
 import bpy, math
-from mathutils import Vector
+from array import array
+from mathutils import Vector, Euler
+from bpy_extras.view3d_utils import location_3d_to_region_2d
 
 def setup():
     for o in list(bpy.data.objects):
         bpy.data.objects.remove(o, do_unlink=True)
-    bpy.ops.mesh.primitive_uv_sphere_add(segments=1000, ring_count=500, radius=1.0)
-    ob = bpy.context.active_object
-    print("TRIANGLES", sum(len(p.vertices) - 2 for p in ob.data.polygons), flush=True)
-    win = bpy.context.window_manager.windows[0]
-    area = max((a for a in win.screen.areas if a.type == 'VIEW_3D'), key=lambda a: a.width * a.height)
-    with bpy.context.temp_override(window=win, area=area):
-        bpy.ops.screen.screen_full_area(use_hide_panels=True)
+    # A UV sphere of triangles built from arrays (the primitive operator
+    # takes minutes at this size): 1000 segments, 500 rings, 998 000
+    # triangles.
+    S, R = 1000, 500
+    co = array('f', [0, 0, 1])
+    for j in range(1, R):
+        t = math.pi * j / R
+        st, ct = math.sin(t), math.cos(t)
+        for i in range(S):
+            p = 2 * math.pi * i / S
+            co.extend((st * math.cos(p), st * math.sin(p), ct))
+    co.extend((0, 0, -1))
+    last = len(co) // 3 - 1
+    tris = array('i')
+    for i in range(S):
+        tris.extend((0, 1 + (i + 1) % S, 1 + i))
+    for j in range(R - 2):
+        for i in range(S):
+            a, b = 1 + j * S + i, 1 + j * S + (i + 1) % S
+            c, d = b + S, a + S
+            tris.extend((a, b, c, a, c, d))
+    for i in range(S):
+        tris.extend((1 + (R - 2) * S + i, 1 + (R - 2) * S + (i + 1) % S, last))
+    n = len(tris) // 3
+    me = bpy.data.meshes.new("Sphere")
+    me.vertices.add(len(co) // 3)
+    me.vertices.foreach_set("co", co)
+    me.loops.add(len(tris))
+    me.loops.foreach_set("vertex_index", tris)
+    me.polygons.add(n)
+    me.polygons.foreach_set("loop_start", array('i', range(0, len(tris), 3)))
+    me.polygons.foreach_set("loop_total", array('i', [3]) * n)
+    me.polygons.foreach_set("use_smooth", [True] * n)
+    me.update(calc_edges=True)
+    me.validate()
+    ob = bpy.data.objects.new("Sphere", me)
+    bpy.context.scene.collection.objects.link(ob)
+    bpy.context.view_layer.objects.active = ob
+    ob.select_set(True)
+    print("TRIANGLES", len(ob.data.polygons), flush=True)
     win = bpy.context.window_manager.windows[0]
     area = max((a for a in win.screen.areas if a.type == 'VIEW_3D'), key=lambda a: a.width * a.height)
     space = area.spaces.active
     r3d = space.region_3d
     r3d.view_perspective = 'PERSP'
     r3d.view_location = Vector((0, 0, 0))
-    r3d.view_rotation = Vector((1, 0, 0)).rotation_difference(Vector((1, 0, 0))) @ \
-        __import__('mathutils').Euler((math.radians(90), 0, 0)).to_quaternion()
-    r3d.view_distance = 4.2
-    space.overlay.show_floor = True
+    r3d.view_rotation = Euler((math.radians(90), 0, 0)).to_quaternion()  # the front view
+    r3d.view_distance = 6.0
     with bpy.context.temp_override(window=win, area=area, active_object=ob, object=ob):
         bpy.ops.object.mode_set(mode='SCULPT')
     ts = bpy.context.scene.tool_settings
-    ts.unified_paint_settings.size = 35
     ts.unified_paint_settings.use_unified_size = True
+    ts.unified_paint_settings.size = 35
     with bpy.context.temp_override(window=win, area=area):
         bpy.ops.wm.tool_set_by_id(name="builtin_brush.Draw")
+    bpy.app.timers.register(frame, first_interval=1.0)
+    return None
+
+# The sphere framed at about the size ours shows (a radius of 248 px), once
+# the view has drawn with its matrices.
+def frame():
+    win = bpy.context.window_manager.windows[0]
+    area = max((a for a in win.screen.areas if a.type == 'VIEW_3D'), key=lambda a: a.width * a.height)
+    region = [r for r in area.regions if r.type == 'WINDOW'][0]
+    r3d = area.spaces.active.region_3d
+    c = location_3d_to_region_2d(region, r3d, Vector((0, 0, 0)))
+    top = location_3d_to_region_2d(region, r3d, Vector((0, 0, 1)))
+    radius = (top - c).length
+    if abs(radius - 248) > 3 and frame.tries < 6:
+        frame.tries += 1
+        r3d.view_distance *= radius / 248
+        area.tag_redraw()
+        return 0.7
+    # Screen position of the centre: the region's origin is its lower left
+    # corner in the window, whose top left sits at the screen's.
+    print("CENTRE", int(region.x + c.x), int(win.height - (region.y + c.y)), "RADIUS", int(radius), flush=True)
     print("READY", flush=True)
     return None
 
+frame.tries = 0
 bpy.app.timers.register(setup, first_interval=1.0)
 """
 
@@ -214,58 +269,97 @@ class Session:
         sc.xdo("mouseup", button)
         return frames / elapsed
 
-    def step_latency(self, x0, y, steps, step_px, box=20, timeout=4.0):
+    def follow(self, x0, y, length, seconds, moves, box=8):
+        """A drag at a person's pace (a move every seconds / moves) and its
+        release. For each move, the time until a screenshot shows the
+        surface changed round the point moved to, against a shot taken before
+        the stroke with the pointer off the view; only grey pixels count (the
+        surface is grey, the brush outlines are coloured or white), so the
+        outline drawn at the pointer does not, and a point is looked at only
+        until the pointer is 10 px past it. Returns the latencies (inf for a
+        point not seen changed in that time), the frames
+        shown during the drag and the time from the release to the picture's
+        last change."""
         sc = self.screen
-        # The pointer resting at every step before the stroke: the brush
-        # outline drawn there, the surface untouched.
-        rest = []
-        for k in range(steps + 1):
-            sc.xdo("mousemove", x0 + k * step_px, y)
-            time.sleep(0.4)
-            self.settle(0.6, 8)
-            rest.append(sc.shot())
+        sc.xdo("mousemove", 5, H - 5)
+        time.sleep(0.5)
+        self.settle(1.0, 20)
+        before = sc.shot()
         sc.xdo("mousemove", x0, y)
-        time.sleep(0.4)
-        self.settle(0.6, 8)
-        sc.xdo("mousedown", 1)
-        lat = []
-        for k in range(1, steps + 1):
-            x = x0 + k * step_px
-            t = time.monotonic()
-            sc.xdo("mousemove", x, y)
-            ref = region(rest[k], x - box, y - box, x + box, y + box)
-            seen = None
-            while time.monotonic() - t < timeout:
-                s = sc.shot()
-                if changed(region(s, x - box, y - box, x + box, y + box), ref, 6) > 10:
-                    seen = s[0] - t
-                    break
-            lat.append(seen if seen is not None else float("inf"))
-        sc.xdo("mouseup", 1)
-        return lat
-
-    def drag(self, x0, y, length, seconds, moves):
-        sc = self.screen
-        sc.xdo("mousemove", x0, y)
-        time.sleep(0.3)
-        self.settle(1.0, 10)
+        time.sleep(0.5)
+        self.settle(1.0, 20)
         sc.xdo("mousedown", 1)
         t0 = time.monotonic()
+        moved = []  # (time, x)
+        seen = {}
+        late = set()
+        behind = set()
+        trail = []
         prev = region(sc.shot(), *self.view)
         frames = 0
-        k = 0
-        while k < moves:
-            if time.monotonic() >= t0 + k * seconds / moves:
-                k += 1
-                sc.xdo("mousemove", x0 + length * k // moves, y)
-            cur = region(sc.shot(), *self.view)
+        up = None
+        last_change = t0
+        while True:
+            now = time.monotonic()
+            if len(moved) < moves and now >= t0 + (len(moved) + 1) * seconds / moves:
+                x = x0 + length * (len(moved) + 1) // moves
+                sc.xdo("mousemove", x, y)
+                moved.append((time.monotonic(), x))
+            elif len(moved) == moves and up is None and now >= t0 + seconds + 0.05:
+                sc.xdo("mouseup", 1)
+                up = time.monotonic()
+            shot = sc.shot()
+            cur = region(shot, *self.view)
             if cur != prev:
-                frames += 1
+                last_change = shot[0]
+                if up is None:
+                    frames += 1
                 prev = cur
-        sc.xdo("mouseup", 1)
-        up = time.monotonic()
-        last = self.settle(3.0, 90)
-        return frames, max(0.0, last - up)
+            for k, (t, x) in enumerate(moved):
+                # A point is looked at until the pointer is 10 px past it:
+                # further on, the outline drawn round the pointer reaches its
+                # box.
+                if k in seen or k in late:
+                    continue
+                if moved[-1][1] - x > 10 and shot[0] - moved[min(k + 3, len(moved) - 1)][0] > 0:
+                    late.add(k)
+                    continue
+                a = region(shot, x - box, y - box, x + box, y + box)
+                b = region(before, x - box, y - box, x + box, y + box)
+                if grey_changed(a, b) > 6:
+                    seen[k] = shot[0] - t
+            # The points further behind, looked at where the outlines round
+            # the pointer (up to 60 px out) no longer reach: how far the drawn
+            # stroke trails the pointer in this shot.
+            for k, (t, x) in enumerate(moved):
+                if k in behind or moved[-1][1] - x < 70:
+                    continue
+                a = region(shot, x - box, y - box, x + box, y + box)
+                b = region(before, x - box, y - box, x + box, y + box)
+                if grey_changed(a, b) > 6:
+                    behind.add(k)
+            if moved and up is None:
+                reached = max(set(seen) | behind, default=-1)
+                trail.append(moved[-1][1] - (moved[reached][1] if reached >= 0 else x0))
+            if up is not None and (len(seen) == moves or shot[0] - last_change > 3.0 or shot[0] - up > 90):
+                break
+        lat = [seen.get(k, float("inf")) for k in range(moves)]
+        return lat, frames, max(0.0, last_change - up), trail
+
+
+def grey_changed(a, b, threshold=2):
+    """Pixels of two equal regions that are grey in both (channels within 14
+    of each other, not white) and differ by more than threshold."""
+    n = 0
+    for i in range(0, len(a), 4):
+        if a[i] == b[i] and a[i + 1] == b[i + 1]:
+            continue
+        pa, pb = a[i:i + 3], b[i:i + 3]
+        if max(pa) - min(pa) > 14 or max(pb) - min(pb) > 14 or min(pa) > 240 or min(pb) > 240:
+            continue
+        if max(abs(pa[0] - pb[0]), abs(pa[1] - pb[1]), abs(pa[2] - pb[2])) > threshold:
+            n += 1
+    return n
 
 
 def ours(args):
@@ -322,14 +416,23 @@ def blender(args):
         p = s.start(["blender", "--factory-startup", "--window-geometry", "0", "0", str(W), str(H),
                      "--python", script])
         log = os.path.join(s.work, "program.log")
-        if not wait_until(lambda: "READY" in open(log).read(), 120):
+        if not wait_until(lambda: "READY" in open(log).read(), 240):
             raise SystemExit("blender: no sculpt mode within 120 s:\n" + open(log).read()[-2000:])
-        tri = [l for l in open(log).read().splitlines() if l.startswith("TRIANGLES")]
-        print("blender:", tri[0] if tri else "TRIANGLES ?", flush=True)
-        s.screen.xdo("mousemove", 1000, 900)
+        # The splash closes with a click beside it.
+        s.screen.xdo("mousemove", 150, 700)
+        time.sleep(0.5)
+        s.screen.xdo("key", "Escape")
+        if not wait_until(lambda: "CENTRE" in open(log).read(), 60):
+            raise SystemExit("blender: the view was not framed:\n" + open(log).read()[-2000:])
+        lines = open(log).read().splitlines()
+        tri = [l for l in lines if l.startswith("TRIANGLES")]
+        centre = [l for l in lines if l.startswith("CENTRE")][0].split()
+        print("blender:", tri[0] if tri else "TRIANGLES ?", " ".join(centre), flush=True)
+        cx, cy = int(centre[1]), int(centre[2])
+        s.screen.xdo("mousemove", 900, 950)
         s.settle(3, 60)
         s.keep_shot(s.screen.shot(), "ready.png")
-        return measure(s, rotate_button=2, rotate_at=(1150, 300), centre=(640, 540))
+        return measure(s, rotate_button=2, rotate_at=(cx + 330, cy - 240), centre=(cx, cy))
     finally:
         s.stop()
 
@@ -337,19 +440,24 @@ def blender(args):
 def measure(s, rotate_button, rotate_at, centre):
     cx, cy = centre
     out = {}
-    lat = s.step_latency(cx - 100, cy, 10, 10)
-    s.keep_shot(s.screen.shot(), "steps.png")
-    s.settle(3, 60)
-    frames, catchup = s.drag(cx - 100, cy + 60, 200, 2.0, 20)
-    s.keep_shot(s.screen.shot(), "drag.png")
+    lat, frames, catchup, trail = [], [], [], []
+    # Two drags of 200 px in 2 s, 40 moves each, one above the other.
+    for dy in (-40, 50):
+        l, f, c, t = s.follow(cx - 100, cy + dy, 200, 2.0, 40)
+        lat += l
+        frames.append(f)
+        catchup.append(c)
+        trail += t
+        s.keep_shot(s.screen.shot(), f"drag{dy}.png")
     out["turn_fps"] = s.turn_fps(rotate_button, rotate_at[0], rotate_at[1], 6.0)
     s.keep_shot(s.screen.shot(), "turned.png")
-    fin = [v for v in lat if v != float("inf")]
-    out["step_ms_median"] = 1000 * statistics.median(lat) if fin else float("inf")
-    out["step_ms_worst"] = 1000 * max(lat)
-    out["steps_missed"] = len(lat) - len(fin)
-    out["drag_frames"] = frames
-    out["drag_catchup_s"] = catchup
+    fin = sorted(v for v in lat if v != float("inf"))
+    out["follow_ms_median"] = 1000 * statistics.median(fin) if fin else float("inf")
+    out["follow_ms_p90"] = 1000 * fin[int(0.9 * (len(fin) - 1))] if fin else float("inf")
+    out["points_missed"] = len(lat) - len(fin)
+    out["trail_px_median"] = statistics.median(trail) if trail else float("inf")
+    out["drag_frames_per_s"] = statistics.mean(frames) / 2.0
+    out["catchup_s"] = statistics.mean(catchup)
     return out
 
 
@@ -374,7 +482,8 @@ def main():
             raise SystemExit("sculpt_follow: Blender is not installed (scripts/setup --peers)")
         results["blender"] = blender(args)
         print("blender:", results["blender"], flush=True)
-    keys = ["turn_fps", "step_ms_median", "step_ms_worst", "steps_missed", "drag_frames", "drag_catchup_s"]
+    keys = ["turn_fps", "follow_ms_median", "follow_ms_p90", "points_missed", "trail_px_median", "drag_frames_per_s",
+            "catchup_s"]
     print(f"{'figure':<16}" + "".join(f"{k:>12}" for k in results))
     for key in keys:
         print(f"{key:<16}" + "".join(f"{results[k][key]:>12.2f}" for k in results))
