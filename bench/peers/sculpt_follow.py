@@ -17,18 +17,26 @@ the root window (xwd, about 30 ms each):
            at a radius of 35 px.
 
 Figures, the same for both:
-  turn fps   a rotate drag held for --seconds (ours: left button on the
-             empty background; Blender: middle button), the pointer moving
-             every 50 ms; frames = screenshots whose view differs from the
-             one before, over the time (capped by the screenshot rate).
-  step ms    a drag at a person's pace, one 10 px step at a time: after each
-             step the time until a screenshot shows the surface changed
-             round the pointer (compared with a shot of the pointer resting
-             at the same place before the stroke, so the brush outline does
-             not count); the median and the worst over the steps.
-  drag       a 200 px drag in 2 s (a move every 100 ms), then release: the
-             frames shown during the drag and the time from the release to
-             the last change of the picture (the stroke catching up).
+  turn_fps           a rotate drag held for 6 s (ours: right button on the
+                     empty background; Blender: middle button), the pointer
+                     moving every 50 ms; frames = screenshots whose view
+                     differs from the one before, over the time (capped by
+                     the screenshot rate, some 25 a second).
+  two drags of 200 px in 2 s (a move every 50 ms), one above the centre, one
+  below, compared with a shot taken before each with the pointer off the
+  view, counting only grey pixels (the surfaces are grey, the brush outlines
+  coloured or white):
+  follow_ms_median   for the points moved to, the time until a shot shows
+  follow_ms_p90      the surface changed within 8 px of them, a point looked
+  points_missed      at only until the pointer is 10 px past it (further on
+                     the outline round the pointer reaches it); the points
+                     not seen changed in that time are counted as missed.
+  trail_px_median    in each shot of the drag, how far behind the pointer the
+                     furthest point seen changed lies (points 10-70 px behind
+                     the pointer are not looked at: the outline crosses them).
+  first_change_s     from the press to the first change seen on the path.
+  drag_frames_per_s  frames shown during the drag.
+  catchup_s          from the release to the picture's last change.
 
 Usage: bench/peers/sculpt_follow.py [--program ours|blender|both]
        [--cores 0-3] [--display 93] [--keep FOLDER] [--exe build/app/QuillomGLS]
@@ -295,6 +303,7 @@ class Session:
         late = set()
         behind = set()
         trail = []
+        first = float("inf")
         prev = region(sc.shot(), *self.view)
         frames = 0
         up = None
@@ -328,6 +337,7 @@ class Session:
                 b = region(before, x - box, y - box, x + box, y + box)
                 if grey_changed(a, b) > 6:
                     seen[k] = shot[0] - t
+                    first = min(first, shot[0] - t0)
             # The points further behind, looked at where the outlines round
             # the pointer (up to 60 px out) no longer reach: how far the drawn
             # stroke trails the pointer in this shot.
@@ -338,13 +348,14 @@ class Session:
                 b = region(before, x - box, y - box, x + box, y + box)
                 if grey_changed(a, b) > 6:
                     behind.add(k)
+                    first = min(first, shot[0] - t0)
             if moved and up is None:
                 reached = max(set(seen) | behind, default=-1)
                 trail.append(moved[-1][1] - (moved[reached][1] if reached >= 0 else x0))
             if up is not None and (len(seen) == moves or shot[0] - last_change > 3.0 or shot[0] - up > 90):
                 break
         lat = [seen.get(k, float("inf")) for k in range(moves)]
-        return lat, frames, max(0.0, last_change - up), trail
+        return lat, frames, max(0.0, last_change - up), trail, first
 
 
 def grey_changed(a, b, threshold=2):
@@ -440,11 +451,12 @@ def blender(args):
 def measure(s, rotate_button, rotate_at, centre):
     cx, cy = centre
     out = {}
-    lat, frames, catchup, trail = [], [], [], []
+    lat, frames, catchup, trail, onset = [], [], [], [], []
     # Two drags of 200 px in 2 s, 40 moves each, one above the other.
     for dy in (-40, 50):
-        l, f, c, t = s.follow(cx - 100, cy + dy, 200, 2.0, 40)
+        l, f, c, t, o = s.follow(cx - 100, cy + dy, 200, 2.0, 40)
         lat += l
+        onset.append(o)
         frames.append(f)
         catchup.append(c)
         trail += t
@@ -456,6 +468,7 @@ def measure(s, rotate_button, rotate_at, centre):
     out["follow_ms_p90"] = 1000 * fin[int(0.9 * (len(fin) - 1))] if fin else float("inf")
     out["points_missed"] = len(lat) - len(fin)
     out["trail_px_median"] = statistics.median(trail) if trail else float("inf")
+    out["first_change_s"] = statistics.mean(onset)
     out["drag_frames_per_s"] = statistics.mean(frames) / 2.0
     out["catchup_s"] = statistics.mean(catchup)
     return out
@@ -482,8 +495,8 @@ def main():
             raise SystemExit("sculpt_follow: Blender is not installed (scripts/setup --peers)")
         results["blender"] = blender(args)
         print("blender:", results["blender"], flush=True)
-    keys = ["turn_fps", "follow_ms_median", "follow_ms_p90", "points_missed", "trail_px_median", "drag_frames_per_s",
-            "catchup_s"]
+    keys = ["turn_fps", "follow_ms_median", "follow_ms_p90", "points_missed", "trail_px_median", "first_change_s",
+            "drag_frames_per_s", "catchup_s"]
     print(f"{'figure':<16}" + "".join(f"{k:>12}" for k in results))
     for key in keys:
         print(f"{key:<16}" + "".join(f"{results[k][key]:>12.2f}" for k in results))
