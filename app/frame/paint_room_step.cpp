@@ -13,6 +13,7 @@
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "app/input/pen_tablet.h"
+#include "app/services/memory.h"
 #include "comms/core/automation.h"
 #include "comms/core/geometry.h"
 #include "comms/core/input.h"
@@ -367,9 +368,19 @@ void RunIdleThrottle() {
     s.lastInputTick = inputTick;
     f.idleWoken = false;
     f.frameRequested = false;
-    if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, inputSeen)) return;
+    // The heap keeps what the frames free (KeepFreedHeapForReuse); it goes
+    // back to the system once each time the program comes to a long rest.
+    static bool heapReturned = false;
+    if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, inputSeen)) {
+        heapReturned = false;
+        return;
+    }
     ++s.idleSleeps;
     f.idlePauseMs = IdlePauseMs(s.idle, now);
+    if (f.idlePauseMs > kIdlePauseMs && !heapReturned) {
+        heapReturned = true;
+        ReturnFreedHeap();
+    }
     if (f.idlePauseMs > kIdlePauseMs) f.idlePauseMs = std::max(std::min(f.idlePauseMs, RestWakeMs(now)), kIdlePauseMs);
 }
 

@@ -11,6 +11,7 @@
 #include "app/startup/app_main.h"
 #include "app/startup/version_banner.h"
 #include "app/startup/engine_hooks.h"
+#include "app/services/memory.h"
 #include "comms/core/mainloop.h"
 #include "comms/io/image_codecs.h"
 #include "platform/win32/messages.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     // First, while the process is small and has one thread: the process that
     // forks the children which read foreign scene files.
     childrun::StartSpawner();
+    app::KeepFreedHeapForReuse();
     std::string line;
     char here[4096];
     const bool haveHere = ::getcwd(here, sizeof here) != nullptr;

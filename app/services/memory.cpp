@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "ClassEngine/child_run.h"
 #include "ClassEngine/hooks.h"
@@ -226,6 +227,19 @@ void ResetOutOfMemoryForTesting() {
     g_pendingBox.store(0);
     UpdateSlowPath();
 }
+
+// Above the trim threshold the free top of the heap goes back to the system.
+constexpr int kKeptHeapTop = 1 << 29;
+// The largest threshold the heap takes for blocks served by their own
+// mapping; larger blocks still map and unmap.
+constexpr int kLargestHeapBlock = 32 << 20;
+
+void KeepFreedHeapForReuse() {
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+}
+
+void ReturnFreedHeap() { malloc_trim(0); }
 
 bool HasMemoryReserve() { return g_reserve.load() != nullptr && g_firstFailureArmed.load() != 0; }
 

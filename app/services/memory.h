@@ -34,6 +34,18 @@ int32_t LiveBlockCount();
 void SetMainThread();
 bool IsMainThread();
 
+// The heap's policy for a program that draws frames: memory freed at the top
+// of the heap and blocks of up to 32 MB stay with the process for reuse
+// instead of going back to the system at every free. The software renderer
+// takes and frees some 50 MB of vertex and bin memory in every frame of a
+// million-triangle surface; given back each time, every frame faulted it in
+// again page by page (12,000 faults a frame). Memory comes back in bulk at
+// rest (ReturnFreedHeap).
+void KeepFreedHeapForReuse();
+// Gives the heap's free pages back to the system (the program calls it when
+// it comes to rest).
+void ReturnFreedHeap();
+
 // Main thread: shows the out-of-memory box and offers the save when a
 // failure on another thread left them pending. True when it did.
 bool ServicePendingOutOfMemory();

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <string>
 
+#include <tbb/info.h>
+
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_main.h"
 #include "app/reports/crash.h"
@@ -173,6 +175,10 @@ void cMain_OnStartup() {
     Frame().splashOpen = CreateSplash();
     comms::StartEngineSettings();
     BuildKeyTable();
+    // The parallel loops' pool takes its size and the processors of its
+    // workers from the main thread's processors when first asked: asked here,
+    // before the main thread is pinned, it spans all of the process's.
+    (void)tbb::info::default_concurrency();
 }
 
 void cMain_OnRendererReady() {

@@ -194,6 +194,13 @@ int WinMain(const char* commandLine, bool headless) {
     // The lower libraries' log lines go to the engine log (as data, never as
     // a format).
     if (!hooks::Get().log) hooks::Get().log = [](const char* text) { LogMessage("%s", text ? text : ""); };
+    // A Linux thread starts on the processors of the thread that starts it,
+    // and the libraries started below (the software renderer's rasteriser
+    // threads, the pool of the parallel loops) size themselves by the main
+    // thread's processors: pinned, they would all share its one processor.
+    // While the program and its renderer start, the main thread runs on all
+    // of the process's processors; it is pinned again before the first frame.
+    UseProcessAffinity();
     // 6-8: key table, application start-up, cursors.
     BuildKeyTable();
     hooks::AppStartup();
@@ -230,6 +237,7 @@ int WinMain(const char* commandLine, bool headless) {
         OpenSoundDevice();
         hooks::SceneStartup();
         hooks::StartPenInput();
+        PinMainThread();
         win32::WindowPlacement placement;
         win32::GetWindowPlacement(window, &placement);
         placement.showCmd = maximized ? win32::SW_SHOWMAXIMIZED : win32::SW_SHOWNORMAL;
@@ -252,6 +260,7 @@ int WinMain(const char* commandLine, bool headless) {
         CloseSoundDevice();
         hooks::DestroyRenderer();
     }
+    PinMainThread();
     // 26: in every case.
     cInput::ClearEvents();
     cWinMain_SetShortcutKeys(true);

@@ -1,5 +1,7 @@
 #include "comms/core/threads.h"
 
+#include "comms/core/mainloop.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -56,6 +58,9 @@ void* ThreadEntry(void* p) {
     const ThreadFunction function = info->function;
     void* const parameter = info->parameter;
     delete info;
+    // A new thread runs on the process's processors, not only on the
+    // processor its starter (the pinned main thread) is kept on.
+    UseProcessAffinity();
     [[maybe_unused]] UnwindGuard guard;
     function(parameter);
     return nullptr;

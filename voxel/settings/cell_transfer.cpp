@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "comms/core/mainloop.h"
 #include "voxel/settings/tool_globals.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/volume_cache.h"
@@ -204,7 +205,13 @@ std::vector<int32_t> RunCellMeshTransfer() {
     const int n = std::clamp(TransferWorkers, 1, kMaxTransferWorkers);
     TransferWorkers = n;
     std::vector<std::thread> threads;
-    for (int t = 1; t < n; ++t) threads.emplace_back(CellMeshTransferWorker, t);
+    // Each worker runs on the process's processors, not on the one the main
+    // thread is pinned to.
+    for (int t = 1; t < n; ++t)
+        threads.emplace_back([t] {
+            comms::UseProcessAffinity();
+            CellMeshTransferWorker(t);
+        });
     CellMeshTransferWorker(0);
     for (std::thread& th : threads) th.join();
     std::vector<CellKey> cells;

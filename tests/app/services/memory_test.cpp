@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -151,3 +153,45 @@ TEST_F(CountedMemory, FailureOnAWorkerLeavesTheBoxToTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Minor page faults of this process so far.
+long PageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// A frame's worth of memory as a software renderer takes it: 96 MB in
+// blocks of 64 KB, every page written, then all freed. Returns the page
+// faults the round took.
+long FrameRound() {
+    constexpr size_t kBlock = 64 << 10, kBlocks = 1536;
+    std::vector<char*> blocks(kBlocks);
+    const long before = PageFaults();
+    for (char*& b : blocks) {
+        b = static_cast<char*>(std::malloc(kBlock));
+        for (size_t i = 0; i < kBlock; i += 4096) b[i] = char(i);
+    }
+    const long taken = PageFaults() - before;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    return taken;
+}
+
+}  // namespace
+
+// Frame after frame the same memory is taken and freed: with the program's
+// heap policy the second frame finds its pages in the heap (a frame of 24,576
+// pages faulted them all in again before), and once the program rests the
+// pages go back to the system, so that the next frame faults them in anew.
+TEST(HeapPolicy, FramesReuseFreedPagesAndRestGivesThemBack) {
+    app::KeepFreedHeapForReuse();
+    constexpr long kPages = 1536 * 16;
+    FrameRound();
+    EXPECT_LT(FrameRound(), kPages / 10) << "the second frame faulted its pages in again";
+    app::ReturnFreedHeap();
+    EXPECT_GT(FrameRound(), kPages / 2) << "the rest kept the freed pages";
+    // The policy holds after the give-back.
+    EXPECT_LT(FrameRound(), kPages / 10);
+}

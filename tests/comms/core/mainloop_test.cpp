@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "ClassEngine/hooks.h"
 #include "comms/core/automation.h"
 #include "comms/core/mainloop.h"
+#include "comms/core/threads.h"
 #include "comms/core/winmain.h"
 #include "platform/openautomate/openautomate.h"
 #include "platform/win32/window.h"
@@ -136,6 +138,62 @@ TEST_F(MainLoop, ModalLoopLeavesTheQuitForTheMainLoop) {
     EXPECT_FALSE(win32::PeekMessage(&again, true));
     // Noted, so that a dialog waiting in the loop does not wait on.
     EXPECT_TRUE(comms::cWinMain_QuitTaken());
+}
+
+// Processors of the process's main thread (the set a library that counts
+// processors at start-up sees) and of the calling thread.
+int MainThreadProcessors() {
+    cpu_set_t s;
+    return sched_getaffinity(getpid(), sizeof s, &s) == 0 ? CPU_COUNT(&s) : -1;
+}
+int OwnProcessors() {
+    cpu_set_t s;
+    return pthread_getaffinity_np(pthread_self(), sizeof s, &s) == 0 ? CPU_COUNT(&s) : -1;
+}
+
+struct StartSeen {
+    int atStartup = 0, atRenderer = 0, libraryThread = 0, engineThread = 0, firstFrame = 0;
+} seen;
+
+uint32_t EngineThreadBody(void*) {
+    seen.engineThread = OwnProcessors();
+    return 0;
+}
+
+// The program's start-up and its renderer's creation (where the software
+// renderer counts the processors and starts its rasteriser threads, and the
+// parallel-loop pool takes its size) see all the process's processors, as
+// does a thread the pinned main thread starts through the engine; the frames
+// run on the main thread pinned to one.
+TEST(ProgramEntry, LibrariesStartedWithTheProgramSeeAllItsProcessors) {
+    const int given = OwnProcessors();
+    if (given < 2) GTEST_SKIP() << "needs two processors";
+    testing_support::RecordingHooks recorder;
+    seen = StartSeen{};
+    auto& t = hooks::Get();
+    t.appStartup = [] { seen.atStartup = MainThreadProcessors(); };
+    t.createRenderer = [](int) {
+        seen.atRenderer = MainThreadProcessors();
+        std::thread([] { seen.libraryThread = OwnProcessors(); }).join();
+        return true;
+    };
+    t.hasRenderer = Yes;
+    t.onRender = [](int, int, int, int) {
+        if (!seen.firstFrame) {
+            seen.firstFrame = OwnProcessors();
+            comms::ThreadHandle h = comms::ThreadStart(EngineThreadBody, nullptr, false);
+            comms::ThreadJoin(&h);
+        }
+        win32::PostQuitMessage(0);
+    };
+    EXPECT_EQ(comms::WinMain("", true), 0);
+    comms::UseProcessAffinity();
+    comms::cWinMain_Reset();
+    EXPECT_EQ(seen.atStartup, given);
+    EXPECT_EQ(seen.atRenderer, given);
+    EXPECT_EQ(seen.libraryThread, given) << "a thread the renderer starts";
+    EXPECT_EQ(seen.firstFrame, 1) << "the main thread draws its frames pinned";
+    EXPECT_EQ(seen.engineThread, given) << "a thread started from the pinned main thread";
 }
 
 TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {
