@@ -247,6 +247,12 @@ void LockSymmetryPlaneOnGridLines(Solver& s) {
 // D. singular points onto integers, the nearest first.
 void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singularCorners) {
     int rounded = 0;
+    // Every one of these variables is locked within the passes below: the
+    // solver works out their block of the inverse once, and each pass then
+    // costs one solve instead of a factorisation.
+    std::vector<int> candidates;
+    for (int c : singularCorners) candidates.insert(candidates.end(), {2 * c, 2 * c + 1});
+    s.system.ExpectLocks(candidates);
     for (int pass = 0; pass < 10; ++pass) {
         const float tolerance = 0.1f + 0.05f * float(pass);
         paint::ShowProgressText("Rounding_Singular_Points", rounded, 2 * int(singularCorners.size()));
@@ -263,6 +269,7 @@ void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singular
             }
         if (any) s.Solve();
     }
+    s.system.ExpectLocks({});
 }
 
 // E. seams: the translations across the cuts pinned to integers.

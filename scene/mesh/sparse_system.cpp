@@ -167,6 +167,15 @@ struct BigMatrixD::SymmetricFactor {
     // The last right-hand side of the factorised system and its answer
     // (n x m each): the held variables' solves start from it while it stays.
     std::vector<double> lastRhs, lastAnswer;
+    // Factorisations made so far: names the one the block below belongs to.
+    uint64_t factorisations = 0;
+    // The variables expected to be locked; the block of the inverse over
+    // those of them free at factorisation blockOf (blockVars, column by
+    // column), and each variable's place in it (-1 none).
+    std::vector<int> expected;
+    uint64_t blockOf = ~uint64_t(0);
+    std::vector<int> blockVars, blockIndex;
+    std::vector<double> block;
 
     SymmetricFactor() {
         cholmod_start(&common);
@@ -460,6 +469,7 @@ bool BigMatrixD::SolveSymmetric() {
         f.factor->minor < f.factor->n)
         return false;
     f.factorOf = entryChanges_;
+    ++f.factorisations;
     f.factorLocked.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) f.factorLocked[size_t(i)] = locked.Test(i);
     f.schurVars.clear();
@@ -530,11 +540,28 @@ bool BigMatrixD::SolveLockedSince() {
             added.push_back(i);
     }
     if (found != held.size()) return false;  // one of them was unlocked
-    if (added.size() > kMostNew || since.size() > kMostHeld) return false;
+    // Held and new variables all expected: their block comes from the
+    // expected variables' block, solved once for this factorisation.
+    bool fromBlock = !added.empty() && !f.expected.empty();
+    if (fromBlock && f.blockOf != f.factorisations) fromBlock = BuildExpectedBlock();
+    if (fromBlock)
+        for (const std::vector<int>* list : {&f.schurVars, &added})
+            for (int i : *list) fromBlock = fromBlock && !f.blockVars.empty() && f.blockIndex[size_t(i)] >= 0;
+    if (!fromBlock && (added.size() > kMostNew || since.size() > kMostHeld)) return false;
 
-    // The block of the inverse over the held variables, in the order they
-    // came; grown by the new ones' columns.
-    if (!added.empty()) {
+    if (fromBlock) {
+        std::vector<int> vars = f.schurVars;
+        vars.insert(vars.end(), added.begin(), added.end());
+        const size_t k = vars.size(), b = f.blockVars.size();
+        f.schur.assign(k * k, 0.0);
+        for (size_t c = 0; c < k; ++c)
+            for (size_t r = 0; r < k; ++r)
+                f.schur[r + c * k] = f.block[size_t(f.blockIndex[size_t(vars[r])]) +
+                                             size_t(f.blockIndex[size_t(vars[c])]) * b];
+        f.schurVars = std::move(vars);
+    } else if (!added.empty()) {
+        // The block of the inverse over the held variables, in the order
+        // they came; grown by the new ones' columns.
         const size_t old = f.schurVars.size(), k = old + added.size();
         cholmod_dense* unit = cholmod_zeros(size_t(n), added.size(), CHOLMOD_REAL, &f.common);
         if (!unit) return false;
@@ -612,6 +639,101 @@ bool BigMatrixD::SolveLockedSince() {
     ++reusedFactors_;
     if (k == 0) return TakeSolution(f.lastAnswer.data(), size_t(n));
     return TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
+}
+
+void BigMatrixD::ExpectLocks(const std::vector<int>& variables) {
+    if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
+    SymmetricFactor& f = *factor_;
+    f.expected = variables.size() <= kMostExpected ? variables : std::vector<int>();
+    f.blockOf = ~uint64_t(0);
+    f.blockVars.clear();
+    f.blockIndex.clear();
+    f.block.clear();
+}
+
+namespace {
+
+// Columns of the inverse, a fixed group of them per solve, each group on
+// whichever worker takes it: every worker solves with its own CHOLMOD
+// workspace against the one factorisation, which the solves only read.
+class InverseColumns : public app::Threader {
+public:
+    static constexpr int kGroup = 16;
+    cholmod_factor* factor = nullptr;
+    int n = 0;
+    const std::vector<int>* vars = nullptr;  // the columns wanted, and the rows kept
+    std::vector<double>* out = nullptr;      // vars x vars, column by column
+    bool failed[app::kMaxWorkers] = {};
+
+    void Run(int worker, int workers) override {
+        cholmod_common common;
+        cholmod_start(&common);
+        common.print = 0;
+        const size_t count = vars->size(), groups = (count + kGroup - 1) / kGroup;
+        cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
+        for (size_t g = size_t(worker); g < groups; g += size_t(std::max(workers, 1))) {
+            const size_t first = g * kGroup, cols = std::min<size_t>(kGroup, count - first);
+            cholmod_dense* unit = cholmod_zeros(size_t(n), cols, CHOLMOD_REAL, &common);
+            if (!unit) {
+                failed[worker] = true;
+                break;
+            }
+            for (size_t j = 0; j < cols; ++j)
+                static_cast<double*>(unit->x)[size_t((*vars)[first + j]) + j * size_t(n)] = 1;
+            const bool solved = cholmod_solve2(CHOLMOD_A, factor, unit, nullptr, &x, nullptr, &y, &e, &common) && x;
+            cholmod_free_dense(&unit, &common);
+            if (!solved) {
+                failed[worker] = true;
+                break;
+            }
+            const double* z = static_cast<const double*>(x->x);
+            for (size_t j = 0; j < cols; ++j)
+                for (size_t r = 0; r < count; ++r) (*out)[r + (first + j) * count] = z[size_t((*vars)[r]) + j * x->d];
+        }
+        if (x) cholmod_free_dense(&x, &common);
+        if (y) cholmod_free_dense(&y, &common);
+        if (e) cholmod_free_dense(&e, &common);
+        cholmod_finish(&common);
+    }
+};
+
+}  // namespace
+
+bool BigMatrixD::BuildExpectedBlock() {
+    SymmetricFactor& f = *factor_;
+    f.blockOf = f.factorisations;
+    f.blockVars.clear();
+    f.block.clear();
+    f.blockIndex.assign(size_t(n), -1);
+    for (int i : f.expected)
+        if (i >= 0 && i < n && !f.factorLocked[size_t(i)] && f.blockIndex[size_t(i)] < 0) {
+            f.blockIndex[size_t(i)] = int(f.blockVars.size());
+            f.blockVars.push_back(i);
+        }
+    if (f.blockVars.empty()) return false;
+    const size_t b = f.blockVars.size();
+    f.block.assign(b * b, 0.0);
+    InverseColumns columns;
+    columns.factor = f.factor;
+    columns.n = n;
+    columns.vars = &f.blockVars;
+    columns.out = &f.block;
+    columns.RunParallel();
+    bool ok = true;
+    for (bool failed : columns.failed) ok = ok && !failed;
+    for (double v : f.block) ok = ok && std::isfinite(v);
+    if (!ok) {
+        f.blockVars.clear();
+        f.block.clear();
+        return false;
+    }
+    // The inverse is symmetric: each pair takes the mean of its two solves.
+    for (size_t c = 0; c < b; ++c)
+        for (size_t r = c + 1; r < b; ++r) {
+            const double mean = 0.5 * (f.block[r + c * b] + f.block[c + r * b]);
+            f.block[r + c * b] = f.block[c + r * b] = mean;
+        }
+    return true;
 }
 
 void BigMatrixD::SolveGeneral() {

@@ -127,9 +127,21 @@ public:
     // Solves of the last Init whose symbolic analysis was reused.
     int ReusedAnalyses() const { return reusedAnalyses_; }
     // Of those, the solves that reused the factorisation itself: nothing
-    // but locks came since it, and no more than two dozen at a time (the
-    // newly locked variables are then held by multipliers).
+    // but locks came since it, and no more than two dozen at a time unless
+    // they were expected (the newly locked variables are then held by
+    // multipliers).
     int ReusedFactors() const { return reusedFactors_; }
+    // Variables that the next solves will lock a group at a time (the
+    // rounding of chosen points, say). After each factorisation the block of
+    // the inverse over those still free is worked out once, its columns
+    // solved on all workers, the first time one of them is locked; locks of
+    // these variables then cost no solve of their own and no new
+    // factorisation, however many come at once. At most kMostExpected of
+    // them are taken (none beyond); an empty list ends it. The block's
+    // columns are solved in fixed groups, so the answer does not depend on
+    // the worker count.
+    void ExpectLocks(const std::vector<int>& variables);
+    static constexpr size_t kMostExpected = 512;
     // Variables come in runs of this many consecutive ones that share their
     // couplings (u and v of one point, say): the fill-reducing ordering of
     // the Cholesky factorisation then works on the runs, a graph that many
@@ -146,6 +158,10 @@ private:
     // False when the entries are not symmetric (nothing solved then).
     bool SolveSymmetric();
     bool SolveLockedSince();
+    // The block of the inverse over the expected variables free at the last
+    // factorisation; false when there is none (none expected, too many, or
+    // a solve failed).
+    bool BuildExpectedBlock();
     // The right-hand side of the factorised system: the locks of the
     // factorisation's time moved over. Null when out of memory.
     ::cholmod_dense_struct* FactorRhs();
