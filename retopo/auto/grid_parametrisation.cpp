@@ -247,12 +247,6 @@ void LockSymmetryPlaneOnGridLines(Solver& s) {
 // D. singular points onto integers, the nearest first.
 void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singularCorners) {
     int rounded = 0;
-    // Every one of these variables is locked within the passes below: the
-    // solver works out their block of the inverse once, and each pass then
-    // costs one solve instead of a factorisation.
-    std::vector<int> candidates;
-    for (int c : singularCorners) candidates.insert(candidates.end(), {2 * c, 2 * c + 1});
-    s.system.ExpectLocks(candidates);
     for (int pass = 0; pass < 10; ++pass) {
         const float tolerance = 0.1f + 0.05f * float(pass);
         paint::ShowProgressText("Rounding_Singular_Points", rounded, 2 * int(singularCorners.size()));
@@ -314,6 +308,13 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     // B. two weighted alignment solves; the first also sets the quad size.
     Solver s{*this, {}};
     s.system.SetOrderingGroup(2);  // u and v of a corner
+    // Every singular corner's u and v are locked by the rounding below: the
+    // solver orders them last and reads their block of the inverse from the
+    // factorisation, and each rounding pass then costs one solve instead of
+    // a factorisation.
+    std::vector<int> candidates;
+    for (int c : singularCorners) candidates.insert(candidates.end(), {2 * c, 2 * c + 1});
+    s.system.ExpectLocks(candidates);
     std::vector<float> faceWeight(static_cast<size_t>(nf), 1.0f);
     float h0 = 10.0f;
     for (int pass = 0; pass < 2; ++pass) {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 
 #include <dlfcn.h>
 
@@ -254,6 +255,15 @@ std::vector<int> BigMatrixD::SymmetricFactor::Ordering(int n, int group) {
     std::vector<int> perm(count), parent(count), member(count);
     if (cholmod_nested_dissection(&graph, nullptr, 0, perm.data(), parent.data(), member.data(), &common) < 0)
         return {};
+    // The runs of the expected variables go last, in the order the
+    // dissection gave them: the inverse over them is then read from the
+    // factorisation's last columns.
+    if (!expected.empty()) {
+        std::vector<uint8_t> last(count, 0);
+        for (int i : expected)
+            if (i >= 0 && i < n) last[size_t(i / group)] = 1;
+        std::stable_partition(perm.begin(), perm.end(), [&](int g) { return !last[size_t(g)]; });
+    }
     std::vector<int> out(static_cast<size_t>(n));
     for (int p = 0; p < groups; ++p)
         for (int k = 0; k < group; ++k) out[size_t(p * group + k)] = perm[size_t(p)] * group + k;
@@ -658,7 +668,7 @@ namespace {
 // workspace against the one factorisation, which the solves only read.
 class InverseColumns : public app::Threader {
 public:
-    static constexpr int kGroup = 16;
+    static constexpr int kGroup = 32;
     cholmod_factor* factor = nullptr;
     int n = 0;
     const std::vector<int>* vars = nullptr;  // the columns wanted, and the rows kept
@@ -670,18 +680,23 @@ public:
         cholmod_start(&common);
         common.print = 0;
         const size_t count = vars->size(), groups = (count + kGroup - 1) / kGroup;
-        cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr;
+        cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr, *unit = nullptr;
         for (size_t g = size_t(worker); g < groups; g += size_t(std::max(workers, 1))) {
             const size_t first = g * kGroup, cols = std::min<size_t>(kGroup, count - first);
-            cholmod_dense* unit = cholmod_zeros(size_t(n), cols, CHOLMOD_REAL, &common);
+            // One right-hand side per worker, its ones cleared after each
+            // group: the solve does not write it.
+            if (!unit || unit->ncol != cols) {
+                if (unit) cholmod_free_dense(&unit, &common);
+                unit = cholmod_zeros(size_t(n), cols, CHOLMOD_REAL, &common);
+            }
             if (!unit) {
                 failed[worker] = true;
                 break;
             }
-            for (size_t j = 0; j < cols; ++j)
-                static_cast<double*>(unit->x)[size_t((*vars)[first + j]) + j * size_t(n)] = 1;
+            double* ones = static_cast<double*>(unit->x);
+            for (size_t j = 0; j < cols; ++j) ones[size_t((*vars)[first + j]) + j * size_t(n)] = 1;
             const bool solved = cholmod_solve2(CHOLMOD_A, factor, unit, nullptr, &x, nullptr, &y, &e, &common) && x;
-            cholmod_free_dense(&unit, &common);
+            for (size_t j = 0; j < cols; ++j) ones[size_t((*vars)[first + j]) + j * size_t(n)] = 0;
             if (!solved) {
                 failed[worker] = true;
                 break;
@@ -690,9 +705,8 @@ public:
             for (size_t j = 0; j < cols; ++j)
                 for (size_t r = 0; r < count; ++r) (*out)[r + (first + j) * count] = z[size_t((*vars)[r]) + j * x->d];
         }
-        if (x) cholmod_free_dense(&x, &common);
-        if (y) cholmod_free_dense(&y, &common);
-        if (e) cholmod_free_dense(&e, &common);
+        for (cholmod_dense** d : {&x, &y, &e, &unit})
+            if (*d) cholmod_free_dense(d, &common);
         cholmod_finish(&common);
     }
 };
@@ -713,6 +727,7 @@ bool BigMatrixD::BuildExpectedBlock() {
     if (f.blockVars.empty()) return false;
     const size_t b = f.blockVars.size();
     f.block.assign(b * b, 0.0);
+    if (TrailingInverse()) return true;
     InverseColumns columns;
     columns.factor = f.factor;
     columns.n = n;
@@ -733,6 +748,63 @@ bool BigMatrixD::BuildExpectedBlock() {
             const double mean = 0.5 * (f.block[r + c * b] + f.block[c + r * b]);
             f.block[r + c * b] = f.block[c + r * b] = mean;
         }
+    return true;
+}
+
+bool BigMatrixD::TrailingInverse() {
+    // With P M P^T = L L^T and T the pivots from the first expected one on,
+    // the inverse over T is (L_TT L_TT^T)^-1: the last columns of the
+    // factorisation give it without a solve.
+    SymmetricFactor& f = *factor_;
+    const cholmod_factor* L = f.factor;
+    if (!L || !L->is_super || !L->is_ll || L->xtype != CHOLMOD_REAL || int(L->n) != n) return false;
+    const int* perm = static_cast<const int*>(L->Perm);
+    std::vector<int> position(size_t(n), -1);
+    for (int p = 0; p < n; ++p) position[size_t(perm[p])] = p;
+    int first = n;
+    for (int i : f.blockVars) first = std::min(first, position[size_t(i)]);
+    const size_t t = size_t(n - first);
+    if (t == 0 || t > 2 * kMostExpected) return false;
+    // L_TT, t x t lower triangle by columns.
+    std::vector<double> l(t * t, 0.0);
+    const int* super = static_cast<const int*>(L->super);
+    const int* pi = static_cast<const int*>(L->pi);
+    const int* px = static_cast<const int*>(L->px);
+    const int* rows = static_cast<const int*>(L->s);
+    const double* lx = static_cast<const double*>(L->x);
+    for (size_t s = 0; s < L->nsuper; ++s) {
+        const int c0 = super[s], c1 = super[s + 1];
+        if (c1 <= first) continue;
+        const int nrows = pi[s + 1] - pi[s];
+        for (int c = std::max(c0, first); c < c1; ++c)
+            for (int r = c - c0; r < nrows; ++r) {
+                const int row = rows[pi[s] + r];
+                if (row >= first) l[size_t(row - first) + size_t(c - first) * t] = lx[size_t(px[s]) + size_t(r) + size_t(c - c0) * size_t(nrows)];
+            }
+    }
+    // Its inverse (lower triangular), then inv^T inv.
+    std::vector<double> inv(t * t, 0.0);
+    for (size_t j = 0; j < t; ++j) {
+        if (!(l[j + j * t] != 0)) return false;
+        inv[j + j * t] = 1.0 / l[j + j * t];
+        for (size_t i = j + 1; i < t; ++i) {
+            double sum = 0;
+            for (size_t k = j; k < i; ++k) sum += l[i + k * t] * inv[k + j * t];
+            inv[i + j * t] = -sum / l[i + i * t];
+        }
+    }
+    const size_t b = f.blockVars.size();
+    for (size_t c = 0; c < b; ++c) {
+        const size_t pc = size_t(position[size_t(f.blockVars[c])] - first);
+        for (size_t r = c; r < b; ++r) {
+            const size_t pr = size_t(position[size_t(f.blockVars[r])] - first);
+            double sum = 0;
+            for (size_t k = std::max(pr, pc); k < t; ++k) sum += inv[k + pr * t] * inv[k + pc * t];
+            f.block[r + c * b] = f.block[c + r * b] = sum;
+        }
+    }
+    for (double v : f.block)
+        if (!std::isfinite(v)) return false;
     return true;
 }
 

@@ -162,6 +162,7 @@ private:
     // factorisation; false when there is none (none expected, too many, or
     // a solve failed).
     bool BuildExpectedBlock();
+    bool TrailingInverse();
     // The right-hand side of the factorised system: the locks of the
     // factorisation's time moved over. Null when out of memory.
     ::cholmod_dense_struct* FactorRhs();
