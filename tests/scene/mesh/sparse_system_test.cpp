@@ -205,6 +205,47 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
     EXPECT_EQ(s.ReusedAnalyses(), 1);
 }
 
+// Expected variables locked forty at a time, more than the few a solve
+// takes without a new factorisation: told before the first solve (they are
+// ordered last) or after it (their block is solved for), every round keeps
+// the factorisation, and so does a last round of one lock outside the list;
+// each answer equals that of a system built afresh with the same locks.
+TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
+    const int side = 30;
+    std::vector<int> expected;
+    for (int i = 0; i < side * side; i += 7) expected.push_back(i);  // 0 is locked already
+    for (const bool before : {true, false}) {
+        BigMatrixD s;
+        FillGrid(s, side);
+        if (before) s.ExpectLocks(expected);
+        s.Solve();
+        ASSERT_EQ(s.SolveStatus(), 0);
+        if (!before) s.ExpectLocks(expected);
+        for (int round = 1; round <= 4; ++round) {
+            for (size_t k = size_t(round - 1) * 40; k < std::min(expected.size(), size_t(round) * 40); ++k) {
+                const int i = expected[k];
+                s.Solution(i, 0) = std::floor(s.Solution(i, 0)) + 0.25 * round;
+                s.Lock(i, true);
+            }
+            if (round == 4) {
+                s.Solution(side * side - 2, 0) = 1.5;
+                s.Lock(side * side - 2, true);
+            }
+            s.Solve();
+            ASSERT_EQ(s.SolveStatus(), 0);
+            EXPECT_EQ(s.ReusedFactors(), round) << before << " " << round;
+            EXPECT_LT(WorstFreeResidual(s), 1e-8) << before << " " << round;
+            BigMatrixD fresh;
+            FillGrid(fresh, side);
+            for (int i = 0; i < side * side; ++i)
+                if (s.locked.Test(i)) fresh.Lock(i, true), fresh.Solution(i, 0) = s.Solution(i, 0);
+            fresh.Solve();
+            for (int i = 0; i < side * side; ++i)
+                ASSERT_NEAR(fresh.Solution(i, 0), s.Solution(i, 0), 1e-9) << before << " " << round << " " << i;
+        }
+    }
+}
+
 TEST(BigMatrixD, UnsymmetricSystemsAreSolvedToo) {
     BigMatrixD s;
     s.Init(3, 1);
