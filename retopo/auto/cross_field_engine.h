@@ -109,6 +109,8 @@ struct CrossFieldQuadrangulator {
     comms::cList<ParamCorner> corners;
     DynArray<FaceTensor> tensorScratch;        // only while the tensors are smoothed
     DynArray<comms::cVec3> normalScratch;
+    std::vector<int32_t> acrossScratch;        // per face edge: the live face across it, -1 none; while smoothing
+    std::vector<comms::cVec3> centroidScratch; // the faces' centroids, packed, while smoothing
     BitArray symmetryPlaneVertices;
     int symmetryAxis = -1;                     // -1 none, 0 X, 1 Y, 2 Z
     float workingScale = 1.0f;                 // the input's unit into working units (mesh positions are scaled)
@@ -148,8 +150,8 @@ struct CrossFieldQuadrangulator {
         BitArray visited;
         std::vector<std::pair<int32_t, int32_t>> stack;  // the flood's (face, next edge), kept between faces
     };
-    // Faces start, start + count, ... of the smoothing.
-    void SmoothCurvatureWorker(int start, int count, float radius);
+    // Worker `worker` of `count`: its contiguous share of the faces.
+    void SmoothCurvatureWorker(int worker, int count, float radius);
     // Depth-first flood across twins to the faces within the radius.
     void CollectFacesInRadius(int face, CurvatureWork& work);
 

@@ -112,6 +112,27 @@ private:
     const mkl::SerialOpenMp serial_;
 };
 
+// Rows 0 .. count-1 in contiguous shares, one per worker: body(begin, end).
+template <class Body>
+class RowShares : public app::Threader {
+public:
+    RowShares(int count, const Body& body) : count_(count), body_(body) {}
+    void Run(int worker, int workers) override {
+        const int64_t begin = int64_t(count_) * worker / workers, end = int64_t(count_) * (worker + 1) / workers;
+        if (begin < end) body_(int(begin), int(end));
+    }
+
+private:
+    int count_;
+    const Body& body_;
+};
+
+template <class Body>
+void ForEachRowShare(int count, const Body& body) {
+    RowShares<Body> run(count, body);
+    run.RunParallel();
+}
+
 // A compressed-column matrix header over arrays held elsewhere.
 cholmod_sparse ViewColumns(int rows, int columns, int* outer, int* inner, double* values, int stype) {
     cholmod_sparse a{};
@@ -373,21 +394,35 @@ bool BigMatrixD::SolveSymmetric() {
     const bool fresh = f.cellsOf != entryChanges_;
     if (fresh) {
         // Every row's stored entries, sorted by column.
+        // The rows are counted, then gathered and sorted, on all workers;
+        // each row is written by one worker only.
         f.cellsOf = entryChanges_;
         f.rowStart.assign(size_t(n) + 1, 0);
-        f.cellColumn.clear();
-        f.cellValue.clear();
-        std::vector<std::pair<int, double>> row;
-        for (int r = 0; r < n; ++r) {
-            row.clear();
-            decltype(entries)::Iterator it;
-            entries.BeginKey(r, it);
-            while (const Element* e = entries.NextValue(it))
-                if (e->column >= 0 && e->column < n) row.emplace_back(e->column, e->value);
-            std::sort(row.begin(), row.end());
-            for (const auto& [c, v] : row) f.cellColumn.push_back(c), f.cellValue.push_back(v);
-            f.rowStart[size_t(r) + 1] = int(f.cellColumn.size());
-        }
+        ForEachRowShare(n, [&](int begin, int end) {
+            for (int r = begin; r < end; ++r) {
+                int count = 0;
+                decltype(entries)::Iterator it;
+                entries.BeginKey(r, it);
+                while (const Element* e = entries.NextValue(it)) count += e->column >= 0 && e->column < n;
+                f.rowStart[size_t(r) + 1] = count;
+            }
+        });
+        for (int r = 0; r < n; ++r) f.rowStart[size_t(r) + 1] += f.rowStart[size_t(r)];
+        f.cellColumn.resize(size_t(f.rowStart[size_t(n)]));
+        f.cellValue.resize(size_t(f.rowStart[size_t(n)]));
+        ForEachRowShare(n, [&](int begin, int end) {
+            std::vector<std::pair<int, double>> row;
+            for (int r = begin; r < end; ++r) {
+                row.clear();
+                decltype(entries)::Iterator it;
+                entries.BeginKey(r, it);
+                while (const Element* e = entries.NextValue(it))
+                    if (e->column >= 0 && e->column < n) row.emplace_back(e->column, e->value);
+                std::sort(row.begin(), row.end());
+                size_t at = size_t(f.rowStart[size_t(r)]);
+                for (const auto& [c, v] : row) f.cellColumn[at] = c, f.cellValue[at++] = v;
+            }
+        });
         f.mirrored = true;
         for (int r = 0; r < n && f.mirrored; ++r)
             for (int k = f.rowStart[size_t(r)]; k < f.rowStart[size_t(r) + 1]; ++k) {
