@@ -247,6 +247,7 @@ void LockSymmetryPlaneOnGridLines(Solver& s) {
 // D. singular points onto integers, the nearest first.
 void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singularCorners) {
     int rounded = 0;
+    bool stale = false;
     for (int pass = 0; pass < 10; ++pass) {
         const float tolerance = 0.1f + 0.05f * float(pass);
         paint::ShowProgressText("Rounding_Singular_Points", rounded, 2 * int(singularCorners.size()));
@@ -261,8 +262,12 @@ void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singular
                     any = true;
                 }
             }
-        if (any) s.Solve();
+        // Between the passes only the singular corners' values are read:
+        // the solver updates those alone while it can, and the whole
+        // surface is solved once after the last pass.
+        if (any) stale = s.system.SolveExpected() || (s.Solve(), false);
     }
+    if (stale) s.Solve();
     s.system.ExpectLocks({});
 }
 

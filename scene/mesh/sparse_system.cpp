@@ -133,6 +133,36 @@ void ForEachRowShare(int count, const Body& body) {
     run.RunParallel();
 }
 
+// Solves S t = l in place for the m columns of l (k rows each) by a dense
+// Cholesky factorisation of the symmetric S (k x k by columns, its lower
+// triangle read), which it overwrites; false when S is not positive definite.
+bool SolveDense(std::vector<double>& c, size_t k, double* l, int m) {
+    for (size_t j = 0; j < k; ++j) {
+        double d = c[j + j * k];
+        for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
+        if (!(d > 0)) return false;
+        d = std::sqrt(d);
+        c[j + j * k] = d;
+        for (size_t r = j + 1; r < k; ++r) {
+            double v = c[r + j * k];
+            for (size_t p = 0; p < j; ++p) v -= c[r + p * k] * c[j + p * k];
+            c[r + j * k] = v / d;
+        }
+    }
+    for (int col = 0; col < m; ++col) {
+        double* t = l + size_t(col) * k;
+        for (size_t r = 0; r < k; ++r) {
+            for (size_t p = 0; p < r; ++p) t[r] -= c[r + p * k] * t[p];
+            t[r] /= c[r + r * k];
+        }
+        for (size_t r = k; r-- > 0;) {
+            for (size_t p = r + 1; p < k; ++p) t[r] -= c[p + r * k] * t[p];
+            t[r] /= c[r + r * k];
+        }
+    }
+    return true;
+}
+
 // A compressed-column matrix header over arrays held elsewhere.
 cholmod_sparse ViewColumns(int rows, int columns, int* outer, int* inner, double* values, int stype) {
     cholmod_sparse a{};
@@ -647,32 +677,7 @@ bool BigMatrixD::SolveLockedSince() {
         for (int j = 0; j < m; ++j)
             for (size_t r = 0; r < k; ++r)
                 l[r + size_t(j) * k] = y[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] - Solution(f.schurVars[r], j);
-        for (size_t j = 0; j < k && ok; ++j) {
-            double d = c[j + j * k];
-            for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
-            if (!(d > 0)) {
-                ok = false;
-                break;
-            }
-            d = std::sqrt(d);
-            c[j + j * k] = d;
-            for (size_t r = j + 1; r < k; ++r) {
-                double v = c[r + j * k];
-                for (size_t p = 0; p < j; ++p) v -= c[r + p * k] * c[j + p * k];
-                c[r + j * k] = v / d;
-            }
-        }
-        for (int col = 0; col < m && ok; ++col) {
-            double* t = l.data() + size_t(col) * k;
-            for (size_t r = 0; r < k; ++r) {
-                for (size_t p = 0; p < r; ++p) t[r] -= c[r + p * k] * t[p];
-                t[r] /= c[r + r * k];
-            }
-            for (size_t r = k; r-- > 0;) {
-                for (size_t p = r + 1; p < k; ++p) t[r] -= c[p + r * k] * t[p];
-                t[r] /= c[r + r * k];
-            }
-        }
+        ok = SolveDense(c, k, l.data(), m);
         double* bx = static_cast<double*>(b->x);
         for (int j = 0; j < m; ++j)
             for (size_t r = 0; r < k; ++r) bx[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] -= l[r + size_t(j) * k];
@@ -783,6 +788,62 @@ bool BigMatrixD::BuildExpectedBlock() {
             const double mean = 0.5 * (f.block[r + c * b] + f.block[c + r * b]);
             f.block[r + c * b] = f.block[c + r * b] = mean;
         }
+    return true;
+}
+
+bool BigMatrixD::SolveExpected() {
+    if (!factor_ || n <= 0 || m <= 0) return false;
+    SymmetricFactor& f = *factor_;
+    if (f.expected.empty() || f.cellsOf != entryChanges_ || f.factorOf != entryChanges_) return false;
+    if (f.blockOf != f.factorisations && !BuildExpectedBlock()) return false;
+    if (f.blockVars.empty()) return false;
+    std::vector<int> since;
+    for (int i = 0; i < n; ++i) {
+        const bool now = locked.Test(i);
+        if (f.factorLocked[size_t(i)] && !now) return false;
+        if (now && !f.factorLocked[size_t(i)]) {
+            if (f.blockIndex[size_t(i)] < 0) return false;
+            since.push_back(i);
+        }
+    }
+    // M^-1 b, b as the factorisation sees it now: the last answer while b
+    // is the same.
+    cholmod_dense* b = FactorRhs();
+    if (!b) return false;
+    const size_t values = size_t(n) * size_t(m);
+    bool ok = true;
+    if (f.lastRhs.size() != values || std::memcmp(f.lastRhs.data(), b->x, values * sizeof(double)) != 0) {
+        ok = f.SolveWith(b);
+        if (ok) f.Remember(b);
+    }
+    cholmod_free_dense(&b, &f.common);
+    if (!ok) return false;
+    // x_E = y_E - S_EL l with S_LL l = y_L - x_L over the locked ones L.
+    const size_t k = since.size(), bs = f.blockVars.size();
+    const double* y = f.lastAnswer.data();
+    std::vector<double> c(k * k), l(k * size_t(m));
+    for (size_t q = 0; q < k; ++q)
+        for (size_t r = 0; r < k; ++r)
+            c[r + q * k] = f.block[size_t(f.blockIndex[size_t(since[r])]) + size_t(f.blockIndex[size_t(since[q])]) * bs];
+    for (int j = 0; j < m; ++j)
+        for (size_t r = 0; r < k; ++r)
+            l[r + size_t(j) * k] = y[size_t(since[r]) + size_t(j) * size_t(n)] - Solution(since[r], j);
+    if (k > 0 && !SolveDense(c, k, l.data(), m)) return false;
+    std::vector<double> x(bs * size_t(m));
+    for (size_t e = 0; e < bs; ++e) {
+        const int i = f.blockVars[e];
+        for (int j = 0; j < m; ++j) {
+            double v = y[size_t(i) + size_t(j) * size_t(n)];
+            for (size_t r = 0; r < k; ++r)
+                v -= f.block[e + size_t(f.blockIndex[size_t(since[r])]) * bs] * l[r + size_t(j) * k];
+            if (!std::isfinite(v)) return false;
+            x[e + size_t(j) * bs] = v;
+        }
+    }
+    for (size_t e = 0; e < bs; ++e)
+        if (!locked.Test(f.blockVars[e]))
+            for (int j = 0; j < m; ++j) Solution(f.blockVars[e], j) = x[e + size_t(j) * bs];
+    status_ = 0;
     return true;
 }
 

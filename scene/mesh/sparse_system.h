@@ -142,6 +142,14 @@ public:
     // the worker count.
     void ExpectLocks(const std::vector<int>& variables);
     static constexpr size_t kMostExpected = 512;
+    // Between the rounds of such locks, when only the expected variables'
+    // values are read: updates the free expected variables from the last
+    // factorisation and its block, without a solve of the whole system;
+    // every other variable keeps its value until the next Solve. False
+    // (nothing changed) when that cannot be done: the entries, the
+    // right-hand side or an unexpected lock changed since, or a variable
+    // was unlocked; Solve then does the work.
+    bool SolveExpected();
     // Variables come in runs of this many consecutive ones that share their
     // couplings (u and v of one point, say): the fill-reducing ordering of
     // the Cholesky factorisation then works on the runs, a graph that many

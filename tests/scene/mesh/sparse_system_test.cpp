@@ -210,17 +210,20 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
 // ordered last) or after it (their block is solved for), every round keeps
 // the factorisation, and so does a last round of one lock outside the list;
 // each answer equals that of a system built afresh with the same locks.
+// SolveExpected updates the expected variables alone, to the same answer,
+// and refuses once an unexpected lock came.
 TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
     const int side = 30;
     std::vector<int> expected;
     for (int i = 0; i < side * side; i += 7) expected.push_back(i);  // 0 is locked already
-    for (const bool before : {true, false}) {
+    enum Mode { kBefore, kAfter, kExpectedOnly };
+    for (const Mode mode : {kBefore, kAfter, kExpectedOnly}) {
         BigMatrixD s;
         FillGrid(s, side);
-        if (before) s.ExpectLocks(expected);
+        if (mode != kAfter) s.ExpectLocks(expected);
         s.Solve();
         ASSERT_EQ(s.SolveStatus(), 0);
-        if (!before) s.ExpectLocks(expected);
+        if (mode == kAfter) s.ExpectLocks(expected);
         for (int round = 1; round <= 4; ++round) {
             for (size_t k = size_t(round - 1) * 40; k < std::min(expected.size(), size_t(round) * 40); ++k) {
                 const int i = expected[k];
@@ -231,17 +234,27 @@ TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
                 s.Solution(side * side - 2, 0) = 1.5;
                 s.Lock(side * side - 2, true);
             }
-            s.Solve();
+            const bool partial = mode == kExpectedOnly && round < 4;
+            if (mode == kExpectedOnly) {
+                ASSERT_EQ(s.SolveExpected(), partial) << round;
+            }
+            if (!partial) s.Solve();
             ASSERT_EQ(s.SolveStatus(), 0);
-            EXPECT_EQ(s.ReusedFactors(), round) << before << " " << round;
-            EXPECT_LT(WorstFreeResidual(s), 1e-8) << before << " " << round;
+            if (mode != kExpectedOnly) {
+                EXPECT_EQ(s.ReusedFactors(), round) << mode << " " << round;
+            }
+            if (!partial) {
+                EXPECT_LT(WorstFreeResidual(s), 1e-8) << mode << " " << round;
+            }
             BigMatrixD fresh;
             FillGrid(fresh, side);
             for (int i = 0; i < side * side; ++i)
                 if (s.locked.Test(i)) fresh.Lock(i, true), fresh.Solution(i, 0) = s.Solution(i, 0);
             fresh.Solve();
-            for (int i = 0; i < side * side; ++i)
-                ASSERT_NEAR(fresh.Solution(i, 0), s.Solution(i, 0), 1e-9) << before << " " << round << " " << i;
+            for (int i = 0; i < side * side; ++i) {
+                if (partial && i % 7 != 0) continue;  // only the expected ones are up to date
+                ASSERT_NEAR(fresh.Solution(i, 0), s.Solution(i, 0), 1e-9) << mode << " " << round << " " << i;
+            }
         }
     }
 }
