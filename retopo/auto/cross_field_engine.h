@@ -166,6 +166,16 @@ struct CrossFieldQuadrangulator {
     // The index of the field about a vertex in quarter turns (valence 3
     // below -0.5, 5 above 0.5); closed is false for a vertex on a border.
     float FieldIndexAt(int vertex, bool& closed);
+    // The fans' fixed part while the field is smoothed (the positions and
+    // transports stay): per vertex its fan's face edges (face * 3 + edge,
+    // from fanStart[v] to fanStart[v + 1]), the angle and transport sums as
+    // FieldIndexAt adds them, and 0 (no fan), 1 (open) or 2 (closed).
+    // FieldIndexAt reads them while fanStart has a place for every vertex.
+    std::vector<int32_t> fanStart, fanSlot;
+    std::vector<float> fanTurn;
+    std::vector<uint8_t> fanState;
+    void CacheFans();
+    void DropFans();
     // A vertex about which the field turns by two quarter turns or more (a
     // pole of a UV sphere, where every ring follows the parallels) admits no
     // quad grid: the field in a disc of about three quad sizes around it is
