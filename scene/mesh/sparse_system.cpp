@@ -237,6 +237,16 @@ struct BigMatrixD::SymmetricFactor {
         common.nmethods = 1;
         common.method[0].ordering = CHOLMOD_GIVEN;
         common.postorder = 1;
+        // Supernodes merged more eagerly than by default: the mesh systems'
+        // small supernodes run the BLAS below its speed, and a few more
+        // stored zeros cost less (about a tenth off each factorisation of a
+        // 150,000-variable parametrisation).
+        common.nrelax[0] = 8;
+        common.nrelax[1] = 32;
+        common.nrelax[2] = 96;
+        common.zrelax[0] = 0.8;
+        common.zrelax[1] = 0.2;
+        common.zrelax[2] = 0.1;
     }
     ~SymmetricFactor() {
         FreeFactor();
