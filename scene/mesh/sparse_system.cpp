@@ -718,7 +718,10 @@ namespace {
 // workspace against the one factorisation, which the solves only read.
 class InverseColumns : public app::Threader {
 public:
-    static constexpr int kGroup = 32;
+    // Columns per solve: up to 32, fewer on large systems so that each
+    // worker's right-hand side, answer and workspace stay near 32 MB each.
+    // The size follows the system alone, never the worker count.
+    size_t Group() const { return std::clamp<size_t>((size_t(1) << 22) / size_t(std::max(n, 1)), 4, 32); }
     cholmod_factor* factor = nullptr;
     int n = 0;
     const std::vector<int>* vars = nullptr;  // the columns wanted, and the rows kept
@@ -729,10 +732,10 @@ public:
         cholmod_common common;
         cholmod_start(&common);
         common.print = 0;
-        const size_t count = vars->size(), groups = (count + kGroup - 1) / kGroup;
+        const size_t count = vars->size(), group = Group(), groups = (count + group - 1) / group;
         cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr, *unit = nullptr;
         for (size_t g = size_t(worker); g < groups; g += size_t(std::max(workers, 1))) {
-            const size_t first = g * kGroup, cols = std::min<size_t>(kGroup, count - first);
+            const size_t first = g * group, cols = std::min<size_t>(group, count - first);
             // One right-hand side per worker, its ones cleared after each
             // group: the solve does not write it.
             if (!unit || unit->ncol != cols) {

@@ -213,7 +213,7 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
 // SolveExpected updates the expected variables alone, to the same answer,
 // and refuses once an unexpected lock came.
 TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
-    const int side = 30;
+    const int side = 40;  // large enough that scattered variables are not among the last pivots
     std::vector<int> expected;
     for (int i = 0; i < side * side; i += 7) expected.push_back(i);  // 0 is locked already
     enum Mode { kBefore, kAfter, kExpectedOnly };
@@ -225,7 +225,7 @@ TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
         ASSERT_EQ(s.SolveStatus(), 0);
         if (mode == kAfter) s.ExpectLocks(expected);
         for (int round = 1; round <= 4; ++round) {
-            for (size_t k = size_t(round - 1) * 40; k < std::min(expected.size(), size_t(round) * 40); ++k) {
+            for (size_t k = size_t(round - 1) * 40; round < 4 && k < size_t(round) * 40; ++k) {
                 const int i = expected[k];
                 s.Solution(i, 0) = std::floor(s.Solution(i, 0)) + 0.25 * round;
                 s.Lock(i, true);
