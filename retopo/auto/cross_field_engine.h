@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,17 @@ struct CrossFieldQuadrangulator {
 
     int solveCount = 0;                        // sparse solves of the last parametrisation
 
+    // The fill-reducing order of the mesh's vertices for the
+    // parametrisation's solves, worked out on a thread of its own while the
+    // field and the cut are made (StartVertexOrdering); SolveParametrisation
+    // waits for it.
+    std::thread orderingThread;
+    std::vector<int> vertexOrder;
+    void StartVertexOrdering();
+    void FinishVertexOrdering();
+
     CrossFieldQuadrangulator();
+    ~CrossFieldQuadrangulator();
     CrossFieldQuadrangulator(const CrossFieldQuadrangulator&) = delete;
     CrossFieldQuadrangulator& operator=(const CrossFieldQuadrangulator&) = delete;
 

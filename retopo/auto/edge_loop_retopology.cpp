@@ -253,6 +253,7 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
         voxel::StartStageTimer(slot);
     };
     voxel::StartStageTimer(slot);
+    engine.StartVertexOrdering();
     paint::ShowProgressText("CreatingCrossField", 0, 0);
     engine.SmoothCurvature(kCurvatureRadius);
     stage("Curvature smoothing");

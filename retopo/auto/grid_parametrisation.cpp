@@ -320,6 +320,25 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     std::vector<int> candidates;
     for (int c : singularCorners) candidates.insert(candidates.end(), {2 * c, 2 * c + 1});
     s.system.ExpectLocks(candidates);
+    // The vertices' order, worked out while the field was made, orders the
+    // corners: those of one vertex together, u before v.
+    FinishVertexOrdering();
+    if (int(vertexOrder.size()) == VertexCount()) {
+        std::vector<std::vector<int>> cornersOf(static_cast<size_t>(VertexCount()));
+        bool inRange = true;
+        for (int c = 0; c < nc && inRange; ++c) {
+            const int v = corners[c].vertex;
+            inRange = v >= 0 && v < VertexCount();
+            if (inRange) cornersOf[size_t(v)].push_back(c);
+        }
+        if (inRange) {
+            std::vector<int> order;
+            order.reserve(size_t(2 * nc));
+            for (int v : vertexOrder)
+                for (int c : cornersOf[size_t(v)]) order.insert(order.end(), {2 * c, 2 * c + 1});
+            s.system.GiveOrdering(std::move(order));
+        }
+    }
     std::vector<float> faceWeight(static_cast<size_t>(nf), 1.0f);
     float h0 = 10.0f;
     for (int pass = 0; pass < 2; ++pass) {

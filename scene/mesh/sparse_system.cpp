@@ -228,6 +228,8 @@ struct BigMatrixD::SymmetricFactor {
     uint64_t blockOf = ~uint64_t(0);
     std::vector<int> blockVars, blockIndex;
     std::vector<double> block;
+    // The caller's ordering, when it gave one.
+    std::vector<int> given;
 
     SymmetricFactor() {
         cholmod_start(&common);
@@ -280,6 +282,9 @@ struct BigMatrixD::SymmetricFactor {
     // of the graph of the runs of `group` variables, each run kept
     // together; empty when it fails.
     std::vector<int> Ordering(int n, int group);
+    // The given ordering with the expected variables moved last; empty
+    // when none was given or it is no permutation of the n variables.
+    std::vector<int> GivenOrdering(int n) const;
     const std::pair<const int*, const int*> Row(int r) const {
         return {cellColumn.data() + rowStart[size_t(r)], cellColumn.data() + rowStart[size_t(r) + 1]};
     }
@@ -329,6 +334,60 @@ std::vector<int> BigMatrixD::SymmetricFactor::Ordering(int n, int group) {
     for (int p = 0; p < groups; ++p)
         for (int k = 0; k < group; ++k) out[size_t(p * group + k)] = perm[size_t(p)] * group + k;
     return out;
+}
+
+std::vector<int> BigMatrixD::SymmetricFactor::GivenOrdering(int n) const {
+    if (int(given.size()) != n) return {};
+    std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+    for (int v : given) {
+        if (v < 0 || v >= n || seen[size_t(v)]) return {};
+        seen[size_t(v)] = 1;
+    }
+    std::vector<int> perm = given;
+    if (!expected.empty()) {
+        std::vector<uint8_t> last(static_cast<size_t>(n), 0);
+        for (int i : expected)
+            if (i >= 0 && i < n) last[size_t(i)] = 1;
+        std::stable_partition(perm.begin(), perm.end(), [&](int v) { return !last[size_t(v)]; });
+    }
+    return perm;
+}
+
+std::vector<int> NestedDissectionOrder(int nodes, const std::vector<int32_t>& edgeEnds) {
+    if (nodes <= 0) return {};
+    // The lower triangle with diagonals, by columns.
+    std::vector<std::vector<int>> below(static_cast<size_t>(nodes));
+    for (size_t e = 0; e + 1 < edgeEnds.size(); e += 2) {
+        const int a = edgeEnds[e], b = edgeEnds[e + 1];
+        if (a < 0 || b < 0 || a >= nodes || b >= nodes || a == b) continue;
+        below[size_t(std::min(a, b))].push_back(std::max(a, b));
+    }
+    std::vector<int> outer(static_cast<size_t>(nodes) + 1, 0), inner;
+    inner.reserve(edgeEnds.size() / 2 + static_cast<size_t>(nodes));
+    for (int j = 0; j < nodes; ++j) {
+        std::vector<int>& rows = below[size_t(j)];
+        rows.push_back(j);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        inner.insert(inner.end(), rows.begin(), rows.end());
+        outer[size_t(j) + 1] = int(inner.size());
+        std::vector<int>().swap(rows);
+    }
+    cholmod_common common;
+    cholmod_start(&common);
+    common.print = 0;
+    cholmod_sparse graph = ViewColumns(nodes, nodes, outer.data(), inner.data(), nullptr, -1);
+    const size_t count = static_cast<size_t>(nodes);
+    std::vector<int> perm(count), parent(count), member(count);
+    const bool ok = cholmod_nested_dissection(&graph, nullptr, 0, perm.data(), parent.data(), member.data(), &common) >= 0;
+    cholmod_finish(&common);
+    if (!ok) return {};
+    return perm;
+}
+
+void BigMatrixD::GiveOrdering(std::vector<int> permutation) {
+    if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
+    factor_->given = std::move(permutation);
 }
 
 bool BigMatrixD::luOnly = false;
@@ -539,7 +598,8 @@ bool BigMatrixD::SolveSymmetric() {
         ++reusedAnalyses_;
     } else {
         f.FreeFactor();
-        std::vector<int> perm = f.Ordering(n, group);
+        std::vector<int> perm = f.GivenOrdering(n);
+        if (perm.empty()) perm = f.Ordering(n, group);
         if (perm.empty()) return false;
         f.factor = cholmod_analyze_p(&a, perm.data(), nullptr, 0, &f.common);
         if (!f.factor || f.common.status < CHOLMOD_OK) return false;

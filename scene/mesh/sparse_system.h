@@ -150,6 +150,12 @@ public:
     // right-hand side or an unexpected lock changed since, or a variable
     // was unlocked; Solve then does the work.
     bool SolveExpected();
+    // The fill-reducing order of the variables for the analyses to come,
+    // worked out by the caller (in advance, from the mesh the system will be
+    // built on, say): position p holds the variable eliminated p-th. Taken
+    // only when it is a permutation of all the variables at the analysis;
+    // the expected variables still go last. Clear forgets it.
+    void GiveOrdering(std::vector<int> permutation);
     // Variables come in runs of this many consecutive ones that share their
     // couplings (u and v of one point, say): the fill-reducing ordering of
     // the Cholesky factorisation then works on the runs, a graph that many
@@ -184,6 +190,13 @@ private:
     int reusedFactors_ = 0;
     int orderingGroup_ = 1;
 };
+
+// The nested-dissection order of a graph of `nodes` nodes given by its
+// edges (pairs of node indices, flat; loops and repeats allowed): position
+// p holds the node eliminated p-th. Empty when it fails. It may run on any
+// thread, but not while another ordering runs: the partitioner keeps one
+// random state for the whole process.
+std::vector<int> NestedDissectionOrder(int nodes, const std::vector<int32_t>& edgeEnds);
 
 // All variables free.
 class BigMatrix : public SparseSystem<float> {

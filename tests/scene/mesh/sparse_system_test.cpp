@@ -259,6 +259,42 @@ TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
     }
 }
 
+// An ordering worked out from the grid's own edges is a permutation of its
+// points and, given to the solver, gives the answer of the solver's own
+// ordering; one that is no permutation is passed over.
+TEST(BigMatrixD, GivenOrderingsSolveTheSameSystem) {
+    const int side = 30, n = side * side;
+    std::vector<int32_t> edges;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int i = y * side + x;
+            if (x + 1 < side) edges.insert(edges.end(), {i, i + 1});
+            if (y + 1 < side) edges.insert(edges.end(), {i + side, i});
+        }
+    edges.insert(edges.end(), {3, 3, -1, 2, 5, n});  // a loop and ends out of range are skipped
+    std::vector<int> order = NestedDissectionOrder(n, edges);
+    ASSERT_EQ(int(order.size()), n);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < n; ++i) ASSERT_EQ(sorted[size_t(i)], i);
+    EXPECT_TRUE(NestedDissectionOrder(0, edges).empty());
+
+    BigMatrixD own;
+    FillGrid(own, side);
+    own.Solve();
+    std::vector<int> repeated = order;
+    repeated[1] = repeated[0];
+    for (const std::vector<int>* given : {&order, &repeated}) {
+        BigMatrixD s;
+        s.GiveOrdering(*given);
+        FillGrid(s, side);
+        s.Solve();
+        ASSERT_EQ(s.SolveStatus(), 0);
+        EXPECT_LT(WorstFreeResidual(s), 1e-8);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(s.Solution(i, 0), own.Solution(i, 0), 1e-9) << i;
+    }
+}
+
 TEST(BigMatrixD, UnsymmetricSystemsAreSolvedToo) {
     BigMatrixD s;
     s.Init(3, 1);
