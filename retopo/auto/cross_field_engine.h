@@ -158,7 +158,11 @@ struct CrossFieldQuadrangulator {
         comms::cVec3 centre;
         float r2 = 0;
         comms::cList<int32_t> list;
-        BitArray visited;
+        // Per face: 1 + the face whose flood took it last; equal to
+        // 1 + the current face means taken, so nothing is cleared between
+        // floods.
+        std::vector<int32_t> takenBy;
+        int32_t flood = 0;
         std::vector<std::pair<int32_t, int32_t>> stack;  // the flood's (face, next edge), kept between faces
     };
     // Worker `worker` of `count`: its contiguous share of the faces.

@@ -130,6 +130,7 @@ void CrossFieldQuadrangulator::SmoothCurvatureWorker(int worker, int count, floa
     CurvatureWork work;
     work.r2 = radius * radius;
     const int n = faces.count;
+    work.takenBy.assign(size_t(n), 0);
     // Each face's result is its own: neighbouring faces, whose discs
     // overlap, go to one worker for the sake of the caches.
     count = std::max(count, 1);
@@ -137,6 +138,7 @@ void CrossFieldQuadrangulator::SmoothCurvatureWorker(int worker, int count, floa
     for (int i = begin; i < end; ++i) {
         if (!FaceAlive(i)) continue;
         work.centre = centroidScratch[size_t(i)];
+        work.flood = i + 1;
         CollectFacesInRadius(i, work);
         work.list.Add(i);
         float S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -147,7 +149,6 @@ void CrossFieldQuadrangulator::SmoothCurvatureWorker(int worker, int count, floa
             const float w = a * a * faces[j].area;
             for (int e = 0; e < 9; ++e) S[e] += w * tensorScratch[j].m[e];
             M += normalScratch[j] * w;
-            work.visited.Set(j, false);
         }
         M.Normalize();
         std::copy(S, S + 9, faces[i].curvature);
@@ -170,8 +171,9 @@ void CrossFieldQuadrangulator::CollectFacesInRadius(int face, CurvatureWork& wor
         }
         const int b = acrossScratch[size_t(top.first) * 3 + size_t(top.second++)];
         if (b < 0) continue;
-        if (work.visited.Test(b) || !(work.centre.DistanceSq(centroidScratch[size_t(b)]) < work.r2)) continue;
-        work.visited.Set(b, true);
+        if (work.takenBy[size_t(b)] == work.flood || !(work.centre.DistanceSq(centroidScratch[size_t(b)]) < work.r2))
+            continue;
+        work.takenBy[size_t(b)] = work.flood;
         work.list.Add(b);
         stack.emplace_back(b, 0);
     }
