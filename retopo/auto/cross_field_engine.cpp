@@ -26,7 +26,15 @@ void CrossFieldQuadrangulator::StartVertexOrdering() {
         }
     }
     const int nv = mesh.vertices.Count();
-    orderingThread = std::thread([this, nv, ends = std::move(ends)] { vertexOrder = scene::NestedDissectionOrder(nv, ends); });
+    // Without an order (out of memory, say) the solver orders the system
+    // itself.
+    orderingThread = std::thread([this, nv, ends = std::move(ends)] {
+        try {
+            vertexOrder = scene::NestedDissectionOrder(nv, ends);
+        } catch (...) {
+            vertexOrder.clear();
+        }
+    });
 }
 
 void CrossFieldQuadrangulator::FinishVertexOrdering() {

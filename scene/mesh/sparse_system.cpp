@@ -127,8 +127,15 @@ private:
     const Body& body_;
 };
 
+// Small systems stay on the calling thread: starting the workers would
+// cost more than their share.
 template <class Body>
 void ForEachRowShare(int count, const Body& body) {
+    constexpr int kParallelRows = 16384;
+    if (count < kParallelRows) {
+        if (count > 0) body(0, count);
+        return;
+    }
     RowShares<Body> run(count, body);
     run.RunParallel();
 }
