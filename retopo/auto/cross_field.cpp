@@ -245,6 +245,8 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
 
 void CrossFieldQuadrangulator::SmoothCrossField() {
     const int n = faces.count;
+    // Each pass finds the singularities again; only the jumps change.
+    CacheFans();
     // The live neighbour across each edge (-1 none), read once: the passes
     // change angles and levels only.
     std::vector<int32_t> across(size_t(n) * 3, -1);
@@ -305,6 +307,7 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
         }
         FindSingularities(pass);
     }
+    DropFans();
 }
 
 void CrossFieldQuadrangulator::ComputePeriodJumps() {
@@ -325,8 +328,66 @@ void CrossFieldQuadrangulator::ComputePeriodJumps() {
     });
 }
 
+void CrossFieldQuadrangulator::CacheFans() {
+    const int nv = mesh.vertices.Count();
+    fanStart.assign(size_t(nv) + 1, 0);
+    fanTurn.assign(size_t(nv), 0.0f);
+    fanState.assign(size_t(nv), 0);
+    // The walk of FieldIndexAt, once to count, once to record.
+    auto walk = [&](int v, int32_t* slots) {
+        scene::HalfEdge* start = mesh.Vertex(v)->halfEdge;
+        if (!start || !start->face->halfEdge) return 0;
+        const comms::cVec3 c = mesh.Vertex(v)->position;
+        float angleSum = 0, transportSum = 0;
+        int count = 0;
+        uint8_t state = 1;
+        scene::HalfEdge* h = start;
+        for (int guard = FanGuard(); guard > 0; --guard) {
+            const int f = int(h->face->index), k = EdgeIndex(h);
+            if (slots) {
+                const comms::cVec3 A = (h->next->origin->position - c).Normalized();
+                const comms::cVec3 D = (h->next->next->origin->position - c).Normalized();
+                angleSum += std::atan2(comms::cVec3::Cross(A, D).Length(), A.Dot(D));
+                transportSum += faces[f].transport[k];
+                slots[count] = f * 3 + k;
+            }
+            ++count;
+            h = h->next->next->opposite;
+            if (!h || !h->face->halfEdge) break;
+            if (h == start) {
+                state = 2;
+                break;
+            }
+        }
+        if (slots) {
+            fanTurn[size_t(v)] = angleSum - 2 * kPi + transportSum;
+            fanState[size_t(v)] = state;
+        }
+        return count;
+    };
+    ForEachItem(nv, [&](int v) { fanStart[size_t(v) + 1] = walk(v, nullptr); });
+    for (int v = 0; v < nv; ++v) fanStart[size_t(v) + 1] += fanStart[size_t(v)];
+    fanSlot.assign(size_t(fanStart[size_t(nv)]), 0);
+    ForEachItem(nv, [&](int v) { walk(v, fanSlot.data() + fanStart[size_t(v)]); });
+}
+
+void CrossFieldQuadrangulator::DropFans() {
+    std::vector<int32_t>().swap(fanStart);
+    std::vector<int32_t>().swap(fanSlot);
+    std::vector<float>().swap(fanTurn);
+    std::vector<uint8_t>().swap(fanState);
+}
+
 float CrossFieldQuadrangulator::FieldIndexAt(int v, bool& closed) {
     closed = false;
+    if (v >= 0 && size_t(v) + 1 < fanStart.size()) {
+        if (fanState[size_t(v)] == 0) return 0;
+        closed = fanState[size_t(v)] == 2;
+        int jumpSum = 0;
+        for (int32_t i = fanStart[size_t(v)]; i < fanStart[size_t(v) + 1]; ++i)
+            jumpSum += faces[fanSlot[size_t(i)] / 3].edgeSlot[fanSlot[size_t(i)] % 3].periodJump;
+        return 0.63661975f * fanTurn[size_t(v)] + float(jumpSum);
+    }
     scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
     scene::HalfEdge* start = vertex->halfEdge;
     if (!start || !start->face->halfEdge) return 0;

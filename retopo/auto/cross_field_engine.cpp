@@ -1,11 +1,45 @@
 #include "retopo/auto/cross_field_engine.h"
 
+#include "scene/mesh/sparse_system.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace retopo {
 
 CrossFieldQuadrangulator::CrossFieldQuadrangulator() { worldToVolume.SetIdentity(); }
+
+CrossFieldQuadrangulator::~CrossFieldQuadrangulator() { FinishVertexOrdering(); }
+
+void CrossFieldQuadrangulator::StartVertexOrdering() {
+    FinishVertexOrdering();
+    vertexOrder.clear();
+    // The edges are read here; the thread works on its own copy only.
+    std::vector<int32_t> ends;
+    ends.reserve(size_t(faces.count) * 6);
+    for (int f = 0; f < faces.count; ++f) {
+        if (!FaceAlive(f)) continue;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
+            ends.push_back(int32_t(h->origin->index));
+            ends.push_back(int32_t(h->next->origin->index));
+        }
+    }
+    const int nv = mesh.vertices.Count();
+    // Without an order (out of memory, say) the solver orders the system
+    // itself.
+    orderingThread = std::thread([this, nv, ends = std::move(ends)] {
+        try {
+            vertexOrder = scene::NestedDissectionOrder(nv, ends);
+        } catch (...) {
+            vertexOrder.clear();
+        }
+    });
+}
+
+void CrossFieldQuadrangulator::FinishVertexOrdering() {
+    if (orderingThread.joinable()) orderingThread.join();
+}
 
 void CrossFieldQuadrangulator::FaceCorners(int f, comms::cVec3& p0, comms::cVec3& p1, comms::cVec3& p2) {
     const scene::HalfEdge* h = mesh.Face(f)->halfEdge;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,13 +110,25 @@ struct CrossFieldQuadrangulator {
     comms::cList<ParamCorner> corners;
     DynArray<FaceTensor> tensorScratch;        // only while the tensors are smoothed
     DynArray<comms::cVec3> normalScratch;
+    std::vector<int32_t> acrossScratch;        // per face edge: the live face across it, -1 none; while smoothing
+    std::vector<comms::cVec3> centroidScratch; // the faces' centroids, packed, while smoothing
     BitArray symmetryPlaneVertices;
     int symmetryAxis = -1;                     // -1 none, 0 X, 1 Y, 2 Z
     float workingScale = 1.0f;                 // the input's unit into working units (mesh positions are scaled)
 
     int solveCount = 0;                        // sparse solves of the last parametrisation
 
+    // The fill-reducing order of the mesh's vertices for the
+    // parametrisation's solves, worked out on a thread of its own while the
+    // field and the cut are made (StartVertexOrdering); SolveParametrisation
+    // waits for it.
+    std::thread orderingThread;
+    std::vector<int> vertexOrder;
+    void StartVertexOrdering();
+    void FinishVertexOrdering();
+
     CrossFieldQuadrangulator();
+    ~CrossFieldQuadrangulator();
     CrossFieldQuadrangulator(const CrossFieldQuadrangulator&) = delete;
     CrossFieldQuadrangulator& operator=(const CrossFieldQuadrangulator&) = delete;
 
@@ -145,11 +158,15 @@ struct CrossFieldQuadrangulator {
         comms::cVec3 centre;
         float r2 = 0;
         comms::cList<int32_t> list;
-        BitArray visited;
+        // Per face: 1 + the face whose flood took it last; equal to
+        // 1 + the current face means taken, so nothing is cleared between
+        // floods.
+        std::vector<int32_t> takenBy;
+        int32_t flood = 0;
         std::vector<std::pair<int32_t, int32_t>> stack;  // the flood's (face, next edge), kept between faces
     };
-    // Faces start, start + count, ... of the smoothing.
-    void SmoothCurvatureWorker(int start, int count, float radius);
+    // Worker `worker` of `count`: its contiguous share of the faces.
+    void SmoothCurvatureWorker(int worker, int count, float radius);
     // Depth-first flood across twins to the faces within the radius.
     void CollectFacesInRadius(int face, CurvatureWork& work);
 
@@ -164,6 +181,16 @@ struct CrossFieldQuadrangulator {
     // The index of the field about a vertex in quarter turns (valence 3
     // below -0.5, 5 above 0.5); closed is false for a vertex on a border.
     float FieldIndexAt(int vertex, bool& closed);
+    // The fans' fixed part while the field is smoothed (the positions and
+    // transports stay): per vertex its fan's face edges (face * 3 + edge,
+    // from fanStart[v] to fanStart[v + 1]), the angle and transport sums as
+    // FieldIndexAt adds them, and 0 (no fan), 1 (open) or 2 (closed).
+    // FieldIndexAt reads them while fanStart has a place for every vertex.
+    std::vector<int32_t> fanStart, fanSlot;
+    std::vector<float> fanTurn;
+    std::vector<uint8_t> fanState;
+    void CacheFans();
+    void DropFans();
     // A vertex about which the field turns by two quarter turns or more (a
     // pole of a UV sphere, where every ring follows the parallels) admits no
     // quad grid: the field in a disc of about three quad sizes around it is

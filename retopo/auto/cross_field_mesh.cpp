@@ -104,32 +104,51 @@ void CrossFieldQuadrangulator::SmoothCurvature(float radius) {
         tensorScratch.Add(t);
         normalScratch.Add(faces[f].normal);
     }
+    // The floods below walk faces across edges many times over: the faces
+    // across each edge and the centroids are read from packed arrays.
+    acrossScratch.assign(size_t(n) * 3, -1);
+    centroidScratch.resize(size_t(n));
+    ForEachItem(n, [&](int f) {
+        centroidScratch[size_t(f)] = faces[f].centroid;
+        if (!FaceAlive(f)) return;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next)
+            if (h->opposite && h->opposite->face->halfEdge)
+                acrossScratch[size_t(f) * 3 + size_t(k)] = int32_t(h->opposite->face->index);
+    });
     CurvatureSmoother smoother;
     smoother.engine = this;
     smoother.radius = radius;
     smoother.RunParallel();
     tensorScratch.Free();
     normalScratch.Free();
+    std::vector<int32_t>().swap(acrossScratch);
+    std::vector<comms::cVec3>().swap(centroidScratch);
 }
 
-void CrossFieldQuadrangulator::SmoothCurvatureWorker(int start, int count, float radius) {
+void CrossFieldQuadrangulator::SmoothCurvatureWorker(int worker, int count, float radius) {
     CurvatureWork work;
     work.r2 = radius * radius;
     const int n = faces.count;
-    for (int i = start; i < n; i += std::max(count, 1)) {
+    work.takenBy.assign(size_t(n), 0);
+    // Each face's result is its own: neighbouring faces, whose discs
+    // overlap, go to one worker for the sake of the caches.
+    count = std::max(count, 1);
+    const int begin = int(int64_t(n) * worker / count), end = int(int64_t(n) * (worker + 1) / count);
+    for (int i = begin; i < end; ++i) {
         if (!FaceAlive(i)) continue;
-        work.centre = faces[i].centroid;
+        work.centre = centroidScratch[size_t(i)];
+        work.flood = i + 1;
         CollectFacesInRadius(i, work);
         work.list.Add(i);
         float S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
         comms::cVec3 M(0, 0, 0);
         for (int j : work.list) {
-            const float d2 = work.centre.DistanceSq(faces[j].centroid);
+            const float d2 = work.centre.DistanceSq(centroidScratch[size_t(j)]);
             const float a = 1.0f - d2 / work.r2;
             const float w = a * a * faces[j].area;
             for (int e = 0; e < 9; ++e) S[e] += w * tensorScratch[j].m[e];
             M += normalScratch[j] * w;
-            work.visited.Set(j, false);
         }
         M.Normalize();
         std::copy(S, S + 9, faces[i].curvature);
@@ -150,11 +169,11 @@ void CrossFieldQuadrangulator::CollectFacesInRadius(int face, CurvatureWork& wor
             stack.pop_back();
             continue;
         }
-        const scene::HalfEdge* h = FaceEdge(top.first, top.second++);
-        if (!h->opposite || !h->opposite->face->halfEdge) continue;
-        const int b = int(h->opposite->face->index);
-        if (work.visited.Test(b) || !(work.centre.DistanceSq(faces[b].centroid) < work.r2)) continue;
-        work.visited.Set(b, true);
+        const int b = acrossScratch[size_t(top.first) * 3 + size_t(top.second++)];
+        if (b < 0) continue;
+        if (work.takenBy[size_t(b)] == work.flood || !(work.centre.DistanceSq(centroidScratch[size_t(b)]) < work.r2))
+            continue;
+        work.takenBy[size_t(b)] = work.flood;
         work.list.Add(b);
         stack.emplace_back(b, 0);
     }

@@ -90,21 +90,21 @@ void CrossFieldQuadrangulator::BuildCutGraph() {
             queue.Add(g);
         }
     }
+    // Dangling cut edges are pruned back to where they join. A vertex can
+    // come to end a dangling edge only when the edge of a pruned neighbour
+    // goes, and that neighbour notes it: one sweep and the noted ones reach
+    // the end, which a further sweep would only confirm.
     const int nv = mesh.vertices.Count();
-    for (bool changed = true; changed;) {
-        changed = false;
-        comms::cList<int32_t> noted;
-        auto prune = [&](int v) {
-            int far = 0, farOfFar = 0;
-            if (CountCutEdges(v, far) != 1) return;
-            if (CountCutEdges(far, farOfFar) == 1) return;
-            UncutVertexEdges(v);
-            noted.Add(far);
-            changed = true;
-        };
-        for (int v = 0; v < nv; ++v) prune(v);
-        for (int i = 0; i < noted.count; ++i) prune(noted[i]);
-    }
+    comms::cList<int32_t> noted;
+    auto prune = [&](int v) {
+        int far = 0, farOfFar = 0;
+        if (CountCutEdges(v, far) != 1) return;
+        if (CountCutEdges(far, farOfFar) == 1) return;
+        UncutVertexEdges(v);
+        noted.Add(far);
+    };
+    for (int v = 0; v < nv; ++v) prune(v);
+    for (int i = 0; i < noted.count; ++i) prune(noted[i]);
     ConnectSingularitiesToCut();
 }
 

@@ -5,10 +5,11 @@
 
 #include "retopo/auto/edge_loop_retopology.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -198,12 +199,25 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     // The repeats stay as loose vertices; only the corners move.
     std::vector<int32_t> same(static_cast<size_t>(vertices));
     {
-        std::map<std::array<float, 3>, int32_t> first;
+        // The vertices sorted by their coordinates' bits (+0 folds a
+        // negative zero onto zero), then by index: each run of one position
+        // maps to its first vertex.
+        struct Key {
+            std::array<uint32_t, 3> bits;
+            int32_t v;
+            bool operator<(const Key& o) const { return bits != o.bits ? bits < o.bits : v < o.v; }
+        };
+        std::vector<Key> keys(static_cast<size_t>(vertices));
         for (int v = 0; v < vertices; ++v) {
             const comms::cVec3& p = surface.mesh.positions[v];
-            // +0 folds a negative zero onto zero.
-            same[size_t(v)] = first.try_emplace({p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}, v).first->second;
+            const float folded[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+            Key& k = keys[size_t(v)];
+            std::memcpy(k.bits.data(), folded, sizeof folded);
+            k.v = v;
         }
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i)
+            same[size_t(keys[i].v)] = i > 0 && keys[i].bits == keys[i - 1].bits ? same[size_t(keys[i - 1].v)] : keys[i].v;
     }
     int kept = 0;
     for (int t = 0; t + 2 < indices.count; t += 3) {
@@ -239,6 +253,7 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
         voxel::StartStageTimer(slot);
     };
     voxel::StartStageTimer(slot);
+    engine.StartVertexOrdering();
     paint::ShowProgressText("CreatingCrossField", 0, 0);
     engine.SmoothCurvature(kCurvatureRadius);
     stage("Curvature smoothing");

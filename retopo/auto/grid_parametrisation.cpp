@@ -247,6 +247,7 @@ void LockSymmetryPlaneOnGridLines(Solver& s) {
 // D. singular points onto integers, the nearest first.
 void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singularCorners) {
     int rounded = 0;
+    bool stale = false;
     for (int pass = 0; pass < 10; ++pass) {
         const float tolerance = 0.1f + 0.05f * float(pass);
         paint::ShowProgressText("Rounding_Singular_Points", rounded, 2 * int(singularCorners.size()));
@@ -261,8 +262,13 @@ void RoundSingularPointsNearestFirst(Solver& s, const std::vector<int>& singular
                     any = true;
                 }
             }
-        if (any) s.Solve();
+        // Between the passes only the singular corners' values are read:
+        // the solver updates those alone while it can, and the whole
+        // surface is solved once after the last pass.
+        if (any) stale = s.system.SolveExpected() || (s.Solve(), false);
     }
+    if (stale) s.Solve();
+    s.system.ExpectLocks({});
 }
 
 // E. seams: the translations across the cuts pinned to integers.
@@ -307,6 +313,32 @@ void CrossFieldQuadrangulator::SolveParametrisation(int approxPolycount) {
     // B. two weighted alignment solves; the first also sets the quad size.
     Solver s{*this, {}};
     s.system.SetOrderingGroup(2);  // u and v of a corner
+    // Every singular corner's u and v are locked by the rounding below: the
+    // solver orders them last and reads their block of the inverse from the
+    // factorisation, and each rounding pass then costs one solve instead of
+    // a factorisation.
+    std::vector<int> candidates;
+    for (int c : singularCorners) candidates.insert(candidates.end(), {2 * c, 2 * c + 1});
+    s.system.ExpectLocks(candidates);
+    // The vertices' order, worked out while the field was made, orders the
+    // corners: those of one vertex together, u before v.
+    FinishVertexOrdering();
+    if (int(vertexOrder.size()) == VertexCount()) {
+        std::vector<std::vector<int>> cornersOf(static_cast<size_t>(VertexCount()));
+        bool inRange = true;
+        for (int c = 0; c < nc && inRange; ++c) {
+            const int v = corners[c].vertex;
+            inRange = v >= 0 && v < VertexCount();
+            if (inRange) cornersOf[size_t(v)].push_back(c);
+        }
+        if (inRange) {
+            std::vector<int> order;
+            order.reserve(size_t(2 * nc));
+            for (int v : vertexOrder)
+                for (int c : cornersOf[size_t(v)]) order.insert(order.end(), {2 * c, 2 * c + 1});
+            s.system.GiveOrdering(std::move(order));
+        }
+    }
     std::vector<float> faceWeight(static_cast<size_t>(nf), 1.0f);
     float h0 = 10.0f;
     for (int pass = 0; pass < 2; ++pass) {

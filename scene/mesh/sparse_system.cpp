@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 
 #include <dlfcn.h>
 
@@ -111,6 +112,64 @@ private:
     const mkl::SerialOpenMp serial_;
 };
 
+// Rows 0 .. count-1 in contiguous shares, one per worker: body(begin, end).
+template <class Body>
+class RowShares : public app::Threader {
+public:
+    RowShares(int count, const Body& body) : count_(count), body_(body) {}
+    void Run(int worker, int workers) override {
+        const int64_t begin = int64_t(count_) * worker / workers, end = int64_t(count_) * (worker + 1) / workers;
+        if (begin < end) body_(int(begin), int(end));
+    }
+
+private:
+    int count_;
+    const Body& body_;
+};
+
+// Small systems stay on the calling thread: starting the workers would
+// cost more than their share.
+template <class Body>
+void ForEachRowShare(int count, const Body& body) {
+    constexpr int kParallelRows = 16384;
+    if (count < kParallelRows) {
+        if (count > 0) body(0, count);
+        return;
+    }
+    RowShares<Body> run(count, body);
+    run.RunParallel();
+}
+
+// Solves S t = l in place for the m columns of l (k rows each) by a dense
+// Cholesky factorisation of the symmetric S (k x k by columns, its lower
+// triangle read), which it overwrites; false when S is not positive definite.
+bool SolveDense(std::vector<double>& c, size_t k, double* l, int m) {
+    for (size_t j = 0; j < k; ++j) {
+        double d = c[j + j * k];
+        for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
+        if (!(d > 0)) return false;
+        d = std::sqrt(d);
+        c[j + j * k] = d;
+        for (size_t r = j + 1; r < k; ++r) {
+            double v = c[r + j * k];
+            for (size_t p = 0; p < j; ++p) v -= c[r + p * k] * c[j + p * k];
+            c[r + j * k] = v / d;
+        }
+    }
+    for (int col = 0; col < m; ++col) {
+        double* t = l + size_t(col) * k;
+        for (size_t r = 0; r < k; ++r) {
+            for (size_t p = 0; p < r; ++p) t[r] -= c[r + p * k] * t[p];
+            t[r] /= c[r + r * k];
+        }
+        for (size_t r = k; r-- > 0;) {
+            for (size_t p = r + 1; p < k; ++p) t[r] -= c[p + r * k] * t[p];
+            t[r] /= c[r + r * k];
+        }
+    }
+    return true;
+}
+
 // A compressed-column matrix header over arrays held elsewhere.
 cholmod_sparse ViewColumns(int rows, int columns, int* outer, int* inner, double* values, int stype) {
     cholmod_sparse a{};
@@ -167,6 +226,17 @@ struct BigMatrixD::SymmetricFactor {
     // The last right-hand side of the factorised system and its answer
     // (n x m each): the held variables' solves start from it while it stays.
     std::vector<double> lastRhs, lastAnswer;
+    // Factorisations made so far: names the one the block below belongs to.
+    uint64_t factorisations = 0;
+    // The variables expected to be locked; the block of the inverse over
+    // those of them free at factorisation blockOf (blockVars, column by
+    // column), and each variable's place in it (-1 none).
+    std::vector<int> expected;
+    uint64_t blockOf = ~uint64_t(0);
+    std::vector<int> blockVars, blockIndex;
+    std::vector<double> block;
+    // The caller's ordering, when it gave one.
+    std::vector<int> given;
 
     SymmetricFactor() {
         cholmod_start(&common);
@@ -176,6 +246,16 @@ struct BigMatrixD::SymmetricFactor {
         common.nmethods = 1;
         common.method[0].ordering = CHOLMOD_GIVEN;
         common.postorder = 1;
+        // Supernodes merged more eagerly than by default: the mesh systems'
+        // small supernodes run the BLAS below its speed, and a few more
+        // stored zeros cost less (about a tenth off each factorisation of a
+        // 150,000-variable parametrisation).
+        common.nrelax[0] = 8;
+        common.nrelax[1] = 32;
+        common.nrelax[2] = 96;
+        common.zrelax[0] = 0.8;
+        common.zrelax[1] = 0.2;
+        common.zrelax[2] = 0.1;
     }
     ~SymmetricFactor() {
         FreeFactor();
@@ -209,6 +289,9 @@ struct BigMatrixD::SymmetricFactor {
     // of the graph of the runs of `group` variables, each run kept
     // together; empty when it fails.
     std::vector<int> Ordering(int n, int group);
+    // The given ordering with the expected variables moved last; empty
+    // when none was given or it is no permutation of the n variables.
+    std::vector<int> GivenOrdering(int n) const;
     const std::pair<const int*, const int*> Row(int r) const {
         return {cellColumn.data() + rowStart[size_t(r)], cellColumn.data() + rowStart[size_t(r) + 1]};
     }
@@ -245,10 +328,73 @@ std::vector<int> BigMatrixD::SymmetricFactor::Ordering(int n, int group) {
     std::vector<int> perm(count), parent(count), member(count);
     if (cholmod_nested_dissection(&graph, nullptr, 0, perm.data(), parent.data(), member.data(), &common) < 0)
         return {};
+    // The runs of the expected variables go last, in the order the
+    // dissection gave them: the inverse over them is then read from the
+    // factorisation's last columns.
+    if (!expected.empty()) {
+        std::vector<uint8_t> last(count, 0);
+        for (int i : expected)
+            if (i >= 0 && i < n) last[size_t(i / group)] = 1;
+        std::stable_partition(perm.begin(), perm.end(), [&](int g) { return !last[size_t(g)]; });
+    }
     std::vector<int> out(static_cast<size_t>(n));
     for (int p = 0; p < groups; ++p)
         for (int k = 0; k < group; ++k) out[size_t(p * group + k)] = perm[size_t(p)] * group + k;
     return out;
+}
+
+std::vector<int> BigMatrixD::SymmetricFactor::GivenOrdering(int n) const {
+    if (int(given.size()) != n) return {};
+    std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+    for (int v : given) {
+        if (v < 0 || v >= n || seen[size_t(v)]) return {};
+        seen[size_t(v)] = 1;
+    }
+    std::vector<int> perm = given;
+    if (!expected.empty()) {
+        std::vector<uint8_t> last(static_cast<size_t>(n), 0);
+        for (int i : expected)
+            if (i >= 0 && i < n) last[size_t(i)] = 1;
+        std::stable_partition(perm.begin(), perm.end(), [&](int v) { return !last[size_t(v)]; });
+    }
+    return perm;
+}
+
+std::vector<int> NestedDissectionOrder(int nodes, const std::vector<int32_t>& edgeEnds) {
+    if (nodes <= 0) return {};
+    // The lower triangle with diagonals, by columns.
+    std::vector<std::vector<int>> below(static_cast<size_t>(nodes));
+    for (size_t e = 0; e + 1 < edgeEnds.size(); e += 2) {
+        const int a = edgeEnds[e], b = edgeEnds[e + 1];
+        if (a < 0 || b < 0 || a >= nodes || b >= nodes || a == b) continue;
+        below[size_t(std::min(a, b))].push_back(std::max(a, b));
+    }
+    std::vector<int> outer(static_cast<size_t>(nodes) + 1, 0), inner;
+    inner.reserve(edgeEnds.size() / 2 + static_cast<size_t>(nodes));
+    for (int j = 0; j < nodes; ++j) {
+        std::vector<int>& rows = below[size_t(j)];
+        rows.push_back(j);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        inner.insert(inner.end(), rows.begin(), rows.end());
+        outer[size_t(j) + 1] = int(inner.size());
+        std::vector<int>().swap(rows);
+    }
+    cholmod_common common;
+    cholmod_start(&common);
+    common.print = 0;
+    cholmod_sparse graph = ViewColumns(nodes, nodes, outer.data(), inner.data(), nullptr, -1);
+    const size_t count = static_cast<size_t>(nodes);
+    std::vector<int> perm(count), parent(count), member(count);
+    const bool ok = cholmod_nested_dissection(&graph, nullptr, 0, perm.data(), parent.data(), member.data(), &common) >= 0;
+    cholmod_finish(&common);
+    if (!ok) return {};
+    return perm;
+}
+
+void BigMatrixD::GiveOrdering(std::vector<int> permutation) {
+    if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
+    factor_->given = std::move(permutation);
 }
 
 bool BigMatrixD::luOnly = false;
@@ -354,21 +500,35 @@ bool BigMatrixD::SolveSymmetric() {
     const bool fresh = f.cellsOf != entryChanges_;
     if (fresh) {
         // Every row's stored entries, sorted by column.
+        // The rows are counted, then gathered and sorted, on all workers;
+        // each row is written by one worker only.
         f.cellsOf = entryChanges_;
         f.rowStart.assign(size_t(n) + 1, 0);
-        f.cellColumn.clear();
-        f.cellValue.clear();
-        std::vector<std::pair<int, double>> row;
-        for (int r = 0; r < n; ++r) {
-            row.clear();
-            decltype(entries)::Iterator it;
-            entries.BeginKey(r, it);
-            while (const Element* e = entries.NextValue(it))
-                if (e->column >= 0 && e->column < n) row.emplace_back(e->column, e->value);
-            std::sort(row.begin(), row.end());
-            for (const auto& [c, v] : row) f.cellColumn.push_back(c), f.cellValue.push_back(v);
-            f.rowStart[size_t(r) + 1] = int(f.cellColumn.size());
-        }
+        ForEachRowShare(n, [&](int begin, int end) {
+            for (int r = begin; r < end; ++r) {
+                int count = 0;
+                decltype(entries)::Iterator it;
+                entries.BeginKey(r, it);
+                while (const Element* e = entries.NextValue(it)) count += e->column >= 0 && e->column < n;
+                f.rowStart[size_t(r) + 1] = count;
+            }
+        });
+        for (int r = 0; r < n; ++r) f.rowStart[size_t(r) + 1] += f.rowStart[size_t(r)];
+        f.cellColumn.resize(size_t(f.rowStart[size_t(n)]));
+        f.cellValue.resize(size_t(f.rowStart[size_t(n)]));
+        ForEachRowShare(n, [&](int begin, int end) {
+            std::vector<std::pair<int, double>> row;
+            for (int r = begin; r < end; ++r) {
+                row.clear();
+                decltype(entries)::Iterator it;
+                entries.BeginKey(r, it);
+                while (const Element* e = entries.NextValue(it))
+                    if (e->column >= 0 && e->column < n) row.emplace_back(e->column, e->value);
+                std::sort(row.begin(), row.end());
+                size_t at = size_t(f.rowStart[size_t(r)]);
+                for (const auto& [c, v] : row) f.cellColumn[at] = c, f.cellValue[at++] = v;
+            }
+        });
         f.mirrored = true;
         for (int r = 0; r < n && f.mirrored; ++r)
             for (int k = f.rowStart[size_t(r)]; k < f.rowStart[size_t(r) + 1]; ++k) {
@@ -445,7 +605,8 @@ bool BigMatrixD::SolveSymmetric() {
         ++reusedAnalyses_;
     } else {
         f.FreeFactor();
-        std::vector<int> perm = f.Ordering(n, group);
+        std::vector<int> perm = f.GivenOrdering(n);
+        if (perm.empty()) perm = f.Ordering(n, group);
         if (perm.empty()) return false;
         f.factor = cholmod_analyze_p(&a, perm.data(), nullptr, 0, &f.common);
         if (!f.factor || f.common.status < CHOLMOD_OK) return false;
@@ -460,6 +621,7 @@ bool BigMatrixD::SolveSymmetric() {
         f.factor->minor < f.factor->n)
         return false;
     f.factorOf = entryChanges_;
+    ++f.factorisations;
     f.factorLocked.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) f.factorLocked[size_t(i)] = locked.Test(i);
     f.schurVars.clear();
@@ -530,11 +692,28 @@ bool BigMatrixD::SolveLockedSince() {
             added.push_back(i);
     }
     if (found != held.size()) return false;  // one of them was unlocked
-    if (added.size() > kMostNew || since.size() > kMostHeld) return false;
+    // Held and new variables all expected: their block comes from the
+    // expected variables' block, solved once for this factorisation.
+    bool fromBlock = !added.empty() && !f.expected.empty();
+    if (fromBlock && f.blockOf != f.factorisations) fromBlock = BuildExpectedBlock();
+    if (fromBlock)
+        for (const std::vector<int>* list : {&f.schurVars, &added})
+            for (int i : *list) fromBlock = fromBlock && !f.blockVars.empty() && f.blockIndex[size_t(i)] >= 0;
+    if (!fromBlock && (added.size() > kMostNew || since.size() > kMostHeld)) return false;
 
-    // The block of the inverse over the held variables, in the order they
-    // came; grown by the new ones' columns.
-    if (!added.empty()) {
+    if (fromBlock) {
+        std::vector<int> vars = f.schurVars;
+        vars.insert(vars.end(), added.begin(), added.end());
+        const size_t k = vars.size(), b = f.blockVars.size();
+        f.schur.assign(k * k, 0.0);
+        for (size_t c = 0; c < k; ++c)
+            for (size_t r = 0; r < k; ++r)
+                f.schur[r + c * k] = f.block[size_t(f.blockIndex[size_t(vars[r])]) +
+                                             size_t(f.blockIndex[size_t(vars[c])]) * b];
+        f.schurVars = std::move(vars);
+    } else if (!added.empty()) {
+        // The block of the inverse over the held variables, in the order
+        // they came; grown by the new ones' columns.
         const size_t old = f.schurVars.size(), k = old + added.size();
         cholmod_dense* unit = cholmod_zeros(size_t(n), added.size(), CHOLMOD_REAL, &f.common);
         if (!unit) return false;
@@ -575,32 +754,7 @@ bool BigMatrixD::SolveLockedSince() {
         for (int j = 0; j < m; ++j)
             for (size_t r = 0; r < k; ++r)
                 l[r + size_t(j) * k] = y[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] - Solution(f.schurVars[r], j);
-        for (size_t j = 0; j < k && ok; ++j) {
-            double d = c[j + j * k];
-            for (size_t p = 0; p < j; ++p) d -= c[j + p * k] * c[j + p * k];
-            if (!(d > 0)) {
-                ok = false;
-                break;
-            }
-            d = std::sqrt(d);
-            c[j + j * k] = d;
-            for (size_t r = j + 1; r < k; ++r) {
-                double v = c[r + j * k];
-                for (size_t p = 0; p < j; ++p) v -= c[r + p * k] * c[j + p * k];
-                c[r + j * k] = v / d;
-            }
-        }
-        for (int col = 0; col < m && ok; ++col) {
-            double* t = l.data() + size_t(col) * k;
-            for (size_t r = 0; r < k; ++r) {
-                for (size_t p = 0; p < r; ++p) t[r] -= c[r + p * k] * t[p];
-                t[r] /= c[r + r * k];
-            }
-            for (size_t r = k; r-- > 0;) {
-                for (size_t p = r + 1; p < k; ++p) t[r] -= c[p + r * k] * t[p];
-                t[r] /= c[r + r * k];
-            }
-        }
+        ok = SolveDense(c, k, l.data(), m);
         double* bx = static_cast<double*>(b->x);
         for (int j = 0; j < m; ++j)
             for (size_t r = 0; r < k; ++r) bx[size_t(f.schurVars[r]) + size_t(j) * size_t(n)] -= l[r + size_t(j) * k];
@@ -612,6 +766,222 @@ bool BigMatrixD::SolveLockedSince() {
     ++reusedFactors_;
     if (k == 0) return TakeSolution(f.lastAnswer.data(), size_t(n));
     return TakeSolution(static_cast<const double*>(f.x->x), f.x->d);
+}
+
+void BigMatrixD::ExpectLocks(const std::vector<int>& variables) {
+    if (!factor_) factor_ = std::make_unique<SymmetricFactor>();
+    SymmetricFactor& f = *factor_;
+    f.expected = variables.size() <= kMostExpected ? variables : std::vector<int>();
+    f.blockOf = ~uint64_t(0);
+    f.blockVars.clear();
+    f.blockIndex.clear();
+    f.block.clear();
+}
+
+namespace {
+
+// Columns of the inverse, a fixed group of them per solve, each group on
+// whichever worker takes it: every worker solves with its own CHOLMOD
+// workspace against the one factorisation, which the solves only read.
+class InverseColumns : public app::Threader {
+public:
+    // Columns per solve: up to 32, fewer on large systems so that each
+    // worker's right-hand side, answer and workspace stay near 32 MB each.
+    // The size follows the system alone, never the worker count.
+    size_t Group() const { return std::clamp<size_t>((size_t(1) << 22) / size_t(std::max(n, 1)), 4, 32); }
+    cholmod_factor* factor = nullptr;
+    int n = 0;
+    const std::vector<int>* vars = nullptr;  // the columns wanted, and the rows kept
+    std::vector<double>* out = nullptr;      // vars x vars, column by column
+    bool failed[app::kMaxWorkers] = {};
+
+    void Run(int worker, int workers) override {
+        cholmod_common common;
+        cholmod_start(&common);
+        common.print = 0;
+        const size_t count = vars->size(), group = Group(), groups = (count + group - 1) / group;
+        cholmod_dense *x = nullptr, *y = nullptr, *e = nullptr, *unit = nullptr;
+        for (size_t g = size_t(worker); g < groups; g += size_t(std::max(workers, 1))) {
+            const size_t first = g * group, cols = std::min<size_t>(group, count - first);
+            // One right-hand side per worker, its ones cleared after each
+            // group: the solve does not write it.
+            if (!unit || unit->ncol != cols) {
+                if (unit) cholmod_free_dense(&unit, &common);
+                unit = cholmod_zeros(size_t(n), cols, CHOLMOD_REAL, &common);
+            }
+            if (!unit) {
+                failed[worker] = true;
+                break;
+            }
+            double* ones = static_cast<double*>(unit->x);
+            for (size_t j = 0; j < cols; ++j) ones[size_t((*vars)[first + j]) + j * size_t(n)] = 1;
+            const bool solved = cholmod_solve2(CHOLMOD_A, factor, unit, nullptr, &x, nullptr, &y, &e, &common) && x;
+            for (size_t j = 0; j < cols; ++j) ones[size_t((*vars)[first + j]) + j * size_t(n)] = 0;
+            if (!solved) {
+                failed[worker] = true;
+                break;
+            }
+            const double* z = static_cast<const double*>(x->x);
+            for (size_t j = 0; j < cols; ++j)
+                for (size_t r = 0; r < count; ++r) (*out)[r + (first + j) * count] = z[size_t((*vars)[r]) + j * x->d];
+        }
+        for (cholmod_dense** d : {&x, &y, &e, &unit})
+            if (*d) cholmod_free_dense(d, &common);
+        cholmod_finish(&common);
+    }
+};
+
+}  // namespace
+
+bool BigMatrixD::BuildExpectedBlock() {
+    SymmetricFactor& f = *factor_;
+    f.blockOf = f.factorisations;
+    f.blockVars.clear();
+    f.block.clear();
+    f.blockIndex.assign(size_t(n), -1);
+    for (int i : f.expected)
+        if (i >= 0 && i < n && !f.factorLocked[size_t(i)] && f.blockIndex[size_t(i)] < 0) {
+            f.blockIndex[size_t(i)] = int(f.blockVars.size());
+            f.blockVars.push_back(i);
+        }
+    if (f.blockVars.empty()) return false;
+    const size_t b = f.blockVars.size();
+    f.block.assign(b * b, 0.0);
+    if (TrailingInverse()) return true;
+    InverseColumns columns;
+    columns.factor = f.factor;
+    columns.n = n;
+    columns.vars = &f.blockVars;
+    columns.out = &f.block;
+    columns.RunParallel();
+    bool ok = true;
+    for (bool failed : columns.failed) ok = ok && !failed;
+    for (double v : f.block) ok = ok && std::isfinite(v);
+    if (!ok) {
+        f.blockVars.clear();
+        f.block.clear();
+        return false;
+    }
+    // The inverse is symmetric: each pair takes the mean of its two solves.
+    for (size_t c = 0; c < b; ++c)
+        for (size_t r = c + 1; r < b; ++r) {
+            const double mean = 0.5 * (f.block[r + c * b] + f.block[c + r * b]);
+            f.block[r + c * b] = f.block[c + r * b] = mean;
+        }
+    return true;
+}
+
+bool BigMatrixD::SolveExpected() {
+    if (!factor_ || n <= 0 || m <= 0) return false;
+    SymmetricFactor& f = *factor_;
+    if (f.expected.empty() || f.cellsOf != entryChanges_ || f.factorOf != entryChanges_) return false;
+    if (f.blockOf != f.factorisations && !BuildExpectedBlock()) return false;
+    if (f.blockVars.empty()) return false;
+    std::vector<int> since;
+    for (int i = 0; i < n; ++i) {
+        const bool now = locked.Test(i);
+        if (f.factorLocked[size_t(i)] && !now) return false;
+        if (now && !f.factorLocked[size_t(i)]) {
+            if (f.blockIndex[size_t(i)] < 0) return false;
+            since.push_back(i);
+        }
+    }
+    // M^-1 b, b as the factorisation sees it now: the last answer while b
+    // is the same.
+    cholmod_dense* b = FactorRhs();
+    if (!b) return false;
+    const size_t values = size_t(n) * size_t(m);
+    bool ok = true;
+    if (f.lastRhs.size() != values || std::memcmp(f.lastRhs.data(), b->x, values * sizeof(double)) != 0) {
+        ok = f.SolveWith(b);
+        if (ok) f.Remember(b);
+    }
+    cholmod_free_dense(&b, &f.common);
+    if (!ok) return false;
+    // x_E = y_E - S_EL l with S_LL l = y_L - x_L over the locked ones L.
+    const size_t k = since.size(), bs = f.blockVars.size();
+    const double* y = f.lastAnswer.data();
+    std::vector<double> c(k * k), l(k * size_t(m));
+    for (size_t q = 0; q < k; ++q)
+        for (size_t r = 0; r < k; ++r)
+            c[r + q * k] = f.block[size_t(f.blockIndex[size_t(since[r])]) + size_t(f.blockIndex[size_t(since[q])]) * bs];
+    for (int j = 0; j < m; ++j)
+        for (size_t r = 0; r < k; ++r)
+            l[r + size_t(j) * k] = y[size_t(since[r]) + size_t(j) * size_t(n)] - Solution(since[r], j);
+    if (k > 0 && !SolveDense(c, k, l.data(), m)) return false;
+    std::vector<double> x(bs * size_t(m));
+    for (size_t e = 0; e < bs; ++e) {
+        const int i = f.blockVars[e];
+        for (int j = 0; j < m; ++j) {
+            double v = y[size_t(i) + size_t(j) * size_t(n)];
+            for (size_t r = 0; r < k; ++r)
+                v -= f.block[e + size_t(f.blockIndex[size_t(since[r])]) * bs] * l[r + size_t(j) * k];
+            if (!std::isfinite(v)) return false;
+            x[e + size_t(j) * bs] = v;
+        }
+    }
+    for (size_t e = 0; e < bs; ++e)
+        if (!locked.Test(f.blockVars[e]))
+            for (int j = 0; j < m; ++j) Solution(f.blockVars[e], j) = x[e + size_t(j) * bs];
+    status_ = 0;
+    return true;
+}
+
+bool BigMatrixD::TrailingInverse() {
+    // With P M P^T = L L^T and T the pivots from the first expected one on,
+    // the inverse over T is (L_TT L_TT^T)^-1: the last columns of the
+    // factorisation give it without a solve.
+    SymmetricFactor& f = *factor_;
+    const cholmod_factor* L = f.factor;
+    if (!L || !L->is_super || !L->is_ll || L->xtype != CHOLMOD_REAL || int(L->n) != n) return false;
+    const int* perm = static_cast<const int*>(L->Perm);
+    std::vector<int> position(size_t(n), -1);
+    for (int p = 0; p < n; ++p) position[size_t(perm[p])] = p;
+    int first = n;
+    for (int i : f.blockVars) first = std::min(first, position[size_t(i)]);
+    const size_t t = size_t(n - first);
+    if (t == 0 || t > 2 * kMostExpected) return false;
+    // L_TT, t x t lower triangle by columns.
+    std::vector<double> l(t * t, 0.0);
+    const int* super = static_cast<const int*>(L->super);
+    const int* pi = static_cast<const int*>(L->pi);
+    const int* px = static_cast<const int*>(L->px);
+    const int* rows = static_cast<const int*>(L->s);
+    const double* lx = static_cast<const double*>(L->x);
+    for (size_t s = 0; s < L->nsuper; ++s) {
+        const int c0 = super[s], c1 = super[s + 1];
+        if (c1 <= first) continue;
+        const int nrows = pi[s + 1] - pi[s];
+        for (int c = std::max(c0, first); c < c1; ++c)
+            for (int r = c - c0; r < nrows; ++r) {
+                const int row = rows[pi[s] + r];
+                if (row >= first) l[size_t(row - first) + size_t(c - first) * t] = lx[size_t(px[s]) + size_t(r) + size_t(c - c0) * size_t(nrows)];
+            }
+    }
+    // Its inverse (lower triangular), then inv^T inv.
+    std::vector<double> inv(t * t, 0.0);
+    for (size_t j = 0; j < t; ++j) {
+        if (!(l[j + j * t] != 0)) return false;
+        inv[j + j * t] = 1.0 / l[j + j * t];
+        for (size_t i = j + 1; i < t; ++i) {
+            double sum = 0;
+            for (size_t k = j; k < i; ++k) sum += l[i + k * t] * inv[k + j * t];
+            inv[i + j * t] = -sum / l[i + i * t];
+        }
+    }
+    const size_t b = f.blockVars.size();
+    for (size_t c = 0; c < b; ++c) {
+        const size_t pc = size_t(position[size_t(f.blockVars[c])] - first);
+        for (size_t r = c; r < b; ++r) {
+            const size_t pr = size_t(position[size_t(f.blockVars[r])] - first);
+            double sum = 0;
+            for (size_t k = std::max(pr, pc); k < t; ++k) sum += inv[k + pr * t] * inv[k + pc * t];
+            f.block[r + c * b] = f.block[c + r * b] = sum;
+        }
+    }
+    for (double v : f.block)
+        if (!std::isfinite(v)) return false;
+    return true;
 }
 
 void BigMatrixD::SolveGeneral() {

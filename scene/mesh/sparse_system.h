@@ -127,9 +127,35 @@ public:
     // Solves of the last Init whose symbolic analysis was reused.
     int ReusedAnalyses() const { return reusedAnalyses_; }
     // Of those, the solves that reused the factorisation itself: nothing
-    // but locks came since it, and no more than two dozen at a time (the
-    // newly locked variables are then held by multipliers).
+    // but locks came since it, and no more than two dozen at a time unless
+    // they were expected (the newly locked variables are then held by
+    // multipliers).
     int ReusedFactors() const { return reusedFactors_; }
+    // Variables that the next solves will lock a group at a time (the
+    // rounding of chosen points, say). After each factorisation the block of
+    // the inverse over those still free is worked out once, its columns
+    // solved on all workers, the first time one of them is locked; locks of
+    // these variables then cost no solve of their own and no new
+    // factorisation, however many come at once. At most kMostExpected of
+    // them are taken (none beyond); an empty list ends it. The block's
+    // columns are solved in fixed groups, so the answer does not depend on
+    // the worker count.
+    void ExpectLocks(const std::vector<int>& variables);
+    static constexpr size_t kMostExpected = 512;
+    // Between the rounds of such locks, when only the expected variables'
+    // values are read: updates the free expected variables from the last
+    // factorisation and its block, without a solve of the whole system;
+    // every other variable keeps its value until the next Solve. False
+    // (nothing changed) when that cannot be done: the entries, the
+    // right-hand side or an unexpected lock changed since, or a variable
+    // was unlocked; Solve then does the work.
+    bool SolveExpected();
+    // The fill-reducing order of the variables for the analyses to come,
+    // worked out by the caller (in advance, from the mesh the system will be
+    // built on, say): position p holds the variable eliminated p-th. Taken
+    // only when it is a permutation of all the variables at the analysis;
+    // the expected variables still go last. Clear forgets it.
+    void GiveOrdering(std::vector<int> permutation);
     // Variables come in runs of this many consecutive ones that share their
     // couplings (u and v of one point, say): the fill-reducing ordering of
     // the Cholesky factorisation then works on the runs, a graph that many
@@ -146,6 +172,11 @@ private:
     // False when the entries are not symmetric (nothing solved then).
     bool SolveSymmetric();
     bool SolveLockedSince();
+    // The block of the inverse over the expected variables free at the last
+    // factorisation; false when there is none (none expected, too many, or
+    // a solve failed).
+    bool BuildExpectedBlock();
+    bool TrailingInverse();
     // The right-hand side of the factorised system: the locks of the
     // factorisation's time moved over. Null when out of memory.
     ::cholmod_dense_struct* FactorRhs();
@@ -159,6 +190,13 @@ private:
     int reusedFactors_ = 0;
     int orderingGroup_ = 1;
 };
+
+// The nested-dissection order of a graph of `nodes` nodes given by its
+// edges (pairs of node indices, flat; loops and repeats allowed): position
+// p holds the node eliminated p-th. Empty when it fails. It may run on any
+// thread, but not while another ordering runs: the partitioner keeps one
+// random state for the whole process.
+std::vector<int> NestedDissectionOrder(int nodes, const std::vector<int32_t>& edgeEnds);
 
 // All variables free.
 class BigMatrix : public SparseSystem<float> {

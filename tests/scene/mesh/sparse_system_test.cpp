@@ -205,6 +205,96 @@ TEST(BigMatrixD, SymmetricSolvesReuseTheAnalysisAcrossLocks) {
     EXPECT_EQ(s.ReusedAnalyses(), 1);
 }
 
+// Expected variables locked forty at a time, more than the few a solve
+// takes without a new factorisation: told before the first solve (they are
+// ordered last) or after it (their block is solved for), every round keeps
+// the factorisation, and so does a last round of one lock outside the list;
+// each answer equals that of a system built afresh with the same locks.
+// SolveExpected updates the expected variables alone, to the same answer,
+// and refuses once an unexpected lock came.
+TEST(BigMatrixD, ExpectedLocksKeepTheFactorisation) {
+    const int side = 40;  // large enough that scattered variables are not among the last pivots
+    std::vector<int> expected;
+    for (int i = 0; i < side * side; i += 7) expected.push_back(i);  // 0 is locked already
+    enum Mode { kBefore, kAfter, kExpectedOnly };
+    for (const Mode mode : {kBefore, kAfter, kExpectedOnly}) {
+        BigMatrixD s;
+        FillGrid(s, side);
+        if (mode != kAfter) s.ExpectLocks(expected);
+        s.Solve();
+        ASSERT_EQ(s.SolveStatus(), 0);
+        if (mode == kAfter) s.ExpectLocks(expected);
+        for (int round = 1; round <= 4; ++round) {
+            for (size_t k = size_t(round - 1) * 40; round < 4 && k < size_t(round) * 40; ++k) {
+                const int i = expected[k];
+                s.Solution(i, 0) = std::floor(s.Solution(i, 0)) + 0.25 * round;
+                s.Lock(i, true);
+            }
+            if (round == 4) {
+                s.Solution(side * side - 2, 0) = 1.5;
+                s.Lock(side * side - 2, true);
+            }
+            const bool partial = mode == kExpectedOnly && round < 4;
+            if (mode == kExpectedOnly) {
+                ASSERT_EQ(s.SolveExpected(), partial) << round;
+            }
+            if (!partial) s.Solve();
+            ASSERT_EQ(s.SolveStatus(), 0);
+            if (mode != kExpectedOnly) {
+                EXPECT_EQ(s.ReusedFactors(), round) << mode << " " << round;
+            }
+            if (!partial) {
+                EXPECT_LT(WorstFreeResidual(s), 1e-8) << mode << " " << round;
+            }
+            BigMatrixD fresh;
+            FillGrid(fresh, side);
+            for (int i = 0; i < side * side; ++i)
+                if (s.locked.Test(i)) fresh.Lock(i, true), fresh.Solution(i, 0) = s.Solution(i, 0);
+            fresh.Solve();
+            for (int i = 0; i < side * side; ++i) {
+                if (partial && i % 7 != 0) continue;  // only the expected ones are up to date
+                ASSERT_NEAR(fresh.Solution(i, 0), s.Solution(i, 0), 1e-9) << mode << " " << round << " " << i;
+            }
+        }
+    }
+}
+
+// An ordering worked out from the grid's own edges is a permutation of its
+// points and, given to the solver, gives the answer of the solver's own
+// ordering; one that is no permutation is passed over.
+TEST(BigMatrixD, GivenOrderingsSolveTheSameSystem) {
+    const int side = 30, n = side * side;
+    std::vector<int32_t> edges;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int i = y * side + x;
+            if (x + 1 < side) edges.insert(edges.end(), {i, i + 1});
+            if (y + 1 < side) edges.insert(edges.end(), {i + side, i});
+        }
+    edges.insert(edges.end(), {3, 3, -1, 2, 5, n});  // a loop and ends out of range are skipped
+    std::vector<int> order = NestedDissectionOrder(n, edges);
+    ASSERT_EQ(int(order.size()), n);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < n; ++i) ASSERT_EQ(sorted[size_t(i)], i);
+    EXPECT_TRUE(NestedDissectionOrder(0, edges).empty());
+
+    BigMatrixD own;
+    FillGrid(own, side);
+    own.Solve();
+    std::vector<int> repeated = order;
+    repeated[1] = repeated[0];
+    for (const std::vector<int>* given : {&order, &repeated}) {
+        BigMatrixD s;
+        s.GiveOrdering(*given);
+        FillGrid(s, side);
+        s.Solve();
+        ASSERT_EQ(s.SolveStatus(), 0);
+        EXPECT_LT(WorstFreeResidual(s), 1e-8);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(s.Solution(i, 0), own.Solution(i, 0), 1e-9) << i;
+    }
+}
+
 TEST(BigMatrixD, UnsymmetricSystemsAreSolvedToo) {
     BigMatrixD s;
     s.Init(3, 1);
