@@ -9,6 +9,7 @@
 // takes back more than the user did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1639,5 +1641,139 @@ INSTANTIATE_TEST_SUITE_P(StartSphereTakenBack, VoxelToolActions,
                                            EnterThenTheSphereTakenBack("SCULP_MERGE"),
                                            EnterThenTheSphereTakenBack("SCULP_SKETCH")),
                          RowName);
+
+}  // namespace
+
+namespace {
+
+// Cells of the volume whose drawn mesh is not the one their samples give
+// now (a vertex moved or its normal turned by more than a hair), found by
+// polygonising each cell afresh and putting its mesh back after.
+struct StaleCells {
+    int cells = 0, stale = 0;
+    float worstNormal = 0;
+};
+StaleCells FindStaleCells(voxel::VolumeObject& v) {
+    StaleCells out;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> keys;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it))
+        if (node->value && node->value->mesh && node->value->mesh->vertices.Count() > 0)
+            keys.emplace_back(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3));
+    for (const auto& [x, y, z] : keys) {
+        voxel::VoxelCell* c = v.FindCell(x, y, z);
+        std::vector<voxel::CellVertex> drawn(c->mesh->vertices.Data(), c->mesh->vertices.Data() + c->mesh->vertices.Count());
+        std::vector<uint16_t> indices(c->mesh->indices.Data(), c->mesh->indices.Data() + c->mesh->indices.Count());
+        v.PolygoniseCell(x, y, z);
+        ++out.cells;
+        bool stale = int(drawn.size()) != c->mesh->vertices.Count();
+        for (size_t i = 0; !stale && i < drawn.size(); ++i) {
+            const voxel::CellVertex& a = drawn[i];
+            const voxel::CellVertex& b = c->mesh->vertices[int(i)];
+            float dp = 0, dn = 0;
+            for (int k = 0; k < 3; ++k) {
+                dp = std::max(dp, std::fabs(a.position[k] - b.position[k]));
+                dn = std::max(dn, std::fabs(a.normal[k] - b.normal[k]));
+            }
+            out.worstNormal = std::max(out.worstNormal, dn);
+            stale = dp > 1e-4f || dn > 1e-3f;
+        }
+        if (stale) ++out.stale;
+        c->mesh->vertices.Assign(drawn.data(), int(drawn.size()));
+        c->mesh->indices.Assign(indices.data(), int(indices.size()));
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A Build stroke across the sphere, then Enter, Ctrl+Z and Ctrl+Y: at each
+// of these the drawn surface is the one the samples give, and the redone
+// picture is the one after the stroke.
+TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, after, undone, redone;
+    StaleCells stale[4];
+    int steps[4] = {-1, -1, -1, -1};
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    ChooseTool(*script, "SCULPT_BUILD");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - 100, int(cy) - 30);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy) - 30); });
+    for (int s = 1; s <= 25; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 200 * s / 25, int(cy) - 30 + 60 * s / 25); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy) + 30); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    script->Wait(10);
+    script->Do([&] {
+        stale[0] = FindStaleCells(*voxel::CurrentVolume);
+        steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+    });
+    script->Wait(3);
+    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        after.Take();
+        stale[1] = FindStaleCells(*voxel::CurrentVolume);
+        steps[1] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Z'});
+    script->Until([&] { return scene::UndoStore().cursor == steps[1] - 1; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        undone.Take();
+        stale[2] = FindStaleCells(*voxel::CurrentVolume);
+        steps[2] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Y'});
+    script->Until([&] { return scene::UndoStore().cursor == steps[1]; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        redone.Take();
+        stale[3] = FindStaleCells(*voxel::CurrentVolume);
+        steps[3] = scene::UndoStore().cursor;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(radius, 100);
+    Dump(after, "build-enter", "1after");
+    Dump(undone, "build-enter", "2undone");
+    Dump(redone, "build-enter", "3redone");
+    const char* const what[4] = {"the stroke", "Enter", "Ctrl+Z", "Ctrl+Y"};
+    for (int k = 0; k < 4; ++k) {
+        std::fprintf(stderr, "build: after %s: %d of %d cells stale (normal off by %.4f), step %d\n", what[k],
+                     stale[k].stale, stale[k].cells, stale[k].worstNormal, steps[k]);
+        EXPECT_EQ(stale[k].stale, 0) << "after " << what[k];
+    }
+    EXPECT_EQ(steps[1], steps[0]) << "Enter after a Build stroke recorded a step";
+    const int changed = Differing(start, after, cx, cy, radius, 16), undoneDiffer = Differing(start, undone, cx, cy, radius, 6),
+              redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
+    std::fprintf(stderr, "build: changed %d, undone %d, redone %d\n", changed, undoneDiffer, redoneDiffer);
+    EXPECT_GT(changed, radius * 4);
+    EXPECT_LE(undoneDiffer, kDepthTiePixels);
+    EXPECT_LE(redoneDiffer, kDepthTiePixels);
+}
 
 }  // namespace
