@@ -76,8 +76,17 @@ bool VoxelSculptTool::OnLeftButtonDown() {
         // selection line (the sphere's centre); the second follows the
         // pointer and the release selects. The custom and object shapes
         // select by their drag instead.
-        if (mode == 16 && TRN_MODE >= 0 && TRN_MODE <= 2 && VoxelCursor.onSurface && !app::IsUiCapturingInput())
-            StartTransposePick(VoxelCursor.point);
+        // The point is picked at the press itself: a press that comes with
+        // the pointer's move to it (the first one after the tool is chosen
+        // from its panel) finds the cursor state of the last frame taken
+        // where the pointer was before, off the volume, and the frame's own
+        // pick keeps that point while the button is held.
+        if (mode == 16 && TRN_MODE >= 0 && TRN_MODE <= 2 && !app::IsUiCapturingInput()) {
+            float at[2];
+            MousePosition(at);
+            comms::cVec3 point;
+            if (SurfacePointAt(at[0], at[1], point)) StartTransposePick(point);
+        }
         if ((mode == 21 || mode == 22) && ClickToPickObject) {
             if (VoxTreeBranch* picked = PickedShownBranch()) {
                 SetCurrentBranch(picked, false);
