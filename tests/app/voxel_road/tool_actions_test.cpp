@@ -134,9 +134,6 @@ struct Row {
     // same: Ctrl+Z takes back the step before, the start sphere itself (the
     // view goes empty), and Ctrl+Y gives it back with the tool still current.
     bool sphereTakenBack = false;
-    // The pointer rests at the first drag's start before the button goes
-    // down, as a person's does (the pose pick takes its point there).
-    bool hoverFirst = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -474,10 +471,6 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             // own step.
             auto marked = std::make_shared<int>(-1);
             script->Do([marked] { *marked = scene::UndoStore().cursor; });
-            if (row.hoverFirst) {
-                script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy)); });
-                script->Wait(3);
-            }
             DragAcross(*script, cx, cy, radius);
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
             script->Until([marked] { return scene::UndoStore().cursor == *marked + 1; });
@@ -1607,8 +1600,9 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            // Enter after a pick that moved nothing keeps the selection
-                                           // and its gizmo.
-                                           Row{.key = "SCULPT_TRANSPOSE", .action = Action::DragThenEnter, .expect = Expect::Nothing, .hoverFirst = true},
+                                           // and its gizmo; the pick's press comes with the pointer's
+                                           // move onto the sphere (no hover there first).
+                                           Row{"SCULPT_TRANSPOSE", Action::DragThenEnter, Expect::Nothing},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            // Enter is no "Apply": the marker stays as painted.
                                            Row{"VoxExtrude", Action::DragThenEnter, Expect::Nothing},
