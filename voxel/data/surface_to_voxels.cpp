@@ -20,6 +20,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/voxeliser.h"
+#include "voxel/data/loose_scraps.h"
 
 
 namespace voxel {
@@ -31,6 +32,10 @@ namespace {
 // The distance scale the last conversion gave its write; a volume without
 // solid cells is written with it.
 float LastDistanceScale = 1.0f;
+
+// The largest loose piece of matter or shut-in hollow, in lattice points,
+// that a write-back takes for a scrap of its own making (2 x 2 x 2).
+constexpr int kLooseScrapPoints = 8;
 
 // Cells along a coordinate beyond the volume's cell bounds by more than this
 // are never opened (a stray vertex far away cannot open millions of cells).
@@ -503,6 +508,12 @@ struct SurfaceBake {
         LastDistanceScale = distanceScale;
         voxelizer.scale = distanceScale;
         voxelizer.FillVolume(&v, 0, false);
+        // A part of the surface dragged thinner than the lattice (a long
+        // move) is written as points that touch by their corners at most:
+        // specks beside the surface and pits shut in it, which no edit
+        // showed. They take the side of the points round them, in the same
+        // step.
+        DropLooseScraps(v, open, kLooseScrapPoints);
         // 13.4
         ClearKeptMark(all);
         ClearKeptMark(open);

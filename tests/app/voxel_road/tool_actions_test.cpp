@@ -1771,3 +1771,113 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces of the volume: its lattice points inside the surface joined
+// across faces (points that touch by an edge or a corner alone are drawn
+// apart, as specks), and the empty regions joined the same way (the outside
+// and any hollows shut in), with the lattice points of the largest piece of
+// matter and of all the others.
+struct Pieces {
+    int solid = 0, empty = 0, largest = 0, rest = 0;
+};
+Pieces CountPieces(voxel::VolumeObject& v) {
+    Pieces out;
+    int32_t lo[3], n[3];
+    for (int a = 0; a < 3; ++a) lo[a] = v.minCell[a] * 8 - 1, n[a] = (v.maxCell[a] - v.minCell[a] + 1) * 8 + 3;
+    const size_t total = size_t(n[0]) * n[1] * n[2];
+    std::vector<uint8_t> inside(total), seen(total, 0);
+    voxel::SampleCache cache;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x)
+                inside[(size_t(z) * n[1] + y) * n[0] + x] =
+                    v.GetLatticeSample(lo[0] + x, lo[1] + y, lo[2] + z, cache, false) >= voxel::kSurfaceLevel;
+    std::vector<size_t> queue;
+    for (size_t start = 0; start < total; ++start) {
+        if (seen[start]) continue;
+        const uint8_t kind = inside[start];
+        int size = 0;
+        queue.assign(1, start);
+        seen[start] = 1;
+        while (!queue.empty()) {
+            const size_t at = queue.back();
+            queue.pop_back();
+            ++size;
+            const int x = int(at % n[0]), y = int(at / n[0] % n[1]), z = int(at / (size_t(n[0]) * n[1]));
+            const int d[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            for (const auto& e : d) {
+                const int qx = x + e[0], qy = y + e[1], qz = z + e[2];
+                if (qx < 0 || qy < 0 || qz < 0 || qx >= n[0] || qy >= n[1] || qz >= n[2]) continue;
+                const size_t q = (size_t(qz) * n[1] + qy) * n[0] + qx;
+                if (seen[q] || inside[q] != kind) continue;
+                seen[q] = 1;
+                queue.push_back(q);
+            }
+        }
+        if (kind) {
+            ++out.solid;
+            if (size > out.largest) std::swap(size, out.largest);
+            out.rest += size;
+        } else {
+            ++out.empty;
+        }
+    }
+    return out;
+}
+
+// Move dragged a long way (two hundred pixels) across the start sphere: the
+// matter it takes along stays one piece with the sphere, with no scraps
+// left loose beside it or bubbles shut inside it.
+TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, after;
+    Pieces before, moved;
+    StaleCells stale;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(start, cx, cy, radius);
+        before = CountPieces(*voxel::CurrentVolume);
+    });
+    ChooseTool(*script, "SCULP_MOVE");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - 100, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy)); });
+    for (int s = 1; s <= 25; ++s) script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 8 * s, int(cy)); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    script->Wait(10);
+    script->Do([&] {
+        after.Take();
+        moved = CountPieces(*voxel::CurrentVolume);
+        stale = FindStaleCells(*voxel::CurrentVolume);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(after, "move-far", "1after");
+    std::fprintf(stderr,
+                 "move: before %d solid %d empty; after %d solid (largest %d points, %d elsewhere), %d empty; "
+                 "%d of %d cells drawn otherwise than their samples give\n",
+                 before.solid, before.empty, moved.solid, moved.largest, moved.rest, moved.empty, stale.stale, stale.cells);
+    ASSERT_GT(radius, 100);
+    EXPECT_EQ(before.solid, 1);
+    EXPECT_GT(Differing(start, after, cx, cy, radius, 16), radius) << "the drag moved nothing";
+    EXPECT_EQ(moved.solid, 1) << moved.rest << " lattice points lie loose beside the sphere";
+    EXPECT_EQ(moved.empty, 1) << "bubbles shut inside the volume";
+    EXPECT_EQ(stale.stale, 0) << "cells drawn otherwise than their samples give";
+}
+
+}  // namespace
