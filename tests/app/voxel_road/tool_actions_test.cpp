@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -1878,6 +1879,125 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     EXPECT_EQ(moved.solid, 1) << moved.rest << " lattice points lie loose beside the sphere";
     EXPECT_EQ(moved.empty, 1) << "bubbles shut inside the volume";
     EXPECT_EQ(stale.stale, 0) << "cells drawn otherwise than their samples give";
+}
+
+}  // namespace
+
+namespace {
+
+// The cell mesh vertices of the volume, in lattice units.
+std::vector<comms::cVec3> SurfacePoints(voxel::VolumeObject& v) {
+    std::vector<comms::cVec3> out;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it))
+        if (node->value && node->value->mesh)
+            for (int i = 0; i < node->value->mesh->vertices.Count(); ++i) {
+                const float* p = node->value->mesh->vertices[i].position;
+                out.emplace_back(p[0], p[1], p[2]);
+            }
+    return out;
+}
+
+// The points of `after` farther than `reach` from every point of `before`:
+// where the surface left the place it had.
+int PointsOffTheSurface(const std::vector<comms::cVec3>& before, const std::vector<comms::cVec3>& after, float reach) {
+    std::map<std::tuple<int, int, int>, std::vector<comms::cVec3>> grid;
+    auto key = [](const comms::cVec3& p) {
+        return std::make_tuple(int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z)));
+    };
+    for (const comms::cVec3& p : before) grid[key(p)].push_back(p);
+    const int span = int(std::ceil(reach));
+    int off = 0;
+    for (const comms::cVec3& p : after) {
+        const auto [x, y, z] = key(p);
+        bool near = false;
+        for (int dz = -span; dz <= span && !near; ++dz)
+            for (int dy = -span; dy <= span && !near; ++dy)
+                for (int dx = -span; dx <= span && !near; ++dx) {
+                    const auto found = grid.find({x + dx, y + dy, z + dz});
+                    if (found == grid.end()) continue;
+                    for (const comms::cVec3& q : found->second)
+                        if ((q - p).LengthSq() <= reach * reach) {
+                            near = true;
+                            break;
+                        }
+                }
+        off += !near;
+    }
+    return off;
+}
+
+// Snake clay dragged across a ridge that Grow raised on the start sphere,
+// turned into a surface: the skin under the press is drawn out along the
+// drag, so the ridge's skin leaves the place it had.
+TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0, off = -1, steps[2] = {-1, -1};
+    float cx = 0, cy = 0;
+    Shot start, ridged, after;
+    std::vector<comms::cVec3> before;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    // A ridge from above the middle to below it.
+    ChooseTool(*script, "SCULPT_ALPGROW");
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
+    for (int s = 1; s <= 20; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    // The volume's surface box in the Volume layers panel clicked.
+    road::ClickUntil(
+        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    ChooseTool(*script, "SnakeClay");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(8);
+    script->Until(HintSettled);
+    script->Do([&, stood] {
+        ridged.Take();
+        before = SurfacePoints(*voxel::CurrentVolume);
+        *stood = steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius / 5, int(cy));
+    });
+    script->Wait(3);
+    // Across the ridge, from left of it to right of it.
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius / 5, int(cy)); });
+    for (int s = 1; s <= 12; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - radius / 5 + radius * 2 * s / 60, int(cy)); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius / 5, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor == *stood + 1 || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        after.Take();
+        steps[1] = scene::UndoStore().cursor;
+        off = PointsOffTheSurface(before, SurfacePoints(*voxel::CurrentVolume), 1.0f);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    voxel::CurrentVoxMode = 0;
+    voxel::CurrentVoxExtension = nullptr;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(ridged, "snake", "0ridged");
+    Dump(after, "snake", "1after");
+    ASSERT_GT(radius, 100);
+    const int changed = Differing(ridged, after, cx, cy, radius, 16);
+    std::fprintf(stderr, "snake: %d px changed, %d of %zu vertices off the surface before, steps %d->%d\n", changed, off,
+                 before.size(), steps[0], steps[1]);
+    EXPECT_EQ(steps[1], steps[0] + 1);
+    EXPECT_GT(off, 200) << "the ridge's skin stayed where it was";
+    EXPECT_GT(changed, radius) << "the drag left too little to see";
 }
 
 }  // namespace
