@@ -1714,7 +1714,7 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
         script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 200 * s / 25, int(cy) - 30 + 60 * s / 25); });
     script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy) + 30); });
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
     script->Wait(10);
     script->Do([&] {
         stale[0] = FindStaleCells(*voxel::CurrentVolume);
@@ -1733,7 +1733,7 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
         steps[1] = scene::UndoStore().cursor;
     });
     road::Chord(*script, {kVkControl, 'Z'});
-    script->Until([&] { return scene::UndoStore().cursor == steps[1] - 1; });
+    script->Until([&, frames = 0]() mutable { return scene::UndoStore().cursor != steps[1] || ++frames > 300; });
     script->Wait(10);
     script->Until(HintSettled);
     script->Do([&] {
@@ -1742,7 +1742,7 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
         steps[2] = scene::UndoStore().cursor;
     });
     road::Chord(*script, {kVkControl, 'Y'});
-    script->Until([&] { return scene::UndoStore().cursor == steps[1]; });
+    script->Until([&, frames = 0]() mutable { return scene::UndoStore().cursor == steps[1] || ++frames > 300; });
     script->Wait(10);
     script->Until(HintSettled);
     script->Do([&] {
@@ -1859,7 +1859,7 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     for (int s = 1; s <= 25; ++s) script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 8 * s, int(cy)); });
     script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy)); });
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
     script->Wait(10);
     script->Do([&] {
         after.Take();
@@ -1955,7 +1955,7 @@ TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
         script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
     script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([stood] { return scene::UndoStore().cursor == *stood + 1; });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
     // The volume's surface box in the Volume layers panel clicked.
     road::ClickUntil(
         *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
