@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -485,6 +487,19 @@ struct SurfaceBake {
         if (indexed) v.vertexIdPool.Reset();
     }
 
+    // The copies of the lattice points on the upper faces of the open cells
+    // and of the cells below them take the samples of the cells that own
+    // them (the write fills each cell's own block).
+    void SyncOpenBorders() {
+        std::set<std::tuple<int32_t, int32_t, int32_t>> done;
+        for (const CellKey& k : open)
+            for (int d = 0; d < 8; ++d) {
+                const int32_t x = k.x - (d & 1), y = k.y - (d >> 1 & 1), z = k.z - (d >> 2 & 1);
+                if (!done.insert({x, y, z}).second || !v.FindCell(x, y, z)) continue;
+                v.SyncHighBorder(x, y, z, nullptr);
+            }
+    }
+
     // 13.1 The inside of the open region starts empty.
     void EmptyOpenInside() {
         for (const CellKey& k : open) {
@@ -514,6 +529,7 @@ struct SurfaceBake {
         // showed. They take the side of the points round them, in the same
         // step.
         DropLooseScraps(v, open, kLooseScrapPoints);
+        SyncOpenBorders();
         // 13.4
         ClearKeptMark(all);
         ClearKeptMark(open);

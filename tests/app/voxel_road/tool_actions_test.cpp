@@ -1828,9 +1828,65 @@ Pieces CountPieces(voxel::VolumeObject& v) {
     return out;
 }
 
+
+// Edges of the cell meshes (their corners welded by position) that only one
+// triangle uses: the rims of holes in the surface.
+int OpenEdges(voxel::VolumeObject& v) {
+    std::map<std::tuple<long, long, long>, int> ids;
+    auto id = [&](const float* p) {
+        const auto key = std::make_tuple(std::lround(p[0] * 1000), std::lround(p[1] * 1000), std::lround(p[2] * 1000));
+        return ids.emplace(key, int(ids.size())).first->second;
+    };
+    std::map<std::pair<int, int>, int> uses;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        const voxel::CellMesh* m = node->value ? node->value->mesh : nullptr;
+        if (!m) continue;
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            int c[3];
+            for (int k = 0; k < 3; ++k) c[k] = id(m->vertices[m->indices[t + k]].position);
+            for (int k = 0; k < 3; ++k) {
+                const int a = c[k], b = c[(k + 1) % 3];
+                if (a != b) ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        }
+    }
+    int open = 0;
+    for (const auto& [edge, n] : uses) open += n == 1;
+    return open;
+}
+
+// Lattice points on the upper faces of the cells whose copy in the cell
+// differs from the sample of the neighbour that owns it: the two cells then
+// meet with different surfaces there.
+int BorderMismatches(voxel::VolumeObject& v) {
+    int out = 0;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    auto index = [](int i, int j, int k) { return i + 9 * (j + 9 * k); };
+    while (auto* node = v.cells.NextNode(it)) {
+        const voxel::VoxelCell* c = node->value;
+        if (!c) continue;
+        const int32_t x = int32_t(node->key.k1), y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+        for (int k = 0; k <= 8; ++k)
+            for (int j = 0; j <= 8; ++j)
+                for (int i = 0; i <= 8; ++i) {
+                    if (i < 8 && j < 8 && k < 8) continue;
+                    const int dx = i == 8, dy = j == 8, dz = k == 8;
+                    const voxel::VoxelCell* n = v.FindCell(x + dx, y + dy, z + dz);
+                    const uint16_t own = n ? n->SampleAt(index(i - 8 * dx, j - 8 * dy, k - 8 * dz)) : 0;
+                    out += c->SampleAt(index(i, j, k)) != own;
+                }
+    }
+    return out;
+}
+
 // Move dragged a long way (two hundred pixels) across the start sphere: the
 // matter it takes along stays one piece with the sphere, with no scraps
-// left loose beside it or bubbles shut inside it.
+// left loose beside it or bubbles shut inside it, and the surface written
+// back is closed: neighbouring cells agree on the samples they share and
+// draw what their samples give.
 TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -1839,12 +1895,15 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     Shot start, after;
     Pieces before, moved;
     StaleCells stale;
+    int openEdges = -1, openBefore = -1, mismatches = -1, mismatchesBefore = -1;
     auto* script = new Script;
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] {
         TakeAndFindTheSphere(start, cx, cy, radius);
         before = CountPieces(*voxel::CurrentVolume);
+        openBefore = OpenEdges(*voxel::CurrentVolume);
+        mismatchesBefore = BorderMismatches(*voxel::CurrentVolume);
     });
     ChooseTool(*script, "SCULP_MOVE");
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
@@ -1865,20 +1924,26 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
         after.Take();
         moved = CountPieces(*voxel::CurrentVolume);
         stale = FindStaleCells(*voxel::CurrentVolume);
+        openEdges = OpenEdges(*voxel::CurrentVolume);
+        mismatches = BorderMismatches(*voxel::CurrentVolume);
     });
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     Dump(after, "move-far", "1after");
     std::fprintf(stderr,
                  "move: before %d solid %d empty; after %d solid (largest %d points, %d elsewhere), %d empty; "
-                 "%d of %d cells drawn otherwise than their samples give\n",
-                 before.solid, before.empty, moved.solid, moved.largest, moved.rest, moved.empty, stale.stale, stale.cells);
+                 "%d of %d cells drawn otherwise than their samples give; %d open edges (%d before)\n",
+                 before.solid, before.empty, moved.solid, moved.largest, moved.rest, moved.empty, stale.stale, stale.cells,
+                 openEdges, openBefore);
+    std::fprintf(stderr, "move: border copies off %d (%d before)\n", mismatches, mismatchesBefore);
     ASSERT_GT(radius, 100);
     EXPECT_EQ(before.solid, 1);
     EXPECT_GT(Differing(start, after, cx, cy, radius, 16), radius) << "the drag moved nothing";
     EXPECT_EQ(moved.solid, 1) << moved.rest << " lattice points lie loose beside the sphere";
     EXPECT_EQ(moved.empty, 1) << "bubbles shut inside the volume";
     EXPECT_EQ(stale.stale, 0) << "cells drawn otherwise than their samples give";
+    EXPECT_EQ(mismatches, 0) << "cells that meet with different samples on their shared faces";
+    EXPECT_EQ(openEdges, 0) << "holes in the surface";
 }
 
 }  // namespace
