@@ -179,16 +179,26 @@ void DragRadiusDab() {
     paint::ApplyFrameDab();
 }
 
+// The smoothing's held-back records went to the pen in this frame, after the
+// button came up.
+bool SmoothTailTaken = false;
+
 // The smooth-stroke records; true when a released record became the
 // hit of this frame.
 bool SmoothStroke(int mode, bool hit, float point[3]) {
     StrokeStepState& t = StrokeStep();
     PaintRoomState& s = PaintRoom();
     if (!paint::SmoothStrokeOn() || IsSegmentMode(mode)) return false;
-    if (!s.strokeActive) {
+    // The records the smoothing still held back when the button came up are
+    // the stroke's last stretch: the pen goes on to the last of them in the
+    // frame after, which brings its stroke back for that frame, and only then
+    // are they dropped. Dropped at the release, a stroke ended where the pen
+    // trailed the pointer, short by the whole trailing distance (a Snake clay
+    // drag shorter than it moved nothing at all).
+    if (!s.strokeActive && t.smoothNext >= t.smoothRecords.size()) {
         t.smoothRecords.clear();
         t.smoothNext = 0;
-    } else if (hit) {
+    } else if (s.strokeActive && hit) {
         paint::SmoothStrokeRecord r;
         for (int i = 0; i < 3; ++i) r.hit[i] = point[i];
         paint::LastDabPoint(r.lastDab);
@@ -199,6 +209,13 @@ bool SmoothStroke(int mode, bool hit, float point[3]) {
         t.smoothRecords.push_back(r);
     }
     if (t.smoothNext >= t.smoothRecords.size()) return false;
+    // Let go, what is left follows at once: the pen goes to the last point,
+    // in the frame in which the button came up, which then takes it as the
+    // stroke's last segment.
+    if (!s.strokeActive) {
+        t.smoothNext = t.smoothRecords.size() - 1;
+        SmoothTailTaken = true;
+    }
     const bool released =
         paint::SmoothStrokeReleases(t.smoothRecords.data(), int(t.smoothRecords.size()), int(t.smoothNext));
     if (!released) {
@@ -276,9 +293,13 @@ void PressureAndRadius() {
     const uint32_t now = Ticks();
     float point[3] = {0, 0, 0};
     bool hit = CursorHit(point);
-    const bool pending = paint::StrokeHasPendingPoints();
+    // Points the stroke smoothing still holds back after the release are
+    // the stroke's own, wherever the pointer has gone since.
+    const bool pending = paint::StrokeHasPendingPoints() ||
+                         (!s.strokeActive && paint::SmoothStrokeOn() && t.smoothNext < t.smoothRecords.size());
     t.segmentCompleted = false;
     t.releaseFrame = false;
+    SmoothTailTaken = false;
     if (!hit && !pending) {
         // Off the model (a gap between parts, the background): the next dab
         // that meets it starts a path of its own, joined to none before.
@@ -391,7 +412,7 @@ void PressureAndRadius() {
                 if (dx * dx + dy * dy >= 1.0f) startedAtPress = paint::StartStrokeAtPress(press, FrameDabCount(true, false));
             }
             const bool released = plain && s.strokeActiveSnapshot && !s.strokeActive && !f.buttons[0];
-            t.releaseFrame = released;
+            t.releaseFrame = released || SmoothTailTaken;
             const int dabs = StrokeFrameDabs(s.strokeActive || pressed, t.previousStrokeActive && !pressed,
                                              startedAtPress, released);
             float release[2] = {0, 0};

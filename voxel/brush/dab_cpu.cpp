@@ -248,6 +248,40 @@ int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box,
     return TouchedCells.Count();
 }
 
+namespace {
+
+// The drawn neighbours of a cell whose samples changed are polygonised anew
+// with it: a vertex's normal is the field's gradient one lattice unit either
+// side, read across the cell's faces, so a dab that reaches the samples by a
+// face changes the shading of the neighbour's vertices there. Left out, the
+// neighbour kept the normals of the dab before and the stroke ended with a
+// faintly stale patch, which an undo and redo (that rebuild the neighbours of
+// what they put back) then drew otherwise. A volume in surface mode keeps its
+// meshes as edited; a cell already listed keeps its own entry. The
+// neighbour is backed up with the cell whose change reaches it, so that the
+// step gives back its mesh as it was drawn before.
+void MarkDrawnNeighbours(VolumeObject& volume, const CellKey& k, bool backup) {
+    if (volume.surfaceMode) return;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy && !dz) continue;
+                const int32_t x = k.x + dx, y = k.y + dy, z = k.z + dz;
+                const UniKey3 key = KeyOf(x, y, z);
+                if (volume.cellDirty.Get(key)) continue;
+                const VoxelCell* n = volume.FindCell(x, y, z);
+                if (!n || !n->mesh || n->mesh->vertices.Count() == 0) continue;
+                if (backup) volume.GetCell(x, y, z, false, true, false);
+                volume.cellDirty.Replace(key, 1u);
+                volume.coarseDirty.Replace(KeyOf(FloorDiv(x, volume.coarseBlockSize), FloorDiv(y, volume.coarseBlockSize),
+                                                 FloorDiv(z, volume.coarseBlockSize)),
+                                           1u);
+                volume.redrawGrid.Replace(key, 1u);
+            }
+}
+
+}  // namespace
+
 void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect, bool mark) {
     for (int i = 0; i < cells.Count(); ++i) {
         const CellKey k = cells[i];
@@ -267,6 +301,11 @@ void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, boo
         cell->flags &= uint8_t(~kCellEqualKept);
         if (intersect) cell->flags |= kCellMark2;
         if (mark && (cell->flags & kCellChanged)) volume.MarkCellChanged(k.x, k.y, k.z, false, false);
+    }
+    if (!mark) return;
+    for (int i = 0; i < cells.Count(); ++i) {
+        const VoxelCell* cell = volume.FindCell(cells[i].x, cells[i].y, cells[i].z);
+        if (cell && (cell->flags & kCellChanged)) MarkDrawnNeighbours(volume, cells[i], cell->backup != nullptr);
     }
 }
 

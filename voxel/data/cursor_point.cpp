@@ -188,6 +188,17 @@ bool DragPlanePointAt(float x, float y, cVec3& point) {
     return DragPlanePoint(origin, direction, view, point);
 }
 
+bool SurfacePointAt(float x, float y, cVec3& point) {
+    cVec3 origin, direction, view;
+    PointerRay(x, y, origin, direction, view);
+    cVec3 p = origin;
+    VolumeObject* hitVolume = nullptr;
+    VolumeInstance entry;
+    if (!PickVolumeSurfaces(p, direction, false, kPickDistance, &hitVolume, false, &entry)) return false;
+    point = p;
+    return true;
+}
+
 void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     VoxelCursorState& c = VoxelCursor;
     const int mode = CurrentVoxMode;

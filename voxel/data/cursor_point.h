@@ -58,6 +58,10 @@ bool IsPlaneDragMode(int mode);
 // view (with Ctrl along the surface normal through it). False without an
 // anchor or when the ray misses the plane.
 bool DragPlanePointAt(float x, float y, comms::cVec3& point);
+// The point of the shown volumes' surfaces under the pointer position (x, y
+// as the tool's pick takes them), picked now, whatever the buttons held and
+// the cursor state of the last frame; false where the ray meets none.
+bool SurfacePointAt(float x, float y, comms::cVec3& point);
 // The mode moves the pick plane with the right button.
 bool IsPickPlaneMode(int mode);
 // The mode places things on the surface: the pick plane follows the point.

@@ -76,8 +76,23 @@ bool VoxelSculptTool::OnLeftButtonDown() {
         // selection line (the sphere's centre); the second follows the
         // pointer and the release selects. The custom and object shapes
         // select by their drag instead.
-        if (mode == 16 && TRN_MODE >= 0 && TRN_MODE <= 2 && VoxelCursor.onSurface && !app::IsUiCapturingInput())
-            StartTransposePick(VoxelCursor.point);
+        // A press that comes with the pointer's move to it (the first one
+        // after the tool is chosen from its panel) finds the cursor state of
+        // the last frame taken where the pointer was before, off the volume,
+        // and the frame's own pick keeps that point while the button is
+        // held: unless that state was taken at the press, the point is
+        // picked at the press itself.
+        if (mode == 16 && TRN_MODE >= 0 && TRN_MODE <= 2 && !app::IsUiCapturingInput()) {
+            float at[2];
+            MousePosition(at);
+            const bool taken = VoxelCursor.screenValid && std::fabs(VoxelCursor.screen[0] - at[0]) < 0.5f &&
+                               std::fabs(VoxelCursor.screen[1] - at[1]) < 0.5f;
+            comms::cVec3 point = VoxelCursor.point;
+            bool on = false;
+            if (!taken) on = SurfacePointAt(at[0], at[1], point);
+            if (!on && VoxelCursor.onSurface) on = true, point = VoxelCursor.point;
+            if (on) StartTransposePick(point);
+        }
         if ((mode == 21 || mode == 22) && ClickToPickObject) {
             if (VoxTreeBranch* picked = PickedShownBranch()) {
                 SetCurrentBranch(picked, false);

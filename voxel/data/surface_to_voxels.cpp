@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/voxeliser.h"
+#include "voxel/data/loose_scraps.h"
 
 
 namespace voxel {
@@ -31,6 +34,10 @@ namespace {
 // The distance scale the last conversion gave its write; a volume without
 // solid cells is written with it.
 float LastDistanceScale = 1.0f;
+
+// The largest loose piece of matter or shut-in hollow, in lattice points,
+// that a write-back takes for a scrap of its own making (2 x 2 x 2).
+constexpr int kLooseScrapPoints = 8;
 
 // Cells along a coordinate beyond the volume's cell bounds by more than this
 // are never opened (a stray vertex far away cannot open millions of cells).
@@ -480,6 +487,19 @@ struct SurfaceBake {
         if (indexed) v.vertexIdPool.Reset();
     }
 
+    // The copies of the lattice points on the upper faces of the open cells
+    // and of the cells below them take the samples of the cells that own
+    // them (the write fills each cell's own block).
+    void SyncOpenBorders() {
+        std::set<std::tuple<int32_t, int32_t, int32_t>> done;
+        for (const CellKey& k : open)
+            for (int d = 0; d < 8; ++d) {
+                const int32_t x = k.x - (d & 1), y = k.y - (d >> 1 & 1), z = k.z - (d >> 2 & 1);
+                if (!done.insert({x, y, z}).second || !v.FindCell(x, y, z)) continue;
+                v.SyncHighBorder(x, y, z, nullptr);
+            }
+    }
+
     // 13.1 The inside of the open region starts empty.
     void EmptyOpenInside() {
         for (const CellKey& k : open) {
@@ -503,6 +523,13 @@ struct SurfaceBake {
         LastDistanceScale = distanceScale;
         voxelizer.scale = distanceScale;
         voxelizer.FillVolume(&v, 0, false);
+        // A part of the surface dragged thinner than the lattice (a long
+        // move) is written as points that touch by their corners at most:
+        // specks beside the surface and pits shut in it, which no edit
+        // showed. They take the side of the points round them, in the same
+        // step.
+        DropLooseScraps(v, open, kLooseScrapPoints);
+        SyncOpenBorders();
         // 13.4
         ClearKeptMark(all);
         ClearKeptMark(open);

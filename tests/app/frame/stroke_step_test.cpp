@@ -362,6 +362,34 @@ TEST_F(StrokeStepTest, SmoothStrokeTrailsThePointer) {
     PaintRoom().strokeActive = false;
 }
 
+TEST_F(StrokeStepTest, ASmoothedStrokeReachesThePointerWhereTheButtonComesUp) {
+    // Smoothing 8 with a dab radius of 1: the drawn point trails the
+    // pointer (at 3 with the pointer at 6). The button comes up with the pointer at 6 (the stroke ends
+    // there): the frame draws to 6 at once and takes it as the stroke's last
+    // segment, the pointer gone off the model since.
+    paint::SetSmoothStroke(true, 8);
+    ui::opt::GeneralPen.PenRadius = 1.0f;
+    PaintRoom().strokeActive = true;
+    devices.Press(1, true);
+    for (const float x : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) {
+        HitAt(x, 1, 0);
+        Step();
+    }
+    EXPECT_FLOAT_EQ(scene::AppScene.PenHit.Point.x, 3);
+    devices.Press(1, false);
+    PaintRoom().strokeActive = false;
+    NoHit();
+    Step();
+    EXPECT_FLOAT_EQ(scene::AppScene.PenHit.Point.x, 6);
+    EXPECT_TRUE(scene::AppScene.PenHit.Hit);
+    EXPECT_TRUE(StrokeStep().releaseFrame);
+    // The frame after has nothing left to draw.
+    PaintRoom().strokeActive = false;
+    Step();
+    EXPECT_TRUE(StrokeStep().smoothRecords.empty());
+    paint::SetSmoothStroke(false, 8);
+}
+
 TEST_F(StrokeStepTest, RadiusJitter) {
     ui::opt::GeneralPen.PenRadius = 2.0f;
     pen.RadiusVariation = 0.5f;

@@ -9,13 +9,16 @@
 // takes back more than the user did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -132,9 +135,6 @@ struct Row {
     // same: Ctrl+Z takes back the step before, the start sphere itself (the
     // view goes empty), and Ctrl+Y gives it back with the tool still current.
     bool sphereTakenBack = false;
-    // The pointer rests at the first drag's start before the button goes
-    // down, as a person's does (the pose pick takes its point there).
-    bool hoverFirst = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -472,10 +472,6 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             // own step.
             auto marked = std::make_shared<int>(-1);
             script->Do([marked] { *marked = scene::UndoStore().cursor; });
-            if (row.hoverFirst) {
-                script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy)); });
-                script->Wait(3);
-            }
             DragAcross(*script, cx, cy, radius);
             script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
             script->Until([marked] { return scene::UndoStore().cursor == *marked + 1; });
@@ -1605,8 +1601,9 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_TRANSFORM", Action::Drag, Expect::Whole},
                                            Row{"SCULPT_TRANSPOSE", Action::Drag, Expect::Whole},
                                            // Enter after a pick that moved nothing keeps the selection
-                                           // and its gizmo.
-                                           Row{.key = "SCULPT_TRANSPOSE", .action = Action::DragThenEnter, .expect = Expect::Nothing, .hoverFirst = true},
+                                           // and its gizmo; the pick's press comes with the pointer's
+                                           // move onto the sphere (no hover there first).
+                                           Row{"SCULPT_TRANSPOSE", Action::DragThenEnter, Expect::Nothing},
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            // Enter is no "Apply": the marker stays as painted.
                                            Row{"VoxExtrude", Action::DragThenEnter, Expect::Nothing},
@@ -1639,5 +1636,433 @@ INSTANTIATE_TEST_SUITE_P(StartSphereTakenBack, VoxelToolActions,
                                            EnterThenTheSphereTakenBack("SCULP_MERGE"),
                                            EnterThenTheSphereTakenBack("SCULP_SKETCH")),
                          RowName);
+
+}  // namespace
+
+namespace {
+
+// Cells of the volume whose drawn mesh is not the one their samples give
+// now (a vertex moved or its normal turned by more than a hair), found by
+// polygonising each cell afresh and putting its mesh back after.
+struct StaleCells {
+    int cells = 0, stale = 0;
+    float worstNormal = 0;
+};
+StaleCells FindStaleCells(voxel::VolumeObject& v) {
+    StaleCells out;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> keys;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it))
+        if (node->value && node->value->mesh && node->value->mesh->vertices.Count() > 0)
+            keys.emplace_back(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3));
+    for (const auto& [x, y, z] : keys) {
+        voxel::VoxelCell* c = v.FindCell(x, y, z);
+        std::vector<voxel::CellVertex> drawn(c->mesh->vertices.Data(), c->mesh->vertices.Data() + c->mesh->vertices.Count());
+        std::vector<uint16_t> indices(c->mesh->indices.Data(), c->mesh->indices.Data() + c->mesh->indices.Count());
+        v.PolygoniseCell(x, y, z);
+        ++out.cells;
+        bool stale = int(drawn.size()) != c->mesh->vertices.Count();
+        for (size_t i = 0; !stale && i < drawn.size(); ++i) {
+            const voxel::CellVertex& a = drawn[i];
+            const voxel::CellVertex& b = c->mesh->vertices[int(i)];
+            float dp = 0, dn = 0;
+            for (int k = 0; k < 3; ++k) {
+                dp = std::max(dp, std::fabs(a.position[k] - b.position[k]));
+                dn = std::max(dn, std::fabs(a.normal[k] - b.normal[k]));
+            }
+            out.worstNormal = std::max(out.worstNormal, dn);
+            stale = dp > 1e-4f || dn > 1e-3f;
+        }
+        if (stale) ++out.stale;
+        c->mesh->vertices.Assign(drawn.data(), int(drawn.size()));
+        c->mesh->indices.Assign(indices.data(), int(indices.size()));
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A Build stroke across the sphere, then Enter, Ctrl+Z and Ctrl+Y: at each
+// of these the drawn surface is the one the samples give, and the redone
+// picture is the one after the stroke.
+TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, after, undone, redone;
+    StaleCells stale[4];
+    int steps[4] = {-1, -1, -1, -1};
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    ChooseTool(*script, "SCULPT_BUILD");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - 100, int(cy) - 30);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy) - 30); });
+    for (int s = 1; s <= 25; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 200 * s / 25, int(cy) - 30 + 60 * s / 25); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy) + 30); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        stale[0] = FindStaleCells(*voxel::CurrentVolume);
+        steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+    });
+    script->Wait(3);
+    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        after.Take();
+        stale[1] = FindStaleCells(*voxel::CurrentVolume);
+        steps[1] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Z'});
+    script->Until([&, frames = 0]() mutable { return scene::UndoStore().cursor != steps[1] || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        undone.Take();
+        stale[2] = FindStaleCells(*voxel::CurrentVolume);
+        steps[2] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Y'});
+    script->Until([&, frames = 0]() mutable { return scene::UndoStore().cursor == steps[1] || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        redone.Take();
+        stale[3] = FindStaleCells(*voxel::CurrentVolume);
+        steps[3] = scene::UndoStore().cursor;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_GT(radius, 100);
+    Dump(after, "build-enter", "1after");
+    Dump(undone, "build-enter", "2undone");
+    Dump(redone, "build-enter", "3redone");
+    const char* const what[4] = {"the stroke", "Enter", "Ctrl+Z", "Ctrl+Y"};
+    for (int k = 0; k < 4; ++k) {
+        std::fprintf(stderr, "build: after %s: %d of %d cells stale (normal off by %.4f), step %d\n", what[k],
+                     stale[k].stale, stale[k].cells, stale[k].worstNormal, steps[k]);
+        EXPECT_EQ(stale[k].stale, 0) << "after " << what[k];
+    }
+    EXPECT_EQ(steps[1], steps[0]) << "Enter after a Build stroke recorded a step";
+    const int changed = Differing(start, after, cx, cy, radius, 16), undoneDiffer = Differing(start, undone, cx, cy, radius, 6),
+              redoneDiffer = Differing(after, redone, cx, cy, radius, 6);
+    std::fprintf(stderr, "build: changed %d, undone %d, redone %d\n", changed, undoneDiffer, redoneDiffer);
+    EXPECT_GT(changed, radius * 4);
+    EXPECT_LE(undoneDiffer, kDepthTiePixels);
+    EXPECT_LE(redoneDiffer, kDepthTiePixels);
+}
+
+}  // namespace
+
+namespace {
+
+// The pieces of the volume: its lattice points inside the surface joined
+// across faces (points that touch by an edge or a corner alone are drawn
+// apart, as specks), and the empty regions joined the same way (the outside
+// and any hollows shut in), with the lattice points of the largest piece of
+// matter and of all the others.
+struct Pieces {
+    int solid = 0, empty = 0, largest = 0, rest = 0;
+};
+Pieces CountPieces(voxel::VolumeObject& v) {
+    Pieces out;
+    int32_t lo[3], n[3];
+    for (int a = 0; a < 3; ++a) lo[a] = v.minCell[a] * 8 - 1, n[a] = (v.maxCell[a] - v.minCell[a] + 1) * 8 + 3;
+    const size_t total = size_t(n[0]) * n[1] * n[2];
+    std::vector<uint8_t> inside(total), seen(total, 0);
+    voxel::SampleCache cache;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x)
+                inside[(size_t(z) * n[1] + y) * n[0] + x] =
+                    v.GetLatticeSample(lo[0] + x, lo[1] + y, lo[2] + z, cache, false) >= voxel::kSurfaceLevel;
+    std::vector<size_t> queue;
+    for (size_t start = 0; start < total; ++start) {
+        if (seen[start]) continue;
+        const uint8_t kind = inside[start];
+        int size = 0;
+        queue.assign(1, start);
+        seen[start] = 1;
+        while (!queue.empty()) {
+            const size_t at = queue.back();
+            queue.pop_back();
+            ++size;
+            const int x = int(at % n[0]), y = int(at / n[0] % n[1]), z = int(at / (size_t(n[0]) * n[1]));
+            const int d[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            for (const auto& e : d) {
+                const int qx = x + e[0], qy = y + e[1], qz = z + e[2];
+                if (qx < 0 || qy < 0 || qz < 0 || qx >= n[0] || qy >= n[1] || qz >= n[2]) continue;
+                const size_t q = (size_t(qz) * n[1] + qy) * n[0] + qx;
+                if (seen[q] || inside[q] != kind) continue;
+                seen[q] = 1;
+                queue.push_back(q);
+            }
+        }
+        if (kind) {
+            ++out.solid;
+            if (size > out.largest) std::swap(size, out.largest);
+            out.rest += size;
+        } else {
+            ++out.empty;
+        }
+    }
+    return out;
+}
+
+
+// Edges of the cell meshes (their corners welded by position) that only one
+// triangle uses: the rims of holes in the surface.
+int OpenEdges(voxel::VolumeObject& v) {
+    std::map<std::tuple<long, long, long>, int> ids;
+    auto id = [&](const float* p) {
+        const auto key = std::make_tuple(std::lround(p[0] * 1000), std::lround(p[1] * 1000), std::lround(p[2] * 1000));
+        return ids.emplace(key, int(ids.size())).first->second;
+    };
+    std::map<std::pair<int, int>, int> uses;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        const voxel::CellMesh* m = node->value ? node->value->mesh : nullptr;
+        if (!m) continue;
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            int c[3];
+            for (int k = 0; k < 3; ++k) c[k] = id(m->vertices[m->indices[t + k]].position);
+            for (int k = 0; k < 3; ++k) {
+                const int a = c[k], b = c[(k + 1) % 3];
+                if (a != b) ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        }
+    }
+    int open = 0;
+    for (const auto& [edge, n] : uses) open += n == 1;
+    return open;
+}
+
+// Lattice points on the upper faces of the cells whose copy in the cell
+// differs from the sample of the neighbour that owns it: the two cells then
+// meet with different surfaces there.
+int BorderMismatches(voxel::VolumeObject& v) {
+    int out = 0;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    auto index = [](int i, int j, int k) { return i + 9 * (j + 9 * k); };
+    while (auto* node = v.cells.NextNode(it)) {
+        const voxel::VoxelCell* c = node->value;
+        if (!c) continue;
+        const int32_t x = int32_t(node->key.k1), y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+        for (int k = 0; k <= 8; ++k)
+            for (int j = 0; j <= 8; ++j)
+                for (int i = 0; i <= 8; ++i) {
+                    if (i < 8 && j < 8 && k < 8) continue;
+                    const int dx = i == 8, dy = j == 8, dz = k == 8;
+                    const voxel::VoxelCell* n = v.FindCell(x + dx, y + dy, z + dz);
+                    const uint16_t own = n ? n->SampleAt(index(i - 8 * dx, j - 8 * dy, k - 8 * dz)) : 0;
+                    out += c->SampleAt(index(i, j, k)) != own;
+                }
+    }
+    return out;
+}
+
+// Move dragged a long way (two hundred pixels) across the start sphere: the
+// matter it takes along stays one piece with the sphere, with no scraps
+// left loose beside it or bubbles shut inside it, and the surface written
+// back is closed: neighbouring cells agree on the samples they share and
+// draw what their samples give.
+TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, after;
+    Pieces before, moved;
+    StaleCells stale;
+    int openEdges = -1, openBefore = -1, mismatches = -1, mismatchesBefore = -1;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(start, cx, cy, radius);
+        before = CountPieces(*voxel::CurrentVolume);
+        openBefore = OpenEdges(*voxel::CurrentVolume);
+        mismatchesBefore = BorderMismatches(*voxel::CurrentVolume);
+    });
+    ChooseTool(*script, "SCULP_MOVE");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - 100, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy)); });
+    for (int s = 1; s <= 25; ++s) script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 8 * s, int(cy)); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        after.Take();
+        moved = CountPieces(*voxel::CurrentVolume);
+        stale = FindStaleCells(*voxel::CurrentVolume);
+        openEdges = OpenEdges(*voxel::CurrentVolume);
+        mismatches = BorderMismatches(*voxel::CurrentVolume);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(after, "move-far", "1after");
+    std::fprintf(stderr,
+                 "move: before %d solid %d empty; after %d solid (largest %d points, %d elsewhere), %d empty; "
+                 "%d of %d cells drawn otherwise than their samples give; %d open edges (%d before)\n",
+                 before.solid, before.empty, moved.solid, moved.largest, moved.rest, moved.empty, stale.stale, stale.cells,
+                 openEdges, openBefore);
+    std::fprintf(stderr, "move: border copies off %d (%d before)\n", mismatches, mismatchesBefore);
+    ASSERT_GT(radius, 100);
+    EXPECT_EQ(before.solid, 1);
+    EXPECT_GT(Differing(start, after, cx, cy, radius, 16), radius) << "the drag moved nothing";
+    EXPECT_EQ(moved.solid, 1) << moved.rest << " lattice points lie loose beside the sphere";
+    EXPECT_EQ(moved.empty, 1) << "bubbles shut inside the volume";
+    EXPECT_EQ(stale.stale, 0) << "cells drawn otherwise than their samples give";
+    EXPECT_EQ(mismatches, 0) << "cells that meet with different samples on their shared faces";
+    EXPECT_EQ(openEdges, 0) << "holes in the surface";
+}
+
+}  // namespace
+
+namespace {
+
+// The cell mesh vertices of the volume, in lattice units.
+std::vector<comms::cVec3> SurfacePoints(voxel::VolumeObject& v) {
+    std::vector<comms::cVec3> out;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it))
+        if (node->value && node->value->mesh)
+            for (int i = 0; i < node->value->mesh->vertices.Count(); ++i) {
+                const float* p = node->value->mesh->vertices[i].position;
+                out.emplace_back(p[0], p[1], p[2]);
+            }
+    return out;
+}
+
+// The points of `after` farther than `reach` from every point of `before`:
+// where the surface left the place it had.
+int PointsOffTheSurface(const std::vector<comms::cVec3>& before, const std::vector<comms::cVec3>& after, float reach) {
+    std::map<std::tuple<int, int, int>, std::vector<comms::cVec3>> grid;
+    auto key = [](const comms::cVec3& p) {
+        return std::make_tuple(int(std::floor(p.x)), int(std::floor(p.y)), int(std::floor(p.z)));
+    };
+    for (const comms::cVec3& p : before) grid[key(p)].push_back(p);
+    const int span = int(std::ceil(reach));
+    int off = 0;
+    for (const comms::cVec3& p : after) {
+        const auto [x, y, z] = key(p);
+        bool near = false;
+        for (int dz = -span; dz <= span && !near; ++dz)
+            for (int dy = -span; dy <= span && !near; ++dy)
+                for (int dx = -span; dx <= span && !near; ++dx) {
+                    const auto found = grid.find({x + dx, y + dy, z + dz});
+                    if (found == grid.end()) continue;
+                    for (const comms::cVec3& q : found->second)
+                        if ((q - p).LengthSq() <= reach * reach) {
+                            near = true;
+                            break;
+                        }
+                }
+        off += !near;
+    }
+    return off;
+}
+
+// Snake clay dragged across a ridge that Grow raised on the start sphere,
+// turned into a surface: the skin under the press is drawn out along the
+// drag, so the ridge's skin leaves the place it had.
+TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0, off = -1, steps[2] = {-1, -1};
+    float cx = 0, cy = 0;
+    Shot start, ridged, after;
+    std::vector<comms::cVec3> before;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    // A ridge from above the middle to below it.
+    ChooseTool(*script, "SCULPT_ALPGROW");
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
+    for (int s = 1; s <= 20; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    // The volume's surface box in the Volume layers panel clicked.
+    road::ClickUntil(
+        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    ChooseTool(*script, "SnakeClay");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(8);
+    script->Until(HintSettled);
+    script->Do([&, stood] {
+        ridged.Take();
+        before = SurfacePoints(*voxel::CurrentVolume);
+        *stood = steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius / 5, int(cy));
+    });
+    script->Wait(3);
+    // Across the ridge, from left of it to right of it.
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius / 5, int(cy)); });
+    for (int s = 1; s <= 12; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - radius / 5 + radius * 2 * s / 60, int(cy)); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius / 5, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor == *stood + 1 || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        after.Take();
+        steps[1] = scene::UndoStore().cursor;
+        off = PointsOffTheSurface(before, SurfacePoints(*voxel::CurrentVolume), 1.0f);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    voxel::CurrentVoxMode = 0;
+    voxel::CurrentVoxExtension = nullptr;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(ridged, "snake", "0ridged");
+    Dump(after, "snake", "1after");
+    ASSERT_GT(radius, 100);
+    const int changed = Differing(ridged, after, cx, cy, radius, 16);
+    std::fprintf(stderr, "snake: %d px changed, %d of %zu vertices off the surface before, steps %d->%d\n", changed, off,
+                 before.size(), steps[0], steps[1]);
+    EXPECT_EQ(steps[1], steps[0] + 1);
+    EXPECT_GT(off, 200) << "the ridge's skin stayed where it was";
+    EXPECT_GT(changed, radius) << "the drag left too little to see";
+}
 
 }  // namespace
