@@ -37,10 +37,15 @@ namespace {
 
 // Kept to the end of the process: records of static lifetime (the layer
 // tree) forget themselves while the program's statics are destroyed.
-std::map<const BaseClass*, int>& LiveRecords() {
-    static auto* records = new std::map<const BaseClass*, int>;
+struct LiveEntry {
+    int count = 0;
+    uint64_t generation = 0;  // which record at this address the count is of
+};
+std::map<const BaseClass*, LiveEntry>& LiveRecords() {
+    static auto* records = new std::map<const BaseClass*, LiveEntry>;
     return *records;
 }
+uint64_t g_nextGeneration = 1;
 
 bool IsClass(BaseClass* handler, const char* name) {
     return handler && std::strcmp(handler->GetClassName(), name) == 0;
@@ -128,13 +133,20 @@ std::string FolderPart(const char* path) {
 
 }  // namespace
 
-void RegisterLiveRecord(BaseClass* record) {
-    if (record) ++LiveRecords()[record];
+uint64_t RegisterLiveRecord(BaseClass* record) {
+    if (!record) return 0;
+    LiveEntry& e = LiveRecords()[record];
+    if (e.count == 0) e.generation = g_nextGeneration++;
+    ++e.count;
+    return e.generation;
 }
 
-void ReleaseLiveRecord(BaseClass* record) {
+void ReleaseLiveRecord(BaseClass* record, uint64_t generation) {
     auto it = LiveRecords().find(record);
-    if (it != LiveRecords().end() && --it->second <= 0) LiveRecords().erase(it);
+    // A record that went and a new one made at its address: the old panel's
+    // release is not the new record's.
+    if (it == LiveRecords().end() || (generation != 0 && it->second.generation != generation)) return;
+    if (--it->second.count <= 0) LiveRecords().erase(it);
 }
 
 bool IsLiveRecord(const BaseClass* record) { return record && LiveRecords().count(record) != 0; }

@@ -7,6 +7,7 @@
 // nothing unless its handler and address are set and its owner is a record a
 // live panel shows (the registry below). Main thread only.
 
+#include <cstdint>
 #include <string>
 
 class BaseClass;
@@ -18,8 +19,10 @@ class TextWidget;
 
 // Records that live panels show: a panel registers each record whose members
 // it binds and releases them when its container dies.
-void RegisterLiveRecord(BaseClass* record);
-void ReleaseLiveRecord(BaseClass* record);
+uint64_t RegisterLiveRecord(BaseClass* record);
+// With the generation RegisterLiveRecord gave: only that record's count
+// drops (0: whatever record has the address).
+void ReleaseLiveRecord(BaseClass* record, uint64_t generation = 0);
 bool IsLiveRecord(const BaseClass* record);
 // A record that goes while a panel may still show it: that panel's widgets
 // no longer reach its members.

@@ -63,9 +63,10 @@ int PanelTextureHandle(PanelTexture t) {
 class LiveRecordsOfPanel : public WidgetAttachment {
 public:
     ~LiveRecordsOfPanel() override {
-        for (BaseClass* r : records) ReleaseLiveRecord(r);
+        for (size_t i = 0; i < records.size(); ++i) ReleaseLiveRecord(records[i], generations[i]);
     }
     std::vector<BaseClass*> records;
+    std::vector<uint64_t> generations;
 };
 LiveRecordsOfPanel* g_building = nullptr;
 
@@ -74,7 +75,7 @@ void NoteLiveRecord(BaseClass* record) {
     if (std::find(g_building->records.begin(), g_building->records.end(), record) != g_building->records.end())
         return;
     g_building->records.push_back(record);
-    RegisterLiveRecord(record);
+    g_building->generations.push_back(RegisterLiveRecord(record));
 }
 
 // The drag record a draggable member row carries.

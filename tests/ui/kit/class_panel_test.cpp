@@ -338,6 +338,32 @@ TEST_F(ClassPanel, ScaledFieldsRoundTripAndEditsWriteBack) {
     EXPECT_EQ(record.count, 12);
 }
 
+// A record that went while its panel stayed, and a new record made at its
+// address that a new panel shows (as an undo's layer tree does): the old
+// panel going takes nothing of the new record's reach.
+TEST_F(ClassPanel, AnOldPanelGoingLeavesTheNewRecordAtItsAddressLive) {
+    Build(300);
+    ui::ForgetLiveRecord(&record);  // the record went; a new one takes its place
+    auto* second = new BaseWidget;
+    second->Width = 300;
+    ui::BuildClassPanel(second, 300, &record);
+    EXPECT_TRUE(ui::IsLiveRecord(&record));
+    BaseWidget* keeper = container->FindChild("#PANEL_RECORDS", false);
+    ASSERT_TRUE(keeper);
+    keeper->RemoveFromParent();
+    delete keeper;
+    EXPECT_TRUE(ui::IsLiveRecord(&record));
+    // The new panel's check box still reaches the record.
+    auto* flag = static_cast<ui::TextWidget*>(second->FindChild("$PanelRecord::Flag", true));
+    ASSERT_TRUE(flag);
+    const bool before = record.flag;
+    flag->Pressed = true;
+    flag->ClickCheck();
+    EXPECT_NE(record.flag, before);
+    delete second;
+    EXPECT_FALSE(ui::IsLiveRecord(&record));
+}
+
 TEST_F(ClassPanel, ColourMarkerWithoutItsBraceBuildsNothing) {
     ui::PanelRect rect{0, 0, 300, 19};
     ui::BuildClassPanel(container, rect, "{0x80FF", nullptr, GetTypeHandler<_float>(), &record.size, nullptr,
