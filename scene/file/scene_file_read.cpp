@@ -1152,7 +1152,11 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     const uint32_t head = header ? file.ReadDWORD() : 0;
     if (header) file.ReadDWORD();
     if (header && head == chunk::kMesh) {
-        scene.Clear(false);
+        // A scene file resets what the program keeps beside the scene (the
+        // tools, the undo steps, the panels). The application scene had that
+        // done by the clear above, and nothing was added since: clearing it
+        // again would only rebuild the tools' state once more.
+        if (!global) scene.Clear(false);
         if (global) CurrentSceneName.Set(path.c_str());
         scene.ObjectName.Set(path.c_str());
         g_outcome.opened = true;
