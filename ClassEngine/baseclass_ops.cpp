@@ -2,6 +2,9 @@
 // table, parents, and the empty hooks that classes replace.
 
 #include <cstring>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
@@ -29,6 +32,23 @@ struct MemberWalk {
     std::vector<int> visible;
 };
 thread_local MemberWalk* g_memberWalk = nullptr;
+
+// The first visible index of each member name of a class whose names are
+// its table's own, for one table size, mask and visible count. Reading a
+// class's XML looks every element's name up among the members; walking
+// them all for each element made reading a class of many members (the
+// voxel tool's settings, read at each activation) quadratic. Made again
+// when the class, table, mask or count differs; a class that names its
+// members itself (a container) is walked as before.
+struct NameIndex {
+    const std::type_info* type = nullptr;
+    int tableSize = -1;
+    int mask = 0;
+    int count = -1;
+    bool tableNames = false;
+    std::unordered_map<std::string, int> first;
+};
+thread_local std::unordered_map<const ClassRecord*, NameIndex> g_nameIndex;
 
 // Nesting bound of the member pass of ApplyLoadingRules.
 thread_local int g_loadingRulesDepth = 0;
@@ -172,8 +192,10 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
     int n = GetMemberCount();
     MemberWalk walk;
     MemberWalk* outer = g_memberWalk;
-    if (ClassRecord* record = n > 0 ? GetClassRecord() : nullptr) {
-        const int mask = GetMemberMask();
+    ClassRecord* record = n > 0 ? GetClassRecord() : nullptr;
+    int mask = -1;
+    if (record) {
+        mask = GetMemberMask();
         if (mask != -1) {
             walk.object = this;
             walk.record = record;
@@ -188,15 +210,45 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
         MemberWalk* outer;
         ~Restore() { g_memberWalk = outer; }
     } restore{outer};
+    auto found = [&](int i) {
+        outHandler = GetMemberHandler(i);
+        outAddress = GetMemberAddress(i, obj);
+        outExtra = GetMemberExtra(i);
+        if (outEntry) *outEntry = GetMemberEntry(i);
+        return true;
+    };
+    if (record) {
+        NameIndex& index = g_nameIndex[record];
+        const std::type_info* type = &typeid(*this);
+        if (index.type != type || index.tableSize != record->MemberCount() || index.mask != mask || index.count != n) {
+            index.type = type;
+            index.tableSize = record->MemberCount();
+            index.mask = mask;
+            index.count = n;
+            index.first.clear();
+            // Only names that are the table's own, member by member.
+            index.tableNames = mask == -1 ? n <= index.tableSize : int(walk.visible.size()) == n;
+            for (int i = 0; index.tableNames && i < n; ++i) {
+                const MemberEntry* e = record->Member(mask == -1 ? i : walk.visible[size_t(i)]);
+                const char* m = GetMemberName(i);
+                if (!e || !m || m != e->name) index.tableNames = false;
+                else index.first.emplace(m, i);  // the first member of a name is the one found
+            }
+            if (!index.tableNames) index.first.clear();
+        }
+        if (index.tableNames) {
+            const auto at = index.first.find(name);
+            if (at != index.first.end()) {
+                const char* m = GetMemberName(at->second);
+                if (m && std::strcmp(m, name) == 0) return found(at->second);
+            }
+            // A name the class does not have is looked for member by member
+            // below, as any other lookup.
+        }
+    }
     for (int i = 0; i < n; ++i) {
         const char* m = GetMemberName(i);
-        if (m && std::strcmp(m, name) == 0) {
-            outHandler = GetMemberHandler(i);
-            outAddress = GetMemberAddress(i, obj);
-            outExtra = GetMemberExtra(i);
-            if (outEntry) *outEntry = GetMemberEntry(i);
-            return true;
-        }
+        if (m && std::strcmp(m, name) == 0) return found(i);
     }
     return false;
 }

@@ -1030,28 +1030,39 @@ bool IsKnownChunkTag(uint32_t tag, const std::vector<uint32_t>& toolTags) {
 // After a chunk whose length runs past the end of the file: reads on, byte
 // by byte, up to the next header of a known tag whose payload fits in the
 // file. True with that header's tag and size (the file then stands at its
-// payload); false at the end of the file.
+// payload); false at the end of the file. The bytes are taken a block at a
+// time and looked through in memory; a block starts with the last seven
+// bytes of the one before, so that a header across two blocks is found.
 bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
-    uint8_t w[8];
-    int have = 0;
+    constexpr int kBlockBytes = 65536;
     // Asked of the tools once, not at every byte.
     const std::vector<uint32_t> toolTags = paint::ToolChunkTags();
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
-        uint8_t b;
-        if (file.Read(&b, 1) != 1) return false;
-        if (have == 8) {
-            std::memmove(w, w + 1, 7);
-            have = 7;
+        const size_t carried = bytes.size();
+        const int want = std::min(kBlockBytes, file.Size() - file.ReadPos());
+        bytes.resize(carried + size_t(want));
+        const int got = file.Read(bytes.data() + carried, want);
+        if (got <= 0) return false;
+        bytes.resize(carried + size_t(got));
+        // The file position just after the last byte taken.
+        const int64_t after = file.ReadPos();
+        // Each header candidate ends at `end`; those ending inside the
+        // carried bytes were looked at with the block before.
+        for (size_t end = std::max<size_t>(8, carried + 1); end <= bytes.size(); ++end) {
+            const uint8_t* w = bytes.data() + end - 8;
+            const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+            const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
+            const int64_t payload = after - int64_t(bytes.size() - end);
+            if (int64_t(n) <= int64_t(file.Size()) - payload && IsKnownChunkTag(t, toolTags)) {
+                tag = t;
+                size = n;
+                file.SetReadPos(int(payload));
+                return true;
+            }
         }
-        w[have++] = b;
-        if (have < 8) continue;
-        const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
-        const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
-        if (int64_t(n) <= int64_t(file.Size()) - file.ReadPos() && IsKnownChunkTag(t, toolTags)) {
-            tag = t;
-            size = n;
-            return true;
-        }
+        if (bytes.size() > 7) bytes.erase(bytes.begin(), bytes.end() - 7);
     }
     return false;
 }
@@ -1152,7 +1163,11 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     const uint32_t head = header ? file.ReadDWORD() : 0;
     if (header) file.ReadDWORD();
     if (header && head == chunk::kMesh) {
-        scene.Clear(false);
+        // A scene file resets what the program keeps beside the scene (the
+        // tools, the undo steps, the panels). The application scene had that
+        // done by the clear above, and nothing was added since: clearing it
+        // again would only rebuild the tools' state once more.
+        if (!global) scene.Clear(false);
         if (global) CurrentSceneName.Set(path.c_str());
         scene.ObjectName.Set(path.c_str());
         g_outcome.opened = true;

@@ -53,6 +53,29 @@ for (int k = 0; k < 40; ++k) {
 }
 QUIL_MEMBERS_END
 
+// Forty members; the mask shows the even ones (mode 1) or the odd ones
+// (mode 2), and the class counts the names asked of it.
+class CountedNames : public BaseClass {
+    QUIL_REFLECTED(CountedNames)
+    int GetMemberMask() override { return mode; }
+    const char* GetMemberName(int i) override {
+        ++nameReads;
+        return BaseClass::GetMemberName(i);
+    }
+
+public:
+    int mode = 1;
+    int nameReads = 0;
+    int v[40] = {};
+};
+QUIL_MEMBERS(CountedNames)
+for (int k = 0; k < 40; ++k) {
+    static char names[40][8];
+    std::snprintf(names[k], sizeof names[k], "v%d", k);
+    AddMember<_int>(&v[k], names[k], MemberTypeName<int>(), sizeof(int), nullptr, k % 2 ? 2 : 1);
+}
+QUIL_MEMBERS_END
+
 // The same member name registered twice.
 class Twice : public BaseClass {
     QUIL_REFLECTED(Twice)
@@ -188,6 +211,32 @@ TEST(ClassRegistry, NameLookupAsksTheMaskOnce) {
     c.maskQueries = 0;
     EXPECT_EQ(c.GetRealMemberIndex(19), 38);
     EXPECT_EQ(c.maskQueries, 1);
+}
+
+// Looking up every member in turn, as reading a class's XML does, reads each
+// name a bounded number of times rather than once for every member before
+// it; a changed mask changes what the lookups find.
+TEST(ClassRegistry, LookingUpEveryMemberReadsEachNameAFewTimes) {
+    CountedNames c;
+    BaseClass* h;
+    void* a;
+    void* x;
+    for (const int mode : {1, 2, 1}) {
+        c.mode = mode;
+        c.nameReads = 0;
+        for (int k = mode - 1; k < 40; k += 2) {
+            const std::string name = "v" + std::to_string(k);
+            a = nullptr;
+            EXPECT_TRUE(c.FindMemberByName(name.c_str(), h, a, x, &c)) << name << " mode " << mode;
+            EXPECT_EQ(a, &c.v[k]) << name;
+        }
+        // The 20 shown names: 210 reads when each lookup walks the names
+        // before its own.
+        EXPECT_LE(c.nameReads, 3 * 20) << "mode " << mode;
+        for (int k = 2 - mode; k < 40; k += 2)
+            EXPECT_FALSE(c.FindMemberByName(("v" + std::to_string(k)).c_str(), h, a, x, &c)) << k << " mode " << mode;
+        EXPECT_FALSE(c.FindMemberByName("v40", h, a, x, &c));
+    }
 }
 
 TEST(ClassRegistry, FirstOfDuplicateNamesWins) {

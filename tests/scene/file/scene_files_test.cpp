@@ -11,6 +11,7 @@
 #include "comms/core/mainloop.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/layer_info.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -231,6 +232,36 @@ TEST_F(SceneFilesTest, ClearingTheApplicationSceneForgetsItsFileNames) {
     AppScene.Clear(false);
     EXPECT_TRUE(CurrentSceneName.IsEmpty());
     EXPECT_TRUE(LastSceneFilePath.IsEmpty());
+}
+
+// A load empties the scene once with the tools reset, before the chunks are
+// read: the application scene's reset is not done a second time when the
+// file turns out to be a scene; another scene keeps the tools until a scene
+// file is found.
+TEST_F(SceneFilesTest, LoadingResetsTheToolsOnce) {
+    struct CountingTool : paint::BasicTool {
+        int resets = 0;
+        void ResetState() override { ++resets; }
+    };
+    static CountingTool tool;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&tool, "CountingTool");
+    // The tag and version word, then one chunk of an unread kind.
+    testing_support::PutFile(folder, "scene.qx", std::string("HSEM\1\0\0\0ZZZZ\0\0\0\0", 16));
+    testing_support::PutFile(folder, "other.qx", "not a scene file at all");
+    PaintScene other;
+    const struct {
+        PaintScene* scene;
+        const char* file;
+        int resets;
+    } cases[] = {{&AppScene, "scene.qx", 1}, {&AppScene, "other.qx", 1}, {&other, "scene.qx", 1}, {&other, "other.qx", 0}};
+    for (const auto& c : cases) {
+        tool.resets = 0;
+        LoadSceneFile(*c.scene, (folder + "/" + c.file).c_str());
+        EXPECT_EQ(tool.resets, c.resets) << (c.scene == &AppScene ? "the application scene, " : "another scene, ")
+                                         << c.file;
+    }
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(SceneFilesTest, EachEndOfStepCountsTheCommandLineDown) {

@@ -709,6 +709,35 @@ TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
 // chunk, text that does not parse, a record past the chunk's end, a part
 // record, a chunk of fixed fields cut short, a tag no reader takes. Each is
 // listed with its chunk, and the chunk after it still loads.
+// A chunk whose length runs past the end is skipped up to the next header of
+// a known kind that fits in the file, wherever it lies in the bytes after
+// it; the chunk found loads and the skip is listed with its size.
+TEST_F(SceneFileTest, ADamagedLengthIsSkippedUpToTheNextKnownChunk) {
+    // Junk lengths around the reader's 64 KiB steps: the header found may
+    // begin, straddle or follow one.
+    for (const size_t junk : {size_t(0), size_t(5), size_t(65533), size_t(65536), size_t(200003)}) {
+        Bytes file = Le({MakeFourCC("MESH"), 1, MakeFourCC("RNDR"), 0x7FFFFFF0u});
+        file.insert(file.end(), junk, uint8_t(0xEE));
+        Append(file, Le({MakeFourCC("MEAS"), 8}));
+        AppendFloats(file, {2.0f, 3.0f});
+        const std::string path = Path("resync.qx");
+        {
+            MemoryBinStream out;
+            out.Write(file.data(), int(file.size()));
+            out.SaveAs(path.c_str());
+        }
+        paint::GeneralPen::MeasureScale = 1.0f;
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
+        EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f) << junk;
+        ASSERT_EQ(LastSceneLoad().lost.size(), 1u) << junk;
+        // From the damaged chunk's payload to the found chunk's payload.
+        EXPECT_EQ(LastSceneLoad().lost[0], "chunk RNDR (its length is damaged; " + std::to_string(junk + 8) +
+                                               " bytes skipped up to chunk MEAS)");
+    }
+    paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
 TEST_F(SceneFileTest, DamageInsideBuiltInChunksIsListed) {
     struct Case {
         const char* tag;
