@@ -939,7 +939,10 @@ TEST_F(VoxelRoadByHand, AStrokeWhoseEndWaitsForAHeldProgramReachesTheRelease) {
         const std::string what = std::string(take.tool) + " after " + std::to_string(take.heldAt) + " moves";
         if (take.heldAt > 0) {
             EXPECT_GE(take.shownWhenHeld.last, x0 + (x1 - x0) / 4) << what << ": the stroke before the hold";
-            EXPECT_LE(take.shownWhenHeld.last, x0 + (x1 - x0) * take.heldAt / steps + radius / 5)
+            // The change reaches a dab's radius beyond the last move taken
+            // (the brush circle, a fifth of the sphere's radius on screen)
+            // and the shading of the cells drawn anew around the dab.
+            EXPECT_LE(take.shownWhenHeld.last, x0 + (x1 - x0) * take.heldAt / steps + radius * 3 / 10)
                 << what << ": the program was held after the moves it had taken";
         }
         // The change begins at the press and reaches the release (a dab's
