@@ -210,9 +210,7 @@ std::string CompareWithLarge(PaintScene& loaded, bool withTexels) {
 void LoadFile(benchmark::State& state, const std::string& path) {
     {
         // The file is checked before its load is timed: the scene comes
-        // back equal, and saved again it gives the file's bytes exactly
-        // (every table the load rebuilds, the corner frames among them, is
-        // what the file held).
+        // back equal.
         PaintScene loaded;
         std::string wrong = scene::LoadSceneFile(loaded, path.c_str()) ? CompareWithLarge(loaded, path == ScenePath())
                                                                         : "the load failed";
