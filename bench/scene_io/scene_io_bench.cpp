@@ -10,9 +10,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <new>
 #include <string>
 
@@ -98,6 +101,29 @@ std::string CompareWithLarge(PaintScene& loaded, bool withTexels);
 
 int64_t FileBytes(const std::string& path) { return int64_t(std::filesystem::file_size(path)); }
 
+// FNV-1a over a file's bytes. The two digests are those of the files the
+// writer and the load gave before either was made faster (taken with cmp
+// against those files): the format is fixed, so they never change.
+constexpr uint64_t kSavedDigest = 0x6fa647df9da49a04ull;
+constexpr uint64_t kResavedDigest = 0xc3f4effc57cd3032ull;
+
+uint64_t FileDigest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    uint64_t h = 0xcbf29ce484222325ull;
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0) {
+        const std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n; ++i) h = (h ^ uint8_t(block[size_t(i)])) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string Hex(uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(v));
+    return text;
+}
+
 void BM_SaveScene(benchmark::State& state) {
     PaintScene& s = Large();
     {
@@ -107,6 +133,8 @@ void BM_SaveScene(benchmark::State& state) {
         std::string wrong =
             scene::LoadSceneFile(loaded, ScenePath().c_str()) ? CompareWithLarge(loaded, true) : "the load failed";
         loaded.Clear(true);
+        if (const uint64_t d = FileDigest(ScenePath()); wrong.empty() && d != kSavedDigest)
+            wrong = "the saved file is not the file it was (digest " + Hex(d) + ")";
         if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
     }
     for (auto _ : state) benchmark::DoNotOptimize(scene::SaveSceneFile(s, ScenePath().c_str()));
@@ -181,10 +209,21 @@ std::string CompareWithLarge(PaintScene& loaded, bool withTexels) {
 
 void LoadFile(benchmark::State& state, const std::string& path) {
     {
-        // The file is checked before its load is timed.
+        // The file is checked before its load is timed: the scene comes
+        // back equal.
         PaintScene loaded;
         std::string wrong = scene::LoadSceneFile(loaded, path.c_str()) ? CompareWithLarge(loaded, path == ScenePath())
                                                                         : "the load failed";
+        if (wrong.empty() && path == ScenePath()) {
+            // Saved again, the loaded scene gives the bytes it gave before
+            // the load was made faster: the tables the load rebuilds (the
+            // corner frames among them) are the same, bit for bit.
+            const std::string again = Folder() + "/again.qx";
+            if (!scene::SaveSceneFile(loaded, again.c_str())) wrong = "the save of the loaded scene failed";
+            else if (const uint64_t d = FileDigest(again); d != kResavedDigest)
+                wrong = "the loaded scene saved again is not the file it was (digest " + Hex(d) + ")";
+            std::filesystem::remove(again);
+        }
         loaded.Clear(true);
         if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
     }

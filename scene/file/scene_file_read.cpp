@@ -795,7 +795,7 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
     MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ2", &rt, &tiles);
     if (!grid) return;
     const int index = scene.RenderTargets.IndexOf(rt);
-    io::RebuildFromFaceMap(scene, 0, 0);
+    // The build makes the corner frames it rasterises with itself.
     if (!grid->Build(scene, index, false)) {
         // The store does not fit: the render target goes without it.
         comms::LogMessage("Texel store of render target %d (%d x %d) cannot be built; its paint is not loaded\n", index,

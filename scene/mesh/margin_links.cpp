@@ -120,7 +120,10 @@ public:
             ownTile->NearLinks.Add(link);
         }
 
-        const SeamTransform* twin = in_.TwinEdges ? in_.TwinEdges->Get(ab) : nullptr;
+        SeamTransform found;
+        const SeamTransform* twin = nullptr;
+        if (in_.TwinOfEdge) twin = in_.TwinOfEdge(edge, found) ? &found : nullptr;
+        else if (in_.TwinEdges) twin = in_.TwinEdges->Get(ab);
         if (!twin) {
             texel.State = MarginState(q.x, q.y);
             Append(q, &MicroVertexTile::SourceLinks, t, q, kIdentity);

@@ -8,6 +8,7 @@
 // texels through the links.
 
 #include <cstdint>
+#include <functional>
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/unihash.h"
@@ -31,8 +32,8 @@ struct SeamTransform {
 static_assert(sizeof(SeamTransform) == 72);
 
 // Keyed by a seam edge's two corners; edges without a twin have no entry.
-// The seam preparation of the build fills it for the duration of the margin
-// pass and empties it afterwards.
+// A margin pass reads it unless its inputs give TwinOfEdge (the build does,
+// making each map on first use).
 extern UniHash<UniKey2, SeamTransform> SeamTransformTable;
 
 // What the build hands to every block of one margin pass; read only while
@@ -48,6 +49,10 @@ struct MarginLinkInputs {
     const UniKey2* BorderEdges = nullptr;  // corner pairs
     int BorderEdgeCount = 0;
     UniHash<UniKey2, SeamTransform>* TwinEdges = &SeamTransformTable;
+    // Where set, the map across border edge i (an index of BorderEdges) comes
+    // from here in place of TwinEdges: false where the edge has none. It may
+    // be called from every block at once.
+    std::function<bool(int edge, SeamTransform& out)> TwinOfEdge;
 
     int BlocksPerRow() const { return (Width + 31) / 32; }
     int BlockCount() const { return BlocksPerRow() * ((Height + 31) / 32); }

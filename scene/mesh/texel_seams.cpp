@@ -10,6 +10,8 @@
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include <cmath>
@@ -26,6 +28,9 @@
 namespace scene {
 
 namespace {
+
+// The states of a seam edge's map across.
+constexpr uint8_t kMapUnknown = 0, kMapBusy = 1, kMapMade = 2, kMapNone = 3;
 
 UniKey2 Pair(int a, int b) { return UniKey2(uint32_t(a), uint32_t(b)); }
 
@@ -183,8 +188,6 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         }
     }
 
-    SeamTransformTable.Free();
-    SeamTransformTable.Rehash(seamOrder.NValues + 1);
     // The twin of a seam edge a -> b: the first seam edge over the vertices
     // of b and a, in that order; the seams sorted by their vertex pair (then
     // by listing) find it.
@@ -207,82 +210,118 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         const auto it = std::lower_bound(byVertices.begin(), byVertices.end(), VertexPair{key, -1});
         return it != byVertices.end() && it->key == key ? it->seam : -1;
     };
-    {
-        // The maps are worked out on the workers a run of edges at a time and
-        // go into the table in seam order. The run buffers are no longer
-        // than the seams: a small mesh does not clear a megabyte per build.
-        constexpr int kRun = 16384;
-        const int runLength = std::min(kRun, seamOrder.NValues);
-        std::vector<SeamTransform> run(size_t(std::max(runLength, 0)));
-        std::vector<uint8_t> made(run.size());
-        for (int first = 0; first < seamOrder.NValues; first += kRun) {
-            const int count = std::min(kRun, seamOrder.NValues - first);
-            tbb::parallel_for(tbb::blocked_range<int>(0, count, 512), [&](const tbb::blocked_range<int>& r) {
-                for (int i = r.begin(); i < r.end(); ++i) {
-                    made[size_t(i)] = 0;
-                    const UniKey2& ab = seamOrder[first + i];
-                    const int twin = twinOf(ab);
-                    if (twin < 0) continue;  // a border of the mesh
-                    const UniKey2& ba = seamOrder[twin];
-                    made[size_t(i)] = SeamEdgeTransform(scene, seamFace[size_t(first + i)], int(ab.k1), int(ab.k2),
-                                                        seamFace[size_t(twin)], int(ba.k1), int(ba.k2), run[size_t(i)]);
-                }
-            });
-            for (int i = 0; i < count; ++i)
-                if (made[size_t(i)]) SeamTransformTable.Replace(seamOrder[first + i], run[size_t(i)]);
-        }
-    }
 
     // Texel boxes of the seam edges, each moved so that its centre lies in
-    // the texture, with wrapped copies where it reaches past an edge.
-    DynArray<UniKey2> seamEdges;
-    BoxEntryArray boxes;
-    for (const UniKey2& ab : seamOrder) {
-        const int a = int(ab.k1), b = int(ab.k2);
-        if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) continue;
-        int xa, ya, xb, yb;
-        if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
-            !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
-            continue;
+    // the texture, with wrapped copies where it reaches past an edge. Each
+    // seam's boxes are worked out on the workers and laid down in seam order
+    // (the counts first, their running sums giving each seam its place).
+    struct Placed {
         IntBox3 box;
-        box.Extend(IntVec3(xa, ya, 0));
-        box.Extend(IntVec3(xb, yb, 0));
-        const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
-        const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
-        box.Min.x += dx, box.Max.x += dx;
-        box.Min.y += dy, box.Max.y += dy;
-        const int index = seamEdges.Add(ab);
-        BoxEntry entry;
-        entry.Box = box;
-        entry.Value = index;
-        boxes.Add(entry);
-        if (box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height) continue;
-        for (int sy = -1; sy <= 1; ++sy)
-            for (int sx = -1; sx <= 1; ++sx) {
-                if (sx == 0 && sy == 0) continue;
-                BoxEntry copy = entry;
-                IntBox3& c = copy.Box;
-                if (sx == -1 && c.Min.x < 0) c.Min.x += Width, c.Max.x += Width;
-                if (sy == -1 && c.Min.y < 0) c.Min.y += Height, c.Max.y += Height;
-                if (sx == 1 && c.Max.x >= Width) c.Min.x -= Width, c.Max.x -= Width;
-                if (sy == 1 && c.Max.y >= Height) c.Min.y -= Height, c.Max.y -= Height;
-                boxes.Add(copy);
-            }
+        uint8_t boxes = 0;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
+    };
+    std::vector<Placed> placed(size_t(seamOrder.NValues));
+    tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
+            Placed& p = placed[size_t(i)];
+            if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) continue;
+            int xa, ya, xb, yb;
+            if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
+                !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
+                continue;
+            IntBox3 box;
+            box.Extend(IntVec3(xa, ya, 0));
+            box.Extend(IntVec3(xb, yb, 0));
+            const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
+            const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
+            box.Min.x += dx, box.Max.x += dx;
+            box.Min.y += dy, box.Max.y += dy;
+            p.box = box;
+            p.boxes = box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
+        }
+    });
+    std::vector<int> edgeAt(placed.size() + 1, 0), boxAt(placed.size() + 1, 0);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        edgeAt[i + 1] = edgeAt[i] + (placed[i].boxes ? 1 : 0);
+        boxAt[i + 1] = boxAt[i] + placed[i].boxes;
     }
+    DynArray<UniKey2> seamEdges;
+    std::vector<int> seamOfEdge(size_t(edgeAt.back()));
+    BoxEntryArray boxes;
+    seamEdges.AddCopies(UniKey2(0, 0), edgeAt.back());
+    boxes.AddEmpty(boxAt.back());
+    tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            const Placed& p = placed[size_t(i)];
+            if (!p.boxes) continue;
+            const int index = edgeAt[size_t(i)];
+            seamEdges[index] = seamOrder[i];
+            seamOfEdge[size_t(index)] = i;
+            BoxEntry entry;
+            entry.Box = p.box;
+            entry.Value = index;
+            BoxEntry* out = boxes.begin() + boxAt[size_t(i)];
+            *out++ = entry;
+            if (p.boxes == 1) continue;
+            for (int sy = -1; sy <= 1; ++sy)
+                for (int sx = -1; sx <= 1; ++sx) {
+                    if (sx == 0 && sy == 0) continue;
+                    BoxEntry copy = entry;
+                    IntBox3& c = copy.Box;
+                    if (sx == -1 && c.Min.x < 0) c.Min.x += Width, c.Max.x += Width;
+                    if (sy == -1 && c.Min.y < 0) c.Min.y += Height, c.Max.y += Height;
+                    if (sx == 1 && c.Max.x >= Width) c.Min.x -= Width, c.Max.x -= Width;
+                    if (sy == 1 && c.Max.y >= Height) c.Min.y -= Height, c.Max.y -= Height;
+                    *out++ = copy;
+                }
+        }
+    });
+
+    // The map across a seam edge is wanted only where a margin texel takes
+    // that edge as its nearest: it is worked out on first use, once, by
+    // whichever worker asks first (a map is a function of the two faces
+    // alone, so every worker would make the same one).
+    const std::unique_ptr<SeamTransform[]> maps(new SeamTransform[seamOfEdge.size()]);
+    const std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[seamOfEdge.size()]);
+    for (size_t i = 0; i < seamOfEdge.size(); ++i) mapState[i].store(kMapUnknown, std::memory_order_relaxed);
+    const auto twinMap = [&](int edge, SeamTransform& out) {
+        std::atomic<uint8_t>& state = mapState[size_t(edge)];
+        const uint8_t known = state.load(std::memory_order_acquire);
+        if (known == kMapMade) {
+            out = maps[size_t(edge)];
+            return true;
+        }
+        if (known == kMapNone) return false;
+        const int seam = seamOfEdge[size_t(edge)];
+        const UniKey2& ab = seamOrder[seam];
+        const int twin = twinOf(ab);
+        bool made = false;
+        if (twin >= 0) {  // else a border of the mesh
+            const UniKey2& ba = seamOrder[twin];
+            made = SeamEdgeTransform(scene, seamFace[size_t(seam)], int(ab.k1), int(ab.k2), seamFace[size_t(twin)],
+                                     int(ba.k1), int(ba.k2), out);
+        }
+        uint8_t expected = kMapUnknown;
+        if (state.compare_exchange_strong(expected, kMapBusy, std::memory_order_acq_rel)) {
+            if (made) maps[size_t(edge)] = out;
+            state.store(made ? kMapMade : kMapNone, std::memory_order_release);
+        }
+        return made;
+    };
 
     voxel::IntBoxTree tree;
     if (boxes.NValues) tree.Build(&tree.Root, boxes.begin(), boxes.NValues, 0);
     in.EdgeIndex = &tree.Root;
     in.BorderEdges = seamEdges.begin();
     in.BorderEdgeCount = seamEdges.NValues;
-    in.TwinEdges = &SeamTransformTable;
+    in.TwinEdges = nullptr;
+    in.TwinOfEdge = twinMap;
     if (seamEdges.NValues) {
         tbb::parallel_for(tbb::blocked_range<int>(0, in.BlockCount()), [&](const tbb::blocked_range<int>& range) {
             for (int block = range.begin(); block != range.end(); ++block) MarginLinkJob(in, block);
         });
     }
     tree.Release();
-    SeamTransformTable.Free();
 
     ForEachTile([](int, int, MicroVertexTile* tile) {
         for (GridTexel& t : tile->Texels) t.MapNormalX = t.MapNormalY = 128;
