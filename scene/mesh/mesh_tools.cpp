@@ -630,6 +630,67 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
     return true;
 }
 
+// Moves every vertex of m (B as the boolean takes it) out of B by about
+// amount, each face of B moving out along its own normal: no face of B
+// then lies on a plane of A. The outward sides come from outward, B as it
+// came (its vertices in the same order). A corner where no direction moves
+// all its faces out stays.
+void GrowCsg(voxel::CsgMesh& m, const voxel::CsgMesh& outward, float amount) {
+    const int nv = outward.vertices.NValues;
+    double volume = 0;
+    std::vector<std::vector<std::array<double, 3>>> normals{static_cast<size_t>(nv)};
+    for (int t = 0; t < outward.triangles.NValues; ++t) {
+        const voxel::CsgTriangle& tri = outward.triangles[t];
+        if (tri.tag == -1) continue;
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) p[k][i] = outward.vertices[tri.corners[k]].position[i];
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        volume += p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2];
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(len > 0)) continue;
+        const std::array<double, 3> unit = {n[0] / len, n[1] / len, n[2] / len};
+        for (int k = 0; k < 3; ++k) {
+            auto& list = normals[size_t(tri.corners[k])];
+            bool known = false;
+            for (const auto& q : list) known = known || q[0] * unit[0] + q[1] * unit[1] + q[2] * unit[2] > 1 - 1e-12;
+            if (!known) list.push_back(unit);
+        }
+    }
+    const double sign = volume < 0 ? -1 : 1;
+    for (int v = 0; v < nv && v < m.vertices.NValues; ++v) {
+        const auto& list = normals[size_t(v)];
+        if (list.empty()) continue;
+        double sum[3] = {0, 0, 0};
+        for (const auto& q : list)
+            for (int i = 0; i < 3; ++i) sum[i] += q[size_t(i)];
+        double least = 1e300;
+        for (const auto& q : list) least = std::min(least, sum[0] * q[0] + sum[1] * q[1] + sum[2] * q[2]);
+        if (!(least > 1e-3)) continue;
+        // Each face through the corner moves out by amount.
+        double move[3] = {sum[0] / least * amount, sum[1] / least * amount, sum[2] / least * amount};
+        const double len = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+        if (len > 2 * amount)
+            for (double& c : move) c *= 2 * amount / len;
+        cVec3& p = m.vertices[v].position;
+        p = cVec3(float(p.x + sign * move[0]), float(p.y + sign * move[1]), float(p.z + sign * move[2]));
+    }
+}
+
+// Whether a vertex of one operand lies exactly on the other's surface,
+// looked for while the pairs of vertices and triangles are few.
+bool OperandsTouch(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
+    if (double(a.vertices.NValues) * b.triangles.NValues + double(b.vertices.NValues) * a.triangles.NValues > 4e6)
+        return false;
+    for (int i = 0; i < b.vertices.NValues; ++i)
+        if (WindingCsg(a, b.vertices[i].position) < 0) return true;
+    for (int i = 0; i < a.vertices.NValues; ++i)
+        if (WindingCsg(b, a.vertices[i].position) < 0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mode) {
@@ -691,12 +752,40 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
         return false;
     }
-    if (UncutCopy(result, ca, cb)) {
-        // No surface crosses the other: either one lies inside the other or
-        // they lie apart, and the answer is made of the operands whole.
-        voxel::CsgMesh wa, wb;
+    // Faces of the operands that lie on one another: the engine shifted B
+    // for a retry, or, where no face crossed, a vertex of one lies on the
+    // other. B is then grown out of its own faces by a few grid units, cut
+    // so, and the result put back onto the operands' planes, where the
+    // slabs between coincident faces close up. Growing, unlike a shift,
+    // leaves no slab whose two faces both stay.
+    const bool uncut = UncutCopy(result, ca, cb);
+    bool moved = false;
+    for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
+        moved = !(cb.vertices[i].position == b.positions[i] * s);
+    voxel::CsgMesh wa, wb;
+    if (moved || uncut) {
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
+    }
+    if (moved || (uncut && OperandsTouch(wa, wb))) {
+        voxel::CsgMesh ga, gb, grown;
+        grown.edgeTables = false;
+        ToCsg(a, s, ga, 1);
+        ToCsg(b, s, gb, tagB);
+        GrowCsg(gb, wb, std::max(10.0f, reach * s * 1.5e-5f));
+        if (mode == 0) ga.Invert();
+        if (mode == 0 || mode == 1) gb.Invert();
+        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true);
+        if (!grown.failed && !UncutCopy(grown, ga, gb) &&
+            SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
+            if (mode == 0) grown.Invert();
+            AppendCsg(grown, 1.0f / s, target);
+            return true;
+        }
+    }
+    if (uncut) {
+        // No surface crosses the other: either one lies inside the other or
+        // they lie apart, and the answer is made of the operands whole.
         const bool aInB = InsideCsg(wb, wa);
         const bool bInA = !aInB && InsideCsg(wa, wb);
         const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
@@ -705,18 +794,8 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
         return true;
     }
-    {
-        // Shifted for a retry: the result goes back onto the operands' planes.
-        bool moved = false;
-        for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
-            moved = !(cb.vertices[i].position == b.positions[i] * s);
-        if (moved) {
-            voxel::CsgMesh wa, wb;
-            ToCsg(a, s, wa);
-            ToCsg(b, s, wb);
-            SettleOnOperandPlanes(result, wa, wb, tagB, double(reach) * s);
-        }
-    }
+    // Shifted for a retry: the result goes back onto the operands' planes.
+    if (moved) SettleOnOperandPlanes(result, wa, wb, tagB, double(reach) * s);
     if (mode == 0) result.Invert();
     AppendCsg(result, 1.0f / s, target);
     return true;

@@ -228,19 +228,17 @@ struct FlatCase {
     std::string name;
     std::array<double, 6> a, b;
     int mode;
-    // False: the result is not exact yet (flush faces that only partly
-    // cover each other are left lying on one another, or their slab's two
-    // faces are cut in two different ways); the case is skipped.
-    bool exact = true;
 };
 
 std::vector<FlatCase> FlatCases() {
     return {
-        {"FlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, false},
-        {"FlushBoxesMinus", {0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 1.5, 0.5, 1}, 1, false},
+        {"FlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0},
+        {"FlushBoxesMinus", {0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 1.5, 0.5, 1}, 1},
         {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0},
         {"CubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0},
         {"BoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1},
+        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2},
+        {"CubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1},
     };
 }
 
@@ -269,7 +267,6 @@ class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
     const FlatCase c = FlatCases()[size_t(GetParam())];
-    if (!c.exact) GTEST_SKIP() << c.name << ": not exact yet";
     for (double size : {0.001, 1.0, 1000.0}) {
         PolyMesh a, b, out;
         ToPoly(ops::Box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]), size, a);
@@ -289,7 +286,7 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, 5),
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, 7),
                          [](const ::testing::TestParamInfo<int>& info) { return FlatCases()[size_t(info.param)].name; });
 
 #endif  // QUIL_HAVE_CGAL
