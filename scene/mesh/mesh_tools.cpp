@@ -496,6 +496,10 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         for (const FacePlane* f : at[size_t(v)])
             for (int i = 0; i < 3; ++i)
                 if (f->n[i] == 1) x[size_t(i)] = f->d;
+        // A vertex that the planes would take further than the shift moved
+        // it is not one the shift alone put there.
+        const double dx = x[0] - q.x, dy = x[1] - q.y, dz = x[2] - q.z;
+        if (!(dx * dx + dy * dy + dz * dz <= reach * reach * 1.6e-9)) return false;
         pos[size_t(v)] = x;
         rank[size_t(v)] = r;
     }
@@ -585,6 +589,11 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         }
     }
     // Faces lying on one another with opposite turns enclose nothing.
+    auto SameTurn = [](const std::array<int, 4>& t, const std::array<int, 4>& u) {
+        for (int k = 0; k < 3; ++k)
+            if (t[0] == u[size_t(k)]) return t[1] == u[size_t((k + 1) % 3)];
+        return false;
+    };
     std::map<std::array<int, 3>, std::vector<int>> bySet;
     for (size_t i = 0; i < tris.size(); ++i) {
         if (tris[i][0] < 0) continue;
@@ -593,7 +602,7 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         bySet[key].push_back(int(i));
     }
     for (const auto& [key, list] : bySet)
-        if (list.size() == 2) {
+        if (list.size() == 2 && !SameTurn(tris[size_t(list[0])], tris[size_t(list[1])])) {
             tris[size_t(list[0])][0] = -1;
             tris[size_t(list[1])][0] = -1;
         }
@@ -682,7 +691,7 @@ void GrowCsg(voxel::CsgMesh& m, const voxel::CsgMesh& outward, float amount) {
 // Whether a vertex of one operand lies exactly on the other's surface,
 // looked for while the pairs of vertices and triangles are few.
 bool OperandsTouch(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
-    if (double(a.vertices.NValues) * b.triangles.NValues + double(b.vertices.NValues) * a.triangles.NValues > 4e6)
+    if (double(a.vertices.NValues) * b.triangles.NValues + double(b.vertices.NValues) * a.triangles.NValues > 1e6)
         return false;
     for (int i = 0; i < b.vertices.NValues; ++i)
         if (WindingCsg(a, b.vertices[i].position) < 0) return true;

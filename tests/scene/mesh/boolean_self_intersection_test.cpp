@@ -178,6 +178,10 @@ std::vector<Case> Cases() {
         {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
         {"torus-cylinder", torus, cylinder, 1},
         {"torus*cylinder", torus, cylinder, 2, 1e-8},
+        // A prism standing on a box's top, and one sunk into it flush with
+        // its top: the cap lies in the box's plane.
+        {"box+standing", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, 0, 0.5, 0.1), 0},
+        {"box-sunk", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, -0.3, 0, 0.1), 1},
     };
 }
 
@@ -212,11 +216,12 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
 std::string CaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
                                          "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
-                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder"};
+                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder",
+                                         "BoxPlusStandingPrism", "BoxMinusSunkPrism"};
     return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 10), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 12), CaseName);
 
 // Operands that share planes: boxes flush against each other, two thin
 // plates on the same two planes, a cube and its copy moved by half its
