@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -564,59 +565,86 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         return -1;
     };
     // A flat sliver p q m, m on p q, goes; the triangle across p q is cut
-    // at m instead.
-    for (int guard = 0; guard < 4 * int(tris.size()) + 16; ++guard) {
-        int sliver = -1, middle = -1;
-        for (size_t i = 0; i < tris.size() && sliver < 0; ++i)
-            if (tris[i][0] >= 0 && (middle = collinearAt(tris[i])) >= 0) sliver = int(i);
-        if (sliver < 0) break;
-        const std::array<int, 4> t = tris[size_t(sliver)];
-        const int m = t[size_t(middle)], p = t[size_t((middle + 1) % 3)], q = t[size_t((middle + 2) % 3)];
-        tris[size_t(sliver)][0] = -1;
-        // The triangle with the edge q -> p.
-        for (size_t i = 0; i < tris.size(); ++i) {
-            std::array<int, 4>& o = tris[i];
-            if (o[0] < 0) continue;
-            int k = -1;
-            for (int j = 0; j < 3; ++j)
-                if (o[size_t(j)] == q && o[size_t((j + 1) % 3)] == p) k = j;
-            if (k < 0) continue;
-            const int r = o[size_t((k + 2) % 3)];
-            const int tag = o[3];
-            o = {q, m, r, tag};
-            tris.push_back({m, p, r, tag});
-            break;
+    // at m instead. The pieces may be slivers again: all wait in one list.
+    auto key = [](int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); };
+    std::unordered_map<uint64_t, int> owner;  // directed edge -> triangle
+    owner.reserve(tris.size() * 3);
+    auto enter = [&](int i) {
+        for (int k = 0; k < 3; ++k) owner[key(tris[size_t(i)][size_t(k)], tris[size_t(i)][size_t((k + 1) % 3)])] = i;
+    };
+    auto leave = [&](int i) {
+        for (int k = 0; k < 3; ++k) {
+            const auto at = owner.find(key(tris[size_t(i)][size_t(k)], tris[size_t(i)][size_t((k + 1) % 3)]));
+            if (at != owner.end() && at->second == i) owner.erase(at);
         }
+    };
+    std::vector<int> waiting;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        enter(int(i));
+        waiting.push_back(int(i));
+    }
+    while (!waiting.empty()) {
+        const int i = waiting.back();
+        waiting.pop_back();
+        if (tris[size_t(i)][0] < 0) continue;
+        const int middle = collinearAt(tris[size_t(i)]);
+        if (middle < 0) continue;
+        const std::array<int, 4> t = tris[size_t(i)];
+        const int m = t[size_t(middle)], p = t[size_t((middle + 1) % 3)], q = t[size_t((middle + 2) % 3)];
+        leave(i);
+        tris[size_t(i)][0] = -1;
+        // The triangle with the edge q -> p.
+        const auto across = owner.find(key(q, p));
+        if (across == owner.end()) continue;  // left open: refused below
+        const int o = across->second;
+        int k = 0;
+        while (k < 3 && !(tris[size_t(o)][size_t(k)] == q && tris[size_t(o)][size_t((k + 1) % 3)] == p)) ++k;
+        if (k == 3) continue;
+        const int r = tris[size_t(o)][size_t((k + 2) % 3)], tag = tris[size_t(o)][3];
+        leave(o);
+        tris[size_t(o)] = {q, m, r, tag};
+        tris.push_back({m, p, r, tag});
+        const int added = int(tris.size()) - 1;
+        enter(o);
+        enter(added);
+        waiting.push_back(o);
+        waiting.push_back(added);
     }
     // Faces lying on one another with opposite turns enclose nothing.
-    auto SameTurn = [](const std::array<int, 4>& t, const std::array<int, 4>& u) {
+    auto sameTurn = [](const std::array<int, 4>& t, const std::array<int, 4>& u) {
         for (int k = 0; k < 3; ++k)
             if (t[0] == u[size_t(k)]) return t[1] == u[size_t((k + 1) % 3)];
         return false;
     };
-    std::map<std::array<int, 3>, std::vector<int>> bySet;
+    std::vector<std::pair<std::array<int, 3>, int>> bySet;
     for (size_t i = 0; i < tris.size(); ++i) {
         if (tris[i][0] < 0) continue;
-        std::array<int, 3> key = {tris[i][0], tris[i][1], tris[i][2]};
-        std::sort(key.begin(), key.end());
-        bySet[key].push_back(int(i));
+        std::array<int, 3> corners = {tris[i][0], tris[i][1], tris[i][2]};
+        std::sort(corners.begin(), corners.end());
+        bySet.emplace_back(corners, int(i));
     }
-    for (const auto& [key, list] : bySet)
-        if (list.size() == 2 && !SameTurn(tris[size_t(list[0])], tris[size_t(list[1])])) {
-            tris[size_t(list[0])][0] = -1;
-            tris[size_t(list[1])][0] = -1;
+    std::sort(bySet.begin(), bySet.end());
+    for (size_t i = 0; i < bySet.size();) {
+        size_t j = i;
+        while (j < bySet.size() && bySet[j].first == bySet[i].first) ++j;
+        if (j - i == 2 && !sameTurn(tris[size_t(bySet[i].second)], tris[size_t(bySet[i + 1].second)])) {
+            tris[size_t(bySet[i].second)][0] = -1;
+            tris[size_t(bySet[i + 1].second)][0] = -1;
         }
+        i = j;
+    }
     // Closed: every directed edge has its one reverse.
-    std::map<std::pair<int, int>, int> directed;
+    std::unordered_map<uint64_t, int> directed;
+    directed.reserve(tris.size() * 3);
     int kept = 0;
     for (const auto& t : tris) {
         if (t[0] < 0) continue;
         ++kept;
-        for (int k = 0; k < 3; ++k) ++directed[{t[size_t(k)], t[size_t((k + 1) % 3)]}];
+        for (int k = 0; k < 3; ++k) ++directed[key(t[size_t(k)], t[size_t((k + 1) % 3)])];
     }
     if (kept == 0) return false;
     for (const auto& [e, count] : directed) {
-        const auto back = directed.find({e.second, e.first});
+        const auto back = directed.find((e << 32) | (e >> 32));
         if (count != 1 || back == directed.end() || back->second != 1) return false;
     }
     voxel::CsgMesh settled;
