@@ -4,7 +4,10 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <array>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -300,7 +303,7 @@ void BakeTextureColors(PolyMesh& mesh) {
 
 namespace {
 
-void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
+void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out, int tagBase = 0) {
     // Vertex indices carry over: the operand's vertices are the mesh's
     // positions in order. The boolean only reads the operands' vertices and
     // triangles, so they go without edge tables.
@@ -309,7 +312,7 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out) {
     comms::cList<RawPolyRecord> triangles;
     mesh.TriangulateTo(triangles);
     for (int h = 0; h + 3 < triangles.count; h += 4)
-        out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, 0);
+        out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, tagBase ? tagBase + out.triangles.NValues : 0);
 }
 
 void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned = false) {
@@ -387,6 +390,344 @@ bool UncutCopy(const voxel::CsgMesh& result, const voxel::CsgMesh& a, const voxe
     return true;
 }
 
+// A plane n . x = d of an operand triangle, n of unit length, its sign
+// fixed so that a face and its reverse give one plane.
+struct FacePlane {
+    double n[3] = {0, 0, 0};
+    double d = 0;
+    bool valid = false;
+};
+
+FacePlane PlaneOf(const voxel::CsgMesh& m, int t) {
+    FacePlane f;
+    const int* c = m.triangles[t].corners;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) p[k][i] = m.vertices[c[k]].position[i];
+    const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return f;
+    int big = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(n[i]) > std::fabs(n[big])) big = i;
+    const double sign = n[big] < 0 ? -1.0 : 1.0;
+    for (int i = 0; i < 3; ++i) f.n[i] = sign * n[i] / len;
+    // An axis plane stays exact: its normal is the axis, its offset the
+    // corners' common coordinate.
+    if (f.n[(big + 1) % 3] == 0 && f.n[(big + 2) % 3] == 0) {
+        f.n[big] = 1;
+        f.d = p[0][big];
+    } else {
+        f.d = (f.n[0] * (p[0][0] + p[1][0] + p[2][0]) + f.n[1] * (p[0][1] + p[1][1] + p[2][1]) +
+               f.n[2] * (p[0][2] + p[1][2] + p[2][2])) / 3;
+    }
+    f.valid = true;
+    return f;
+}
+
+// The retry that breaks shared planes shifts B by a small offset, and the
+// result keeps B's part shifted. This puts every result vertex back where
+// the unshifted operands put it: on the planes of the operand faces its
+// triangles came from (a corner of B goes back to its own place, a
+// crossing to the crossing of its unshifted faces), welds the vertices that
+// then meet, and drops the flat slivers and the face pairs lying on one
+// another that the shift had opened between coincident faces. False, with
+// result unchanged, when the settled mesh would not be closed.
+bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, const voxel::CsgMesh& b, int tagB,
+                           double reach) {
+    const int nv = result.vertices.NValues, nt = result.triangles.NValues;
+    std::vector<FacePlane> planes(size_t(a.triangles.NValues + b.triangles.NValues));
+    for (int t = 0; t < a.triangles.NValues; ++t) planes[size_t(t)] = PlaneOf(a, t);
+    for (int t = 0; t < b.triangles.NValues; ++t) planes[size_t(a.triangles.NValues + t)] = PlaneOf(b, t);
+    auto planeOfTag = [&](int tag) -> const FacePlane* {
+        const int i = tag >= tagB ? a.triangles.NValues + (tag - tagB) : tag - 1;
+        return i >= 0 && size_t(i) < planes.size() && planes[size_t(i)].valid ? &planes[size_t(i)] : nullptr;
+    };
+    // The planes of every vertex's triangles, each once.
+    std::vector<std::vector<const FacePlane*>> at{size_t(nv)};
+    const double same = 1e-9 * reach;
+    for (int t = 0; t < nt; ++t) {
+        const voxel::CsgTriangle& tri = result.triangles[t];
+        if (tri.tag == -1) continue;
+        const FacePlane* f = planeOfTag(tri.tag);
+        if (!f) return false;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<const FacePlane*>& list = at[size_t(tri.corners[k])];
+            bool known = false;
+            for (const FacePlane* g : list)
+                if (g == f || (std::fabs(g->n[0] * f->n[0] + g->n[1] * f->n[1] + g->n[2] * f->n[2] - 1) < 1e-15 &&
+                               std::fabs(g->d - f->d) <= same))
+                    known = true;
+            if (!known) list.push_back(f);
+        }
+    }
+    // Each vertex at the point of its planes nearest to where it lies.
+    std::vector<std::array<double, 3>> pos(static_cast<size_t>(nv));
+    std::vector<int> rank(static_cast<size_t>(nv), 0);
+    for (int v = 0; v < nv; ++v) {
+        const cVec3& q = result.vertices[v].position;
+        std::array<double, 3> x = {q.x, q.y, q.z};
+        // Independent planes, orthonormalised: the point moves along their
+        // span only.
+        double basis[3][3];
+        double rhs[3];
+        int r = 0;
+        for (const FacePlane* f : at[size_t(v)]) {
+            if (r == 3) break;
+            double w[3] = {f->n[0], f->n[1], f->n[2]};
+            double c = f->d;
+            for (int j = 0; j < r; ++j) {
+                const double k = w[0] * basis[j][0] + w[1] * basis[j][1] + w[2] * basis[j][2];
+                for (int i = 0; i < 3; ++i) w[i] -= k * basis[j][i];
+                c -= k * rhs[j];
+            }
+            const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+            if (len < 1e-4) continue;
+            for (int i = 0; i < 3; ++i) basis[r][i] = w[i] / len;
+            rhs[r] = c / len;
+            ++r;
+        }
+        for (int j = 0; j < r; ++j) {
+            const double off = rhs[j] - (x[0] * basis[j][0] + x[1] * basis[j][1] + x[2] * basis[j][2]);
+            for (int i = 0; i < 3; ++i) x[i] += off * basis[j][i];
+        }
+        // Axis planes give their coordinates exactly.
+        for (const FacePlane* f : at[size_t(v)])
+            for (int i = 0; i < 3; ++i)
+                if (f->n[i] == 1) x[size_t(i)] = f->d;
+        // A vertex that the planes would take further than the shift moved
+        // it is not one the shift alone put there.
+        const double dx = x[0] - q.x, dy = x[1] - q.y, dz = x[2] - q.z;
+        if (!(dx * dx + dy * dy + dz * dz <= reach * reach * 1.6e-9)) return false;
+        pos[size_t(v)] = x;
+        rank[size_t(v)] = r;
+    }
+    // Vertices that now meet, or that lie on fewer planes than a corner
+    // and within the shift of one, become one.
+    const double weld = 4e-5 * reach;
+    std::vector<int> to(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v) to[size_t(v)] = v;
+    std::vector<int> order(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v) order[size_t(v)] = v;
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return pos[size_t(p)][0] < pos[size_t(q)][0]; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int v = order[i];
+        if (at[size_t(v)].empty()) continue;
+        int best = -1;
+        double bestDist = 0;
+        for (size_t j = i; j-- > 0 && pos[size_t(v)][0] - pos[size_t(order[j])][0] <= weld;) {
+            const int u = to[size_t(order[j])];
+            const double dx = pos[size_t(v)][0] - pos[size_t(u)][0], dy = pos[size_t(v)][1] - pos[size_t(u)][1],
+                         dz = pos[size_t(v)][2] - pos[size_t(u)][2];
+            const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const bool meet = dist == 0 || (dist <= weld && (rank[size_t(v)] < 3 || rank[size_t(u)] < 3));
+            if (meet && (best < 0 || dist < bestDist)) best = u, bestDist = dist;
+        }
+        if (best < 0) continue;
+        if (rank[size_t(v)] > rank[size_t(best)]) {
+            // The better-placed vertex gives the place.
+            pos[size_t(best)] = pos[size_t(v)];
+            rank[size_t(best)] = rank[size_t(v)];
+        }
+        to[size_t(v)] = best;
+    }
+    std::vector<std::array<float, 3>> fpos(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v)
+        for (int i = 0; i < 3; ++i) fpos[size_t(v)][size_t(i)] = float(pos[size_t(to[size_t(v)])][size_t(i)]);
+    std::vector<std::array<int, 4>> tris;  // corners and tag
+    for (int t = 0; t < nt; ++t) {
+        const voxel::CsgTriangle& tri = result.triangles[t];
+        if (tri.tag == -1) continue;
+        std::array<int, 4> c = {to[size_t(tri.corners[0])], to[size_t(tri.corners[1])], to[size_t(tri.corners[2])],
+                                tri.tag};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        tris.push_back(c);
+    }
+    auto collinearAt = [&](const std::array<int, 4>& t) {
+        // The corner lying between the other two on their line, or -1.
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) p[k][i] = fpos[size_t(t[size_t(k)])][size_t(i)];
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        if (n[0] != 0 || n[1] != 0 || n[2] != 0) return -1;
+        for (int k = 0; k < 3; ++k) {
+            const double* m = p[k];
+            const double* e0 = p[(k + 1) % 3];
+            const double* e1 = p[(k + 2) % 3];
+            const double dot = (m[0] - e0[0]) * (e1[0] - m[0]) + (m[1] - e0[1]) * (e1[1] - m[1]) +
+                               (m[2] - e0[2]) * (e1[2] - m[2]);
+            if (dot > 0) return k;
+        }
+        return -1;
+    };
+    // A flat sliver p q m, m on p q, goes; the triangle across p q is cut
+    // at m instead. The pieces may be slivers again: all wait in one list.
+    auto key = [](int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); };
+    std::unordered_map<uint64_t, int> owner;  // directed edge -> triangle
+    owner.reserve(tris.size() * 3);
+    auto enter = [&](int i) {
+        for (int k = 0; k < 3; ++k) owner[key(tris[size_t(i)][size_t(k)], tris[size_t(i)][size_t((k + 1) % 3)])] = i;
+    };
+    auto leave = [&](int i) {
+        for (int k = 0; k < 3; ++k) {
+            const auto at = owner.find(key(tris[size_t(i)][size_t(k)], tris[size_t(i)][size_t((k + 1) % 3)]));
+            if (at != owner.end() && at->second == i) owner.erase(at);
+        }
+    };
+    std::vector<int> waiting;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        enter(int(i));
+        waiting.push_back(int(i));
+    }
+    while (!waiting.empty()) {
+        const int i = waiting.back();
+        waiting.pop_back();
+        if (tris[size_t(i)][0] < 0) continue;
+        const int middle = collinearAt(tris[size_t(i)]);
+        if (middle < 0) continue;
+        const std::array<int, 4> t = tris[size_t(i)];
+        const int m = t[size_t(middle)], p = t[size_t((middle + 1) % 3)], q = t[size_t((middle + 2) % 3)];
+        leave(i);
+        tris[size_t(i)][0] = -1;
+        // The triangle with the edge q -> p.
+        const auto across = owner.find(key(q, p));
+        if (across == owner.end()) continue;  // left open: refused below
+        const int o = across->second;
+        int k = 0;
+        while (k < 3 && !(tris[size_t(o)][size_t(k)] == q && tris[size_t(o)][size_t((k + 1) % 3)] == p)) ++k;
+        if (k == 3) continue;
+        const int r = tris[size_t(o)][size_t((k + 2) % 3)], tag = tris[size_t(o)][3];
+        leave(o);
+        tris[size_t(o)] = {q, m, r, tag};
+        tris.push_back({m, p, r, tag});
+        const int added = int(tris.size()) - 1;
+        enter(o);
+        enter(added);
+        waiting.push_back(o);
+        waiting.push_back(added);
+    }
+    // Faces lying on one another with opposite turns enclose nothing.
+    auto sameTurn = [](const std::array<int, 4>& t, const std::array<int, 4>& u) {
+        for (int k = 0; k < 3; ++k)
+            if (t[0] == u[size_t(k)]) return t[1] == u[size_t((k + 1) % 3)];
+        return false;
+    };
+    std::vector<std::pair<std::array<int, 3>, int>> bySet;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        if (tris[i][0] < 0) continue;
+        std::array<int, 3> corners = {tris[i][0], tris[i][1], tris[i][2]};
+        std::sort(corners.begin(), corners.end());
+        bySet.emplace_back(corners, int(i));
+    }
+    std::sort(bySet.begin(), bySet.end());
+    for (size_t i = 0; i < bySet.size();) {
+        size_t j = i;
+        while (j < bySet.size() && bySet[j].first == bySet[i].first) ++j;
+        if (j - i == 2 && !sameTurn(tris[size_t(bySet[i].second)], tris[size_t(bySet[i + 1].second)])) {
+            tris[size_t(bySet[i].second)][0] = -1;
+            tris[size_t(bySet[i + 1].second)][0] = -1;
+        }
+        i = j;
+    }
+    // Closed: every directed edge has its one reverse.
+    std::unordered_map<uint64_t, int> directed;
+    directed.reserve(tris.size() * 3);
+    int kept = 0;
+    for (const auto& t : tris) {
+        if (t[0] < 0) continue;
+        ++kept;
+        for (int k = 0; k < 3; ++k) ++directed[key(t[size_t(k)], t[size_t((k + 1) % 3)])];
+    }
+    if (kept == 0) return false;
+    for (const auto& [e, count] : directed) {
+        const auto back = directed.find((e << 32) | (e >> 32));
+        if (count != 1 || back == directed.end() || back->second != 1) return false;
+    }
+    voxel::CsgMesh settled;
+    settled.edgeTables = false;
+    std::vector<int> index(static_cast<size_t>(nv), -1);
+    for (const auto& t : tris) {
+        if (t[0] < 0) continue;
+        int c[3];
+        for (int k = 0; k < 3; ++k) {
+            int& slot = index[size_t(t[size_t(k)])];
+            if (slot < 0) {
+                const auto& f = fpos[size_t(t[size_t(k)])];
+                slot = settled.AddVertex(f[0], f[1], f[2], -1, 0, 0, 0);
+            }
+            c[k] = slot;
+        }
+        settled.AddTriangle(c[0], c[1], c[2], t[3]);
+    }
+    settled.AppendTo(result, false);
+    return true;
+}
+
+// Moves every vertex of m (B as the boolean takes it) out of B by about
+// amount, each face of B moving out along its own normal: no face of B
+// then lies on a plane of A. The outward sides come from outward, B as it
+// came (its vertices in the same order). A corner where no direction moves
+// all its faces out stays.
+void GrowCsg(voxel::CsgMesh& m, const voxel::CsgMesh& outward, float amount) {
+    const int nv = outward.vertices.NValues;
+    double volume = 0;
+    std::vector<std::vector<std::array<double, 3>>> normals{static_cast<size_t>(nv)};
+    for (int t = 0; t < outward.triangles.NValues; ++t) {
+        const voxel::CsgTriangle& tri = outward.triangles[t];
+        if (tri.tag == -1) continue;
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) p[k][i] = outward.vertices[tri.corners[k]].position[i];
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        volume += p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2];
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(len > 0)) continue;
+        const std::array<double, 3> unit = {n[0] / len, n[1] / len, n[2] / len};
+        for (int k = 0; k < 3; ++k) {
+            auto& list = normals[size_t(tri.corners[k])];
+            bool known = false;
+            for (const auto& q : list) known = known || q[0] * unit[0] + q[1] * unit[1] + q[2] * unit[2] > 1 - 1e-12;
+            if (!known) list.push_back(unit);
+        }
+    }
+    const double sign = volume < 0 ? -1 : 1;
+    for (int v = 0; v < nv && v < m.vertices.NValues; ++v) {
+        const auto& list = normals[size_t(v)];
+        if (list.empty()) continue;
+        double sum[3] = {0, 0, 0};
+        for (const auto& q : list)
+            for (int i = 0; i < 3; ++i) sum[i] += q[size_t(i)];
+        double least = 1e300;
+        for (const auto& q : list) least = std::min(least, sum[0] * q[0] + sum[1] * q[1] + sum[2] * q[2]);
+        if (!(least > 1e-3)) continue;
+        // Each face through the corner moves out by amount.
+        double move[3] = {sum[0] / least * amount, sum[1] / least * amount, sum[2] / least * amount};
+        const double len = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+        if (len > 2 * amount)
+            for (double& c : move) c *= 2 * amount / len;
+        cVec3& p = m.vertices[v].position;
+        p = cVec3(float(p.x + sign * move[0]), float(p.y + sign * move[1]), float(p.z + sign * move[2]));
+    }
+}
+
+// Whether a vertex of one operand lies exactly on the other's surface,
+// looked for while the pairs of vertices and triangles are few.
+bool OperandsTouch(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
+    if (double(a.vertices.NValues) * b.triangles.NValues + double(b.vertices.NValues) * a.triangles.NValues > 1e6)
+        return false;
+    for (int i = 0; i < b.vertices.NValues; ++i)
+        if (WindingCsg(a, b.vertices[i].position) < 0) return true;
+    for (int i = 0; i < a.vertices.NValues; ++i)
+        if (WindingCsg(b, a.vertices[i].position) < 0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mode) {
@@ -432,8 +773,11 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     // Only the result's arrays are read below: its final copy goes without
     // edge tables too.
     result.edgeTables = false;
-    ToCsg(a, s, ca);
-    ToCsg(b, s, cb);
+    // Every operand triangle is tagged by its place (A from 1, B after
+    // A's), so that each result triangle names the face it came from.
+    const int tagB = 1 << 30;
+    ToCsg(a, s, ca, 1);
+    ToCsg(b, s, cb, tagB);
     if (mode == 0) ca.Invert();
     if (mode == 0 || mode == 1) cb.Invert();
     // The result goes out as a mesh: its seam stays one shared line of
@@ -445,12 +789,40 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
         return false;
     }
-    if (UncutCopy(result, ca, cb)) {
-        // No surface crosses the other: either one lies inside the other or
-        // they lie apart, and the answer is made of the operands whole.
-        voxel::CsgMesh wa, wb;
+    // Faces of the operands that lie on one another: the engine shifted B
+    // for a retry, or, where no face crossed, a vertex of one lies on the
+    // other. B is then grown out of its own faces by a few grid units, cut
+    // so, and the result put back onto the operands' planes, where the
+    // slabs between coincident faces close up. Growing, unlike a shift,
+    // leaves no slab whose two faces both stay.
+    const bool uncut = UncutCopy(result, ca, cb);
+    bool moved = false;
+    for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
+        moved = !(cb.vertices[i].position == b.positions[i] * s);
+    voxel::CsgMesh wa, wb;
+    if (moved || uncut) {
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
+    }
+    if (moved || (uncut && OperandsTouch(wa, wb))) {
+        voxel::CsgMesh ga, gb, grown;
+        grown.edgeTables = false;
+        ToCsg(a, s, ga, 1);
+        ToCsg(b, s, gb, tagB);
+        GrowCsg(gb, wb, std::max(10.0f, reach * s * 1.5e-5f));
+        if (mode == 0) ga.Invert();
+        if (mode == 0 || mode == 1) gb.Invert();
+        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true);
+        if (!grown.failed && !UncutCopy(grown, ga, gb) &&
+            SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
+            if (mode == 0) grown.Invert();
+            AppendCsg(grown, 1.0f / s, target);
+            return true;
+        }
+    }
+    if (uncut) {
+        // No surface crosses the other: either one lies inside the other or
+        // they lie apart, and the answer is made of the operands whole.
         const bool aInB = InsideCsg(wb, wa);
         const bool bInA = !aInB && InsideCsg(wa, wb);
         const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
@@ -459,6 +831,8 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
         return true;
     }
+    // Shifted for a retry: the result goes back onto the operands' planes.
+    if (moved) SettleOnOperandPlanes(result, wa, wb, tagB, double(reach) * s);
     if (mode == 0) result.Invert();
     AppendCsg(result, 1.0f / s, target);
     return true;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +178,10 @@ std::vector<Case> Cases() {
         {"rock+turned", Rock(5, 0, 0, 0, 0.5), turned, 0},
         {"torus-cylinder", torus, cylinder, 1},
         {"torus*cylinder", torus, cylinder, 2, 1e-8},
+        // A prism standing on a box's top, and one sunk into it flush with
+        // its top: the cap lies in the box's plane.
+        {"box+standing", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, 0, 0.5, 0.1), 0},
+        {"box-sunk", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, -0.3, 0, 0.1), 1},
     };
 }
 
@@ -210,11 +216,83 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
 std::string CaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
                                          "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
-                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder"};
+                                         "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder",
+                                         "BoxPlusStandingPrism", "BoxMinusSunkPrism"};
     return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 10), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 12), CaseName);
+
+// Operands that share planes: boxes flush against each other, two thin
+// plates on the same two planes, a cube and its copy moved by half its
+// size, a box cut by a box sharing its top. The result is the exact one:
+// closed, crossing itself nowhere, its volume CGAL's, and every result
+// triangle lies exactly (float for float) in one of the operands' axis
+// planes: no vertex is left moved off its plane.
+struct FlatCase {
+    std::string name;
+    std::array<double, 6> a, b;
+    int mode;
+};
+
+std::vector<FlatCase> FlatCases() {
+    return {
+        {"FlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0},
+        {"FlushBoxesMinus", {0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 1.5, 0.5, 1}, 1},
+        {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0},
+        {"CubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0},
+        {"BoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1},
+        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2},
+        {"CubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1},
+    };
+}
+
+// The triangles of out that do not lie in one plane x = c, y = c or z = c
+// with c a coordinate of an operand's corners on that axis.
+int TrianglesOffTheirPlanes(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
+    std::set<float> planes[3];
+    for (const PolyMesh* m : {&a, &b})
+        for (const cVec3& p : m->positions) planes[0].insert(p.x), planes[1].insert(p.y), planes[2].insert(p.z);
+    int off = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        bool onOne = false;
+        for (int axis = 0; axis < 3 && !onOne; ++axis) {
+            const float c = out.positions[out.polygons[h + 1].a][axis];
+            bool same = planes[axis].count(c) > 0;
+            for (int k = 1; k < n && same; ++k) same = out.positions[out.polygons[h + 1 + k].a][axis] == c;
+            onOne = same;
+        }
+        off += onOne ? 0 : 1;
+    }
+    return off;
+}
+
+class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
+
+TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
+    const FlatCase c = FlatCases()[size_t(GetParam())];
+    for (double size : {0.001, 1.0, 1000.0}) {
+        PolyMesh a, b, out;
+        ToPoly(ops::Box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]), size, a);
+        ToPoly(ops::Box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]), size, b);
+        const std::string what = c.name + " at " + std::to_string(size);
+        const bool ok = BuildBoolean(out, a, b, c.mode);
+        EXPECT_TRUE(ok) << what;
+        if (!ok) continue;
+        ASSERT_GT(out.polygons.count, 0) << what;
+        const Count n = Counted(out);
+        EXPECT_EQ(n.crossings, 0) << what;
+        EXPECT_EQ(n.openEdges, 0) << what;
+        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        const double peer = PeerVolume(a, b, c.mode);
+        ASSERT_GT(peer, 0) << what;
+        EXPECT_NEAR(Volume(out), peer, 1e-9 * peer) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return FlatCases()[size_t(info.param)].name; });
 
 #endif  // QUIL_HAVE_CGAL
 
