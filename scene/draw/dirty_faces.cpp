@@ -76,7 +76,8 @@ void LoadShaders() {
         const int format = RenderPassVertexFormat();
         st.colourShader = comms::RenderSystem::LoadShader("obj_render_color", format, "");
         st.normalShader = comms::RenderSystem::LoadShader("obj_render_normals", format, "");
-        st.specularShader = comms::RenderSystem::LoadShader("obj_render_spec", format, "");
+        // The specular pass's shader ships as "obj_render_specular".
+        st.specularShader = comms::RenderSystem::LoadShader("obj_render_specular", format, "");
         st.shadersLoaded = true;
     }
     if (st.mrtShader == -2) {

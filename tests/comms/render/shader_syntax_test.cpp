@@ -49,7 +49,7 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
         // The paint model: the dirty-face passes and the view shaders.
         {"obj_render_color", {""}},
         {"obj_render_normals", {""}},
-        {"obj_render_spec", {""}},
+        {"obj_render_specular", {""}},
         {"obj_render_mrt", {""}},
         {"rt_copy", {"#define SCREEN_SPACE"}},
         {"obj_sel",

@@ -104,7 +104,7 @@ struct DirtyFacesTest : ::testing::Test {
     std::vector<std::string> SeparatePasses(int spec) const {
         std::vector<std::string> e{"targets " + T(normal), "draw obj_render_normals|", "back buffer",
                                    "targets " + T(colour), "draw obj_render_color|",   "back buffer"};
-        if (spec != -1) e.insert(e.end(), {"targets " + T(spec), "draw obj_render_spec|", "back buffer"});
+        if (spec != -1) e.insert(e.end(), {"targets " + T(spec), "draw obj_render_specular|", "back buffer"});
         return e;
     }
 };

@@ -99,7 +99,7 @@ const std::vector<Request>& Requests() {
         // The paint model: dirty-face passes, view shaders and shadow maps.
         {"obj_render_color", &g_renderPassFormat, "", {}, {}},
         {"obj_render_normals", &g_renderPassFormat, "", {}, {}},
-        {"obj_render_spec", &g_renderPassFormat, "", {}, {}},
+        {"obj_render_specular", &g_renderPassFormat, "", {}, {}},
         {"obj_render_mrt", &g_renderPassFormat, "", {}, {}},
         // The texel stores' tile copy.
         {"rt_copy", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
