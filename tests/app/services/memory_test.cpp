@@ -186,6 +186,9 @@ long FrameRound() {
 // pages faulted them all in again before), and once the program rests the
 // pages go back to the system, so that the next frame faults them in anew.
 TEST(HeapPolicy, FramesReuseFreedPagesAndRestGivesThemBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's heap takes the place of the C library's, whose policy this is";
+#endif
     app::KeepFreedHeapForReuse();
     constexpr long kPages = 1536 * 16;
     FrameRound();
