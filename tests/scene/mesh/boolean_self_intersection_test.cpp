@@ -142,6 +142,19 @@ double Volume(const PolyMesh& out) {
     return v;
 }
 
+// A boolean's result as the peer judges it: not empty, no crossing triangle
+// pair, no open edge, and the peer's volume within share of it.
+void ExpectCleanResult(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b, int mode, double share,
+                       const std::string& what) {
+    ASSERT_GT(out.polygons.count, 0) << what;
+    const Count n = Counted(out);
+    EXPECT_EQ(n.crossings, 0) << what;
+    EXPECT_EQ(n.openEdges, 0) << what;
+    const double peer = PeerVolume(a, b, mode);
+    ASSERT_GT(peer, 0) << what;
+    EXPECT_NEAR(Volume(out), peer, share * peer) << what;
+}
+
 struct Case {
     std::string name;
     Mesh a, b;
@@ -203,13 +216,7 @@ TEST_P(MeshBooleanSelfIntersection, NoCrossingTrianglesAtEverySize) {
         const bool ok = BuildBoolean(out, a, b, c.mode);
         EXPECT_TRUE(ok) << what;
         if (!ok) continue;
-        ASSERT_GT(out.polygons.count, 0) << what;
-        const Count n = Counted(out);
-        EXPECT_EQ(n.crossings, 0) << what;
-        EXPECT_EQ(n.openEdges, 0) << what;
-        const double peer = PeerVolume(a, b, c.mode);
-        ASSERT_GT(peer, 0) << what;
-        EXPECT_NEAR(Volume(out), peer, c.volumeShare * peer) << what;
+        ExpectCleanResult(out, a, b, c.mode, c.volumeShare, what);
     }
 }
 
@@ -280,14 +287,8 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
         const bool ok = BuildBoolean(out, a, b, c.mode);
         EXPECT_TRUE(ok) << what;
         if (!ok) continue;
-        ASSERT_GT(out.polygons.count, 0) << what;
-        const Count n = Counted(out);
-        EXPECT_EQ(n.crossings, 0) << what;
-        EXPECT_EQ(n.openEdges, 0) << what;
         EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
-        const double peer = PeerVolume(a, b, c.mode);
-        ASSERT_GT(peer, 0) << what;
-        EXPECT_NEAR(Volume(out), peer, 1e-9 * peer) << what;
+        ExpectCleanResult(out, a, b, c.mode, 1e-9, what);
     }
 }
 
