@@ -436,6 +436,15 @@ bool DragAlongMotion(const DabCall& c) {
     return true;
 }
 
+// Move carries the surface round the stroke's start by the straight vector
+// from the start to the pointer's point on the plane through the start that
+// faces the view; every vertex is displaced from where it stood when the
+// stroke began. A long drag across a convex surface thus carries the start's
+// skin along the chord beneath that surface: a hollow stays where the stroke
+// began, and near the end, where the chord comes up to the surface again, the
+// skin over it is thinner than the lattice and shows as small pits once the
+// samples are rewritten. That is the drag itself, not a loss in the
+// write-back, whose samples follow the moved surface to within rounding.
 bool BoxStrokeFromStart(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!ThroughAllVolumes) {
