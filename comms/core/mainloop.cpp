@@ -143,10 +143,6 @@ void KeepThreadsOnProgramProcessorsNowAndThen() {
     KeepThreadsOnProgramProcessors();
 }
 
-}  // namespace
-
-namespace {
-
 bool IsMouseButtonUp(win32::UINT message) {
     return message == win32::WM_LBUTTONUP || message == win32::WM_RBUTTONUP || message == win32::WM_MBUTTONUP;
 }
