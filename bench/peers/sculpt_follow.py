@@ -157,9 +157,14 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=display)
 
     def shot(self):
+        global PIXEL
         d = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE).stdout
         v = struct.unpack(">25I", d[:100])
         off = v[0] + v[19] * 12
+        # Xvfb at depth 24 may store 3 bytes a pixel (bits_per_pixel 24) in
+        # rows of bytes_per_line: read with 4, every x lands 4/3 too far
+        # right on the wrong channels.
+        PIXEL = v[11] // 8
         return (time.monotonic(), d, off, v[12])
 
     def xdo(self, *args):
@@ -169,16 +174,20 @@ class Screen:
         subprocess.run(["convert", "xwd:-", path], input=shot[1], env=self.env)
 
 
+# Bytes a pixel of the last screenshot (blue, green, red first).
+PIXEL = 4
+
+
 def region(shot, x0, y0, x1, y1):
     _, d, off, bpl = shot
-    return b"".join(d[off + y * bpl + x0 * 4: off + y * bpl + x1 * 4] for y in range(y0, y1))
+    return b"".join(d[off + y * bpl + x0 * PIXEL: off + y * bpl + x1 * PIXEL] for y in range(y0, y1))
 
 
 def changed(a, b, threshold=12):
     """Pixels differing by more than threshold in any channel, of two equal
-    regions (4 bytes a pixel)."""
+    regions."""
     n = 0
-    for i in range(0, len(a), 4):
+    for i in range(0, len(a), PIXEL):
         if a[i] != b[i] or a[i + 1] != b[i + 1] or a[i + 2] != b[i + 2]:
             if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > threshold:
                 n += 1
@@ -362,7 +371,7 @@ def grey_changed(a, b, threshold=2):
     """Pixels of two equal regions that are grey in both (channels within 14
     of each other, not white) and differ by more than threshold."""
     n = 0
-    for i in range(0, len(a), 4):
+    for i in range(0, len(a), PIXEL):
         if a[i] == b[i] and a[i + 1] == b[i + 1]:
             continue
         pa, pb = a[i:i + 3], b[i:i + 3]

@@ -1,8 +1,12 @@
 #include "comms/core/mainloop.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "ClassEngine/hooks.h"
@@ -26,6 +30,11 @@ struct ProgramState {
     cStr commandLine;
     bool haveProcessMask = false;
     cpu_set_t processMask;
+    // The thread the pin was last put on and the one processor it holds: a
+    // thread that thread starts inherits that one processor.
+    pid_t pinnedThread = 0;
+    cpu_set_t pinMask;
+    std::chrono::steady_clock::time_point lastSweep{};
 };
 
 ProgramState& P() {
@@ -76,7 +85,10 @@ void PinMainThread() {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(first, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) {
+        p.pinnedThread = gettid();
+        p.pinMask = one;
+    }
 }
 
 void UseProcessAffinity() {
@@ -84,7 +96,52 @@ void UseProcessAffinity() {
     if (p.haveProcessMask) pthread_setaffinity_np(pthread_self(), sizeof p.processMask, &p.processMask);
 }
 
+int KeepThreadsOnProgramProcessors() {
+    ProgramState& p = P();
+    if (!p.haveProcessMask) return 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    int moved = 0;
+    const bool pinned = p.pinnedThread != 0 && !CPU_EQUAL(&p.pinMask, &p.processMask);
+    while (const dirent* e = readdir(tasks)) {
+        char* end = nullptr;
+        const long id = std::strtol(e->d_name, &end, 10);
+        if (id <= 0 || !end || *end) continue;
+        const pid_t tid = pid_t(id);
+        if (tid == p.pinnedThread) continue;  // the main thread keeps its pin
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        if (sched_getaffinity(tid, sizeof mask, &mask) != 0 || CPU_EQUAL(&mask, &p.processMask)) continue;
+        // Two kinds of thread leave the program's processors: one that a
+        // library gave every processor of the machine (Mesa's shader-cache
+        // queue asks for all of them), which escapes a set the program was
+        // started on, and one started by the pinned main thread, which
+        // inherited its single processor and would share it with the frames.
+        // A thread that chose a part of the set for itself keeps its choice.
+        cpu_set_t outside;
+        CPU_XOR(&outside, &mask, &p.processMask);
+        CPU_AND(&outside, &outside, &mask);
+        const bool inheritedPin = pinned && CPU_EQUAL(&mask, &p.pinMask);
+        if (CPU_COUNT(&outside) == 0 && !inheritedPin) continue;
+        if (sched_setaffinity(tid, sizeof p.processMask, &p.processMask) == 0) ++moved;
+    }
+    closedir(tasks);
+    return moved;
+}
+
 namespace {
+
+// Threads keep being started while the program runs (by the libraries, by
+// the engine's lower layers that cannot reach the call above): once a second
+// the loop brings them onto the program's processors.
+void KeepThreadsOnProgramProcessorsNowAndThen() {
+    ProgramState& p = P();
+    if (!p.haveProcessMask) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - p.lastSweep < std::chrono::seconds(1)) return;
+    p.lastSweep = now;
+    KeepThreadsOnProgramProcessors();
+}
 
 bool IsMouseButtonUp(win32::UINT message) {
     return message == win32::WM_LBUTTONUP || message == win32::WM_RBUTTONUP || message == win32::WM_MBUTTONUP;
@@ -112,6 +169,7 @@ void cWinMain_RenderIfVisible() {
 
 int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll) {
     int result = 0;
+    KeepThreadsOnProgramProcessorsNowAndThen();
     cWinMain_FollowMonitor();
     if (cWinMain_IsInactive()) {
         cWinMain_YieldFullScreen();
@@ -238,6 +296,9 @@ int WinMain(const char* commandLine, bool headless) {
         hooks::SceneStartup();
         hooks::StartPenInput();
         PinMainThread();
+        // The renderer's and the pen's threads, started while the main thread
+        // ran on the whole set, all on the program's processors now.
+        KeepThreadsOnProgramProcessors();
         win32::WindowPlacement placement;
         win32::GetWindowPlacement(window, &placement);
         placement.showCmd = maximized ? win32::SW_SHOWMAXIMIZED : win32::SW_SHOWNORMAL;

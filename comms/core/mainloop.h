@@ -45,5 +45,10 @@ void PinMainThread();
 // A thread started by the pinned main thread inherits its pin; threads call
 // this first to run on every processor of the process again.
 void UseProcessAffinity();
+// Puts every thread of the process but the pinned main thread that runs off
+// the process's processors (on processors it was not given, or on the main
+// thread's single inherited one) back on the process's set; the main loop
+// calls it once a second. Gives how many threads it moved.
+int KeepThreadsOnProgramProcessors();
 
 }  // namespace comms

@@ -1,5 +1,6 @@
 #include "retopo/auto/cross_field_engine.h"
 
+#include "comms/core/mainloop.h"
 #include "scene/mesh/sparse_system.h"
 
 #include <cmath>
@@ -29,6 +30,7 @@ void CrossFieldQuadrangulator::StartVertexOrdering() {
     // Without an order (out of memory, say) the solver orders the system
     // itself.
     orderingThread = std::thread([this, nv, ends = std::move(ends)] {
+        comms::UseProcessAffinity();  // not on the main thread's one processor
         try {
             vertexOrder = scene::NestedDissectionOrder(nv, ends);
         } catch (...) {

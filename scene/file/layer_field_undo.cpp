@@ -19,6 +19,7 @@
 #include "ClassEngine/binrecord.h"
 #include "ClassEngine/binstream.h"
 #include "comms/core/log.h"
+#include "comms/core/mainloop.h"
 #include "paint/layers/layers.h"
 #include "retopo/mesh/undo_groups.h"
 #include "scene/file/paint_undo.h"
@@ -220,7 +221,10 @@ LayerFieldUndoWriter::LayerFieldUndoWriter(PaintScene& scene, int layerId, uint3
     st.ready.assign(st.parts.size(), 0);
     if (!background) return;
     try {
-        st.worker = std::thread([&st] { st.WriteParts(); });
+        st.worker = std::thread([&st] {
+            comms::UseProcessAffinity();  // not on the main thread's one processor
+            st.WriteParts();
+        });
     } catch (const std::system_error&) {
         st.background = false;  // no thread: written by Finish
     }

@@ -17,6 +17,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"
+#include "comms/core/mainloop.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/layers/layers.h"
 #include "scene/model/backup_item.h"
@@ -539,7 +540,10 @@ FullFaceUndoWriter::FullFaceUndoWriter(const int* faces, int count, const std::f
     } while (next < st.records.size() && st.steps.size() < 0xFFFF);
     if (!background) return;
     try {
-        st.worker = std::thread([&st] { st.WriteSteps(); });
+        st.worker = std::thread([&st] {
+            comms::UseProcessAffinity();  // not on the main thread's one processor
+            st.WriteSteps();
+        });
     } catch (const std::system_error&) {
         st.WriteSteps();  // no thread: written here
     }

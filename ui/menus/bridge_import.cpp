@@ -17,6 +17,7 @@
 #include "platform/win32/window.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "comms/core/mainloop.h"
 #include "comms/core/threads.h"
 #include "comms/io/meshio.h"
 #include "io/exchange/model_import.h"
@@ -245,6 +246,8 @@ void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const 
 }
 
 void BridgeWatchThread(std::vector<std::string> paths) {
+    // Started by the pinned main thread: on the program's processors.
+    comms::UseProcessAffinity();
     BridgeWatchLoop(paths, &ProbeFileOpens, nullptr);
     std::abort();  // the loop has no end without a stop flag
 }

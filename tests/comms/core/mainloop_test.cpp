@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -194,6 +197,146 @@ TEST(ProgramEntry, LibrariesStartedWithTheProgramSeeAllItsProcessors) {
     EXPECT_EQ(seen.libraryThread, given) << "a thread the renderer starts";
     EXPECT_EQ(seen.firstFrame, 1) << "the main thread draws its frames pinned";
     EXPECT_EQ(seen.engineThread, given) << "a thread started from the pinned main thread";
+}
+
+// The processors a thread may run on, read through its id.
+bool ThreadMask(pid_t tid, cpu_set_t* out) {
+    CPU_ZERO(out);
+    return sched_getaffinity(tid, sizeof *out, out) == 0;
+}
+bool Within(const cpu_set_t& inner, const cpu_set_t& outer) {
+    cpu_set_t both;
+    CPU_AND(&both, &inner, &outer);
+    return CPU_EQUAL(&both, &inner);
+}
+
+struct Strays {
+    std::atomic<pid_t> wide{0}, plain{0};
+    std::atomic<bool> wideEscaped{false}, done{false};
+    cpu_set_t given;
+    cpu_set_t mainDuringFrames;
+    int frames = 0;
+    bool settled = false;
+    std::chrono::steady_clock::time_point firstFrame;
+} strays;
+
+// Every thread of the process.
+std::vector<pid_t> Threads() {
+    std::vector<pid_t> out;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (const int tid = std::atoi(e->d_name); tid > 0) out.push_back(tid);
+        closedir(d);
+    }
+    return out;
+}
+
+void WaitUntilDone() {
+    while (!strays.done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Run by the test below in a fresh process of this program started on two
+// processors (the program takes its set once, at its first start): a library
+// thread takes every processor of the machine for itself (as Mesa's
+// shader-cache queue does), and during the frames the pinned main thread
+// starts a plain thread (which inherits its one processor).
+TEST(ProgramEntry, DISABLED_ThreadsOfAFreshStart) {
+    ASSERT_EQ(sched_getaffinity(0, sizeof strays.given, &strays.given), 0);
+    ASSERT_EQ(CPU_COUNT(&strays.given), 2);
+    testing_support::RecordingHooks recorder;
+    auto& t = hooks::Get();
+    static std::thread plain;
+    t.createRenderer = [](int) { return true; };
+    // Taken before the program starts: it runs on every processor of the
+    // machine when the start-up looks.
+    std::thread wide([] {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (long c = 0; c < sysconf(_SC_NPROCESSORS_ONLN); ++c) CPU_SET(int(c), &all);
+        sched_setaffinity(0, sizeof all, &all);
+        cpu_set_t now;
+        ThreadMask(0, &now);
+        strays.wideEscaped = !Within(now, strays.given);
+        strays.wide = gettid();
+        WaitUntilDone();
+    });
+    while (!strays.wide.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.hasRenderer = Yes;
+    t.onRender = [](int, int, int, int) {
+        if (strays.frames++ == 0) {
+            strays.firstFrame = std::chrono::steady_clock::now();
+            pthread_getaffinity_np(pthread_self(), sizeof strays.mainDuringFrames, &strays.mainDuringFrames);
+            plain = std::thread([] {
+                strays.plain = gettid();
+                WaitUntilDone();
+            });
+        }
+        // Frames go on until both threads are on the given processors, or
+        // 20 s pass.
+        cpu_set_t w, p;
+        const pid_t plainId = strays.plain.load();
+        strays.settled = plainId && ThreadMask(strays.wide, &w) && ThreadMask(plainId, &p) &&
+                         CPU_EQUAL(&w, &strays.given) && CPU_EQUAL(&p, &strays.given);
+        if (strays.settled || std::chrono::steady_clock::now() - strays.firstFrame > std::chrono::seconds(20))
+            win32::PostQuitMessage(0);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    EXPECT_EQ(comms::WinMain("", true), 0);
+    comms::cWinMain_Reset();
+
+    EXPECT_TRUE(strays.wideEscaped) << "the library thread's own set reached past the given processors";
+    EXPECT_TRUE(strays.settled) << "a thread stayed off the given processors";
+    EXPECT_EQ(CPU_COUNT(&strays.mainDuringFrames), 1) << "the main thread draws its frames pinned";
+    EXPECT_TRUE(Within(strays.mainDuringFrames, strays.given));
+    int outside = 0;
+    for (pid_t tid : Threads()) {
+        cpu_set_t m;
+        if (ThreadMask(tid, &m) && !Within(m, strays.given)) ++outside;
+    }
+    EXPECT_EQ(outside, 0) << "threads of the process outside the given processors";
+    strays.done = true;
+    wide.join();
+    if (plain.joinable()) plain.join();
+}
+
+// Started on two processors, the program keeps every one of its threads on
+// them: those the libraries start, those started during the frames.
+TEST(ProgramEntry, EveryThreadRunsOnTheProcessorsTheProgramWasGiven) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    if (cpus.size() < 3 || sysconf(_SC_NPROCESSORS_ONLN) < 3) GTEST_SKIP() << "needs three processors";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpus[1], &set);
+        CPU_SET(cpus[2], &set);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        if (sched_setaffinity(0, sizeof set, &set) == 0)
+            execl(self, self, "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=ProgramEntry.DISABLED_ThreadsOfAFreshStart", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {

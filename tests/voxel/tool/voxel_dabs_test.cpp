@@ -5,6 +5,8 @@
 #include "paint/strokes/pattern_distortion.h"
 #include "app/frame/paint_room_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,12 @@
 #include "paint/strokes/modificators.h"
 #include "paint/pens/selection_shapes.h"
 #include "scene/model/paint_scene.h"
+#include "paint/tools/pressure_curves.h"
+#include "scene/picks/cursor_pick.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
+#include "ui/options/option_values.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/tool/area_dab.h"
@@ -745,6 +752,195 @@ TEST_F(AreaDabs, TransposePlacesTheGizmoTowardsTheWorkingPoint) {
     EXPECT_EQ(ToolWorkingMatrix[12], 0);  // back to the identity
     ToolPickPoint = {0, 0, 0};
     GizmoFrame = kept;
+}
+
+// ---------------------------------------------------------------------------
+// A Grow stroke from its press: the stroke engine's points, the tool's frame
+// and its dab list, the volume's own dab operations, measured on the cells.
+
+// The smoothing rule of one grow dab worked out on a copy of the field: per
+// dab, at the degree 1, a strong pass (neighbours two apart, radius 0.8 R,
+// contrast 1.1), then a normal one (neighbours one apart, radius R, contrast
+// 1.035), each reading the field as the pass before left it: w = (1 - t^2)^2 K, avg = the
+// six neighbours / (6 + strength), v = ((avg - 32768) c + 32768 + bias) w +
+// S (1 - w), bias = floor(-strength 65535 / 40).
+class GrowReference {
+public:
+    GrowReference(VolumeObject& v, int lo[3], int hi[3]) {
+        for (int a = 0; a < 3; ++a) lo_[a] = lo[a], n_[a] = hi[a] - lo[a] + 1;
+        field_.resize(size_t(n_[0]) * n_[1] * n_[2]);
+        SampleCache cache;
+        for (int z = 0; z < n_[2]; ++z)
+            for (int y = 0; y < n_[1]; ++y)
+                for (int x = 0; x < n_[0]; ++x)
+                    At(x, y, z) = v.GetLatticeSample(lo_[0] + x, lo_[1] + y, lo_[2] + z, cache, false);
+    }
+    void Dab(const cVec3& c, float radius, float strength, float degree) {
+        const bool strong = degree >= 1;  // one round: 2 degree - 1.1 < 1
+        if (strong) Pass(c, radius * 0.8f, 2, 1.1f, strength, degree);
+        Pass(c, radius, 1, 1.035f, strength, degree);
+    }
+    float& At(int x, int y, int z) { return field_[size_t(x) + size_t(n_[0]) * (size_t(y) + size_t(n_[1]) * size_t(z))]; }
+    const int* Low() const { return lo_; }
+    const int* Size() const { return n_; }
+
+private:
+    void Pass(const cVec3& c, float r, int step, float contrast, float strength, float degree) {
+        const float bias = strength < 0 ? std::floor(-strength * 65535.0f / 40.0f) : 0.0f;
+        std::vector<float> out = field_;
+        for (int z = step; z < n_[2] - step; ++z)
+            for (int y = step; y < n_[1] - step; ++y)
+                for (int x = step; x < n_[0] - step; ++x) {
+                    const cVec3 p(float(lo_[0] + x), float(lo_[1] + y), float(lo_[2] + z));
+                    const float t = (p - c).Length() / r;
+                    if (t >= 1) continue;
+                    const float w = (1 - t * t) * (1 - t * t) * std::fmin(degree, 1.0f);
+                    const float sum = At(x - step, y, z) + At(x + step, y, z) + At(x, y - step, z) +
+                                      At(x, y + step, z) + At(x, y, z - step) + At(x, y, z + step);
+                    const float avg = (sum / (6 + strength) - 32768) * contrast + 32768;
+                    const float v = avg * w + bias * w + At(x, y, z) * (1 - w);
+                    out[size_t(x) + size_t(n_[0]) * (size_t(y) + size_t(n_[1]) * size_t(z))] =
+                        std::floor(std::clamp(v, 0.0f, 65535.0f));
+                }
+        field_.swap(out);
+    }
+    int lo_[3], n_[3];
+    std::vector<float> field_;
+};
+
+class GrowStroke : public VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        ResetFrameMemory();
+        FrameDabOperations = nullptr;  // the volume's own operations
+        pick = scene::CurrentPaintScene->PenHit;
+        paint::ResetStrokeState();
+        paint::Stroke.ViewDir = {0, 0, -1};  // looking down onto the surface
+        // The pressure curves as the tool's activation makes them.
+        for (int id = 0; id < 5; ++id) curves[id] = paint::GetPressureCurve(id);
+        paint::ResetPressureCurves(GetVoxelTool());
+        depth = ui::opt::GeneralPen.DeepDegree;
+        moveBased = MoveBasedGrowth;
+        smooth = paint::SmoothDegree;
+        GhostVolumes = 0;
+        volume = NewVolume();
+        AddBranch(&VoxLayerTree, volume);
+        CurrentVolume = volume;
+        CurrentVoxMode = 0;  // Grow
+        MoveBasedGrowth = true;
+        // A flat surface at z = 0, the field falling 2048 a lattice unit
+        // across it (inside below), and the same plane as the model the
+        // stroke's dabs are laid onto.
+        FillCells(*volume, 0, 7, 0, 4, -3, 2, Plane);
+        scene::AppScene.Clear(true);
+        scene_testing::BuildQuadGrid(scene::AppScene, 48);
+        scene::RefreshInvalidCellBoxes(scene::AppScene);
+    }
+    static uint16_t Plane(int32_t, int32_t, int32_t z) {
+        return uint16_t(std::clamp(32768.0f - float(z) * 2048.0f, 0.0f, 65535.0f));
+    }
+    void TearDown() override {
+        app::SetHeldLeftButton(false);
+        app::SetCursorOverride(false, 0, 0);
+        app::PaintRoom().strokeActive = false;
+        scene::CurrentPaintScene->PenHit = pick;
+        scene::AppScene.Clear(true);
+        paint::ResetStrokeState();
+        for (int id = 0; id < 5; ++id) paint::GetPressureCurve(id) = curves[id];
+        ui::opt::GeneralPen.DeepDegree = depth;
+        MoveBasedGrowth = moveBased;
+        paint::SmoothDegree = smooth;
+        ResetFrameMemory();
+        VisibleInstances.Free();
+        VoxelScene::TearDown();
+    }
+    // One frame with the button held and the pen on the surface at x (the
+    // pointer a pixel a unit along): the stroke engine's segment from the
+    // last point, then the tool's frame.
+    void Frame(float x) {
+        scene::SurfacePick& hit = scene::CurrentPaintScene->PenHit;
+        hit.Hit = 1;
+        hit.Point = {x, 20, 0};
+        paint::StrokeState& s = paint::Stroke;
+        const bool first = !s.Pick;
+        s.PrevPoint = first ? hit.Point : s.CurPoint;
+        s.CurPoint = hit.Point;
+        s.PrevRadius = s.Radius = kRadius;
+        s.PenNormal = s.PrevPenNormal = {0, 0, 1};
+        s.SpotMode = s.CurveMode = false;
+        s.Pick = &hit;
+        app::PaintRoom().strokeActive = true;
+        app::SetHeldLeftButton(true);
+        app::SetCursorOverride(true, 100 + x, 300);
+        GetVoxelTool().ProcessInput();
+    }
+    static constexpr float kRadius = 5;
+    VolumeObject* volume = nullptr;
+    scene::SurfacePick pick;
+    paint::PressureCurve curves[5];
+    float depth = 0, smooth = 0;
+    bool moveBased = true;
+};
+
+TEST_F(GrowStroke, TheFirstDabsRaiseTheSurfaceByOneDabsAmountEach) {
+    // The pen depth and the grow rule's strength and smoothing degree at it
+    // (twice the depth, the degree at most 1).
+    const struct {
+        float depth, strength, degree;
+    } cases[] = {{0.5f, -1.0f, 1.0f}, {0.25f, -0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depth " << c.depth);
+        TearDown();
+        SetUp();
+        ui::opt::GeneralPen.DeepDegree = c.depth;
+        int lo[3] = {0, 8, -12}, hi[3] = {48, 32, 12};
+        GrowReference ref(*volume, lo, hi);
+        SampleCache cache;
+        const auto raisedAtTheSurface = [&](float x) {
+            // How far the surface (the 32768 level) rose at (x, 20).
+            const int ix = int(std::lround(x));
+            for (int z = 11; z > -11; --z) {
+                const float a = volume->GetLatticeSample(ix, 20, z, cache, false);
+                const float b = volume->GetLatticeSample(ix, 20, z - 1, cache, false);
+                if (a < 32768 && b >= 32768) return float(z - 1) + (b - 32768) / (b - a);
+            }
+            return -1.0f;
+        };
+        // The largest difference of the volume's samples from the worked
+        // field, and how many of the worked samples the dabs changed.
+        const auto compare = [&](int& worst, int& changed) {
+            worst = changed = 0;
+            for (int z = 0; z < ref.Size()[2]; ++z)
+                for (int y = 0; y < ref.Size()[1]; ++y)
+                    for (int x = 0; x < ref.Size()[0]; ++x) {
+                        const int got = volume->GetLatticeSample(ref.Low()[0] + x, ref.Low()[1] + y,
+                                                                 ref.Low()[2] + z, cache, false);
+                        const int want = int(ref.At(x, y, z));
+                        worst = std::max(worst, std::abs(got - want));
+                        changed += want != Plane(0, 0, ref.Low()[2] + z);
+                    }
+        };
+        // The press lays the stroke's first dab, which leads the next frame's
+        // list: the dabs from the second on grow, so the press changes nothing.
+        Frame(10);
+        int worst = 0, changed = 0;
+        compare(worst, changed);
+        EXPECT_EQ(worst, 0) << "the press";
+        for (int f = 1; f <= 4; ++f) {
+            Frame(10 + 2.0f * float(f));
+            ASSERT_GE(FrameDabs.Count(), 2) << "frame " << f;
+            for (int i = 1; i < FrameDabs.Count(); ++i)
+                ref.Dab(FrameDabs[i].position, FrameDabs[i].radius, c.strength, c.degree);
+            compare(worst, changed);
+            EXPECT_LE(worst, 2 * f) << "frame " << f << ": the samples differ from the dabs' own amount";
+            EXPECT_GT(changed, 0);
+            // Under the first frame's dab the surface stands more than a
+            // lattice unit higher at once at depth 0.5 (the field falls 2048
+            // a unit).
+            if (f == 1) EXPECT_GT(raisedAtTheSurface(FrameDabs[FrameDabs.Count() - 1].position.x), 2 * c.depth);
+        }
+    }
 }
 
 }  // namespace
