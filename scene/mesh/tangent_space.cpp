@@ -195,16 +195,34 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
                              ? 1u
                              : 0u;
     });
-    std::vector<uint32_t> groupStart;
-    groupStart.reserve(total / 2 + 2);
+    std::vector<uint32_t> keyStart;
+    keyStart.reserve(total / 2 + 2);
     for (size_t i = 0; i < total; ++i)
-        if (groupOf[i]) groupStart.push_back(uint32_t(i));
-    const size_t groups = groupStart.size();
-    groupStart.push_back(uint32_t(total));
+        if (groupOf[i]) keyStart.push_back(uint32_t(i));
+    const size_t groups = keyStart.size();
+    keyStart.push_back(uint32_t(total));
+    // The groups numbered by their lowest corner, so that the passes over
+    // the groups below walk the corners and faces in their order rather than
+    // in the order of the key's hash (a number says nothing of the sum).
+    std::vector<uint32_t>& rank = groupOf;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        std::fill(rank.begin() + std::ptrdiff_t(r.begin()), rank.begin() + std::ptrdiff_t(r.end()), 0u);
+    });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t k = r.begin(); k < r.end(); ++k) rank[order[keyStart[k]].corner] = 1u;
+    });
+    for (uint32_t i = 0, next = 0; i < total; ++i) rank[i] = rank[i] ? next++ : 0u;
+    // groupStart[g]: where group g's members begin in order; they end at
+    // groupEnd[g].
+    std::vector<uint32_t> groupStart(groups), groupEnd(groups);
     std::vector<uint32_t> group(total);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 4096), [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t g = r.begin(); g < r.end(); ++g)
-            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) group[order[i].corner] = uint32_t(g);
+        for (size_t k = r.begin(); k < r.end(); ++k) {
+            const uint32_t g = rank[order[keyStart[k]].corner];
+            groupStart[g] = keyStart[k];
+            groupEnd[g] = keyStart[k + 1];
+            for (uint32_t i = keyStart[k]; i < keyStart[k + 1]; ++i) group[order[i].corner] = g;
+        }
     });
     groupOf.clear();
     groupOf.shrink_to_fit();
@@ -237,7 +255,7 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         for (size_t g = r.begin(); g < r.end(); ++g) {
             Sum& sum = sums[g];
             int lastFace = -1;
-            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+            for (uint32_t i = groupStart[g]; i < groupEnd[g]; ++i) {
                 const int f = faceOf[order[i].corner];
                 if (f == lastFace) continue;  // the face's corners of this group are all taken below
                 lastFace = f;
