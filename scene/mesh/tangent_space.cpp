@@ -3,11 +3,13 @@
 #include "scene/mesh/tangent_space.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -179,22 +181,78 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         KeyOf(corners[b], kb);
         return std::memcmp(ka, kb, sizeof ka);
     };
-    tbb::parallel_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.corner == b.corner) return false;
-        const int c = keyOrder(a.corner, b.corner);
-        return c != 0 ? c < 0 : a.corner < b.corner;
-    });
+    // The corners sorted by key hash, then key, then corner. They are sorted
+    // first by hash and corner alone (a key is read only where two hashes
+    // are equal, and then once, below); a run of one hash that holds two
+    // keys (a collision of the hash) is sorted again by key. A large mesh is
+    // first dealt into buckets by the hash's top bits, each then sorted on
+    // its own.
+    const auto byHash = [](const Entry& a, const Entry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.corner < b.corner;
+    };
+    constexpr int kBucketBits = 16;
+    if (total < (size_t(1) << 20)) {
+        tbb::parallel_sort(order.begin(), order.end(), byHash);
+    } else {
+        constexpr size_t kBuckets = size_t(1) << kBucketBits;
+        const auto bucketOf = [](const Entry& e) { return size_t(e.hash >> (64 - kBucketBits)); };
+        std::unique_ptr<std::atomic<uint32_t>[]> cursor(new std::atomic<uint32_t>[kBuckets]);
+        for (size_t b = 0; b < kBuckets; ++b) cursor[b].store(0, std::memory_order_relaxed);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i < r.end(); ++i) cursor[bucketOf(order[i])].fetch_add(1, std::memory_order_relaxed);
+        });
+        std::vector<uint32_t> bucketStart(kBuckets + 1, 0);
+        for (size_t b = 0; b < kBuckets; ++b) {
+            bucketStart[b + 1] = bucketStart[b] + cursor[b].load(std::memory_order_relaxed);
+            cursor[b].store(bucketStart[b], std::memory_order_relaxed);
+        }
+        std::vector<Entry> dealt(total);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i < r.end(); ++i)
+                dealt[cursor[bucketOf(order[i])].fetch_add(1, std::memory_order_relaxed)] = order[i];
+        });
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, kBuckets, 256), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t b = r.begin(); b < r.end(); ++b)
+                std::sort(dealt.begin() + std::ptrdiff_t(bucketStart[b]),
+                          dealt.begin() + std::ptrdiff_t(bucketStart[b + 1]), byHash);
+        });
+        order.swap(dealt);
+    }
     // starts[i]: 1 where a new key begins; then the running count numbers
-    // the groups.
+    // the groups. Where a hash's run holds another key than the entry
+    // before, the run is a collision.
     std::vector<uint32_t> groupOf(total);
+    std::vector<size_t> collisions;
+    std::mutex collisionLock;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t i = r.begin(); i < r.end(); ++i)
-            groupOf[i] = i == 0 || order[i].hash != order[i - 1].hash ||
-                                 keyOrder(order[i].corner, order[i - 1].corner) != 0
-                             ? 1u
-                             : 0u;
+        for (size_t i = r.begin(); i < r.end(); ++i) {
+            const bool newHash = i == 0 || order[i].hash != order[i - 1].hash;
+            const bool newKey = newHash || keyOrder(order[i].corner, order[i - 1].corner) != 0;
+            groupOf[i] = newKey ? 1u : 0u;
+            if (newKey && !newHash) {
+                const std::lock_guard<std::mutex> hold(collisionLock);
+                collisions.push_back(i);
+            }
+        }
     });
+    if (!collisions.empty()) {
+        const auto byKey = [&](const Entry& a, const Entry& b) {
+            if (a.hash != b.hash) return a.hash < b.hash;
+            const int c = keyOrder(a.corner, b.corner);
+            return c != 0 ? c < 0 : a.corner < b.corner;
+        };
+        std::sort(collisions.begin(), collisions.end());
+        size_t done = 0;  // the end of the last run sorted again
+        for (const size_t at : collisions) {
+            if (at < done) continue;
+            size_t from = at, to = at + 1;
+            while (from > 0 && order[from - 1].hash == order[at].hash) --from;
+            while (to < total && order[to].hash == order[at].hash) ++to;
+            std::sort(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to), byKey);
+            for (size_t i = from + 1; i < to; ++i) groupOf[i] = keyOrder(order[i].corner, order[i - 1].corner) != 0;
+            done = to;
+        }
+    }
     std::vector<uint32_t> keyStart;
     keyStart.reserve(total / 2 + 2);
     for (size_t i = 0; i < total; ++i)
