@@ -2,11 +2,16 @@
 // through a view bounded by its size, every count is bounded by the bytes
 // left and every index is checked against its list; a chunk that runs past
 // the end of the file ends the chunk list.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,7 @@
 #include "retopo/uv/uv_rect.h"
 #include "scene/model/elements.h"
 #include "scene/mesh/micro_vertex_grid.h"
+#include "scene/mesh/texel_build_frames.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
@@ -92,6 +98,10 @@ struct LoadFlags {
     bool shiftScaleRead = false;
     int rtWidth = 2048, rtHeight = 2048;
     int highestTextureSet = 0;
+    // The corner frames were made from the geometry as it stands (the
+    // geometry chunk did it for the texel store chunk that follows it): the
+    // next chunk read finds this set, and clears it.
+    bool cornerFramesMade = false;
 };
 
 float ReadFloat(BinStream& s) {
@@ -565,8 +575,34 @@ void AddMissingRenderTargetsAndUVSets(PaintScene& scene, const LoadFlags& flags)
         }
 }
 
+// True when the chunk after the one just read to its end is a texel store
+// ("MAQ2"); the file is left where it was.
+bool TexelStoreChunkFollows(ChunkView& v, FILE_ReadBinStream& file) {
+    if (v.Left() != 0) return false;
+    const int at = file.ReadPos();
+    if (file.Size() - at < 8) return false;
+    const uint32_t tag = file.ReadDWORD();
+    file.SetReadPos(at);
+    return tag == chunk::kMaq2;
+}
+
+// True when a face carries a micro-vertex patch or layer blocks: the
+// per-face passes of the geometry's rebuild then read the corner frames and
+// move vertices and normals.
+bool AnyFaceWithPatch(const PaintScene& scene) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, scene.Faces.NValues, 16384), false,
+        [&](const tbb::blocked_range<int>& r, bool found) {
+            for (int f = r.begin(); f < r.end() && !found; ++f)
+                found = scene.Faces[f].MicroVertices != nullptr || scene.Faces[f].LayerBlocks.NValues > 0;
+            return found;
+        },
+        [](bool a, bool b) { return a || b; });
+}
+
 // The current family of geometry chunks ("SUR2" to "SUR9", "SAR5" to "SAR7").
-void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags, const char* path) {
+void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags, const char* path,
+                  FILE_ReadBinStream& file) {
     const uint32_t version = (tag & 0xFF00FFFFu) | (uint32_t('U') << 16);  // "SAR" reads as "SUR"
     scene.TextureWidth = flags.rtWidth;
     scene.TextureHeight = flags.rtHeight;
@@ -591,7 +627,18 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     ReadCornerTable(v, scene.FaceCorners, int(c), int(faceCount), bad);
     ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
     ReadGeometryFaces(v, scene, version, grid, faceCount, flags);
+    // A texel store chunk next builds its store from the corner frames,
+    // which it makes first. They depend on the corners, normals and
+    // positions just read, which the edge table leaves as they are: they are
+    // made on the workers while the edge table (one thread) is built. Where
+    // a face has a patch, the per-face passes below read the frames and move
+    // vertices first, so the store's build makes them after those passes,
+    // as ever.
+    tbb::task_group frames;
+    const bool framesNow = TexelStoreChunkFollows(v, file) && !AnyFaceWithPatch(scene);
+    if (framesNow) frames.run([&scene] { io::RebuildFromFaceMap(scene, 0, 0); });
     BuildEdgesAndScale(scene, flags);
+    frames.wait();
 
     // Defaults for what the file lacks, then the per-face rebuild.
     AddMissingRenderTargetsAndUVSets(scene, flags);
@@ -604,6 +651,7 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     comms::LogMessage("SetupUVIds: done\n");
     scene.SetAllDirty();
     comms::LogMessage("SetAllDirty: done\n");
+    flags.cornerFramesMade = framesNow;
 }
 
 // "SURF" and "SUR1": one layer, a square grid per face, no materials.
@@ -789,14 +837,20 @@ MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, const char* ta
     return grid;
 }
 
-void ReadTexelStore(ChunkView& v, PaintScene& scene) {
+void ReadTexelStore(ChunkView& v, PaintScene& scene, bool cornerFramesMade) {
     MRenderTarget* rt = nullptr;
     uint32_t tiles = 0;
     MicroVertexGrid* grid = StartTexelStore(v, scene, "MAQ2", &rt, &tiles);
     if (!grid) return;
     const int index = scene.RenderTargets.IndexOf(rt);
-    // The build makes the corner frames it rasterises with itself.
-    if (!grid->Build(scene, index, false)) {
+    // The build makes the corner frames it rasterises with itself, unless
+    // the geometry chunk just made them.
+    bool built;
+    {
+        const CornerFramesMade made(cornerFramesMade ? &scene : nullptr);
+        built = grid->Build(scene, index, false);
+    }
+    if (!built) {
         // The store does not fit: the render target goes without it.
         comms::LogMessage("Texel store of render target %d (%d x %d) cannot be built; its paint is not loaded\n", index,
                           grid->Width, grid->Height);
@@ -926,6 +980,7 @@ void NoteUnevenRecords(ChunkView& v, const char* tag, int record) {
 bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, FILE_ReadBinStream& file,
                const char* path) {
     using namespace chunk;
+    const bool cornerFramesMade = std::exchange(flags.cornerFramesMade, false);
     switch (tag) {
     case kNsyz: flags.swapYZ = false; return true;
     case kSspc: flags.scaleAlphaBySpecular = false; return true;
@@ -994,12 +1049,12 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
         return true;
     case kUvs0: scene.ReadSourceUVs(v, v.Size()); return true;
     case kVmap: ReadVertexMap(v, scene); return true;
-    case kMaq2: ReadTexelStore(v, scene); return true;
+    case kMaq2: ReadTexelStore(v, scene, cornerFramesMade); return true;
     case kSurf:
     case kSur1: ReadOldestGeometry(v, scene, tag, flags); return true;
     case kSar5:
     case kSar6:
-    case kSar7: ReadGeometry(v, scene, tag, flags, path); return true;
+    case kSar7: ReadGeometry(v, scene, tag, flags, path, file); return true;
     case kMaq1: ReadOldTexelStore(v, scene); return true;
     case kPbf1:
         // The old per-face data has no place in the paint model any more.
@@ -1008,7 +1063,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     default: break;
     }
     if (tag >= kSur2 && tag <= kSur9) {
-        ReadGeometry(v, scene, tag, flags, path);
+        ReadGeometry(v, scene, tag, flags, path, file);
         return true;
     }
     (void)file;

@@ -3,11 +3,13 @@
 #include "scene/mesh/tangent_space.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -179,32 +181,106 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         KeyOf(corners[b], kb);
         return std::memcmp(ka, kb, sizeof ka);
     };
-    tbb::parallel_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.corner == b.corner) return false;
-        const int c = keyOrder(a.corner, b.corner);
-        return c != 0 ? c < 0 : a.corner < b.corner;
-    });
+    // The corners sorted by key hash, then key, then corner. They are sorted
+    // first by hash and corner alone (a key is read only where two hashes
+    // are equal, and then once, below); a run of one hash that holds two
+    // keys (a collision of the hash) is sorted again by key. A large mesh is
+    // first dealt into buckets by the hash's top bits, each then sorted on
+    // its own.
+    const auto byHash = [](const Entry& a, const Entry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.corner < b.corner;
+    };
+    constexpr int kBucketBits = 16;
+    if (total < (size_t(1) << 20)) {
+        tbb::parallel_sort(order.begin(), order.end(), byHash);
+    } else {
+        constexpr size_t kBuckets = size_t(1) << kBucketBits;
+        const auto bucketOf = [](const Entry& e) { return size_t(e.hash >> (64 - kBucketBits)); };
+        std::unique_ptr<std::atomic<uint32_t>[]> cursor(new std::atomic<uint32_t>[kBuckets]);
+        for (size_t b = 0; b < kBuckets; ++b) cursor[b].store(0, std::memory_order_relaxed);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i < r.end(); ++i) cursor[bucketOf(order[i])].fetch_add(1, std::memory_order_relaxed);
+        });
+        std::vector<uint32_t> bucketStart(kBuckets + 1, 0);
+        for (size_t b = 0; b < kBuckets; ++b) {
+            bucketStart[b + 1] = bucketStart[b] + cursor[b].load(std::memory_order_relaxed);
+            cursor[b].store(bucketStart[b], std::memory_order_relaxed);
+        }
+        std::vector<Entry> dealt(total);
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i < r.end(); ++i)
+                dealt[cursor[bucketOf(order[i])].fetch_add(1, std::memory_order_relaxed)] = order[i];
+        });
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, kBuckets, 256), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t b = r.begin(); b < r.end(); ++b)
+                std::sort(dealt.begin() + std::ptrdiff_t(bucketStart[b]),
+                          dealt.begin() + std::ptrdiff_t(bucketStart[b + 1]), byHash);
+        });
+        order.swap(dealt);
+    }
     // starts[i]: 1 where a new key begins; then the running count numbers
-    // the groups.
+    // the groups. Where a hash's run holds another key than the entry
+    // before, the run is a collision.
     std::vector<uint32_t> groupOf(total);
+    std::vector<size_t> collisions;
+    std::mutex collisionLock;
     tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t i = r.begin(); i < r.end(); ++i)
-            groupOf[i] = i == 0 || order[i].hash != order[i - 1].hash ||
-                                 keyOrder(order[i].corner, order[i - 1].corner) != 0
-                             ? 1u
-                             : 0u;
+        for (size_t i = r.begin(); i < r.end(); ++i) {
+            const bool newHash = i == 0 || order[i].hash != order[i - 1].hash;
+            const bool newKey = newHash || keyOrder(order[i].corner, order[i - 1].corner) != 0;
+            groupOf[i] = newKey ? 1u : 0u;
+            if (newKey && !newHash) {
+                const std::lock_guard<std::mutex> hold(collisionLock);
+                collisions.push_back(i);
+            }
+        }
     });
-    std::vector<uint32_t> groupStart;
-    groupStart.reserve(total / 2 + 2);
+    if (!collisions.empty()) {
+        const auto byKey = [&](const Entry& a, const Entry& b) {
+            if (a.hash != b.hash) return a.hash < b.hash;
+            const int c = keyOrder(a.corner, b.corner);
+            return c != 0 ? c < 0 : a.corner < b.corner;
+        };
+        std::sort(collisions.begin(), collisions.end());
+        size_t done = 0;  // the end of the last run sorted again
+        for (const size_t at : collisions) {
+            if (at < done) continue;
+            size_t from = at, to = at + 1;
+            while (from > 0 && order[from - 1].hash == order[at].hash) --from;
+            while (to < total && order[to].hash == order[at].hash) ++to;
+            std::sort(order.begin() + std::ptrdiff_t(from), order.begin() + std::ptrdiff_t(to), byKey);
+            for (size_t i = from + 1; i < to; ++i) groupOf[i] = keyOrder(order[i].corner, order[i - 1].corner) != 0;
+            done = to;
+        }
+    }
+    std::vector<uint32_t> keyStart;
+    keyStart.reserve(total / 2 + 2);
     for (size_t i = 0; i < total; ++i)
-        if (groupOf[i]) groupStart.push_back(uint32_t(i));
-    const size_t groups = groupStart.size();
-    groupStart.push_back(uint32_t(total));
+        if (groupOf[i]) keyStart.push_back(uint32_t(i));
+    const size_t groups = keyStart.size();
+    keyStart.push_back(uint32_t(total));
+    // The groups numbered by their lowest corner, so that the passes over
+    // the groups below walk the corners and faces in their order rather than
+    // in the order of the key's hash (a number says nothing of the sum).
+    std::vector<uint32_t>& rank = groupOf;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, total, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        std::fill(rank.begin() + std::ptrdiff_t(r.begin()), rank.begin() + std::ptrdiff_t(r.end()), 0u);
+    });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t k = r.begin(); k < r.end(); ++k) rank[order[keyStart[k]].corner] = 1u;
+    });
+    for (uint32_t i = 0, next = 0; i < total; ++i) rank[i] = rank[i] ? next++ : 0u;
+    // groupStart[g]: where group g's members begin in order; they end at
+    // groupEnd[g].
+    std::vector<uint32_t> groupStart(groups), groupEnd(groups);
     std::vector<uint32_t> group(total);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, groups, 4096), [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t g = r.begin(); g < r.end(); ++g)
-            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) group[order[i].corner] = uint32_t(g);
+        for (size_t k = r.begin(); k < r.end(); ++k) {
+            const uint32_t g = rank[order[keyStart[k]].corner];
+            groupStart[g] = keyStart[k];
+            groupEnd[g] = keyStart[k + 1];
+            for (uint32_t i = keyStart[k]; i < keyStart[k + 1]; ++i) group[order[i].corner] = g;
+        }
     });
     groupOf.clear();
     groupOf.shrink_to_fit();
@@ -237,7 +313,7 @@ bool GenerateTangentSpace(const TangentSpaceMesh& m) {
         for (size_t g = r.begin(); g < r.end(); ++g) {
             Sum& sum = sums[g];
             int lastFace = -1;
-            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+            for (uint32_t i = groupStart[g]; i < groupEnd[g]; ++i) {
                 const int f = faceOf[order[i].corner];
                 if (f == lastFace) continue;  // the face's corners of this group are all taken below
                 lastFace = f;

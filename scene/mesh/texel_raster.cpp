@@ -25,6 +25,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/tangent_raster.h"
+#include "scene/mesh/texel_build_frames.h"
 #include "voxel/brush/stage_timer.h"
 
 namespace scene {
@@ -231,7 +232,13 @@ bool FaceRasterOf(const PaintScene& scene, int face, int gridW, int gridH, FaceR
     return true;
 }
 
+thread_local const PaintScene* FramesMadeFor = nullptr;
+
 }  // namespace
+
+CornerFramesMade::CornerFramesMade(const PaintScene* scene) : saved_(FramesMadeFor) { FramesMadeFor = scene; }
+CornerFramesMade::~CornerFramesMade() { FramesMadeFor = saved_; }
+bool CornerFramesMade::For(const PaintScene* scene) { return scene && FramesMadeFor == scene; }
 
 namespace {
 
@@ -447,7 +454,7 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
     for (int f = 0; f < scene.Faces.NValues; ++f)
         if (scene.Faces[f].RenderTarget == renderTarget) faces.Add(f);
 
-    io::RebuildFromFaceMap(scene, 0, 0);
+    if (!CornerFramesMade::For(&scene)) io::RebuildFromFaceMap(scene, 0, 0);
 
     // Small rasters in parallel, large ones one after the other: the build
     // never holds more than one large raster.

@@ -51,6 +51,13 @@ bool CellOfCoordinate(float t, int size, int& out) {
     return true;
 }
 
+// Every texel's map normal back to (128, 128), the pass's last step.
+void ResetPassRelief(const MicroVertexGrid& grid) {
+    grid.ForEachTile([](int, int, MicroVertexTile* tile) {
+        for (GridTexel& t : tile->Texels) t.MapNormalX = t.MapNormalY = 128;
+    });
+}
+
 }  // namespace
 
 bool SeamEdgeTransform(const PaintScene& scene, int faceA, int a, int b, int faceB, int twinA, int twinB,
@@ -80,6 +87,23 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     const auto vertexOf = [&](int corner) {
         return corner >= 0 && corner < cornerCount ? scene.Corners[corner].VertexIndex : 0xFFFFFFFFu;
     };
+
+    // A margin texel is an uncovered one next to a covered one: where the
+    // faces cover no texel of the store (a texture set whose faces all draw
+    // on another render target) the pass would link nothing, and its seam
+    // index of every edge of the set is not built for nothing.
+    const size_t texels = size_t(Width) * size_t(Height);
+    const bool anyCovered = tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, texels, size_t(1) << 18), false,
+        [&](const tbb::blocked_range<size_t>& r, bool found) {
+            for (size_t i = r.begin(); i < r.end() && !found; ++i) found = ownerMap[i] != -1;
+            return found;
+        },
+        [](bool a, bool b) { return a || b; });
+    if (!anyCovered) {
+        ResetPassRelief(*this);
+        return;
+    }
 
     MarginLinkInputs in;
     in.OwnerMap = ownerMap;
@@ -322,10 +346,9 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         });
     }
     tree.Release();
-
-    ForEachTile([](int, int, MicroVertexTile* tile) {
-        for (GridTexel& t : tile->Texels) t.MapNormalX = t.MapNormalY = 128;
-    });
+    ResetPassRelief(*this);
 }
+
+
 
 }  // namespace scene

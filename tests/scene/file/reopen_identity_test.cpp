@@ -16,6 +16,7 @@
 
 #include "app/startup/app_main.h"
 #include "paint/layers/layers.h"
+#include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
@@ -147,6 +148,104 @@ TEST(ReopenedScene, FileAndRebuiltTexelStoreStayAsFirstWritten) {
     EXPECT_GT(seamed, 0);
     EXPECT_GT(whole, 0);
     loaded.Clear(true);
+    app::SetUserDataFolderForTesting("");
+    testing_support::RemoveTree(folder);
+}
+
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The offset of the first chunk with the tag, walking the chunk headers
+// after the file's 8-byte header; -1 when there is none.
+int64_t ChunkOffset(const std::vector<char>& bytes, uint32_t tag) {
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        uint32_t t, size;
+        std::memcpy(&t, bytes.data() + at, 4);
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (t == tag) return int64_t(at);
+        at += 8 + size_t(size);
+    }
+    return -1;
+}
+
+// What the open derives from the geometry and the store, bit for bit.
+uint64_t DerivedDigest(const PaintScene& s) {
+    Fingerprint d;
+    for (const FaceCorner& c : s.Corners) d.Value(c.Tangent), d.Value(c.Bitangent);
+    for (const comms::cVec3& n : s.Normals) d.Value(n);
+    d.Value(StoreDigest(*s.RenderTargets[0]->Grid));
+    return d.h;
+}
+
+TEST(ReopenedScene, CornerFramesMadeWhileTheEdgesAreBuiltAreTheStoreBuildsOwn) {
+    // The open makes the corner frames while it builds the edge table when
+    // the texel store's chunk follows the geometry's; a chunk of another
+    // tool between the two has the store's build make them, as it always
+    // did. Both opens give the same frames, normals and store, made afresh
+    // (the file holds frames that no build gives), and saved at once they
+    // give the same geometry and store chunks.
+    const std::string folder = testing_support::MakeTempDir("quil_frames_");
+    app::SetUserDataFolderForTesting(folder.c_str());
+    RegisterPaintSceneClasses();
+    const std::string direct = folder + "/direct.qx", apart = folder + "/apart.qx";
+    const comms::cVec3 plantedT(0.25f, 0.5f, 2.0f), plantedB(-1.0f, 3.0f, 0.5f);
+    {
+        PaintScene s;
+        BuildPaintedScene(s);
+        for (FaceCorner& c : s.Corners) c.Tangent = plantedT, c.Bitangent = plantedB;
+        ASSERT_TRUE(SaveSceneFile(s, direct.c_str()));
+        s.Clear(true);
+    }
+    std::vector<char> bytes = FileBytes(direct);
+    const int64_t geometry = ChunkOffset(bytes, chunk::kSar7), store = ChunkOffset(bytes, chunk::kMaq2);
+    ASSERT_GE(geometry, 0);
+    ASSERT_GT(store, geometry);
+    uint32_t geometrySize;
+    std::memcpy(&geometrySize, bytes.data() + geometry + 4, 4);
+    ASSERT_EQ(int64_t(geometry) + 8 + int64_t(geometrySize), store) << "the store's chunk follows the geometry's";
+    const char tool[12] = {'Z', 'Z', 'Z', 'Z', 4, 0, 0, 0, 1, 2, 3, 4};
+    bytes.insert(bytes.begin() + store, tool, tool + sizeof tool);
+    WriteBytes(apart, bytes);
+
+    uint64_t digests[2] = {}, saved[2] = {};
+    const std::string paths[2] = {direct, apart};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(paths[i]);
+        PaintScene loaded;
+        ASSERT_TRUE(LoadSceneFile(loaded, paths[i].c_str()));
+        ASSERT_EQ(loaded.RenderTargets.NValues, 1);
+        ASSERT_NE(loaded.RenderTargets[0]->Grid, nullptr);
+        int planted = 0;
+        for (const FaceCorner& c : loaded.Corners) {
+            planted += std::memcmp(&c.Tangent, &plantedT, sizeof plantedT) == 0;
+            // The sheet lies in the xy plane with u along x and v along y.
+            EXPECT_NEAR(c.Tangent.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(c.Bitangent.y, 1.0f, 1e-5f);
+        }
+        EXPECT_EQ(planted, 0);
+        digests[i] = DerivedDigest(loaded);
+        const std::string again = folder + "/again" + std::to_string(i) + ".qx";
+        ASSERT_TRUE(SaveSceneFile(loaded, again.c_str()));
+        // From the geometry on: the chunks before name the file opened.
+        const std::vector<char> out = FileBytes(again);
+        const int64_t from = ChunkOffset(out, chunk::kSar7);
+        ASSERT_GE(from, 0);
+        Fingerprint tail;
+        tail.Bytes(out.data() + from, out.size() - size_t(from));
+        saved[i] = tail.h;
+        loaded.Clear(true);
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_EQ(saved[0], saved[1]);
     app::SetUserDataFolderForTesting("");
     testing_support::RemoveTree(folder);
 }
