@@ -1776,8 +1776,8 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
 namespace {
 
 // The pieces of the volume: its lattice points inside the surface joined
-// across faces (points that touch by an edge or a corner alone are drawn
-// apart, as specks), and the empty regions joined the same way (the outside
+// across faces (points that touch by an edge or a corner alone count
+// apart), and the empty regions joined the same way (the outside
 // and any hollows shut in), with the lattice points of the largest piece of
 // matter and of all the others, and the points of every piece but the
 // largest of each side.
