@@ -22,7 +22,6 @@
 #include "voxel/core/volume.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/voxeliser.h"
-#include "voxel/data/loose_scraps.h"
 
 
 namespace voxel {
@@ -34,10 +33,6 @@ namespace {
 // The distance scale the last conversion gave its write; a volume without
 // solid cells is written with it.
 float LastDistanceScale = 1.0f;
-
-// The largest loose piece of matter or shut-in hollow, in lattice points,
-// that a write-back takes for a scrap of its own making (2 x 2 x 2).
-constexpr int kLooseScrapPoints = 8;
 
 // Cells along a coordinate beyond the volume's cell bounds by more than this
 // are never opened (a stray vertex far away cannot open millions of cells).
@@ -523,12 +518,13 @@ struct SurfaceBake {
         LastDistanceScale = distanceScale;
         voxelizer.scale = distanceScale;
         voxelizer.FillVolume(&v, 0, false);
-        // A part of the surface dragged thinner than the lattice (a long
-        // move) is written as points that touch by their corners at most:
-        // specks beside the surface and pits shut in it, which no edit
-        // showed. They take the side of the points round them, in the same
-        // step.
-        DropLooseScraps(v, open, kLooseScrapPoints);
+        // Every lattice point keeps the side the fill gave it, which is the
+        // side of the edited surface. Where a drag stretched the surface
+        // thinner than a lattice step (the skin over the end of a long Move)
+        // the points inside it touch the rest of the matter by an edge or a
+        // corner alone, and a sliver of hollow beside them is shut in the
+        // same way. They are part of the edited shape: putting them over to
+        // the side of the points round them opened pits in that skin.
         SyncOpenBorders();
         // 13.4
         ClearKeptMark(all);

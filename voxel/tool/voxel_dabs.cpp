@@ -442,9 +442,11 @@ bool DragAlongMotion(const DabCall& c) {
 // stroke began. A long drag across a convex surface thus carries the start's
 // skin along the chord beneath that surface: a hollow stays where the stroke
 // began, and near the end, where the chord comes up to the surface again, the
-// skin over it is thinner than the lattice and shows as small pits once the
-// samples are rewritten. That is the drag itself, not a loss in the
-// write-back, whose samples follow the moved surface to within rounding.
+// skin over it is thinner than a lattice step. The write-back gives every
+// lattice point the side of the moved surface, but samples a step apart hold
+// such a skin as points that touch by an edge or a corner, and it is drawn
+// with small dark marks there: the drag and the lattice, not a loss in the
+// write-back.
 bool BoxStrokeFromStart(const DabCall& c) {
     const DabFrame& f = c.f;
     if (!ThroughAllVolumes) {

@@ -1776,12 +1776,14 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
 namespace {
 
 // The pieces of the volume: its lattice points inside the surface joined
-// across faces (points that touch by an edge or a corner alone are drawn
-// apart, as specks), and the empty regions joined the same way (the outside
+// across faces (points that touch by an edge or a corner alone count
+// apart), and the empty regions joined the same way (the outside
 // and any hollows shut in), with the lattice points of the largest piece of
-// matter and of all the others.
+// matter and of all the others, and the points of every piece but the
+// largest of each side.
 struct Pieces {
     int solid = 0, empty = 0, largest = 0, rest = 0;
+    std::vector<comms::cVec3> apart;
 };
 Pieces CountPieces(voxel::VolumeObject& v) {
     Pieces out;
@@ -1796,16 +1798,19 @@ Pieces CountPieces(voxel::VolumeObject& v) {
                 inside[(size_t(z) * n[1] + y) * n[0] + x] =
                     v.GetLatticeSample(lo[0] + x, lo[1] + y, lo[2] + z, cache, false) >= voxel::kSurfaceLevel;
     std::vector<size_t> queue;
+    std::vector<std::vector<size_t>> members[2];
     for (size_t start = 0; start < total; ++start) {
         if (seen[start]) continue;
         const uint8_t kind = inside[start];
         int size = 0;
         queue.assign(1, start);
         seen[start] = 1;
+        members[kind].emplace_back();
         while (!queue.empty()) {
             const size_t at = queue.back();
             queue.pop_back();
             ++size;
+            members[kind].back().push_back(at);
             const int x = int(at % n[0]), y = int(at / n[0] % n[1]), z = int(at / (size_t(n[0]) * n[1]));
             const int d[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
             for (const auto& e : d) {
@@ -1824,6 +1829,13 @@ Pieces CountPieces(voxel::VolumeObject& v) {
         } else {
             ++out.empty;
         }
+    }
+    for (auto& side : members) {
+        std::sort(side.begin(), side.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        for (size_t p = 1; p < side.size(); ++p)
+            for (const size_t at : side[p])
+                out.apart.emplace_back(float(lo[0] + int(at % n[0])), float(lo[1] + int(at / n[0] % n[1])),
+                                       float(lo[2] + int(at / (size_t(n[0]) * n[1]))));
     }
     return out;
 }
@@ -1882,11 +1894,191 @@ int BorderMismatches(voxel::VolumeObject& v) {
     return out;
 }
 
+// The triangles of the cell meshes as they stand (in lattice units): the
+// moved surface before it is written back into the samples.
+struct TriangleSoup {
+    std::vector<comms::cVec3> corners;  // three a triangle
+};
+TriangleSoup CellTriangles(voxel::VolumeObject& v) {
+    TriangleSoup out;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        const voxel::CellMesh* m = node->value ? node->value->mesh : nullptr;
+        if (!m) continue;
+        const int nv = m->vertices.Count();
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            if (m->indices[t] >= nv || m->indices[t + 1] >= nv || m->indices[t + 2] >= nv) continue;
+            for (int k = 0; k < 3; ++k) {
+                const float* p = m->vertices[m->indices[t + k]].position;
+                out.corners.emplace_back(p[0], p[1], p[2]);
+            }
+        }
+    }
+    return out;
+}
+
+// The winding number of a closed triangle soup round a point, counted as the
+// signed crossings of a ray from the point in one fixed direction (oblique
+// to the lattice, so that a ray along a lattice line never runs through the
+// soup's edges or corners that lie on lattice edges). The triangles are
+// bucketed by their shadow on the plane across the ray.
+class RayWinding {
+public:
+    RayWinding(const TriangleSoup& soup, const comms::cVec3& direction) : soup_(soup) {
+        d_ = direction.Normalized();
+        u_ = comms::cVec3::Cross(d_, std::fabs(d_.x) < 0.9f ? comms::cVec3(1, 0, 0) : comms::cVec3(0, 1, 0)).Normalized();
+        w_ = comms::cVec3::Cross(d_, u_);
+        const size_t n = soup.corners.size() / 3;
+        lo_[0] = lo_[1] = 1e30;
+        double hi[2] = {-1e30, -1e30};
+        for (const comms::cVec3& p : soup.corners) {
+            const double a[2] = {Along(p, u_), Along(p, w_)};
+            for (int k = 0; k < 2; ++k) lo_[k] = std::min(lo_[k], a[k]), hi[k] = std::max(hi[k], a[k]);
+        }
+        for (int k = 0; k < 2; ++k) size_[k] = int(hi[k] - lo_[k]) + 2;
+        buckets_.resize(size_t(size_[0]) * size_[1]);
+        for (size_t t = 0; t < n; ++t) {
+            double bl[2] = {1e30, 1e30}, bh[2] = {-1e30, -1e30};
+            for (int c = 0; c < 3; ++c) {
+                const comms::cVec3& p = soup.corners[3 * t + c];
+                const double a[2] = {Along(p, u_) - lo_[0], Along(p, w_) - lo_[1]};
+                for (int k = 0; k < 2; ++k) bl[k] = std::min(bl[k], a[k]), bh[k] = std::max(bh[k], a[k]);
+            }
+            for (int j = int(bl[1]); j <= int(bh[1]); ++j)
+                for (int i = int(bl[0]); i <= int(bh[0]); ++i) buckets_[size_t(j) * size_[0] + i].push_back(int(t));
+        }
+    }
+    // The winding number; `grazed` is set when the ray met an edge exactly.
+    int At(const comms::cVec3& q, bool* grazed = nullptr) const {
+        const double pu = Along(q, u_) - lo_[0], pw = Along(q, w_) - lo_[1];
+        const int i = int(std::floor(pu)), j = int(std::floor(pw));
+        if (i < 0 || j < 0 || i >= size_[0] || j >= size_[1]) return 0;
+        int winding = 0;
+        for (const int t : buckets_[size_t(j) * size_[0] + i]) {
+            double x[3], y[3], z[3];
+            for (int c = 0; c < 3; ++c) {
+                const comms::cVec3& p = soup_.corners[3 * size_t(t) + c];
+                x[c] = Along(p, u_) - lo_[0] - pu, y[c] = Along(p, w_) - lo_[1] - pw;
+                z[c] = Along(p, d_) - Along(q, d_);
+            }
+            // The ray runs through the shadow where the three edge functions
+            // share a sign.
+            double e[3];
+            for (int c = 0; c < 3; ++c) {
+                const int n = (c + 1) % 3;
+                e[c] = x[c] * y[n] - x[n] * y[c];
+            }
+            const bool pos = e[0] > 0 && e[1] > 0 && e[2] > 0, neg = e[0] < 0 && e[1] < 0 && e[2] < 0;
+            if (!pos && !neg) {
+                if (grazed && (e[0] == 0 || e[1] == 0 || e[2] == 0) && (e[0] >= 0) == (e[1] >= 0) &&
+                    (e[1] >= 0) == (e[2] >= 0))
+                    *grazed = true;
+                continue;
+            }
+            const double sum = e[0] + e[1] + e[2];
+            const double depth = (e[1] * z[0] + e[2] * z[1] + e[0] * z[2]) / sum;
+            if (depth > 0) winding += pos ? 1 : -1;
+        }
+        return winding;
+    }
+
+private:
+    static double Along(const comms::cVec3& p, const comms::cVec3& a) {
+        return double(p.x) * a.x + double(p.y) * a.y + double(p.z) * a.z;
+    }
+    const TriangleSoup& soup_;
+    comms::cVec3 d_, u_, w_;
+    double lo_[2];
+    int size_[2];
+    std::vector<std::vector<int>> buckets_;
+};
+
+// The distance from a point to the nearest triangle of the soup.
+float DistanceToSoup(const TriangleSoup& soup, const comms::cVec3& q) {
+    using comms::cVec3;
+    float best = 1e30f;
+    auto segment = [&](const cVec3& a, const cVec3& b) {
+        const cVec3 ab = b - a;
+        const float t = std::clamp((q - a).Dot(ab) / std::max(ab.LengthSq(), 1e-20f), 0.0f, 1.0f);
+        return (a + ab * t - q).Length();
+    };
+    for (size_t t = 0; t + 2 < soup.corners.size(); t += 3) {
+        const cVec3 &a = soup.corners[t], &b = soup.corners[t + 1], &c = soup.corners[t + 2];
+        const cVec3 n = cVec3::Cross(b - a, c - a);
+        const float len = n.Length();
+        float dist = std::min({segment(a, b), segment(b, c), segment(c, a)});
+        if (len > 1e-12f) {
+            const cVec3 m = n * (1 / len);
+            const float h = (q - a).Dot(m);
+            const cVec3 p = q - m * h;
+            const bool in = cVec3::Cross(b - a, p - a).Dot(n) >= 0 && cVec3::Cross(c - b, p - b).Dot(n) >= 0 &&
+                            cVec3::Cross(a - c, p - c).Dot(n) >= 0;
+            if (in) dist = std::min(dist, std::fabs(h));
+        }
+        best = std::min(best, dist);
+    }
+    return best;
+}
+
+// Lattice points round the soup whose sample puts them on the other side of
+// the surface than the soup's winding number does (the soup as the truth:
+// inside where it winds round the point), among the points two directions'
+// windings agree on.
+struct SideCheck {
+    int points = 0, wrong = 0, unsure = 0;
+    struct Wrong {
+        int x, y, z;
+        uint16_t sample;
+        int winding;
+        float distance;
+    };
+    std::vector<Wrong> list;
+};
+SideCheck CompareSides(voxel::VolumeObject& v, const TriangleSoup& soup) {
+    SideCheck out;
+    const RayWinding a(soup, comms::cVec3(1.0f, 0.2718281f, 0.1414213f)), b(soup, comms::cVec3(-0.1732050f, -0.3162277f, 1.0f));
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const comms::cVec3& p : soup.corners) {
+        const float c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+    // The soup's own sense: its winding round the middle of its box (a
+    // point deep in the sphere) counts as inside.
+    const int middle = a.At(comms::cVec3((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2));
+    if (middle == 0) return out;
+    voxel::SampleCache cache;
+    for (int z = int(std::floor(lo[2])) - 1; z <= int(std::ceil(hi[2])) + 1; ++z)
+        for (int y = int(std::floor(lo[1])) - 1; y <= int(std::ceil(hi[1])) + 1; ++y)
+            for (int x = int(std::floor(lo[0])) - 1; x <= int(std::ceil(hi[0])) + 1; ++x) {
+                const comms::cVec3 q{float(x), float(y), float(z)};
+                bool grazed = false;
+                const int wa = a.At(q, &grazed) * middle, wb = b.At(q, &grazed) * middle;
+                if (grazed || wa != wb) {
+                    ++out.unsure;
+                    continue;
+                }
+                ++out.points;
+                const uint16_t s = v.GetLatticeSample(x, y, z, cache, false);
+                if ((s >= voxel::kSurfaceLevel) == (wa > 0)) continue;
+                ++out.wrong;
+                out.list.push_back({x, y, z, s, wa, 0});
+            }
+    for (SideCheck::Wrong& w : out.list)
+        w.distance = DistanceToSoup(soup, comms::cVec3(float(w.x), float(w.y), float(w.z)));
+    return out;
+}
+
 // Move dragged a long way (two hundred pixels) across the start sphere: the
-// matter it takes along stays one piece with the sphere, with no scraps
-// left loose beside it or bubbles shut inside it, and the surface written
-// back is closed: neighbouring cells agree on the samples they share and
-// draw what their samples give.
+// samples written back put every lattice point on the side of the moved
+// surface (judged by the winding number of the moved triangles, taken just
+// before the release), the matter it takes along stays one piece with the
+// sphere, with no scraps left loose beside it or bubbles shut inside it but
+// for the skin and the hollow the drag itself stretched thinner than a
+// lattice step (their points touch the rest by an edge or a corner alone,
+// and lie within a step of the moved surface), and the surface written back
+// is closed: neighbouring cells agree on the samples they share and draw what
+// their samples give.
 TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -1896,6 +2088,8 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     Pieces before, moved;
     StaleCells stale;
     int openEdges = -1, openBefore = -1, mismatches = -1, mismatchesBefore = -1;
+    TriangleSoup moving;
+    SideCheck sides, sidesBefore;
     auto* script = new Script;
     StartSculpting(*script);
     ParkThePointer(*script, away);
@@ -1904,6 +2098,7 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
         before = CountPieces(*voxel::CurrentVolume);
         openBefore = OpenEdges(*voxel::CurrentVolume);
         mismatchesBefore = BorderMismatches(*voxel::CurrentVolume);
+        sidesBefore = CompareSides(*voxel::CurrentVolume, CellTriangles(*voxel::CurrentVolume));
     });
     ChooseTool(*script, "SCULP_MOVE");
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
@@ -1916,6 +2111,8 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
     script->Wait(3);
     script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy)); });
     for (int s = 1; s <= 25; ++s) script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 8 * s, int(cy)); });
+    script->Wait(3);
+    script->Do([&] { moving = CellTriangles(*voxel::CurrentVolume); });
     script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy)); });
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
@@ -1926,6 +2123,7 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
         stale = FindStaleCells(*voxel::CurrentVolume);
         openEdges = OpenEdges(*voxel::CurrentVolume);
         mismatches = BorderMismatches(*voxel::CurrentVolume);
+        sides = CompareSides(*voxel::CurrentVolume, moving);
     });
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
@@ -1936,11 +2134,34 @@ TEST_F(ToolRun, AMoveDraggedFarLeavesTheVolumeOnePiece) {
                  before.solid, before.empty, moved.solid, moved.largest, moved.rest, moved.empty, stale.stale, stale.cells,
                  openEdges, openBefore);
     std::fprintf(stderr, "move: border copies off %d (%d before)\n", mismatches, mismatchesBefore);
+    std::fprintf(stderr,
+                 "move: %zu triangles moved; %d of %d lattice points on the wrong side of them (%d unsure); "
+                 "%d of %d before the drag\n",
+                 moving.corners.size() / 3, sides.wrong, sides.points, sides.unsure, sidesBefore.wrong,
+                 sidesBefore.points);
+    for (const SideCheck::Wrong& w : sides.list)
+        std::fprintf(stderr, "  (%d, %d, %d) sample %u winding %d, %.3f from the surface\n", w.x, w.y, w.z,
+                     unsigned(w.sample), w.winding, double(w.distance));
+    // The points of the pieces apart from the sphere and the outside, and
+    // how far each lies from the moved surface.
+    int apartFar = 0;
+    for (const comms::cVec3& p : moved.apart) {
+        const float d = DistanceToSoup(moving, p);
+        std::fprintf(stderr, "  apart: (%g, %g, %g), %.3f from the surface\n", double(p.x), double(p.y), double(p.z),
+                     double(d));
+        apartFar += d >= 1.0f;
+    }
     ASSERT_GT(radius, 100);
     EXPECT_EQ(before.solid, 1);
+    // The judge judged the start sphere right, and saw most of the volume.
+    EXPECT_EQ(sidesBefore.wrong, 0);
+    EXPECT_GT(sidesBefore.points, 200000);
     EXPECT_GT(Differing(start, after, cx, cy, radius, 16), radius) << "the drag moved nothing";
-    EXPECT_EQ(moved.solid, 1) << moved.rest << " lattice points lie loose beside the sphere";
-    EXPECT_EQ(moved.empty, 1) << "bubbles shut inside the volume";
+    EXPECT_GT(sides.points, 200000);
+    EXPECT_LT(sides.unsure, sides.points / 1000);
+    EXPECT_EQ(sides.wrong, 0) << "lattice points written on the other side of the moved surface";
+    EXPECT_EQ(apartFar, 0) << moved.rest << " lattice points lie loose beside the sphere or shut in it, "
+                           << moved.solid << " pieces of matter, " << moved.empty << " empty ones";
     EXPECT_EQ(stale.stale, 0) << "cells drawn otherwise than their samples give";
     EXPECT_EQ(mismatches, 0) << "cells that meet with different samples on their shared faces";
     EXPECT_EQ(openEdges, 0) << "holes in the surface";
