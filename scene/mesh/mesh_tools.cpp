@@ -507,6 +507,8 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
     // Vertices that now meet, or that lie on fewer planes than a corner
     // and within the shift of one, become one.
     const double weld = 4e-5 * reach;
+    // The rounding of the nearest-point solve in double.
+    const double exact = 1e-12 * reach;
     std::vector<int> to(static_cast<size_t>(nv));
     for (int v = 0; v < nv; ++v) to[size_t(v)] = v;
     std::vector<int> order(static_cast<size_t>(nv));
@@ -522,7 +524,15 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
             const double dx = pos[size_t(v)][0] - pos[size_t(u)][0], dy = pos[size_t(v)][1] - pos[size_t(u)][1],
                          dz = pos[size_t(v)][2] - pos[size_t(u)][2];
             const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const bool meet = dist == 0 || (dist <= weld && (rank[size_t(v)] < 3 || rank[size_t(u)] < 3));
+            // Off the axes, one crossing point worked out from two sets of
+            // planes comes out a few double steps apart; two vertices that
+            // go out as one float position would touch without sharing a
+            // corner.
+            const bool oneFloat = float(pos[size_t(v)][0]) == float(pos[size_t(u)][0]) &&
+                                  float(pos[size_t(v)][1]) == float(pos[size_t(u)][1]) &&
+                                  float(pos[size_t(v)][2]) == float(pos[size_t(u)][2]);
+            const bool meet = dist <= exact || oneFloat ||
+                              (dist <= weld && (rank[size_t(v)] < 3 || rank[size_t(u)] < 3));
             if (meet && (best < 0 || dist < bestDist)) best = u, bestDist = dist;
         }
         if (best < 0) continue;
@@ -812,7 +822,14 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         GrowCsg(gb, wb, std::max(10.0f, reach * s * 1.5e-5f));
         if (mode == 0) ga.Invert();
         if (mode == 0 || mode == 1) gb.Invert();
-        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true);
+        // No repair of the grown cut's rounding: the settling below puts
+        // every seam vertex onto the unshifted planes, so what the repair
+        // would test is not what goes out. Where the grown prism's foot
+        // crossed a wide cut face, the crossings of its walls' edges pair
+        // up closer than a float step, and the repair tried every place
+        // round each of thousands of them (20 s on a 2000-sided prism
+        // standing on a box; the settling welds those pairs anyway).
+        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true, false);
         if (!grown.failed && !UncutCopy(grown, ga, gb) &&
             SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
             if (mode == 0) grown.Invert();

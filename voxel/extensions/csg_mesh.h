@@ -157,9 +157,12 @@ public:
     // With it the first run takes b where it lies (faces of both in one
     // plane fail that run, and the retries shift b by a share of its size),
     // and the rounded seam vertices are moved where their triangles cross
-    // nothing, by exact tests on the float positions as they go out.
+    // nothing, by exact tests on the float positions as they go out. A
+    // caller that puts the seam vertices somewhere else afterwards asks for
+    // no repair (repairSeam false): positions it will not keep are not
+    // worth the search.
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
-                        bool sharedSeam = false);
+                        bool sharedSeam = false, bool repairSeam = true);
     // The largest coordinate at which a caller whose coordinates have no
     // unit of their own hands the operands over, scaled by a power of two:
     // its floats then go onto the grid and the result's back without a

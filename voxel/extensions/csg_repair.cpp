@@ -39,6 +39,10 @@ int Sign(i128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 // result lies within its rounding bound of zero are they worked out again
 // exactly. The differences are integers below 2^40, exact in double.
 int Orient3(const P3& a, const P3& b, const P3& c, const P3& d) {
+    // Four points on one axis plane (a cut face of a box, most often): in
+    // one plane, told without the products.
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && a[k] == c[k] && a[k] == d[k]) return 0;
     {
         const double bx = double(b[0] - a[0]), by = double(b[1] - a[1]), bz = double(b[2] - a[2]);
         const double cx = double(c[0] - a[0]), cy = double(c[1] - a[1]), cz = double(c[2] - a[2]);
@@ -139,6 +143,29 @@ bool InAngle(const P2& v, P2 c, P2 d, const P2& x) {
     return Orient2(v, c, x) >= 0 && Orient2(v, x, d) >= 0;
 }
 
+// The axis whose plane holds the whole triangle, or -1; a degenerate
+// triangle has none.
+int AxisPlaneOf(const P3& a, const P3& b, const P3& c) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && a[k] == c[k]) {
+            const int axis = DropAxis(a, b, c);
+            return axis == k && !Degenerate(a, b, c) ? k : -1;
+        }
+    return -1;
+}
+
+// Directions from the centre in the plane, ordered by their angle from
+// the first axis (exactly: the half-plane, then the turn between them).
+bool TurnsBefore(const P2& centre, const P2& x, const P2& y) {
+    auto half = [&](const P2& p) {
+        const int64_t dx = p.x - centre.x, dy = p.y - centre.y;
+        return dy > 0 || (dy == 0 && dx > 0) ? 0 : 1;
+    };
+    const int hx = half(x), hy = half(y);
+    if (hx != hy) return hx < hy;
+    return Orient2(centre, x, y) > 0;
+}
+
 }  // namespace
 
 bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[3]) {
@@ -189,6 +216,18 @@ bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[
         const int axis = DropAxis(u[0], u[1], u[2]);
         P2 T[3], U[3];
         for (int k = 0; k < 3; ++k) T[k] = Drop(t[k], axis), U[k] = Drop(u[k], axis);
+        // Apart when one lies wholly beyond a side of the other: most
+        // pairs of one cut face, told in a few turns.
+        for (int pass = 0; pass < 2; ++pass) {
+            const P2* X = pass ? U : T;
+            const P2* Y = pass ? T : U;
+            for (int k = 0; k < 3; ++k) {
+                const int inner = Orient2(X[k], X[(k + 1) % 3], X[(k + 2) % 3]);
+                bool beyond = true;
+                for (int j = 0; j < 3 && beyond; ++j) beyond = Orient2(X[k], X[(k + 1) % 3], Y[j]) == -inner;
+                if (beyond) return false;
+            }
+        }
         for (int k = 0; k < 3; ++k)
             if (SegmentMeetsTriangle2(T[k], T[(k + 1) % 3], U[0], U[1], U[2])) return true;
         return InTriangle(T[0], T[1], T[2], U[0]);
@@ -320,23 +359,96 @@ int CsgWork::Repair() {
         }
         return count;
     };
+    // Triangles lying in one axis plane with a corner in common (a cut
+    // box face fanned from its corners to thousands of seam points) are
+    // not tested pair by pair: such a pair crosses only where their angles
+    // at the corner overlap, and if any two of a corner's angles overlap,
+    // two that follow each other round it do. Each corner's triangles in
+    // each axis plane are put in turn about it, and only those next to
+    // each other are tested; the box search tests every other pair.
+    std::vector<int8_t> axisOf(static_cast<size_t>(nt), -1);
+    auto fanned = [&](int t, int u) {
+        if (axisOf[size_t(t)] < 0 || axisOf[size_t(t)] != axisOf[size_t(u)]) return false;
+        int shared = 0;
+        for (int x : result.triangles[t].corners)
+            for (int y : result.triangles[u].corners) shared += x == y;
+        return shared == 1;
+    };
+    std::vector<std::pair<int64_t, int>> fanMembers;  // (corner and axis, triangle)
+    auto fanPairs = [&](std::vector<std::pair<int, int>>& pairs) {
+        for (const BoxEntry& e : entries) {
+            const int t = e.Value;
+            const int* c = result.triangles[t].corners;
+            axisOf[size_t(t)] = int8_t(AxisPlaneOf(at[size_t(c[0])], at[size_t(c[1])], at[size_t(c[2])]));
+        }
+        fanMembers.clear();
+        for (const BoxEntry& e : entries)
+            if (const int axis = axisOf[size_t(e.Value)]; axis >= 0)
+                for (int c : result.triangles[e.Value].corners) fanMembers.emplace_back(int64_t(c) * 3 + axis, e.Value);
+        std::sort(fanMembers.begin(), fanMembers.end());
+        std::vector<int> order;
+        for (size_t i = 0; i < fanMembers.size();) {
+            size_t j = i;
+            while (j < fanMembers.size() && fanMembers[j].first == fanMembers[i].first) ++j;
+            if (j - i >= 2) {
+                const int corner = int(fanMembers[i].first / 3), axis = int(fanMembers[i].first % 3);
+                const P2 centre = Drop(at[size_t(corner)], axis);
+                // Each triangle's angle at the corner starts at the side
+                // from which the other turns counter-clockwise.
+                auto startOf = [&](int t) {
+                    const int* c = result.triangles[t].corners;
+                    int k = 0;
+                    while (c[k] != corner) ++k;
+                    const P2 p = Drop(at[size_t(c[(k + 1) % 3])], axis), q = Drop(at[size_t(c[(k + 2) % 3])], axis);
+                    return Orient2(centre, p, q) > 0 ? p : q;
+                };
+                order.clear();
+                for (size_t k = i; k < j; ++k) order.push_back(fanMembers[k].second);
+                std::sort(order.begin(), order.end(), [&](int x, int y) {
+                    const P2 sx = startOf(x), sy = startOf(y);
+                    if (TurnsBefore(centre, sx, sy)) return true;
+                    if (TurnsBefore(centre, sy, sx)) return false;
+                    return x < y;
+                });
+                for (size_t k = 0; k < order.size(); ++k) {
+                    const int t = order[k], u = order[(k + 1) % order.size()];
+                    if (t != u && (order.size() > 2 || k == 0)) pairs.emplace_back(t, u);
+                }
+            }
+            i = j;
+        }
+    };
     int left = 0;
     for (int round = 0; round < kRounds; ++round) {
         // The crossing triangles' seam vertices, found on the task pool.
+        std::vector<std::pair<int, int>> nextInFan;
+        fanPairs(nextInFan);
         constexpr int kMovedBlock = 256;
         const int blocks = (int(moved.size()) + kMovedBlock - 1) / kMovedBlock;
-        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks));
-        ParallelForRange(0, blocks, [&](int block) {
+        const int fanBlocks = (int(nextInFan.size()) + kMovedBlock - 1) / kMovedBlock;
+        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks + fanBlocks));
+        auto markBad = [&](int block, int t, int u) {
+            for (int tri : {t, u})
+                for (int c : result.triangles[tri].corners)
+                    if (seam(c)) badOf[size_t(block)].push_back(c);
+        };
+        ParallelForRange(0, blocks + fanBlocks, [&](int block) {
+            if (block >= blocks) {
+                const size_t first = size_t(block - blocks) * kMovedBlock;
+                const size_t last = std::min(nextInFan.size(), first + kMovedBlock);
+                for (size_t i = first; i < last; ++i)
+                    if (cross(nextInFan[i].first, nextInFan[i].second))
+                        markBad(block, nextInFan[i].first, nextInFan[i].second);
+                return;
+            }
             DynArray<int> candidates;
             const size_t last = std::min(moved.size(), size_t(block + 1) * kMovedBlock);
             for (size_t i = size_t(block) * kMovedBlock; i < last; ++i) {
                 const int t = moved[i];
                 IntBoxTree::Query(&tree.Root, boxOf(t), candidates, 0);
                 for (int u : candidates) {
-                    if (u == t || !cross(t, u)) continue;
-                    for (int tri : {t, u})
-                        for (int c : result.triangles[tri].corners)
-                            if (seam(c)) badOf[size_t(block)].push_back(c);
+                    if (u == t || fanned(t, u) || !cross(t, u)) continue;
+                    markBad(block, t, u);
                 }
             }
         });
