@@ -794,27 +794,25 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     // vertices where the cut put them. Collapsing short seam edges and
     // pulling the seam's copies apart moved vertices across neighbouring
     // thin cut triangles, and the result crossed itself.
-    voxel::CsgMesh::Boolean(result, ca, cb, false, false, true);
-    if (result.failed) {
-        comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
-        return false;
-    }
-    // Faces of the operands that lie on one another: the engine shifted B
-    // for a retry, or, where no face crossed, a vertex of one lies on the
+    // The first run takes B where it lies; faces of both lying in one plane
+    // fail it, and then the grown cut below comes first: the engine's own
+    // retry (B shifted) is taken only where that fails, since the grown
+    // cut, not the shifted one, is what goes out.
+    voxel::CsgMesh::Boolean(result, ca, cb, false, false, true, voxel::CsgMesh::kSeamFirstRunOnly);
+    const bool firstFailed = result.failed != 0;
+    // Faces of the operands that lie on one another: the first run failed
+    // on them, or, where no face crossed, a vertex of one lies on the
     // other. B is then grown out of its own faces by a few grid units, cut
     // so, and the result put back onto the operands' planes, where the
     // slabs between coincident faces close up. Growing, unlike a shift,
     // leaves no slab whose two faces both stay.
-    const bool uncut = UncutCopy(result, ca, cb);
-    bool moved = false;
-    for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
-        moved = !(cb.vertices[i].position == b.positions[i] * s);
+    bool uncut = !firstFailed && UncutCopy(result, ca, cb);
     voxel::CsgMesh wa, wb;
-    if (moved || uncut) {
+    if (firstFailed || uncut) {
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
     }
-    if (moved || (uncut && OperandsTouch(wa, wb))) {
+    if (firstFailed || (uncut && OperandsTouch(wa, wb))) {
         voxel::CsgMesh ga, gb, grown;
         grown.edgeTables = false;
         ToCsg(a, s, ga, 1);
@@ -829,13 +827,25 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         // up closer than a float step, and the repair tried every place
         // round each of thousands of them (20 s on a 2000-sided prism
         // standing on a box; the settling welds those pairs anyway).
-        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true, false);
+        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true, voxel::CsgMesh::kSeamNoRepair);
         if (!grown.failed && !UncutCopy(grown, ga, gb) &&
             SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
             if (mode == 0) grown.Invert();
             AppendCsg(grown, 1.0f / s, target);
             return true;
         }
+    }
+    bool moved = false;
+    if (firstFailed) {
+        // The engine's retries, B shifted.
+        voxel::CsgMesh::Boolean(result, ca, cb, false, false, true);
+        if (result.failed) {
+            comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
+            return false;
+        }
+        uncut = UncutCopy(result, ca, cb);
+        for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
+            moved = !(cb.vertices[i].position == b.positions[i] * s);
     }
     if (uncut) {
         // No surface crosses the other: either one lies inside the other or

@@ -159,10 +159,12 @@ public:
     // and the rounded seam vertices are moved where their triangles cross
     // nothing, by exact tests on the float positions as they go out. A
     // caller that puts the seam vertices somewhere else afterwards asks for
-    // no repair (repairSeam false): positions it will not keep are not
-    // worth the search.
+    // no repair (kSeamNoRepair): positions it will not keep are not worth
+    // the search. kSeamFirstRunOnly gives up after the first run, b where
+    // it lies (result.failed), for a caller with a better retry of its own.
+    enum : int { kSeamNoRepair = 1, kSeamFirstRunOnly = 2 };
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
-                        bool sharedSeam = false, bool repairSeam = true);
+                        bool sharedSeam = false, int seamOptions = 0);
     // The largest coordinate at which a caller whose coordinates have no
     // unit of their own hands the operands over, scaled by a power of two:
     // its floats then go onto the grid and the result's back without a
