@@ -673,6 +673,26 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         }
         settled.AddTriangle(c[0], c[1], c[2], t[3]);
     }
+    // Rounding the settled places to floats can tip a thin triangle through
+    // a neighbour, where planes off the axes meet at a small angle: the
+    // vertices rounded are moved, among the floats round their places, to
+    // where their triangles cross nothing. A coordinate that went out
+    // exact (an axis plane's, an operand corner's, found again from its
+    // planes to within the solve's rounding) stays.
+    const int ns = settled.vertices.NValues;
+    std::vector<uint8_t> movable(static_cast<size_t>(ns), 0), fixedAxes(static_cast<size_t>(ns), 0);
+    std::vector<std::array<double, 3>> exactAt(static_cast<size_t>(ns));
+    for (int v = 0; v < nv; ++v) {
+        const int slot = index[size_t(v)];
+        if (slot < 0) continue;
+        const std::array<double, 3>& p = pos[size_t(v)];
+        exactAt[size_t(slot)] = p;
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(double(float(p[size_t(i)])) - p[size_t(i)]) <= exact)
+                fixedAxes[size_t(slot)] |= uint8_t(1 << i);
+        movable[size_t(slot)] = fixedAxes[size_t(slot)] != 7;
+    }
+    voxel::RepairRounding(settled, movable, exactAt, fixedAxes);
     settled.AppendTo(result, false);
     return true;
 }

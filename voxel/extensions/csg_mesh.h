@@ -6,6 +6,7 @@
 // mesh keeps an edge table (ids from 0 in creation order in a fresh mesh)
 // and the triangles of every edge, for the walks of the engine.
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -201,6 +202,14 @@ extern bool ShowBoolFail;
 // Set by the volume merge and subtract operations when their boolean
 // failed; the frame step's undo request clears it and shows the message.
 extern bool BooleanFailedMark;
+// Moves the movable vertices of mesh, rounded to floats from exact, whose
+// triangles cross others (exact tests on the float positions) to the
+// nearest float position round exact where they cross nothing; bit k of
+// fixedAxes keeps a vertex's coordinate k. The crossings left (-1: the
+// lists are shorter than the mesh's vertices).
+int RepairRounding(CsgMesh& mesh, const std::vector<uint8_t>& movable,
+                   const std::vector<std::array<double, 3>>& exact, const std::vector<uint8_t>& fixedAxes);
+
 // The record under the failure message, and the boolean question's record.
 BaseClass& NoMoreBSRecord();
 BaseClass& Ask2Record();

@@ -239,17 +239,14 @@ bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[
     return false;
 }
 
-int CsgWork::Repair() {
+namespace {
+
+// The repair of a mesh whose seam(v) vertices were rounded from exact(v, out)
+// to floats; fixedAxes(v) has bit k set where the vertex's coordinate k is
+// exact already and stays.
+template <class Seam, class Exact, class Fixed>
+int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const Fixed& fixedAxes) {
     const int nv = result.vertices.Count(), nt = result.triangles.Count();
-    const int nn = int(nodes.size());
-    auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
-    // The exact place of a crossing: on the grid segment the test cut.
-    auto exact = [&](int v, double out[3]) {
-        const CsgNode& n = nodes[size_t(v)];
-        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
-        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
-        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
-    };
     // A float coordinate on the lattice: the float nearest x, then the
     // lattice point nearest that (itself a float).
     auto onLattice = [](double x) { return std::nearbyint(double(float(x)) * kLattice) / kLattice; };
@@ -265,7 +262,9 @@ int CsgWork::Repair() {
             if (result.vertices[v].sourceId == -1) continue;
             if (seam(v)) {
                 cVec3& p = result.vertices[v].position;
-                p = cVec3(float(onLattice(p.x)), float(onLattice(p.y)), float(onLattice(p.z)));
+                const int fixed = fixedAxes(v);
+                for (int k = 0; k < 3; ++k)
+                    if (!(fixed >> k & 1)) p[k] = float(onLattice(p[k]));
             }
             setLattice(v);
         }
@@ -466,21 +465,26 @@ int CsgWork::Repair() {
             exact(v, e);
             // The lattice floats round the exact place, nearest first.
             double values[3][2 * kReach + 1];
+            int counts[3];
+            const int fixed = fixedAxes(v);
             for (int k = 0; k < 3; ++k) {
                 const double base = onLattice(e[k]);
                 const double step = std::max(1.0 / kLattice, double(std::nextafter(std::fabs(float(base)), 1e30f)) -
                                                                  std::fabs(double(float(base))));
-                for (int j = -kReach; j <= kReach; ++j) values[k][j + kReach] = onLattice(base + j * step);
+                counts[k] = 0;
+                for (int j = -kReach; j <= kReach; ++j)
+                    if (!(fixed >> k & 1) || j == 0) values[k][counts[k]++] = onLattice(base + j * step);
             }
             struct Candidate {
                 double distance;
                 cVec3 p;
             };
             std::vector<Candidate> candidates;
-            for (double x : values[0])
-                for (double y : values[1])
-                    for (double z : values[2])
-                        candidates.push_back(
+            for (int ix = 0; ix < counts[0]; ++ix)
+                for (int iy = 0; iy < counts[1]; ++iy)
+                    for (int iz = 0; iz < counts[2]; ++iz)
+                        if (const double x = values[0][ix], y = values[1][iy], z = values[2][iz]; true)
+                            candidates.push_back(
                             {(x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2]),
                              cVec3(float(x), float(y), float(z))});
             std::stable_sort(candidates.begin(), candidates.end(),
@@ -507,6 +511,33 @@ int CsgWork::Repair() {
         }
     }
     return left;
+}
+
+}  // namespace
+
+int CsgWork::Repair() {
+    const int nn = int(nodes.size());
+    auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
+    // The exact place of a crossing: on the grid segment the test cut.
+    auto exact = [&](int v, double out[3]) {
+        const CsgNode& n = nodes[size_t(v)];
+        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
+        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
+        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
+    };
+    return RepairRounded(result, seam, exact, [](int) { return 0; });
+}
+
+int RepairRounding(CsgMesh& mesh, const std::vector<uint8_t>& movable,
+                   const std::vector<std::array<double, 3>>& exact, const std::vector<uint8_t>& fixedAxes) {
+    const int nv = mesh.vertices.Count();
+    if (int(movable.size()) < nv || int(exact.size()) < nv || int(fixedAxes.size()) < nv) return -1;
+    return RepairRounded(
+        mesh, [&](int v) { return movable[size_t(v)] != 0 && mesh.vertices[v].sourceId != -1; },
+        [&](int v, double out[3]) {
+            for (int k = 0; k < 3; ++k) out[k] = exact[size_t(v)][size_t(k)];
+        },
+        [&](int v) { return int(fixedAxes[size_t(v)]); });
 }
 
 }  // namespace voxel

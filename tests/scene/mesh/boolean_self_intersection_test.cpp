@@ -251,8 +251,10 @@ struct FlatCase {
     // a face or a face diagonal of the other, on two or three slanted
     // planes: no float lies on them all, and the half float step each is
     // rounded by moves the volume (CGAL makes those points in double): by
-    // 1.1e-9 to 7.1e-9 of it for the boxes, 1.5e-7 for the thin plates,
-    // the same at every size.
+    // 1.1e-9 to 1.7e-8 of it for the boxes, 4e-8 to 2e-7 for the thin
+    // plates. Sizes that are not powers of two round the turned corners
+    // apart, off each other's planes, and then the turned boxes too
+    // (1e-8 to 2e-8): those sizes allow 3e-8 at least.
     double volumeShare = 1e-9;
 };
 
@@ -271,15 +273,15 @@ std::vector<FlatCase> FlatCases() {
         {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2, 1e-8},
         {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2, 1e-8},
         {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2, 1e-8},
-        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 2e-7},
+        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 3e-7},
     };
 }
 
 // The turn as a matrix of multiples of 1/1024 (the rotation's entries so
 // rounded, a turn and a scale by less than 1e-3): every corner of the
 // boxes above goes to a float exactly, so faces that lie in one plane
-// before the turn still do after it. Sizes then are powers of two, which
-// keep them so too.
+// before the turn still do after it, and at sizes that are powers of two
+// too.
 std::array<std::array<double, 3>, 3> TurnMatrix(int turn) {
     std::array<std::array<double, 3>, 3> m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     if (turn == 0) return m;
@@ -378,9 +380,11 @@ class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
     const FlatCase c = FlatCases()[size_t(GetParam())];
-    const std::array<double, 3> sizes = c.turn == 0 ? std::array<double, 3>{0.001, 1.0, 1000.0}
-                                                    : std::array<double, 3>{1.0 / 1024, 1.0, 1024.0};
+    const std::vector<double> sizes = c.turn == 0 ? std::vector<double>{0.001, 1.0, 1000.0}
+                                                  : std::vector<double>{1.0 / 1024, 1.0, 1024.0, 0.001, 1000.0};
     for (double size : sizes) {
+        const bool powerOfTwo = std::ldexp(1.0, std::ilogb(size)) == size;
+        const double share = c.turn == 0 || powerOfTwo ? c.volumeShare : std::max(c.volumeShare, 3e-8);
         PolyMesh a, b, out;
         ToPoly(TurnedBox(c.a, c.turn), size, a);
         ToPoly(TurnedBox(c.b, c.turn), size, b);
@@ -390,7 +394,7 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
         if (!ok) continue;
         if (c.turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
         EXPECT_LE(StepsOffTheOperandPlanes(out, a, b), 1.0) << what;
-        ExpectCleanResult(out, a, b, c.mode, c.volumeShare, what);
+        ExpectCleanResult(out, a, b, c.mode, share, what);
     }
 }
 
