@@ -148,8 +148,9 @@ bool InAngle(const P2& v, P2 c, P2 d, const P2& x) {
 int AxisPlaneOf(const P3& a, const P3& b, const P3& c) {
     for (int k = 0; k < 3; ++k)
         if (a[k] == b[k] && a[k] == c[k]) {
-            const int axis = DropAxis(a, b, c);
-            return axis == k && !Degenerate(a, b, c) ? k : -1;
+            // Its normal is the axis; flat where it turns neither way.
+            const int drop = k == 0 ? 0 : (k == 1 ? 1 : 2);
+            return Orient2(Drop(a, drop), Drop(b, drop), Drop(c, drop)) != 0 ? k : -1;
         }
     return -1;
 }
@@ -365,25 +366,37 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
     // two that follow each other round it do. Each corner's triangles in
     // each axis plane are put in turn about it, and only those next to
     // each other are tested; the box search tests every other pair.
+    // Corners with fewer such triangles are left to the box search.
+    constexpr int kFanCorner = 16;
     std::vector<int8_t> axisOf(static_cast<size_t>(nt), -1);
+    std::vector<int32_t> inPlane(static_cast<size_t>(nv), 0);
     auto fanned = [&](int t, int u) {
         if (axisOf[size_t(t)] < 0 || axisOf[size_t(t)] != axisOf[size_t(u)]) return false;
-        int shared = 0;
+        int shared = 0, corner = -1;
         for (int x : result.triangles[t].corners)
-            for (int y : result.triangles[u].corners) shared += x == y;
-        return shared == 1;
+            for (int y : result.triangles[u].corners)
+                if (x == y) ++shared, corner = x;
+        return shared == 1 && inPlane[size_t(corner)] >= kFanCorner;
     };
     std::vector<std::pair<int64_t, int>> fanMembers;  // (corner and axis, triangle)
     auto fanPairs = [&](std::vector<std::pair<int, int>>& pairs) {
-        for (const BoxEntry& e : entries) {
-            const int t = e.Value;
-            const int* c = result.triangles[t].corners;
-            axisOf[size_t(t)] = int8_t(AxisPlaneOf(at[size_t(c[0])], at[size_t(c[1])], at[size_t(c[2])]));
-        }
+        ParallelForRange(0, (int(entries.size()) + kBlock - 1) / kBlock, [&](int block) {
+            const size_t last = std::min(entries.size(), size_t(block + 1) * kBlock);
+            for (size_t i = size_t(block) * kBlock; i < last; ++i) {
+                const int t = entries[i].Value;
+                const int* c = result.triangles[t].corners;
+                axisOf[size_t(t)] = int8_t(AxisPlaneOf(at[size_t(c[0])], at[size_t(c[1])], at[size_t(c[2])]));
+            }
+        });
+        std::fill(inPlane.begin(), inPlane.end(), 0);
+        for (const BoxEntry& e : entries)
+            if (axisOf[size_t(e.Value)] >= 0)
+                for (int c : result.triangles[e.Value].corners) ++inPlane[size_t(c)];
         fanMembers.clear();
         for (const BoxEntry& e : entries)
             if (const int axis = axisOf[size_t(e.Value)]; axis >= 0)
-                for (int c : result.triangles[e.Value].corners) fanMembers.emplace_back(int64_t(c) * 3 + axis, e.Value);
+                for (int c : result.triangles[e.Value].corners)
+                    if (inPlane[size_t(c)] >= kFanCorner) fanMembers.emplace_back(int64_t(c) * 3 + axis, e.Value);
         std::sort(fanMembers.begin(), fanMembers.end());
         std::vector<int> order;
         for (size_t i = 0; i < fanMembers.size();) {
