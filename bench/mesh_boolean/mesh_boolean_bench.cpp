@@ -6,7 +6,8 @@
 // latitude-longitude meshes, the second one turned and moved off the first
 // one's axes); and, each as a union and as a difference (BM_Difference and
 // its peers), two geodesic spheres, a head-like blob and a box, a torus
-// and a capped cylinder. The "failed" counter counts the booleans given
+// and a capped cylinder; and the union of a box and a prism of 2000 sides
+// standing flush on its top. The "failed" counter counts the booleans given
 // up. Before the timing, the program's result is checked: closed, with the
 // volume it should have, and (with CGAL) free of crossing triangle pairs.
 // Manifold (the npm package manifold-3d, WebAssembly, one thread, in node) is
@@ -124,6 +125,8 @@ void Box(comms::PolyMesh& m, const cVec3& lo, const cVec3& hi, int n, float turn
     m.materials.Add(comms::cMeshMaterial());
 }
 
+constexpr int kFlushSides = 2000;
+
 struct Operands {
     comms::PolyMesh a, b;
 };
@@ -138,7 +141,7 @@ void FromOperand(comms::PolyMesh& m, const boolean_operands::Mesh& o) {
     m.materials.Add(comms::cMeshMaterial());
 }
 
-constexpr int kKindCount = 10;
+constexpr int kKindCount = 11;
 
 // 0: boxes moved apart, 1: boxes turned, 2: spheres, 3: a sphere and a
 // box of two triangles a face, which its curve of cut crosses many times;
@@ -147,7 +150,9 @@ constexpr int kKindCount = 10;
 // triangles, the second moved off the first one's centre; 6, 7 the
 // head-like blob (327,680 triangles) and a box of two triangles a face
 // over its cheek; 8, 9 a torus (199,800 triangles) and a capped cylinder
-// of 256 sides standing through its tube.
+// of 256 sides standing through its tube; 10 a prism of 2000 sides standing
+// flush on a box's top (its bottom cap lies in the box's plane) united with
+// the box, whose top face the prism's foot cuts at 2000 points.
 const Operands& TheOperands(int kind) {
     static Operands operands[kKindCount];
     static bool made[kKindCount] = {};
@@ -170,9 +175,12 @@ const Operands& TheOperands(int kind) {
         } else if (kind < 8) {
             FromOperand(o.a, boolean_operands::Blob(7));
             FromOperand(o.b, boolean_operands::Box(0.1, -0.2, -0.15, 0.6, 0.25, 0.3));
-        } else {
+        } else if (kind < 10) {
             FromOperand(o.a, boolean_operands::Torus(0, 0, 0, 0.35, 0.12, 540, 185));
             FromOperand(o.b, boolean_operands::Cylinder(256, 0.33, 0.02, 0.08, -0.3, 0.32, 0.05));
+        } else {
+            FromOperand(o.a, boolean_operands::Box(0, 0, -0.5, 1, 1, 0));
+            FromOperand(o.b, boolean_operands::Cylinder(kFlushSides, 0.5, 0.45, 0.3, 0, 0.5, 0.1));
         }
     }
     return o;
@@ -181,7 +189,7 @@ const Operands& TheOperands(int kind) {
 const char* const kKinds[kKindCount] = {"boxes",         "turned boxes",      "spheres",
                                         "sphere and box", "geodesic spheres",  "geodesic spheres",
                                         "head and box",   "head and box",      "torus and cylinder",
-                                        "torus and cylinder"};
+                                        "torus and cylinder", "prism flush on box"};
 
 // The boolean of each kind: 0 the union, 1 the first minus the second.
 int ModeOf(int kind) { return kind >= 4 && kind % 2 == 1 ? 1 : 0; }
@@ -223,9 +231,11 @@ double Volume(const comms::PolyMesh& m) {
 // the two is 1.3 x 1.39 x 1.47); for the others the
 // one CGAL's corefinement gives (BM_PeerCgalCorefineUnion and
 // BM_PeerCgalCorefineDifference, written here so that the check holds
-// without CGAL too).
-constexpr double kVolume[kKindCount] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542,
-                                        5.41261,  2.84052, 0.501522, 0.400272, 0.10745, 0.0949852};
+// without CGAL too); the flush prism's the box's 0.5 and the prism's
+// cross-section times its height 0.5.
+const double kVolume[kKindCount] = {16.0 - 1.3 * 1.39 * 1.47, 13.3026, 5.94558, 4.52542,
+                                    5.41261,  2.84052, 0.501522, 0.400272, 0.10745, 0.0949852,
+                                    0.5 + 0.5 * boolean_operands::PrismArea(kFlushSides, 0.3)};
 
 #ifdef QUIL_HAVE_CGAL
 // The triangle pairs of the mesh that cross, by CGAL's exact predicates.

@@ -507,6 +507,8 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
     // Vertices that now meet, or that lie on fewer planes than a corner
     // and within the shift of one, become one.
     const double weld = 4e-5 * reach;
+    // The rounding of the nearest-point solve in double.
+    const double exact = 1e-12 * reach;
     std::vector<int> to(static_cast<size_t>(nv));
     for (int v = 0; v < nv; ++v) to[size_t(v)] = v;
     std::vector<int> order(static_cast<size_t>(nv));
@@ -522,7 +524,15 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
             const double dx = pos[size_t(v)][0] - pos[size_t(u)][0], dy = pos[size_t(v)][1] - pos[size_t(u)][1],
                          dz = pos[size_t(v)][2] - pos[size_t(u)][2];
             const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const bool meet = dist == 0 || (dist <= weld && (rank[size_t(v)] < 3 || rank[size_t(u)] < 3));
+            // Off the axes, one crossing point worked out from two sets of
+            // planes comes out a few double steps apart; two vertices that
+            // go out as one float position would touch without sharing a
+            // corner.
+            const bool oneFloat = float(pos[size_t(v)][0]) == float(pos[size_t(u)][0]) &&
+                                  float(pos[size_t(v)][1]) == float(pos[size_t(u)][1]) &&
+                                  float(pos[size_t(v)][2]) == float(pos[size_t(u)][2]);
+            const bool meet = dist <= exact || oneFloat ||
+                              (dist <= weld && (rank[size_t(v)] < 3 || rank[size_t(u)] < 3));
             if (meet && (best < 0 || dist < bestDist)) best = u, bestDist = dist;
         }
         if (best < 0) continue;
@@ -663,6 +673,26 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         }
         settled.AddTriangle(c[0], c[1], c[2], t[3]);
     }
+    // Rounding the settled places to floats can tip a thin triangle through
+    // a neighbour, where planes off the axes meet at a small angle: the
+    // vertices rounded are moved, among the floats round their places, to
+    // where their triangles cross nothing. A coordinate that went out
+    // exact (an axis plane's, an operand corner's, found again from its
+    // planes to within the solve's rounding) stays.
+    const int ns = settled.vertices.NValues;
+    std::vector<uint8_t> movable(static_cast<size_t>(ns), 0), fixedAxes(static_cast<size_t>(ns), 0);
+    std::vector<std::array<double, 3>> exactAt(static_cast<size_t>(ns));
+    for (int v = 0; v < nv; ++v) {
+        const int slot = index[size_t(v)];
+        if (slot < 0) continue;
+        const std::array<double, 3>& p = pos[size_t(v)];
+        exactAt[size_t(slot)] = p;
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(double(float(p[size_t(i)])) - p[size_t(i)]) <= exact)
+                fixedAxes[size_t(slot)] |= uint8_t(1 << i);
+        movable[size_t(slot)] = fixedAxes[size_t(slot)] != 7;
+    }
+    voxel::RepairRounding(settled, movable, exactAt, fixedAxes);
     settled.AppendTo(result, false);
     return true;
 }
@@ -784,27 +814,25 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     // vertices where the cut put them. Collapsing short seam edges and
     // pulling the seam's copies apart moved vertices across neighbouring
     // thin cut triangles, and the result crossed itself.
-    voxel::CsgMesh::Boolean(result, ca, cb, false, false, true);
-    if (result.failed) {
-        comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
-        return false;
-    }
-    // Faces of the operands that lie on one another: the engine shifted B
-    // for a retry, or, where no face crossed, a vertex of one lies on the
+    // The first run takes B where it lies; faces of both lying in one plane
+    // fail it, and then the grown cut below comes first: the engine's own
+    // retry (B shifted) is taken only where that fails, since the grown
+    // cut, not the shifted one, is what goes out.
+    voxel::CsgMesh::Boolean(result, ca, cb, false, false, true, voxel::CsgMesh::kSeamFirstRunOnly);
+    const bool firstFailed = result.failed != 0;
+    // Faces of the operands that lie on one another: the first run failed
+    // on them, or, where no face crossed, a vertex of one lies on the
     // other. B is then grown out of its own faces by a few grid units, cut
     // so, and the result put back onto the operands' planes, where the
     // slabs between coincident faces close up. Growing, unlike a shift,
     // leaves no slab whose two faces both stay.
-    const bool uncut = UncutCopy(result, ca, cb);
-    bool moved = false;
-    for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
-        moved = !(cb.vertices[i].position == b.positions[i] * s);
+    bool uncut = !firstFailed && UncutCopy(result, ca, cb);
     voxel::CsgMesh wa, wb;
-    if (moved || uncut) {
+    if (firstFailed || uncut) {
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
     }
-    if (moved || (uncut && OperandsTouch(wa, wb))) {
+    if (firstFailed || (uncut && OperandsTouch(wa, wb))) {
         voxel::CsgMesh ga, gb, grown;
         grown.edgeTables = false;
         ToCsg(a, s, ga, 1);
@@ -812,13 +840,32 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         GrowCsg(gb, wb, std::max(10.0f, reach * s * 1.5e-5f));
         if (mode == 0) ga.Invert();
         if (mode == 0 || mode == 1) gb.Invert();
-        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true);
+        // No repair of the grown cut's rounding: the settling below puts
+        // every seam vertex onto the unshifted planes, so what the repair
+        // would test is not what goes out. Where the grown prism's foot
+        // crossed a wide cut face, the crossings of its walls' edges pair
+        // up closer than a float step, and the repair tried every place
+        // round each of thousands of them (20 s on a 2000-sided prism
+        // standing on a box; the settling welds those pairs anyway).
+        voxel::CsgMesh::Boolean(grown, ga, gb, false, false, true, voxel::CsgMesh::kSeamNoRepair);
         if (!grown.failed && !UncutCopy(grown, ga, gb) &&
             SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
             if (mode == 0) grown.Invert();
             AppendCsg(grown, 1.0f / s, target);
             return true;
         }
+    }
+    bool moved = false;
+    if (firstFailed) {
+        // The engine's retries, B shifted.
+        voxel::CsgMesh::Boolean(result, ca, cb, false, false, true);
+        if (result.failed) {
+            comms::LogMessage("BuildBoolean: the mesh boolean failed (mode %d)", mode);
+            return false;
+        }
+        uncut = UncutCopy(result, ca, cb);
+        for (int i = 0; i < cb.vertices.NValues && !moved; ++i)
+            moved = !(cb.vertices[i].position == b.positions[i] * s);
     }
     if (uncut) {
         // No surface crosses the other: either one lies inside the other or

@@ -1532,7 +1532,7 @@ bool CsgWork::Run() {
     if (!Seeds()) return false;
     if (!Spread()) return false;
     Trim();
-    if (sharedSeam) Repair();
+    if (sharedSeam && repairSeam) Repair();
     if (!sharedSeam) {
         Collapse();
         Split();
@@ -1549,7 +1549,7 @@ bool CsgWork::Run() {
 // ---- the operation
 
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
-                      bool sharedSeam) {
+                      bool sharedSeam, int seamOptions) {
     result.failed = 0;
     if (b.vertices.Count() == 0) return;
     if (!FiniteAndInRange(a) || !FiniteAndInRange(b)) {
@@ -1572,6 +1572,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     work->meshB = &b;
     work->openB = openB ? 1 : 0;
     work->sharedSeam = sharedSeam ? 1 : 0;
+    work->repairSeam = sharedSeam && (seamOptions & kSeamNoRepair) ? 0 : 1;
+    const int runs = sharedSeam && (seamOptions & kSeamFirstRunOnly) ? 1 : kRuns;
     RestartCsgRandom();
     // The shift breaks shared planes for the first run. The shared seam's
     // caller hands the result on as a mesh, where the shift would stay in
@@ -1594,9 +1596,9 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
         retryShift = std::max(retryShift, largest * kRetryShiftOfSize);
     }
     bool done = false;
-    for (int run = 0; run < kRuns && !done; ++run) {
+    for (int run = 0; run < runs && !done; ++run) {
         done = work->Run();
-        if (!done) {
+        if (!done && runs > 1) {
             work->Reset();
             RandomShift(b, retryShift);
             work->shifted = 1;

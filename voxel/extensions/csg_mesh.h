@@ -6,6 +6,7 @@
 // mesh keeps an edge table (ids from 0 in creation order in a fresh mesh)
 // and the triangles of every edge, for the walks of the engine.
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -157,9 +158,14 @@ public:
     // With it the first run takes b where it lies (faces of both in one
     // plane fail that run, and the retries shift b by a share of its size),
     // and the rounded seam vertices are moved where their triangles cross
-    // nothing, by exact tests on the float positions as they go out.
+    // nothing, by exact tests on the float positions as they go out. A
+    // caller that puts the seam vertices somewhere else afterwards asks for
+    // no repair (kSeamNoRepair): positions it will not keep are not worth
+    // the search. kSeamFirstRunOnly gives up after the first run, b where
+    // it lies (result.failed), for a caller with a better retry of its own.
+    enum : int { kSeamNoRepair = 1, kSeamFirstRunOnly = 2 };
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
-                        bool sharedSeam = false);
+                        bool sharedSeam = false, int seamOptions = 0);
     // The largest coordinate at which a caller whose coordinates have no
     // unit of their own hands the operands over, scaled by a power of two:
     // its floats then go onto the grid and the result's back without a
@@ -196,6 +202,14 @@ extern bool ShowBoolFail;
 // Set by the volume merge and subtract operations when their boolean
 // failed; the frame step's undo request clears it and shows the message.
 extern bool BooleanFailedMark;
+// Moves the movable vertices of mesh, rounded to floats from exact, whose
+// triangles cross others (exact tests on the float positions) to the
+// nearest float position round exact where they cross nothing; bit k of
+// fixedAxes keeps a vertex's coordinate k. The crossings left (-1: the
+// lists are shorter than the mesh's vertices).
+int RepairRounding(CsgMesh& mesh, const std::vector<uint8_t>& movable,
+                   const std::vector<std::array<double, 3>>& exact, const std::vector<uint8_t>& fixedAxes);
+
 // The record under the failure message, and the boolean question's record.
 BaseClass& NoMoreBSRecord();
 BaseClass& Ask2Record();

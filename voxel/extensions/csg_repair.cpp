@@ -39,6 +39,10 @@ int Sign(i128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 // result lies within its rounding bound of zero are they worked out again
 // exactly. The differences are integers below 2^40, exact in double.
 int Orient3(const P3& a, const P3& b, const P3& c, const P3& d) {
+    // Four points on one axis plane (a cut face of a box, most often): in
+    // one plane, told without the products.
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && a[k] == c[k] && a[k] == d[k]) return 0;
     {
         const double bx = double(b[0] - a[0]), by = double(b[1] - a[1]), bz = double(b[2] - a[2]);
         const double cx = double(c[0] - a[0]), cy = double(c[1] - a[1]), cz = double(c[2] - a[2]);
@@ -139,6 +143,30 @@ bool InAngle(const P2& v, P2 c, P2 d, const P2& x) {
     return Orient2(v, c, x) >= 0 && Orient2(v, x, d) >= 0;
 }
 
+// The axis whose plane holds the whole triangle, or -1; a degenerate
+// triangle has none.
+int AxisPlaneOf(const P3& a, const P3& b, const P3& c) {
+    for (int k = 0; k < 3; ++k)
+        if (a[k] == b[k] && a[k] == c[k]) {
+            // Its normal is the axis; flat where it turns neither way.
+            const int drop = k == 0 ? 0 : (k == 1 ? 1 : 2);
+            return Orient2(Drop(a, drop), Drop(b, drop), Drop(c, drop)) != 0 ? k : -1;
+        }
+    return -1;
+}
+
+// Directions from the centre in the plane, ordered by their angle from
+// the first axis (exactly: the half-plane, then the turn between them).
+bool TurnsBefore(const P2& centre, const P2& x, const P2& y) {
+    auto half = [&](const P2& p) {
+        const int64_t dx = p.x - centre.x, dy = p.y - centre.y;
+        return dy > 0 || (dy == 0 && dx > 0) ? 0 : 1;
+    };
+    const int hx = half(x), hy = half(y);
+    if (hx != hy) return hx < hy;
+    return Orient2(centre, x, y) > 0;
+}
+
 }  // namespace
 
 bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[3]) {
@@ -189,6 +217,18 @@ bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[
         const int axis = DropAxis(u[0], u[1], u[2]);
         P2 T[3], U[3];
         for (int k = 0; k < 3; ++k) T[k] = Drop(t[k], axis), U[k] = Drop(u[k], axis);
+        // Apart when one lies wholly beyond a side of the other: most
+        // pairs of one cut face, told in a few turns.
+        for (int pass = 0; pass < 2; ++pass) {
+            const P2* X = pass ? U : T;
+            const P2* Y = pass ? T : U;
+            for (int k = 0; k < 3; ++k) {
+                const int inner = Orient2(X[k], X[(k + 1) % 3], X[(k + 2) % 3]);
+                bool beyond = true;
+                for (int j = 0; j < 3 && beyond; ++j) beyond = Orient2(X[k], X[(k + 1) % 3], Y[j]) == -inner;
+                if (beyond) return false;
+            }
+        }
         for (int k = 0; k < 3; ++k)
             if (SegmentMeetsTriangle2(T[k], T[(k + 1) % 3], U[0], U[1], U[2])) return true;
         return InTriangle(T[0], T[1], T[2], U[0]);
@@ -200,17 +240,14 @@ bool TrianglesCross(const P3 t[3], const int ti[3], const P3 u[3], const int ui[
     return false;
 }
 
-int CsgWork::Repair() {
+namespace {
+
+// The repair of a mesh whose seam(v) vertices were rounded from exact(v, out)
+// to floats; fixedAxes(v) has bit k set where the vertex's coordinate k is
+// exact already and stays.
+template <class Seam, class Exact, class Fixed>
+int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const Fixed& fixedAxes) {
     const int nv = result.vertices.Count(), nt = result.triangles.Count();
-    const int nn = int(nodes.size());
-    auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
-    // The exact place of a crossing: on the grid segment the test cut.
-    auto exact = [&](int v, double out[3]) {
-        const CsgNode& n = nodes[size_t(v)];
-        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
-        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
-        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
-    };
     // A float coordinate on the lattice: the float nearest x, then the
     // lattice point nearest that (itself a float).
     auto onLattice = [](double x) { return std::nearbyint(double(float(x)) * kLattice) / kLattice; };
@@ -226,7 +263,9 @@ int CsgWork::Repair() {
             if (result.vertices[v].sourceId == -1) continue;
             if (seam(v)) {
                 cVec3& p = result.vertices[v].position;
-                p = cVec3(float(onLattice(p.x)), float(onLattice(p.y)), float(onLattice(p.z)));
+                const int fixed = fixedAxes(v);
+                for (int k = 0; k < 3; ++k)
+                    if (!(fixed >> k & 1)) p[k] = float(onLattice(p[k]));
             }
             setLattice(v);
         }
@@ -320,23 +359,108 @@ int CsgWork::Repair() {
         }
         return count;
     };
+    // Triangles lying in one axis plane with a corner in common (a cut
+    // box face fanned from its corners to thousands of seam points) are
+    // not tested pair by pair: such a pair crosses only where their angles
+    // at the corner overlap, and if any two of a corner's angles overlap,
+    // two that follow each other round it do. Each corner's triangles in
+    // each axis plane are put in turn about it, and only those next to
+    // each other are tested; the box search tests every other pair.
+    // Corners with fewer such triangles are left to the box search.
+    constexpr int kFanCorner = 16;
+    std::vector<int8_t> axisOf(static_cast<size_t>(nt), -1);
+    std::vector<int32_t> inPlane(static_cast<size_t>(nv), 0);
+    auto fanned = [&](int t, int u) {
+        if (axisOf[size_t(t)] < 0 || axisOf[size_t(t)] != axisOf[size_t(u)]) return false;
+        int shared = 0, corner = -1;
+        for (int x : result.triangles[t].corners)
+            for (int y : result.triangles[u].corners)
+                if (x == y) ++shared, corner = x;
+        return shared == 1 && inPlane[size_t(corner)] >= kFanCorner;
+    };
+    std::vector<std::pair<int64_t, int>> fanMembers;  // (corner and axis, triangle)
+    auto fanPairs = [&](std::vector<std::pair<int, int>>& pairs) {
+        ParallelForRange(0, (int(entries.size()) + kBlock - 1) / kBlock, [&](int block) {
+            const size_t last = std::min(entries.size(), size_t(block + 1) * kBlock);
+            for (size_t i = size_t(block) * kBlock; i < last; ++i) {
+                const int t = entries[i].Value;
+                const int* c = result.triangles[t].corners;
+                axisOf[size_t(t)] = int8_t(AxisPlaneOf(at[size_t(c[0])], at[size_t(c[1])], at[size_t(c[2])]));
+            }
+        });
+        std::fill(inPlane.begin(), inPlane.end(), 0);
+        for (const BoxEntry& e : entries)
+            if (axisOf[size_t(e.Value)] >= 0)
+                for (int c : result.triangles[e.Value].corners) ++inPlane[size_t(c)];
+        fanMembers.clear();
+        for (const BoxEntry& e : entries)
+            if (const int axis = axisOf[size_t(e.Value)]; axis >= 0)
+                for (int c : result.triangles[e.Value].corners)
+                    if (inPlane[size_t(c)] >= kFanCorner) fanMembers.emplace_back(int64_t(c) * 3 + axis, e.Value);
+        std::sort(fanMembers.begin(), fanMembers.end());
+        std::vector<int> order;
+        for (size_t i = 0; i < fanMembers.size();) {
+            size_t j = i;
+            while (j < fanMembers.size() && fanMembers[j].first == fanMembers[i].first) ++j;
+            if (j - i >= 2) {
+                const int corner = int(fanMembers[i].first / 3), axis = int(fanMembers[i].first % 3);
+                const P2 centre = Drop(at[size_t(corner)], axis);
+                // Each triangle's angle at the corner starts at the side
+                // from which the other turns counter-clockwise.
+                auto startOf = [&](int t) {
+                    const int* c = result.triangles[t].corners;
+                    int k = 0;
+                    while (c[k] != corner) ++k;
+                    const P2 p = Drop(at[size_t(c[(k + 1) % 3])], axis), q = Drop(at[size_t(c[(k + 2) % 3])], axis);
+                    return Orient2(centre, p, q) > 0 ? p : q;
+                };
+                order.clear();
+                for (size_t k = i; k < j; ++k) order.push_back(fanMembers[k].second);
+                std::sort(order.begin(), order.end(), [&](int x, int y) {
+                    const P2 sx = startOf(x), sy = startOf(y);
+                    if (TurnsBefore(centre, sx, sy)) return true;
+                    if (TurnsBefore(centre, sy, sx)) return false;
+                    return x < y;
+                });
+                for (size_t k = 0; k < order.size(); ++k) {
+                    const int t = order[k], u = order[(k + 1) % order.size()];
+                    if (t != u && (order.size() > 2 || k == 0)) pairs.emplace_back(t, u);
+                }
+            }
+            i = j;
+        }
+    };
     int left = 0;
     for (int round = 0; round < kRounds; ++round) {
         // The crossing triangles' seam vertices, found on the task pool.
+        std::vector<std::pair<int, int>> nextInFan;
+        fanPairs(nextInFan);
         constexpr int kMovedBlock = 256;
         const int blocks = (int(moved.size()) + kMovedBlock - 1) / kMovedBlock;
-        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks));
-        ParallelForRange(0, blocks, [&](int block) {
+        const int fanBlocks = (int(nextInFan.size()) + kMovedBlock - 1) / kMovedBlock;
+        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks + fanBlocks));
+        auto markBad = [&](int block, int t, int u) {
+            for (int tri : {t, u})
+                for (int c : result.triangles[tri].corners)
+                    if (seam(c)) badOf[size_t(block)].push_back(c);
+        };
+        ParallelForRange(0, blocks + fanBlocks, [&](int block) {
+            if (block >= blocks) {
+                const size_t first = size_t(block - blocks) * kMovedBlock;
+                const size_t last = std::min(nextInFan.size(), first + kMovedBlock);
+                for (size_t i = first; i < last; ++i)
+                    if (cross(nextInFan[i].first, nextInFan[i].second))
+                        markBad(block, nextInFan[i].first, nextInFan[i].second);
+                return;
+            }
             DynArray<int> candidates;
             const size_t last = std::min(moved.size(), size_t(block + 1) * kMovedBlock);
             for (size_t i = size_t(block) * kMovedBlock; i < last; ++i) {
                 const int t = moved[i];
                 IntBoxTree::Query(&tree.Root, boxOf(t), candidates, 0);
                 for (int u : candidates) {
-                    if (u == t || !cross(t, u)) continue;
-                    for (int tri : {t, u})
-                        for (int c : result.triangles[tri].corners)
-                            if (seam(c)) badOf[size_t(block)].push_back(c);
+                    if (u == t || fanned(t, u) || !cross(t, u)) continue;
+                    markBad(block, t, u);
                 }
             }
         });
@@ -354,21 +478,26 @@ int CsgWork::Repair() {
             exact(v, e);
             // The lattice floats round the exact place, nearest first.
             double values[3][2 * kReach + 1];
+            int counts[3];
+            const int fixed = fixedAxes(v);
             for (int k = 0; k < 3; ++k) {
                 const double base = onLattice(e[k]);
                 const double step = std::max(1.0 / kLattice, double(std::nextafter(std::fabs(float(base)), 1e30f)) -
                                                                  std::fabs(double(float(base))));
-                for (int j = -kReach; j <= kReach; ++j) values[k][j + kReach] = onLattice(base + j * step);
+                counts[k] = 0;
+                for (int j = -kReach; j <= kReach; ++j)
+                    if (!(fixed >> k & 1) || j == 0) values[k][counts[k]++] = onLattice(base + j * step);
             }
             struct Candidate {
                 double distance;
                 cVec3 p;
             };
             std::vector<Candidate> candidates;
-            for (double x : values[0])
-                for (double y : values[1])
-                    for (double z : values[2])
-                        candidates.push_back(
+            for (int ix = 0; ix < counts[0]; ++ix)
+                for (int iy = 0; iy < counts[1]; ++iy)
+                    for (int iz = 0; iz < counts[2]; ++iz)
+                        if (const double x = values[0][ix], y = values[1][iy], z = values[2][iz]; true)
+                            candidates.push_back(
                             {(x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2]),
                              cVec3(float(x), float(y), float(z))});
             std::stable_sort(candidates.begin(), candidates.end(),
@@ -395,6 +524,33 @@ int CsgWork::Repair() {
         }
     }
     return left;
+}
+
+}  // namespace
+
+int CsgWork::Repair() {
+    const int nn = int(nodes.size());
+    auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
+    // The exact place of a crossing: on the grid segment the test cut.
+    auto exact = [&](int v, double out[3]) {
+        const CsgNode& n = nodes[size_t(v)];
+        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
+        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
+        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
+    };
+    return RepairRounded(result, seam, exact, [](int) { return 0; });
+}
+
+int RepairRounding(CsgMesh& mesh, const std::vector<uint8_t>& movable,
+                   const std::vector<std::array<double, 3>>& exact, const std::vector<uint8_t>& fixedAxes) {
+    const int nv = mesh.vertices.Count();
+    if (int(movable.size()) < nv || int(exact.size()) < nv || int(fixedAxes.size()) < nv) return -1;
+    return RepairRounded(
+        mesh, [&](int v) { return movable[size_t(v)] != 0 && mesh.vertices[v].sourceId != -1; },
+        [&](int v, double out[3]) {
+            for (int k = 0; k < 3; ++k) out[k] = exact[size_t(v)][size_t(k)];
+        },
+        [&](int v) { return int(fixedAxes[size_t(v)]); });
 }
 
 }  // namespace voxel

@@ -202,6 +202,8 @@ public:
     uint8_t openB = 0;
     // The curve stays shared by both parts, unmoved: no Collapse, no Split.
     uint8_t sharedSeam = 0;
+    // The shared seam's rounded vertices are repaired (Repair).
+    uint8_t repairSeam = 1;
     // Set once B has been shifted for a retry.
     uint8_t shifted = 0;
     CsgFlatMap<int32_t> nodeByEdgeTriangle;

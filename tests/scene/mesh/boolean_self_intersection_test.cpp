@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <map>
@@ -232,14 +233,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0,
 
 // Operands that share planes: boxes flush against each other, two thin
 // plates on the same two planes, a cube and its copy moved by half its
-// size, a box cut by a box sharing its top. The result is the exact one:
-// closed, crossing itself nowhere, its volume CGAL's, and every result
-// triangle lies exactly (float for float) in one of the operands' axis
-// planes: no vertex is left moved off its plane.
+// size, a box cut by a box sharing its top; and some of them turned off the
+// axes. The result is the exact one: closed, crossing itself nowhere, its
+// volume CGAL's, and every result triangle lies in one of the operands'
+// face planes: exactly (float for float) on an axis plane, and off the axes
+// within a few float steps, all a float's rounding of the exact crossing
+// point allows.
 struct FlatCase {
     std::string name;
     std::array<double, 6> a, b;
     int mode;
+    // 0: as they stand; 1: both turned 30 degrees about z; 2: both turned
+    // about the slanted axis (1, 2, 3).
+    int turn = 0;
+    // How far the volume may be from CGAL's, as a share of it. Turned about
+    // the slanted axis, the result has corners where an edge of one crosses
+    // a face or a face diagonal of the other, on two or three slanted
+    // planes: no float lies on them all, and the half float step each is
+    // rounded by moves the volume (CGAL makes those points in double): by
+    // 1.1e-9 to 1.7e-8 of it for the boxes, 4e-8 to 2e-7 for the thin
+    // plates. Sizes that are not powers of two round the turned corners
+    // apart, off each other's planes, and then the turned boxes too
+    // (1e-8 to 2e-8): those sizes allow 3e-8 at least.
+    double volumeShare = 1e-9;
 };
 
 std::vector<FlatCase> FlatCases() {
@@ -251,7 +267,50 @@ std::vector<FlatCase> FlatCases() {
         {"BoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1},
         {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2},
         {"CubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1},
+        {"TurnedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 1},
+        {"TurnedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 1},
+        {"TurnedBoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1, 1},
+        {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2, 1e-8},
+        {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2, 1e-8},
+        {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2, 1e-8},
+        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 3e-7},
     };
+}
+
+// The turn as a matrix of multiples of 1/1024 (the rotation's entries so
+// rounded, a turn and a scale by less than 1e-3): every corner of the
+// boxes above goes to a float exactly, so faces that lie in one plane
+// before the turn still do after it, and at sizes that are powers of two
+// too.
+std::array<std::array<double, 3>, 3> TurnMatrix(int turn) {
+    std::array<std::array<double, 3>, 3> m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    if (turn == 0) return m;
+    double axis[3] = {0, 0, 1};
+    double angle = ops::kPi / 6;
+    if (turn == 2) {
+        const double len = std::sqrt(14.0);
+        axis[0] = 1 / len, axis[1] = 2 / len, axis[2] = 3 / len;
+        angle = 0.7;
+    }
+    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    const double x = axis[0], y = axis[1], z = axis[2];
+    const double r[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                            {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                            {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[size_t(i)][size_t(j)] = std::round(r[i][j] * 1024) / 1024;
+    return m;
+}
+
+Mesh TurnedBox(const std::array<double, 6>& box, int turn) {
+    Mesh m = ops::Box(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const auto t = TurnMatrix(turn);
+    for (auto& q : m.points) {
+        const double p[3] = {q[0], q[1], q[2]};
+        for (int i = 0; i < 3; ++i)
+            q[size_t(i)] = float(t[size_t(i)][0] * p[0] + t[size_t(i)][1] * p[1] + t[size_t(i)][2] * p[2]);
+    }
+    return m;
 }
 
 // The triangles of out that do not lie in one plane x = c, y = c or z = c
@@ -275,24 +334,71 @@ int TrianglesOffTheirPlanes(const PolyMesh& out, const PolyMesh& a, const PolyMe
     return off;
 }
 
+// How far the result's triangles lie from the operands' face planes, in
+// float steps of the largest coordinate: for each result triangle the
+// operand triangle whose plane its corners lie nearest to (the largest of
+// the three distances), and of those the largest.
+double StepsOffTheOperandPlanes(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
+    struct Plane {
+        long double n[3], d;
+    };
+    std::vector<Plane> planes;
+    float largest = 0;
+    for (const PolyMesh* m : {&a, &b}) {
+        for (const cVec3& p : m->positions) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        for (int h = 0; h < m->polygons.count; h += m->polygons[h].a + 1) {
+            const cVec3 &p = m->positions[m->polygons[h + 1].a], &q = m->positions[m->polygons[h + 2].a],
+                        &r = m->positions[m->polygons[h + 3].a];
+            const long double u[3] = {(long double)q.x - p.x, (long double)q.y - p.y, (long double)q.z - p.z};
+            const long double v[3] = {(long double)r.x - p.x, (long double)r.y - p.y, (long double)r.z - p.z};
+            Plane f;
+            f.n[0] = u[1] * v[2] - u[2] * v[1], f.n[1] = u[2] * v[0] - u[0] * v[2], f.n[2] = u[0] * v[1] - u[1] * v[0];
+            const long double len = std::sqrt(f.n[0] * f.n[0] + f.n[1] * f.n[1] + f.n[2] * f.n[2]);
+            for (long double& k : f.n) k /= len;
+            f.d = f.n[0] * p.x + f.n[1] * p.y + f.n[2] * p.z;
+            planes.push_back(f);
+        }
+    }
+    const double step = double(std::nextafter(largest, 2 * largest + 1) - largest);
+    double worst = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        double best = 1e300;
+        for (const Plane& f : planes) {
+            double far = 0;
+            for (int k = 0; k < out.polygons[h].a; ++k) {
+                const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+                far = std::max(far, double(std::fabs(f.n[0] * p.x + f.n[1] * p.y + f.n[2] * p.z - f.d)));
+            }
+            best = std::min(best, far);
+        }
+        worst = std::max(worst, best / step);
+    }
+    return worst;
+}
+
 class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
     const FlatCase c = FlatCases()[size_t(GetParam())];
-    for (double size : {0.001, 1.0, 1000.0}) {
+    const std::vector<double> sizes = c.turn == 0 ? std::vector<double>{0.001, 1.0, 1000.0}
+                                                  : std::vector<double>{1.0 / 1024, 1.0, 1024.0, 0.001, 1000.0};
+    for (double size : sizes) {
+        const bool powerOfTwo = std::ldexp(1.0, std::ilogb(size)) == size;
+        const double share = c.turn == 0 || powerOfTwo ? c.volumeShare : std::max(c.volumeShare, 3e-8);
         PolyMesh a, b, out;
-        ToPoly(ops::Box(c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]), size, a);
-        ToPoly(ops::Box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]), size, b);
+        ToPoly(TurnedBox(c.a, c.turn), size, a);
+        ToPoly(TurnedBox(c.b, c.turn), size, b);
         const std::string what = c.name + " at " + std::to_string(size);
         const bool ok = BuildBoolean(out, a, b, c.mode);
         EXPECT_TRUE(ok) << what;
         if (!ok) continue;
-        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
-        ExpectCleanResult(out, a, b, c.mode, 1e-9, what);
+        if (c.turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        EXPECT_LE(StepsOffTheOperandPlanes(out, a, b), 1.0) << what;
+        ExpectCleanResult(out, a, b, c.mode, share, what);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, 7),
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, int(FlatCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) { return FlatCases()[size_t(info.param)].name; });
 
 #endif  // QUIL_HAVE_CGAL

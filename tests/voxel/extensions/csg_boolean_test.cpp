@@ -317,6 +317,81 @@ TEST(ExactCrossing, TrianglePairsCrossWhereTheyMeetBeyondWhatTheyShare) {
     }
 }
 
+// A fan of 30 thin triangles round one corner in the plane z = 0, far from
+// the origin (float steps of 8), each triangle's angle apart from the
+// others'; one corner lies rounded into its neighbour's angle, 80 units
+// (ten float steps) beyond that angle's side from its exact place. The
+// repair moves it back near its exact place, keeps its z, leaves every
+// other corner, and then no two angles overlap: told here by the sign of
+// integer cross products.
+TEST(CsgRepair, RoundedCornerMovesOutOfItsNeighboursAngle) {
+    constexpr double kRadius = 67108864.0;  // 2^26
+    auto onFloat = [](double x) { return 8.0 * std::round(x / 8.0); };
+    CsgMesh m;
+    const int centre = m.AddVertex(0, 0, 0, -1, 1, 0, 0);
+    auto corner = [&](double angle) {
+        return m.AddVertex(float(onFloat(kRadius * std::cos(angle))), float(onFloat(kRadius * std::sin(angle))), 0,
+                           -1, 1, 0, 0);
+    };
+    std::vector<std::array<int, 2>> fans;
+    for (int i = 0; i < 30; ++i) {
+        const int a = corner(0.1 * i), b = corner(0.1 * i + 0.05);
+        m.AddTriangle(centre, a, b, 1);
+        fans.push_back({a, b});
+    }
+    // The first triangle's far side runs along 0.05; the rounded corner's
+    // exact place lies beyond it, its position inside.
+    const int side = fans[0][1];
+    const double sx = m.vertices[side].position.x, sy = m.vertices[side].position.y;
+    const double len = std::sqrt(sx * sx + sy * sy);
+    const double exact[3] = {sx - 80 * sy / len + 1000 * sx / len, sy + 80 * sx / len + 1000 * sy / len, 0};
+    const int rounded = corner(0.025);
+    const int far = corner(0.08);
+    m.AddTriangle(centre, rounded, far, 1);
+    fans.push_back({rounded, far});
+    std::vector<cVec3> before;
+    for (int v = 0; v < m.vertices.Count(); ++v) before.push_back(m.vertices[v].position);
+    auto overlapping = [&]() {
+        auto turn = [&](int p, int q) {
+            const cVec3 &a = m.vertices[p].position, &b = m.vertices[q].position;
+            return int64_t(a.x) * int64_t(b.y) - int64_t(a.y) * int64_t(b.x);
+        };
+        // Direction d within the angle from a to b (counter-clockwise, less
+        // than half a turn), sides included.
+        auto within = [&](int a, int b, int d) { return turn(a, d) >= 0 && turn(d, b) >= 0; };
+        int pairs = 0;
+        for (size_t i = 0; i < fans.size(); ++i)
+            for (size_t j = i + 1; j < fans.size(); ++j) {
+                const auto &f = fans[i], &g = fans[j];
+                pairs += within(f[0], f[1], g[0]) || within(f[0], f[1], g[1]) || within(g[0], g[1], f[0]) ||
+                         within(g[0], g[1], f[1]);
+            }
+        return pairs;
+    };
+    ASSERT_EQ(overlapping(), 1);
+    const int n = m.vertices.Count();
+    std::vector<uint8_t> movable(size_t(n), 0), fixed(size_t(n), 7);
+    std::vector<std::array<double, 3>> places(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v) {
+        const cVec3& p = m.vertices[v].position;
+        places[size_t(v)] = {p.x, p.y, p.z};
+    }
+    movable[size_t(rounded)] = 1;
+    fixed[size_t(rounded)] = 4;  // z
+    places[size_t(rounded)] = {exact[0], exact[1], exact[2]};
+    EXPECT_EQ(RepairRounding(m, movable, places, fixed), 0);
+    EXPECT_EQ(overlapping(), 0);
+    const cVec3& p = m.vertices[rounded].position;
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_LE(std::fabs(p.x - exact[0]), 24.0);
+    EXPECT_LE(std::fabs(p.y - exact[1]), 24.0);
+    for (int v = 0; v < n; ++v)
+        if (v != rounded) EXPECT_TRUE(m.vertices[v].position == before[size_t(v)]) << v;
+    // Lists shorter than the mesh are refused.
+    movable.pop_back();
+    EXPECT_EQ(RepairRounding(m, movable, places, fixed), -1);
+}
+
 TEST(PlaneTriangulator, OneCutGivesThreeTrianglesAndCrossingsAreRefused) {
     const int64_t S = kCsgScale;
     FaceTriangulator tri;
