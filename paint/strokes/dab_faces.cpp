@@ -161,10 +161,13 @@ float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
 // The walk over one ring of the flood fill waits on memory: the face
 // records, corner loops, corners, vertices and normals of the faces around
 // it lie far apart in tables of up to millions of entries, and each read
-// depends on the one before. Three sweeps over the ring's neighbours ask for
-// one level each ahead of the walk, so that the reads of all of them overlap
-// instead of following one another. Nothing is changed or decided here.
-void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around) {
+// depends on the one before. Sweeps over the ring's neighbours ask for one
+// level each ahead of the walk, so that the reads of all of them overlap
+// instead of following one another; the loop's first entry is looked up in
+// a sweep of its own, short enough for the processor to run many look-ups
+// at once. Nothing is changed or decided here.
+void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around,
+                  DynArray<const UniHash<int, int>::Node*>& loops) {
     const int faceCount = s.Faces.NValues, cornerCount = s.Corners.NValues;
     around.NValues = 0;
     for (int g : ring) {
@@ -178,23 +181,30 @@ void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>&
             around.Add(h);
         }
     }
-    for (int h : around) {
-        const FacePatch& hf = s.Faces[h];
+    loops.NValues = 0;
+    loops.AddCopies(nullptr, around.NValues);
+    for (int k = 0; k < around.NValues; ++k) {
+        UniHash<int, int>::Iterator it;
+        s.FaceCorners.BeginKey(around[k], it);
+        loops[k] = it.node;
+    }
+    for (int k = 0; k < around.NValues; ++k) {
+        const FacePatch& hf = s.Faces[around[k]];
         if (hf.Flags & kGatherVisited) continue;
         if (hf.TexelList) __builtin_prefetch(hf.TexelList);
         UniHash<int, int>::Iterator it;
-        s.FaceCorners.BeginKey(h, it);
-        for (int k = 0; k < 4; ++k) {
+        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+        for (int n = 0; n < 4; ++n) {
             const int* c = s.FaceCorners.NextValue(it);
             if (!c) break;
             if (*c >= 0 && *c < cornerCount) __builtin_prefetch(&s.Corners[*c]);
         }
     }
-    for (int h : around) {
-        if (s.Faces[h].Flags & kGatherVisited) continue;
+    for (int k = 0; k < around.NValues; ++k) {
+        if (s.Faces[around[k]].Flags & kGatherVisited) continue;
         UniHash<int, int>::Iterator it;
-        s.FaceCorners.BeginKey(h, it);
-        for (int k = 0; k < 4; ++k) {
+        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+        for (int n = 0; n < 4; ++n) {
             const int* c = s.FaceCorners.NextValue(it);
             if (!c) break;
             if (*c < 0 || *c >= cornerCount) continue;
@@ -212,6 +222,7 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     const float scale = s.DisplayScale;
     GatheredFaces& set = DabFaceSet;
     static DynArray<int> listA, listB, around;
+    static DynArray<const UniHash<int, int>::Node*> loops;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
     const int faceCount = s.Faces.NValues;
@@ -237,7 +248,7 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     cVec3 sum = startNormal;
 
     while (frontier->NValues > 0) {
-        PrefetchRing(s, *frontier, around);
+        PrefetchRing(s, *frontier, around, loops);
         for (int g : *frontier) {
             const FacePatch& gf = s.Faces[g];
             const int neighbours[4] = {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight};
