@@ -61,8 +61,11 @@ void MinRadiusFromTexelSize(PaintScene& s) {
         counts[size_t(i)] = t;
         areas[size_t(i)] = !(t > 0) ? 0.0f : withKnown && known[i] >= 0 ? known[i] : FaceArea(s, face);
     };
-    if (withKnown) {
-        // The gather read these faces a moment ago: what is left is too
+    int unknown = 0;
+    if (withKnown)
+        for (int i = 0; i < faces.NValues; ++i) unknown += !(known[i] >= 0);
+    if (withKnown && unknown <= 64) {
+        // The gather worked the areas out a moment ago: what is left is too
         // little to be worth the workers.
         for (int i = 0; i < faces.NValues; ++i) measure(i);
     } else {
