@@ -346,13 +346,18 @@ public:
         static constexpr int kSlots = 256;
         const MicroVertexGrid* Grid = nullptr;
         int64_t Keys[kSlots];
+        MicroVertexTile* Tiles[kSlots];
         TouchMemo() { Reset(nullptr); }
         void Reset(const MicroVertexGrid* grid) {
             Grid = grid;
             for (int64_t& k : Keys) k = INT64_MIN;
+            for (MicroVertexTile*& t : Tiles) t = nullptr;
         }
     };
-    // TouchFaceTiles, passing over the tiles the memo holds.
+    // TouchFaceTiles, passing over the tiles the memo holds; it also asks
+    // the processor for the touched texels' records (the texel, its current
+    // layer's and its stroke-start copy's), which the painting pass reads
+    // next.
     void TouchFaceTiles(int face, TouchMemo& memo);
     // Marks the face's tiles to be recomposited, zeroes the freeze of its
     // texels and, with reset, gives them depth 0 and colour 0xFF808080 in the

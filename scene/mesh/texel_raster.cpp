@@ -510,10 +510,18 @@ void MicroVertexGrid::TouchFaceTiles(int face, TouchMemo& memo) {
     // one key names one tile, a tile under two keys is only touched twice.
     auto touch = [&](int x, int y) {
         const int64_t key = (int64_t(x >> 4) << 32) ^ int64_t(uint32_t(y >> 4));
-        int64_t& slot = memo.Keys[uint32_t((x >> 4) * 31 + (y >> 4) * 131) % uint32_t(TouchMemo::kSlots)];
-        if (slot == key) return;
-        GetTileLocked(cursor, x, y, true, true, true);
-        slot = key;
+        const uint32_t slot = uint32_t((x >> 4) * 31 + (y >> 4) * 131) % uint32_t(TouchMemo::kSlots);
+        if (memo.Keys[slot] != key) {
+            GetTileLocked(cursor, x, y, true, true, true);
+            memo.Keys[slot] = key;
+            memo.Tiles[slot] = cursor.Tile;
+        }
+        const MicroVertexTile* tile = memo.Tiles[slot];
+        if (!tile || unsigned(x) >= unsigned(Width) || unsigned(y) >= unsigned(Height)) return;
+        const int i = (y & 15) * kTileSide + (x & 15);
+        __builtin_prefetch(&tile->Texels[i]);
+        if (tile->Current) __builtin_prefetch(&tile->Current->Texels[i]);
+        if (tile->StrokeSnapshot) __builtin_prefetch(&tile->StrokeSnapshot->Texels[i]);
     };
     if (const TexelClusterList* clusters = list->Clusters()) {
         for (int c = 0; c < clusters->Count; ++c) {
