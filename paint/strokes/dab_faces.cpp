@@ -142,19 +142,95 @@ bool LoadQuad(const PaintScene& s, int face, FaceQuad& q) {
     return true;
 }
 
+// The area of a face read by LoadQuad, as the smallest-dab rule works it out
+// (scene::FanArea over the loop's corners, the first one's repeats passed
+// over), or -1 when the loop holds more than the four entries read.
+float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
+    UniHash<int, int>::Iterator it;
+    s.FaceCorners.BeginKey(face, it);
+    for (int k = 0; k < 4; ++k) s.FaceCorners.NextValue(it);
+    while (const int* c = s.FaceCorners.NextValue(it))
+        if (*c != q.corners[0]) return -1.0f;
+    scene::FanArea area;
+    area.Add(q.position[0]);
+    for (int k = 1; k < 4; ++k)
+        if (q.corners[k] != q.corners[0]) area.Add(q.position[k]);
+    return area.Area();
+}
+
+// The walk over one ring of the flood fill waits on memory: the face
+// records, corner loops, corners, vertices and normals of the faces around
+// it lie far apart in tables of up to millions of entries, and each read
+// depends on the one before. Sweeps over the ring's neighbours ask for one
+// level each ahead of the walk, so that the reads of all of them overlap
+// instead of following one another; the loop's first entry is looked up in
+// a sweep of its own, short enough for the processor to run many look-ups
+// at once. Nothing is changed or decided here.
+void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around,
+                  DynArray<const UniHash<int, int>::Node*>& loops) {
+    const int faceCount = s.Faces.NValues, cornerCount = s.Corners.NValues;
+    around.NValues = 0;
+    for (int g : ring) {
+        const FacePatch& gf = s.Faces[g];
+        for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight}) {
+            if (h < 0 || h >= faceCount) continue;
+            const char* record = reinterpret_cast<const char*>(&s.Faces[h]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(FacePatch) - 1);
+            s.FaceCorners.Prefetch(h);
+            around.Add(h);
+        }
+    }
+    loops.NValues = 0;
+    loops.AddCopies(nullptr, around.NValues);
+    for (int k = 0; k < around.NValues; ++k) {
+        UniHash<int, int>::Iterator it;
+        s.FaceCorners.BeginKey(around[k], it);
+        loops[k] = it.node;
+    }
+    for (int k = 0; k < around.NValues; ++k) {
+        const FacePatch& hf = s.Faces[around[k]];
+        if (hf.Flags & kGatherVisited) continue;
+        if (hf.TexelList) __builtin_prefetch(hf.TexelList);
+        UniHash<int, int>::Iterator it;
+        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+        for (int n = 0; n < 4; ++n) {
+            const int* c = s.FaceCorners.NextValue(it);
+            if (!c) break;
+            if (*c >= 0 && *c < cornerCount) __builtin_prefetch(&s.Corners[*c]);
+        }
+    }
+    for (int k = 0; k < around.NValues; ++k) {
+        if (s.Faces[around[k]].Flags & kGatherVisited) continue;
+        UniHash<int, int>::Iterator it;
+        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+        for (int n = 0; n < 4; ++n) {
+            const int* c = s.FaceCorners.NextValue(it);
+            if (!c) break;
+            if (*c < 0 || *c >= cornerCount) continue;
+            const scene::FaceCorner& corner = s.Corners[*c];
+            if (corner.VertexIndex < uint32_t(s.Vertices.NValues)) __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
+            if (corner.NormalIndex < uint32_t(s.Normals.NValues)) __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
+        }
+    }
+}
+
 // The flood fill from face `start` (eligible, editable) with source polygon
 // restriction `polygon` (-1 none) and gather radius R.
 cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& startNormal, bool paintHidden) {
     const StrokeState& st = Stroke;
     const float scale = s.DisplayScale;
     GatheredFaces& set = DabFaceSet;
-    static DynArray<int> listA, listB;
+    static DynArray<int> listA, listB, around;
+    static DynArray<const UniHash<int, int>::Node*> loops;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
     const int faceCount = s.Faces.NValues;
     frontier->NValues = next->NValues = 0;
     frontier->Add(start);
     set.Faces.Add(start);
+    // The start face's area is left to the smallest-dab rule.
+    set.FaceAreas.Add(-1.0f);
     s.Faces[start].Flags |= kGatherVisited;
     // The faces the brush path lies on, which the walk over neighbours may
     // not reach (across a seam).
@@ -166,11 +242,13 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
             if (polygon != -1 && s.MapFaceIndex(g) != polygon) continue;
             frontier->Add(g);
             set.Faces.Add(g);
+            set.FaceAreas.Add(-1.0f);
             gf.Flags |= kGatherVisited;
         }
     cVec3 sum = startNormal;
 
     while (frontier->NValues > 0) {
+        PrefetchRing(s, *frontier, around, loops);
         for (int g : *frontier) {
             const FacePatch& gf = s.Faces[g];
             const int neighbours[4] = {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight};
@@ -192,6 +270,7 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
                 if (!(inPlane.Length() < r + R) && polygon == -1) continue;
                 next->Add(h);
                 set.Faces.Add(h);
+                set.FaceAreas.Add(QuadArea(s, h, q));
                 hf.Flags |= kGatherVisited;
                 for (int k = 0; k < 4; ++k) {
                     const int corner = q.corners[k];

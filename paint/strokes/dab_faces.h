@@ -43,7 +43,12 @@ struct GatheredFaces {
     // emptied when the stroke ends.
     UniHash<int, DisplacedVertex> DisplacedVertices{1024};
 
-    void ClearLists() { Faces.NValues = Vertices.NValues = InnerVertices.NValues = 0; }
+    // The flood fill's areas of the faces, in Faces' order (model units, as
+    // the smallest-dab rule works them out; -1 where it did not), so that the
+    // rule need not read every face again; empty after the other gatherers.
+    DynArray<float> FaceAreas;
+
+    void ClearLists() { Faces.NValues = Vertices.NValues = InnerVertices.NValues = FaceAreas.NValues = 0; }
 };
 extern GatheredFaces DabFaceSet;
 // The faces under the dabs of the brush path laid onto the surface

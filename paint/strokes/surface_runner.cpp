@@ -131,6 +131,27 @@ void AdvanceStripOffset() {
 void CompositeJob(int face) { CompositeFaceLayers(*scene::CurrentPaintScene, face); }
 void RebuildJob(int face) { scene::CurrentPaintScene->BuildFacePatch(face, false); }
 
+// The layer copies of the gathered faces before a pass (EnsureFaceLayerData
+// in list order). Each face's look-up waits on three reads far apart (the
+// table's bucket, its node, the copy it names); a batch of faces asks for
+// them one level at a time first, so that the batch's reads overlap. The
+// asking changes nothing.
+void EnsureGatheredLayerData(PaintScene& s) {
+    const DynArray<int>& faces = DabFaceSet.Faces;
+    constexpr int kBatch = 32;
+    const uint32_t layer = static_cast<uint32_t>(s.CurrentLayerId);
+    for (int b = 0; b < faces.NValues; b += kBatch) {
+        const int e = std::min(faces.NValues, b + kBatch);
+        for (int i = b; i < e; ++i) s.FaceLayerData.Prefetch(UniKey2(static_cast<uint32_t>(faces[i]), layer));
+        for (int i = b; i < e; ++i) {
+            decltype(s.FaceLayerData)::Iterator it;
+            s.FaceLayerData.BeginKey(UniKey2(static_cast<uint32_t>(faces[i]), layer), it);
+            if (it.node && it.node->value) __builtin_prefetch(it.node->value);
+        }
+        for (int i = b; i < e; ++i) s.EnsureFaceLayerData(faces[i]);
+    }
+}
+
 // Marks and normalisation of the gathered vertices before a pass.
 void MarkVerticesBusy(PaintScene& s) {
     GatheredFaces& set = DabFaceSet;
@@ -192,8 +213,7 @@ void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, voi
     // thread, when missing.
     s.GetLayerById(s.CurrentLayerId);
     const float deep = ui::opt::GeneralPen.DeepDegree;
-    if (createLayerData)
-        for (int f : DabFaceSet.Faces) s.EnsureFaceLayerData(f);
+    if (createLayerData) EnsureGatheredLayerData(s);
     SurfacePassRunning = true;
     s.ForEachFaceParallel(2, worker, 0, 0);
     SurfacePassRunning = false;
@@ -287,8 +307,7 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
     PrepareDab();
     s.GetLayerById(s.CurrentLayerId);
     const float deep = ui::opt::GeneralPen.DeepDegree;
-    if (createLayerData)
-        for (int f : DabFaceSet.Faces) s.EnsureFaceLayerData(f);
+    if (createLayerData) EnsureGatheredLayerData(s);
     if (!view && HaveRenderer()) {
         RS::ResetShaderOverride();
         RS::SetDepthTest(false);
@@ -297,14 +316,22 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
     // surface's curvature from the texels' shading records: they are made
     // anew from the surface as it is before the dab reads them.
     const bool cavity = !view && createLayerData && (DependenceMode == 14 || DependenceMode == 15);
-    if (createLayerData || view)
+    if (createLayerData || view) {
+        // The faces of a dab share a few dozen tiles: each is touched once.
+        // The cavity frames are written between the touches: no memo then.
+        scene::MicroVertexGrid::TouchMemo touched;
         for (int f : DabFaceSet.Faces) {
             if (f < 0 || f >= s.Faces.NValues || !s.Faces[f].TexelList) continue;
             if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) {
-                grid->TouchFaceTiles(f);
-                if (cavity) grid->RasterizeFaceFrames(f, 1);
+                if (cavity) {
+                    grid->TouchFaceTiles(f);
+                    grid->RasterizeFaceFrames(f, 1);
+                } else {
+                    grid->TouchFaceTiles(f, touched);
+                }
             }
         }
+    }
     if (!view) FlushBatches();
     SurfacePassRunning = true;
     s.ForEachFaceParallel(2, view ? ModifyFaceTexelsSerial : ModifyFaceTexels, 0, 0);
@@ -451,7 +478,7 @@ void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry, int volu
     const TexelOperation texelOp = scene::FindTexelOperation(op);
     scene::OneLayerInfo* layer = s.GetLayerById(s.CurrentLayerId);
     GatheredFaces& set = DabFaceSet;
-    for (int f : set.Faces) s.EnsureFaceLayerData(f);
+    EnsureGatheredLayerData(s);
     const float scale = s.DisplayScale;
     const float radius = scale != 0 ? st.Radius / scale : st.Radius;
     const int count = set.Faces.NValues;

@@ -338,6 +338,27 @@ public:
     // Before painting a face: every tile under it exists, is in the changed
     // set and holds its stroke and freeze snapshots.
     void TouchFaceTiles(int face);
+    // The tiles one pass over many faces has touched so far. A second touch
+    // of a tile changes nothing, so the pass passes it over instead of
+    // looking the tile up again (a dab's faces share a few dozen tiles). Only
+    // for a pass in which nothing else changes the tiles between touches.
+    struct TouchMemo {
+        static constexpr int kSlots = 256;
+        const MicroVertexGrid* Grid = nullptr;
+        int64_t Keys[kSlots];
+        MicroVertexTile* Tiles[kSlots];
+        TouchMemo() { Reset(nullptr); }
+        void Reset(const MicroVertexGrid* grid) {
+            Grid = grid;
+            for (int64_t& k : Keys) k = INT64_MIN;
+            for (MicroVertexTile*& t : Tiles) t = nullptr;
+        }
+    };
+    // TouchFaceTiles, passing over the tiles the memo holds; it also asks
+    // the processor for the touched texels' records (the texel, its current
+    // layer's and its stroke-start copy's), which the painting pass reads
+    // next.
+    void TouchFaceTiles(int face, TouchMemo& memo);
     // Marks the face's tiles to be recomposited, zeroes the freeze of its
     // texels and, with reset, gives them depth 0 and colour 0xFF808080 in the
     // base layer (id 0).

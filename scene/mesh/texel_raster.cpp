@@ -506,6 +506,41 @@ void MicroVertexGrid::TouchFaceTiles(int face) {
     for (int i = 0; i < list->Count; ++i) GetTileLocked(cursor, texels[i].X, texels[i].Y, true, true, true);
 }
 
+void MicroVertexGrid::TouchFaceTiles(int face, TouchMemo& memo) {
+    if (!Scene || face < 0 || face >= Scene->Faces.NValues) return;
+    const FaceTexelList* list = Scene->Faces[face].TexelList;
+    if (!list) return;
+    if (memo.Grid != this) memo.Reset(this);
+    const FaceTexel* texels = list->Texels();
+    TileCursor cursor;
+    // The memo is keyed by the texel's tile before the wrap round the store:
+    // one key names one tile, a tile under two keys is only touched twice.
+    auto touch = [&](int x, int y) {
+        const int64_t key = (int64_t(x >> 4) << 32) ^ int64_t(uint32_t(y >> 4));
+        const uint32_t slot = uint32_t((x >> 4) * 31 + (y >> 4) * 131) % uint32_t(TouchMemo::kSlots);
+        if (memo.Keys[slot] != key) {
+            GetTileLocked(cursor, x, y, true, true, true);
+            memo.Keys[slot] = key;
+            memo.Tiles[slot] = cursor.Tile;
+        }
+        const MicroVertexTile* tile = memo.Tiles[slot];
+        if (!tile || unsigned(x) >= unsigned(Width) || unsigned(y) >= unsigned(Height)) return;
+        const int i = (y & 15) * kTileSide + (x & 15);
+        __builtin_prefetch(&tile->Texels[i]);
+        if (tile->Current) __builtin_prefetch(&tile->Current->Texels[i]);
+        if (tile->StrokeSnapshot) __builtin_prefetch(&tile->StrokeSnapshot->Texels[i]);
+    };
+    if (const TexelClusterList* clusters = list->Clusters()) {
+        for (int c = 0; c < clusters->Count; ++c) {
+            const TexelCluster& cl = clusters->Items()[c];
+            if (cl.First < 0 || cl.First >= list->Count) continue;
+            touch(texels[cl.First].X, texels[cl.First].Y);
+        }
+        return;
+    }
+    for (int i = 0; i < list->Count; ++i) touch(texels[i].X, texels[i].Y);
+}
+
 void MicroVertexGrid::ResetFaceTexels(int face, bool reset) {
     if (!Scene || face < 0 || face >= Scene->Faces.NValues) return;
     PaintScene& scene = *Scene;

@@ -36,8 +36,22 @@ bool FacesTurnInward(const PaintScene& scene);
 // After a gather: the stroke's smallest dab radius (paint::Stroke.MinRadius)
 // becomes the world size of one texel of the gathered faces, the square root
 // of scale^2 x their area over their texel count; 1 over the 2D texture view.
-// Unchanged when the faces have no area or no texels.
+// Unchanged when the faces have no area or no texels. A face's area is taken
+// from the gather's FaceAreas where it has one.
 void MinRadiusFromTexelSize(PaintScene& scene);
+// The area of a corner polygon as a fan from its first point, the points
+// given one at a time in loop order.
+struct FanArea {
+    comms::cVec3 first{0, 0, 0}, previous{0, 0, 0}, sum{0, 0, 0};
+    int n = 0;
+    void Add(const comms::cVec3& p) {
+        if (n == 0) first = p;
+        else if (n >= 2) sum += comms::cVec3::Cross(previous - first, p - first);
+        previous = p;
+        ++n;
+    }
+    float Area() const { return sum.Length() * 0.5f; }
+};
 // The dab face callback on the i-th face under the current dab (0 without a
 // callback or outside the list).
 int RunFaceCallbackOnDabFace(int i);

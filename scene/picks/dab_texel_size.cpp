@@ -25,18 +25,13 @@ namespace {
 
 // Area of the face's corner polygon (fan from the first corner), model units.
 float FaceArea(const PaintScene& s, int face) {
-    cVec3 first(0, 0, 0), previous(0, 0, 0), sum(0, 0, 0);
-    int n = 0;
+    FanArea area;
     ForEachFaceCorner(s, face, [&](int, int c) {
         if (c < 0 || c >= s.Corners.NValues || s.Corners[c].VertexIndex >= uint32_t(s.Vertices.NValues)) return true;
-        const cVec3 p = paint::StrokeVertexPosition(s, int(s.Corners[c].VertexIndex));
-        if (n == 0) first = p;
-        else if (n >= 2) sum += cVec3::Cross(previous - first, p - first);
-        previous = p;
-        ++n;
+        area.Add(paint::StrokeVertexPosition(s, int(s.Corners[c].VertexIndex)));
         return true;
     });
-    return sum.Length() * 0.5f;
+    return area.Area();
 }
 
 // The face's number of texels: its patch, else its texel list.
@@ -58,14 +53,26 @@ void MinRadiusFromTexelSize(PaintScene& s) {
     static std::vector<float> areas, counts;
     areas.resize(size_t(faces.NValues));
     counts.resize(size_t(faces.NValues));
-    tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues, 1024), [&](const tbb::blocked_range<int>& r) {
-        for (int i = r.begin(); i < r.end(); ++i) {
-            const int face = faces[i];
-            const float t = face >= 0 && face < s.Faces.NValues ? FaceTexels(s.Faces[face]) : 0.0f;
-            counts[size_t(i)] = t;
-            areas[size_t(i)] = t > 0 ? FaceArea(s, face) : 0.0f;
-        }
-    });
+    const DynArray<float>& known = paint::DabFaceSet.FaceAreas;
+    const bool withKnown = known.NValues == faces.NValues;
+    auto measure = [&](int i) {
+        const int face = faces[i];
+        const float t = face >= 0 && face < s.Faces.NValues ? FaceTexels(s.Faces[face]) : 0.0f;
+        counts[size_t(i)] = t;
+        areas[size_t(i)] = !(t > 0) ? 0.0f : withKnown && known[i] >= 0 ? known[i] : FaceArea(s, face);
+    };
+    int unknown = 0;
+    if (withKnown)
+        for (int i = 0; i < faces.NValues; ++i) unknown += !(known[i] >= 0);
+    if (withKnown && unknown <= 64) {
+        // The gather worked the areas out a moment ago: what is left is too
+        // little to be worth the workers.
+        for (int i = 0; i < faces.NValues; ++i) measure(i);
+    } else {
+        tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues, 1024), [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i < r.end(); ++i) measure(i);
+        });
+    }
     double area = 0, texels = 0;
     for (int i = 0; i < faces.NValues; ++i) {
         if (counts[size_t(i)] <= 0) continue;

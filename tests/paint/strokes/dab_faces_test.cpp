@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
+#include <vector>
 
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/options/option_values.h"
@@ -81,6 +85,79 @@ TEST_F(DabFaces, FloodFillGathersTheConnectedFacesNearThePen) {
     EXPECT_EQ(paint::DabFace(-1), -1);
     EXPECT_EQ(paint::DabFace(set.Faces.NValues), -1);
     ExpectMarksRestored();
+}
+
+// The smallest dab after a flood fill: the world size of one texel of the
+// gathered faces, sqrt(area / texels), with the areas of bent quads, of a
+// triangle and of a pentagon worked out here as the length of the polygon's
+// vector area, half the sum of p_i x p_i+1 round its loop.
+TEST_F(DabFaces, FloodFillGivesTheSmallestDabOfTheGatheredFaces) {
+    ui::opt::PickVertMode2 = 1;
+    for (int v = 0; v < s.Vertices.NValues; ++v) {
+        cVec3& p = s.Vertices[v].Position;
+        p.z = 0.05f * p.x * p.x + 0.03f * p.x * p.y;
+    }
+    auto loop = [&](int f) {
+        std::vector<int> corners;
+        UniHash<int, int>::Iterator it;
+        s.FaceCorners.BeginKey(f, it);
+        while (const int* c = s.FaceCorners.NextValue(it)) corners.push_back(*c);
+        return corners;  // the first corner again at the end
+    };
+    // Face 15 becomes a triangle: its fourth corner leaves the loop.
+    const int triangle = 2 * 6 + 3, pentagon = 4 * 6 + 3;
+    ASSERT_TRUE(s.FaceCorners.RemoveNth(triangle, 3));
+    ASSERT_EQ(loop(triangle).size(), 4u);
+    // Face 27 becomes a pentagon: a corner out past the edge back to the
+    // first one, at (2.5, 4.5).
+    {
+        const std::vector<int> l = loop(pentagon);
+        ASSERT_TRUE(s.FaceCorners.RemoveNth(pentagon, 4));
+        scene::SceneVertex v{};
+        v.Position = cVec3(2.5f, 4.5f, 0.2f);
+        v.Weight = 1;
+        scene::FaceCorner c = s.Corners[l[0]];
+        c.VertexIndex = uint32_t(s.Vertices.Add(v));
+        s.FaceCorners.Add(pentagon, s.Corners.Add(c));
+        s.FaceCorners.Add(pentagon, l[0]);
+        ASSERT_EQ(loop(pentagon).size(), 6u);
+    }
+    // 1, 4 or 9 texels a face.
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        scene::FacePatch& p = s.Faces[f];
+        p.Width = p.Height = 1 + f % 3;
+        const size_t n = size_t(p.Width) * size_t(p.Height);
+        p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(n * sizeof(scene::PatchMicroVertex)));
+        std::memset(static_cast<void*>(p.MicroVertices), 0, n * sizeof(scene::PatchMicroVertex));
+    }
+
+    PenAt(cVec3(3.5f, 3.5f, 0), 3 * 6 + 3, 1.0f);
+    paint::ApplyStrokeOperation();
+    const auto& faces = paint::DabFaceSet.Faces;
+    const std::set<int> gathered(faces.Values, faces.Values + faces.NValues);
+    ASSERT_TRUE(gathered.count(triangle) && gathered.count(pentagon) && gathered.size() > 8);
+    double area = 0, texels = 0;
+    for (int f : gathered) {
+        std::vector<int> l = loop(f);
+        l.pop_back();
+        double sum[3] = {0, 0, 0};
+        for (size_t k = 0; k < l.size(); ++k) {
+            const cVec3 a = s.Vertices[int(s.Corners[l[k]].VertexIndex)].Position;
+            const cVec3 b = s.Vertices[int(s.Corners[l[(k + 1) % l.size()]].VertexIndex)].Position;
+            sum[0] += double(a.y) * b.z - double(a.z) * b.y;
+            sum[1] += double(a.z) * b.x - double(a.x) * b.z;
+            sum[2] += double(a.x) * b.y - double(a.y) * b.x;
+        }
+        area += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        texels += double(s.Faces[f].Width) * s.Faces[f].Height;
+    }
+    const double expected = std::sqrt(area / texels);
+    EXPECT_NEAR(paint::Stroke.MinRadius, expected, 1e-6 * expected);
+    // The areas the fill handed on are cleared with the next gather's lists.
+    ui::opt::PickVertMode2 = 0;
+    paint::ApplyStrokeOperation();
+    EXPECT_EQ(paint::DabFaceSet.FaceAreas.NValues, 0);
+    for (scene::FacePatch& p : s.Faces) p.FreeBuffers();
 }
 
 TEST_F(DabFaces, BoxGathererSplitsInnerAndBorderVertices) {

@@ -302,6 +302,69 @@ TEST_F(BuildFixture, TouchingAFaceSnapshotsEveryTileUnderIt) {
     }
 }
 
+// A store of 32 x 32 tiles: more tiles than a pass's memo of touched tiles
+// has room for, so that tiles meet in its slots.
+struct WideStoreFixture : BuildFixture {
+    WideStoreFixture() { side = 512; }
+};
+
+TEST_F(WideStoreFixture, APassOverManyFacesTouchesEveryTileUnderThemOnce) {
+    grid->Scene = &scene;
+    // Face i lists two texels, in tiles far apart; 1500 faces come by
+    // every tile of the store, most more than once, in no orderly way.
+    std::set<std::pair<int, int>> expected;
+    std::vector<int> faces;
+    for (int i = 0; i < 1500; ++i) {
+        const int f = Face({Corner(Vertex(cVec3(0, 0, 0)), 0, 0), Corner(Vertex(cVec3(1, 0, 0)), 1, 0),
+                            Corner(Vertex(cVec3(1, 1, 0)), 1, 1)});
+        scene.Faces[f].TexelList = scene::FaceTexelList::Alloc(2);
+        const int xy[2][2] = {{(i * 37) % 512, (i * 91 + i / 7) % 512}, {(i * 211 + 5) % 512, (i * 13) % 512}};
+        for (int k = 0; k < 2; ++k) {
+            FaceTexel& t = scene.Faces[f].TexelList->Texels()[k];
+            t = FaceTexel{};
+            t.X = int16_t(xy[k][0]);
+            t.Y = int16_t(xy[k][1]);
+            expected.insert({xy[k][0] / 16, xy[k][1] / 16});
+        }
+        faces.push_back(f);
+    }
+    ASSERT_GT(expected.size(), 600u);
+    scene::MicroVertexGrid::TouchMemo memo;
+    for (int f : faces) grid->TouchFaceTiles(f, memo);
+    std::set<std::pair<int, int>> changed;
+    decltype(grid->ChangedTiles)::Iterator it;
+    grid->ChangedTiles.Begin(it);
+    while (const auto* node = grid->ChangedTiles.NextNode(it)) changed.insert({int(node->key.k1), int(node->key.k2)});
+    EXPECT_EQ(changed, expected);
+    int made = 0;
+    for (int ty = 0; ty < 32; ++ty)
+        for (int tx = 0; tx < 32; ++tx) {
+            const scene::MicroVertexTile* tile = grid->TileAt(tx, ty);
+            made += tile != nullptr;
+            if (!expected.count({tx, ty})) continue;
+            ASSERT_NE(tile, nullptr) << tx << "," << ty;
+            EXPECT_NE(tile->StrokeSnapshot, nullptr) << tx << "," << ty;
+            EXPECT_NE(tile->FreezeSnapshot, nullptr) << tx << "," << ty;
+        }
+    EXPECT_EQ(made, int(expected.size()));
+    EXPECT_TRUE(grid->SnapshotTaken);
+
+    // The memo belongs to its grid: in another store the same tiles are
+    // touched afresh.
+    auto* rt = new scene::MRenderTarget();
+    auto* other = new scene::MicroVertexGrid();
+    ASSERT_TRUE(other->Init(512, 512));
+    other->Scene = &scene;
+    rt->Grid = other;
+    rt->UseExternalTexture = true;
+    scene.RenderTargets.Add(rt);
+    other->TouchFaceTiles(faces[1], memo);  // texels (37, 91) and (216, 13)
+    EXPECT_EQ(other->ChangedTiles.NodesInUse(), 2);
+    ASSERT_NE(other->TileAt(2, 5), nullptr);
+    ASSERT_NE(other->TileAt(13, 0), nullptr);
+    EXPECT_NE(other->TileAt(2, 5)->StrokeSnapshot, nullptr);
+}
+
 TEST_F(BuildFixture, UnusableTextureCoordinatesSkipTheFace) {
     const int bad = Rect(0, 0, 4, 4);
     scene.Corners[int(scene.Corners.NValues) - 1].U = NAN;
