@@ -571,9 +571,14 @@ void KeepFacesOnDeclaredTextureSets(PaintScene& scene, LoadFlags& flags) {
     if (moved == 0) return;
     comms::LogMessage("Geometry chunk: %d faces name texture sets up to %d of %d; put on the first set\n", moved,
                       highest, declared);
-    NoteSceneLoadLoss("the texture set of " + std::to_string(moved) + (moved == 1 ? " face" : " faces") +
-                      " from face " + std::to_string(firstFace + 1) + " on (set " + std::to_string(highest + 1) +
-                      " named, the file has " + std::to_string(declared) + "; shown on the first set)");
+    const std::string sets = std::to_string(declared) + (declared == 1 ? " texture set" : " texture sets");
+    if (moved == 1)
+        NoteSceneLoadLoss("the texture set of face " + std::to_string(firstFace + 1) + " (it names set " +
+                          std::to_string(highest + 1) + ", the file has " + sets + "; it is shown on the first)");
+    else
+        NoteSceneLoadLoss("the texture sets of " + std::to_string(moved) + " faces from face " +
+                          std::to_string(firstFace + 1) + " on (they name sets up to " + std::to_string(highest + 1) +
+                          ", the file has " + sets + "; they are shown on the first)");
 }
 
 // A render target for every texture set the faces name, and a UV set per

@@ -472,8 +472,9 @@ TEST_F(SceneFileTest, AFaceNamingAnUndeclaredTextureSetGoesToTheFirstSet) {
         ASSERT_EQ(lost.size(), c.lost ? 1u : 0u) << c.name;
         if (c.lost) {
             const std::string named = std::to_string((c.set & 0xFFFF) + 1);
-            EXPECT_NE(lost[0].find("texture set of 1 face"), std::string::npos) << lost[0];
-            EXPECT_NE(lost[0].find("set " + named + " named"), std::string::npos) << lost[0];
+            EXPECT_EQ(lost[0], "the texture set of face 1 (it names set " + named + ", the file has " +
+                                   std::to_string(c.wantTargets) + (c.wantTargets == 1 ? " texture set" : " texture sets") +
+                                   "; it is shown on the first)");
         }
     }
 }
