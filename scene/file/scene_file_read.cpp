@@ -1302,6 +1302,8 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
 
 const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }
 
+void ForgetLastSceneLoad() { g_outcome = SceneLoadOutcome(); }
+
 bool SceneLoadRunning() { return g_loadRunning; }
 
 std::string DescribeSceneChunk(const char* tag) {
