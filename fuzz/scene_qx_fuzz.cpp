@@ -9,6 +9,8 @@
 
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
+#include "retopo/tool/retopo_room_tool.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/file/scene_files.h"
 #include "voxel/data/volume_records.h"
 
@@ -79,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // once rather than at each input.
     static scene::PaintScene& s = *new scene::PaintScene();
     (void)scene::LoadSceneFile(s, path.c_str());
+    // What the load read is let go before the input ends rather than by the
+    // next load: the scene, the list of what it lost, and the retopo meshes
+    // the retopo and UV tools read from their chunks. The fuzzer counts each
+    // input's allocations against its frees and runs an input again when
+    // more stays allocated; held over to the next input, this state made
+    // about a quarter of all runs such repeats.
+    s.Clear(true);
+    scene::ForgetLastSceneLoad();
+    retopo::GlobalRetopoTool().ResetState();
+    retopo::GlobalUVMapTool().ResetState();
     fuzz_app::End();
     return 0;
 }

@@ -84,6 +84,14 @@ void EveryStaysActive(Hook hook) {
 
 }  // namespace
 
+namespace {
+int g_resetPass = 0, g_resetPasses = 0;
+}  // namespace
+
+ToolResetPass::ToolResetPass() : outer_(g_resetPass) { g_resetPass = ++g_resetPasses; }
+ToolResetPass::~ToolResetPass() { g_resetPass = outer_; }
+int ToolResetPassId() { return g_resetPass; }
+
 int ToolCount() { return static_cast<int>(R().tools.size()); }
 
 BasicTool* ToolAt(int i) { return i >= 0 && i < ToolCount() ? R().tools[i] : nullptr; }

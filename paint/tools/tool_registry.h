@@ -31,6 +31,22 @@ constexpr const char* kVoxelToolName = "VOX_SCULPT_TOOL";
 int ToolCount();
 BasicTool* ToolAt(int i);  // null outside the registry
 
+// Every tool reset at once (a new or loaded scene puts the pen first and
+// resets each tool): while a pass lives, ToolResetPassId is its number, else
+// 0, so that what a tool rebuilds in its reset is rebuilt once per pass
+// even when the tool is reset twice in it (on being put away, then in turn).
+class ToolResetPass {
+public:
+    ToolResetPass();
+    ~ToolResetPass();
+    ToolResetPass(const ToolResetPass&) = delete;
+    ToolResetPass& operator=(const ToolResetPass&) = delete;
+
+private:
+    int outer_;
+};
+int ToolResetPassId();
+
 // Adds a tool once (a tool already registered is left alone, name included),
 // sets its name and inserts it before the first tool with a larger order key.
 void RegisterTool(BasicTool* tool, const char* name);

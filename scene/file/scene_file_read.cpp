@@ -553,9 +553,48 @@ void BuildEdgesAndScale(PaintScene& scene, const LoadFlags& flags) {
     }
 }
 
+// The texture sets a file declares: its render targets ("RNTS"), its UV
+// sets ("UVST") and, for a file without them, its materials (such a file
+// has one set per material). At least the first set.
+int DeclaredTextureSets(const PaintScene& scene) {
+    return std::max({scene.RenderTargets.Count(), scene.UVSets.Count(), scene.Materials.Count(), 1});
+}
+
+// A face that names a texture set beyond the ones the file declares is put
+// on the first set and the load says so: a made-up index (up to 32767)
+// would otherwise make a render target, and its three textures at the
+// default size, for every set below it.
+void KeepFacesOnDeclaredTextureSets(PaintScene& scene, LoadFlags& flags) {
+    const int declared = DeclaredTextureSets(scene);
+    if (flags.highestTextureSet < declared) return;
+    int moved = 0, firstFace = -1, highest = 0;
+    for (int i = 0; i < scene.Faces.NValues; ++i) {
+        FacePatch& f = scene.Faces[i];
+        if (f.RenderTarget < declared) continue;
+        highest = std::max<int>(highest, f.RenderTarget);
+        if (firstFace < 0) firstFace = i;
+        if (f.TextureSet == f.RenderTarget) f.TextureSet = 0;
+        f.RenderTarget = 0;
+        ++moved;
+    }
+    flags.highestTextureSet = std::min(flags.highestTextureSet, declared - 1);
+    if (moved == 0) return;
+    comms::LogMessage("Geometry chunk: %d faces name texture sets up to %d of %d; put on the first set\n", moved,
+                      highest, declared);
+    const std::string sets = std::to_string(declared) + (declared == 1 ? " texture set" : " texture sets");
+    if (moved == 1)
+        NoteSceneLoadLoss("the texture set of face " + std::to_string(firstFace + 1) + " (it names set " +
+                          std::to_string(highest + 1) + ", the file has " + sets + "; it is shown on the first)");
+    else
+        NoteSceneLoadLoss("the texture sets of " + std::to_string(moved) + " faces from face " +
+                          std::to_string(firstFace + 1) + " on (they name sets up to " + std::to_string(highest + 1) +
+                          ", the file has " + sets + "; they are shown on the first)");
+}
+
 // A render target for every texture set the faces name, and a UV set per
 // material where the file has none.
-void AddMissingRenderTargetsAndUVSets(PaintScene& scene, const LoadFlags& flags) {
+void AddMissingRenderTargetsAndUVSets(PaintScene& scene, LoadFlags& flags) {
+    KeepFacesOnDeclaredTextureSets(scene, flags);
     while (flags.highestTextureSet >= scene.RenderTargets.Count() && scene.RenderTargets.Count() <= 32767) {
         auto* rt = new MRenderTarget();
         rt->rtSizeX = flags.rtWidth;
@@ -1317,6 +1356,8 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
 }
 
 const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }
+
+void ForgetLastSceneLoad() { g_outcome = SceneLoadOutcome(); }
 
 bool SceneLoadRunning() { return g_loadRunning; }
 

@@ -72,6 +72,8 @@ struct SceneLoadOutcome {
     std::string path;  // the scene file, as it was given to the load
 };
 const SceneLoadOutcome& LastSceneLoad();
+// Releases what LastSceneLoad holds (once its box has been read).
+void ForgetLastSceneLoad();
 // True while LoadSceneFile reads chunks.
 bool SceneLoadRunning();
 // Notes a loss of the running load (logged at once); outside a load only

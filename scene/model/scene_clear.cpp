@@ -31,13 +31,15 @@ void ClearGlobalState(PaintScene&, int step, bool, bool) {
             comms::cIO::RemoveFile(path->c_str());
         }
         break;
-    case 4:
+    case 4: {
+        const paint::ToolResetPass pass;
         paint::ActivateToolByName("StdPen");
         for (int t = 0; t < paint::ToolCount(); ++t)
             if (paint::BasicTool* tool = paint::ToolAt(t)) tool->ResetState();
         paint::GeneralPen::MeasureScale = 1.0f;
         paint::GeneralPen::UnitsScale = 1.0f;
         break;
+    }
     case 9: paint::FreeFaceBufferCache(); break;
     case 14: ui::ResetScenePanels(); break;
     default: break;

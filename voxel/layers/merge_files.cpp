@@ -140,10 +140,10 @@ bool MergeObjectHasPoints() { return MergeObject.mesh && MergeObject.mesh->posit
 
 comms::PolyMesh* CurrentMergeObject() { return MergeObject.mesh; }
 
-void DeleteMergeObject() {
+void DeleteMergeObject(bool rebuildLists) {
     FreePlacementMesh();
     Placement.present = false;
-    RebuildPrimitiveLists();
+    if (rebuildLists) RebuildPrimitiveLists();
 }
 
 void VoxelSculptTool::ResetClothPlane() { ResetMergePlane(*this); }

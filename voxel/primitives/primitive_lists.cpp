@@ -17,6 +17,7 @@
 namespace voxel {
 
 bool PrimitiveListsBuilt = false;
+int PrimitiveListBuilds = 0;
 
 const char* const kPresetKinds[3] = {"FreeFormPrimitives", "PosePrimitives", "MergePrimitives"};
 const char* const kBuiltInShapes[kBuiltInShapeCount] = {"SpherePrim",   "CubPrim",     "EllipsePrim",
@@ -132,6 +133,7 @@ void StrightHandlers::BuildPrimitiveLists() {
     FillPrimitiveList(FreeFormList, 1);
     FillPrimitiveList(MergeList, 2);
     PrimitiveListsBuilt = true;
+    ++PrimitiveListBuilds;
 }
 
 void RebuildPrimitiveLists() { GetVoxelTool().SHandler.BuildPrimitiveLists(); }

@@ -318,6 +318,8 @@ extern const char* const kBuiltInShapes[kBuiltInShapeCount];
 extern const char* const kPresetKinds[3];
 // The lists have been built once.
 extern bool PrimitiveListsBuilt;
+// How many times the lists have been built in this run.
+extern int PrimitiveListBuilds;
 
 // Gives a mesh the default "Object" entries when its named lists are empty.
 void EnsureDefaultObjectEntries(comms::PolyMesh& mesh);

@@ -580,10 +580,16 @@ void VoxelSculptTool::ResetState() {
         CurrentVolume = nullptr;
         CurrentVolumeAlt = nullptr;
     }
-    DeleteMergeObject();
+    // The primitive lists (six preset folders read, every shape made) are
+    // built once here, by deleting the merge object: a second build would
+    // give the same lists. Put away in a pass over every tool, the tool is
+    // reset twice in a row; the second reset keeps the first one's lists.
+    static int builtInPass = 0;
+    const int pass = paint::ToolResetPassId();
+    DeleteMergeObject(pass == 0 || pass != builtInPass);
+    builtInPass = pass;
     TextCurves.Clear();
     Curves.Clear();
-    RebuildPrimitiveLists();
     // A pick point of the work given up means nothing to the next scene.
     VoxelPickPoint = comms::cVec3(0, 0, 0);
     FreeGpuStaging();

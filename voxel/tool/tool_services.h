@@ -222,8 +222,9 @@ void MarkToolParamWidgets();
 // A scene file is being loaded to be merged: the tool's release of work
 // keeps the volumes and the layer tree.
 bool SceneLoading();
-// Drops the merge object and its preview; rebuilds the primitive lists.
-void DeleteMergeObject();
+// Drops the merge object and its preview; with rebuildLists, rebuilds the
+// primitive lists.
+void DeleteMergeObject(bool rebuildLists = true);
 void RebuildPrimitiveLists();
 // Empties the ruler's point list (voxel/tool/ruler.cpp).
 void ClearRulerPoints();

@@ -343,7 +343,7 @@ void AppendFloats(Bytes& b, std::initializer_list<float> values) {
 // "SAR5" to "SAR7" read as "SUR5" to "SUR7".
 uint32_t Mapped(uint32_t tag) { return (tag & 0xFF00FFFFu) | uint32_t('U') << 16; }
 
-Bytes Geometry(uint32_t tag) {
+Bytes Geometry(uint32_t tag, uint32_t textureSets = 0) {
     const bool oldest = tag == MakeFourCC("SURF") || tag == MakeFourCC("SUR1");
     Bytes b = Le({1, oldest ? 0u : 1u, 3, 3, 1});
     for (uint32_t c = 0; c < 3; ++c) {
@@ -372,7 +372,7 @@ Bytes Geometry(uint32_t tag) {
         }
         return b;
     }
-    if (Mapped(tag) >= MakeFourCC("SUR7")) Append(b, Le({0}));           // texture sets 0, 0
+    if (Mapped(tag) >= MakeFourCC("SUR7")) Append(b, Le({textureSets}));  // i16 first, i16 second set
     if (Mapped(tag) >= MakeFourCC("SUR6")) Append(b, Le({0x00010001u}));  // grid 1 x 1
     Append(b, Le({0, 0}));     // sub-object 0, material 0
     AppendFloats(b, {0.25f});  // face value (from SUR5 on)
@@ -423,6 +423,59 @@ TEST_F(SceneFileTest, OldFilesLoadWithTheirCompatibilityRules) {
         EXPECT_EQ(s.GetLayerById(0)->ColorOp, c.nbln ? 5 : 6) << c.name;
         EXPECT_EQ(s.GetLayerById(1)->ColorOp, 12) << c.name;
         EXPECT_EQ(s.Faces[0].Value, 0.25f) << c.name;
+    }
+}
+
+// A face's texture set makes the render targets below it only where the
+// file declares that many sets (render targets, UV sets or, in a file
+// without them, materials); a face naming more goes to the first set, the
+// load says so, and the face and its paint load.
+TEST_F(SceneFileTest, AFaceNamingAnUndeclaredTextureSetGoesToTheFirstSet) {
+    struct Case {
+        const char* name;
+        int renderTargets, materials;  // declared in the file; 0: no such chunk
+        uint32_t set;
+        int wantTargets, wantSet;
+        bool lost;
+    } const cases[] = {
+        {"nothing declared, set 0", 0, 0, 0, 1, 0, false},
+        {"nothing declared, set 32000", 0, 0, 32000, 1, 0, true},
+        {"three materials, set 2", 0, 3, 2, 3, 2, false},
+        {"three materials, set 3", 0, 3, 3, 3, 0, true},
+        {"two render targets, set 1", 2, 0, 1, 2, 1, false},
+        {"two render targets, set 32000 of both words", 2, 0, 32000u | 32000u << 16, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        PaintScene declared;
+        for (int i = 0; i < c.renderTargets; ++i) {
+            auto* rt = new MRenderTarget();
+            rt->rtSizeX = rt->rtSizeY = 64;
+            declared.RenderTargets.Add(rt);
+        }
+        for (int i = 0; i < c.materials; ++i) declared.Materials.Add(new OneMaterial());
+        MemoryBinStream written;
+        WriteSceneChunks(written, declared);
+        std::vector<Chunk> chunks;
+        for (const Chunk& k : Chunks(Bytes(written.Data(), written.Data() + written.Size())))
+            if ((k.tag == MakeFourCC("RNTS") && c.renderTargets) || (k.tag == MakeFourCC("MTLS") && c.materials))
+                chunks.push_back(k);
+        chunks.push_back({MakeFourCC("SAR7"), Geometry(MakeFourCC("SAR7"), c.set)});
+        const std::string path = WriteFile("sets.qx", chunks);
+        PaintScene s;
+        EXPECT_EQ(LoadSceneFile(s, path.c_str()), !c.lost) << c.name;  // a loss is no whole load
+        EXPECT_EQ(s.RenderTargets.Count(), c.wantTargets) << c.name;
+        ASSERT_EQ(s.Faces.NValues, 1) << c.name;
+        EXPECT_EQ(s.Faces[0].RenderTarget, c.wantSet) << c.name;
+        ASSERT_EQ(s.Faces[0].LayerBlocks.NValues, 1) << c.name;
+        EXPECT_EQ(s.Faces[0].LayerBlocks[0].Data[0].Color, 0x40112233u) << c.name;  // alpha 0x80 x 0.5
+        const std::vector<std::string>& lost = LastSceneLoad().lost;
+        ASSERT_EQ(lost.size(), c.lost ? 1u : 0u) << c.name;
+        if (c.lost) {
+            const std::string named = std::to_string((c.set & 0xFFFF) + 1);
+            EXPECT_EQ(lost[0], "the texture set of face 1 (it names set " + named + ", the file has " +
+                                   std::to_string(c.wantTargets) + (c.wantTargets == 1 ? " texture set" : " texture sets") +
+                                   "; it is shown on the first)");
+        }
     }
 }
 

@@ -19,6 +19,8 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "voxel/primitives/primitives.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 #include "paint/libraries/model_stamps.h"
@@ -868,6 +870,43 @@ TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     Tool().GetDepthCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0);
     EXPECT_FLOAT_EQ(range[1], 1);
+}
+
+// A reset of the voxel tool builds the primitive lists once. A new scene with
+// the tool current puts it away, which resets a tool without work, and then
+// resets every tool: the lists are built once in that pass too, and hold
+// what a build gives.
+TEST_F(VoxelTool, ANewSceneBuildsThePrimitiveListsOnce) {
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&Tool(), paint::kVoxelToolName);
+    auto names = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < PrimitiveList.Count(); ++i) out.push_back(PrimitiveList[i]->GetClassName());
+        return out;
+    };
+    // What one build gives: the built-in shapes first, then any presets.
+    RebuildPrimitiveLists();
+    const std::vector<std::string> built = names();
+    ASSERT_GE(built.size(), size_t(kBuiltInShapeCount));
+    EXPECT_EQ(std::vector<std::string>(built.begin(), built.begin() + kBuiltInShapeCount),
+              std::vector<std::string>(kBuiltInShapes, kBuiltInShapes + kBuiltInShapeCount));
+    for (const bool active : {true, false}) {
+        if (active) paint::ActivateToolByName(paint::kVoxelToolName);
+        ASSERT_EQ(Tool().IsActive(), active);
+        PrimitiveList.ResetMembers(&PrimitiveList);
+        const int before = PrimitiveListBuilds;
+        scene::PaintScene s;
+        s.Clear(false);
+        EXPECT_FALSE(Tool().IsActive());
+        EXPECT_EQ(PrimitiveListBuilds - before, 1) << (active ? "the tool current" : "another tool current");
+        EXPECT_EQ(names(), built);
+    }
+    const int before = PrimitiveListBuilds;
+    Tool().ResetState();
+    Tool().ResetState();
+    EXPECT_EQ(PrimitiveListBuilds - before, 2);
+    EXPECT_EQ(names(), built);
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(VoxelTool, TheToolsPanelEntryOfASurfaceModeSelectsIt) {
