@@ -609,9 +609,8 @@ void MicroVertexGrid::ResetTexelsOfFaces(const DynArray<int>& faces, bool reset)
     OneLayerInfo* base = BaseLayer(scene);
     const int tilesX = (Width + kTileSide - 1) / kTileSide, tilesY = (Height + kTileSide - 1) / kTileSide;
     const size_t tileCount = size_t(tilesX) * size_t(tilesY);
-    // The faces' texels, a bit each, four words to a tile (value-initialised
-    // to zero).
-    const std::unique_ptr<std::atomic<uint64_t>[]> listed(new std::atomic<uint64_t>[tileCount * 4]);
+    // The faces' texels, a bit each, four words to a tile (zeroed).
+    const std::unique_ptr<std::atomic<uint64_t>[]> listed(new std::atomic<uint64_t>[tileCount * 4]());
     // Fixed runs of faces, each listing the tiles it touches in the order
     // its faces first touch them: the runs' lists in run order, each tile
     // kept at its first place, give the order of the faces taken in turn.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comms/io/polymesh.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
@@ -333,6 +334,47 @@ TEST(OpenPasses, TexelStoreStatesAsTheSerialPass) {
         EXPECT_EQ(one, SheetStore(c.reset));
         EXPECT_EQ(one, c.serial);
     }
+}
+
+// The texture seams of the sheet's quads (its mirrored half meets the other
+// along a seam) and the corners' directions out of the quads, after a
+// texel store's build has given every face its texel list and a few faces a
+// patch of their own.
+TEST(OpenPasses, SeamMasksAndCornerDirectionsAsTheSerialPass) {
+    const auto seams = [] {
+        scene::PaintScene s;
+        comms::PolyMesh mesh;
+        WavySheet(mesh, 160);
+        bool uvMissing = false;
+        s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
+        for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
+        s.GetLayerById(0);
+        scene::MicroVertexGrid grid;
+        grid.Scene = &s;
+        EXPECT_TRUE(grid.Init(512, 512));
+        EXPECT_TRUE(grid.Build(s, 0, true));
+        for (int f = 0; f < s.Faces.NValues; f += 5)
+            s.Faces[f].MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex)));
+        s.FindSeamEdges();
+        Fingerprint print;
+        int seamed = 0;
+        for (const scene::FacePatch& f : s.Faces) print.Value(f.SeamMask), seamed += f.SeamMask != 0;
+        int directed = 0;
+        for (const scene::FaceCorner& c : s.Corners) {
+            print.Value(c.Direction);
+            directed += c.Direction[0] != 0 || c.Direction[1] != 0;
+        }
+        EXPECT_GT(seamed, 100);
+        EXPECT_GT(directed, 1000);
+        return print.h;
+    };
+    uint64_t one = 0;
+    {
+        tbb::task_arena single(1);
+        single.execute([&] { one = seams(); });
+    }
+    EXPECT_EQ(one, seams());
+    EXPECT_EQ(one, 2055026415654117832ull);
 }
 
 }  // namespace
