@@ -2,12 +2,16 @@
 """Saving and reopening a large painted scene, side by side with Blender.
 
 Ours: the scene file benchmark's save and open of its scene of 1,000,000 quads
-with two layers and a 4096 x 4096 texel store, a quarter of whose tiles hold
-paint of both layers (build/bench/scene_io/bench_scene_io, BM_SaveScene and
-BM_LoadScene, the mean of their timed runs).
+with two layers and a 4096 x 4096 texel store that every face draws on (8 x 8
+UV islands with gutters), a quarter of whose tiles hold paint of both layers
+(build/bench/scene_io/bench_scene_io, BM_SaveScene and BM_LoadScene, the mean
+of their timed runs). Our open rasterises every face into the store and links
+the gutters' margin texels across the islands' seams.
 
 Blender, when installed, doing the same work: a grid of 1000 x 1000 quads with
-texture coordinates and a material whose image texture is a 4096 x 4096 RGBA
+texture coordinates over the whole image (one island: Blender's open reads the
+coordinates as they are, whatever their layout) and a material, on every face,
+whose image texture is a 4096 x 4096 RGBA
 image painted over the same quarter with the colours of our first layer (ours
 holds two layers with depth as well, so ours writes four times the paint).
 Saving a painted image into a .blend is packing it (image.pack(), which encodes
@@ -99,7 +103,7 @@ def theirs(blender, path, cpus):
         "bpy.ops.mesh.primitive_grid_add(x_subdivisions=1000, y_subdivisions=1000, size=2, calc_uvs=True)\n"
         "obj = bpy.context.object\n"
         "n = len(obj.data.polygons)\n"
-        "assert n >= 998001, n\n"
+        "assert n == 1000000, n\n"
         "img = bpy.data.images.new('painted', TEX, TEX, alpha=True)\n"
         "block = array('f')\n"
         "for y in range(16):\n"
@@ -138,7 +142,7 @@ def theirs(blender, path, cpus):
         "t_all = time.perf_counter() - t\n"
         "m = [o for o in bpy.data.objects if o.type == 'MESH'][0].data\n"
         "n = len(m.polygons)\n"
-        "assert n >= 998001, n\n"
+        "assert n == 1000000, n\n"
         "assert size == (TEX, TEX), size\n"
         "after = array('f', bytes(4 * 4 * TEX * TEX))\n"
         "img.pixels.foreach_get(after)\n"

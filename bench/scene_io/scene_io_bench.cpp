@@ -1,6 +1,7 @@
 // The native scene file and the surface undo step on a large scene:
 // 1,000,000 quads with two layers and a 4096 x 4096 texel store (a quarter of
-// its tiles painted, each with entries of both layers). Save and load report
+// its tiles painted, each with entries of both layers) that every face draws
+// on, laid out in 8 x 8 islands. Save and load report
 // the stream throughput of the file, the load once with the texel store
 // (whose rebuild rasterises every face into it) and once without; the raw
 // read of the same file with the buffered reader is the reference. The undo step is
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -55,12 +57,44 @@ std::string Folder() {
 
 std::string ScenePath() { return Folder() + "/large.qx"; }
 
+// The grid's texture layout as an unwrap gives it: 8 x 8 islands of
+// 125 x 125 quads, each in its eighth of the store with a gutter of 8 texels
+// (of 512) round it. The islands' borders are seams (the faces on either
+// side meet in space, not in the texture) and the gutters hold margin
+// texels, which the load links across the seams. The grid's corners are
+// its faces' own (face f has corners 4f to 4f + 3, counter-clockwise from
+// its lower left).
+void LayOutIslands(PaintScene& s, int n) {
+    constexpr int kIslands = 8;
+    const int side = n / kIslands;
+    const float gutter = 8.0f / 512.0f;
+    const int offsets[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int r = 0; r < n; ++r)
+        for (int q = 0; q < n; ++q) {
+            const int f = r * n + q, I = q / side, J = r / side;
+            for (int k = 0; k < 4; ++k) {
+                scene::FaceCorner& c = s.Corners[4 * f + k];
+                const int vertex = (r + offsets[k][1]) * (n + 1) + q + offsets[k][0];
+                if (c.VertexIndex != uint32_t(vertex)) {
+                    std::fprintf(stderr, "the grid's corners are not its faces' own, in order\n");
+                    std::abort();
+                }
+                const float lx = float(q - I * side + offsets[k][0]) / float(side);
+                const float ly = float(r - J * side + offsets[k][1]) / float(side);
+                c.U = (float(I) + gutter + (1.0f - 2.0f * gutter) * lx) / float(kIslands);
+                c.V = (float(J) + gutter + (1.0f - 2.0f * gutter) * ly) / float(kIslands);
+                c.SourceU = c.U, c.SourceV = c.V;
+            }
+        }
+}
+
 PaintScene& Large() {
     static PaintScene* s = [] {
         Folder();
         scene::RegisterPaintSceneClasses();
         auto* p = new PaintScene();
         scene_testing::BuildQuadGrid(*p, 1000);
+        LayOutIslands(*p, 1000);
         for (const scene::SceneVertex& v : p->Vertices) p->Bounds.Extend(v.Position);
         paint::AddLayer(*p, true, -1, 0);
         paint::AddLayer(*p, false, -1, 1);
@@ -69,7 +103,10 @@ PaintScene& Large() {
             rt->rtSizeX = rt->rtSizeY = 4096;
             p->RenderTargets.Add(rt);
         }
-        for (scene::FacePatch& f : p->Faces) f.RenderTarget = f.TextureSet = 1, f.Material = 0;
+        // Every face on the painted store's render target: the load
+        // rasterises each face into the store and links the margin texels
+        // of the islands' gutters across their seams.
+        for (scene::FacePatch& f : p->Faces) f.RenderTarget = f.TextureSet = 0, f.Material = 0;
         auto* m = new scene::OneMaterial();
         m->Name.Set("Large");
         p->Materials.Add(m);
@@ -104,8 +141,11 @@ int64_t FileBytes(const std::string& path) { return int64_t(std::filesystem::fil
 // FNV-1a over a file's bytes. The two digests are those of the files the
 // writer and the load gave before either was made faster (taken with cmp
 // against those files): the format is fixed, so they never change.
-constexpr uint64_t kSavedDigest = 0x6fa647df9da49a04ull;
-constexpr uint64_t kResavedDigest = 0xc3f4effc57cd3032ull;
+constexpr uint64_t kSavedDigest = 0x3d16a86c8c76a1bcull;
+constexpr uint64_t kResavedDigest = 0xc187766c9542e84aull;
+// The same for what the load builds in the texel store (StoreDigest), taken
+// from the load before it was made faster, at one worker and at four.
+constexpr uint64_t kStoreDigest = 0x8f57a4a64e3891b8ull;
 
 uint64_t FileDigest(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -114,6 +154,62 @@ uint64_t FileDigest(const std::string& path) {
     while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0) {
         const std::streamsize n = in.gcount();
         for (std::streamsize i = 0; i < n; ++i) h = (h ^ uint8_t(block[size_t(i)])) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+// FNV-1a over what the load builds in the texel store and which the file
+// does not hold: every tile's texels (state, frame, lengths, material) in
+// row order with its margin links (in an order of their own: workers may
+// give a tile its links in any order), and every face's texel list with its
+// clusters. margins and links count the margin texels and the links.
+uint64_t StoreDigest(const PaintScene& loaded, int64_t& margins, int64_t& links) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto bytes = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    };
+    margins = links = 0;
+    const scene::MicroVertexGrid* grid = loaded.RenderTargets[0]->Grid;
+    if (!grid) return 0;
+    struct Placed {
+        int tx, ty;
+        scene::MicroVertexTile* tile;
+    };
+    std::vector<Placed> tiles;
+    grid->ForEachTile([&](int tx, int ty, scene::MicroVertexTile* tile) { tiles.push_back({tx, ty, tile}); });
+    std::sort(tiles.begin(), tiles.end(),
+              [](const Placed& a, const Placed& b) { return a.ty != b.ty ? a.ty < b.ty : a.tx < b.tx; });
+    std::vector<std::vector<uint8_t>> sorted;
+    for (const Placed& p : tiles) {
+        bytes(&p.tx, 4);
+        bytes(&p.ty, 4);
+        bytes(p.tile->Texels, sizeof p.tile->Texels);
+        for (const scene::GridTexel& t : p.tile->Texels) margins += t.Kind() == scene::kTexelMargin;
+        sorted.clear();
+        for (int list = 0; list < 2; ++list)
+            for (const scene::GridLink& l : list ? p.tile->SourceLinks : p.tile->NearLinks) {
+                std::vector<uint8_t> b(1 + sizeof l);
+                b[0] = uint8_t(list);
+                std::memcpy(b.data() + 1, &l, sizeof l);
+                sorted.push_back(std::move(b));
+            }
+        std::sort(sorted.begin(), sorted.end());
+        links += int64_t(sorted.size());
+        const uint64_t n = sorted.size();
+        bytes(&n, sizeof n);
+        for (const auto& b : sorted) bytes(b.data(), b.size());
+    }
+    for (const scene::FacePatch& f : loaded.Faces) {
+        const scene::FaceTexelList* list = f.TexelList;
+        const int count = list ? list->Count : -1;
+        bytes(&count, 4);
+        if (!list) continue;
+        bytes(list->Texels(), size_t(count) * sizeof(scene::FaceTexel));
+        const scene::TexelClusterList* clusters = list->Clusters();
+        const int groups = clusters ? clusters->Count : -1;
+        bytes(&groups, 4);
+        if (clusters) bytes(clusters->Items(), size_t(groups) * sizeof(scene::TexelCluster));
     }
     return h;
 }
@@ -223,6 +319,14 @@ void LoadFile(benchmark::State& state, const std::string& path) {
             else if (const uint64_t d = FileDigest(again); d != kResavedDigest)
                 wrong = "the loaded scene saved again is not the file it was (digest " + Hex(d) + ")";
             std::filesystem::remove(again);
+            // The texel states, frames, margin links and face texel lists
+            // the load built, as the load built them before it was made
+            // faster (which the file does not show: it keeps only the paint).
+            int64_t margins = 0, links = 0;
+            const uint64_t d = wrong.empty() ? StoreDigest(loaded, margins, links) : kStoreDigest;
+            if (d != kStoreDigest)
+                wrong = "the texel store the load built is not the one it was (digest " + Hex(d) + ", " +
+                        std::to_string(margins) + " margin texels, " + std::to_string(links) + " links)";
         }
         loaded.Clear(true);
         if (!wrong.empty()) return state.SkipWithError(wrong.c_str());

@@ -1,6 +1,8 @@
 #include "scene/mesh/margin_links.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "ClassEngine/spinlock.h"
 #include "app/services/threader.h"
@@ -32,6 +34,20 @@ struct Texel {
 };
 
 constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// The locks of the tiles' link lists, a tile's chosen by its place in
+// memory: the workers append a link for every margin texel, mostly to
+// tiles of their own block, and one lock for all lists kept them waiting
+// on each other. Each lock on a cache line of its own.
+constexpr int kLinkLocks = 64;
+struct alignas(64) PaddedLock {
+    std::atomic<uint8_t> byte{0};
+};
+PaddedLock LinkLocks[kLinkLocks];
+
+std::atomic<uint8_t>* LinkLockOf(const MicroVertexTile* tile) {
+    return &LinkLocks[(reinterpret_cast<uintptr_t>(tile) / sizeof(MicroVertexTile)) % kLinkLocks].byte;
+}
 
 // a mod n for a within one n of the range.
 int Wrap(int a, int n) {
@@ -98,7 +114,7 @@ public:
         link.SourceX = int16_t(source.x);
         link.SourceY = int16_t(source.y);
         for (int i = 0; i < 9; ++i) link.Matrix[i] = matrix[i];
-        SpinLock::Scoped lock(&LinkListLock);
+        SpinLock::Scoped lock(LinkLockOf(other_.Tile));
         (other_.Tile->*list).Add(link);
     }
 
@@ -116,7 +132,7 @@ public:
         {
             GridLink link{int16_t(t.x), int16_t(t.y), int16_t(q.x), int16_t(q.y), {}};
             for (int i = 0; i < 9; ++i) link.Matrix[i] = kIdentity[i];
-            SpinLock::Scoped lock(&LinkListLock);
+            SpinLock::Scoped lock(LinkLockOf(ownTile));
             ownTile->NearLinks.Add(link);
         }
 
@@ -138,11 +154,10 @@ public:
         if (mapped) r = {PositiveMod(CellOf(su), in_.Width), PositiveMod(CellOf(sv), in_.Height)};
         if (mapped && Covered(r.x, r.y)) {
             texel.State = MarginState(r.x, r.y);
-            TileCursor source, own;
             float rotation[9];
-            if (in_.Grid->GetTileLocked(source, r.x, r.y, false, false, false) &&
-                in_.Grid->GetTileLocked(own, q.x, q.y, false, false, false)) {
-                TexelFrameRotation(rotation, source, own);
+            if (in_.Grid->GetTileLocked(source_, r.x, r.y, false, false, false) &&
+                in_.Grid->GetTileLocked(near_, q.x, q.y, false, false, false)) {
+                TexelFrameRotation(rotation, source_, near_);
             } else {
                 for (int i = 0; i < 9; ++i) rotation[i] = kIdentity[i];
             }
@@ -176,6 +191,11 @@ public:
 private:
     const MarginLinkInputs& in_;
     TileCursor own_, other_;
+    // The tiles of a seam's source texel and of the covered texel next to
+    // the margin, kept from one margin texel to the next: both texels are
+    // covered, so their tiles were made by the raster before the pass and
+    // a cursor that stays on one needs no lookup.
+    TileCursor source_, near_;
     DynArray<int> found_;
 };
 

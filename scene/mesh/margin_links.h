@@ -60,7 +60,7 @@ struct MarginLinkInputs {
 
 // Links the empty texels of block `block` (column block mod BlocksPerRow,
 // row block / BlocksPerRow). Blocks may run in parallel: each writes the
-// states of its own texels and appends to link lists under LinkListLock.
+// states of its own texels and appends to link lists under their tiles' locks.
 void MarginLinkJob(const MarginLinkInputs& in, int block);
 // Every block, on the application's workers.
 void RunMarginLinkJobs(const MarginLinkInputs& in);

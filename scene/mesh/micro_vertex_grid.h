@@ -363,6 +363,10 @@ public:
     // texels and, with reset, gives them depth 0 and colour 0xFF808080 in the
     // base layer (id 0).
     void ResetFaceTexels(int face, bool reset);
+    // ResetFaceTexels for each face of the list in turn, on the workers:
+    // the same texels, entries and changed set (its tiles in the order the
+    // faces first touch them).
+    void ResetTexelsOfFaces(const DynArray<int>& faces, bool reset);
     // Finds the seam edges of the faces of texture set uvSet, links the
     // margin texels through them (ownerMap as Build leaves it) and resets
     // every texel's map normal to (128, 128).

@@ -6,12 +6,15 @@
 // map that the margin links read. Large faces list their texels by 16 x 16
 // blocks with a bounding sphere each.
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -245,7 +248,7 @@ namespace {
 // Rows [row0, row0 + rows) of the face's raster: its triangles' geometry per
 // texel, FaceIndex -1 where none covers it. False without the memory.
 bool RasterizeBand(const PaintScene& scene, int face, int gridW, int gridH, const FaceRaster& r, int row0, int rows,
-                   std::vector<TexelGeometry>& records) {
+                   std::vector<TexelGeometry>& records, app::TriangulatedPolygon& polygon) {
     try {
         records.assign(size_t(r.W) * size_t(rows), TexelGeometry{});
     } catch (const std::bad_alloc&) {
@@ -254,7 +257,6 @@ bool RasterizeBand(const PaintScene& scene, int face, int gridW, int gridH, cons
     }
     for (TexelGeometry& g : records) g.FaceIndex = -1;
 
-    app::TriangulatedPolygon polygon;
     scene.AppendFaceTriangles(polygon, face, false);
     TriRast3D op;
     op.records = records.data();
@@ -312,7 +314,59 @@ std::vector<std::pair<int, int>> RasterBands(const FaceRaster& r) {
 
 }  // namespace
 
+namespace {
+
+// What a worker keeps from one face to the next of a build: the tiles its
+// faces touched last (while the store is built no tile moves or goes, and a
+// tile once looked up with create has had all a lookup does to it), the
+// raster's records and the triangulation's lists.
+struct RasterScratch {
+    FaceTiles tiles;
+    std::vector<TexelGeometry> records;
+    app::TriangulatedPolygon polygon;
+    RasterScratch() = default;
+    RasterScratch(const RasterScratch&) = delete;
+    RasterScratch& operator=(const RasterScratch&) = delete;
+    ~RasterScratch() { polygon.Free(); }
+};
+
+// The texel lock a face's writes hold, kept from one texel to the next of
+// the same lock (a face's texels lie in a tile or few) and given up before
+// another is taken, so that a worker never holds two.
+class HeldTexelLock {
+public:
+    HeldTexelLock() = default;
+    HeldTexelLock(const HeldTexelLock&) = delete;
+    HeldTexelLock& operator=(const HeldTexelLock&) = delete;
+    ~HeldTexelLock() { Release(); }
+    void Hold(std::atomic<uint8_t>* lock) {
+        if (lock == held_) return;
+        Release();
+        SpinLock::Lock(lock);
+        held_ = lock;
+    }
+    void Release() {
+        if (held_) held_->store(0, std::memory_order_release);
+        held_ = nullptr;
+    }
+
+private:
+    std::atomic<uint8_t>* held_ = nullptr;
+};
+
+void RasterizeFaceWith(MicroVertexGrid& grid, PaintScene& scene, int face, int* ownerMap, RasterScratch& scratch);
+
+}  // namespace
+
 void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) {
+    RasterScratch scratch;
+    RasterizeFaceWith(*this, scene, face, ownerMap, scratch);
+}
+
+namespace {
+
+void RasterizeFaceWith(MicroVertexGrid& grid, PaintScene& scene, int face, int* ownerMap, RasterScratch& scratch) {
+    const int Width = grid.Width, Height = grid.Height;
     if (face < 0 || face >= scene.Faces.NValues || Width <= 0 || Height <= 0) return;
     FacePatch& patch = scene.Faces[face];
     FaceTexelList::Free(patch.TexelList);
@@ -324,10 +378,10 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     // A raster of several bands is taken twice: once to count the texels
     // its list needs, once to fill it.
     const std::vector<std::pair<int, int>> bands = RasterBands(r);
-    std::vector<TexelGeometry> records;
+    std::vector<TexelGeometry>& records = scratch.records;
     int covered = 0;
     for (const auto& [row0, rows] : bands) {
-        if (!RasterizeBand(scene, face, Width, Height, r, row0, rows, records)) return;
+        if (!RasterizeBand(scene, face, Width, Height, r, row0, rows, records, scratch.polygon)) return;
         for (const TexelGeometry& g : records)
             if (g.FaceIndex != -1) ++covered;
     }
@@ -338,12 +392,13 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     const uint8_t subObject = uint8_t(patch.SubObject), material = uint8_t(patch.Material);
     FaceTexel* out = list->Texels();
     int next = 0;
-    FaceTiles tiles;
+    FaceTiles& tiles = scratch.tiles;
+    HeldTexelLock texelLock;
     int bandRow0 = 0;  // the first raster row the records hold
     const auto at = [&](int i, int j) -> const TexelGeometry& {
         return records[size_t(j - bandRow0) * size_t(r.W) + size_t(i)];
     };
-    const auto lookup = [&](TileCursor& c, int x, int y) { return GetTileLocked(c, x, y, true, false, false); };
+    const auto lookup = [&](TileCursor& c, int x, int y) { return grid.GetTileLocked(c, x, y, true, false, false); };
     const auto emit = [&](int i, int j) {
         const TexelGeometry& g = at(i, j);
         const int X = PositiveMod(r.X0 + i, Width), Y = PositiveMod(r.Y0 + j, Height);
@@ -354,10 +409,10 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
         ft.Y = int16_t(Y);
         TileCursor* cursor = tiles.At(X, Y, lookup);
         if (!cursor && !ownerMap) return;
-        SpinLock::Scoped lock(TexelLockOf(X, Y));
+        texelLock.Hold(TexelLockOf(X, Y));
         if (ownerMap) {
             int& owner = ownerMap[size_t(Y) * size_t(Width) + size_t(X)];
-            if (HigherFaceKeepsTexel && owner > face) return;
+            if (grid.HigherFaceKeepsTexel && owner > face) return;
             owner = face;
         }
         if (cursor) WriteTexel(cursor->Texel(), g, subObject, material);
@@ -366,7 +421,8 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     std::vector<TexelCluster> clusters;
     for (size_t band = 0; band < bands.size(); ++band) {
         const auto [row0, rows] = bands[band];
-        if (bands.size() > 1 && !RasterizeBand(scene, face, Width, Height, r, row0, rows, records)) {
+        texelLock.Release();
+        if (bands.size() > 1 && !RasterizeBand(scene, face, Width, Height, r, row0, rows, records, scratch.polygon)) {
             // The memory went between the passes: the list keeps what was emitted.
             list->Count = next;
             break;
@@ -424,6 +480,8 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     list->Groups = groups;
 }
 
+}  // namespace
+
 bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
     paint::RegisterPenDabCallbacks();
     if (Width <= 0 || Height <= 0) {
@@ -458,21 +516,31 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
 
     // Small rasters in parallel, large ones one after the other: the build
     // never holds more than one large raster.
+    std::vector<uint8_t> isLarge(size_t(faces.NValues), 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues, 4096), [&](const tbb::blocked_range<int>& range) {
+        for (int i = range.begin(); i != range.end(); ++i) {
+            FaceRaster r;
+            isLarge[size_t(i)] = FaceRasterOf(scene, faces[i], Width, Height, r, false) && int64_t(r.W) * r.H > kParallelRaster;
+        }
+    });
     DynArray<int> small, large;
-    for (int f : faces) {
-        FaceRaster r;
-        const bool sized = FaceRasterOf(scene, f, Width, Height, r, false);
-        if (sized && int64_t(r.W) * r.H > kParallelRaster) large.Add(f);
-        else small.Add(f);
-    }
+    small.Reserve(faces.NValues);
+    for (int i = 0; i < faces.NValues; ++i) (isLarge[size_t(i)] ? large : small).Add(faces[i]);
     // A texel on the line between two faces keeps the later face, as when
     // the faces are taken one after the other.
     HigherFaceKeepsTexel = true;
-    tbb::parallel_for(tbb::blocked_range<int>(0, small.NValues), [&](const tbb::blocked_range<int>& range) {
-        for (int i = range.begin(); i != range.end(); ++i) RasterizeFace(scene, small[i], ownerMap);
-    });
+    {
+        tbb::enumerable_thread_specific<RasterScratch> scratch;
+        tbb::parallel_for(tbb::blocked_range<int>(0, small.NValues), [&](const tbb::blocked_range<int>& range) {
+            RasterScratch& mine = scratch.local();
+            for (int i = range.begin(); i != range.end(); ++i) RasterizeFaceWith(*this, scene, small[i], ownerMap, mine);
+        });
+    }
     HigherFaceKeepsTexel = false;
-    for (int f : large) RasterizeFace(scene, f, ownerMap);
+    {
+        RasterScratch scratch;
+        for (int f : large) RasterizeFaceWith(*this, scene, f, ownerMap, scratch);
+    }
 
     BuildSeams(renderTarget, ownerMap);
 
@@ -482,7 +550,7 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
         ForEachTile([&](int, int, MicroVertexTile* tile) { tile->Current = tile->FindLayer(scene, base, false); });
         SelectLayerInChangedTiles(kBaseLayerId, false);
     }
-    for (int f : faces) ResetFaceTexels(f, reset);
+    ResetTexelsOfFaces(faces, reset);
 
     delete[] ownerMap;
     SetCurrentLayer(scene.CurrentLayerId);
@@ -568,6 +636,84 @@ void MicroVertexGrid::ResetFaceTexels(int face, bool reset) {
         cursor->Tile->MarkChanged();
         cursor->Texel().Freeze = 0;
     }
+}
+
+void MicroVertexGrid::ResetTexelsOfFaces(const DynArray<int>& faces, bool reset) {
+    if (!Scene || Width <= 0 || Height <= 0 || faces.NValues == 0) return;
+    PaintScene& scene = *Scene;
+    OneLayerInfo* base = BaseLayer(scene);
+    const int tilesX = (Width + kTileSide - 1) / kTileSide, tilesY = (Height + kTileSide - 1) / kTileSide;
+    const size_t tileCount = size_t(tilesX) * size_t(tilesY);
+    // The faces' texels, a bit each, four words to a tile (zeroed).
+    const std::unique_ptr<std::atomic<uint64_t>[]> listed(new std::atomic<uint64_t>[tileCount * 4]());
+    // Fixed runs of faces, each listing the tiles it touches in the order
+    // its faces first touch them: the runs' lists in run order, each tile
+    // kept at its first place, give the order of the faces taken in turn.
+    constexpr int kRunFaces = 4096;
+    const int runs = (faces.NValues + kRunFaces - 1) / kRunFaces;
+    std::vector<std::vector<uint32_t>> touched(static_cast<size_t>(runs));
+    tbb::enumerable_thread_specific<std::vector<uint32_t>> stamps([&] { return std::vector<uint32_t>(tileCount, 0); });
+    tbb::parallel_for(tbb::blocked_range<int>(0, runs, 1), [&](const tbb::blocked_range<int>& range) {
+        std::vector<uint32_t>& stamp = stamps.local();
+        for (int run = range.begin(); run != range.end(); ++run) {
+            std::vector<uint32_t>& order = touched[size_t(run)];
+            const int end = std::min(faces.NValues, (run + 1) * kRunFaces);
+            for (int i = run * kRunFaces; i < end; ++i) {
+                const int face = faces[i];
+                if (face < 0 || face >= scene.Faces.NValues) continue;
+                const FaceTexelList* list = scene.Faces[face].TexelList;
+                if (!list) continue;
+                const FaceTexel* texels = list->Texels();
+                for (int k = 0; k < list->Count; ++k) {
+                    const int x = PositiveMod(texels[k].X, Width), y = PositiveMod(texels[k].Y, Height);
+                    const uint32_t tile = uint32_t((y >> 4) * tilesX + (x >> 4));
+                    const int bit = (y & 15) * kTileSide + (x & 15);
+                    listed[size_t(tile) * 4 + size_t(bit >> 6)].fetch_or(uint64_t(1) << (bit & 63),
+                                                                         std::memory_order_relaxed);
+                    if (stamp[tile] != uint32_t(run) + 1) {
+                        stamp[tile] = uint32_t(run) + 1;
+                        order.push_back(tile);
+                    }
+                }
+            }
+        }
+    });
+    // The tiles in first-touch order, each looked up (made where missing)
+    // and put into the changed set as the per-face reset does.
+    std::vector<uint8_t> seen(tileCount, 0);
+    std::vector<std::pair<uint32_t, MicroVertexTile*>> tiles;
+    for (const std::vector<uint32_t>& order : touched)
+        for (uint32_t t : order) {
+            if (seen[t]) continue;
+            seen[t] = 1;
+            TileCursor cursor;
+            GetTile(cursor, int(t % uint32_t(tilesX)) * kTileSide, int(t / uint32_t(tilesX)) * kTileSide, true, true,
+                    false);
+            if (cursor.Tile) tiles.emplace_back(t, cursor.Tile);
+        }
+    // Each tile alone: the base layer's entry (made where missing), then its
+    // listed texels.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, tiles.size(), 16), [&](const tbb::blocked_range<size_t>& range) {
+        for (size_t i = range.begin(); i != range.end(); ++i) {
+            const auto [t, tile] = tiles[i];
+            TileLayerEntry* entry = base ? tile->FindLayer(scene, base, true) : nullptr;
+            if (!entry) continue;
+            tile->MarkChanged();
+            for (int w = 0; w < 4; ++w)
+                for (uint64_t bits = listed[size_t(t) * 4 + size_t(w)].load(std::memory_order_relaxed); bits;
+                     bits &= bits - 1) {
+                    const int k = w * 64 + __builtin_ctzll(bits);
+                    if (reset) {
+                        TileLayerTexel& s = entry->Texels[k];
+                        s.Depth = 0.0f;
+                        s.Colour = 0xFF808080u;
+                        s.Reserved8 = 0;
+                        s.Reserved10[0] = 0;
+                    }
+                    tile->Texels[k].Freeze = 0;
+                }
+        }
+    });
 }
 
 }  // namespace scene

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <cmath>
@@ -53,8 +54,12 @@ bool CellOfCoordinate(float t, int size, int& out) {
 
 // Every texel's map normal back to (128, 128), the pass's last step.
 void ResetPassRelief(const MicroVertexGrid& grid) {
-    grid.ForEachTile([](int, int, MicroVertexTile* tile) {
-        for (GridTexel& t : tile->Texels) t.MapNormalX = t.MapNormalY = 128;
+    std::vector<MicroVertexTile*> tiles;
+    tiles.reserve(size_t(grid.Tiles.NodesInUse()));
+    grid.ForEachTile([&](int, int, MicroVertexTile* tile) { tiles.push_back(tile); });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, tiles.size(), 256), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i)
+            for (GridTexel& t : tiles[i]->Texels) t.MapNormalX = t.MapNormalY = 128;
     });
 }
 
@@ -239,15 +244,21 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // the texture, with wrapped copies where it reaches past an edge. Each
     // seam's boxes are worked out on the workers and laid down in seam order
     // (the counts first, their running sums giving each seam its place).
+    // The tables of the seams below are some hundred megabytes for a model
+    // of millions of faces: they are taken without being cleared, and every
+    // entry is written on the workers (which also spreads the first touch of
+    // their pages over the workers).
     struct Placed {
         IntBox3 box;
-        uint8_t boxes = 0;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
+        uint8_t boxes;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
     };
-    std::vector<Placed> placed(size_t(seamOrder.NValues));
+    const size_t seamCount = size_t(seamOrder.NValues);
+    const std::unique_ptr<unsigned char[]> placedRoom(new unsigned char[seamCount * sizeof(Placed)]);
+    Placed* const placed = reinterpret_cast<Placed*>(placedRoom.get());
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
-            Placed& p = placed[size_t(i)];
+            Placed& p = *new (placed + i) Placed{IntBox3(), 0};
             if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) continue;
             int xa, ya, xb, yb;
             if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
@@ -264,28 +275,29 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             p.boxes = box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
         }
     });
-    std::vector<int> edgeAt(placed.size() + 1, 0), boxAt(placed.size() + 1, 0);
-    for (size_t i = 0; i < placed.size(); ++i) {
+    std::vector<int> edgeAt(seamCount + 1, 0), boxAt(seamCount + 1, 0);
+    for (size_t i = 0; i < seamCount; ++i) {
         edgeAt[i + 1] = edgeAt[i] + (placed[i].boxes ? 1 : 0);
         boxAt[i + 1] = boxAt[i] + placed[i].boxes;
     }
-    DynArray<UniKey2> seamEdges;
-    std::vector<int> seamOfEdge(size_t(edgeAt.back()));
-    BoxEntryArray boxes;
-    seamEdges.AddCopies(UniKey2(0, 0), edgeAt.back());
-    boxes.AddEmpty(boxAt.back());
+    const int edgeCount = edgeAt.back(), boxCount = boxAt.back();
+    const std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
+    const std::unique_ptr<unsigned char[]> boxRoom(new unsigned char[size_t(boxCount) * sizeof(BoxEntry)]);
+    UniKey2* const seamEdges = reinterpret_cast<UniKey2*>(edgeRoom.get());
+    BoxEntry* const boxes = reinterpret_cast<BoxEntry*>(boxRoom.get());
+    const std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             const Placed& p = placed[size_t(i)];
             if (!p.boxes) continue;
             const int index = edgeAt[size_t(i)];
-            seamEdges[index] = seamOrder[i];
+            new (seamEdges + index) UniKey2(seamOrder[i]);
             seamOfEdge[size_t(index)] = i;
             BoxEntry entry;
             entry.Box = p.box;
             entry.Value = index;
-            BoxEntry* out = boxes.begin() + boxAt[size_t(i)];
-            *out++ = entry;
+            BoxEntry* out = boxes + boxAt[size_t(i)];
+            new (out++) BoxEntry(entry);
             if (p.boxes == 1) continue;
             for (int sy = -1; sy <= 1; ++sy)
                 for (int sx = -1; sx <= 1; ++sx) {
@@ -296,7 +308,7 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
                     if (sy == -1 && c.Min.y < 0) c.Min.y += Height, c.Max.y += Height;
                     if (sx == 1 && c.Max.x >= Width) c.Min.x -= Width, c.Max.x -= Width;
                     if (sy == 1 && c.Max.y >= Height) c.Min.y -= Height, c.Max.y -= Height;
-                    *out++ = copy;
+                    new (out++) BoxEntry(copy);
                 }
         }
     });
@@ -305,9 +317,10 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // that edge as its nearest: it is worked out on first use, once, by
     // whichever worker asks first (a map is a function of the two faces
     // alone, so every worker would make the same one).
-    const std::unique_ptr<SeamTransform[]> maps(new SeamTransform[seamOfEdge.size()]);
-    const std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[seamOfEdge.size()]);
-    for (size_t i = 0; i < seamOfEdge.size(); ++i) mapState[i].store(kMapUnknown, std::memory_order_relaxed);
+    const std::unique_ptr<SeamTransform[]> maps(new SeamTransform[size_t(edgeCount)]);
+    // (Zeroed: every map's state starts as kMapUnknown.)
+    static_assert(kMapUnknown == 0);
+    const std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[size_t(edgeCount)]());
     const auto twinMap = [&](int edge, SeamTransform& out) {
         std::atomic<uint8_t>& state = mapState[size_t(edge)];
         const uint8_t known = state.load(std::memory_order_acquire);
@@ -334,18 +347,19 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     };
 
     voxel::IntBoxTree tree;
-    if (boxes.NValues) tree.Build(&tree.Root, boxes.begin(), boxes.NValues, 0);
+    if (boxCount) tree.Build(&tree.Root, boxes, boxCount, 0);
     in.EdgeIndex = &tree.Root;
-    in.BorderEdges = seamEdges.begin();
-    in.BorderEdgeCount = seamEdges.NValues;
+    in.BorderEdges = seamEdges;
+    in.BorderEdgeCount = edgeCount;
     in.TwinEdges = nullptr;
     in.TwinOfEdge = twinMap;
-    if (seamEdges.NValues) {
+    if (edgeCount) {
         tbb::parallel_for(tbb::blocked_range<int>(0, in.BlockCount()), [&](const tbb::blocked_range<int>& range) {
             for (int block = range.begin(); block != range.end(); ++block) MarginLinkJob(in, block);
         });
     }
     tree.Release();
+
     ResetPassRelief(*this);
 }
 

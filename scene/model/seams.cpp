@@ -30,28 +30,47 @@ bool ValidLoop(const PaintScene& s, const std::vector<int>& loop) {
 void PaintScene::FindSeamEdges() {
     const int faceCount = Faces.NValues;
     constexpr int kGrain = 4096;
-    std::vector<std::vector<int>> loops(static_cast<size_t>(faceCount));
+    // The faces' loops laid out one after the other, read by the workers.
+    LoopList loops;
+    ListLoops(*this, loops);
+    const auto validLoop = [&](int f) {
+        const int* loop = loops.Loop(f);
+        for (int k = 0; k < loops.Size(f); ++k)
+            if (loop[k] < 0 || loop[k] >= Corners.NValues) return false;
+        return true;
+    };
     std::vector<uint8_t> quad(static_cast<size_t>(faceCount), 0);
     tbb::parallel_for(tbb::blocked_range<int>(0, faceCount, kGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f)
+            quad[size_t(f)] = HasPatchData(Faces[f]) && loops.Size(f) == 5 && validLoop(f);
+    });
+    // Every directed corner edge of the quads with its place (4 x the quad's
+    // number among the quads + its side), sorted: an edge listed twice is
+    // shared by two faces the same way round, which every place of it notes.
+    std::vector<int> quadsBefore(static_cast<size_t>(faceCount) + 1, 0);
+    for (int f = 0; f < faceCount; ++f) quadsBefore[size_t(f) + 1] = quadsBefore[size_t(f)] + quad[size_t(f)];
+    struct Listed {
+        uint64_t edge;
+        uint32_t place;
+        bool operator<(const Listed& o) const { return edge != o.edge ? edge < o.edge : place < o.place; }
+    };
+    const size_t places = size_t(quadsBefore.back()) * 4;
+    std::vector<Listed> edges(places);
+    tbb::parallel_for(tbb::blocked_range<int>(0, faceCount, kGrain), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
-            if (!HasPatchData(Faces[f])) continue;
-            loops[size_t(f)] = LoopOf(*this, f);
-            quad[size_t(f)] = loops[size_t(f)].size() == 5 && ValidLoop(*this, loops[size_t(f)]);
+            if (!quad[size_t(f)]) continue;
+            const int* loop = loops.Loop(f);
+            const size_t at = size_t(quadsBefore[size_t(f)]) * 4;
+            for (int k = 0; k < 4; ++k) edges[at + size_t(k)] = {EdgeWord(loop[k], loop[k + 1]), uint32_t(at) + uint32_t(k)};
         }
     });
-    // Every directed corner edge of the quads, sorted: an edge listed twice
-    // is shared by two faces the same way round.
-    std::vector<uint64_t> edges;
-    for (int f = 0; f < faceCount; ++f) {
-        if (!quad[size_t(f)]) continue;
-        const std::vector<int>& loop = loops[size_t(f)];
-        for (size_t k = 0; k + 1 < loop.size(); ++k) edges.push_back(EdgeWord(loop[k], loop[k + 1]));
-    }
     tbb::parallel_sort(edges.begin(), edges.end());
-    const auto listedTwice = [&](int p, int c) {
-        const auto range = std::equal_range(edges.begin(), edges.end(), EdgeWord(p, c));
-        return range.second - range.first >= 2;
-    };
+    std::vector<uint8_t> twice(places, 0);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, places, 65536), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i)
+            twice[edges[i].place] = (i > 0 && edges[i - 1].edge == edges[i].edge) ||
+                                    (i + 1 < places && edges[i + 1].edge == edges[i].edge);
+    });
     // Each face's seam mask is its own: the faces go to the workers.
     tbb::parallel_for(tbb::blocked_range<int>(0, faceCount, kGrain), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
@@ -59,10 +78,10 @@ void PaintScene::FindSeamEdges() {
             if (!HasPatchData(face)) continue;
             face.SeamMask = 0;
             if (!quad[size_t(f)]) continue;
-            const std::vector<int>& loop = loops[size_t(f)];
+            const int* loop = loops.Loop(f);
             for (int k = 0; k < 4; ++k) {
-                const int p = loop[size_t(k)], c = loop[size_t(k + 1)];
-                if (listedTwice(p, c)) continue;
+                const int p = loop[k], c = loop[k + 1];
+                if (twice[size_t(quadsBefore[size_t(f)]) * 4 + size_t(k)]) continue;
                 const float u = Corners[p].U, v = Corners[p].V;
                 const uint32_t a = Corners[p].VertexIndex, b = Corners[c].VertexIndex;
                 bool continuous = false;
@@ -70,11 +89,17 @@ void PaintScene::FindSeamEdges() {
                 EdgeFaces.BeginKey(a < b ? UniKey2(a, b) : UniKey2(b, a), it);
                 while (const int* other = EdgeFaces.NextValue(it)) {
                     if (*other == f) continue;
-                    ForEachLoopEntry(*this, *other, [&](int e) {
+                    const auto meets = [&](int e) {
                         if (continuous || e < 0 || e >= Corners.NValues) return;
                         const float du = Corners[e].U - u, dv = Corners[e].V - v;
                         if (du * du + dv * dv < 1e-10f) continuous = true;
-                    });
+                    };
+                    if (*other >= 0 && *other < faceCount) {
+                        const int* entries = loops.Loop(*other);
+                        for (int k = 0, n = loops.Size(*other); k < n; ++k) meets(entries[k]);
+                    } else {
+                        ForEachLoopEntry(*this, *other, meets);
+                    }
                     if (continuous) break;
                 }
                 if (!continuous) face.SeamMask = uint8_t(face.SeamMask | (1u << k));
@@ -85,7 +110,9 @@ void PaintScene::FindSeamEdges() {
 }
 
 void PaintScene::ComputeCornerDirections() {
-    for (FaceCorner& c : Corners) c.Direction[0] = c.Direction[1] = 0;
+    tbb::parallel_for(tbb::blocked_range<int>(0, Corners.NValues, 65536), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) Corners[i].Direction[0] = Corners[i].Direction[1] = 0;
+    });
     for (int f = 0; f < Faces.NValues; ++f) {
         if (!Faces[f].MicroVertices) continue;
         const std::vector<int> loop = LoopOf(*this, f);
@@ -113,10 +140,13 @@ void PaintScene::ComputeCornerDirections() {
             c.Direction[1] += sign * (a[1] + b[1]);
         }
     }
-    for (FaceCorner& c : Corners) {
-        const float length = std::sqrt(c.Direction[0] * c.Direction[0] + c.Direction[1] * c.Direction[1]);
-        if (length > 0) c.Direction[0] /= length, c.Direction[1] /= length;
-    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, Corners.NValues, 65536), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            FaceCorner& c = Corners[i];
+            const float length = std::sqrt(c.Direction[0] * c.Direction[0] + c.Direction[1] * c.Direction[1]);
+            if (length > 0) c.Direction[0] /= length, c.Direction[1] /= length;
+        }
+    });
 }
 
 }  // namespace scene

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comms/io/polymesh.h"
+#include "scene/faces/patch_micro_vertex.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
@@ -271,4 +272,110 @@ TEST(OpenPasses, TexelStoreSeamsAsTheSerialPass) {
     EXPECT_EQ(one, 17273017617845265658ull);
 }
 
+// What the store's build leaves in the texels, the entries and the faces
+// over the sheet: every tile in row order with its texels (states, frames,
+// freeze), its changed mark and its layers' samples, the changed set in its
+// own order, and every face's texel list with its clusters.
+uint64_t SheetStore(bool reset) {
+    scene::PaintScene s;
+    comms::PolyMesh mesh;
+    WavySheet(mesh, 160);
+    bool uvMissing = false;
+    s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
+    for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
+    s.GetLayerById(0);
+    s.GetLayerById(1);
+    s.CurrentLayerId = 1;
+    scene::MicroVertexGrid grid;
+    grid.Scene = &s;
+    EXPECT_TRUE(grid.Init(512, 512));
+    EXPECT_TRUE(grid.Build(s, 0, reset));
+    std::vector<std::tuple<int, int, scene::MicroVertexTile*>> tiles;
+    grid.ForEachTile([&](int x, int y, scene::MicroVertexTile* tile) { tiles.emplace_back(y, x, tile); });
+    std::sort(tiles.begin(), tiles.end());
+    EXPECT_GT(tiles.size(), 500u);
+    Fingerprint f;
+    for (const auto& [y, x, tile] : tiles) {
+        f.Value(x);
+        f.Value(y);
+        f.Bytes(tile->Texels, sizeof tile->Texels);
+        f.Value(tile->Changed);
+        for (const scene::TileLayerEntry* e : tile->Entries) {
+            f.Value(e->LayerID);
+            f.Bytes(e->Texels, sizeof e->Texels);
+        }
+    }
+    UniHash<UniKey2, int, 1024>::Iterator it;
+    grid.ChangedTiles.Begin(it);
+    while (const auto* node = grid.ChangedTiles.NextNode(it)) f.Value(node->key);
+    for (const scene::FacePatch& face : s.Faces) {
+        const scene::FaceTexelList* list = face.TexelList;
+        EXPECT_NE(list, nullptr);
+        if (!list) continue;
+        f.Value(list->Count);
+        f.Bytes(list->Texels(), size_t(list->Count) * sizeof(scene::FaceTexel));
+        if (const scene::TexelClusterList* c = list->Clusters()) f.Bytes(c->Items(), size_t(c->Count) * sizeof(scene::TexelCluster));
+    }
+    return f.h;
+}
+
+TEST(OpenPasses, TexelStoreStatesAsTheSerialPass) {
+    const struct {
+        bool reset;
+        uint64_t serial;
+    } cases[] = {{false, 7184336048475949318ull}, {true, 2021676743717198086ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reset ? "reset" : "kept");
+        uint64_t one = 0;
+        {
+            tbb::task_arena single(1);
+            single.execute([&] { one = SheetStore(c.reset); });
+        }
+        EXPECT_EQ(one, SheetStore(c.reset));
+        EXPECT_EQ(one, c.serial);
+    }
+}
+
+// The texture seams of the sheet's quads (its mirrored half meets the other
+// along a seam) and the corners' directions out of the quads, after a
+// texel store's build has given every face its texel list and a few faces a
+// patch of their own.
+TEST(OpenPasses, SeamMasksAndCornerDirectionsAsTheSerialPass) {
+    const auto seams = [] {
+        scene::PaintScene s;
+        comms::PolyMesh mesh;
+        WavySheet(mesh, 160);
+        bool uvMissing = false;
+        s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
+        for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
+        s.GetLayerById(0);
+        scene::MicroVertexGrid grid;
+        grid.Scene = &s;
+        EXPECT_TRUE(grid.Init(512, 512));
+        EXPECT_TRUE(grid.Build(s, 0, true));
+        for (int f = 0; f < s.Faces.NValues; f += 5)
+            s.Faces[f].MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex)));
+        s.FindSeamEdges();
+        Fingerprint print;
+        int seamed = 0;
+        for (const scene::FacePatch& f : s.Faces) print.Value(f.SeamMask), seamed += f.SeamMask != 0;
+        int directed = 0;
+        for (const scene::FaceCorner& c : s.Corners) {
+            print.Value(c.Direction);
+            directed += c.Direction[0] != 0 || c.Direction[1] != 0;
+        }
+        EXPECT_GT(seamed, 100);
+        EXPECT_GT(directed, 1000);
+        return print.h;
+    };
+    uint64_t one = 0;
+    {
+        tbb::task_arena single(1);
+        single.execute([&] { one = seams(); });
+    }
+    EXPECT_EQ(one, seams());
+    EXPECT_EQ(one, 2055026415654117832ull);
+}
+
 }  // namespace
+
