@@ -300,32 +300,37 @@ TEST(ProgramEntry, DISABLED_ThreadsOfAFreshStart) {
     if (plain.joinable()) plain.join();
 }
 
-// Started on two processors, the program keeps every one of its threads on
-// them: those the libraries start, those started during the frames.
-TEST(ProgramEntry, EveryThreadRunsOnTheProcessorsTheProgramWasGiven) {
+// The processors this test process may run on.
+std::vector<int> AllowedProcessors() {
     cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
-    if (cpus.size() < 3 || sysconf(_SC_NPROCESSORS_ONLN) < 3) GTEST_SKIP() << "needs three processors";
+    return cpus;
+}
+
+// Runs one disabled test of this program in a fresh copy of it started on
+// the processors given, as `taskset -c` starts a program; answers what the
+// copy printed, and its wait status in `status`.
+std::string RunFreshCopyOn(const std::vector<int>& given, const char* test, int* status) {
+    *status = -1;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
+    if (n <= 0) return "no path of this program";
     self[n] = 0;
+    const std::string filter = std::string("--gtest_filter=ProgramEntry.") + test;
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         cpu_set_t set;
         CPU_ZERO(&set);
-        CPU_SET(cpus[1], &set);
-        CPU_SET(cpus[2], &set);
+        for (int c : given) CPU_SET(c, &set);
         dup2(fds[1], 1);
         close(fds[0]);
         if (sched_setaffinity(0, sizeof set, &set) == 0)
-            execl(self, self, "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=ProgramEntry.DISABLED_ThreadsOfAFreshStart", (char*)nullptr);
+            execl(self, self, "--gtest_also_run_disabled_tests", filter.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -333,8 +338,17 @@ TEST(ProgramEntry, EveryThreadRunsOnTheProcessorsTheProgramWasGiven) {
     char buf[512];
     for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(got));
     close(fds[0]);
+    waitpid(child, status, 0);
+    return out;
+}
+
+// Started on two processors, the program keeps every one of its threads on
+// them: those the libraries start, those started during the frames.
+TEST(ProgramEntry, EveryThreadRunsOnTheProcessorsTheProgramWasGiven) {
+    const std::vector<int> cpus = AllowedProcessors();
+    if (cpus.size() < 3 || sysconf(_SC_NPROCESSORS_ONLN) < 3) GTEST_SKIP() << "needs three processors";
     int status = 0;
-    waitpid(child, &status, 0);
+    const std::string out = RunFreshCopyOn({cpus[1], cpus[2]}, "DISABLED_ThreadsOfAFreshStart", &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
@@ -416,37 +430,11 @@ TEST(ProgramEntry, DISABLED_PinOfAFreshStart) {
 // `taskset -c 3` start them) each keep their main thread on the first of
 // their own, never on processor 0 that neither was given.
 TEST(ProgramEntry, ProgramsStartedOnDifferentProcessorsArePinnedToTheirOwn) {
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    const std::vector<int> cpus = AllowedProcessors();
     if (cpus.size() < 3) GTEST_SKIP() << "needs three processors";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
     auto pinnedIn = [&](const std::vector<int>& given) {
-        int fds[2];
-        if (pipe(fds) != 0) return -2;
-        const pid_t child = fork();
-        if (child == 0) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            for (int c : given) CPU_SET(c, &set);
-            dup2(fds[1], 1);
-            close(fds[0]);
-            if (sched_setaffinity(0, sizeof set, &set) == 0)
-                execl(self, self, "--gtest_also_run_disabled_tests",
-                      "--gtest_filter=ProgramEntry.DISABLED_PinOfAFreshStart", (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string out;
-        char buf[512];
-        for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(got));
-        close(fds[0]);
-        waitpid(child, nullptr, 0);
+        int status = 0;
+        const std::string out = RunFreshCopyOn(given, "DISABLED_PinOfAFreshStart", &status);
         const size_t at = out.find("\npinned to ");
         return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 11);
     };
