@@ -227,22 +227,29 @@ TEST(OpenPasses, InsideOutIsAClosedSurfaceOfNegativeVolume) {
     }
 }
 
-// The margin and seam links of a texel store over the sheet (the mirrored
-// half meets the other along a seam), in an order of their own: workers may
-// give a tile its links in any order.
-uint64_t SheetLinks() {
-    scene::PaintScene s;
+// The wavy sheet on texture set 0 with the layers 0 .. layers - 1 (the
+// current one `current`, where given), and a 512 x 512 texel store built
+// over it.
+void BuildSheetStore(scene::PaintScene& s, scene::MicroVertexGrid& grid, int layers, bool reset, int current = -1) {
     comms::PolyMesh mesh;
     WavySheet(mesh, 160);
     bool uvMissing = false;
     s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
     for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
-    s.GetLayerById(0);
-    s.GetLayerById(1);
-    scene::MicroVertexGrid grid;
+    for (int l = 0; l < layers; ++l) s.GetLayerById(l);
+    if (current >= 0) s.CurrentLayerId = current;
     grid.Scene = &s;
     EXPECT_TRUE(grid.Init(512, 512));
-    EXPECT_TRUE(grid.Build(s, 0, true));
+    EXPECT_TRUE(grid.Build(s, 0, reset));
+}
+
+// The margin and seam links of a texel store over the sheet (the mirrored
+// half meets the other along a seam), in an order of their own: workers may
+// give a tile its links in any order.
+uint64_t SheetLinks() {
+    scene::PaintScene s;
+    scene::MicroVertexGrid grid;
+    BuildSheetStore(s, grid, 2, true);
     std::vector<std::vector<uint8_t>> links;
     grid.ForEachTile([&](int x, int y, scene::MicroVertexTile* tile) {
         for (int source = 0; source < 2; ++source)
@@ -278,18 +285,8 @@ TEST(OpenPasses, TexelStoreSeamsAsTheSerialPass) {
 // own order, and every face's texel list with its clusters.
 uint64_t SheetStore(bool reset) {
     scene::PaintScene s;
-    comms::PolyMesh mesh;
-    WavySheet(mesh, 160);
-    bool uvMissing = false;
-    s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
-    for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
-    s.GetLayerById(0);
-    s.GetLayerById(1);
-    s.CurrentLayerId = 1;
     scene::MicroVertexGrid grid;
-    grid.Scene = &s;
-    EXPECT_TRUE(grid.Init(512, 512));
-    EXPECT_TRUE(grid.Build(s, 0, reset));
+    BuildSheetStore(s, grid, 2, reset, 1);
     std::vector<std::tuple<int, int, scene::MicroVertexTile*>> tiles;
     grid.ForEachTile([&](int x, int y, scene::MicroVertexTile* tile) { tiles.emplace_back(y, x, tile); });
     std::sort(tiles.begin(), tiles.end());
@@ -343,16 +340,8 @@ TEST(OpenPasses, TexelStoreStatesAsTheSerialPass) {
 TEST(OpenPasses, SeamMasksAndCornerDirectionsAsTheSerialPass) {
     const auto seams = [] {
         scene::PaintScene s;
-        comms::PolyMesh mesh;
-        WavySheet(mesh, 160);
-        bool uvMissing = false;
-        s.BuildFromPolyMesh(mesh, "sheet", uvMissing);
-        for (scene::FacePatch& f : s.Faces) f.RenderTarget = f.TextureSet = 0;
-        s.GetLayerById(0);
         scene::MicroVertexGrid grid;
-        grid.Scene = &s;
-        EXPECT_TRUE(grid.Init(512, 512));
-        EXPECT_TRUE(grid.Build(s, 0, true));
+        BuildSheetStore(s, grid, 1, true);
         for (int f = 0; f < s.Faces.NValues; f += 5)
             s.Faces[f].MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex)));
         s.FindSeamEdges();
