@@ -12,6 +12,7 @@
 
 #include "comms/core/log.h"
 #include "voxel/extensions/csg_debug_canvas.h"
+#include "voxel/extensions/csg_plane_triangulation.h"
 #include "voxel/extensions/csg_work.h"
 #include "voxel/extensions/int_box_tree.h"
 #include "voxel/brush/stage_timer.h"
@@ -30,6 +31,9 @@ constexpr int kMaxContacts = 1000;
 // Above this many points the crossing tests of a cut triangle's new edges
 // go through a grid of its edges.
 constexpr int kGridPoints = 48;
+// Above this many points a cut triangle is triangulated by the constrained
+// plane triangulation instead of the greedy edges.
+constexpr int kFastPoints = 48;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -400,14 +404,23 @@ void FaceTriangulator::Triangulate() {
                 for (int k = 0; k < 3; ++k) p.work[k] = double(p.c[k]);
                 p.duplicate = 0;
             }
+            // Points on a shared position, found in position order.
             bool any = false;
-            for (int i = 0; i < n; ++i)
-                for (int j = i + 1; j < n; ++j)
-                    if (points[size_t(i)].c[0] == points[size_t(j)].c[0] &&
-                        points[size_t(i)].c[1] == points[size_t(j)].c[1]) {
-                        points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
-                        any = true;
-                    }
+            std::vector<int> byPlace(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) byPlace[size_t(i)] = i;
+            auto before = [&](int i, int j) {
+                const int64_t* a = points[size_t(i)].c;
+                const int64_t* b = points[size_t(j)].c;
+                return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+            };
+            std::sort(byPlace.begin(), byPlace.end(), before);
+            for (int k = 0; k + 1 < n; ++k) {
+                const int i = byPlace[size_t(k)], j = byPlace[size_t(k + 1)];
+                if (!before(i, j) && !before(j, i)) {
+                    points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
+                    any = true;
+                }
+            }
             if (!any) break;
             for (const auto& e : Edges())
                 for (int side = 0; side < 2; ++side) {
@@ -422,6 +435,12 @@ void FaceTriangulator::Triangulate() {
                 if (p.duplicate)
                     for (int k = 0; k < 3; ++k) p.c[k] = int64_t(p.work[k] / p.weight);
         }
+        // Many points: a constrained triangulation in about n log n steps.
+        // Its diagonals differ from the greedy ones, but a face this cut
+        // only needs a true triangulation holding its cuts; a layout it
+        // refuses (points left on one position, a point inside a cut, cuts
+        // crossing) takes the greedy way below as before.
+        if (n > kFastPoints && TriangulateFast()) return;
         // Greedy edges, shortest first: first those that reach a corner,
         // then all. An edge that crosses others stays out, and since edges
         // only accumulate a pair refused once stays refused.
@@ -517,6 +536,27 @@ void FaceTriangulator::Triangulate() {
     edgeList_.erase(std::remove_if(edgeList_.begin(), edgeList_.end(), [](const ListedEdge& e) { return !e.live; }),
                     edgeList_.end());
     for (size_t i = 0; i < edgeList_.size(); ++i) edgeSet_[Key2(edgeList_[i].a, edgeList_[i].b)] = int(i);
+}
+
+bool FaceTriangulator::TriangulateFast() {
+    std::vector<int64_t> xy(points.size() * 2);
+    for (size_t i = 0; i < points.size(); ++i) xy[i * 2] = points[i].c[0], xy[i * 2 + 1] = points[i].c[1];
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(edgeSet_.size());
+    for (const ListedEdge& e : edgeList_)
+        if (e.live && (e.a < e.b || !HasEdge(e.b, e.a))) edges.emplace_back(e.a, e.b);
+    std::vector<PlaneTriangle> triangles;
+    if (!ConstrainedPlaneTriangulation(xy, kCsgScale, edges, triangles)) return false;
+    output.clear();
+    output.reserve(triangles.size() * 3);
+    for (const PlaneTriangle& t : triangles)
+        for (const int v : t.v) output.push_back(points[size_t(v)].node);
+    // Every edge went into a triangle.
+    edgeList_.clear();
+    edgeSet_.clear();
+    for (auto& list : out_) list.clear();
+    for (auto& list : in_) list.clear();
+    return true;
 }
 
 // ---- the run

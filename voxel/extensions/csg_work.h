@@ -113,6 +113,9 @@ private:
     void AddEdge(int a, int b);
     void RemoveEdge(int a, int b);
     bool CrossesAnyEdge(int p, int q) const;
+    // The triangulation of a face cut by many points, without the greedy
+    // search; false, with nothing changed, for a layout it does not take.
+    bool TriangulateFast();
 };
 
 // Whether two triangles of a mesh cross, on exact integer positions, the
