@@ -312,11 +312,17 @@ void FaceTriangulator::Clear() {
     edgeSet_.clear();
     out_.clear();
     in_.clear();
+    pointOfNode_.clear();
+    DropGrid();
 }
 
 int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
-    for (size_t i = 0; i < points.size(); ++i)
-        if (points[i].node == node) return int(i);
+    if (pointOfNode_.size() != points.size()) {
+        pointOfNode_.clear();
+        for (size_t i = points.size(); i-- > 0;) pointOfNode_[points[i].node] = int32_t(i);
+    }
+    if (const auto found = pointOfNode_.find(node); found != pointOfNode_.end()) return found->second;
+    pointOfNode_.emplace(node, int32_t(points.size()));
     Point p{};
     p.c[0] = first, p.c[1] = second, p.c[2] = 0;
     p.weight = 1;
@@ -336,6 +342,7 @@ bool FaceTriangulator::HasEdge(int a, int b) const { return edgeSet_.count(Key2(
 void FaceTriangulator::AddEdge(int a, int b) {
     if (a == b || !edgeSet_.emplace(Key2(a, b), int(edgeList_.size())).second) return;
     edgeList_.push_back({a, b, true});
+    if (gridOn_) GridAdd(int(edgeList_.size()) - 1);
     out_[size_t(a)].push_back(b);
     in_[size_t(b)].push_back(a);
 }
@@ -360,11 +367,60 @@ std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
     return live;
 }
 
-bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
+namespace {
+constexpr int kEdgeGridSide = 64;
+constexpr size_t kEdgeGridEdges = 96;
+// The grid cell of a plane coordinate; a coordinate off the face goes to
+// the nearest cell, which keeps boxes that overlap in a common cell.
+int EdgeGridCell(int64_t v) {
+    return int(std::clamp<int64_t>(v, 0, kCsgScale) * kEdgeGridSide / (kCsgScale + 1));
+}
+}  // namespace
+
+void FaceTriangulator::GridAdd(int e) {
+    const int64_t* A = points[size_t(edgeList_[size_t(e)].a)].c;
+    const int64_t* B = points[size_t(edgeList_[size_t(e)].b)].c;
+    const int x0 = EdgeGridCell(std::min(A[0], B[0])), x1 = EdgeGridCell(std::max(A[0], B[0]));
+    const int y0 = EdgeGridCell(std::min(A[1], B[1])), y1 = EdgeGridCell(std::max(A[1], B[1]));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) gridCells_[size_t(y * kEdgeGridSide + x)].push_back(e);
+    gridSeen_.push_back(0);
+}
+
+void FaceTriangulator::DropGrid() {
+    gridOn_ = false;
+    gridCells_.clear();
+    gridSeen_.clear();
+    gridQuery_ = 0;
+}
+
+bool FaceTriangulator::CrossesAnyEdge(int p, int q) {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    for (const ListedEdge& e : edgeList_)
-        if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+    if (!gridOn_ && edgeList_.size() >= kEdgeGridEdges) {
+        gridOn_ = true;
+        gridCells_.assign(size_t(kEdgeGridSide) * kEdgeGridSide, {});
+        gridSeen_.clear();
+        for (size_t e = 0; e < edgeList_.size(); ++e) GridAdd(int(e));
+    }
+    if (!gridOn_) {
+        for (const ListedEdge& e : edgeList_)
+            if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+        return false;
+    }
+    // Every edge whose box meets P-Q's box lists in a cell of that box; the
+    // answer is the full scan's.
+    if (++gridQuery_ == 0) std::fill(gridSeen_.begin(), gridSeen_.end(), 0u), gridQuery_ = 1;
+    const int x0 = EdgeGridCell(std::min(P[0], Q[0])), x1 = EdgeGridCell(std::max(P[0], Q[0]));
+    const int y0 = EdgeGridCell(std::min(P[1], Q[1])), y1 = EdgeGridCell(std::max(P[1], Q[1]));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            for (const int i : gridCells_[size_t(y * kEdgeGridSide + x)]) {
+                if (gridSeen_[size_t(i)] == gridQuery_) continue;
+                gridSeen_[size_t(i)] = gridQuery_;
+                const ListedEdge& e = edgeList_[size_t(i)];
+                if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+            }
     return false;
 }
 
@@ -394,6 +450,9 @@ void FaceTriangulator::AddConstraint(int p, int q, bool boundary) {
 
 void FaceTriangulator::Triangulate() {
     output.clear();
+    // The separation below moves points: the grid is built again from the
+    // new places when it is needed.
+    DropGrid();
     const int n = int(points.size());
     if (n > 3) {
         // Distinct nodes on one plane position are pulled apart along their
@@ -532,7 +591,9 @@ void FaceTriangulator::Triangulate() {
         }
         if (edgeSet_.empty()) break;
     }
-    // Drop the removed edges from the ordered list.
+    // Drop the removed edges from the ordered list (the grid's places in it
+    // go with them).
+    DropGrid();
     edgeList_.erase(std::remove_if(edgeList_.begin(), edgeList_.end(), [](const ListedEdge& e) { return !e.live; }),
                     edgeList_.end());
     for (size_t i = 0; i < edgeList_.size(); ++i) edgeSet_[Key2(edgeList_[i].a, edgeList_[i].b)] = int(i);
@@ -552,6 +613,7 @@ bool FaceTriangulator::TriangulateFast() {
     for (const PlaneTriangle& t : triangles)
         for (const int v : t.v) output.push_back(points[size_t(v)].node);
     // Every edge went into a triangle.
+    DropGrid();
     edgeList_.clear();
     edgeSet_.clear();
     for (auto& list : out_) list.clear();
