@@ -660,6 +660,45 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ManyCutFace,
                                            ManyCutCase{"lattice", 2}, ManyCutCase{"random", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With hundreds of edges the crossing test of a new cut goes through a grid:
+// it must refuse exactly the cuts a test against every earlier edge
+// refuses, long ones reaching over many cells among them.
+TEST(PlaneTriangulator, ManyCutsAreRefusedExactlyWhereTheyCrossAnEarlierOne) {
+    const int64_t S = kCsgScale;
+    FaceTriangulator tri;
+    tri.AddPoint(0, 0, 0), tri.AddPoint(0, S, 1), tri.AddPoint(S, 0, 2);
+    tri.AddConstraint(0, 1, true), tri.AddConstraint(1, 2, true), tri.AddConstraint(2, 0, true);
+    uint32_t seed = 4242;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const int m = 800;
+    for (int i = 0; i < m; ++i) tri.AddPoint(int64_t(next() % uint32_t(S / 2)) + 1, int64_t(next() % uint32_t(S / 2)) + 1, 3 + i);
+    std::vector<std::pair<int, int>> kept = {{0, 1}, {1, 2}, {2, 0}};
+    int refused = 0, taken = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const int p = 3 + int(next() % uint32_t(m)), q = 3 + int(next() % uint32_t(m));
+        if (p == q) continue;
+        const int64_t* P = tri.points[size_t(p)].c;
+        const int64_t* Q = tri.points[size_t(q)].c;
+        // Mostly short cuts, one in ten as long as it comes.
+        if (k % 10 != 0 && std::llabs(P[0] - Q[0]) + std::llabs(P[1] - Q[1]) > S / 8) continue;
+        bool crosses = false;
+        for (const auto& [a, b] : kept) {
+            const int64_t* A = tri.points[size_t(a)].c;
+            const int64_t* B = tri.points[size_t(b)].c;
+            const bool sameEnds = (A == P && B == Q) || (A == Q && B == P);
+            crosses = crosses || (!sameEnds && SegmentsCross(P, Q, A, B));
+        }
+        const bool was = tri.HasEdge(p, q);
+        tri.AddConstraint(p, q, false);
+        EXPECT_EQ(tri.HasEdge(p, q), was || !crosses) << k;
+        if (!crosses && !was) kept.emplace_back(p, q), ++taken;
+        refused += crosses;
+    }
+    // Enough of both to mean something.
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(refused, 100);
+}
+
 // Layouts the fast triangulation hands back: the greedy search takes them.
 TEST(PlaneTriangulatorFast, RefusesLayoutsItCannotTake) {
     const int64_t S = kCsgScale;
