@@ -34,6 +34,9 @@ constexpr int kGridPoints = 48;
 // Above this many points a cut triangle is triangulated by the constrained
 // plane triangulation instead of the greedy edges.
 constexpr int kFastPoints = 48;
+// From this many points on, a cut triangle finds a point by its node
+// through an index.
+constexpr size_t kIndexedPoints = 32;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -317,12 +320,18 @@ void FaceTriangulator::Clear() {
 }
 
 int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
-    if (pointOfNode_.size() != points.size()) {
-        pointOfNode_.clear();
-        for (size_t i = points.size(); i-- > 0;) pointOfNode_[points[i].node] = int32_t(i);
+    // A few points are looked through; many go through the index.
+    if (points.size() < kIndexedPoints) {
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].node == node) return int(i);
+    } else {
+        if (pointOfNode_.size() != points.size()) {
+            pointOfNode_.clear();
+            for (size_t i = points.size(); i-- > 0;) pointOfNode_[points[i].node] = int32_t(i);
+        }
+        if (const auto found = pointOfNode_.find(node); found != pointOfNode_.end()) return found->second;
+        pointOfNode_.emplace(node, int32_t(points.size()));
     }
-    if (const auto found = pointOfNode_.find(node); found != pointOfNode_.end()) return found->second;
-    pointOfNode_.emplace(node, int32_t(points.size()));
     Point p{};
     p.c[0] = first, p.c[1] = second, p.c[2] = 0;
     p.weight = 1;
