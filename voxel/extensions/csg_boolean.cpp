@@ -378,7 +378,7 @@ std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
 
 namespace {
 constexpr int kEdgeGridSide = 64;
-constexpr size_t kEdgeGridEdges = 96;
+constexpr size_t kEdgeGridEdges = 256;
 // The grid cell of a plane coordinate; a coordinate off the face goes to
 // the nearest cell, which keeps boxes that overlap in a common cell.
 int EdgeGridCell(int64_t v) {
@@ -403,10 +403,10 @@ void FaceTriangulator::DropGrid() {
     gridQuery_ = 0;
 }
 
-bool FaceTriangulator::CrossesAnyEdge(int p, int q) {
+bool FaceTriangulator::CrossesAnyEdge(int p, int q, bool useGrid) {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    if (!gridOn_ && edgeList_.size() >= kEdgeGridEdges) {
+    if (useGrid && !gridOn_ && edgeList_.size() >= kEdgeGridEdges) {
         gridOn_ = true;
         gridCells_.assign(size_t(kEdgeGridSide) * kEdgeGridSide, {});
         gridSeen_.clear();
@@ -452,7 +452,7 @@ void FaceTriangulator::AddConstraint(int p, int q, bool boundary) {
             AddEdge(q, p);
         return;
     }
-    if (CrossesAnyEdge(p, q)) return;
+    if (CrossesAnyEdge(p, q, true)) return;
     AddEdge(p, q);
     AddEdge(q, p);
 }
@@ -544,7 +544,7 @@ void FaceTriangulator::Triangulate() {
                 if (grid && BlockedByRecent(*grid, recent, c.i, c.j)) continue;
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
                 if (!grid) {
-                    if (CrossesAnyEdge(c.i, c.j)) continue;
+                    if (CrossesAnyEdge(c.i, c.j, false)) continue;
                 } else if (const int e = grid->Blocker(c.i, c.j); e >= 0) {
                     RememberBlocker(recent, c.i, e);
                     RememberBlocker(recent, c.j, e);

@@ -121,7 +121,9 @@ private:
     uint32_t gridQuery_ = 0;
     void AddEdge(int a, int b);
     void RemoveEdge(int a, int b);
-    bool CrossesAnyEdge(int p, int q);
+    // Through the grid when useGrid and there are many edges (the grid is
+    // then kept and filled as edges come), else by a scan of every edge.
+    bool CrossesAnyEdge(int p, int q, bool useGrid);
     void GridAdd(int e);
     void DropGrid();
     // The triangulation of a face cut by many points, without the greedy

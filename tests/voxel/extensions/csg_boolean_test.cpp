@@ -670,17 +670,17 @@ TEST(PlaneTriangulator, ManyCutsAreRefusedExactlyWhereTheyCrossAnEarlierOne) {
     tri.AddConstraint(0, 1, true), tri.AddConstraint(1, 2, true), tri.AddConstraint(2, 0, true);
     uint32_t seed = 4242;
     auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    const int m = 800;
+    const int m = 1500;
     for (int i = 0; i < m; ++i) tri.AddPoint(int64_t(next() % uint32_t(S / 2)) + 1, int64_t(next() % uint32_t(S / 2)) + 1, 3 + i);
     std::vector<std::pair<int, int>> kept = {{0, 1}, {1, 2}, {2, 0}};
     int refused = 0, taken = 0;
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < 8000; ++k) {
         const int p = 3 + int(next() % uint32_t(m)), q = 3 + int(next() % uint32_t(m));
         if (p == q) continue;
         const int64_t* P = tri.points[size_t(p)].c;
         const int64_t* Q = tri.points[size_t(q)].c;
         // Mostly short cuts, one in ten as long as it comes.
-        if (k % 10 != 0 && std::llabs(P[0] - Q[0]) + std::llabs(P[1] - Q[1]) > S / 8) continue;
+        if (k % 10 != 0 && std::llabs(P[0] - Q[0]) + std::llabs(P[1] - Q[1]) > S / 16) continue;
         bool crosses = false;
         for (const auto& [a, b] : kept) {
             const int64_t* A = tri.points[size_t(a)].c;
@@ -695,8 +695,8 @@ TEST(PlaneTriangulator, ManyCutsAreRefusedExactlyWhereTheyCrossAnEarlierOne) {
         refused += crosses;
     }
     // Enough of both to mean something.
-    EXPECT_GT(taken, 100);
-    EXPECT_GT(refused, 100);
+    EXPECT_GT(taken, 200) << refused;
+    EXPECT_GT(refused, 100) << taken;
 }
 
 // Layouts the fast triangulation hands back: the greedy search takes them.
