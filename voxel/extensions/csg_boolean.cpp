@@ -472,22 +472,27 @@ void FaceTriangulator::Triangulate() {
                 for (int k = 0; k < 3; ++k) p.work[k] = double(p.c[k]);
                 p.duplicate = 0;
             }
-            // Points on a shared position, found in position order.
+            // Points on a shared position: a few by every pair, many in
+            // position order.
             bool any = false;
-            std::vector<int> byPlace(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) byPlace[size_t(i)] = i;
-            auto before = [&](int i, int j) {
-                const int64_t* a = points[size_t(i)].c;
-                const int64_t* b = points[size_t(j)].c;
-                return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+            auto flag = [&](int i, int j) {
+                if (points[size_t(i)].c[0] != points[size_t(j)].c[0] || points[size_t(i)].c[1] != points[size_t(j)].c[1])
+                    return;
+                points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
+                any = true;
             };
-            std::sort(byPlace.begin(), byPlace.end(), before);
-            for (int k = 0; k + 1 < n; ++k) {
-                const int i = byPlace[size_t(k)], j = byPlace[size_t(k + 1)];
-                if (!before(i, j) && !before(j, i)) {
-                    points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
-                    any = true;
-                }
+            if (n <= kFastPoints) {
+                for (int i = 0; i < n; ++i)
+                    for (int j = i + 1; j < n; ++j) flag(i, j);
+            } else {
+                std::vector<int> byPlace(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) byPlace[size_t(i)] = i;
+                std::sort(byPlace.begin(), byPlace.end(), [&](int i, int j) {
+                    const int64_t* a = points[size_t(i)].c;
+                    const int64_t* b = points[size_t(j)].c;
+                    return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+                });
+                for (int k = 0; k + 1 < n; ++k) flag(byPlace[size_t(k)], byPlace[size_t(k + 1)]);
             }
             if (!any) break;
             for (const auto& e : Edges())
