@@ -12,6 +12,7 @@
 
 #include "comms/core/log.h"
 #include "voxel/extensions/csg_debug_canvas.h"
+#include "voxel/extensions/csg_plane_triangulation.h"
 #include "voxel/extensions/csg_work.h"
 #include "voxel/extensions/int_box_tree.h"
 #include "voxel/brush/stage_timer.h"
@@ -30,6 +31,12 @@ constexpr int kMaxContacts = 1000;
 // Above this many points the crossing tests of a cut triangle's new edges
 // go through a grid of its edges.
 constexpr int kGridPoints = 48;
+// Above this many points a cut triangle is triangulated by the constrained
+// plane triangulation instead of the greedy edges.
+constexpr int kFastPoints = 48;
+// From this many points on, a cut triangle finds a point by its node
+// through an index.
+constexpr size_t kIndexedPoints = 32;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -308,11 +315,23 @@ void FaceTriangulator::Clear() {
     edgeSet_.clear();
     out_.clear();
     in_.clear();
+    pointOfNode_.clear();
+    DropGrid();
 }
 
 int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
-    for (size_t i = 0; i < points.size(); ++i)
-        if (points[i].node == node) return int(i);
+    // A few points are looked through; many go through the index.
+    if (points.size() < kIndexedPoints) {
+        for (size_t i = 0; i < points.size(); ++i)
+            if (points[i].node == node) return int(i);
+    } else {
+        if (pointOfNode_.size() != points.size()) {
+            pointOfNode_.clear();
+            for (size_t i = points.size(); i-- > 0;) pointOfNode_[points[i].node] = int32_t(i);
+        }
+        if (const auto found = pointOfNode_.find(node); found != pointOfNode_.end()) return found->second;
+        pointOfNode_.emplace(node, int32_t(points.size()));
+    }
     Point p{};
     p.c[0] = first, p.c[1] = second, p.c[2] = 0;
     p.weight = 1;
@@ -332,6 +351,7 @@ bool FaceTriangulator::HasEdge(int a, int b) const { return edgeSet_.count(Key2(
 void FaceTriangulator::AddEdge(int a, int b) {
     if (a == b || !edgeSet_.emplace(Key2(a, b), int(edgeList_.size())).second) return;
     edgeList_.push_back({a, b, true});
+    if (gridOn_) GridAdd(int(edgeList_.size()) - 1);
     out_[size_t(a)].push_back(b);
     in_[size_t(b)].push_back(a);
 }
@@ -356,11 +376,60 @@ std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
     return live;
 }
 
-bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
+namespace {
+constexpr int kEdgeGridSide = 64;
+constexpr size_t kEdgeGridEdges = 256;
+// The grid cell of a plane coordinate; a coordinate off the face goes to
+// the nearest cell, which keeps boxes that overlap in a common cell.
+int EdgeGridCell(int64_t v) {
+    return int(std::clamp<int64_t>(v, 0, kCsgScale) * kEdgeGridSide / (kCsgScale + 1));
+}
+}  // namespace
+
+void FaceTriangulator::GridAdd(int e) {
+    const int64_t* A = points[size_t(edgeList_[size_t(e)].a)].c;
+    const int64_t* B = points[size_t(edgeList_[size_t(e)].b)].c;
+    const int x0 = EdgeGridCell(std::min(A[0], B[0])), x1 = EdgeGridCell(std::max(A[0], B[0]));
+    const int y0 = EdgeGridCell(std::min(A[1], B[1])), y1 = EdgeGridCell(std::max(A[1], B[1]));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) gridCells_[size_t(y * kEdgeGridSide + x)].push_back(e);
+    gridSeen_.push_back(0);
+}
+
+void FaceTriangulator::DropGrid() {
+    gridOn_ = false;
+    gridCells_.clear();
+    gridSeen_.clear();
+    gridQuery_ = 0;
+}
+
+bool FaceTriangulator::CrossesAnyEdge(int p, int q, bool useGrid) {
     const int64_t* P = points[size_t(p)].c;
     const int64_t* Q = points[size_t(q)].c;
-    for (const ListedEdge& e : edgeList_)
-        if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+    if (useGrid && !gridOn_ && edgeList_.size() >= kEdgeGridEdges) {
+        gridOn_ = true;
+        gridCells_.assign(size_t(kEdgeGridSide) * kEdgeGridSide, {});
+        gridSeen_.clear();
+        for (size_t e = 0; e < edgeList_.size(); ++e) GridAdd(int(e));
+    }
+    if (!gridOn_) {
+        for (const ListedEdge& e : edgeList_)
+            if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+        return false;
+    }
+    // Every edge whose box meets P-Q's box lists in a cell of that box; the
+    // answer is the full scan's.
+    if (++gridQuery_ == 0) std::fill(gridSeen_.begin(), gridSeen_.end(), 0u), gridQuery_ = 1;
+    const int x0 = EdgeGridCell(std::min(P[0], Q[0])), x1 = EdgeGridCell(std::max(P[0], Q[0]));
+    const int y0 = EdgeGridCell(std::min(P[1], Q[1])), y1 = EdgeGridCell(std::max(P[1], Q[1]));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            for (const int i : gridCells_[size_t(y * kEdgeGridSide + x)]) {
+                if (gridSeen_[size_t(i)] == gridQuery_) continue;
+                gridSeen_[size_t(i)] = gridQuery_;
+                const ListedEdge& e = edgeList_[size_t(i)];
+                if (e.live && BlockedBy(P, Q, points[size_t(e.a)].c, points[size_t(e.b)].c)) return true;
+            }
     return false;
 }
 
@@ -383,13 +452,16 @@ void FaceTriangulator::AddConstraint(int p, int q, bool boundary) {
             AddEdge(q, p);
         return;
     }
-    if (CrossesAnyEdge(p, q)) return;
+    if (CrossesAnyEdge(p, q, true)) return;
     AddEdge(p, q);
     AddEdge(q, p);
 }
 
 void FaceTriangulator::Triangulate() {
     output.clear();
+    // The separation below moves points: the grid is built again from the
+    // new places when it is needed.
+    DropGrid();
     const int n = int(points.size());
     if (n > 3) {
         // Distinct nodes on one plane position are pulled apart along their
@@ -400,14 +472,28 @@ void FaceTriangulator::Triangulate() {
                 for (int k = 0; k < 3; ++k) p.work[k] = double(p.c[k]);
                 p.duplicate = 0;
             }
+            // Points on a shared position: a few by every pair, many in
+            // position order.
             bool any = false;
-            for (int i = 0; i < n; ++i)
-                for (int j = i + 1; j < n; ++j)
-                    if (points[size_t(i)].c[0] == points[size_t(j)].c[0] &&
-                        points[size_t(i)].c[1] == points[size_t(j)].c[1]) {
-                        points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
-                        any = true;
-                    }
+            auto flag = [&](int i, int j) {
+                if (points[size_t(i)].c[0] != points[size_t(j)].c[0] || points[size_t(i)].c[1] != points[size_t(j)].c[1])
+                    return;
+                points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
+                any = true;
+            };
+            if (n <= kFastPoints) {
+                for (int i = 0; i < n; ++i)
+                    for (int j = i + 1; j < n; ++j) flag(i, j);
+            } else {
+                std::vector<int> byPlace(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) byPlace[size_t(i)] = i;
+                std::sort(byPlace.begin(), byPlace.end(), [&](int i, int j) {
+                    const int64_t* a = points[size_t(i)].c;
+                    const int64_t* b = points[size_t(j)].c;
+                    return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+                });
+                for (int k = 0; k + 1 < n; ++k) flag(byPlace[size_t(k)], byPlace[size_t(k + 1)]);
+            }
             if (!any) break;
             for (const auto& e : Edges())
                 for (int side = 0; side < 2; ++side) {
@@ -422,6 +508,12 @@ void FaceTriangulator::Triangulate() {
                 if (p.duplicate)
                     for (int k = 0; k < 3; ++k) p.c[k] = int64_t(p.work[k] / p.weight);
         }
+        // Many points: a constrained triangulation in about n log n steps.
+        // Its diagonals differ from the greedy ones, but a face this cut
+        // only needs a true triangulation holding its cuts; a layout it
+        // refuses (points left on one position, a point inside a cut, cuts
+        // crossing) takes the greedy way below as before.
+        if (n > kFastPoints && TriangulateFast()) return;
         // Greedy edges, shortest first: first those that reach a corner,
         // then all. An edge that crosses others stays out, and since edges
         // only accumulate a pair refused once stays refused.
@@ -457,7 +549,7 @@ void FaceTriangulator::Triangulate() {
                 if (grid && BlockedByRecent(*grid, recent, c.i, c.j)) continue;
                 if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
                 if (!grid) {
-                    if (CrossesAnyEdge(c.i, c.j)) continue;
+                    if (CrossesAnyEdge(c.i, c.j, false)) continue;
                 } else if (const int e = grid->Blocker(c.i, c.j); e >= 0) {
                     RememberBlocker(recent, c.i, e);
                     RememberBlocker(recent, c.j, e);
@@ -513,10 +605,34 @@ void FaceTriangulator::Triangulate() {
         }
         if (edgeSet_.empty()) break;
     }
-    // Drop the removed edges from the ordered list.
+    // Drop the removed edges from the ordered list (the grid's places in it
+    // go with them).
+    DropGrid();
     edgeList_.erase(std::remove_if(edgeList_.begin(), edgeList_.end(), [](const ListedEdge& e) { return !e.live; }),
                     edgeList_.end());
     for (size_t i = 0; i < edgeList_.size(); ++i) edgeSet_[Key2(edgeList_[i].a, edgeList_[i].b)] = int(i);
+}
+
+bool FaceTriangulator::TriangulateFast() {
+    std::vector<int64_t> xy(points.size() * 2);
+    for (size_t i = 0; i < points.size(); ++i) xy[i * 2] = points[i].c[0], xy[i * 2 + 1] = points[i].c[1];
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(edgeSet_.size());
+    for (const ListedEdge& e : edgeList_)
+        if (e.live && (e.a < e.b || !HasEdge(e.b, e.a))) edges.emplace_back(e.a, e.b);
+    std::vector<PlaneTriangle> triangles;
+    if (!ConstrainedPlaneTriangulation(xy, kCsgScale, edges, triangles)) return false;
+    output.clear();
+    output.reserve(triangles.size() * 3);
+    for (const PlaneTriangle& t : triangles)
+        for (const int v : t.v) output.push_back(points[size_t(v)].node);
+    // Every edge went into a triangle.
+    DropGrid();
+    edgeList_.clear();
+    edgeSet_.clear();
+    for (auto& list : out_) list.clear();
+    for (auto& list : in_) list.clear();
+    return true;
 }
 
 // ---- the run

@@ -110,9 +110,25 @@ private:
     // A live directed edge's place in the list.
     std::unordered_map<uint64_t, int> edgeSet_;
     std::vector<std::vector<int>> out_, in_;
+    // A point's index by its node id.
+    std::unordered_map<int32_t, int32_t> pointOfNode_;
+    // With many edges, the crossing tests go through a square grid of the
+    // plane whose cells list the edges (their places in edgeList_) whose
+    // boxes reach them.
+    bool gridOn_ = false;
+    std::vector<std::vector<int>> gridCells_;
+    std::vector<uint32_t> gridSeen_;
+    uint32_t gridQuery_ = 0;
     void AddEdge(int a, int b);
     void RemoveEdge(int a, int b);
-    bool CrossesAnyEdge(int p, int q) const;
+    // Through the grid when useGrid and there are many edges (the grid is
+    // then kept and filled as edges come), else by a scan of every edge.
+    bool CrossesAnyEdge(int p, int q, bool useGrid);
+    void GridAdd(int e);
+    void DropGrid();
+    // The triangulation of a face cut by many points, without the greedy
+    // search; false, with nothing changed, for a layout it does not take.
+    bool TriangulateFast();
 };
 
 // Whether two triangles of a mesh cross, on exact integer positions, the

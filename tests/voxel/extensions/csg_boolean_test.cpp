@@ -13,6 +13,7 @@
 #include "tests/support/modal_answers.h"
 #include "voxel/extensions/csg_debug_canvas.h"
 #include "voxel/extensions/csg_mesh.h"
+#include "voxel/extensions/csg_plane_triangulation.h"
 #include "voxel/extensions/csg_work.h"
 #include "voxel/cells/field_surface.h"
 
@@ -484,6 +485,248 @@ TEST(PlaneTriangulator, ACutOfManySegmentsIsCoveredWhole) {
         const int a = 3 + i, b = 3 + (i + 1) % kCut;
         EXPECT_EQ((uses[{std::min(a, b), std::max(a, b)}]), 2) << i;
     }
+}
+
+// Cut faces of many points, each judged by exact integer arithmetic: every
+// triangle turns clockwise, the doubled areas add up to S^2 exactly, an
+// edge on the border is used once and any other edge twice, in opposite
+// directions (so the triangles tile the face without overlap), no point lies
+// inside a triangle or an edge, every point is a corner, Euler's count of
+// 2 n - 2 - h triangles holds for h points on the border, and every cut
+// that was taken in is an edge.
+struct ManyCutCase {
+    const char* name;
+    int kind;
+};
+
+void PrintTo(const ManyCutCase& c, std::ostream* os) { *os << c.name; }
+
+class ManyCutFace : public ::testing::TestWithParam<ManyCutCase> {};
+
+// Fills tri with one case's points and cuts; the border of the face is
+// split by its own points, as a cut face's border is by the crossings.
+void FillManyCuts(FaceTriangulator& tri, int kind) {
+    const int64_t S = kCsgScale;
+    tri.Clear();
+    uint32_t seed = 977 + uint32_t(kind);
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int node = 0;
+    auto add = [&](int64_t x, int64_t y) { return tri.AddPoint(x, y, node++); };
+    const int c0 = add(0, 0), c1 = add(0, S), c2 = add(S, 0);
+    // Points on the three border lines, joined in order along each.
+    std::vector<std::pair<int64_t, int>> left, bottom, slant;  // by second, first, first
+    const int perSide = 30;
+    for (int i = 1; i <= perSide; ++i) {
+        const int64_t t = S / (perSide + 1) * i + int64_t(next() % 1000);
+        left.emplace_back(t, add(0, t));
+        bottom.emplace_back(t, add(t, 0));
+        slant.emplace_back(t, add(t, S - t));
+    }
+    auto chain = [&](std::vector<std::pair<int64_t, int>> list, int from, int to) {
+        std::sort(list.begin(), list.end());
+        int prev = from;
+        for (const auto& [key, p] : list) tri.AddConstraint(prev, p, true), prev = p;
+        tri.AddConstraint(prev, to, true);
+    };
+    chain(left, c0, c1);
+    chain(bottom, c0, c2);
+    chain(slant, c1, c2);
+    const double pi = 3.14159265358979323846;
+    if (kind == 0) {
+        // A 2000-sided polygon, as a prism's foot on a box's face.
+        const int m = 2000;
+        const int first = int(tri.points.size());
+        for (int i = 0; i < m; ++i)
+            add(int64_t(0.3 * S + 0.2 * S * std::cos(2 * pi * i / m)),
+                int64_t(0.3 * S + 0.2 * S * std::sin(2 * pi * i / m)));
+        for (int i = 0; i < m; ++i) tri.AddConstraint(first + i, first + (i + 1) % m, false);
+    } else if (kind == 1) {
+        // A straight cut of 500 collinear segments across the face, and loose
+        // points on both sides of it.
+        const int m = 500;
+        int prev = add(S / 2 / m, S / 2 - S / 4 / m);
+        for (int i = 2; i < m; ++i) {
+            const int64_t x = S / 2 / m * i;
+            const int p = add(x, S / 2 - x / 2);
+            tri.AddConstraint(prev, p, false), prev = p;
+        }
+        tri.AddConstraint(prev, add(S / 2, S / 4), false);
+        for (int i = 0; i < 300; ++i) add(int64_t(next() % uint32_t(S / 2)) + 1, int64_t(next() % uint32_t(S / 2)) + 1);
+    } else if (kind == 2) {
+        // A square lattice (four points on every little circle) with its
+        // diagonals cut along every other row.
+        const int g = 40;
+        const int64_t step = S / 2 / (g + 1);
+        std::vector<int> at(size_t(g * g));
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j) at[size_t(i * g + j)] = add(step * (i + 1), step * (j + 1));
+        for (int i = 0; i + 1 < g; i += 2)
+            for (int j = 0; j + 1 < g; ++j) tri.AddConstraint(at[size_t(i * g + j)], at[size_t((i + 1) * g + j + 1)], false);
+    } else {
+        // Random points and random short cuts; those crossing an earlier
+        // one are refused as they come.
+        const int m = 1500;
+        const int first = int(tri.points.size());
+        for (int i = 0; i < m; ++i)
+            add(int64_t(next() % uint32_t(S / 2)) + 1, int64_t(next() % uint32_t(S / 2)) + 1);
+        for (int i = 0; i < m; ++i) {
+            const int p = first + int(next() % uint32_t(m)), q = first + int(next() % uint32_t(m));
+            const int64_t* P = tri.points[size_t(p)].c;
+            const int64_t* Q = tri.points[size_t(q)].c;
+            if (std::llabs(P[0] - Q[0]) + std::llabs(P[1] - Q[1]) < S / 20) tri.AddConstraint(p, q, false);
+        }
+    }
+}
+
+TEST_P(ManyCutFace, IsTiledExactlyWithEveryCutAnEdge) {
+    using i128 = __int128;
+    const int64_t S = kCsgScale;
+    FaceTriangulator tri;
+    FillManyCuts(tri, GetParam().kind);
+    const std::vector<std::pair<int, int>> cuts = tri.Edges();
+    const int n = int(tri.points.size());
+    ASSERT_GT(n, 300);
+    // The fast triangulation takes this layout (the greedy one is not what
+    // is judged here).
+    {
+        std::vector<int64_t> xy;
+        for (const auto& p : tri.points) xy.push_back(p.c[0]), xy.push_back(p.c[1]);
+        std::vector<PlaneTriangle> direct;
+        ASSERT_TRUE(ConstrainedPlaneTriangulation(xy, S, cuts, direct));
+    }
+    tri.Triangulate();
+    std::map<int, int> indexOfNode;
+    for (int i = 0; i < n; ++i) indexOfNode[tri.points[size_t(i)].node] = i;
+    auto at = [&](int node) { return tri.points[size_t(indexOfNode.at(node))].c; };
+    auto onBorder = [&](const int64_t* p) { return p[0] == 0 || p[1] == 0 || p[0] + p[1] == S; };
+    int h = 0;
+    for (const auto& p : tri.points) h += onBorder(p.c);
+    ASSERT_EQ(tri.output.size() % 3, 0u);
+    const size_t count = tri.output.size() / 3;
+    EXPECT_EQ(count, size_t(2 * n - 2 - h));
+    i128 doubledArea = 0;
+    std::map<std::pair<int, int>, int> directed;
+    std::vector<int> corners(size_t(n), 0);
+    std::vector<std::array<const int64_t*, 3>> triangles;
+    for (size_t t = 0; t < count; ++t) {
+        std::array<const int64_t*, 3> p;
+        for (int k = 0; k < 3; ++k) p[size_t(k)] = at(tri.output[t * 3 + size_t(k)]);
+        const i128 z = i128(p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - i128(p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        EXPECT_TRUE(z < 0) << "flipped or flat triangle " << t;
+        doubledArea -= z;
+        triangles.push_back(p);
+        for (int k = 0; k < 3; ++k) {
+            const int a = tri.output[t * 3 + size_t(k)], b = tri.output[t * 3 + size_t(k + 1) % 3];
+            EXPECT_EQ(++directed[std::make_pair(a, b)], 1) << "a directed edge used twice: overlap";
+            ++corners[size_t(indexOfNode.at(a))];
+        }
+    }
+    EXPECT_TRUE(doubledArea == i128(S) * S) << "the triangles do not cover the face exactly";
+    for (const auto& [edge, uses] : directed) {
+        (void)uses;
+        const int64_t* a = at(edge.first);
+        const int64_t* b = at(edge.second);
+        const bool border = (a[0] == 0 && b[0] == 0) || (a[1] == 0 && b[1] == 0) || (a[0] + a[1] == S && b[0] + b[1] == S);
+        EXPECT_EQ(directed.count(std::make_pair(edge.second, edge.first)), border ? 0u : 1u) << edge.first << "-" << edge.second;
+    }
+    for (int i = 0; i < n; ++i) EXPECT_GT(corners[size_t(i)], 0) << "point " << i << " is no corner";
+    for (const auto& [p, q] : cuts)
+        EXPECT_TRUE(directed.count(std::make_pair(tri.points[size_t(p)].node, tri.points[size_t(q)].node)) ||
+                    directed.count(std::make_pair(tri.points[size_t(q)].node, tri.points[size_t(p)].node)))
+            << "cut " << p << "-" << q << " is no edge";
+    // No point strictly inside a triangle or on the inside of its edges.
+    int inside = 0;
+    for (const auto& T : triangles) {
+        const int64_t lo0 = std::min({T[0][0], T[1][0], T[2][0]}), hi0 = std::max({T[0][0], T[1][0], T[2][0]});
+        const int64_t lo1 = std::min({T[0][1], T[1][1], T[2][1]}), hi1 = std::max({T[0][1], T[1][1], T[2][1]});
+        for (const auto& pt : tri.points) {
+            const int64_t* r = pt.c;
+            if (r[0] < lo0 || r[0] > hi0 || r[1] < lo1 || r[1] > hi1) continue;
+            if (r == T[0] || r == T[1] || r == T[2]) continue;
+            bool in = true;
+            for (int k = 0; k < 3 && in; ++k) {
+                const int64_t* a = T[size_t(k)];
+                const int64_t* b = T[size_t(k + 1) % 3];
+                in = i128(b[0] - a[0]) * (r[1] - a[1]) - i128(b[1] - a[1]) * (r[0] - a[0]) <= 0;
+            }
+            inside += in;
+        }
+    }
+    EXPECT_EQ(inside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ManyCutFace,
+                         ::testing::Values(ManyCutCase{"polygon", 0}, ManyCutCase{"collinear", 1},
+                                           ManyCutCase{"lattice", 2}, ManyCutCase{"random", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With hundreds of edges the crossing test of a new cut goes through a grid:
+// it must refuse exactly the cuts a test against every earlier edge
+// refuses, long ones reaching over many cells among them.
+TEST(PlaneTriangulator, ManyCutsAreRefusedExactlyWhereTheyCrossAnEarlierOne) {
+    const int64_t S = kCsgScale;
+    FaceTriangulator tri;
+    tri.AddPoint(0, 0, 0), tri.AddPoint(0, S, 1), tri.AddPoint(S, 0, 2);
+    tri.AddConstraint(0, 1, true), tri.AddConstraint(1, 2, true), tri.AddConstraint(2, 0, true);
+    uint32_t seed = 4242;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const int m = 1500;
+    for (int i = 0; i < m; ++i) tri.AddPoint(int64_t(next() % uint32_t(S / 2)) + 1, int64_t(next() % uint32_t(S / 2)) + 1, 3 + i);
+    std::vector<std::pair<int, int>> kept = {{0, 1}, {1, 2}, {2, 0}};
+    int refused = 0, taken = 0;
+    for (int k = 0; k < 8000; ++k) {
+        const int p = 3 + int(next() % uint32_t(m)), q = 3 + int(next() % uint32_t(m));
+        if (p == q) continue;
+        const int64_t* P = tri.points[size_t(p)].c;
+        const int64_t* Q = tri.points[size_t(q)].c;
+        // Mostly short cuts, one in ten as long as it comes.
+        if (k % 10 != 0 && std::llabs(P[0] - Q[0]) + std::llabs(P[1] - Q[1]) > S / 16) continue;
+        bool crosses = false;
+        for (const auto& [a, b] : kept) {
+            const int64_t* A = tri.points[size_t(a)].c;
+            const int64_t* B = tri.points[size_t(b)].c;
+            const bool sameEnds = (A == P && B == Q) || (A == Q && B == P);
+            crosses = crosses || (!sameEnds && SegmentsCross(P, Q, A, B));
+        }
+        const bool was = tri.HasEdge(p, q);
+        tri.AddConstraint(p, q, false);
+        EXPECT_EQ(tri.HasEdge(p, q), was || !crosses) << k;
+        if (!crosses && !was) kept.emplace_back(p, q), ++taken;
+        refused += crosses;
+    }
+    // Enough of both to mean something.
+    EXPECT_GT(taken, 200) << refused;
+    EXPECT_GT(refused, 100) << taken;
+}
+
+// Layouts the fast triangulation hands back: the greedy search takes them.
+TEST(PlaneTriangulatorFast, RefusesLayoutsItCannotTake) {
+    const int64_t S = kCsgScale;
+    const std::vector<int64_t> base = {0, 0, 0, S, S, 0, S / 10, S / 10, S / 2, S / 3, S / 10, S / 3, S / 2, S / 10};
+    struct Refused {
+        const char* what;
+        std::vector<int64_t> extra;
+        std::vector<std::pair<int, int>> cuts;
+    };
+    const std::vector<Refused> cases = {
+        {"cuts that cross", {}, {{3, 4}, {5, 6}}},
+        {"a point inside a cut", {S / 5, S / 5, 3 * S / 10, 3 * S / 10}, {{3, 8}}},
+        {"two points on one place", {S / 10, S / 10}, {}},
+        {"a point outside", {S, S}, {}},
+    };
+    for (const Refused& c : cases) {
+        std::vector<int64_t> xy = base;
+        xy.insert(xy.end(), c.extra.begin(), c.extra.end());
+        std::vector<PlaneTriangle> out;
+        EXPECT_FALSE(ConstrainedPlaneTriangulation(xy, S, c.cuts, out)) << c.what;
+    }
+    // Without a corner there is no face to fill.
+    std::vector<PlaneTriangle> out;
+    const std::vector<int64_t> noCorner(base.begin() + 2, base.end());
+    EXPECT_FALSE(ConstrainedPlaneTriangulation(noCorner, S, {}, out));
+    // The same points without the trouble are taken.
+    EXPECT_TRUE(ConstrainedPlaneTriangulation(base, S, std::vector<std::pair<int, int>>{{3, 4}}, out));
+    EXPECT_EQ(out.size(), size_t(2 * 7 - 2 - 3));
 }
 
 // ---- whole booleans
