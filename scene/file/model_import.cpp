@@ -238,11 +238,16 @@ std::string ImportNotes(const comms::PolyMesh& mesh, const io::DPSettings& setti
 }
 
 // What the question's answers do to the built faces: turned over, normals
-// locked, vertices welded, the sets named as the rows.
+// locked, vertices welded, the sets named as the rows. Only normals the file
+// gave are kept: a reader fills the normals of a file without them with
+// zeros, and keeping those would draw the model black; they are worked out
+// from the faces as for any model.
 void ApplyImportAnswers(PaintScene& s, const io::DPSettings& settings, int F) {
     if (settings.InvertNormals) InvertFaceOrientation(s, F);
     if (settings.LockNormals && settings.InitialSubdivision == 0)
-        for (int i = 0; i < s.Normals.Count(); ++i) s.LockedNormals.Set(i, true);
+        for (int i = 0; i < s.Normals.Count(); ++i)
+            if (s.Normals[i].x != 0.0f || s.Normals[i].y != 0.0f || s.Normals[i].z != 0.0f)
+                s.LockedNormals.Set(i, true);
     if (settings.WeldVertices) s.WeldVertices();
     for (int u = 0; u < s.UVSets.Count() && u < settings.UVSets.Count(); ++u)
         s.UVSets[u]->Name.Set(settings.UVSets[u]->UVSetName.c_str());

@@ -818,5 +818,71 @@ TEST_F(ModelImport, DeletingFacesRenumbersEverything) {
     EXPECT_EQ(AppScene.PreviewImageIndex, 0);
 }
 
+// "Keep the normals" keeps the normals a file carries and no others: a
+// sphere whose file has none is shaded by the normals its faces give, turned
+// over or not, and one whose file gives them (tilted on purpose, so they
+// differ from what the faces give) keeps the file's own. The truth is the
+// unit sphere's: at the vertex on +x the outward normal is +x.
+TEST_F(ModelImport, KeepTheNormalsKeepsOnlyTheNormalsTheFileCarries) {
+    const std::string tilted = "vn 0.6 0.8 0\n";  // one normal for every corner
+    struct Case {
+        const char* name;
+        std::string obj;
+        bool fileNormal;
+    };
+    std::string withNormals;
+    {
+        // The outward sphere with every corner on the one tilted normal.
+        std::string base = SphereObj(false);
+        std::string out;
+        size_t at = 0;
+        while (at < base.size()) {
+            const size_t end = base.find('\n', at);
+            std::string line = base.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("f ", 0) == 0) {
+                std::string f = "f";
+                size_t p = 2;
+                while (p < line.size()) {
+                    size_t q = line.find(' ', p);
+                    if (q == std::string::npos) q = line.size();
+                    f += " " + line.substr(p, q - p) + "/1";
+                    p = q + 1;
+                }
+                line = f;
+            }
+            out += line + "\n";
+        }
+        withNormals = tilted + out;
+    }
+    const Case cases[] = {{"outward sphere without normals", SphereObj(false), false},
+                          {"inward sphere without normals, offered turned over", SphereObj(true), false},
+                          {"outward sphere with the file's normals", withNormals, true}};
+    for (const Case& c : cases) {
+        const std::string path = Write("model.obj", c.obj);
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) { io::ImportSettings().LockNormals = true; };
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str())) << c.name;
+        io::ImportSettings().LockNormals = false;
+        int plusX = -1;
+        for (int v = 0; v < AppScene.Vertices.Count(); ++v)
+            if (AppScene.Vertices[v].Position.x > 0.99f) plusX = v;
+        ASSERT_GE(plusX, 0) << c.name;
+        int checked = 0;
+        for (int k = 0; k < AppScene.Corners.Count(); ++k) {
+            if (int(AppScene.Corners[k].VertexIndex) != plusX) continue;
+            const comms::cVec3 n = AppScene.Normals[int(AppScene.Corners[k].NormalIndex)];
+            if (c.fileNormal) {
+                EXPECT_NEAR(n.x, 0.6f, 1e-4f) << c.name;
+                EXPECT_NEAR(n.y, 0.8f, 1e-4f) << c.name;
+            } else {
+                EXPECT_GT(n.x, 0.95f) << c.name << ": normal " << n.x << " " << n.y << " " << n.z;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace scene
