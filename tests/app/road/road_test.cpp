@@ -861,7 +861,7 @@ TEST_F(MainRoadByHand, RedPickedWithVPaintsRedOverTheGrey) {
     const uint8_t* seen = painted.At(cx, lower);
     EXPECT_GE(reds, path - 2) << "of " << path << "; the stroke shows " << int(seen[0]) << "," << int(seen[1]) << ","
                               << int(seen[2]) << "; no red at" << missing;
-    EXPECT_TRUE(x.ProgramAlive());
+    EXPECT_TRUE(x.ProgramAlive()) << road::ReadText(user + "/out.log");
     x.Stop();
 }
 
