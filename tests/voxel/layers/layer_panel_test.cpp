@@ -56,6 +56,14 @@ protected:
         for (ui::BaseWidget* c : w->Children)
             if (c) Walk(c, f);
     }
+    // The row of the layer named, under `root`; null when there is none.
+    static ui::BaseWidget* RowNamed(ui::BaseWidget* root, const char* name) {
+        ui::BaseWidget* row = nullptr;
+        Walk(root, [&](ui::BaseWidget* w) {
+            if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == name) row = w;
+        });
+        return row;
+    }
     testing_support::InterfaceFont font{8};
 };
 
@@ -324,10 +332,7 @@ TEST_F(LayerPanel, TheRowMenuOpensAtTheRightRelease) {
     CurrentVolume = a->volume;
     ui::BaseWidget container;
     ui::BuildClassPanel(&container, 300, &VoxLayerTree);
-    ui::BaseWidget* row = nullptr;
-    Walk(&container, [&](ui::BaseWidget* w) {
-        if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == "Rock") row = w;
-    });
+    ui::BaseWidget* row = RowNamed(&container, "Rock");
     ASSERT_TRUE(row);
     row->ScreenX = 40;
     row->ScreenY = 120;
@@ -401,10 +406,7 @@ TEST_F(LayerPanel, TheCacheIconIsDimmedAwayFromThePointer) {
     CurrentVolume = a->volume;
     ui::BaseWidget container;
     ui::BuildClassPanel(&container, 300, &VoxLayerTree);
-    ui::BaseWidget* row = nullptr;
-    Walk(&container, [&](ui::BaseWidget* w) {
-        if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == "Rock") row = w;
-    });
+    ui::BaseWidget* row = RowNamed(&container, "Rock");
     ASSERT_TRUE(row);
     ui::DrawTexRect* icon = nullptr;
     // The cache icon is the row's first icon, at its left edge.
