@@ -85,7 +85,10 @@ void KeepShownInRoom::Frame(BaseWidget* panel, const std::function<void()>& reop
         shownIn_.erase(room);
 }
 
-void KeepShownInRoom::ShownHere() { shownIn_.insert(CurrentRoom()); }
+void KeepShownInRoom::ShownHere() {
+    shownIn_.insert(CurrentRoom());
+    seen_ = true;
+}
 
 void KeepNumberedPanelsInRooms() {
     static KeepShownInRoom keepers[kPanelNumbers];

@@ -28,11 +28,15 @@ public:
     // The owner opened the window in the current room, perhaps just before
     // the page was laid out in the same frame.
     void ShownHere();
+    // Whether the window was last seen shown in the room (kept across
+    // interface rebuilds, which make the window anew).
+    bool WasShownIn(int room) const { return shownIn_.count(room) != 0; }
+    bool SeenAnywhere() const { return seen_; }
 
 private:
     std::set<int> shownIn_;
     std::string home_;
-    bool homeEntered_ = false;
+    bool homeEntered_ = false, seen_ = false;
     int lastGeneration_ = -1, lastRoom_ = -1, settling_ = 0;
 };
 

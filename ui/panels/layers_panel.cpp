@@ -488,6 +488,12 @@ void CreateLayerDocks() {
     const char* names[2] = {"Blending", "Layers"};
     BaseWidget** refs[2] = {&BlendingDock(), &LayersDock()};
     const bool fresh = !LayersDock();
+    // The first docks come with the model, in the room it opened in. Docks
+    // made again by an interface rebuild open only in a room that showed
+    // them before it; the keeper brings them back in the others' rooms.
+    KeepShownInRoom& keeper = LayerDocksKeeper();
+    const bool remade = fresh && keeper.SeenAnywhere();
+    const bool openHere = !remade || keeper.WasShownIn(CurrentRoom());
     for (int i = 0; i < 2; ++i) {
         if (*refs[i]) continue;
         FrameWidget* dock = CreateDockPanel(names[i], names[i], kDefaultX, kDefaultY, kDefaultSize, kDefaultSize,
@@ -497,7 +503,7 @@ void CreateLayerDocks() {
         WatchWidgetPointer(refs[i]);
         dock->SetCallback(kEventFilesDropped, NewCallback(GetPenInterface(), &TakeDroppedImage));
         // A dock window made anew for the group starts hidden.
-        OpenDockPanel(dock);
+        if (openHere) OpenDockPanel(dock);
     }
     SetPanelByNumber(kLayersPanelNumber, LayersDock());
     SetPanelByNumber(kBlendingPanelNumber, BlendingDock());
@@ -505,7 +511,7 @@ void CreateLayerDocks() {
         KeptLayerListHash() = -1;
         // Opened with the model in this room: the page laid out in the
         // same frame must not take them away for good.
-        LayerDocksKeeper().ShownHere();
+        if (openHere) keeper.ShownHere();
     }
 }
 

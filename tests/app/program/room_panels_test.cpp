@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "app/startup/app_main.h"
 #include "app/services/font_pages.h"
 #include "comms/core/cio.h"
 #include "comms/core/mainloop.h"
@@ -133,8 +134,12 @@ struct RoomWalk : comms::cWidget {
         Stay();
         // Paint, then UV, Retopo, Sculpt, Voxels, Render and back to Paint
         // and Retopo, by the rooms' tabs.
+        // In the sculpt room the interface is built anew (as the options,
+        // a scheme or a retopology merge ask): the layer docks made again
+        // stay out of that room and come back in the paint room.
         for (const char* room : {"UV", "Retopo", "Sculpt", "Voxels", "Render", "Paint", "Retopo"}) {
             steps.push_back([room] { ui::SwitchRoom(ui::FindRoomIndex(room)); });
+            if (std::string(room) == "Sculpt") steps.push_back([] { app::Frame().rebuildRequest = true; });
             Stay();
         }
     }
@@ -142,6 +147,9 @@ struct RoomWalk : comms::cWidget {
         testing_support::KeepTheProgramAwake();
         ++frames;
         if (frames < kStart) return;
+        // The walk starts once the model is open with its layer docks.
+        if (next == 0 && !(ui::LayersDock() && scene::AppScene.CurrentLayerId != -1) && frames < kStart + 2000)
+            return;
         if (next < steps.size()) {
             const std::function<void()> step = steps[next++];
             step();
