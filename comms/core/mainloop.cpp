@@ -17,6 +17,7 @@
 #include "comms/core/log.h"
 #include "comms/core/sound.h"
 #include "comms/core/winmain.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/window.h"
 #include "comms/core/namedbuffer.h"
 #include "platform/win32/diskfile.h"
@@ -74,6 +75,9 @@ void PinMainThread() {
     if (!p.haveProcessMask) {
         CPU_ZERO(&p.processMask);
         p.haveProcessMask = sched_getaffinity(0, sizeof p.processMask, &p.processMask) == 0;
+        // A program the pinned main thread starts (a file dialog, the
+        // desktop's opener, a shader checker) runs on the whole set.
+        if (p.haveProcessMask) win32::SetProcessorsForStartedPrograms(p.processMask);
     }
     // The first processor is the first one this process may run on: a
     // program started on processors 4-7 keeps its main thread on 4, so two

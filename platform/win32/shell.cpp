@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <pthread.h>
 #include <strings.h>
 #include <thread>
 
@@ -86,7 +88,44 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::mutex g_startedProcessorsLock;
+bool g_haveStartedProcessors = false;
+cpu_set_t g_startedProcessors;
+
+// A child of posix_spawn takes its processors from the thread that starts it,
+// and no spawn attribute sets them: the starting thread runs on the
+// program's set for the start and goes back to its own set after it.
+class OnStartedProcessors {
+public:
+    OnStartedProcessors() {
+        cpu_set_t wanted;
+        {
+            std::lock_guard<std::mutex> hold(g_startedProcessorsLock);
+            if (!g_haveStartedProcessors) return;
+            wanted = g_startedProcessors;
+        }
+        CPU_ZERO(&own_);
+        if (pthread_getaffinity_np(pthread_self(), sizeof own_, &own_) != 0 || CPU_EQUAL(&own_, &wanted)) return;
+        widened_ = pthread_setaffinity_np(pthread_self(), sizeof wanted, &wanted) == 0;
+    }
+    ~OnStartedProcessors() {
+        if (widened_) pthread_setaffinity_np(pthread_self(), sizeof own_, &own_);
+    }
+    OnStartedProcessors(const OnStartedProcessors&) = delete;
+    OnStartedProcessors& operator=(const OnStartedProcessors&) = delete;
+
+private:
+    cpu_set_t own_;
+    bool widened_ = false;
+};
+
 }  // namespace
+
+void SetProcessorsForStartedPrograms(const cpu_set_t& processors) {
+    std::lock_guard<std::mutex> hold(g_startedProcessorsLock);
+    g_startedProcessors = processors;
+    g_haveStartedProcessors = CPU_COUNT(&processors) > 0;
+}
 
 std::string FindProgram(const char* name) {
     if (!name || !*name) return {};
@@ -114,7 +153,12 @@ bool Spawn(const std::vector<std::string>& argv, bool wait, int* exitCode) {
     if (program.empty()) return false;
     auto ptrs = ArgPointers(argv);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, ptrs.data(), environ) != 0) return false;
+    int rc;
+    {
+        OnStartedProcessors processors;
+        rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, ptrs.data(), environ);
+    }
+    if (rc != 0) return false;
     if (wait) {
         int code = WaitFor(pid);
         if (exitCode) *exitCode = code;
@@ -137,7 +181,11 @@ bool RunAndCapture(const std::vector<std::string>& argv, std::string* output, in
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     auto ptrs = ArgPointers(argv);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, ptrs.data(), environ);
+    int rc;
+    {
+        OnStartedProcessors processors;
+        rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, ptrs.data(), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

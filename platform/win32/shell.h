@@ -2,6 +2,8 @@
 // Starting programs and opening documents. Arguments always travel as an
 // argument vector; nothing ever goes through a shell.
 
+#include <sched.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ std::vector<std::string> SplitArguments(const char* text);
 // Path of a program found in PATH (or the name itself when it holds a "/" and
 // is executable); "" when not found.
 std::string FindProgram(const char* name);
+
+// The processors every program started below runs on: the program's whole
+// set. A started program otherwise takes the processors of the thread that
+// starts it, and the main thread is pinned to one of them. Until this is
+// called a program starts on its starter's processors.
+void SetProcessorsForStartedPrograms(const cpu_set_t& processors);
 
 // Starts argv[0] with the arguments. With wait, waits for the end and stores
 // the exit code (-1 when the program did not exit normally). Without wait the

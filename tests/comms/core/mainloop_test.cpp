@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "comms/core/threads.h"
 #include "comms/core/winmain.h"
 #include "platform/openautomate/openautomate.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/window.h"
 #include "window_fixture.h"
 
@@ -351,6 +353,74 @@ TEST(ProgramEntry, EveryThreadRunsOnTheProcessorsTheProgramWasGiven) {
     const std::string out = RunFreshCopyOn({cpus[1], cpus[2]}, "DISABLED_ThreadsOfAFreshStart", &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// The processors in a "Cpus_allowed_list:" line of a /proc status text
+// ("0-3,8,10-11"); empty when the line is missing.
+std::vector<int> ProcessorsInStatus(const std::string& status) {
+    std::vector<int> cpus;
+    const size_t at = status.find("Cpus_allowed_list:");
+    if (at == std::string::npos) return cpus;
+    const char* p = status.c_str() + at + 18;
+    while (*p == ' ' || *p == '\t') ++p;
+    while (*p >= '0' && *p <= '9') {
+        char* end = nullptr;
+        const long first = std::strtol(p, &end, 10);
+        long last = first;
+        p = end;
+        if (*p == '-') {
+            last = std::strtol(p + 1, &end, 10);
+            p = end;
+        }
+        for (long c = first; c <= last; ++c) cpus.push_back(int(c));
+        if (*p != ',') break;
+        ++p;
+    }
+    return cpus;
+}
+
+// A program started by the pinned main thread, through either way the
+// program starts one, runs on the program's whole set of processors, not
+// on the main thread's one.
+TEST(ProgramEntry, AProgramStartedByThePinnedMainThreadRunsOnTheWholeSet) {
+    const std::vector<int> cpus = AllowedProcessors();
+    if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
+    char dir[] = "/tmp/quil_spawnXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string file = std::string(dir) + "/status.txt";
+    comms::PinMainThread();
+    cpu_set_t pin;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof pin, &pin), 0);
+    struct Way {
+        const char* what;
+        std::string (*start)(const std::string& file);
+    };
+    const Way ways[] = {
+        {"started and waited for",
+         [](const std::string& f) {
+             int code = -1;
+             if (!win32::Spawn({"sh", "-c", "cat /proc/self/status > '" + f + "'"}, true, &code) || code != 0)
+                 return std::string();
+             std::ifstream in(f);
+             return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+         }},
+        {"its output read",
+         [](const std::string&) {
+             std::string out;
+             int code = -1;
+             if (!win32::RunAndCapture({"cat", "/proc/self/status"}, &out, &code) || code != 0) return std::string();
+             return out;
+         }},
+    };
+    for (const Way& w : ways) {
+        EXPECT_EQ(ProcessorsInStatus(w.start(file)), cpus) << w.what;
+        // The starting thread keeps its pin.
+        cpu_set_t after;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof after, &after), 0);
+        EXPECT_TRUE(CPU_EQUAL(&after, &pin)) << w.what;
+    }
+    comms::UseProcessAffinity();
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {
