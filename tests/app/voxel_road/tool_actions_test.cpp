@@ -1496,6 +1496,15 @@ INSTANTIATE_TEST_SUITE_P(Brushes, SurfaceToolActions,
                                                .wholeWindow = true}),
                          RowName);
 
+// The pose pick: Ctrl+Z takes the selection and its gizmo away, Ctrl+Y gives
+// back the whole window as the pick left it, the gizmo with its handles
+// beyond the sphere as well as the selection on it (its redo once lost the
+// gizmo).
+INSTANTIATE_TEST_SUITE_P(PoseWholeWindow, VoxelToolActions,
+                         ::testing::Values(Row{.key = "SCULPT_TRANSPOSE", .action = Action::Drag,
+                                               .expect = Expect::Whole, .wholeWindow = true}),
+                         RowName);
+
 // The surface brushes dragged across a ridge that Grow raised on the start
 // sphere, turned into a surface, each in a run of its own: what the stroke
 // did to the ridge, measured on the cells' meshes as the view shows them
