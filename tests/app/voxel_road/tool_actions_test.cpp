@@ -1496,13 +1496,16 @@ INSTANTIATE_TEST_SUITE_P(Brushes, SurfaceToolActions,
                                                .wholeWindow = true}),
                          RowName);
 
-// The pose pick: Ctrl+Z takes the selection and its gizmo away, Ctrl+Y gives
-// back the whole window as the pick left it, the gizmo with its handles
-// beyond the sphere as well as the selection on it (its redo once lost the
-// gizmo).
-INSTANTIATE_TEST_SUITE_P(PoseWholeWindow, VoxelToolActions,
+// Ctrl+Z and Ctrl+Y compared over the whole window. The pose pick: Ctrl+Z
+// takes the selection and its gizmo away, Ctrl+Y gives back the gizmo with
+// its handles beyond the sphere as well as the selection on it (its redo once
+// lost the gizmo). The extrude marker: Ctrl+Y gives back the marker with its
+// outline (which once did not come back).
+INSTANTIATE_TEST_SUITE_P(WholeWindow, VoxelToolActions,
                          ::testing::Values(Row{.key = "SCULPT_TRANSPOSE", .action = Action::Drag,
-                                               .expect = Expect::Whole, .wholeWindow = true}),
+                                               .expect = Expect::Whole, .wholeWindow = true},
+                                           Row{.key = "VoxExtrude", .action = Action::Drag, .expect = Expect::Shows,
+                                               .wholeWindow = true}),
                          RowName);
 
 // The surface brushes dragged across a ridge that Grow raised on the start
