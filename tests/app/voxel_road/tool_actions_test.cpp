@@ -1488,8 +1488,359 @@ class SurfaceToolActions : public ToolRun, public ::testing::WithParamInterface<
 TEST_P(SurfaceToolActions, ActsWhereItsActionIsAndRedoesExactly) { ActOnTheStartSphere({GetParam()}, true); }
 
 INSTANTIATE_TEST_SUITE_P(Brushes, SurfaceToolActions,
-                         ::testing::Values(Row{"CleanClay", Action::Drag, Expect::Subtle}),
+                         ::testing::Values(Row{"CleanClay", Action::Drag, Expect::Subtle},
+                                           // The drag paints the hole's marker, a step of its own:
+                                           // Ctrl+Z takes the marker and its outline away, Ctrl+Y
+                                           // gives both back (the marker once stayed after Ctrl+Z).
+                                           Row{.key = "PaintHole", .action = Action::Drag, .expect = Expect::Shows,
+                                               .wholeWindow = true}),
                          RowName);
+
+// Ctrl+Z and Ctrl+Y compared over the whole window. The pose pick: Ctrl+Z
+// takes the selection and its gizmo away, Ctrl+Y gives back the gizmo with
+// its handles beyond the sphere as well as the selection on it (its redo once
+// lost the gizmo). The extrude marker: Ctrl+Y gives back the marker with its
+// outline (which once did not come back).
+INSTANTIATE_TEST_SUITE_P(WholeWindow, VoxelToolActions,
+                         ::testing::Values(Row{.key = "SCULPT_TRANSPOSE", .action = Action::Drag,
+                                               .expect = Expect::Whole, .wholeWindow = true},
+                                           Row{.key = "VoxExtrude", .action = Action::Drag, .expect = Expect::Shows,
+                                               .wholeWindow = true}),
+                         RowName);
+
+// The surface brushes dragged across a ridge that Grow raised on the start
+// sphere, turned into a surface, each in a run of its own: what the stroke
+// did to the ridge, measured on the cells' meshes as the view shows them
+// (every vertex projected onto the window, its height taken over the start
+// sphere), and that Enter leaves the result, Ctrl+Z gives back the ridge and
+// Ctrl+Y the result.
+namespace ridge {
+
+// A vertex of the front half of the volume as the view shows it: window
+// pixels, and the height over the start sphere in lattice units.
+struct Seen {
+    float x = 0, y = 0, h = 0;
+};
+
+// The start sphere: the mean of its vertices and their mean distance from it.
+struct Ball {
+    comms::cVec3 centre{0, 0, 0};
+    float radius = 0;
+};
+Ball FitBall(voxel::VolumeObject& v) {
+    std::vector<comms::cVec3> all;
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it))
+        if (node->value && node->value->mesh)
+            for (int i = 0; i < node->value->mesh->vertices.Count(); ++i) {
+                const float* p = node->value->mesh->vertices[i].position;
+                all.emplace_back(p[0], p[1], p[2]);
+            }
+    Ball b;
+    if (all.empty()) return b;
+    for (const comms::cVec3& p : all) b.centre += p;
+    b.centre *= 1.0f / float(all.size());
+    for (const comms::cVec3& p : all) b.radius += (p - b.centre).Length();
+    b.radius /= float(all.size());
+    return b;
+}
+
+// Every vertex of every cell mesh, by cell, so that a brush that moves the
+// vertices in place can be followed vertex by vertex.
+using CellKey = std::tuple<int32_t, int32_t, int32_t>;
+std::map<CellKey, std::vector<Seen>> Look(voxel::VolumeObject& v, const Ball& ball) {
+    std::map<CellKey, std::vector<Seen>> out;
+    comms::cVec3 middle = ball.centre;
+    v.VolumeToWorld(middle);
+    paint::WorldToScreenPoint(middle);
+    voxel::VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        if (!node->value || !node->value->mesh) continue;
+        std::vector<Seen>& list = out[{int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3)}];
+        for (int i = 0; i < node->value->mesh->vertices.Count(); ++i) {
+            const float* q = node->value->mesh->vertices[i].position;
+            const comms::cVec3 p(q[0], q[1], q[2]);
+            comms::cVec3 w = p;
+            v.VolumeToWorld(w);
+            paint::WorldToScreenPoint(w);
+            // The back half (farther than the middle) is marked by a NaN
+            // height and left out of every measure.
+            const float h = w.z < middle.z ? (p - ball.centre).Length() - ball.radius : NAN;
+            list.push_back({w.x, w.y, h});
+        }
+    }
+    return out;
+}
+
+// The ridge's crest within a band of window rows (y0 to y1) and a reach of
+// columns round x: its height (the highest vertex) and its column (the
+// height-weighted column of the vertices higher than six tenths of it).
+struct Crest {
+    float height = 0, x = 0;
+    int vertices = 0;
+};
+Crest CrestIn(const std::map<CellKey, std::vector<Seen>>& skin, float x, float reach, float y0, float y1) {
+    Crest c;
+    c.height = -1e9f;
+    for (const auto& [key, list] : skin)
+        for (const Seen& s : list)
+            if (!std::isnan(s.h) && s.y >= y0 && s.y <= y1 && std::fabs(s.x - x) <= reach) {
+                c.height = std::max(c.height, s.h);
+                ++c.vertices;
+            }
+    double wx = 0, w = 0;
+    for (const auto& [key, list] : skin)
+        for (const Seen& s : list)
+            if (!std::isnan(s.h) && s.y >= y0 && s.y <= y1 && std::fabs(s.x - x) <= reach && s.h > 0.6f * c.height)
+                wx += double(s.h) * s.x, w += s.h;
+    c.x = w > 0 ? float(wx / w) : x;
+    return c;
+}
+
+// A brush that moves the vertices in place (the cells keep their meshes):
+// of the vertices that moved more than a hundredth of a pixel, how many, and
+// their summed change of distance from the drag's line (window row y).
+struct Pull {
+    int moved = 0;
+    double towardsLine = 0;  // the sum of |y before - line| - |y after - line|
+};
+Pull PullTowards(const std::map<CellKey, std::vector<Seen>>& before, const std::map<CellKey, std::vector<Seen>>& after,
+                 float line) {
+    Pull p;
+    for (const auto& [key, was] : before) {
+        const auto found = after.find(key);
+        if (found == after.end() || found->second.size() != was.size()) continue;
+        for (size_t i = 0; i < was.size(); ++i) {
+            const Seen& a = was[i];
+            const Seen& b = found->second[i];
+            if (std::isnan(a.h) || std::isnan(b.h)) continue;
+            if (std::hypot(b.x - a.x, b.y - a.y) < 0.01f) continue;
+            ++p.moved;
+            p.towardsLine += std::fabs(a.y - line) - std::fabs(b.y - line);
+        }
+    }
+    return p;
+}
+
+// What the ridge looked like before the stroke and after it.
+struct Measured {
+    Crest crossing, above, below, farAbove;  // at the drag; above and below it; far up the ridge
+    Pull pull;
+};
+
+// What a brush must do to the ridge it is dragged across.
+enum class Does {
+    Raises,     // the crest at the crossing grows higher
+    Lowers,     // the crest at the crossing comes down
+    Gathers,    // the skin under the stroke is drawn towards the drag's line
+    Drags,      // the crest at the crossing goes along the drag
+    // The crest at the crossing neither rises nor comes down much: the
+    // brush's push along the stroke (or turn about it) is a twentieth of its
+    // amount, less than the settling of the cells it rebuilds, too little to
+    // read off the view (what it does to a ridge is measured in RidgeClay on
+    // a mesh of the test's own).
+    Nudges,
+};
+
+struct Brush {
+    const char* key;
+    Does does;
+    // The brush smooths the whole working mesh it gathered (its smoothing
+    // step runs without falloff) and writes it back as samples: the surface
+    // a few lattice units beyond the dabs' reach settles by a fraction of a
+    // unit.
+    bool rebuildsCells = false;
+};
+void PrintTo(const Brush& b, std::ostream* out) { *out << b.key; }
+
+class RidgeBrush : public ToolRun, public ::testing::WithParamInterface<Brush> {};
+
+// The key of the tool now current in surface mode: the extension's name, or
+// the key of the mode's entry in the surface mode list (which holds modes,
+// such as "Build up", that the voxel list has not got).
+std::string CurrentSurfaceToolKey() {
+    if (voxel::CurrentVoxExtension) return voxel::CurrentVoxExtension->GetName();
+    Enumerator* list = voxel::SurfaceModeList();
+    for (int k = 0; k < list->GetCount(); ++k)
+        if (list->GetValue(k) == voxel::CurrentVoxMode) return list->GetName(k);
+    return "";
+}
+
+// The surface tool's button clicked until the tool is current.
+void ChooseSurfaceTool(Script& script, const std::string& key) {
+    road::ClickUntil(
+        script, [key] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(key.c_str()))); },
+        [] { return true; }, [key] { return CurrentSurfaceToolKey() == key; });
+}
+
+TEST_P(RidgeBrush, DoesWhatItsNameSaysAcrossARidgeAndUndoesAndRedoesExactly) {
+    const Brush brush = GetParam();
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0, steps[5] = {-1, -1, -1, -1, -1};
+    float cx = 0, cy = 0;
+    Shot start, before, after, entered, undone, redone;
+    Ball ball;
+    Measured was, now;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(start, cx, cy, radius);
+        ball = FitBall(*voxel::CurrentVolume);
+    });
+    // A ridge from above the middle to below it.
+    ChooseTool(*script, "SCULPT_ALPGROW");
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
+    for (int s = 1; s <= 20; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    // The volume's surface box in the Volume layers panel clicked.
+    road::ClickUntil(
+        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    ChooseSurfaceTool(*script, brush.key);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(8);
+    script->Until(HintSettled);
+    std::map<CellKey, std::vector<Seen>> skinBefore, skinAfter;
+    script->Do([&, stood] {
+        before.Take();
+        skinBefore = Look(*voxel::CurrentVolume, ball);
+        *stood = steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - 100, int(cy));
+    });
+    script->Wait(3);
+    // Two hundred pixels across the ridge, left to right, ten a frame.
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - 100, int(cy)); });
+    for (int s = 1; s <= 20; ++s) script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - 100 + 10 * s, int(cy)); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + 100, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor == *stood + 1 || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        after.Take();
+        steps[1] = scene::UndoStore().cursor;
+        skinAfter = Look(*voxel::CurrentVolume, ball);
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
+    });
+    // Enter over the sphere: nothing waits to be applied.
+    script->Wait(3);
+    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
+    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        entered.Take();
+        steps[2] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Z'});
+    script->Until([&steps, frames = 0]() mutable { return scene::UndoStore().cursor != steps[2] || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        undone.Take();
+        steps[3] = scene::UndoStore().cursor;
+    });
+    road::Chord(*script, {kVkControl, 'Y'});
+    script->Until([&steps, frames = 0]() mutable { return scene::UndoStore().cursor != steps[3] || ++frames > 300; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        redone.Take();
+        steps[4] = scene::UndoStore().cursor;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    voxel::CurrentVoxMode = 0;
+    voxel::CurrentVoxExtension = nullptr;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    const std::string name = std::string("ridge-") + brush.key;
+    Dump(before, name, "0before");
+    Dump(after, name, "1after");
+    Dump(undone, name, "2undone");
+    Dump(redone, name, "3redone");
+    ASSERT_GT(radius, 100);
+    // The crossing: a band of rows round the drag; above and below it, the
+    // ridge a brush radius's worth of rows either side; far up the ridge,
+    // where no dab reached.
+    const float reach = 40;
+    auto measure = [&](const std::map<CellKey, std::vector<Seen>>& skin, Measured& m) {
+        m.crossing = CrestIn(skin, cx, reach, cy - 3, cy + 3);
+        m.above = CrestIn(skin, cx, reach, cy - 12, cy - 6);
+        m.below = CrestIn(skin, cx, reach, cy + 6, cy + 12);
+        m.farAbove = CrestIn(skin, cx, reach, cy - radius / 4 - 4, cy - radius / 4 + 4);
+    };
+    measure(skinBefore, was);
+    measure(skinAfter, now);
+    now.pull = PullTowards(skinBefore, skinAfter, cy);
+    const int changed = Differing(before, after, cx, cy, radius, 16);
+    const int enterDiffers = Differing(after, entered, cx, cy, radius, 6);
+    const int undoneDiffers = Differing(before, undone, cx, cy, radius, 6);
+    const int redoneDiffers = Differing(after, redone, cx, cy, radius, 6);
+    std::fprintf(stderr,
+                 "%s: %d px changed; crest at the crossing %.3f -> %.3f high, column %.2f -> %.2f; above %.2f -> %.2f, "
+                 "below %.2f -> %.2f; far up %.3f -> %.3f high, column %.2f -> %.2f; %d vertices moved in place, "
+                 "%.1f px towards the drag's line; Enter %d px, Ctrl+Z %d px, Ctrl+Y %d px; steps %d %d %d %d %d\n",
+                 brush.key, changed, was.crossing.height, now.crossing.height, was.crossing.x, now.crossing.x,
+                 was.above.x, now.above.x, was.below.x, now.below.x, was.farAbove.height, now.farAbove.height,
+                 was.farAbove.x, now.farAbove.x, now.pull.moved, now.pull.towardsLine, enterDiffers, undoneDiffers,
+                 redoneDiffers, steps[0], steps[1], steps[2], steps[3], steps[4]);
+    // The ridge stood up before the stroke, its crest on the drawn line.
+    ASSERT_GT(was.crossing.height, 0.5f) << "Grow raised no ridge";
+    EXPECT_NEAR(was.crossing.x, cx, 6);
+    EXPECT_EQ(steps[1], steps[0] + 1) << "the stroke is one undo step";
+    EXPECT_GT(changed, radius / 2) << "the stroke left too little to see";
+    // Far up the ridge, out of every dab's reach, the crest stays.
+    EXPECT_NEAR(now.farAbove.height, was.farAbove.height, brush.rebuildsCells ? 0.25f : 0.05f);
+    EXPECT_NEAR(now.farAbove.x, was.farAbove.x, brush.rebuildsCells ? 3.0f : 0.5f);
+    switch (brush.does) {
+        case Does::Raises:
+            EXPECT_GT(now.crossing.height, was.crossing.height + 0.25f) << "the crest did not rise";
+            break;
+        case Does::Lowers:
+            EXPECT_LT(now.crossing.height, was.crossing.height - 0.25f) << "the crest did not come down";
+            break;
+        case Does::Gathers:
+            EXPECT_GT(now.pull.moved, 50);
+            EXPECT_GT(now.pull.towardsLine, 0.2 * now.pull.moved) << "the skin was not drawn towards the stroke";
+            break;
+        case Does::Drags:
+            EXPECT_GT(now.crossing.x, was.crossing.x + 1.5f) << "the crest did not go along the drag";
+            break;
+        case Does::Nudges:
+            EXPECT_NEAR(now.crossing.height, was.crossing.height, 0.5f) << "the crest rose or came down";
+            break;
+    }
+    EXPECT_EQ(steps[2], steps[1]) << "Enter recorded a step";
+    EXPECT_LE(enterDiffers, kDepthTiePixels) << "Enter changed the result";
+    EXPECT_EQ(steps[3], steps[0]);
+    EXPECT_LE(undoneDiffers, kDepthTiePixels) << "Ctrl+Z did not give back the ridge";
+    EXPECT_EQ(steps[4], steps[1]);
+    EXPECT_LE(redoneDiffers, kDepthTiePixels) << "Ctrl+Y did not give back the result";
+}
+
+std::string BrushName(const ::testing::TestParamInfo<Brush>& info) { return info.param.key; }
+
+INSTANTIATE_TEST_SUITE_P(SurfaceGroupAndClay, RidgeBrush,
+                         ::testing::Values(Brush{"SCULPT_PINCH", Does::Gathers}, Brush{"SCULP_FOLLOW", Does::Drags},
+                                           Brush{"BUILDUP", Does::Raises}, Brush{"SCULPT_SMOOTH", Does::Lowers},
+                                           Brush{"SmudgeClay", Does::Nudges, true},
+                                           Brush{"SwirlClay", Does::Nudges, true}),
+                         BrushName);
+
+}  // namespace ridge
 
 // On the "Surface sculpting" sphere, the button pressed over the tool
 // column (on the brush already chosen) and held while the pointer crosses
