@@ -643,6 +643,40 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         }
         i = j;
     }
+    // A piece whose faces all lie in one plane is a flat sheet, both sides
+    // kept where coincident faces were cut differently (two boxes touching
+    // on a face, intersected): it encloses nothing, and the boolean's
+    // result has no such piece. When nothing else is left the result is
+    // empty, and that is the answer.
+    bool sheetDropped = false;
+    {
+        std::vector<int> group(static_cast<size_t>(nv));
+        for (int v = 0; v < nv; ++v) group[size_t(v)] = v;
+        auto root = [&](int v) {
+            while (group[size_t(v)] != v) v = group[size_t(v)] = group[size_t(group[size_t(v)])];
+            return v;
+        };
+        for (const auto& t : tris)
+            if (t[0] >= 0)
+                for (int k = 1; k < 3; ++k) group[size_t(root(t[size_t(k)]))] = root(t[0]);
+        // Per piece, the plane of its first face, and whether every face
+        // lies in it.
+        std::unordered_map<int, std::pair<const FacePlane*, bool>> pieces;
+        for (const auto& t : tris) {
+            if (t[0] < 0) continue;
+            const FacePlane* f = planeOfTag(t[3]);
+            auto [at, fresh] = pieces.try_emplace(root(t[0]), f, true);
+            if (fresh || !at->second.second) continue;
+            const FacePlane* g = at->second.first;
+            at->second.second = g == f || (std::fabs(g->n[0] * f->n[0] + g->n[1] * f->n[1] + g->n[2] * f->n[2] - 1) < 1e-15 &&
+                                           std::fabs(g->d - f->d) <= same);
+        }
+        for (auto& t : tris)
+            if (t[0] >= 0 && pieces[root(t[0])].second) {
+                t[0] = -1;
+                sheetDropped = true;
+            }
+    }
     // Closed: every directed edge has its one reverse.
     std::unordered_map<uint64_t, int> directed;
     directed.reserve(tris.size() * 3);
@@ -652,7 +686,11 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         ++kept;
         for (int k = 0; k < 3; ++k) ++directed[key(t[size_t(k)], t[size_t((k + 1) % 3)])];
     }
-    if (kept == 0) return false;
+    if (kept == 0) {
+        if (!sheetDropped) return false;
+        result.Clear();
+        return true;
+    }
     for (const auto& [e, count] : directed) {
         const auto back = directed.find((e << 32) | (e >> 32));
         if (count != 1 || back == directed.end() || back->second != 1) return false;
@@ -744,6 +782,78 @@ void GrowCsg(voxel::CsgMesh& m, const voxel::CsgMesh& outward, float amount) {
         cVec3& p = m.vertices[v].position;
         p = cVec3(float(p.x + sign * move[0]), float(p.y + sign * move[1]), float(p.z + sign * move[2]));
     }
+}
+
+// Whether a face of a and a face of b lie in one plane and overlap over an
+// area, not only along an edge or at a corner: where the cut failed on
+// them, the two operands whole are not their union (the faces would lie on
+// one another inside it). Planes and sides are compared within a few float
+// steps of the operands' reach, the rounding of turned corners.
+bool FacesLieOnOneAnother(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
+    double reach = 0;
+    for (const voxel::CsgMesh* m : {&a, &b})
+        for (int i = 0; i < m->vertices.NValues; ++i) {
+            const cVec3& p = m->vertices[i].position;
+            reach = std::max({reach, double(std::fabs(p.x)), double(std::fabs(p.y)), double(std::fabs(p.z))});
+        }
+    const double tol = 4e-7 * reach;
+    std::vector<std::pair<double, int>> byOffset;  // A's planes by offset
+    std::vector<FacePlane> planesA(size_t(a.triangles.NValues));
+    for (int t = 0; t < a.triangles.NValues; ++t) {
+        if (a.triangles[t].tag == -1) continue;
+        planesA[size_t(t)] = PlaneOf(a, t);
+        if (planesA[size_t(t)].valid) byOffset.emplace_back(planesA[size_t(t)].d, t);
+    }
+    std::sort(byOffset.begin(), byOffset.end());
+    auto corners = [](const voxel::CsgMesh& m, int t, double (*out)[3]) {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) out[k][i] = m.vertices[m.triangles[t].corners[k]].position[i];
+    };
+    for (int u = 0; u < b.triangles.NValues; ++u) {
+        if (b.triangles[u].tag == -1) continue;
+        const FacePlane g = PlaneOf(b, u);
+        if (!g.valid) continue;
+        double q[3][3];
+        corners(b, u, q);
+        // The plane's two axes that its normal leans on least.
+        int big = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(g.n[i]) > std::fabs(g.n[big])) big = i;
+        const int x = (big + 1) % 3, y = (big + 2) % 3;
+        for (auto it = std::lower_bound(byOffset.begin(), byOffset.end(), std::make_pair(g.d - tol, INT_MIN));
+             it != byOffset.end() && it->first <= g.d + tol; ++it) {
+            const FacePlane& f = planesA[size_t(it->second)];
+            if (!(f.n[0] * g.n[0] + f.n[1] * g.n[1] + f.n[2] * g.n[2] > 1 - 1e-9)) continue;
+            double p[3][3];
+            corners(a, it->second, p);
+            bool onPlane = true;
+            for (int k = 0; k < 3 && onPlane; ++k)
+                onPlane = std::fabs(f.n[0] * q[k][0] + f.n[1] * q[k][1] + f.n[2] * q[k][2] - f.d) <= tol &&
+                          std::fabs(g.n[0] * p[k][0] + g.n[1] * p[k][1] + g.n[2] * p[k][2] - g.d) <= tol;
+            if (!onPlane) continue;
+            // Seen along the normal, the two overlap over an area unless an
+            // edge of one has the other wholly on its outer side (touching
+            // it at most).
+            auto separates = [&](double (*s)[3], double (*o)[3]) {
+                for (int k = 0; k < 3; ++k) {
+                    const double* e0 = s[k];
+                    const double* e1 = s[(k + 1) % 3];
+                    const double* in = s[(k + 2) % 3];
+                    const double ex = e1[x] - e0[x], ey = e1[y] - e0[y];
+                    const double len = std::sqrt(ex * ex + ey * ey);
+                    if (!(len > 0)) continue;
+                    auto side = [&](const double* r) { return (ex * (r[y] - e0[y]) - ey * (r[x] - e0[x])) / len; };
+                    const double inner = side(in) > 0 ? 1 : -1;
+                    bool allOut = true;
+                    for (int j = 0; j < 3 && allOut; ++j) allOut = inner * side(o[j]) <= tol;
+                    if (allOut) return true;
+                }
+                return false;
+            };
+            if (!separates(p, q) && !separates(q, p)) return true;
+        }
+    }
+    return false;
 }
 
 // Whether a vertex of one operand lies exactly on the other's surface,
@@ -874,6 +984,14 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         const bool bInA = !aInB && InsideCsg(wa, wb);
         const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
         const bool takeB = mode == 0 ? !bInA : mode == 1 ? bInA : bInA;
+        // Both whole, touching only along edges or at corners, are the
+        // answer. Touching over a face, they are not: that is a cut that
+        // failed, and it is refused rather than given as the result.
+        if (takeA && takeB && FacesLieOnOneAnother(wa, wb)) {
+            comms::LogMessage("BuildBoolean: the operands lie on one another over a face that could not be cut (mode %d)",
+                              mode);
+            return false;
+        }
         if (takeA) AppendCsg(wa, 1.0f / s, target);
         if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
         return true;

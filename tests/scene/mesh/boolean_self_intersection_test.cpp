@@ -401,6 +401,178 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
 INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, int(FlatCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) { return FlatCases()[size_t(info.param)].name; });
 
+// The edges of out, its corners taken by position (one place, one
+// vertex), that its triangles do not use as often one way as the other:
+// where operands touch only along an edge or at a corner the result meets
+// itself there, and it is closed when every edge is used in turns, each
+// use with its reverse.
+int UnevenEdges(const PolyMesh& out) {
+    using Place = std::array<float, 3>;
+    std::map<std::pair<Place, Place>, int> directed;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        for (int k = 0; k < n; ++k) {
+            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+            const cVec3& q = out.positions[out.polygons[h + 1 + (k + 1) % n].a];
+            ++directed[{Place{p.x, p.y, p.z}, Place{q.x, q.y, q.z}}];
+        }
+    }
+    int uneven = 0;
+    for (const auto& [e, count] : directed) {
+        const auto back = directed.find({e.second, e.first});
+        if (back == directed.end() || back->second != count) ++uneven;
+    }
+    return uneven;
+}
+
+// The result's vertices that are no corner of either operand.
+int VerticesNotOperandCorners(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
+    std::set<std::array<float, 3>> corners;
+    for (const PolyMesh* m : {&a, &b})
+        for (const cVec3& p : m->positions) corners.insert({p.x, p.y, p.z});
+    int off = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1)
+        for (int k = 0; k < out.polygons[h].a; ++k) {
+            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+            off += corners.count({p.x, p.y, p.z}) ? 0 : 1;
+        }
+    return off;
+}
+
+// Boxes touching only along part of an edge, or at one corner, as they
+// stand and turned 30 degrees about z. Their exact union is no manifold
+// (CGAL takes none), so the truth is worked out by hand: the union holds
+// both whole, its volume their sum; A minus B is A; the intersection is
+// empty. The result is closed with its edges used in turns, and keeps every
+// corner where an operand has it.
+TEST(MeshBooleanContact, EdgeAndCornerContactGiveTheExactAnswer) {
+    struct Contact {
+        const char* name;
+        std::array<double, 6> b;
+    };
+    const std::array<double, 6> boxA = {0, 0, 0, 1, 1, 1};
+    const Contact contacts[] = {
+        {"edge", {1, 1, 0, 2, 2, 0.5}},     // along the lower half of A's edge x = y = 1
+        {"corner", {1, 1, 1, 2, 1.5, 1.5}},  // at A's corner (1, 1, 1)
+    };
+    for (const Contact& c : contacts)
+        for (int turn : {0, 1})
+            for (double size : {0.001, 1.0, 1000.0})
+                for (int mode : {0, 1, 2}) {
+                    PolyMesh a, b, out;
+                    ToPoly(TurnedBox(boxA, turn), size, a);
+                    ToPoly(TurnedBox(c.b, turn), size, b);
+                    const std::string what = std::string(c.name) + " turn " + std::to_string(turn) + " at " +
+                                             std::to_string(size) + " mode " + std::to_string(mode);
+                    ASSERT_TRUE(BuildBoolean(out, a, b, mode)) << what;
+                    // The operands' volumes by the same sum over their own
+                    // float corners; the boolean made none of them.
+                    const double va = Volume(a), vb = Volume(b);
+                    if (mode == 2) {
+                        EXPECT_EQ(out.polygons.count, 0) << what;
+                        continue;
+                    }
+                    ASSERT_GT(out.polygons.count, 0) << what;
+                    EXPECT_EQ(UnevenEdges(out), 0) << what;
+                    EXPECT_NEAR(Volume(out), mode == 0 ? va + vb : va, 1e-12 * va) << what;
+                    EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
+                    if (turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+                }
+}
+
+// A closed prism standing on z0 .. z1 over a polygon given in turn
+// anticlockwise, its two caps made of the given triangles of the polygon.
+Mesh Extruded(const std::vector<std::array<double, 2>>& polygon, const std::vector<std::array<int, 3>>& cap,
+              double z0, double z1) {
+    Mesh m;
+    const int n = int(polygon.size());
+    for (const auto& p : polygon) ops::Point(m, p[0], p[1], z0);
+    for (const auto& p : polygon) ops::Point(m, p[0], p[1], z1);
+    for (const auto& t : cap) {
+        m.triangles.push_back({t[0], t[2], t[1]});
+        m.triangles.push_back({n + t[0], n + t[1], n + t[2]});
+    }
+    for (int i = 0; i < n; ++i) ops::Quad(m, i, (i + 1) % n, n + (i + 1) % n, n + i);
+    return m;
+}
+
+// Pairs of result triangles in one axis plane, turned opposite ways, the
+// centre of one inside the other: faces lying on one another, which no
+// boolean's result has.
+int FacesOnOneAnother(const PolyMesh& out) {
+    struct Flat {
+        int axis;
+        float c;
+        double p[3][2];
+        double turn;
+    };
+    std::vector<Flat> flats;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        if (out.polygons[h].a != 3) continue;
+        const cVec3* q[3];
+        for (int k = 0; k < 3; ++k) q[k] = &out.positions[out.polygons[h + 1 + k].a];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!((*q[0])[axis] == (*q[1])[axis] && (*q[0])[axis] == (*q[2])[axis])) continue;
+            Flat f{axis, (*q[0])[axis], {}, 0};
+            for (int k = 0; k < 3; ++k)
+                f.p[k][0] = (*q[k])[(axis + 1) % 3], f.p[k][1] = (*q[k])[(axis + 2) % 3];
+            f.turn = (f.p[1][0] - f.p[0][0]) * (f.p[2][1] - f.p[0][1]) - (f.p[1][1] - f.p[0][1]) * (f.p[2][0] - f.p[0][0]);
+            flats.push_back(f);
+        }
+    }
+    auto inside = [](const Flat& f, double x, double y) {
+        for (int k = 0; k < 3; ++k) {
+            const double* e0 = f.p[k];
+            const double* e1 = f.p[(k + 1) % 3];
+            const double side = (e1[0] - e0[0]) * (y - e0[1]) - (e1[1] - e0[1]) * (x - e0[0]);
+            if (!(side * f.turn > 0)) return false;
+        }
+        return true;
+    };
+    int pairs = 0;
+    for (const Flat& f : flats)
+        for (const Flat& g : flats) {
+            if (&f == &g || f.axis != g.axis || f.c != g.c || !(f.turn * g.turn < 0)) continue;
+            const double x = (f.p[0][0] + f.p[1][0] + f.p[2][0]) / 3, y = (f.p[0][1] + f.p[1][1] + f.p[2][1]) / 3;
+            pairs += inside(g, x, y) ? 1 : 0;
+        }
+    return pairs;
+}
+
+// A box, and beside it a U-shaped prism that lies flush on part of the
+// box's side and touches the box's edge beyond it: the cut of faces lying
+// on one another and the edge contact together defeat the grown cut, and
+// the shifted retry's result is the two operands whole. Given as the union
+// they would lie on one another over a face. The union is the boolean's
+// (closed, volume 1 + 1.625 by hand, no faces on one another) or refused;
+// A minus B is A, the intersection empty.
+TEST(MeshBooleanContact, FaceContactBesideAnEdgeContactIsCutOrRefused) {
+    const Mesh u = Extruded({{1, 0.25}, {2, 0.25}, {2, 2}, {1, 2}, {1, 1}, {1.5, 1}, {1.5, 0.75}, {1, 0.75}},
+                            {{0, 1, 6}, {0, 6, 7}, {1, 5, 6}, {1, 2, 5}, {2, 4, 5}, {2, 3, 4}}, 0, 1);
+    for (double size : {0.001, 1.0, 1000.0})
+        for (int mode : {0, 1, 2}) {
+            PolyMesh a, b, out;
+            ToPoly(ops::Box(0, 0, 0, 1, 1, 1), size, a);
+            ToPoly(u, size, b);
+            const std::string what = std::to_string(size) + " mode " + std::to_string(mode);
+            const double cube = size * size * size;
+            const bool ok = BuildBoolean(out, a, b, mode);
+            if (mode == 0 && !ok) {
+                EXPECT_EQ(out.polygons.count, 0) << what;
+                continue;
+            }
+            ASSERT_TRUE(ok) << what;
+            if (mode == 2) {
+                EXPECT_EQ(out.polygons.count, 0) << what;
+                continue;
+            }
+            EXPECT_EQ(UnevenEdges(out), 0) << what;
+            EXPECT_EQ(FacesOnOneAnother(out), 0) << what;
+            EXPECT_NEAR(Volume(out), (mode == 0 ? 2.625 : 1.0) * cube, 1e-6 * cube) << what;
+            EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        }
+}
+
 #endif  // QUIL_HAVE_CGAL
 
 }  // namespace
