@@ -246,34 +246,41 @@ struct FlatCase {
     // 0: as they stand; 1: both turned 30 degrees about z; 2: both turned
     // about the slanted axis (1, 2, 3).
     int turn = 0;
-    // How far the volume may be from CGAL's, as a share of it. Turned about
-    // the slanted axis, the result has corners where an edge of one crosses
-    // a face or a face diagonal of the other, on two or three slanted
-    // planes: no float lies on them all, and the half float step each is
-    // rounded by moves the volume (CGAL makes those points in double): by
-    // 1.1e-9 to 1.7e-8 of it for the boxes, 4e-8 to 2e-7 for the thin
-    // plates. Sizes that are not powers of two round the turned corners
-    // apart, off each other's planes, and then the turned boxes too
-    // (1e-8 to 2e-8): those sizes allow 3e-8 at least.
-    double volumeShare = 1e-9;
+    // How far the volume may be from CGAL's, as a share of it. The boxes'
+    // results have only the operands' corners for corners, exact floats, and
+    // lie on the operands' planes to the last bit (1e-16 off). The thin
+    // plates turned about the slanted axis have corners where an edge of
+    // one crosses a face of the other, on three slanted planes: no float
+    // lies on them all, and the half float step each is rounded by moves
+    // the volume (CGAL makes those points in double) by 4e-8 to 1.7e-7 of
+    // it. Sizes that are not powers of two round the turned corners apart,
+    // off each other's planes, and then the turned boxes too (3e-9 to
+    // 1.8e-8): those sizes allow 3e-8 at least.
+    double volumeShare = 1e-12;
+    // Turned, the result's corners are all corners of the operands (at
+    // sizes that are powers of two, where those stay exact): no point the
+    // cut added on an edge or in a face is left, whose float would lie off
+    // the planes it was made on. (As they stand, the boxes' results also
+    // have corners where an edge crosses a face, exact on axis planes.)
+    bool operandCornersOnly = true;
 };
 
 std::vector<FlatCase> FlatCases() {
     return {
         {"FlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0},
         {"FlushBoxesMinus", {0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 1.5, 0.5, 1}, 1},
-        {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0},
+        {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 0, 1e-12, false},
         {"CubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0},
         {"BoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1},
-        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2},
+        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2, 0, 1e-12, false},
         {"CubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1},
         {"TurnedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 1},
         {"TurnedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 1},
         {"TurnedBoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1, 1},
-        {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2, 1e-8},
-        {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2, 1e-8},
-        {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2, 1e-8},
-        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 3e-7},
+        {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2},
+        {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2},
+        {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2},
+        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 2e-7, false},
     };
 }
 
@@ -376,6 +383,20 @@ double StepsOffTheOperandPlanes(const PolyMesh& out, const PolyMesh& a, const Po
     return worst;
 }
 
+// The result's vertices that are no corner of either operand.
+int VerticesNotOperandCorners(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
+    std::set<std::array<float, 3>> corners;
+    for (const PolyMesh* m : {&a, &b})
+        for (const cVec3& p : m->positions) corners.insert({p.x, p.y, p.z});
+    int off = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1)
+        for (int k = 0; k < out.polygons[h].a; ++k) {
+            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+            off += corners.count({p.x, p.y, p.z}) ? 0 : 1;
+        }
+    return off;
+}
+
 class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
@@ -392,7 +413,12 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
         const bool ok = BuildBoolean(out, a, b, c.mode);
         EXPECT_TRUE(ok) << what;
         if (!ok) continue;
-        if (c.turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        if (c.turn == 0) {
+            EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        }
+        if (c.operandCornersOnly && c.turn != 0 && powerOfTwo) {
+            EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
+        }
         EXPECT_LE(StepsOffTheOperandPlanes(out, a, b), 1.0) << what;
         ExpectCleanResult(out, a, b, c.mode, share, what);
     }
@@ -423,20 +449,6 @@ int UnevenEdges(const PolyMesh& out) {
         if (back == directed.end() || back->second != count) ++uneven;
     }
     return uneven;
-}
-
-// The result's vertices that are no corner of either operand.
-int VerticesNotOperandCorners(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
-    std::set<std::array<float, 3>> corners;
-    for (const PolyMesh* m : {&a, &b})
-        for (const cVec3& p : m->positions) corners.insert({p.x, p.y, p.z});
-    int off = 0;
-    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1)
-        for (int k = 0; k < out.polygons[h].a; ++k) {
-            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
-            off += corners.count({p.x, p.y, p.z}) ? 0 : 1;
-        }
-    return off;
 }
 
 // Boxes touching only along part of an edge, or at one corner, as they
@@ -476,7 +488,9 @@ TEST(MeshBooleanContact, EdgeAndCornerContactGiveTheExactAnswer) {
                     EXPECT_EQ(UnevenEdges(out), 0) << what;
                     EXPECT_NEAR(Volume(out), mode == 0 ? va + vb : va, 1e-12 * va) << what;
                     EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
-                    if (turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+                    if (turn == 0) {
+                        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+                    }
                 }
 }
 
