@@ -451,49 +451,6 @@ int UnevenEdges(const PolyMesh& out) {
     return uneven;
 }
 
-// Boxes touching only along part of an edge, or at one corner, as they
-// stand and turned 30 degrees about z. Their exact union is no manifold
-// (CGAL takes none), so the truth is worked out by hand: the union holds
-// both whole, its volume their sum; A minus B is A; the intersection is
-// empty. The result is closed with its edges used in turns, and keeps every
-// corner where an operand has it.
-TEST(MeshBooleanContact, EdgeAndCornerContactGiveTheExactAnswer) {
-    struct Contact {
-        const char* name;
-        std::array<double, 6> b;
-    };
-    const std::array<double, 6> boxA = {0, 0, 0, 1, 1, 1};
-    const Contact contacts[] = {
-        {"edge", {1, 1, 0, 2, 2, 0.5}},     // along the lower half of A's edge x = y = 1
-        {"corner", {1, 1, 1, 2, 1.5, 1.5}},  // at A's corner (1, 1, 1)
-    };
-    for (const Contact& c : contacts)
-        for (int turn : {0, 1})
-            for (double size : {0.001, 1.0, 1000.0})
-                for (int mode : {0, 1, 2}) {
-                    PolyMesh a, b, out;
-                    ToPoly(TurnedBox(boxA, turn), size, a);
-                    ToPoly(TurnedBox(c.b, turn), size, b);
-                    const std::string what = std::string(c.name) + " turn " + std::to_string(turn) + " at " +
-                                             std::to_string(size) + " mode " + std::to_string(mode);
-                    ASSERT_TRUE(BuildBoolean(out, a, b, mode)) << what;
-                    // The operands' volumes by the same sum over their own
-                    // float corners; the boolean made none of them.
-                    const double va = Volume(a), vb = Volume(b);
-                    if (mode == 2) {
-                        EXPECT_EQ(out.polygons.count, 0) << what;
-                        continue;
-                    }
-                    ASSERT_GT(out.polygons.count, 0) << what;
-                    EXPECT_EQ(UnevenEdges(out), 0) << what;
-                    EXPECT_NEAR(Volume(out), mode == 0 ? va + vb : va, 1e-12 * va) << what;
-                    EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
-                    if (turn == 0) {
-                        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
-                    }
-                }
-}
-
 // A closed prism standing on z0 .. z1 over a polygon given in turn
 // anticlockwise, its two caps made of the given triangles of the polygon.
 Mesh Extruded(const std::vector<std::array<double, 2>>& polygon, const std::vector<std::array<int, 3>>& cap,
@@ -508,6 +465,74 @@ Mesh Extruded(const std::vector<std::array<double, 2>>& polygon, const std::vect
     }
     for (int i = 0; i < n; ++i) ops::Quad(m, i, (i + 1) % n, n + (i + 1) % n, n + i);
     return m;
+}
+
+Mesh TurnedMesh(Mesh m, int turn) {
+    const auto t = TurnMatrix(turn);
+    for (auto& q : m.points) {
+        const double p[3] = {q[0], q[1], q[2]};
+        for (int i = 0; i < 3; ++i)
+            q[size_t(i)] = float(t[size_t(i)][0] * p[0] + t[size_t(i)][1] * p[1] + t[size_t(i)][2] * p[2]);
+    }
+    return m;
+}
+
+// Operands touching only along a piece of an edge or at a corner: boxes
+// along part of an edge and at a corner, a wedge whose edge lies in a box's
+// side, a tetrahedron whose tip does; as they stand and turned 30 degrees
+// about z. Their exact union is no manifold (CGAL takes none), so the truth
+// is worked out by hand: the union holds both whole, its volume their sum;
+// A minus B is A; the intersection is empty. The result is closed with its
+// edges used in turns, and its corners are the operands'.
+TEST(MeshBooleanContact, EdgeAndCornerContactGiveTheExactAnswer) {
+    Mesh tetra;
+    ops::Point(tetra, 1, 0.5, 0.5);  // the tip, in the box's side x = 1
+    ops::Point(tetra, 1.5, 0.25, 0.25);
+    ops::Point(tetra, 1.5, 0.75, 0.25);
+    ops::Point(tetra, 1.5, 0.5, 0.75);
+    // Turned outward: (p1 - p0) x (p2 - p0) . (p3 - p0) is positive here.
+    tetra.triangles = {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}};
+    struct Contact {
+        const char* name;
+        Mesh b;
+        // Touching inside a face: turned, the contact stays exact only at
+        // sizes that are powers of two (elsewhere the scaled corners round
+        // off the face's plane, into the box or away from it).
+        bool inFace;
+    };
+    const Contact contacts[] = {
+        {"edge", ops::Box(1, 1, 0, 2, 2, 0.5), false},      // along the lower half of the box's edge x = y = 1
+        {"corner", ops::Box(1, 1, 1, 2, 1.5, 1.5), false},  // at the box's corner (1, 1, 1)
+        {"edge in a face", Extruded({{1, 0.5}, {1.5, 0.25}, {1.5, 0.75}}, {{0, 1, 2}}, 0.25, 0.75), true},
+        {"corner in a face", tetra, true},
+    };
+    for (const Contact& c : contacts)
+        for (int turn : {0, 1})
+            for (double size : turn == 1 && c.inFace ? std::vector<double>{1.0 / 1024, 1.0, 1024.0}
+                                                     : std::vector<double>{0.001, 1.0, 1000.0})
+                for (int mode : {0, 1, 2}) {
+                    PolyMesh a, b, out;
+                    ToPoly(TurnedMesh(ops::Box(0, 0, 0, 1, 1, 1), turn), size, a);
+                    ToPoly(TurnedMesh(c.b, turn), size, b);
+                    const std::string what = std::string(c.name) + " turn " + std::to_string(turn) + " at " +
+                                             std::to_string(size) + " mode " + std::to_string(mode);
+                    ASSERT_TRUE(BuildBoolean(out, a, b, mode)) << what;
+                    // The operands' volumes by the same sum over their own
+                    // float corners; the boolean made none of them.
+                    const double va = Volume(a), vb = Volume(b);
+                    ASSERT_GT(vb, 0) << what;
+                    if (mode == 2) {
+                        EXPECT_EQ(out.polygons.count, 0) << what;
+                        continue;
+                    }
+                    ASSERT_GT(out.polygons.count, 0) << what;
+                    EXPECT_EQ(UnevenEdges(out), 0) << what;
+                    EXPECT_NEAR(Volume(out), mode == 0 ? va + vb : va, 1e-12 * va) << what;
+                    EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
+                    if (turn == 0 && !c.inFace) {
+                        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+                    }
+                }
 }
 
 // Pairs of result triangles in one axis plane, turned opposite ways, the
