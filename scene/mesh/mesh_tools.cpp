@@ -1140,7 +1140,8 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
     }
-    if (firstFailed || (uncut && OperandsTouch(wa, wb))) {
+    const bool touching = firstFailed || (uncut && OperandsTouch(wa, wb));
+    if (touching) {
         voxel::CsgMesh ga, gb, grown;
         grown.edgeTables = false;
         ToCsg(a, s, ga, 1);
@@ -1185,7 +1186,7 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         // Both whole, touching only along edges or at corners, are the
         // answer. Touching over a face, they are not: that is a cut that
         // failed, and it is refused rather than given as the result.
-        if (takeA && takeB && FacesLieOnOneAnother(wa, wb)) {
+        if (takeA && takeB && touching && FacesLieOnOneAnother(wa, wb)) {
             comms::LogMessage("BuildBoolean: the operands lie on one another over a face that could not be cut (mode %d)",
                               mode);
             return false;
