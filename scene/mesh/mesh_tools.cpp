@@ -427,6 +427,191 @@ FacePlane PlaneOf(const voxel::CsgMesh& m, int t) {
     return f;
 }
 
+// The sign of the turn p q r seen along the axis left out, 0 where the
+// long double sum cannot tell it from 0.
+int TurnSign(const std::array<float, 3>& p, const std::array<float, 3>& q, const std::array<float, 3>& r, int x, int y) {
+    const long double ax = (long double)q[size_t(x)] - p[size_t(x)], ay = (long double)q[size_t(y)] - p[size_t(y)];
+    const long double bx = (long double)r[size_t(x)] - p[size_t(x)], by = (long double)r[size_t(y)] - p[size_t(y)];
+    const long double u = ax * by, w = ay * bx;
+    const long double d = u - w;
+    const long double bound = (std::fabs(u) + std::fabs(w)) * 1e-15L;
+    return d > bound ? 1 : d < -bound ? -1 : 0;
+}
+
+// Lays the polygon ring (turned as sign says, seen along the axes x, y) with
+// triangles of its own corners by cutting off ears whose turn is certain
+// and that hold no other corner of the ring, not even on their border.
+// False where no such ear is left.
+bool EarTriangles(std::vector<int> ring, const std::vector<std::array<float, 3>>& fpos, int x, int y, int sign,
+                  std::vector<std::array<int, 3>>& out) {
+    auto at = [&](int v) -> const std::array<float, 3>& { return fpos[size_t(v)]; };
+    while (ring.size() > 3) {
+        const size_t n = ring.size();
+        bool cut = false;
+        for (size_t i = 0; i < n && !cut; ++i) {
+            const int a = ring[(i + n - 1) % n], b = ring[i], c = ring[(i + 1) % n];
+            if (TurnSign(at(a), at(b), at(c), x, y) != sign) continue;
+            bool empty = true;
+            for (size_t j = 0; j < n && empty; ++j) {
+                const int o = ring[j];
+                if (o == a || o == b || o == c) continue;
+                // Inside or on the border: no turn of the ear's edges about
+                // it goes the other way.
+                empty = TurnSign(at(a), at(b), at(o), x, y) == -sign || TurnSign(at(b), at(c), at(o), x, y) == -sign ||
+                        TurnSign(at(c), at(a), at(o), x, y) == -sign;
+            }
+            if (!empty) continue;
+            out.push_back({a, b, c});
+            ring.erase(ring.begin() + std::ptrdiff_t(i));
+            cut = true;
+        }
+        if (!cut) return false;
+    }
+    if (TurnSign(at(ring[0]), at(ring[1]), at(ring[2]), x, y) != sign) return false;
+    out.push_back({ring[0], ring[1], ring[2]});
+    return true;
+}
+
+// Removes from the closed mesh tris (corners and tag, a corner below 0
+// marking a removed triangle) every vertex whose faces all lie in one
+// plane, or in two planes meeting on a straight crease through it, and
+// lays its ring again without it: in the one plane over the whole ring, in
+// two over the two sides of the crease, the new crease edge joining the
+// two neighbours the old one ran through (on a side of one face, the edge
+// that face had across the vertex is the crease already). A vertex whose
+// faces do not go round it once, whose ring cannot be laid so or whose new
+// edges are edges already stays. samePlane tells whether two tags' planes
+// are one, normalOf gives a tag's plane's normal.
+template <class SamePlane, class NormalOf>
+void DropCreaseVertices(std::vector<std::array<int, 4>>& tris, const std::vector<std::array<float, 3>>& fpos,
+                        SamePlane samePlane, NormalOf normalOf) {
+    const size_t nv = fpos.size();
+    auto key = [](int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); };
+    std::vector<std::vector<int>> round(nv);
+    std::unordered_map<uint64_t, int> owner;
+    std::vector<int> candidates;
+    for (size_t i = 0; i < tris.size(); ++i) {
+        const auto& t = tris[i];
+        if (t[0] < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            round[size_t(t[size_t(k)])].push_back(int(i));
+            owner[key(t[size_t(k)], t[size_t((k + 1) % 3)])] = int(i);
+        }
+    }
+    for (size_t v = 0; v < nv; ++v)
+        if (!round[v].empty()) candidates.push_back(int(v));
+    if (candidates.empty()) return;
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (const int v : candidates) {
+            std::vector<int> star;
+            for (const int i : round[size_t(v)])
+                if (tris[size_t(i)][0] >= 0) star.push_back(i);
+            if (star.size() < 3 || star.size() > 64) continue;
+            // The ring: each face v x y gives the ring's edge x -> y.
+            std::unordered_map<int, std::pair<int, int>> next;  // x -> (y, face)
+            bool disk = true;
+            for (const int i : star) {
+                const auto& t = tris[size_t(i)];
+                int k = 0;
+                while (t[size_t(k)] != v) ++k;
+                const int xk = t[size_t((k + 1) % 3)], yk = t[size_t((k + 2) % 3)];
+                disk = disk && next.emplace(xk, std::make_pair(yk, i)).second;
+            }
+            if (!disk) continue;
+            std::vector<int> ring, faces;
+            int x = next.begin()->first;
+            for (size_t step = 0; step < star.size(); ++step) {
+                const auto it = next.find(x);
+                if (it == next.end()) break;
+                ring.push_back(x);
+                faces.push_back(it->second.second);
+                x = it->second.first;
+            }
+            if (ring.size() != star.size() || x != ring[0]) continue;
+            const size_t n = ring.size();
+            // Where the faces round the ring change plane.
+            std::vector<size_t> changes;
+            for (size_t i = 0; i < n; ++i)
+                if (!samePlane(tris[size_t(faces[i])][3], tris[size_t(faces[(i + n - 1) % n])][3])) changes.push_back(i);
+            if (changes.size() != 0 && changes.size() != 2) continue;
+            // The rings to lay, each with a face of its plane.
+            std::vector<std::pair<std::vector<int>, int>> parts;
+            if (changes.empty()) {
+                parts.emplace_back(ring, faces[0]);
+            } else {
+                for (int side = 0; side < 2; ++side) {
+                    const size_t from = changes[size_t(side)], until = changes[size_t(1 - side)];
+                    std::vector<int> part;
+                    for (size_t i = from;; i = (i + 1) % n) {
+                        part.push_back(ring[i]);
+                        if (i == until) break;
+                    }
+                    parts.emplace_back(part, faces[from]);
+                }
+                // The two planes must be two: faces on one plane again after
+                // another are no crease.
+                if (samePlane(tris[size_t(parts[0].second)][3], tris[size_t(parts[1].second)][3])) continue;
+            }
+            std::vector<std::array<int, 4>> laid;
+            bool ok = true;
+            for (const auto& [part, face] : parts) {
+                // One face on this side: its far edge is the crease already,
+                // its reverse kept by the face beyond.
+                if (part.size() == 2) continue;
+                const int tag = tris[size_t(face)][3];
+                const double* nrm = normalOf(tag);
+                int big = 0;
+                for (int i = 1; i < 3; ++i)
+                    if (std::fabs(nrm[i]) > std::fabs(nrm[big])) big = i;
+                const int ax = (big + 1) % 3, ay = (big + 2) % 3;
+                // The turn of the faces as they stand, seen so.
+                int sign = 0;
+                for (size_t i = 0; i < n && sign == 0; ++i)
+                    if (samePlane(tris[size_t(faces[i])][3], tag)) {
+                        const auto& t = tris[size_t(faces[i])];
+                        sign = TurnSign(fpos[size_t(t[0])], fpos[size_t(t[1])], fpos[size_t(t[2])], ax, ay);
+                    }
+                std::vector<std::array<int, 3>> pieces;
+                if (sign == 0 || !EarTriangles(part, fpos, ax, ay, sign, pieces)) {
+                    ok = false;
+                    break;
+                }
+                for (const auto& c : pieces) laid.push_back({c[0], c[1], c[2], tag});
+            }
+            if (!ok) continue;
+            // Every new edge is new to the mesh, or one of the ring's own,
+            // taken over from the face it replaces.
+            std::unordered_map<uint64_t, int> made;
+            for (const auto& t : laid)
+                for (int k = 0; k < 3; ++k) ++made[key(t[size_t(k)], t[size_t((k + 1) % 3)])];
+            for (const auto& [e, count] : made) {
+                const auto o = owner.find(e);
+                const bool ringEdge = o != owner.end() && std::find(star.begin(), star.end(), o->second) != star.end();
+                ok = ok && count == 1 && (ringEdge || o == owner.end());
+            }
+            if (!ok) continue;
+            for (const int i : star) {
+                const auto& t = tris[size_t(i)];
+                for (int k = 0; k < 3; ++k) {
+                    const auto o = owner.find(key(t[size_t(k)], t[size_t((k + 1) % 3)]));
+                    if (o != owner.end() && o->second == i) owner.erase(o);
+                }
+                tris[size_t(i)][0] = -1;
+            }
+            for (const auto& t : laid) {
+                const int i = int(tris.size());
+                tris.push_back(t);
+                for (int k = 0; k < 3; ++k) {
+                    round[size_t(t[size_t(k)])].push_back(i);
+                    owner[key(t[size_t(k)], t[size_t((k + 1) % 3)])] = i;
+                }
+            }
+            progress = true;
+        }
+    }
+}
+
 // The retry that breaks shared planes shifts B by a small offset, and the
 // result keeps B's part shifted. This puts every result vertex back where
 // the unshifted operands put it: on the planes of the operand faces its
@@ -643,6 +828,40 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         }
         i = j;
     }
+    // A piece whose faces all lie in one plane is a flat sheet, both sides
+    // kept where coincident faces were cut differently (two boxes touching
+    // on a face, intersected): it encloses nothing, and the boolean's
+    // result has no such piece. When nothing else is left the result is
+    // empty, and that is the answer.
+    bool sheetDropped = false;
+    {
+        std::vector<int> group(static_cast<size_t>(nv));
+        for (int v = 0; v < nv; ++v) group[size_t(v)] = v;
+        auto root = [&](int v) {
+            while (group[size_t(v)] != v) v = group[size_t(v)] = group[size_t(group[size_t(v)])];
+            return v;
+        };
+        for (const auto& t : tris)
+            if (t[0] >= 0)
+                for (int k = 1; k < 3; ++k) group[size_t(root(t[size_t(k)]))] = root(t[0]);
+        // Per piece, the plane of its first face, and whether every face
+        // lies in it.
+        std::unordered_map<int, std::pair<const FacePlane*, bool>> pieces;
+        for (const auto& t : tris) {
+            if (t[0] < 0) continue;
+            const FacePlane* f = planeOfTag(t[3]);
+            auto [at, fresh] = pieces.try_emplace(root(t[0]), f, true);
+            if (fresh || !at->second.second) continue;
+            const FacePlane* g = at->second.first;
+            at->second.second = g == f || (std::fabs(g->n[0] * f->n[0] + g->n[1] * f->n[1] + g->n[2] * f->n[2] - 1) < 1e-15 &&
+                                           std::fabs(g->d - f->d) <= same);
+        }
+        for (auto& t : tris)
+            if (t[0] >= 0 && pieces[root(t[0])].second) {
+                t[0] = -1;
+                sheetDropped = true;
+            }
+    }
     // Closed: every directed edge has its one reverse.
     std::unordered_map<uint64_t, int> directed;
     directed.reserve(tris.size() * 3);
@@ -652,11 +871,28 @@ bool SettleOnOperandPlanes(voxel::CsgMesh& result, const voxel::CsgMesh& a, cons
         ++kept;
         for (int k = 0; k < 3; ++k) ++directed[key(t[size_t(k)], t[size_t((k + 1) % 3)])];
     }
-    if (kept == 0) return false;
+    if (kept == 0) {
+        if (!sheetDropped) return false;
+        result.Clear();
+        return true;
+    }
     for (const auto& [e, count] : directed) {
         const auto back = directed.find((e << 32) | (e >> 32));
         if (count != 1 || back == directed.end() || back->second != 1) return false;
     }
+    // A vertex lying inside one operand plane, or on a straight crease
+    // between two, is one the cut added on the way (a crossing of the
+    // shifted faces, a corner of a face that the other operand's face
+    // covers) that the result does not need; off the axes its float lies
+    // off the planes it was worked out on and moves the faces with it. It
+    // goes where its faces can be laid again over its neighbours alone, in
+    // the same planes.
+    DropCreaseVertices(tris, fpos, [&](int tagA, int tagB2) {
+        const FacePlane* f = planeOfTag(tagA);
+        const FacePlane* g = planeOfTag(tagB2);
+        return f == g || (std::fabs(g->n[0] * f->n[0] + g->n[1] * f->n[1] + g->n[2] * f->n[2] - 1) < 1e-15 &&
+                          std::fabs(g->d - f->d) <= same);
+    }, [&](int tag) { return planeOfTag(tag)->n; });
     voxel::CsgMesh settled;
     settled.edgeTables = false;
     std::vector<int> index(static_cast<size_t>(nv), -1);
@@ -746,6 +982,78 @@ void GrowCsg(voxel::CsgMesh& m, const voxel::CsgMesh& outward, float amount) {
     }
 }
 
+// Whether a face of a and a face of b lie in one plane and overlap over an
+// area, not only along an edge or at a corner: where the cut failed on
+// them, the two operands whole are not their union (the faces would lie on
+// one another inside it). Planes and sides are compared within a few float
+// steps of the operands' reach, the rounding of turned corners.
+bool FacesLieOnOneAnother(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
+    double reach = 0;
+    for (const voxel::CsgMesh* m : {&a, &b})
+        for (int i = 0; i < m->vertices.NValues; ++i) {
+            const cVec3& p = m->vertices[i].position;
+            reach = std::max({reach, double(std::fabs(p.x)), double(std::fabs(p.y)), double(std::fabs(p.z))});
+        }
+    const double tol = 4e-7 * reach;
+    std::vector<std::pair<double, int>> byOffset;  // A's planes by offset
+    std::vector<FacePlane> planesA(size_t(a.triangles.NValues));
+    for (int t = 0; t < a.triangles.NValues; ++t) {
+        if (a.triangles[t].tag == -1) continue;
+        planesA[size_t(t)] = PlaneOf(a, t);
+        if (planesA[size_t(t)].valid) byOffset.emplace_back(planesA[size_t(t)].d, t);
+    }
+    std::sort(byOffset.begin(), byOffset.end());
+    auto corners = [](const voxel::CsgMesh& m, int t, double (*out)[3]) {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) out[k][i] = m.vertices[m.triangles[t].corners[k]].position[i];
+    };
+    for (int u = 0; u < b.triangles.NValues; ++u) {
+        if (b.triangles[u].tag == -1) continue;
+        const FacePlane g = PlaneOf(b, u);
+        if (!g.valid) continue;
+        double q[3][3];
+        corners(b, u, q);
+        // The plane's two axes that its normal leans on least.
+        int big = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(g.n[i]) > std::fabs(g.n[big])) big = i;
+        const int x = (big + 1) % 3, y = (big + 2) % 3;
+        for (auto it = std::lower_bound(byOffset.begin(), byOffset.end(), std::make_pair(g.d - tol, INT_MIN));
+             it != byOffset.end() && it->first <= g.d + tol; ++it) {
+            const FacePlane& f = planesA[size_t(it->second)];
+            if (!(f.n[0] * g.n[0] + f.n[1] * g.n[1] + f.n[2] * g.n[2] > 1 - 1e-9)) continue;
+            double p[3][3];
+            corners(a, it->second, p);
+            bool onPlane = true;
+            for (int k = 0; k < 3 && onPlane; ++k)
+                onPlane = std::fabs(f.n[0] * q[k][0] + f.n[1] * q[k][1] + f.n[2] * q[k][2] - f.d) <= tol &&
+                          std::fabs(g.n[0] * p[k][0] + g.n[1] * p[k][1] + g.n[2] * p[k][2] - g.d) <= tol;
+            if (!onPlane) continue;
+            // Seen along the normal, the two overlap over an area unless an
+            // edge of one has the other wholly on its outer side (touching
+            // it at most).
+            auto separates = [&](double (*s)[3], double (*o)[3]) {
+                for (int k = 0; k < 3; ++k) {
+                    const double* e0 = s[k];
+                    const double* e1 = s[(k + 1) % 3];
+                    const double* in = s[(k + 2) % 3];
+                    const double ex = e1[x] - e0[x], ey = e1[y] - e0[y];
+                    const double len = std::sqrt(ex * ex + ey * ey);
+                    if (!(len > 0)) continue;
+                    auto side = [&](const double* r) { return (ex * (r[y] - e0[y]) - ey * (r[x] - e0[x])) / len; };
+                    const double inner = side(in) > 0 ? 1 : -1;
+                    bool allOut = true;
+                    for (int j = 0; j < 3 && allOut; ++j) allOut = inner * side(o[j]) <= tol;
+                    if (allOut) return true;
+                }
+                return false;
+            };
+            if (!separates(p, q) && !separates(q, p)) return true;
+        }
+    }
+    return false;
+}
+
 // Whether a vertex of one operand lies exactly on the other's surface,
 // looked for while the pairs of vertices and triangles are few.
 bool OperandsTouch(const voxel::CsgMesh& a, const voxel::CsgMesh& b) {
@@ -832,7 +1140,8 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         ToCsg(a, s, wa);
         ToCsg(b, s, wb);
     }
-    if (firstFailed || (uncut && OperandsTouch(wa, wb))) {
+    const bool touching = firstFailed || (uncut && OperandsTouch(wa, wb));
+    if (touching) {
         voxel::CsgMesh ga, gb, grown;
         grown.edgeTables = false;
         ToCsg(a, s, ga, 1);
@@ -874,6 +1183,14 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         const bool bInA = !aInB && InsideCsg(wa, wb);
         const bool takeA = mode == 0 ? !aInB : mode == 1 ? !aInB : aInB;
         const bool takeB = mode == 0 ? !bInA : mode == 1 ? bInA : bInA;
+        // Both whole, touching only along edges or at corners, are the
+        // answer. Touching over a face, they are not: that is a cut that
+        // failed, and it is refused rather than given as the result.
+        if (takeA && takeB && touching && FacesLieOnOneAnother(wa, wb)) {
+            comms::LogMessage("BuildBoolean: the operands lie on one another over a face that could not be cut (mode %d)",
+                              mode);
+            return false;
+        }
         if (takeA) AppendCsg(wa, 1.0f / s, target);
         if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
         return true;

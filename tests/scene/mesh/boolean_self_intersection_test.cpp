@@ -246,34 +246,41 @@ struct FlatCase {
     // 0: as they stand; 1: both turned 30 degrees about z; 2: both turned
     // about the slanted axis (1, 2, 3).
     int turn = 0;
-    // How far the volume may be from CGAL's, as a share of it. Turned about
-    // the slanted axis, the result has corners where an edge of one crosses
-    // a face or a face diagonal of the other, on two or three slanted
-    // planes: no float lies on them all, and the half float step each is
-    // rounded by moves the volume (CGAL makes those points in double): by
-    // 1.1e-9 to 1.7e-8 of it for the boxes, 4e-8 to 2e-7 for the thin
-    // plates. Sizes that are not powers of two round the turned corners
-    // apart, off each other's planes, and then the turned boxes too
-    // (1e-8 to 2e-8): those sizes allow 3e-8 at least.
-    double volumeShare = 1e-9;
+    // How far the volume may be from CGAL's, as a share of it. The boxes'
+    // results have only the operands' corners for corners, exact floats, and
+    // lie on the operands' planes to the last bit (1e-16 off). The thin
+    // plates turned about the slanted axis have corners where an edge of
+    // one crosses a face of the other, on three slanted planes: no float
+    // lies on them all, and the half float step each is rounded by moves
+    // the volume (CGAL makes those points in double) by 4e-8 to 1.7e-7 of
+    // it. Sizes that are not powers of two round the turned corners apart,
+    // off each other's planes, and then the turned boxes too (3e-9 to
+    // 1.8e-8): those sizes allow 3e-8 at least.
+    double volumeShare = 1e-12;
+    // Turned, the result's corners are all corners of the operands (at
+    // sizes that are powers of two, where those stay exact): no point the
+    // cut added on an edge or in a face is left, whose float would lie off
+    // the planes it was made on. (As they stand, the boxes' results also
+    // have corners where an edge crosses a face, exact on axis planes.)
+    bool operandCornersOnly = true;
 };
 
 std::vector<FlatCase> FlatCases() {
     return {
         {"FlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0},
         {"FlushBoxesMinus", {0, 0, 0, 1, 1, 1}, {0.5, -0.5, 0, 1.5, 0.5, 1}, 1},
-        {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0},
+        {"PlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 0, 1e-12, false},
         {"CubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0},
         {"BoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1},
-        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2},
+        {"PlatesTimes", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 2, 0, 1e-12, false},
         {"CubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1},
         {"TurnedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 1},
         {"TurnedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 1},
         {"TurnedBoxMinusBoxSharingTop", {0, 0, 0, 1, 1, 1}, {0.25, 0.25, 0.5, 0.75, 0.75, 1}, 1, 1},
-        {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2, 1e-8},
-        {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2, 1e-8},
-        {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2, 1e-8},
-        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 3e-7},
+        {"SlantedFlushBoxesPlus", {0, 0, 0, 1, 1, 1}, {1, 0.25, 0, 2, 0.75, 1}, 0, 2},
+        {"SlantedCubePlusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 0, 2},
+        {"SlantedCubeMinusHalfMovedCopy", {0, 0, 0, 1, 1, 1}, {0.5, 0, 0, 1.5, 1, 1}, 1, 2},
+        {"SlantedPlatesPlus", {0, 0, 0, 2, 0.02, 2}, {0.5, 0, 0.5, 2.5, 0.02, 2.5}, 0, 2, 2e-7, false},
     };
 }
 
@@ -376,6 +383,20 @@ double StepsOffTheOperandPlanes(const PolyMesh& out, const PolyMesh& a, const Po
     return worst;
 }
 
+// The result's vertices that are no corner of either operand.
+int VerticesNotOperandCorners(const PolyMesh& out, const PolyMesh& a, const PolyMesh& b) {
+    std::set<std::array<float, 3>> corners;
+    for (const PolyMesh* m : {&a, &b})
+        for (const cVec3& p : m->positions) corners.insert({p.x, p.y, p.z});
+    int off = 0;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1)
+        for (int k = 0; k < out.polygons[h].a; ++k) {
+            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+            off += corners.count({p.x, p.y, p.z}) ? 0 : 1;
+        }
+    return off;
+}
+
 class MeshBooleanSharedPlanes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
@@ -392,7 +413,12 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
         const bool ok = BuildBoolean(out, a, b, c.mode);
         EXPECT_TRUE(ok) << what;
         if (!ok) continue;
-        if (c.turn == 0) EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        if (c.turn == 0) {
+            EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        }
+        if (c.operandCornersOnly && c.turn != 0 && powerOfTwo) {
+            EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
+        }
         EXPECT_LE(StepsOffTheOperandPlanes(out, a, b), 1.0) << what;
         ExpectCleanResult(out, a, b, c.mode, share, what);
     }
@@ -400,6 +426,191 @@ TEST_P(MeshBooleanSharedPlanes, ExactResultAtEverySize) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSharedPlanes, ::testing::Range(0, int(FlatCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) { return FlatCases()[size_t(info.param)].name; });
+
+// The edges of out, its corners taken by position (one place, one
+// vertex), that its triangles do not use as often one way as the other:
+// where operands touch only along an edge or at a corner the result meets
+// itself there, and it is closed when every edge is used in turns, each
+// use with its reverse.
+int UnevenEdges(const PolyMesh& out) {
+    using Place = std::array<float, 3>;
+    std::map<std::pair<Place, Place>, int> directed;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        const int n = out.polygons[h].a;
+        for (int k = 0; k < n; ++k) {
+            const cVec3& p = out.positions[out.polygons[h + 1 + k].a];
+            const cVec3& q = out.positions[out.polygons[h + 1 + (k + 1) % n].a];
+            ++directed[{Place{p.x, p.y, p.z}, Place{q.x, q.y, q.z}}];
+        }
+    }
+    int uneven = 0;
+    for (const auto& [e, count] : directed) {
+        const auto back = directed.find({e.second, e.first});
+        if (back == directed.end() || back->second != count) ++uneven;
+    }
+    return uneven;
+}
+
+// A closed prism standing on z0 .. z1 over a polygon given in turn
+// anticlockwise, its two caps made of the given triangles of the polygon.
+Mesh Extruded(const std::vector<std::array<double, 2>>& polygon, const std::vector<std::array<int, 3>>& cap,
+              double z0, double z1) {
+    Mesh m;
+    const int n = int(polygon.size());
+    for (const auto& p : polygon) ops::Point(m, p[0], p[1], z0);
+    for (const auto& p : polygon) ops::Point(m, p[0], p[1], z1);
+    for (const auto& t : cap) {
+        m.triangles.push_back({t[0], t[2], t[1]});
+        m.triangles.push_back({n + t[0], n + t[1], n + t[2]});
+    }
+    for (int i = 0; i < n; ++i) ops::Quad(m, i, (i + 1) % n, n + (i + 1) % n, n + i);
+    return m;
+}
+
+Mesh TurnedMesh(Mesh m, int turn) {
+    const auto t = TurnMatrix(turn);
+    for (auto& q : m.points) {
+        const double p[3] = {q[0], q[1], q[2]};
+        for (int i = 0; i < 3; ++i)
+            q[size_t(i)] = float(t[size_t(i)][0] * p[0] + t[size_t(i)][1] * p[1] + t[size_t(i)][2] * p[2]);
+    }
+    return m;
+}
+
+// Operands touching only along a piece of an edge or at a corner: boxes
+// along part of an edge and at a corner, a wedge whose edge lies in a box's
+// side, a tetrahedron whose tip does; as they stand and turned 30 degrees
+// about z. Their exact union is no manifold (CGAL takes none), so the truth
+// is worked out by hand: the union holds both whole, its volume their sum;
+// A minus B is A; the intersection is empty. The result is closed with its
+// edges used in turns, and its corners are the operands'.
+TEST(MeshBooleanContact, EdgeAndCornerContactGiveTheExactAnswer) {
+    Mesh tetra;
+    ops::Point(tetra, 1, 0.5, 0.5);  // the tip, in the box's side x = 1
+    ops::Point(tetra, 1.5, 0.25, 0.25);
+    ops::Point(tetra, 1.5, 0.75, 0.25);
+    ops::Point(tetra, 1.5, 0.5, 0.75);
+    // Turned outward: (p1 - p0) x (p2 - p0) . (p3 - p0) is positive here.
+    tetra.triangles = {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}};
+    struct Contact {
+        const char* name;
+        Mesh b;
+        // Touching inside a face: turned, the contact stays exact only at
+        // sizes that are powers of two (elsewhere the scaled corners round
+        // off the face's plane, into the box or away from it).
+        bool inFace;
+    };
+    const Contact contacts[] = {
+        {"edge", ops::Box(1, 1, 0, 2, 2, 0.5), false},      // along the lower half of the box's edge x = y = 1
+        {"corner", ops::Box(1, 1, 1, 2, 1.5, 1.5), false},  // at the box's corner (1, 1, 1)
+        {"edge in a face", Extruded({{1, 0.5}, {1.5, 0.25}, {1.5, 0.75}}, {{0, 1, 2}}, 0.25, 0.75), true},
+        {"corner in a face", tetra, true},
+    };
+    for (const Contact& c : contacts)
+        for (int turn : {0, 1})
+            for (double size : turn == 1 && c.inFace ? std::vector<double>{1.0 / 1024, 1.0, 1024.0}
+                                                     : std::vector<double>{0.001, 1.0, 1000.0})
+                for (int mode : {0, 1, 2}) {
+                    PolyMesh a, b, out;
+                    ToPoly(TurnedMesh(ops::Box(0, 0, 0, 1, 1, 1), turn), size, a);
+                    ToPoly(TurnedMesh(c.b, turn), size, b);
+                    const std::string what = std::string(c.name) + " turn " + std::to_string(turn) + " at " +
+                                             std::to_string(size) + " mode " + std::to_string(mode);
+                    ASSERT_TRUE(BuildBoolean(out, a, b, mode)) << what;
+                    // The operands' volumes by the same sum over their own
+                    // float corners; the boolean made none of them.
+                    const double va = Volume(a), vb = Volume(b);
+                    ASSERT_GT(vb, 0) << what;
+                    if (mode == 2) {
+                        EXPECT_EQ(out.polygons.count, 0) << what;
+                        continue;
+                    }
+                    ASSERT_GT(out.polygons.count, 0) << what;
+                    EXPECT_EQ(UnevenEdges(out), 0) << what;
+                    EXPECT_NEAR(Volume(out), mode == 0 ? va + vb : va, 1e-12 * va) << what;
+                    EXPECT_EQ(VerticesNotOperandCorners(out, a, b), 0) << what;
+                    if (turn == 0 && !c.inFace) {
+                        EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+                    }
+                }
+}
+
+// Pairs of result triangles in one axis plane, turned opposite ways, the
+// centre of one inside the other: faces lying on one another, which no
+// boolean's result has.
+int FacesOnOneAnother(const PolyMesh& out) {
+    struct Flat {
+        int axis;
+        float c;
+        double p[3][2];
+        double turn;
+    };
+    std::vector<Flat> flats;
+    for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+        if (out.polygons[h].a != 3) continue;
+        const cVec3* q[3];
+        for (int k = 0; k < 3; ++k) q[k] = &out.positions[out.polygons[h + 1 + k].a];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!((*q[0])[axis] == (*q[1])[axis] && (*q[0])[axis] == (*q[2])[axis])) continue;
+            Flat f{axis, (*q[0])[axis], {}, 0};
+            for (int k = 0; k < 3; ++k)
+                f.p[k][0] = (*q[k])[(axis + 1) % 3], f.p[k][1] = (*q[k])[(axis + 2) % 3];
+            f.turn = (f.p[1][0] - f.p[0][0]) * (f.p[2][1] - f.p[0][1]) - (f.p[1][1] - f.p[0][1]) * (f.p[2][0] - f.p[0][0]);
+            flats.push_back(f);
+        }
+    }
+    auto inside = [](const Flat& f, double x, double y) {
+        for (int k = 0; k < 3; ++k) {
+            const double* e0 = f.p[k];
+            const double* e1 = f.p[(k + 1) % 3];
+            const double side = (e1[0] - e0[0]) * (y - e0[1]) - (e1[1] - e0[1]) * (x - e0[0]);
+            if (!(side * f.turn > 0)) return false;
+        }
+        return true;
+    };
+    int pairs = 0;
+    for (const Flat& f : flats)
+        for (const Flat& g : flats) {
+            if (&f == &g || f.axis != g.axis || f.c != g.c || !(f.turn * g.turn < 0)) continue;
+            const double x = (f.p[0][0] + f.p[1][0] + f.p[2][0]) / 3, y = (f.p[0][1] + f.p[1][1] + f.p[2][1]) / 3;
+            pairs += inside(g, x, y) ? 1 : 0;
+        }
+    return pairs;
+}
+
+// A box, and beside it a U-shaped prism that lies flush on part of the
+// box's side and touches the box's edge beyond it: the cut of faces lying
+// on one another and the edge contact together defeat the grown cut, and
+// the shifted retry's result is the two operands whole. Given as the union
+// they would lie on one another over a face. The union is the boolean's
+// (closed, volume 1 + 1.625 by hand, no faces on one another) or refused;
+// A minus B is A, the intersection empty.
+TEST(MeshBooleanContact, FaceContactBesideAnEdgeContactIsCutOrRefused) {
+    const Mesh u = Extruded({{1, 0.25}, {2, 0.25}, {2, 2}, {1, 2}, {1, 1}, {1.5, 1}, {1.5, 0.75}, {1, 0.75}},
+                            {{0, 1, 6}, {0, 6, 7}, {1, 5, 6}, {1, 2, 5}, {2, 4, 5}, {2, 3, 4}}, 0, 1);
+    for (double size : {0.001, 1.0, 1000.0})
+        for (int mode : {0, 1, 2}) {
+            PolyMesh a, b, out;
+            ToPoly(ops::Box(0, 0, 0, 1, 1, 1), size, a);
+            ToPoly(u, size, b);
+            const std::string what = std::to_string(size) + " mode " + std::to_string(mode);
+            const double cube = size * size * size;
+            const bool ok = BuildBoolean(out, a, b, mode);
+            if (mode == 0 && !ok) {
+                EXPECT_EQ(out.polygons.count, 0) << what;
+                continue;
+            }
+            ASSERT_TRUE(ok) << what;
+            if (mode == 2) {
+                EXPECT_EQ(out.polygons.count, 0) << what;
+                continue;
+            }
+            EXPECT_EQ(UnevenEdges(out), 0) << what;
+            EXPECT_EQ(FacesOnOneAnother(out), 0) << what;
+            EXPECT_NEAR(Volume(out), (mode == 0 ? 2.625 : 1.0) * cube, 1e-6 * cube) << what;
+            EXPECT_EQ(TrianglesOffTheirPlanes(out, a, b), 0) << what;
+        }
+}
 
 #endif  // QUIL_HAVE_CGAL
 
