@@ -16,6 +16,9 @@
 // folder, each input is written there as "ellipsoid.obj", "sphere.obj",
 // "sphere320.obj", "head.obj", "rocky.obj", "bumpy.obj" and "knot.obj" (a file already
 // there is read, not written again), so that the peer tools take the very same surfaces.
+// With QUIL_BENCH_RETOPO_FILE naming an OBJ, BM_RetopoFile takes that mesh in
+// its file's units, QUIL_BENCH_RETOPO_WANTED polygons wanted (5000 unless
+// given), on QUIL_BENCH_RETOPO_WORKERS workers (4 unless given).
 
 #include <benchmark/benchmark.h>
 
@@ -136,16 +139,9 @@ void Finish(comms::PolyMesh& m) {
 
 // The mesh written to OBJ (unless the file is there already) and read back,
 // as the peers read it.
-bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoInputMesh& out) {
-    const std::string path = InputPath(name);
-    if (access(path.c_str(), R_OK) != 0) {
-        comms::PolyMesh m;
-        build(m);
-        Finish(m);
-        if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
-    }
+bool ReadMesh(const std::string& path, retopo::RetopoInputMesh& out, bool removeAfter) {
     std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(path.c_str()));
-    if (!std::getenv("QUIL_BENCH_DUMP")) {  // the file and the material file written beside it
+    if (removeAfter) {  // the file and the material file written beside it
         std::remove(path.c_str());
         std::remove((path.substr(0, path.size() - 4) + ".mtl").c_str());
     }
@@ -161,6 +157,17 @@ bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoI
         h += k + 1;
     }
     return true;
+}
+
+bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoInputMesh& out) {
+    const std::string path = InputPath(name);
+    if (access(path.c_str(), R_OK) != 0) {
+        comms::PolyMesh m;
+        build(m);
+        Finish(m);
+        if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
+    }
+    return ReadMesh(path, out, !std::getenv("QUIL_BENCH_DUMP"));
 }
 
 // ---- the run
@@ -295,6 +302,25 @@ BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)
 
 void BM_RetopoTorusKnot(benchmark::State& state) { RetopologiseReadBack(state, "knot", TorusKnot); }
 BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A mesh made elsewhere, as its file gives it.
+void BM_RetopoFile(benchmark::State& state) {
+    retopo::RetopoInputMesh surface;
+    if (!ReadMesh(std::getenv("QUIL_BENCH_RETOPO_FILE"), surface, false))
+        return state.SkipWithError("QUIL_BENCH_RETOPO_FILE names no readable mesh");
+    const char* wanted = std::getenv("QUIL_BENCH_RETOPO_WANTED");
+    Retopologise(state, surface, -1, wanted ? std::max(1, std::atoi(wanted)) : 5000);
+}
+
+void RegisterFileCase() {
+    if (!std::getenv("QUIL_BENCH_RETOPO_FILE")) return;
+    const char* workers = std::getenv("QUIL_BENCH_RETOPO_WORKERS");
+    benchmark::RegisterBenchmark("BM_RetopoFile", BM_RetopoFile)
+        ->Arg(workers ? std::max(1, std::atoi(workers)) : 4)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+}
+const int fileCase = (RegisterFileCase(), 0);
 
 }  // namespace
 
