@@ -612,6 +612,20 @@ void BM_FileCheck(benchmark::State& state) {
         std::printf("SOUND cgal_built %d\n", ok ? 1 : 0);
         if (ok) {
             std::printf("SOUND cgal_volume %.17g\n", CGAL::to_double(PMP::volume(r)));
+            // The same result with its corners rounded to float, as any
+            // float mesh must hold it: how near a float result can come.
+            comms::PolyMesh rounded;
+            std::map<ExactMesh::Vertex_index, int> index;
+            for (ExactMesh::Vertex_index v : r.vertices()) {
+                const ExactKernel::Point_3& q = r.point(v);
+                index[v] = rounded.positions.Add(cVec3(float(CGAL::to_double(q.x())), float(CGAL::to_double(q.y())),
+                                                       float(CGAL::to_double(q.z()))));
+            }
+            for (ExactMesh::Face_index f : r.faces()) {
+                rounded.AddHeader(3, 0, 0);
+                for (ExactMesh::Vertex_index v : CGAL::vertices_around_face(r.halfedge(f), r)) rounded.AddCorner(index[v]);
+            }
+            std::printf("SOUND cgal_float_volume %.17Lg\n", PreciseVolume(rounded));
             std::vector<std::pair<ExactMesh::Face_index, ExactMesh::Face_index>> pairs;
             PMP::self_intersections(r, std::back_inserter(pairs));
             std::printf("SOUND cgal_crossings %ld\n", long(pairs.size()));
