@@ -303,11 +303,36 @@ BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)
 void BM_RetopoTorusKnot(benchmark::State& state) { RetopologiseReadBack(state, "knot", TorusKnot); }
 BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A mesh made elsewhere, as its file gives it.
+// A mesh made elsewhere, as its file gives it. With QUIL_BENCH_RETOPO_MEASURE
+// naming another tool's result (OBJ), that result is measured against the
+// mesh by the same yardstick as ours, and nothing is retopologised.
 void BM_RetopoFile(benchmark::State& state) {
     retopo::RetopoInputMesh surface;
     if (!ReadMesh(std::getenv("QUIL_BENCH_RETOPO_FILE"), surface, false))
         return state.SkipWithError("QUIL_BENCH_RETOPO_FILE names no readable mesh");
+    if (const char* other = std::getenv("QUIL_BENCH_RETOPO_MEASURE")) {
+        std::unique_ptr<comms::PolyMesh> result(comms::cMeshIO::LoadMesh(other));
+        if (!result) return state.SkipWithError("QUIL_BENCH_RETOPO_MEASURE names no readable mesh");
+        retopo::coverage::Triangles triangles;
+        triangles.positions.assign(surface.mesh.positions.begin(), surface.mesh.positions.end());
+        for (int t = 0; t + 2 < surface.mesh.indices.count; t += 3)
+            triangles.triangles.push_back({surface.mesh.indices[t], surface.mesh.indices[t + 1], surface.mesh.indices[t + 2]});
+        const std::vector<comms::cVec3> positions(result->positions.begin(), result->positions.end());
+        std::vector<std::vector<int>> polygons;
+        for (int h = 0; h < result->polygons.count;) {
+            const int n = result->polygons[h].a;
+            polygons.emplace_back();
+            for (int k = 1; k <= n; ++k) polygons.back().push_back(result->polygons[h + k].a);
+            h += n + 1;
+        }
+        const retopo::coverage::Figures figures = retopo::coverage::Measure(triangles, positions, polygons);
+        for (auto _ : state) {
+        }
+        std::printf("measured: faces %d, largest distance input to result %.3f %%, result to input %.3f %% of the "
+                    "diagonal, folded edges %d\n",
+                    figures.faces, 100.0 * figures.inputToResult, 100.0 * figures.resultToInput, figures.folded);
+        return;
+    }
     const char* wanted = std::getenv("QUIL_BENCH_RETOPO_WANTED");
     Retopologise(state, surface, -1, wanted ? std::max(1, std::atoi(wanted)) : 5000);
 }

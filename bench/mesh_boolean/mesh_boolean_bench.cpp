@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -712,7 +713,13 @@ const int registered = (Register(), 0);
 void RegisterFileCases() {
     if (!std::getenv("QUIL_BENCH_OPERANDS")) return;
     benchmark::RegisterBenchmark("BM_FileCheck", BM_FileCheck)->Iterations(1);
-    benchmark::RegisterBenchmark("BM_FileOurs", BM_FileOurs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    // More timed runs on request (QUIL_BENCH_ITERATIONS), for a profile of
+    // the warm boolean.
+    const char* iterations = std::getenv("QUIL_BENCH_ITERATIONS");
+    benchmark::RegisterBenchmark("BM_FileOurs", BM_FileOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations ? std::max(1, std::atoi(iterations)) : 1);
 #ifdef QUIL_HAVE_CGAL
     benchmark::RegisterBenchmark("BM_FileCgal", BM_FileCgal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 #endif

@@ -447,7 +447,19 @@ def ours_retopo(program, obj, wanted, timeout):
     note = (failed.group(1) + (f" (largest distances {cover.group(1)} % / {cover.group(2)} % of the diagonal)"
                                if cover else "")) if failed else ""
     return (float(stage.group(1)) / 1000.0, int(figures.group(1)), float(figures.group(2)), float(figures.group(3)),
-            note)
+            note, float(cover.group(1)) if cover else None, float(cover.group(2)) if cover else None)
+
+
+def measure_other(program, obj, result):
+    # Another tool's result measured against the input by our benchmark's
+    # yardstick: the largest distances either way, in % of the diagonal.
+    env = {"QUIL_BENCH_RETOPO_FILE": obj, "QUIL_BENCH_RETOPO_MEASURE": result}
+    out = run([program, "--benchmark_filter=^BM_RetopoFile"], env)
+    m = re.search(r"measured: faces (\d+), largest distance input to result ([0-9.]+) %, result to input ([0-9.]+) %"
+                  r".*folded edges (\d+)", out)
+    if not m:
+        raise Failed("the peer's result was not measured: " + out[-300:])
+    return float(m.group(2)), float(m.group(3)), int(m.group(4))
 
 
 def quadriflow(blender, obj, wanted, work):
@@ -473,12 +485,22 @@ def retopo_rows(build, inputs, blender, rounds, log):
         timeout = 60 if name == SCALED_TWIN[0] else TIMEOUT
         try:
             ours, theirs = [], []
-            for _ in range(rounds):
+            exported = os.path.join(inputs, name + ".quadriflow.obj")
+            for k in range(rounds):
                 ours.append(ours_retopo(program, obj, wanted, timeout))
+                if k == rounds - 1:
+                    os.environ["QUIL_QUADRIFLOW_OUT"] = exported
                 try:
                     theirs.append(quadriflow(blender, obj, wanted, inputs))
                 except Failed as e:
                     row["notes"].append("QuadriFlow: " + str(e)[:200])
+                finally:
+                    os.environ.pop("QUIL_QUADRIFLOW_OUT", None)
+            if os.path.exists(exported):
+                try:
+                    row["peer_cover"] = measure_other(program, obj, exported)
+                except Failed as e:
+                    row["notes"].append(str(e)[:200])
             row["ours"] = median([r[0] for r in ours])
             row["ours_figures"] = ours[-1]
             if theirs:
@@ -585,6 +607,11 @@ def table_line(row):
         r = ratio(row.get("ours"), row.get("peer"))
         checks = (f"four-edge ours {o[3]:.1f} %" if o else "four-edge ours —") + \
                  (f", QuadriFlow {p[3]:.1f} %" if p else "") + (f"; faces {o[1]} / {p[1]}" if o and p else "")
+        if o and o[5] is not None:
+            checks += f"; largest distances ours {o[5]:.2f} / {o[6]:.2f} %"
+            if "peer_cover" in row:
+                pc = row["peer_cover"]
+                checks += f", QuadriFlow {pc[0]:.2f} / {pc[1]:.2f} % of the diagonal (either way)"
         if "twin" in row:
             t = row["twin"]
             checks += f"; × 100: {t[1]} faces, {t[3]:.1f} % in {fmt_s(t[0])}"
