@@ -94,6 +94,10 @@ def triangles_of(obj, transform=Matrix.Identity(4)):
     m = transform @ obj.matrix_world
     verts = [tuple(m @ v.co) for v in bm.verts]
     tris = [tuple(v.index for v in f.verts) for f in bm.faces]
+    # One order whatever order the triangulation hands its triangles out in
+    # (it varies between runs): each from its smallest corner, winding kept,
+    # then sorted, so that every run gets the very same file.
+    tris = sorted(t[t.index(min(t)):] + t[:t.index(min(t))] for t in tris)
     bm.free()
     obj.evaluated_get(dg).to_mesh_clear()
     return verts, tris
