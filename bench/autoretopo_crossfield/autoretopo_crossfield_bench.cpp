@@ -307,11 +307,17 @@ BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 // naming another tool's result (OBJ), that result is measured against the
 // mesh by the same yardstick as ours, and nothing is retopologised.
 void BM_RetopoFile(benchmark::State& state) {
+    // The mesh reader takes a path from the working folder only when it is
+    // whole.
+    auto whole = [](const char* path) {
+        std::unique_ptr<char, decltype(&std::free)> full(realpath(path, nullptr), &std::free);
+        return std::string(full ? full.get() : path);
+    };
     retopo::RetopoInputMesh surface;
-    if (!ReadMesh(std::getenv("QUIL_BENCH_RETOPO_FILE"), surface, false))
+    if (!ReadMesh(whole(std::getenv("QUIL_BENCH_RETOPO_FILE")), surface, false))
         return state.SkipWithError("QUIL_BENCH_RETOPO_FILE names no readable mesh");
     if (const char* other = std::getenv("QUIL_BENCH_RETOPO_MEASURE")) {
-        std::unique_ptr<comms::PolyMesh> result(comms::cMeshIO::LoadMesh(other));
+        std::unique_ptr<comms::PolyMesh> result(comms::cMeshIO::LoadMesh(whole(other).c_str()));
         if (!result) return state.SkipWithError("QUIL_BENCH_RETOPO_MEASURE names no readable mesh");
         retopo::coverage::Triangles triangles;
         triangles.positions.assign(surface.mesh.positions.begin(), surface.mesh.positions.end());

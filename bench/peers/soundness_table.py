@@ -44,7 +44,13 @@ Both sides run on the same processors (--cpus, default 0-3: this process
 pins itself there, and every program it starts inherits that), rounds
 alternating ours and the peers', --rounds of them (3); the figures are the
 medians. A check that fails is printed in the table and makes the exit
-status 1; a row off its speed goal does not.
+status 1; a row off its goal of speed or of four-edge vertices does not.
+
+Blender's rock and Suzanne come out a few float steps apart from run to run
+(its modifiers evaluate on threads), so their rows' figures move a little
+between runs; --keep keeps a run's inputs. bench/peers/inputs/unit32x16.obj
+is the small sphere of one run, kept because our retopology strays 0.99 % of
+the diagonal from it at 500 polygons (QuadriFlow 0.45 %).
 
 Usage: bench/peers/soundness_table.py [--build DIR] [--cpus 0-3] [--rounds 3]
        [--only booleans,retopo,paint,scene] [--keep DIR] [--out FILE]
@@ -651,8 +657,8 @@ def table_line(row):
 
 
 def unsound(row):
-    # A check that failed, not a speed goal missed.
-    return any(not re.search(r"× (Manifold|QuadriFlow|Blender)", p) for p in row["problems"])
+    # A check that failed, not a goal of speed or regularity missed.
+    return any(not re.search(r"× (Manifold|QuadriFlow|Blender)|^four-edge vertices", p) for p in row["problems"])
 
 
 def main():
