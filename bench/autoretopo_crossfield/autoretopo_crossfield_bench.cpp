@@ -16,6 +16,9 @@
 // folder, each input is written there as "ellipsoid.obj", "sphere.obj",
 // "sphere320.obj", "head.obj", "rocky.obj", "bumpy.obj" and "knot.obj" (a file already
 // there is read, not written again), so that the peer tools take the very same surfaces.
+// With QUIL_BENCH_RETOPO_FILE naming an OBJ, BM_RetopoFile takes that mesh in
+// its file's units, QUIL_BENCH_RETOPO_WANTED polygons wanted (5000 unless
+// given), on QUIL_BENCH_RETOPO_WORKERS workers (4 unless given).
 
 #include <benchmark/benchmark.h>
 
@@ -136,16 +139,9 @@ void Finish(comms::PolyMesh& m) {
 
 // The mesh written to OBJ (unless the file is there already) and read back,
 // as the peers read it.
-bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoInputMesh& out) {
-    const std::string path = InputPath(name);
-    if (access(path.c_str(), R_OK) != 0) {
-        comms::PolyMesh m;
-        build(m);
-        Finish(m);
-        if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
-    }
+bool ReadMesh(const std::string& path, retopo::RetopoInputMesh& out, bool removeAfter) {
     std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(path.c_str()));
-    if (!std::getenv("QUIL_BENCH_DUMP")) {  // the file and the material file written beside it
+    if (removeAfter) {  // the file and the material file written beside it
         std::remove(path.c_str());
         std::remove((path.substr(0, path.size() - 4) + ".mtl").c_str());
     }
@@ -161,6 +157,17 @@ bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoI
         h += k + 1;
     }
     return true;
+}
+
+bool ReadBack(const char* name, void (*build)(comms::PolyMesh&), retopo::RetopoInputMesh& out) {
+    const std::string path = InputPath(name);
+    if (access(path.c_str(), R_OK) != 0) {
+        comms::PolyMesh m;
+        build(m);
+        Finish(m);
+        if (!comms::cMeshIO::SaveMesh(&m, path.c_str())) return false;
+    }
+    return ReadMesh(path, out, !std::getenv("QUIL_BENCH_DUMP"));
 }
 
 // ---- the run
@@ -295,6 +302,56 @@ BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)
 
 void BM_RetopoTorusKnot(benchmark::State& state) { RetopologiseReadBack(state, "knot", TorusKnot); }
 BENCHMARK(BM_RetopoTorusKnot)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A mesh made elsewhere, as its file gives it. With QUIL_BENCH_RETOPO_MEASURE
+// naming another tool's result (OBJ), that result is measured against the
+// mesh by the same yardstick as ours, and nothing is retopologised.
+void BM_RetopoFile(benchmark::State& state) {
+    // The mesh reader takes a path from the working folder only when it is
+    // whole.
+    auto whole = [](const char* path) {
+        std::unique_ptr<char, decltype(&std::free)> full(realpath(path, nullptr), &std::free);
+        return std::string(full ? full.get() : path);
+    };
+    retopo::RetopoInputMesh surface;
+    if (!ReadMesh(whole(std::getenv("QUIL_BENCH_RETOPO_FILE")), surface, false))
+        return state.SkipWithError("QUIL_BENCH_RETOPO_FILE names no readable mesh");
+    if (const char* other = std::getenv("QUIL_BENCH_RETOPO_MEASURE")) {
+        std::unique_ptr<comms::PolyMesh> result(comms::cMeshIO::LoadMesh(whole(other).c_str()));
+        if (!result) return state.SkipWithError("QUIL_BENCH_RETOPO_MEASURE names no readable mesh");
+        retopo::coverage::Triangles triangles;
+        triangles.positions.assign(surface.mesh.positions.begin(), surface.mesh.positions.end());
+        for (int t = 0; t + 2 < surface.mesh.indices.count; t += 3)
+            triangles.triangles.push_back({surface.mesh.indices[t], surface.mesh.indices[t + 1], surface.mesh.indices[t + 2]});
+        const std::vector<comms::cVec3> positions(result->positions.begin(), result->positions.end());
+        std::vector<std::vector<int>> polygons;
+        for (int h = 0; h < result->polygons.count;) {
+            const int n = result->polygons[h].a;
+            polygons.emplace_back();
+            for (int k = 1; k <= n; ++k) polygons.back().push_back(result->polygons[h + k].a);
+            h += n + 1;
+        }
+        const retopo::coverage::Figures figures = retopo::coverage::Measure(triangles, positions, polygons);
+        for (auto _ : state) {
+        }
+        std::printf("measured: faces %d, largest distance input to result %.3f %%, result to input %.3f %% of the "
+                    "diagonal, folded edges %d\n",
+                    figures.faces, 100.0 * figures.inputToResult, 100.0 * figures.resultToInput, figures.folded);
+        return;
+    }
+    const char* wanted = std::getenv("QUIL_BENCH_RETOPO_WANTED");
+    Retopologise(state, surface, -1, wanted ? std::max(1, std::atoi(wanted)) : 5000);
+}
+
+void RegisterFileCase() {
+    if (!std::getenv("QUIL_BENCH_RETOPO_FILE")) return;
+    const char* workers = std::getenv("QUIL_BENCH_RETOPO_WORKERS");
+    benchmark::RegisterBenchmark("BM_RetopoFile", BM_RetopoFile)
+        ->Arg(workers ? std::max(1, std::atoi(workers)) : 4)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+}
+const int fileCase = (RegisterFileCase(), 0);
 
 }  // namespace
 

@@ -14,19 +14,34 @@
 // the second peer where scripts/setup --peers installed it: the operands go to
 // it in a file, and its own timing of the operation (its operands' building
 // timed apart) is the iteration's time.
+//
+// Operands made elsewhere (bench/peers/soundness_table.py has Blender make
+// them) come in through QUIL_BENCH_OPERANDS, a file in the format Manifold's
+// script reads, with QUIL_BENCH_OPERATION (union, difference or
+// intersection): BM_FileCheck prints the checks of our result ("SOUND"
+// lines: open edges, volume, crossing pairs by CGAL, and those of the
+// operands, of CGAL's result and of a result mesh named by
+// QUIL_BENCH_PEER_RESULT in the same format), BM_FileOurs and BM_FileCgal
+// time one boolean each after one untimed run.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <map>
+#include <initializer_list>
+#include <set>
 #include <vector>
 
 #ifdef QUIL_HAVE_CGAL
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -462,6 +477,215 @@ void BM_CutFace(benchmark::State& state) {
     state.counters["segments"] = m;
 }
 
+// ---- operands from a file
+
+// One mesh of the operands file: uint32 vertex count, uint32 triangle count,
+// float32 x, y, z per vertex, uint32 corners per triangle. Counts are held
+// against the bytes left before anything is read.
+bool ReadOperand(std::FILE* f, comms::PolyMesh& m, long& left) {
+    uint32_t counts[2];
+    if (left < 8 || std::fread(counts, 4, 2, f) != 2) return false;
+    left -= 8;
+    const uint64_t need = uint64_t(counts[0]) * 12 + uint64_t(counts[1]) * 12;
+    if (counts[0] == 0 || counts[1] == 0 || need > uint64_t(left)) return false;
+    std::vector<float> p(size_t(counts[0]) * 3);
+    std::vector<uint32_t> t(size_t(counts[1]) * 3);
+    if (std::fread(p.data(), 4, p.size(), f) != p.size() || std::fread(t.data(), 4, t.size(), f) != t.size()) return false;
+    left -= long(need);
+    for (size_t i = 0; i < p.size(); i += 3) {
+        if (!std::isfinite(p[i]) || !std::isfinite(p[i + 1]) || !std::isfinite(p[i + 2])) return false;
+        m.positions.Add(cVec3(p[i], p[i + 1], p[i + 2]));
+    }
+    for (size_t i = 0; i < t.size(); i += 3) {
+        if (t[i] >= counts[0] || t[i + 1] >= counts[0] || t[i + 2] >= counts[0]) return false;
+        m.AddHeader(3, 0, 0);
+        m.AddCorner(int(t[i])), m.AddCorner(int(t[i + 1])), m.AddCorner(int(t[i + 2]));
+    }
+    m.objects.Add(comms::MeshObjectInfo());
+    m.materials.Add(comms::cMeshMaterial());
+    return true;
+}
+
+// Reads the meshes from the file at path, in order; false on any fault.
+bool ReadMeshes(const char* path, std::initializer_list<comms::PolyMesh*> meshes) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    long left = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bool ok = true;
+    for (comms::PolyMesh* m : meshes) ok = ok && ReadOperand(f, *m, left);
+    std::fclose(f);
+    return ok;
+}
+
+int FileMode() {
+    const char* op = std::getenv("QUIL_BENCH_OPERATION");
+    if (!op || !std::strcmp(op, "union")) return 0;
+    if (!std::strcmp(op, "difference")) return 1;
+    return 2;
+}
+
+const Operands* FileOperands() {
+    static Operands operands;
+    static const bool read = ReadMeshes(std::getenv("QUIL_BENCH_OPERANDS"), {&operands.a, &operands.b});
+    return read ? &operands : nullptr;
+}
+
+// The volume of the closed mesh, each tetrahedron's triple product in
+// double (the corners are floats) and the sum in long double.
+long double PreciseVolume(const comms::PolyMesh& m) {
+    long double v = 0;
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1) {
+        const cVec3 a = m.positions[m.polygons[h + 1].a];
+        for (int k = 2; k < m.polygons[h].a; ++k) {
+            const cVec3 b = m.positions[m.polygons[h + k].a], c = m.positions[m.polygons[h + k + 1].a];
+            const double cx = double(b.y) * c.z - double(b.z) * c.y, cy = double(b.z) * c.x - double(b.x) * c.z,
+                         cz = double(b.x) * c.y - double(b.y) * c.x;
+            v += (long double)(a.x * cx) + (long double)(a.y * cy) + (long double)(a.z * cz);
+        }
+    }
+    return v / 6;
+}
+
+// Result triangles that lie in no axis plane of the operands: for operands
+// of axis-aligned faces, a triangle moved off the face it came from.
+int OffAxisPlanes(const comms::PolyMesh& result, const Operands& o) {
+    std::set<float> values[3];
+    for (const comms::PolyMesh* m : {&o.a, &o.b})
+        for (const cVec3& p : m->positions)
+            for (int k = 0; k < 3; ++k) values[k].insert((&p.x)[k]);
+    int off = 0;
+    for (int h = 0; h < result.polygons.count; h += result.polygons[h].a + 1) {
+        const int n = result.polygons[h].a;
+        bool on = false;
+        for (int k = 0; k < 3 && !on; ++k) {
+            const float c = (&result.positions[result.polygons[h + 1].a].x)[k];
+            bool flat = values[k].count(c) > 0;
+            for (int i = 2; i <= n && flat; ++i) flat = (&result.positions[result.polygons[h + i].a].x)[k] == c;
+            on = flat;
+        }
+        off += !on;
+    }
+    return off;
+}
+
+#ifdef QUIL_HAVE_CGAL
+using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using ExactMesh = CGAL::Surface_mesh<ExactKernel::Point_3>;
+
+ExactMesh ToExactMesh(const comms::PolyMesh& m) {
+    ExactMesh out;
+    std::vector<ExactMesh::Vertex_index> v;
+    for (const cVec3& p : m.positions) v.push_back(out.add_vertex(ExactKernel::Point_3(p.x, p.y, p.z)));
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
+        out.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
+    return out;
+}
+#endif
+
+void BM_FileCheck(benchmark::State& state) {
+    const Operands* o = FileOperands();
+    if (!o) return state.SkipWithError("QUIL_BENCH_OPERANDS names no readable operands file");
+    comms::PolyMesh result;
+    const bool built = scene::BuildBoolean(result, o->a, o->b, FileMode());
+    for (auto _ : state) {
+    }
+    std::printf("SOUND ours_built %d\n", built ? 1 : 0);
+    std::printf("SOUND ours_triangles %d\n", Triangles(result));
+    std::printf("SOUND ours_open_edges %d\n", OpenEdges(result));
+    std::printf("SOUND ours_volume %.17Lg\n", PreciseVolume(result));
+    std::printf("SOUND ours_off_axis_plane_triangles %d\n", OffAxisPlanes(result, *o));
+#ifdef QUIL_HAVE_CGAL
+    std::printf("SOUND ours_crossings %ld\n", SelfCrossings(result));
+    std::fflush(stdout);
+    std::printf("SOUND a_crossings %ld\n", SelfCrossings(o->a));
+    std::printf("SOUND b_crossings %ld\n", SelfCrossings(o->b));
+    {
+        // The judge: CGAL's corefinement with exact constructions, whose
+        // result and volume are exact.
+        ExactMesh a = ToExactMesh(o->a), b = ToExactMesh(o->b), r;
+        const int mode = FileMode();
+        namespace PMP = CGAL::Polygon_mesh_processing;
+        const bool ok = mode == 0   ? PMP::corefine_and_compute_union(a, b, r)
+                        : mode == 1 ? PMP::corefine_and_compute_difference(a, b, r)
+                                    : PMP::corefine_and_compute_intersection(a, b, r);
+        std::printf("SOUND cgal_built %d\n", ok ? 1 : 0);
+        if (ok) {
+            std::printf("SOUND cgal_volume %.17g\n", CGAL::to_double(PMP::volume(r)));
+            // The same result with its corners rounded to float, as any
+            // float mesh must hold it: how near a float result can come.
+            comms::PolyMesh rounded;
+            std::map<ExactMesh::Vertex_index, int> index;
+            for (ExactMesh::Vertex_index v : r.vertices()) {
+                const ExactKernel::Point_3& q = r.point(v);
+                index[v] = rounded.positions.Add(cVec3(float(CGAL::to_double(q.x())), float(CGAL::to_double(q.y())),
+                                                       float(CGAL::to_double(q.z()))));
+            }
+            for (ExactMesh::Face_index f : r.faces()) {
+                rounded.AddHeader(3, 0, 0);
+                for (ExactMesh::Vertex_index v : CGAL::vertices_around_face(r.halfedge(f), r)) rounded.AddCorner(index[v]);
+            }
+            std::printf("SOUND cgal_float_volume %.17Lg\n", PreciseVolume(rounded));
+            std::vector<std::pair<ExactMesh::Face_index, ExactMesh::Face_index>> pairs;
+            PMP::self_intersections(r, std::back_inserter(pairs));
+            std::printf("SOUND cgal_crossings %ld\n", long(pairs.size()));
+            std::printf("SOUND cgal_triangles %ld\n", long(r.number_of_faces()));
+        }
+        std::fflush(stdout);
+    }
+    if (const char* peer = std::getenv("QUIL_BENCH_PEER_RESULT")) {
+        comms::PolyMesh m;
+        if (ReadMeshes(peer, {&m})) {
+            std::printf("SOUND manifold_crossings %ld\n", SelfCrossings(m));
+            std::printf("SOUND manifold_open_edges %d\n", OpenEdges(m));
+            std::printf("SOUND manifold_volume %.17Lg\n", PreciseVolume(m));
+        }
+    }
+#endif
+    std::fflush(stdout);
+}
+
+void BM_FileOurs(benchmark::State& state) {
+    const Operands* o = FileOperands();
+    if (!o) return state.SkipWithError("QUIL_BENCH_OPERANDS names no readable operands file");
+    {
+        comms::PolyMesh warm;
+        if (!scene::BuildBoolean(warm, o->a, o->b, FileMode())) return state.SkipWithError("the boolean failed");
+    }
+    for (auto _ : state) {
+        comms::PolyMesh result;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = scene::BuildBoolean(result, o->a, o->b, FileMode());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!ok) return state.SkipWithError("the boolean failed");
+    }
+}
+
+#ifdef QUIL_HAVE_CGAL
+void BM_FileCgal(benchmark::State& state) {
+    const Operands* o = FileOperands();
+    if (!o) return state.SkipWithError("QUIL_BENCH_OPERANDS names no readable operands file");
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    const int mode = FileMode();
+    auto run = [&](double* seconds) {
+        SurfaceMesh a = ToSurfaceMesh(o->a), b = ToSurfaceMesh(o->b), r;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = mode == 0   ? PMP::corefine_and_compute_union(a, b, r)
+                        : mode == 1 ? PMP::corefine_and_compute_difference(a, b, r)
+                                    : PMP::corefine_and_compute_intersection(a, b, r);
+        if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return ok;
+    };
+    if (!run(nullptr)) return state.SkipWithError("CGAL's corefinement failed");
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!run(&seconds)) return state.SkipWithError("CGAL's corefinement failed");
+        state.SetIterationTime(seconds);
+    }
+}
+#endif
+
 // Each pair of operands by the program, then by the peer.
 void Register() {
     for (int kind = 0; kind < kKindCount; ++kind) {
@@ -484,6 +708,23 @@ void Register() {
     }
 }
 const int registered = (Register(), 0);
+
+// The file's cases only where a file is named.
+void RegisterFileCases() {
+    if (!std::getenv("QUIL_BENCH_OPERANDS")) return;
+    benchmark::RegisterBenchmark("BM_FileCheck", BM_FileCheck)->Iterations(1);
+    // More timed runs on request (QUIL_BENCH_ITERATIONS), for a profile of
+    // the warm boolean.
+    const char* iterations = std::getenv("QUIL_BENCH_ITERATIONS");
+    benchmark::RegisterBenchmark("BM_FileOurs", BM_FileOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations ? std::max(1, std::atoi(iterations)) : 1);
+#ifdef QUIL_HAVE_CGAL
+    benchmark::RegisterBenchmark("BM_FileCgal", BM_FileCgal)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+#endif
+}
+const int fileCases = (RegisterFileCases(), 0);
 BENCHMARK(BM_CutFace)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Manifold's boolean (the npm package manifold-3d, WebAssembly, one thread)
 // on two operands handed over in a file, for the mesh boolean benchmark.
 //
-//   node manifold_boolean.mjs <operands file> <union|difference|intersection> [runs]
+//   node manifold_boolean.mjs <operands file> <union|difference|intersection> [runs] [result file]
 //
 // The file holds operand A then operand B, each as: uint32 vertex count,
 // uint32 triangle count, the vertices (three float32 each), the triangles
@@ -10,13 +10,15 @@
 // ~/.cache/quillom-peers). Prints one line per run:
 //   ms <operation> construct_ms <building both operands> volume <v> triangles <n>
 // The operation is timed with the result's mesh taken out, since Manifold
-// evaluates its operations only when a result is asked for.
-import { readFileSync } from 'node:fs';
+// evaluates its operations only when a result is asked for. With a result
+// file named, the last run's result is written there as one mesh of the
+// operands file's format, for the caller's checks.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { homedir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [file, op = 'union', runsText = '1'] = process.argv.slice(2);
+const [file, op = 'union', runsText = '1', resultFile] = process.argv.slice(2);
 if (!file || !['union', 'difference', 'intersection'].includes(op)) {
   console.error('usage: node manifold_boolean.mjs <operands file> <union|difference|intersection> [runs]');
   process.exit(2);
@@ -71,5 +73,16 @@ for (let r = 0; r < runs; ++r) {
   const out = result.getMesh();
   const t2 = performance.now();
   console.log(`ms ${(t2 - t1).toFixed(3)} construct_ms ${(t1 - t0).toFixed(3)} volume ${result.volume()} triangles ${out.numTri}`);
+  if (resultFile && r === runs - 1) {
+    const vertices = out.numVert, triangles = out.numTri, stride = out.numProp;
+    const buf = Buffer.alloc(8 + vertices * 12 + triangles * 12);
+    buf.writeUInt32LE(vertices, 0);
+    buf.writeUInt32LE(triangles, 4);
+    let w = 8;
+    for (let v = 0; v < vertices; ++v)
+      for (let k = 0; k < 3; ++k, w += 4) buf.writeFloatLE(out.vertProperties[v * stride + k], w);
+    for (let i = 0; i < triangles * 3; ++i, w += 4) buf.writeUInt32LE(out.triVerts[i], w);
+    writeFileSync(resultFile, buf);
+  }
   ma.delete(); mb.delete(); result.delete();
 }

@@ -55,6 +55,11 @@ for e in mesh.edges:
     valence[e.vertices[1]] += 1
 four = sum(1 for v in valence if v == 4)
 print("QUADRIFLOW %.3f %d %.2f %.2f" % (seconds, faces, 100.0 * quads / max(faces, 1), 100.0 * four / max(len(valence), 1)))
+import os
+if os.environ.get("QUIL_QUADRIFLOW_OUT"):
+    # The result, for the caller to measure (the axes turned back as imported).
+    bpy.ops.wm.obj_export(filepath=os.environ["QUIL_QUADRIFLOW_OUT"], export_selected_objects=False,
+                          export_materials=False, export_uv=False, export_normals=False)
 """
 
 
