@@ -429,7 +429,10 @@ void BM_StrokeDabs(benchmark::State& state) {
     ui::opt::GeneralPen.DeepDegree = 0;
     paint::StrokeMode = paint::kStrokeSpots;
     constexpr int kDabs = 100, kRounds = 3;
-    // A stroke left open by the frames above becomes its undo step first.
+    // The pen's run exists before the first press, as in the program (making
+    // it forgets the stroke's pick); a stroke left open by the frames above
+    // becomes its undo step first.
+    paint::TheDrawingModificator();
     paint::EndStroke();
     scene::RefreshPaintModel();
     for (int n : {1, kDabs}) {

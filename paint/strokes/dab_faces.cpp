@@ -127,15 +127,29 @@ UniHash<int, int> g_boxMarks{32};
 int g_boxBuckets = 32;
 EdgeCounter g_edges;
 
+// A neighbour's corner loop as the ring's sweep read it, for the walk: the
+// first four entries (a triangle's fourth is its first corner again), whether
+// the loop has them all inside Corners (FirstFourLoopEntries), and whether
+// an entry after them is other than the first corner (the area rule then
+// leaves the face to the smallest-dab rule).
+struct LoopHead {
+    int corners[4];
+    bool ok;
+    bool longer;
+};
+
 // Face vertices in model units of the first four loop entries.
 struct FaceQuad {
     int corners[4];
     cVec3 position[4];
 };
 
-bool LoadQuad(const PaintScene& s, int face, FaceQuad& q) {
-    if (!scene::FirstFourLoopEntries(s, face, q.corners)) return false;
+// The face's four corners from its loop's head and their positions (model
+// units); false when the head is not whole or a corner names no vertex.
+bool LoadQuad(const PaintScene& s, const LoopHead& head, FaceQuad& q) {
+    if (!head.ok) return false;
     for (int k = 0; k < 4; ++k) {
+        q.corners[k] = head.corners[k];
         if (!ValidCorner(s, q.corners[k])) return false;
         q.position[k] = StrokeVertexPosition(s, int(s.Corners[q.corners[k]].VertexIndex));
     }
@@ -145,12 +159,8 @@ bool LoadQuad(const PaintScene& s, int face, FaceQuad& q) {
 // The area of a face read by LoadQuad, as the smallest-dab rule works it out
 // (scene::FanArea over the loop's corners, the first one's repeats passed
 // over), or -1 when the loop holds more than the four entries read.
-float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
-    UniHash<int, int>::Iterator it;
-    s.FaceCorners.BeginKey(face, it);
-    for (int k = 0; k < 4; ++k) s.FaceCorners.NextValue(it);
-    while (const int* c = s.FaceCorners.NextValue(it))
-        if (*c != q.corners[0]) return -1.0f;
+float QuadArea(const FaceQuad& q, bool longer) {
+    if (longer) return -1.0f;
     scene::FanArea area;
     area.Add(q.position[0]);
     for (int k = 1; k < 4; ++k)
@@ -165,9 +175,11 @@ float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
 // level each ahead of the walk, so that the reads of all of them overlap
 // instead of following one another; the loop's first entry is looked up in
 // a sweep of its own, short enough for the processor to run many look-ups
-// at once. Nothing is changed or decided here.
+// at once. Each loop's chain is walked once here, its head kept for the walk
+// (heads[k] for the k-th neighbour in range, in the walk's order), so that
+// the walk reads no chain again. Nothing is changed or decided here.
 void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around,
-                  DynArray<const UniHash<int, int>::Node*>& loops) {
+                  DynArray<const UniHash<int, int>::Node*>& loops, DynArray<LoopHead>& heads) {
     const int faceCount = s.Faces.NValues, cornerCount = s.Corners.NValues;
     around.NValues = 0;
     for (int g : ring) {
@@ -183,6 +195,8 @@ void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>&
     }
     loops.NValues = 0;
     loops.AddCopies(nullptr, around.NValues);
+    heads.NValues = 0;
+    heads.AddCopies(LoopHead{{0, 0, 0, 0}, false, false}, around.NValues);
     for (int k = 0; k < around.NValues; ++k) {
         UniHash<int, int>::Iterator it;
         s.FaceCorners.BeginKey(around[k], it);
@@ -194,21 +208,30 @@ void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>&
         if (hf.TexelList) __builtin_prefetch(hf.TexelList);
         UniHash<int, int>::Iterator it;
         it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
-        for (int n = 0; n < 4; ++n) {
-            const int* c = s.FaceCorners.NextValue(it);
-            if (!c) break;
-            if (*c >= 0 && *c < cornerCount) __builtin_prefetch(&s.Corners[*c]);
+        LoopHead& head = heads[k];
+        int n = 0;
+        bool inside = true;
+        while (const int* c = s.FaceCorners.NextValue(it)) {
+            if (n < 4) {
+                head.corners[n] = *c;
+                if (*c < 0 || *c >= cornerCount) {
+                    // FirstFourLoopEntries gives up here.
+                    inside = false;
+                    break;
+                }
+                __builtin_prefetch(&s.Corners[*c]);
+            } else if (*c != head.corners[0]) {
+                head.longer = true;
+                break;
+            }
+            ++n;
         }
+        head.ok = inside && n >= 4;
     }
     for (int k = 0; k < around.NValues; ++k) {
-        if (s.Faces[around[k]].Flags & kGatherVisited) continue;
-        UniHash<int, int>::Iterator it;
-        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
-        for (int n = 0; n < 4; ++n) {
-            const int* c = s.FaceCorners.NextValue(it);
-            if (!c) break;
-            if (*c < 0 || *c >= cornerCount) continue;
-            const scene::FaceCorner& corner = s.Corners[*c];
+        if (!heads[k].ok || (s.Faces[around[k]].Flags & kGatherVisited)) continue;
+        for (int c : heads[k].corners) {
+            const scene::FaceCorner& corner = s.Corners[c];
             if (corner.VertexIndex < uint32_t(s.Vertices.NValues)) __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
             if (corner.NormalIndex < uint32_t(s.Normals.NValues)) __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
         }
@@ -223,6 +246,7 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     GatheredFaces& set = DabFaceSet;
     static DynArray<int> listA, listB, around;
     static DynArray<const UniHash<int, int>::Node*> loops;
+    static DynArray<LoopHead> heads;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
     const int faceCount = s.Faces.NValues;
@@ -248,17 +272,20 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     cVec3 sum = startNormal;
 
     while (frontier->NValues > 0) {
-        PrefetchRing(s, *frontier, around, loops);
+        PrefetchRing(s, *frontier, around, loops, heads);
+        // The k-th neighbour in range of this ring, as the sweep listed them.
+        int k = -1;
         for (int g : *frontier) {
             const FacePatch& gf = s.Faces[g];
             const int neighbours[4] = {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight};
             for (int h : neighbours) {
                 if (h < 0 || h >= faceCount) continue;
+                const LoopHead& head = heads[++k];
                 FacePatch& hf = s.Faces[h];
                 if ((hf.Flags & kGatherVisited) || !Eligible(s, hf, paintHidden, true)) continue;
                 if (polygon != -1 && s.MapFaceIndex(h) != polygon) continue;
                 FaceQuad q;
-                if (!LoadQuad(s, h, q)) continue;
+                if (!LoadQuad(s, head, q)) continue;
                 const cVec3 c = (q.position[0] + q.position[1] + q.position[2] + q.position[3]) * 0.25f;
                 float r = 0;
                 for (const cVec3& p : q.position) r = std::max(r, p.Distance(c));
@@ -270,14 +297,14 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
                 if (!(inPlane.Length() < r + R) && polygon == -1) continue;
                 next->Add(h);
                 set.Faces.Add(h);
-                set.FaceAreas.Add(QuadArea(s, h, q));
+                set.FaceAreas.Add(QuadArea(q, head.longer));
                 hf.Flags |= kGatherVisited;
-                for (int k = 0; k < 4; ++k) {
-                    const int corner = q.corners[k];
+                for (int j = 0; j < 4; ++j) {
+                    const int corner = q.corners[j];
                     const int v = int(s.Corners[corner].VertexIndex);
                     scene::SceneVertex& vx = s.Vertices[v];
                     if (!(vx.Weight < 2.0f)) continue;
-                    const cVec3 p = q.position[k] * scale;
+                    const cVec3 p = q.position[j] * scale;
                     const float d = polygon != -1 ? 0.0f : GetStrokeDistance(p);
                     const cVec3 n = StrokeCornerNormal(s, corner);
                     const float w = st.ViewDir.Dot(n) > 0 ? 1e-7f : 1.0f;
