@@ -428,7 +428,7 @@ void BM_StrokeDabs(benchmark::State& state) {
     ui::opt::GeneralPen.PenRadius = 64 * texel;
     ui::opt::GeneralPen.DeepDegree = 0;
     paint::StrokeMode = paint::kStrokeSpots;
-    constexpr int kDabs = 100, kRounds = 3;
+    constexpr int kDabs = 100, kRounds = 15;
     // The pen's run exists before the first press, as in the program (making
     // it forgets the stroke's pick); a stroke left open by the frames above
     // becomes its undo step first.
@@ -475,6 +475,20 @@ void BM_StrokeDabs(benchmark::State& state) {
         state.counters["one_dab_stroke_ms"] = one * 1000 / kRounds;
         state.counters["stroke_dab_ms"] = whole * 1000 / kRounds / kDabs;
         state.counters["more_dab_ms"] = more * 1000 / kRounds;
+        // The gather alone, the flood fill from the face under the pen in
+        // the middle of the sheet, again and again (it leaves no mark).
+        const comms::cVec2 p = StrokePoint(0, 1);
+        app::SetCursorOverride(true, p.x, p.y);
+        scene::PickAtCursorForFrame();
+        paint::StoreStrokeHit();
+        paint::BeginStrokePath();
+        paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
+        app::SetCursorOverride(false, 0, 0);
+        constexpr int kGathers = 50;
+        const Clock::time_point g = Clock::now();
+        for (int i = 0; i < kGathers; ++i) paint::ApplyStrokeOperation();
+        state.counters["gather_ms"] = Since(g) * 1000 / kGathers;
+        state.counters["gathered"] = paint::DabFaceCount();
     }
 }
 BENCHMARK(BM_StrokeDabs)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -171,69 +171,88 @@ float QuadArea(const FaceQuad& q, bool longer) {
 // The walk over one ring of the flood fill waits on memory: the face
 // records, corner loops, corners, vertices and normals of the faces around
 // it lie far apart in tables of up to millions of entries, and each read
-// depends on the one before. Sweeps over the ring's neighbours ask for one
-// level each ahead of the walk, so that the reads of all of them overlap
-// instead of following one another; the loop's first entry is looked up in
-// a sweep of its own, short enough for the processor to run many look-ups
-// at once. Each loop's chain is walked once here, its head kept for the walk
-// (heads[k] for the k-th neighbour in range, in the walk's order), so that
-// the walk reads no chain again. Nothing is changed or decided here.
+// depends on the one before. A sweep over the ring's neighbours runs ahead
+// of the walk as a pipeline: at each step it asks for the face record and
+// loop bucket of one neighbour, finds the loop of the neighbour a few steps
+// behind it (its bucket there by then), reads the loop of one further
+// behind and asks for its corners, and asks for the vertices and normals of
+// the one behind that, so that the reads of several neighbours are in
+// flight at once while none waits long. Each loop's chain is walked once,
+// its head kept for the walk (heads[k] for the k-th neighbour in range, in
+// the walk's order), so that the walk reads no chain again. Nothing is
+// changed or decided here.
 void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around,
                   DynArray<const UniHash<int, int>::Node*>& loops, DynArray<LoopHead>& heads) {
     const int faceCount = s.Faces.NValues, cornerCount = s.Corners.NValues;
     around.NValues = 0;
     for (int g : ring) {
         const FacePatch& gf = s.Faces[g];
-        for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight}) {
-            if (h < 0 || h >= faceCount) continue;
+        for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight})
+            if (h >= 0 && h < faceCount) around.Add(h);
+    }
+    const int n = around.NValues;
+    loops.NValues = 0;
+    loops.AddCopies(nullptr, n);
+    heads.NValues = 0;
+    heads.AddCopies(LoopHead{{0, 0, 0, 0}, false, false}, n);
+    // The distances between the pipeline's stages, in neighbours.
+    constexpr int kFind = 8, kRead = 16, kAsk = 24;
+    for (int step = 0; step < n + kAsk; ++step) {
+        if (step < n) {
+            const int h = around[step];
             const char* record = reinterpret_cast<const char*>(&s.Faces[h]);
             __builtin_prefetch(record);
             __builtin_prefetch(record + sizeof(FacePatch) - 1);
             s.FaceCorners.Prefetch(h);
-            around.Add(h);
         }
-    }
-    loops.NValues = 0;
-    loops.AddCopies(nullptr, around.NValues);
-    heads.NValues = 0;
-    heads.AddCopies(LoopHead{{0, 0, 0, 0}, false, false}, around.NValues);
-    for (int k = 0; k < around.NValues; ++k) {
-        UniHash<int, int>::Iterator it;
-        s.FaceCorners.BeginKey(around[k], it);
-        loops[k] = it.node;
-    }
-    for (int k = 0; k < around.NValues; ++k) {
-        const FacePatch& hf = s.Faces[around[k]];
-        if (hf.Flags & kGatherVisited) continue;
-        if (hf.TexelList) __builtin_prefetch(hf.TexelList);
-        UniHash<int, int>::Iterator it;
-        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
-        LoopHead& head = heads[k];
-        int n = 0;
-        bool inside = true;
-        while (const int* c = s.FaceCorners.NextValue(it)) {
-            if (n < 4) {
-                head.corners[n] = *c;
-                if (*c < 0 || *c >= cornerCount) {
-                    // FirstFourLoopEntries gives up here.
-                    inside = false;
-                    break;
-                }
-                __builtin_prefetch(&s.Corners[*c]);
-            } else if (*c != head.corners[0]) {
-                head.longer = true;
-                break;
+        if (const int k = step - kFind; k >= 0 && k < n) {
+            UniHash<int, int>::Iterator it;
+            s.FaceCorners.BeginKey(around[k], it);
+            loops[k] = it.node;
+            // A loop's entries were added one after another: its nodes
+            // follow the first in the pool.
+            if (const char* node = reinterpret_cast<const char*>(it.node)) {
+                __builtin_prefetch(node);
+                __builtin_prefetch(node + 64);
+                __builtin_prefetch(node + 128);
             }
-            ++n;
         }
-        head.ok = inside && n >= 4;
-    }
-    for (int k = 0; k < around.NValues; ++k) {
-        if (!heads[k].ok || (s.Faces[around[k]].Flags & kGatherVisited)) continue;
-        for (int c : heads[k].corners) {
-            const scene::FaceCorner& corner = s.Corners[c];
-            if (corner.VertexIndex < uint32_t(s.Vertices.NValues)) __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
-            if (corner.NormalIndex < uint32_t(s.Normals.NValues)) __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
+        if (const int k = step - kRead; k >= 0 && k < n) {
+            const FacePatch& hf = s.Faces[around[k]];
+            if (!(hf.Flags & kGatherVisited)) {
+                if (hf.TexelList) __builtin_prefetch(hf.TexelList);
+                UniHash<int, int>::Iterator it;
+                it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+                LoopHead& head = heads[k];
+                int entries = 0;
+                bool inside = true;
+                while (const int* c = s.FaceCorners.NextValue(it)) {
+                    if (entries < 4) {
+                        head.corners[entries] = *c;
+                        if (*c < 0 || *c >= cornerCount) {
+                            // FirstFourLoopEntries gives up here.
+                            inside = false;
+                            break;
+                        }
+                        __builtin_prefetch(&s.Corners[*c]);
+                    } else if (*c != head.corners[0]) {
+                        head.longer = true;
+                        break;
+                    }
+                    ++entries;
+                }
+                head.ok = inside && entries >= 4;
+            }
+        }
+        if (const int k = step - kAsk; k >= 0 && k < n) {
+            if (heads[k].ok && !(s.Faces[around[k]].Flags & kGatherVisited))
+                for (int c : heads[k].corners) {
+                    const scene::FaceCorner& corner = s.Corners[c];
+                    if (corner.VertexIndex < uint32_t(s.Vertices.NValues))
+                        __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
+                    if (corner.NormalIndex < uint32_t(s.Normals.NValues))
+                        __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
+                }
         }
     }
 }
