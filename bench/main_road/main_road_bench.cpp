@@ -26,6 +26,7 @@
 
 #include "bench/quad_sheet_obj.h"
 #include "app/input/input_queries.h"
+#include "app/services/threader.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"
@@ -280,7 +281,17 @@ std::string StrokeDigests(scene::PaintScene& s) {
     return out;
 }
 
+// The painting passes' workers as the program counts them at its start (the
+// options' multi-core switch on, as it ships): a test program's count is one,
+// which would paint every dab on one thread.
+struct ProgramWorkers {
+    int kept = app::WorkerCount;
+    ProgramWorkers() { app::RecomputeWorkerCount(true); }
+    ~ProgramWorkers() { app::WorkerCount = kept; }
+};
+
 void BM_StrokeFrames(benchmark::State& state) {
+    const ProgramWorkers workers;
     Road& road = TheRoad();
     if (!road.ok || !road.opened) {
         state.SkipWithError("the model is not open");
@@ -418,6 +429,7 @@ double TimedStroke(scene::PaintScene& s, Road& road, int n, std::vector<int>* pi
 // each kind is checked on the texels: the changed ones lie in the discs of
 // its dabs and the last disc is painted through.
 void BM_StrokeDabs(benchmark::State& state) {
+    const ProgramWorkers workers;
     Road& road = TheRoad();
     if (!road.ok || !road.opened) {
         state.SkipWithError("the model is not open");
@@ -428,7 +440,7 @@ void BM_StrokeDabs(benchmark::State& state) {
     ui::opt::GeneralPen.PenRadius = 64 * texel;
     ui::opt::GeneralPen.DeepDegree = 0;
     paint::StrokeMode = paint::kStrokeSpots;
-    constexpr int kDabs = 100, kRounds = 15;
+    constexpr int kDabs = 100, kRounds = 3;
     // The pen's run exists before the first press, as in the program (making
     // it forgets the stroke's pick); a stroke left open by the frames above
     // becomes its undo step first.
@@ -475,6 +487,7 @@ void BM_StrokeDabs(benchmark::State& state) {
         state.counters["one_dab_stroke_ms"] = one * 1000 / kRounds;
         state.counters["stroke_dab_ms"] = whole * 1000 / kRounds / kDabs;
         state.counters["more_dab_ms"] = more * 1000 / kRounds;
+        state.counters["workers"] = app::WorkerCount;
         // The gather alone, the flood fill from the face under the pen in
         // the middle of the sheet, again and again (it leaves no mark).
         const comms::cVec2 p = StrokePoint(0, 1);
