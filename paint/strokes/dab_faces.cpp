@@ -146,12 +146,15 @@ struct FaceQuad {
 
 // The face's four corners from its loop's head and their positions (model
 // units); false when the head is not whole or a corner names no vertex.
-bool LoadQuad(const PaintScene& s, const LoopHead& head, FaceQuad& q) {
+// Without displaced vertices (displaced false: the table is empty) the
+// positions are the scene's own, read without asking the table.
+bool LoadQuad(const PaintScene& s, const LoopHead& head, bool displaced, FaceQuad& q) {
     if (!head.ok) return false;
     for (int k = 0; k < 4; ++k) {
         q.corners[k] = head.corners[k];
         if (!ValidCorner(s, q.corners[k])) return false;
-        q.position[k] = StrokeVertexPosition(s, int(s.Corners[q.corners[k]].VertexIndex));
+        const int v = int(s.Corners[q.corners[k]].VertexIndex);
+        q.position[k] = displaced ? StrokeVertexPosition(s, v) : s.Vertices[v].Position;
     }
     return true;
 }
@@ -266,6 +269,9 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     static DynArray<int> listA, listB, around;
     static DynArray<const UniHash<int, int>::Node*> loops;
     static DynArray<LoopHead> heads;
+    // Sculpting strokes move vertices (DisplacedVertices); painting ones
+    // leave the table empty, and a look-up in it per corner is then wasted.
+    const bool displaced = set.DisplacedVertices.NodesInUse() > 0;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
     const int faceCount = s.Faces.NValues;
@@ -304,7 +310,7 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
                 if ((hf.Flags & kGatherVisited) || !Eligible(s, hf, paintHidden, true)) continue;
                 if (polygon != -1 && s.MapFaceIndex(h) != polygon) continue;
                 FaceQuad q;
-                if (!LoadQuad(s, head, q)) continue;
+                if (!LoadQuad(s, head, displaced, q)) continue;
                 const cVec3 c = (q.position[0] + q.position[1] + q.position[2] + q.position[3]) * 0.25f;
                 float r = 0;
                 for (const cVec3& p : q.position) r = std::max(r, p.Distance(c));
@@ -325,7 +331,8 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
                     if (!(vx.Weight < 2.0f)) continue;
                     const cVec3 p = q.position[j] * scale;
                     const float d = polygon != -1 ? 0.0f : GetStrokeDistance(p);
-                    const cVec3 n = StrokeCornerNormal(s, corner);
+                    const cVec3 n =
+                        displaced ? StrokeCornerNormal(s, corner) : NormalOf(s, s.Corners[corner].NormalIndex);
                     const float w = st.ViewDir.Dot(n) > 0 ? 1e-7f : 1.0f;
                     if (d3 < r + R) sum += n * (w / (d + 2.0f));
                     if (d < R || polygon != -1) {
