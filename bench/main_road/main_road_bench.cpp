@@ -7,8 +7,12 @@
 // of 100 dabs at a radius of 64 texels across the model, one dab a frame:
 // the pick under the pointer, the dab (stroke step and the standard pen's
 // drawing pass), the texture update and the draw of each frame, reported
-// apart. Last, the painted model saved as a scene file and reopened to its
-// first drawn frame.
+// apart. Then strokes timed as the peer's paint operator is timed: a stroke
+// of one dab and a stroke of 100 dabs on the painted sheet, each from its
+// press to its undo step, no frame drawn between the dabs; the figures are
+// the 100-dab stroke over 100 and the added time of one more dab,
+// (t100 - t1) / 99. Last, the painted model saved as a scene file and
+// reopened to its first drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +26,7 @@
 
 #include "bench/quad_sheet_obj.h"
 #include "app/input/input_queries.h"
+#include "app/services/threader.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/winmain.h"
@@ -32,12 +37,15 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "platform/win32/window.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/file/scene_files.h"
@@ -208,7 +216,82 @@ std::string CheckDabTexels(const std::vector<scene::TileLayerTexel>& before,
     return {};
 }
 
+// FNV-1a over bytes, 64 bits.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const void* data, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) { Add(&v, sizeof v); }
+};
+
+// What a stroke leaves for its undo step and on screen, as three digests:
+// the current layer's texels of the store; the faces' layer copies in the
+// table's pool order (key, face, layer, corners, the copied texels); every
+// tile's stroke and freeze copies, tiles in pool order. Two builds that
+// paint alike print the same three.
+std::string StrokeDigests(scene::PaintScene& s) {
+    Digest texels, copies, tiles;
+    int width = 0, height = 0;
+    for (const scene::TileLayerTexel& t : LayerTexels(s, width, height)) {
+        texels.Add(t.Depth);
+        texels.Add(t.Colour);
+        texels.Add(t.Specular);
+    }
+    decltype(s.FaceLayerData)::Iterator it;
+    s.FaceLayerData.Begin(it);
+    while (const auto* node = s.FaceLayerData.NextNode(it)) {
+        copies.Add(node->key.k1);
+        copies.Add(node->key.k2);
+        const scene::FaceLayerSnapshot* c = node->value;
+        if (!c) continue;
+        copies.Add(c->face);
+        copies.Add(c->layerId);
+        copies.Add(c->written);
+        copies.Add(c->cornerPositions);
+        copies.Add(c->cornerNormals);
+        if (c->layerTexels && c->face >= 0 && c->face < s.Faces.NValues)
+            copies.Add(c->layerTexels, size_t(s.Faces[c->face].Width) * size_t(s.Faces[c->face].Height) * 24);
+    }
+    if (s.RenderTargets.NValues > 0 && s.RenderTargets[0] && s.RenderTargets[0]->Grid) {
+        // Tiles are made by the painting workers in whatever order they come
+        // to them: the tiles' copies are taken in the order of their places.
+        scene::MicroVertexGrid& grid = *s.RenderTargets[0]->Grid;
+        std::vector<std::pair<uint64_t, const scene::MicroVertexTile*>> order;
+        decltype(grid.Tiles)::Iterator t;
+        grid.Tiles.Begin(t);
+        while (const auto* node = grid.Tiles.NextNode(t))
+            if (node->value && (node->value->StrokeSnapshot || node->value->FreezeSnapshot))
+                order.push_back({uint64_t(node->key.k2) << 32 | node->key.k1, node->value});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [place, tile] : order) {
+            tiles.Add(place);
+            if (tile->StrokeSnapshot) {
+                tiles.Add(tile->StrokeSnapshot->LayerID);
+                tiles.Add(tile->StrokeSnapshot->Texels);
+            }
+            if (tile->FreezeSnapshot) tiles.Add(tile->FreezeSnapshot, 256 * sizeof(uint16_t));
+        }
+    }
+    char out[80];
+    std::snprintf(out, sizeof out, "%016llx/%016llx/%016llx", (unsigned long long)texels.h,
+                  (unsigned long long)copies.h, (unsigned long long)tiles.h);
+    return out;
+}
+
+// The painting passes' workers as the program counts them at its start (the
+// options' multi-core switch on, as it ships): a test program's count is one,
+// which would paint every dab on one thread.
+struct ProgramWorkers {
+    int kept = app::WorkerCount;
+    ProgramWorkers() { app::RecomputeWorkerCount(true); }
+    ~ProgramWorkers() { app::WorkerCount = kept; }
+};
+
 void BM_StrokeFrames(benchmark::State& state) {
+    const ProgramWorkers workers;
     Road& road = TheRoad();
     if (!road.ok || !road.opened) {
         state.SkipWithError("the model is not open");
@@ -291,9 +374,137 @@ void BM_StrokeFrames(benchmark::State& state) {
         state.counters["texture_update_ms"] = update * 1000 / kDabs;
         state.counters["draw_ms"] = draw * 1000 / kDabs;
         state.counters["frame_ms"] = (pick + dab + update + draw) * 1000 / kDabs;
+        state.SetLabel(StrokeDigests(s));
     }
 }
 BENCHMARK(BM_StrokeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Window pixels of dab i of a stroke of n across the middle of the view, as
+// in the stroke above; a stroke of one dab lies in the middle.
+comms::cVec2 StrokePoint(int i, int n) {
+    const float f = n > 1 ? 0.2f + 0.6f * float(i) / float(n - 1) : 0.5f;
+    return {kWidth * f, kHeight * 0.5f};
+}
+
+// The pen's colour, one of a few whose three channels differ.
+void SetPenColour(int k) {
+    static const float colours[4][3] = {
+        {0.9f, 0.47f, 0.08f}, {0.08f, 0.63f, 0.31f}, {0.71f, 0.12f, 0.55f}, {0.2f, 0.35f, 0.86f}};
+    for (int i = 0; i < 3; ++i) paint::CurrentColor[i] = colours[k % 4][i];
+    paint::CurrentColor[3] = 1;
+}
+
+// One stroke from its press to its undo step: n dabs, each the pick under
+// the pointer and the dab, no frame drawn between them. Answers the time;
+// the faces of the dabs' picks go to picks, and what the stroke leaves for
+// its undo step (StrokeDigests, untimed) to digests.
+double TimedStroke(scene::PaintScene& s, Road& road, int n, std::vector<int>* picks, std::string* digests) {
+    const Clock::time_point t = Clock::now();
+    paint::BeginStrokePath();
+    for (int i = 0; i < n; ++i) {
+        const comms::cVec2 p = StrokePoint(i, n);
+        app::SetCursorOverride(true, p.x, p.y);
+        scene::PickAtCursorForFrame();
+        paint::StoreStrokeHit();
+        paint::Stroke.ViewDir = road.camera.forward;
+        paint::Stroke.ViewUp = road.camera.up;
+        paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
+        paint::TheDrawingModificator().Apply();
+        if (picks) picks->push_back(s.PenHit.Face);
+    }
+    double untimed = 0;
+    if (digests) {
+        const Clock::time_point d = Clock::now();
+        *digests = StrokeDigests(s);
+        untimed = Since(d);
+    }
+    paint::EndStroke();
+    const double time = Since(t) - untimed;
+    app::SetCursorOverride(false, 0, 0);
+    return time;
+}
+
+// Strokes of one dab and of 100 on the painted sheet, alternating, timed as
+// the peer's paint operator is: each from its press to its undo step. First
+// each kind is checked on the texels: the changed ones lie in the discs of
+// its dabs and the last disc is painted through.
+void BM_StrokeDabs(benchmark::State& state) {
+    const ProgramWorkers workers;
+    Road& road = TheRoad();
+    if (!road.ok || !road.opened) {
+        state.SkipWithError("the model is not open");
+        return;
+    }
+    scene::PaintScene& s = scene::AppScene;
+    const float texel = s.DisplayScale * kSide / 1024.0f;
+    ui::opt::GeneralPen.PenRadius = 64 * texel;
+    ui::opt::GeneralPen.DeepDegree = 0;
+    paint::StrokeMode = paint::kStrokeSpots;
+    constexpr int kDabs = 100, kRounds = 3;
+    // The pen's run exists before the first press, as in the program (making
+    // it forgets the stroke's pick); a stroke left open by the frames above
+    // becomes its undo step first.
+    paint::TheDrawingModificator();
+    paint::EndStroke();
+    scene::RefreshPaintModel();
+    for (int n : {1, kDabs}) {
+        int width = 0, height = 0;
+        // A new colour for each stroke, so that every dab changes its texels.
+        SetPenColour(n == 1 ? 0 : 1);
+        const std::vector<scene::TileLayerTexel> before = LayerTexels(s, width, height);
+        std::vector<int> picks;
+        std::string digests;
+        TimedStroke(s, road, n, &picks, &digests);
+        if (n == kDabs) state.SetLabel(digests);
+        scene::RefreshPaintModel();
+        const std::vector<scene::TileLayerTexel> after = LayerTexels(s, width, height);
+        std::string wrong;
+        for (bool flipped : {false, true}) {
+            std::vector<comms::cVec2> centres;
+            for (int f : picks)
+                if (f >= 0) centres.push_back(FaceTexel(f, width, height, flipped));
+            wrong = CheckDabTexels(before, after, width, height, centres, 64.0f * float(width) / 1024.0f);
+            if (wrong.empty()) break;
+        }
+        if (!wrong.empty()) {
+            state.SkipWithError(("the stroke of " + std::to_string(n) + " dabs: " + wrong).c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        double one = 0, whole = 0, more = 0;
+        for (int r = 0; r < kRounds; ++r) {
+            SetPenColour(2 * r + 2);
+            const double t1 = TimedStroke(s, road, 1, nullptr, nullptr);
+            scene::RefreshPaintModel();
+            SetPenColour(2 * r + 3);
+            const double t100 = TimedStroke(s, road, kDabs, nullptr, nullptr);
+            scene::RefreshPaintModel();
+            one += t1;
+            whole += t100;
+            more += (t100 - t1) / (kDabs - 1);
+        }
+        state.counters["one_dab_stroke_ms"] = one * 1000 / kRounds;
+        state.counters["stroke_dab_ms"] = whole * 1000 / kRounds / kDabs;
+        state.counters["more_dab_ms"] = more * 1000 / kRounds;
+        state.counters["workers"] = app::WorkerCount;
+        // The gather alone, the flood fill from the face under the pen in
+        // the middle of the sheet, again and again (it leaves no mark).
+        const comms::cVec2 p = StrokePoint(0, 1);
+        app::SetCursorOverride(true, p.x, p.y);
+        scene::PickAtCursorForFrame();
+        paint::StoreStrokeHit();
+        paint::BeginStrokePath();
+        paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
+        app::SetCursorOverride(false, 0, 0);
+        constexpr int kGathers = 50;
+        const Clock::time_point g = Clock::now();
+        for (int i = 0; i < kGathers; ++i) paint::ApplyStrokeOperation();
+        state.counters["gather_ms"] = Since(g) * 1000 / kGathers;
+        state.counters["gathered"] = paint::DabFaceCount();
+    }
+}
+BENCHMARK(BM_StrokeDabs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The painted model saved as a scene file and opened again to its first
 // drawn frame, each timed apart.

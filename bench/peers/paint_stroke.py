@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """A paint stroke on a million quads, side by side with Blender's texture paint.
 
-Ours: the main road benchmark's stroke of 100 dabs of 64 texels' radius across
-the 1000 x 1000 quad sheet with its 1024 x 1024 texel store
-(build/bench/main_road/bench_main_road, BM_StrokeFrames, its counter dab_ms:
-the dab alone, without the pick, the texture update and the drawing).
+Ours: the main road benchmark's strokes of 64 texels' radius across the
+1000 x 1000 quad sheet with its 1024 x 1024 texel store
+(build/bench/main_road/bench_main_road). BM_StrokeDabs times them as
+Blender's operator is timed below: strokes of 1 and of 100 dabs on the
+painted sheet, alternating, each from its press to its undo step with no
+frame drawn between the dabs (counters stroke_dab_ms, t100 / 100, and
+more_dab_ms, (t100 - t1) / 99). BM_StrokeFrames paints one dab a frame as
+the program does, the sheet drawn between them (counter dab_ms: the dab
+alone, without the pick, the texture update and the drawing).
 
 Blender, when installed: a grid of 1000 x 1000 quads (2 units across) with
 texture coordinates and a 1024 x 1024 image as its paint canvas, in texture
@@ -202,7 +207,8 @@ bpy.app.timers.register(run, first_interval=1.0)
 
 def ours(program):
     # The stroke paints on the model the open before it leaves open.
-    argv = [program, "--benchmark_filter=BM_OpenToFirstFrame|BM_StrokeFrames", "--benchmark_format=json"]
+    argv = [program, "--benchmark_filter=BM_OpenToFirstFrame|BM_StrokeFrames|BM_StrokeDabs",
+            "--benchmark_format=json"]
     if not os.environ.get("DISPLAY"):
         argv = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + argv
     out = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
@@ -210,7 +216,10 @@ def ours(program):
     for bench in benches:
         if bench.get("error_occurred"):
             raise RuntimeError(bench.get("error_message", "the benchmark failed"))
-    return [b for b in benches if "StrokeFrames" in b["name"]][0]["dab_ms"] / 1000.0
+    frames = [b for b in benches if "StrokeFrames" in b["name"]][0]
+    dabs = [b for b in benches if "StrokeDabs" in b["name"]][0]
+    return {"frames": frames["dab_ms"] / 1000.0, "whole": dabs["stroke_dab_ms"] / 1000.0,
+            "added": dabs["more_dab_ms"] / 1000.0}
 
 
 def theirs(blender, folder, repeats):
@@ -257,18 +266,25 @@ def main():
                 for t1, tn in theirs(blender, folder, 1):
                     whole.append(tn / 100)
                     added.append((tn - t1) / 99)
-    mean_a = sum(a) / len(a)
-    print(f"dab of 64 texels on the 1 M-quad sheet, ours: mean {mean_a * 1000:.2f} ms,"
-          f" range {min(a) * 1000:.2f}-{max(a) * 1000:.2f} ms")
+    def mean(v):
+        return sum(v) / len(v)
+    for key, what in (("frames", "one dab a frame, the sheet drawn between"),
+                      ("whole", "stroke of 100 / 100"), ("added", "one more dab")):
+        v = [x[key] for x in a]
+        print(f"dab of 64 texels on the 1 M-quad sheet, ours, {what}: mean {mean(v) * 1000:.2f} ms,"
+              f" range {min(v) * 1000:.2f}-{max(v) * 1000:.2f} ms")
     if not whole:
         print("paint_stroke: Blender is not installed (scripts/setup --peers); no ratio")
         return 0
-    for what, b in (("stroke of 100 / 100", whole), ("one more dab", added)):
-        mean_b = sum(b) / len(b)
-        ratios = [x / y for x, y in zip(a, b)]
-        print(f"  Blender texture paint, {what}: mean {mean_b * 1000:.2f} ms,"
+    # Ours on Blender's terms against Blender; the frames' figure against
+    # Blender's stroke of 100 as well.
+    for key, what, b in (("whole", "stroke of 100 / 100", whole), ("added", "one more dab", added),
+                         ("frames", "stroke of 100 / 100 (ours one dab a frame)", whole)):
+        v = [x[key] for x in a]
+        ratios = [x / y for x, y in zip(v, b)]
+        print(f"  Blender texture paint, {what}: mean {mean(b) * 1000:.2f} ms,"
               f" range {min(b) * 1000:.2f}-{max(b) * 1000:.2f} ms;"
-              f" ours/Blender {mean_a / mean_b:.2f} (single runs {min(ratios):.2f}-{max(ratios):.2f})")
+              f" ours/Blender {mean(v) / mean(b):.2f} (single runs {min(ratios):.2f}-{max(ratios):.2f})")
     return 0
 
 

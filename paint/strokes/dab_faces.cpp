@@ -127,17 +127,34 @@ UniHash<int, int> g_boxMarks{32};
 int g_boxBuckets = 32;
 EdgeCounter g_edges;
 
+// A neighbour's corner loop as the ring's sweep read it, for the walk: the
+// first four entries (a triangle's fourth is its first corner again), whether
+// the loop has them all inside Corners (FirstFourLoopEntries), and whether
+// an entry after them is other than the first corner (the area rule then
+// leaves the face to the smallest-dab rule).
+struct LoopHead {
+    int corners[4];
+    bool ok;
+    bool longer;
+};
+
 // Face vertices in model units of the first four loop entries.
 struct FaceQuad {
     int corners[4];
     cVec3 position[4];
 };
 
-bool LoadQuad(const PaintScene& s, int face, FaceQuad& q) {
-    if (!scene::FirstFourLoopEntries(s, face, q.corners)) return false;
+// The face's four corners from its loop's head and their positions (model
+// units); false when the head is not whole or a corner names no vertex.
+// Without displaced vertices (displaced false: the table is empty) the
+// positions are the scene's own, read without asking the table.
+bool LoadQuad(const PaintScene& s, const LoopHead& head, bool displaced, FaceQuad& q) {
+    if (!head.ok) return false;
     for (int k = 0; k < 4; ++k) {
+        q.corners[k] = head.corners[k];
         if (!ValidCorner(s, q.corners[k])) return false;
-        q.position[k] = StrokeVertexPosition(s, int(s.Corners[q.corners[k]].VertexIndex));
+        const int v = int(s.Corners[q.corners[k]].VertexIndex);
+        q.position[k] = displaced ? StrokeVertexPosition(s, v) : s.Vertices[v].Position;
     }
     return true;
 }
@@ -145,12 +162,8 @@ bool LoadQuad(const PaintScene& s, int face, FaceQuad& q) {
 // The area of a face read by LoadQuad, as the smallest-dab rule works it out
 // (scene::FanArea over the loop's corners, the first one's repeats passed
 // over), or -1 when the loop holds more than the four entries read.
-float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
-    UniHash<int, int>::Iterator it;
-    s.FaceCorners.BeginKey(face, it);
-    for (int k = 0; k < 4; ++k) s.FaceCorners.NextValue(it);
-    while (const int* c = s.FaceCorners.NextValue(it))
-        if (*c != q.corners[0]) return -1.0f;
+float QuadArea(const FaceQuad& q, bool longer) {
+    if (longer) return -1.0f;
     scene::FanArea area;
     area.Add(q.position[0]);
     for (int k = 1; k < 4; ++k)
@@ -161,56 +174,88 @@ float QuadArea(const PaintScene& s, int face, const FaceQuad& q) {
 // The walk over one ring of the flood fill waits on memory: the face
 // records, corner loops, corners, vertices and normals of the faces around
 // it lie far apart in tables of up to millions of entries, and each read
-// depends on the one before. Sweeps over the ring's neighbours ask for one
-// level each ahead of the walk, so that the reads of all of them overlap
-// instead of following one another; the loop's first entry is looked up in
-// a sweep of its own, short enough for the processor to run many look-ups
-// at once. Nothing is changed or decided here.
+// depends on the one before. A sweep over the ring's neighbours runs ahead
+// of the walk as a pipeline: at each step it asks for the face record and
+// loop bucket of one neighbour, finds the loop of the neighbour a few steps
+// behind it (its bucket there by then), reads the loop of one further
+// behind and asks for its corners, and asks for the vertices and normals of
+// the one behind that, so that the reads of several neighbours are in
+// flight at once while none waits long. Each loop's chain is walked once,
+// its head kept for the walk (heads[k] for the k-th neighbour in range, in
+// the walk's order), so that the walk reads no chain again. Nothing is
+// changed or decided here.
 void PrefetchRing(const PaintScene& s, const DynArray<int>& ring, DynArray<int>& around,
-                  DynArray<const UniHash<int, int>::Node*>& loops) {
+                  DynArray<const UniHash<int, int>::Node*>& loops, DynArray<LoopHead>& heads) {
     const int faceCount = s.Faces.NValues, cornerCount = s.Corners.NValues;
     around.NValues = 0;
     for (int g : ring) {
         const FacePatch& gf = s.Faces[g];
-        for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight}) {
-            if (h < 0 || h >= faceCount) continue;
+        for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight})
+            if (h >= 0 && h < faceCount) around.Add(h);
+    }
+    const int n = around.NValues;
+    loops.NValues = 0;
+    loops.AddCopies(nullptr, n);
+    heads.NValues = 0;
+    heads.AddCopies(LoopHead{{0, 0, 0, 0}, false, false}, n);
+    // The distances between the pipeline's stages, in neighbours.
+    constexpr int kFind = 8, kRead = 16, kAsk = 24;
+    for (int step = 0; step < n + kAsk; ++step) {
+        if (step < n) {
+            const int h = around[step];
             const char* record = reinterpret_cast<const char*>(&s.Faces[h]);
             __builtin_prefetch(record);
             __builtin_prefetch(record + sizeof(FacePatch) - 1);
             s.FaceCorners.Prefetch(h);
-            around.Add(h);
         }
-    }
-    loops.NValues = 0;
-    loops.AddCopies(nullptr, around.NValues);
-    for (int k = 0; k < around.NValues; ++k) {
-        UniHash<int, int>::Iterator it;
-        s.FaceCorners.BeginKey(around[k], it);
-        loops[k] = it.node;
-    }
-    for (int k = 0; k < around.NValues; ++k) {
-        const FacePatch& hf = s.Faces[around[k]];
-        if (hf.Flags & kGatherVisited) continue;
-        if (hf.TexelList) __builtin_prefetch(hf.TexelList);
-        UniHash<int, int>::Iterator it;
-        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
-        for (int n = 0; n < 4; ++n) {
-            const int* c = s.FaceCorners.NextValue(it);
-            if (!c) break;
-            if (*c >= 0 && *c < cornerCount) __builtin_prefetch(&s.Corners[*c]);
+        if (const int k = step - kFind; k >= 0 && k < n) {
+            UniHash<int, int>::Iterator it;
+            s.FaceCorners.BeginKey(around[k], it);
+            loops[k] = it.node;
+            // A loop's entries were added one after another: its nodes
+            // follow the first in the pool.
+            if (const char* node = reinterpret_cast<const char*>(it.node)) {
+                __builtin_prefetch(node);
+                __builtin_prefetch(node + 64);
+                __builtin_prefetch(node + 128);
+            }
         }
-    }
-    for (int k = 0; k < around.NValues; ++k) {
-        if (s.Faces[around[k]].Flags & kGatherVisited) continue;
-        UniHash<int, int>::Iterator it;
-        it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
-        for (int n = 0; n < 4; ++n) {
-            const int* c = s.FaceCorners.NextValue(it);
-            if (!c) break;
-            if (*c < 0 || *c >= cornerCount) continue;
-            const scene::FaceCorner& corner = s.Corners[*c];
-            if (corner.VertexIndex < uint32_t(s.Vertices.NValues)) __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
-            if (corner.NormalIndex < uint32_t(s.Normals.NValues)) __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
+        if (const int k = step - kRead; k >= 0 && k < n) {
+            const FacePatch& hf = s.Faces[around[k]];
+            if (!(hf.Flags & kGatherVisited)) {
+                if (hf.TexelList) __builtin_prefetch(hf.TexelList);
+                UniHash<int, int>::Iterator it;
+                it.node = const_cast<UniHash<int, int>::Node*>(loops[k]);
+                LoopHead& head = heads[k];
+                int entries = 0;
+                bool inside = true;
+                while (const int* c = s.FaceCorners.NextValue(it)) {
+                    if (entries < 4) {
+                        head.corners[entries] = *c;
+                        if (*c < 0 || *c >= cornerCount) {
+                            // FirstFourLoopEntries gives up here.
+                            inside = false;
+                            break;
+                        }
+                        __builtin_prefetch(&s.Corners[*c]);
+                    } else if (*c != head.corners[0]) {
+                        head.longer = true;
+                        break;
+                    }
+                    ++entries;
+                }
+                head.ok = inside && entries >= 4;
+            }
+        }
+        if (const int k = step - kAsk; k >= 0 && k < n) {
+            if (heads[k].ok && !(s.Faces[around[k]].Flags & kGatherVisited))
+                for (int c : heads[k].corners) {
+                    const scene::FaceCorner& corner = s.Corners[c];
+                    if (corner.VertexIndex < uint32_t(s.Vertices.NValues))
+                        __builtin_prefetch(&s.Vertices[int(corner.VertexIndex)]);
+                    if (corner.NormalIndex < uint32_t(s.Normals.NValues))
+                        __builtin_prefetch(&s.Normals[int(corner.NormalIndex)]);
+                }
         }
     }
 }
@@ -223,6 +268,10 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     GatheredFaces& set = DabFaceSet;
     static DynArray<int> listA, listB, around;
     static DynArray<const UniHash<int, int>::Node*> loops;
+    static DynArray<LoopHead> heads;
+    // Sculpting strokes move vertices (DisplacedVertices); painting ones
+    // leave the table empty, and a look-up in it per corner is then wasted.
+    const bool displaced = set.DisplacedVertices.NodesInUse() > 0;
     DynArray<int>* frontier = &listA;
     DynArray<int>* next = &listB;
     const int faceCount = s.Faces.NValues;
@@ -248,17 +297,20 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     cVec3 sum = startNormal;
 
     while (frontier->NValues > 0) {
-        PrefetchRing(s, *frontier, around, loops);
+        PrefetchRing(s, *frontier, around, loops, heads);
+        // The k-th neighbour in range of this ring, as the sweep listed them.
+        int k = -1;
         for (int g : *frontier) {
             const FacePatch& gf = s.Faces[g];
             const int neighbours[4] = {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight};
             for (int h : neighbours) {
                 if (h < 0 || h >= faceCount) continue;
+                const LoopHead& head = heads[++k];
                 FacePatch& hf = s.Faces[h];
                 if ((hf.Flags & kGatherVisited) || !Eligible(s, hf, paintHidden, true)) continue;
                 if (polygon != -1 && s.MapFaceIndex(h) != polygon) continue;
                 FaceQuad q;
-                if (!LoadQuad(s, h, q)) continue;
+                if (!LoadQuad(s, head, displaced, q)) continue;
                 const cVec3 c = (q.position[0] + q.position[1] + q.position[2] + q.position[3]) * 0.25f;
                 float r = 0;
                 for (const cVec3& p : q.position) r = std::max(r, p.Distance(c));
@@ -270,16 +322,17 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
                 if (!(inPlane.Length() < r + R) && polygon == -1) continue;
                 next->Add(h);
                 set.Faces.Add(h);
-                set.FaceAreas.Add(QuadArea(s, h, q));
+                set.FaceAreas.Add(QuadArea(q, head.longer));
                 hf.Flags |= kGatherVisited;
-                for (int k = 0; k < 4; ++k) {
-                    const int corner = q.corners[k];
+                for (int j = 0; j < 4; ++j) {
+                    const int corner = q.corners[j];
                     const int v = int(s.Corners[corner].VertexIndex);
                     scene::SceneVertex& vx = s.Vertices[v];
                     if (!(vx.Weight < 2.0f)) continue;
-                    const cVec3 p = q.position[k] * scale;
+                    const cVec3 p = q.position[j] * scale;
                     const float d = polygon != -1 ? 0.0f : GetStrokeDistance(p);
-                    const cVec3 n = StrokeCornerNormal(s, corner);
+                    const cVec3 n =
+                        displaced ? StrokeCornerNormal(s, corner) : NormalOf(s, s.Corners[corner].NormalIndex);
                     const float w = st.ViewDir.Dot(n) > 0 ? 1e-7f : 1.0f;
                     if (d3 < r + R) sum += n * (w / (d + 2.0f));
                     if (d < R || polygon != -1) {

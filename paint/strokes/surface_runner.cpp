@@ -32,6 +32,7 @@
 #include "paint/pens/texel_paint.h"
 #include "scene/model/cell_bounds.h"
 #include "scene/picks/cursor_pick.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/layer_info.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -136,20 +137,44 @@ void RebuildJob(int face) { scene::CurrentPaintScene->BuildFacePatch(face, false
 // table's bucket, its node, the copy it names); a batch of faces asks for
 // them one level at a time first, so that the batch's reads overlap. The
 // asking changes nothing.
+//
+// Over a stroke nearly every face under a dab has its copy from the dabs
+// before: such a face is passed over here on the look-up alone, without the
+// table's lock (taken and given back once per face it would stall the
+// batch's reads). That is safe because this runs on the main thread between
+// passes, while no face job can change the table; a face without its copy
+// goes through EnsureFaceLayerData, and the layer list is kept as that
+// function keeps it for a face whose copy stands.
 void EnsureGatheredLayerData(PaintScene& s) {
     const DynArray<int>& faces = DabFaceSet.Faces;
     constexpr int kBatch = 32;
     const uint32_t layer = static_cast<uint32_t>(s.CurrentLayerId);
+    const bool peek = !scene::PaintScene::FacePassRunning();
+    bool copyStands = false;
     for (int b = 0; b < faces.NValues; b += kBatch) {
         const int e = std::min(faces.NValues, b + kBatch);
         for (int i = b; i < e; ++i) s.FaceLayerData.Prefetch(UniKey2(static_cast<uint32_t>(faces[i]), layer));
         for (int i = b; i < e; ++i) {
             decltype(s.FaceLayerData)::Iterator it;
             s.FaceLayerData.BeginKey(UniKey2(static_cast<uint32_t>(faces[i]), layer), it);
-            if (it.node && it.node->value) __builtin_prefetch(it.node->value);
+            // The copy's written byte lies past its first line.
+            if (it.node && it.node->value) __builtin_prefetch(&it.node->value->written);
         }
-        for (int i = b; i < e; ++i) s.EnsureFaceLayerData(faces[i]);
+        for (int i = b; i < e; ++i) {
+            if (peek) {
+                scene::FaceLayerSnapshot* const* first =
+                    s.FaceLayerData.Get(UniKey2(static_cast<uint32_t>(faces[i]), layer));
+                // The face had no patch when first asked: nothing to do.
+                if (first && !*first) continue;
+                if (first && !(*first)->written) {
+                    copyStands = true;
+                    continue;
+                }
+            }
+            s.EnsureFaceLayerData(faces[i]);
+        }
     }
+    if (copyStands && s.LayerListXml.c_str()[0] == '\0') SaveLayerListXml(s, s.LayerListXml);
 }
 
 // Marks and normalisation of the gathered vertices before a pass.

@@ -160,6 +160,179 @@ TEST_F(DabFaces, FloodFillGivesTheSmallestDabOfTheGatheredFaces) {
     for (scene::FacePatch& p : s.Faces) p.FreeBuffers();
 }
 
+// The flood fill's lists in their order, against a walk written here from
+// the gathering rules (rings of neighbours in order, the first four loop
+// entries of each, the reach test in the pen plane, the vertex marks), on a
+// bent grid whose faces are not all alike: a triangle, a pentagon, a face
+// whose loop names a corner outside the corner table, a locked face, a link
+// broken one way and one pointing past the faces. The stroke's geometry
+// functions give the distances.
+TEST_F(DabFaces, FloodFillListsFacesAndVerticesInTheOrderOfItsRings) {
+    ui::opt::PickVertMode2 = 1;
+    for (scene::SceneVertex& v : s.Vertices) v.Position.z = 0.04f * v.Position.x * v.Position.y - 0.03f * v.Position.y;
+    for (int f = 0; f < 36; ++f) s.Normals.Add(cVec3(0.05f * float(f % 5), -0.04f * float(f % 3), 1).Normalized());
+    for (int c = 0; c < s.Corners.NValues; ++c) s.Corners[c].NormalIndex = uint32_t(1 + (c / 4) % 36);
+    // Face 15 a triangle, face 27 a pentagon (a corner out past its edge).
+    ASSERT_TRUE(s.FaceCorners.RemoveNth(15, 3));
+    {
+        std::vector<int> l;
+        UniHash<int, int>::Iterator it;
+        s.FaceCorners.BeginKey(27, it);
+        while (const int* c = s.FaceCorners.NextValue(it)) l.push_back(*c);
+        ASSERT_TRUE(s.FaceCorners.RemoveNth(27, 4));
+        scene::SceneVertex v{};
+        v.Position = cVec3(2.5f, 4.5f, 0.2f);
+        v.Weight = 1;
+        scene::FaceCorner c = s.Corners[l[0]];
+        c.VertexIndex = uint32_t(s.Vertices.Add(v));
+        s.FaceCorners.Add(27, s.Corners.Add(c));
+        s.FaceCorners.Add(27, l[0]);
+    }
+    // Face 20's loop names a corner that does not exist: it is never taken.
+    *s.FaceCorners.Get(20, 2) = s.Corners.NValues + 7;
+    s.Faces[16].Paintable = 0;
+    s.Faces[21].NeighbourRight = -1;  // 22 still names 21
+    s.Faces[9].NeighbourAbove = 1000;
+
+    const int start = 3 * 6 + 3;
+    const cVec3 pen(3.3f, 3.6f, 0.4f);
+    PenAt(pen, start, 2.2f);
+    paint::Stroke.PenNormal = cVec3(0, 0, 1);
+    // Gathers, then walks by the rules and compares; the test walk's vertices.
+    std::vector<int> walked;
+    auto check = [&] {
+        const cVec3 normal = paint::ApplyStrokeOperation();
+        const paint::GatheredFaces& got = paint::DabFaceSet;
+
+        // The walk by the rules, with the marks in arrays of its own.
+        const float R = 2.2f;
+        std::vector<int> faces{start}, vertices, corners;
+        std::vector<float> distances, areas{-1.0f};
+        std::vector<bool> seen(36, false), taken(size_t(s.Vertices.NValues), false);
+        seen[size_t(start)] = true;
+        auto loop = [&](int f) {
+            std::vector<int> l;
+            UniHash<int, int>::Iterator it;
+            s.FaceCorners.BeginKey(f, it);
+            while (const int* c = s.FaceCorners.NextValue(it)) l.push_back(*c);
+            return l;
+        };
+        // Positions and normals as the stroke sees them: a displaced vertex's own.
+        auto position = [&](int corner) {
+            const int v = int(s.Corners[corner].VertexIndex);
+            const paint::DisplacedVertex* d = paint::DabFaceSet.DisplacedVertices.Get(v);
+            return d ? d->Position : s.Vertices[v].Position;
+        };
+        auto normalOf = [&](int corner) {
+            const paint::DisplacedVertex* d = paint::DabFaceSet.DisplacedVertices.Get(int(s.Corners[corner].VertexIndex));
+            return d ? d->Normal : s.Normals[int(s.Corners[corner].NormalIndex)];
+        };
+        // The start normal: the face's corner normals after the loop's first entry.
+        cVec3 sum(0, 0, 0);
+        {
+            const std::vector<int> l = loop(start);
+            for (size_t k = 1; k < l.size(); ++k) sum += normalOf(l[k]);
+            sum.Normalize();
+        }
+        std::vector<int> frontier{start};
+        while (!frontier.empty()) {
+            std::vector<int> next;
+            for (int g : frontier) {
+                const scene::FacePatch& gf = s.Faces[g];
+                for (int h : {gf.NeighbourBelow, gf.NeighbourAbove, gf.NeighbourLeft, gf.NeighbourRight}) {
+                    if (h < 0 || h >= 36 || seen[size_t(h)] || !s.Faces[h].Paintable) continue;
+                    const std::vector<int> l = loop(h);
+                    if (l.size() < 4) continue;
+                    bool whole = true;
+                    for (int k = 0; k < 4; ++k) whole = whole && l[size_t(k)] >= 0 && l[size_t(k)] < s.Corners.NValues;
+                    if (!whole) continue;
+                    cVec3 c(0, 0, 0);
+                    for (int k = 0; k < 4; ++k) c += position(l[size_t(k)]);
+                    c = c * 0.25f;
+                    float r = 0;
+                    for (int k = 0; k < 4; ++k) r = std::max(r, position(l[size_t(k)]).Distance(c));
+                    float t = 0;
+                    const cVec3 o = paint::GetStrokeOffset(c, t);
+                    const cVec3 inPlane = o - paint::Stroke.PenNormal * o.Dot(paint::Stroke.PenNormal);
+                    if (!(inPlane.Length() < r + R)) continue;
+                    seen[size_t(h)] = true;
+                    next.push_back(h);
+                    faces.push_back(h);
+                    // The vector area of the loop, unless it runs on past the
+                    // first corner's repeat.
+                    bool longer = false;
+                    for (size_t k = 4; k < l.size(); ++k) longer = longer || l[k] != l[0];
+                    if (longer) {
+                        areas.push_back(-1.0f);
+                    } else {
+                        std::vector<cVec3> ring;
+                        for (int k = 0; k < 4; ++k)
+                            if (k == 0 || l[size_t(k)] != l[0]) ring.push_back(position(l[size_t(k)]));
+                        double a[3] = {0, 0, 0};
+                        for (size_t k = 0; k < ring.size(); ++k) {
+                            const cVec3 p = ring[k], q = ring[(k + 1) % ring.size()];
+                            a[0] += double(p.y) * q.z - double(p.z) * q.y;
+                            a[1] += double(p.z) * q.x - double(p.x) * q.z;
+                            a[2] += double(p.x) * q.y - double(p.y) * q.x;
+                        }
+                        areas.push_back(float(0.5 * std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2])));
+                    }
+                    for (int k = 0; k < 4; ++k) {
+                        const int corner = l[size_t(k)];
+                        const int v = int(s.Corners[corner].VertexIndex);
+                        if (taken[size_t(v)]) continue;
+                        const float d = paint::GetStrokeDistance(position(corner));
+                        const cVec3 n = normalOf(corner);
+                        const float w = paint::Stroke.ViewDir.Dot(n) > 0 ? 1e-7f : 1.0f;
+                        if (o.Length() < r + R) sum += n * (w / (d + 2.0f));
+                        if (d < R) {
+                            taken[size_t(v)] = true;
+                            vertices.push_back(v);
+                            corners.push_back(corner);
+                            distances.push_back(d);
+                        }
+                    }
+                }
+            }
+            frontier = next;
+        }
+        sum.Normalize();
+
+        ASSERT_EQ(std::vector<int>(got.Faces.Values, got.Faces.Values + got.Faces.NValues), faces);
+        // The test's own figures reach what they should: the rim cuts the grid,
+        // and the odd faces are met.
+        EXPECT_GT(faces.size(), 12u);
+        EXPECT_LT(faces.size(), 30u);
+        for (int f : {15, 27}) EXPECT_NE(std::find(faces.begin(), faces.end(), f), faces.end()) << f;
+        for (int f : {16, 20}) EXPECT_EQ(std::find(faces.begin(), faces.end(), f), faces.end()) << f;
+        ASSERT_EQ(got.Vertices.NValues, int(vertices.size()));
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const paint::DabVertex& d = got.Vertices[int(i)];
+            EXPECT_EQ(d.Vertex, vertices[i]) << i;
+            EXPECT_EQ(d.Corner, corners[i]) << i;
+            EXPECT_NEAR(d.Distance, distances[i], 1e-5f) << i;
+        }
+        EXPECT_EQ(std::vector<int>(got.InnerVertices.Values, got.InnerVertices.Values + got.InnerVertices.NValues),
+                  vertices);
+        ASSERT_EQ(got.FaceAreas.NValues, int(areas.size()));
+        for (size_t i = 0; i < areas.size(); ++i) EXPECT_NEAR(got.FaceAreas[int(i)], areas[i], 1e-5f) << faces[i];
+        EXPECT_NEAR(normal.x, sum.x, 1e-5f);
+        EXPECT_NEAR(normal.y, sum.y, 1e-5f);
+        EXPECT_NEAR(normal.z, sum.z, 1e-5f);
+        ExpectMarksRestored();
+        walked = vertices;
+    };
+    check();
+    const std::vector<int> still = walked;
+    // Vertices a sculpting stroke has moved: their places and normals are
+    // the stroke's own. Vertex (5, 2) is drawn into the dab, (4, 4) away.
+    paint::DabFaceSet.DisplacedVertices.Add(Vertex(5, 2), {cVec3(3.6f, 3.0f, 0.3f), cVec3(0.6f, 0, 0.8f)});
+    paint::DabFaceSet.DisplacedVertices.Add(Vertex(4, 4), {cVec3(8.0f, 8.0f, 0.1f), cVec3(0, 0.6f, 0.8f)});
+    check();
+    EXPECT_NE(walked, still);
+    paint::DabFaceSet.DisplacedVertices.Clear();
+}
+
 TEST_F(DabFaces, BoxGathererSplitsInnerAndBorderVertices) {
     ui::opt::PickVertMode2 = 0;
     PenAt(cVec3(3, 3, 0), 2 * 6 + 2, 1.0f);

@@ -21,6 +21,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/symmetry_clip.h"
 #include "scene/model/layer_info.h"
+#include "scene/faces/face_layer_snapshot.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
@@ -243,6 +244,84 @@ TEST_F(SurfaceOps, DrawingDabReachesTheRunner) {
         EXPECT_EQ(v.Mark, 0);
         EXPECT_EQ(v.Weight, 1.0f);
     }
+}
+
+// The dabs of a stroke take each gathered face's layer copy once, in the
+// order the faces were gathered: the copy table in its pool order is worked
+// out here from the gathered lists. A copy written into an undo step no
+// longer counts, so the next dab takes a new one; a face recorded as having
+// had no patch takes none; the layer list is kept for the undo step also
+// when every face's copy stands.
+TEST_F(SurfaceOps, DabsTakeEachFacesLayerCopyOnceInGatheringOrder) {
+    paint::TheDrawingModificator();
+    const int pick = ui::opt::PickVertMode2, mode = paint::StrokeMode;
+    ui::opt::PickVertMode2 = 1;
+    paint::StrokeMode = 0;
+    scene::CurrentPaintScene = &s;
+    const uint32_t layer = uint32_t(s.CurrentLayerId);
+    s.FaceLayerData.Add(UniKey2(6, layer), nullptr);  // face 6 had no patch when asked
+    std::vector<std::pair<int, scene::FaceLayerSnapshot*>> expected{{6, nullptr}};
+    auto copies = [&] {
+        std::vector<std::pair<int, scene::FaceLayerSnapshot*>> out;
+        decltype(s.FaceLayerData)::Iterator it;
+        s.FaceLayerData.Begin(it);
+        while (const auto* node = s.FaceLayerData.NextNode(it)) {
+            EXPECT_EQ(node->key.k2, layer);
+            out.push_back({int(node->key.k1), node->value});
+        }
+        return out;
+    };
+    auto keys = [](const std::vector<std::pair<int, scene::FaceLayerSnapshot*>>& v) {
+        std::vector<int> out;
+        for (const auto& e : v) out.push_back(e.first);
+        return out;
+    };
+    struct Dab {
+        cVec3 point;
+        int face;
+        bool writeFirst;  // the copies so far go into an undo step before it
+        bool clearList;   // the kept layer list is emptied before it
+    };
+    const Dab dabs[] = {
+        {cVec3(1.5f, 1.5f, 0), 5, false, false},
+        {cVec3(1.5f, 1.5f, 0), 5, false, true},  // every copy stands
+        {cVec3(2.5f, 2.4f, 0), 10, false, false},
+        {cVec3(1.6f, 1.5f, 0), 5, true, true},
+    };
+    for (const Dab& d : dabs) {
+        SCOPED_TRACE(d.face);
+        if (d.writeFirst)
+            for (auto& e : copies())
+                if (e.second) e.second->written = 1;
+        if (d.clearList) s.LayerListXml.Set("");
+        PenAt(d.point, d.face, 0.6f);
+        app::PaintRoom().strokeActive = true;
+        paint::RunModificator(Record, true, false);
+        const std::vector<int> gathered(paint::DabFaceSet.Faces.Values,
+                                        paint::DabFaceSet.Faces.Values + paint::DabFaceSet.Faces.NValues);
+        ASSERT_GT(gathered.size(), 4u);
+        for (int f : gathered) {
+            bool stands = false;
+            for (const auto& e : expected)
+                stands = stands || (e.first == f && (!e.second || !e.second->written));
+            if (!stands) expected.push_back({f, nullptr});
+        }
+        const auto got = copies();
+        ASSERT_EQ(keys(got), keys(expected));
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got[i].first == 6) continue;
+            ASSERT_NE(got[i].second, nullptr) << i;
+            EXPECT_EQ(got[i].second->face, got[i].first);
+            if (!expected[i].second) expected[i].second = got[i].second;
+            EXPECT_EQ(got[i].second, expected[i].second) << "a copy was replaced";
+        }
+        EXPECT_NE(s.LayerListXml.c_str()[0], '\0');
+    }
+    // Copies written and taken again: the last dab renewed its faces'.
+    EXPECT_GT(expected.size(), size_t(s.Faces.NValues));
+    app::PaintRoom().strokeActive = false;
+    ui::opt::PickVertMode2 = pick;
+    paint::StrokeMode = mode;
 }
 
 // In the points stroke mode a press stamps one dab: the dab ends the pen's
