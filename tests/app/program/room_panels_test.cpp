@@ -278,18 +278,25 @@ void CollectPreviews(const ui::BaseWidget* root, PreviewLook& look) {
     }
 }
 
-// One visit: the room entered, how, and the retopology tool's work mode
-// set before.
+// One visit: the room, how it is reached, and the retopology tool's work
+// mode set then.
+enum class Reach {
+    Tab,   // the room's tab
+    Tool,  // the retopology tool activated from the paint room, as the
+           // automatic retopology does
+    Mode,  // staying in the room, only the work mode changes (the tool
+           // column is measured anew for the mode's lists)
+};
 struct PreviewVisit {
     const char* room;
-    bool byTool;     // the retopology tool activated from the paint room, as
-                     // the automatic retopology does; else the room's tab
+    Reach how;
     int retopoMode;  // 3 "Select": no preview there; 1 "Mark seams": shown
 };
 
 const PreviewVisit kPreviewVisits[] = {
-    {"Retopo", true, 3}, {"UV", false, 3}, {"Retopo", false, 3}, {"UV", false, 3},
-    {"Retopo", true, 1}, {"UV", false, 1}, {"Retopo", false, 1}, {"UV", false, 1},
+    {"Retopo", Reach::Tool, 3}, {"UV", Reach::Tab, 3},  {"Retopo", Reach::Tab, 3}, {"UV", Reach::Tab, 3},
+    {"Retopo", Reach::Tab, 3},  {"Retopo", Reach::Mode, 1}, {"UV", Reach::Tab, 1},  {"Retopo", Reach::Tool, 1},
+    {"UV", Reach::Tab, 1},
 };
 
 struct PreviewWalk : comms::cWidget {
@@ -319,15 +326,15 @@ struct PreviewWalk : comms::cWidget {
     }
     PreviewWalk() {
         for (const PreviewVisit& v : kPreviewVisits) {
-            if (v.byTool) {
+            if (v.how == Reach::Tool) {
                 steps.push_back([] { ui::SwitchRoom(ui::FindRoomIndex("Paint")); });
                 Wait();
             }
             steps.push_back([v] {
                 retopo::GlobalRetopoTool().UV_WorkMode = v.retopoMode;
-                if (v.byTool)
+                if (v.how == Reach::Tool)
                     paint::ActivateToolByName("RetopoTool");
-                else
+                else if (v.how == Reach::Tab)
                     ui::SwitchRoom(ui::FindRoomIndex(v.room));
             });
             Stay();
@@ -337,7 +344,10 @@ struct PreviewWalk : comms::cWidget {
         testing_support::KeepTheProgramAwake();
         ++frames;
         if (frames < kStart) return;
-        if (next == 0 && !(ui::LayersDock() && scene::AppScene.CurrentLayerId != -1) && frames < kStart + 2000)
+        // The walk starts once the model is open; the preview does not need
+        // it, so a program run again in this process, which may not open it,
+        // does not wait long.
+        if (next == 0 && !(ui::LayersDock() && scene::AppScene.CurrentLayerId != -1) && frames < kStart + 400)
             return;
         if (next < steps.size()) {
             const std::function<void()> step = steps[next++];
@@ -383,8 +393,9 @@ TEST(ProgramRooms, UVRoomAfterTheRetopologyRoomShowsOnePreviewBesideTheToolColum
     for (size_t i = 0; i < visits; ++i) {
         const PreviewVisit& v = kPreviewVisits[i];
         const PreviewLook& look = seen[i];
-        SCOPED_TRACE(std::string("visit ") + std::to_string(i + 1) + ": " + v.room + (v.byTool ? " by the tool" : "") +
-                     ", retopology mode " + std::to_string(v.retopoMode));
+        const char* how = v.how == Reach::Tool ? " by the tool" : v.how == Reach::Mode ? " staying" : " by its tab";
+        SCOPED_TRACE(std::string("visit ") + std::to_string(i + 1) + ": " + v.room + how + ", retopology mode " +
+                     std::to_string(v.retopoMode));
         ASSERT_EQ(look.room, ui::FindRoomIndex(v.room));
         ASSERT_GT(look.columnRight, 0.0f) << "no tool column";
         // One preview window at most, in the rooms and modes that show it.
