@@ -90,6 +90,10 @@ void RetopoTool::OnActivate() {
 void RetopoTool::OnDeactivate() {
     if (PreviewWidget) PreviewWidget->MarkDead();
     PreviewWidget = nullptr;
+    // This tool's UV preview too goes with it, as the UV tool's does: kept
+    // hidden at the retopology room's place, it would become the UV room's
+    // preview there, over that room's tool column.
+    ClosePreviewWindow();
     scene::AppScene.AuxMeshes.Clear();
     active = false;
 }

@@ -215,11 +215,7 @@ void UV_map_Tool::OnSceneMeshesCreated() {
 void UV_map_Tool::OnDeactivate() {
     active = false;
     // The preview belongs to the UV modes of this tool: it goes with it.
-    ShowPreviewWindow(false);
-    // Hidden and left to the widget sweep: a docked preview would otherwise
-    // stay in its dock, blank, and a second one join it next time.
-    if (UVView) UVView->MarkDead();
-    UVView = nullptr;
+    ClosePreviewWindow();
     MeshFromScene = false;
     FollowPlacementGizmo();
     FreeOverlayMesh();

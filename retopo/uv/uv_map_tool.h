@@ -403,6 +403,13 @@ public:
     void CreatePreviewWindow();
     // Shows or hides the floating window of the preview; a docked one stays.
     void ShowPreviewWindow(bool visible);
+    // Takes the preview away when its tool is put down: hidden, left to the
+    // widget sweep with the floating window it stands alone in, forgotten.
+    void ClosePreviewWindow();
+    // Where the preview's floating window was put, by the tool column width
+    // of the time (-1: not followed: docked, moved by the person or none).
+    int PreviewColumn = -1;
+    float PreviewPlacedX = 0;
     // The window's paint callback: the layout, selection, pointer
     // highlights, brush and transform control; false (the kit draws on).
     bool DrawPreviewWindow();

@@ -290,14 +290,35 @@ uint32_t BlendColours(uint32_t a, int weightA, uint32_t b, int weightB) {
 // ---------------------------------------------------------------------------
 // The window
 
+namespace {
+
+// The floating window the preview stands in while it is alone there: a dock
+// window of its own, not docked; null otherwise.
+ui::BaseWidget* OwnFloatingWindow(ui::BaseWidget* preview) {
+    if (!preview || InDockSpace(preview)) return nullptr;
+    ui::BaseWidget* window = TopOf(preview);
+    if (!window || window == preview || window->GetWidgetTypeId() != ui::kTypeDockableHeader) return nullptr;
+    for (const ui::FrameWidget* p : ui::TabPanels(window))
+        if (p != preview) return nullptr;
+    return window;
+}
+
+}  // namespace
+
 void UV_map_Tool::CreatePreviewWindow() {
+    const int column = ui::ToolPanel().width;
     if (!UVView) {
-        const float x = float(ui::ToolPanel().width), y = ui::TopBarHeight() + 36;
+        const float x = float(column), y = ui::TopBarHeight() + 36;
         ui::FrameWidget* window = ui::CreatePanel("UV_PREV", "UV_PREV", "UV preview", x, y, 400, 404, true, 80, 1000,
                                                   80, 1000, true, false, true);
         if (!window) return;
         UVView = window;
         ui::WatchWidgetPointer(&UVView);
+        PreviewColumn = -1;
+        if (const ui::BaseWidget* own = OwnFloatingWindow(window); own && !own->Floating) {
+            PreviewColumn = column;
+            PreviewPlacedX = own->X;
+        }
         window->State |= ui::kStateVisible;
         window->Colour = 0x80606060u;
         window->OwnColour = true;
@@ -305,8 +326,41 @@ void UV_map_Tool::CreatePreviewWindow() {
         window->SetCallback(ui::kEventLeftDown, ui::NewCallback(this, &UV_map_Tool::OnUVPreviewPress));
         window->SetCallback(ui::kEventWheel, ui::NewCallback(this, &UV_map_Tool::OnUVPreviewWheel));
     }
+    // The window stands beside the room's tool column. Made in the frame a
+    // room was entered, it was placed by the column of the room before, which
+    // the new room measures afresh: while the person has not moved it, it
+    // follows the column, so that it never covers the column's labels.
+    if (PreviewColumn >= 0 && column != PreviewColumn) {
+        ui::BaseWidget* own = OwnFloatingWindow(UVView);
+        if (own && !own->Floating && own->X == PreviewPlacedX) {
+            own->X += float(column - PreviewColumn);
+            PreviewPlacedX = own->X;
+            PreviewColumn = column;
+        } else {
+            PreviewColumn = -1;  // moved, docked or joined: the person's place
+        }
+    }
     if (GetWorkMode() > 2 && !InDockSpace(UVView))
         if (ui::BaseWidget* top = TopOf(UVView)) top->State &= uint8_t(~ui::kStateVisible);
+}
+
+void UV_map_Tool::ClosePreviewWindow() {
+    if (!UVView) return;
+    ShowPreviewWindow(false);
+    // A floating preview goes with the window it stands in. Left behind,
+    // hidden, that window would take in the next preview made, this tool's
+    // or the other room's tool's, at the place and by the tool column of the
+    // room that made it: the UV room's preview would cover its tool column.
+    // A docked preview leaves its place in the person's dock; a window that
+    // holds other panels too stays for them.
+    ui::BaseWidget* own = OwnFloatingWindow(UVView);
+    // Hidden and left to the widget sweep: a docked preview would otherwise
+    // stay in its dock, blank, and a second one join it next time. (Marking
+    // clears the watched reference.)
+    UVView->MarkDead();
+    UVView = nullptr;
+    if (own) own->MarkDead();
+    PreviewColumn = -1;
 }
 
 void UV_map_Tool::ShowPreviewWindow(bool visible) {

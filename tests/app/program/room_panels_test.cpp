@@ -23,6 +23,7 @@
 #include "comms/io/image_codecs.h"
 #include "comms/widgets/widget.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
 #include "tests/support/frame_driver.h"
@@ -245,6 +246,166 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
     EXPECT_FALSE(hints[5].empty());
     EXPECT_EQ(hints[5].find("_HINT"), std::string::npos) << "an untranslated key: " << hints[5];
     EXPECT_NE(hints[5], hints[6]) << "the render room shows the paint room's hint";
+}
+
+// The UV preview in the UV room after the retopology room: the retopology
+// tool (in its own mode, or in one of its UV modes, which show the preview
+// there too) was current, then the UV room's tab. At each visit: every live
+// panel "UV_PREV", a hidden one too, and the left edge of the window it
+// stands in, against the right edge of the room's tool column.
+struct PreviewLook {
+    int room = -1;
+    int live = 0, shown = 0;
+    float left = 1e9f;          // the leftmost shown preview window
+    float columnRight = -1e9f;  // the "ToolsColumn" widget's right edge
+};
+
+void CollectPreviews(const ui::BaseWidget* root, PreviewLook& look) {
+    if (!root || root->Dead) return;
+    for (const ui::BaseWidget* c : root->Children) {
+        if (!c || c->Dead) continue;
+        if (c->Name == "UV_PREV" && c->GetWidgetTypeId() != ui::kTypeDockableHeader) {
+            ++look.live;
+            if (ShownUpTo(c)) {
+                ++look.shown;
+                const ui::BaseWidget* window = c;
+                for (const ui::BaseWidget* up = c; up; up = up->GetParentWidget())
+                    if (up->GetWidgetTypeId() == ui::kTypeDockableHeader) window = up;
+                look.left = std::min(look.left, window->ScreenX);
+            }
+        }
+        CollectPreviews(c, look);
+    }
+}
+
+// One visit: the room, how it is reached, and the retopology tool's work
+// mode set then.
+enum class Reach {
+    Tab,   // the room's tab
+    Tool,  // the retopology tool activated from the paint room, as the
+           // automatic retopology does
+    Mode,  // staying in the room, only the work mode changes (the tool
+           // column is measured anew for the mode's lists)
+};
+struct PreviewVisit {
+    const char* room;
+    Reach how;
+    int retopoMode;  // 3 "Select": no preview there; 1 "Mark seams": shown
+};
+
+const PreviewVisit kPreviewVisits[] = {
+    {"Retopo", Reach::Tool, 3}, {"UV", Reach::Tab, 3},  {"Retopo", Reach::Tab, 3}, {"UV", Reach::Tab, 3},
+    {"Retopo", Reach::Tab, 3},  {"Retopo", Reach::Mode, 1}, {"UV", Reach::Tab, 1},  {"Retopo", Reach::Tool, 1},
+    {"UV", Reach::Tab, 1},
+};
+
+struct PreviewWalk : comms::cWidget {
+    static constexpr int kStart = 25, kFramesPerRoom = 8;
+    int frames = 0;
+    size_t next = 0;
+    std::vector<std::function<void()>> steps;
+    std::vector<PreviewLook> seen;
+
+    void Look() {
+        PreviewLook look;
+        look.room = ui::CurrentRoom();
+        CollectPreviews(ui::InterfaceRoot(), look);
+        CollectPreviews(ui::MainWindowWidget(), look);
+        CollectPreviews(ui::DockRoot(), look);
+        if (const ui::BaseWidget* root = ui::InterfaceRoot())
+            if (const ui::BaseWidget* column = root->FindChild("ToolsColumn", true))
+                look.columnRight = column->ScreenX + column->Width;
+        seen.push_back(look);
+    }
+    void Wait() {
+        for (int wait = 0; wait < kFramesPerRoom; ++wait) steps.push_back([] {});
+    }
+    void Stay() {
+        for (int wait = 1; wait < kFramesPerRoom; ++wait) steps.push_back([] {});
+        steps.push_back([this] { Look(); });
+    }
+    PreviewWalk() {
+        for (const PreviewVisit& v : kPreviewVisits) {
+            if (v.how == Reach::Tool) {
+                steps.push_back([] { ui::SwitchRoom(ui::FindRoomIndex("Paint")); });
+                Wait();
+            }
+            steps.push_back([v] {
+                retopo::GlobalRetopoTool().UV_WorkMode = v.retopoMode;
+                if (v.how == Reach::Tool)
+                    paint::ActivateToolByName("RetopoTool");
+                else if (v.how == Reach::Tab)
+                    ui::SwitchRoom(ui::FindRoomIndex(v.room));
+            });
+            Stay();
+        }
+    }
+    void OnRender() override {
+        testing_support::KeepTheProgramAwake();
+        ++frames;
+        if (frames < kStart) return;
+        // The walk starts once the model is open; the preview does not need
+        // it, so a program run again in this process, which may not open it,
+        // does not wait long.
+        if (next == 0 && !(ui::LayersDock() && scene::AppScene.CurrentLayerId != -1) && frames < kStart + 400)
+            return;
+        if (next < steps.size()) {
+            const std::function<void()> step = steps[next++];
+            step();
+        } else {
+            win32::PostQuitMessage(0);
+        }
+    }
+};
+
+TEST(ProgramRooms, UVRoomAfterTheRetopologyRoomShowsOnePreviewBesideTheToolColumn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const std::string user = testing_support::MakeTempDir("quil_preview_");
+    setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    comms::InstallMediaCodecs();
+    testing_support::PutFile(user, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
+    testing_support::PutFile(user, "sphere.obj", testing_support::UvSphereObj(24, 12));
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
+    const hooks::Table savedHooks = hooks::Get();
+    const int savedMode = retopo::GlobalRetopoTool().UV_WorkMode;
+
+    testing_support::ModalAnswers answers({1, 2});
+    PreviewWalk* walk = new PreviewWalk;
+    comms::AddWidget(walk, 4);
+    std::string model = user + "/sphere.obj";
+    char name[] = "QuillomGLS";
+    char* argv[] = {name, model.data(), nullptr};
+    EXPECT_EQ(QuillomProgramMain(2, argv), 0);
+    comms::UseProcessAffinity();
+    const std::vector<PreviewLook> seen = walk->seen;
+    comms::RemoveWidget(walk, true);
+    retopo::GlobalRetopoTool().UV_WorkMode = savedMode;
+    hooks::Get() = savedHooks;
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cWinMain_Reset();
+    unsetenv("QUIL_FILES_PATH");
+    testing_support::RemoveTree(user);
+
+    const size_t visits = sizeof kPreviewVisits / sizeof kPreviewVisits[0];
+    ASSERT_EQ(seen.size(), visits);
+    for (size_t i = 0; i < visits; ++i) {
+        const PreviewVisit& v = kPreviewVisits[i];
+        const PreviewLook& look = seen[i];
+        const char* how = v.how == Reach::Tool ? " by the tool" : v.how == Reach::Mode ? " staying" : " by its tab";
+        SCOPED_TRACE(std::string("visit ") + std::to_string(i + 1) + ": " + v.room + how + ", retopology mode " +
+                     std::to_string(v.retopoMode));
+        ASSERT_EQ(look.room, ui::FindRoomIndex(v.room));
+        ASSERT_GT(look.columnRight, 0.0f) << "no tool column";
+        // One preview window at most, in the rooms and modes that show it.
+        EXPECT_LE(look.live, 1) << "preview windows of one name";
+        const bool wanted = std::string(v.room) == "UV" || v.retopoMode < 3;
+        EXPECT_EQ(look.shown, wanted ? 1 : 0);
+        if (look.shown > 0) {
+            EXPECT_GE(look.left, look.columnRight) << "the preview covers the tool column";
+        }
+    }
 }
 
 }  // namespace

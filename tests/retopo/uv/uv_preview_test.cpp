@@ -5,14 +5,18 @@
 #include <cmath>
 
 #include "paint/strokes/stroke_state.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/transform_control.h"
 #include "tests/retopo/mesh_fixture.h"
+#include "tests/ui/kit_fixture.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_view.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/panels/panel_builders.h"
 
 namespace retopo {
 namespace {
@@ -170,6 +174,118 @@ TEST(UVPreview, KeptFacePickFollowsEdits) {
     m.CurUVSet = 1;
     EXPECT_EQ(CachedUVFacePick(m, 1.3f, 0.6f), -1);
     paint::ShapeMode = shape;
+}
+
+// The preview window in the widget kit: a dock space and the main window
+// widget, the tool column's width set by each case.
+class PreviewWindowPlace : public kit_testing::KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        root = new ui::DockSpace;
+        root->Width = 1000;
+        root->Height = 800;
+        ui::AddTopLevelWidget(root);
+        ui::DockRoot() = root;
+        main = new ui::BaseWidget;
+        main->ScreenX = main->ScreenY = 0;
+        main->Width = 1000;
+        main->Height = 800;
+        ui::AddTopLevelWidget(main);
+        ui::MainWindowWidget() = main;
+        keptColumn = ui::ToolPanel().width;
+        keptRetopoMode = GlobalRetopoTool().UV_WorkMode;
+    }
+    void TearDown() override {
+        GlobalRetopoTool().ClosePreviewWindow();
+        GlobalRetopoTool().UV_WorkMode = keptRetopoMode;
+        ui::ToolPanel().width = keptColumn;
+        ui::ClearTopLevelWidgets();
+        KitFixture::TearDown();
+    }
+    // The live preview panels and the windows they stand in.
+    void Previews(const ui::BaseWidget* under, std::vector<const ui::BaseWidget*>& out) const {
+        for (const ui::BaseWidget* c : under->Children) {
+            if (!c || c->Dead) continue;
+            if (c->Name == "UV_PREV" && c->GetWidgetTypeId() != ui::kTypeDockableHeader) out.push_back(c);
+            Previews(c, out);
+        }
+    }
+    std::vector<const ui::BaseWidget*> Previews() const {
+        std::vector<const ui::BaseWidget*> out;
+        Previews(main, out);
+        Previews(root, out);
+        return out;
+    }
+    // The left edge of the preview's window on the screen, once laid out.
+    float WindowLeft(const ui::BaseWidget* preview) const {
+        main->ArrangeChildren();
+        const ui::BaseWidget* window = preview;
+        while (window->GetParentWidget() && window->GetParentWidget() != main) window = window->GetParentWidget();
+        return window->ScreenX;
+    }
+    ui::DockSpace* root = nullptr;
+    ui::BaseWidget* main = nullptr;
+    int keptColumn = 0, keptRetopoMode = 3;
+};
+
+TEST_F(PreviewWindowPlace, FollowsTheToolColumnMeasuredAfterItWasMadeUntilThePersonMovesIt) {
+    // Made by a column of 97 pixels (the room before), then the room's own
+    // column of 155 is measured: an untouched window moves 58 pixels right
+    // with it; one the person dragged stays where it was put.
+    const struct {
+        const char* name;
+        bool moved;
+        float left;
+    } cases[] = {{"untouched", false, 155}, {"moved by the person", true, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UV_map_Tool tool;
+        tool.UV_WorkMode = 1;
+        ui::ToolPanel().width = 97;
+        tool.CreatePreviewWindow();
+        ASSERT_NE(tool.UVView, nullptr);
+        EXPECT_EQ(WindowLeft(tool.UVView), 97);
+        ui::BaseWidget* window = tool.UVView->GetParentWidget();
+        ASSERT_EQ(window->GetWidgetTypeId(), ui::kTypeDockableHeader);
+        if (c.moved) window->X = 300;  // as the title drag leaves it
+        ui::ToolPanel().width = 155;
+        tool.CreatePreviewWindow();
+        tool.CreatePreviewWindow();  // the frames after: no further move
+        EXPECT_EQ(WindowLeft(tool.UVView), c.left);
+        EXPECT_EQ(Previews().size(), 1u);
+        tool.ClosePreviewWindow();
+        ui::DestroyDeadWidgets();
+    }
+}
+
+TEST_F(PreviewWindowPlace, TheRetopologyToolsPreviewGoesWithItAndTheUVRoomMakesItsOwn) {
+    // The retopology room (column 124) made its preview, hidden in its
+    // select mode; the room is left and the UV room (column 141) makes the
+    // preview of the UV tool.
+    RetopoTool& retopology = GlobalRetopoTool();
+    retopology.UV_WorkMode = 3;
+    ui::ToolPanel().width = 124;
+    retopology.CreatePreviewWindow();
+    ASSERT_NE(retopology.UVView, nullptr);
+    ui::BaseWidget* old = retopology.UVView->GetParentWidget();
+    EXPECT_FALSE(old->IsVisible());
+    retopology.OnDeactivate();
+    EXPECT_EQ(retopology.UVView, nullptr);
+    EXPECT_TRUE(old->Dead);  // the window goes with its panel
+
+    UV_map_Tool uv;
+    uv.UV_WorkMode = 1;
+    ui::ToolPanel().width = 141;
+    uv.CreatePreviewWindow();
+    uv.ShowPreviewWindow(true);
+    ASSERT_NE(uv.UVView, nullptr);
+    EXPECT_NE(uv.UVView->GetParentWidget(), old);
+    const std::vector<const ui::BaseWidget*> previews = Previews();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0], uv.UVView);
+    EXPECT_EQ(WindowLeft(uv.UVView), 141);
+    uv.ClosePreviewWindow();
 }
 
 }  // namespace
