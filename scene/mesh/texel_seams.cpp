@@ -346,9 +346,9 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         return made;
     };
 
-    voxel::IntBoxTree tree;
-    if (boxCount) tree.Build(&tree.Root, boxes, boxCount, 0);
-    in.EdgeIndex = &tree.Root;
+    voxel::IntBoxIndex tree;
+    tree.Build(boxes, boxCount);
+    in.EdgeIndex = &tree;
     in.BorderEdges = seamEdges;
     in.BorderEdgeCount = edgeCount;
     in.TwinEdges = nullptr;

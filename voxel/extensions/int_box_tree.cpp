@@ -2,11 +2,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <deque>
 #include <new>
 #include <utility>
 
@@ -36,13 +38,55 @@ bool IsEmpty(const IntBox3& b) { return b.Min.x > b.Max.x; }
 // every node overlap every other, and the pairs grew to billions.)
 IntBoxNode* StartNode(void* at) { return new (at) IntBoxNode(); }
 
+// An item's centre with its position in the input list.
+struct Item {
+    int32_t c[3];
+    int32_t index;
+};
+
+// Splits items[0..count) (count > 1) at the centre of their centres along
+// the widest axis: those at or below it first. Returns the count of the
+// first part; the tree makes a leaf of the first item where that is count.
+int SplitItems(Item* items, int count) {
+    // Scalars, so that the loop stays in registers.
+    int32_t lx = INT32_MAX, ly = INT32_MAX, lz = INT32_MAX, hx = INT32_MIN, hy = INT32_MIN, hz = INT32_MIN;
+    for (int i = 0; i < count; ++i) {
+        const int32_t x = items[i].c[0], y = items[i].c[1], z = items[i].c[2];
+        lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
+        hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
+    }
+    const int32_t lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
+    const int64_t ex = int64_t(hi[0]) - lo[0], ey = int64_t(hi[1]) - lo[1], ez = int64_t(hi[2]) - lo[2];
+    const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
+    const int64_t ext = int64_t(hi[axis]) - lo[axis];
+    int64_t split = ext == 1 ? lo[axis] : CentreOf(lo[axis], hi[axis]);
+    int j = 0;
+    if (ext == 0) {
+        // Equal centres: the key is the centre plus the list position, so
+        // the list is halved by position and nothing moves.
+        split += (count - 1) / 2;
+        j = int(split - lo[axis]) + 1;
+        if (j > count) j = count;
+    } else {
+        int back = count - 1;
+        while (j <= back) {
+            if (items[j].c[axis] <= split)
+                ++j;
+            else
+                std::swap(items[j], items[back--]);
+        }
+    }
+    return j;
+}
+
+Item ItemOf(const IntBox3& box, int index) {
+    return {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y), CentreOf(box.Min.z, box.Max.z)},
+            index};
+}
+
 // One build: the items' centres travel with their list positions while the
 // ranges are split; the items follow at the end.
 struct Builder {
-    struct Item {
-        int32_t c[3];
-        int32_t index;  // position in the input list
-    };
     const BoxEntry* source = nullptr;  // the items in their input order
     Item* work = nullptr;
     IntBoxNode* slots = nullptr;  // 2 x count nodes; a subtree over n items takes 2n - 1 from its own
@@ -63,36 +107,7 @@ struct Builder {
         if (count == 0) return IntBox3();
         IntBox3 corners;
         if (count > 1) {
-            // Scalars, so that the loop stays in registers.
-            int32_t lx = INT32_MAX, ly = INT32_MAX, lz = INT32_MAX, hx = INT32_MIN, hy = INT32_MIN, hz = INT32_MIN;
-            const Item* items = work + first;
-            for (int i = 0; i < count; ++i) {
-                const int32_t x = items[i].c[0], y = items[i].c[1], z = items[i].c[2];
-                lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
-                hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
-            }
-            const int32_t lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
-            const int64_t ex = int64_t(hi[0]) - lo[0], ey = int64_t(hi[1]) - lo[1], ez = int64_t(hi[2]) - lo[2];
-            const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
-            const int64_t ext = int64_t(hi[axis]) - lo[axis];
-            int64_t split = ext == 1 ? lo[axis] : CentreOf(lo[axis], hi[axis]);
-            int j = 0;
-            if (ext == 0) {
-                // Equal centres: the key is the centre plus the list position,
-                // so the list is halved by position and nothing moves.
-                split += (count - 1) / 2;
-                j = int(split - lo[axis]) + 1;
-                if (j > count) j = count;
-            } else {
-                Item* w = work + first;
-                int back = count - 1;
-                while (j <= back) {
-                    if (w[j].c[axis] <= split)
-                        ++j;
-                    else
-                        std::swap(w[j], w[back--]);
-                }
-            }
+            const int j = SplitItems(work + first, count);
             if (j < count) {
                 IntBoxNode* left = StartNode(slots + slot + 1);
                 IntBoxNode* right = StartNode(slots + slot + 2 * j);
@@ -151,17 +166,15 @@ unsigned char* IntBoxTree::Take(Block& block, size_t size) {
 void IntBoxTree::Build(IntBoxNode* node, BoxEntry* items, int count, int depth) {
     if (count < 0) count = 0;
     Builder b;
-    static_assert(alignof(BoxEntry) <= alignof(std::max_align_t) && alignof(Builder::Item) <= alignof(BoxEntry));
-    unsigned char* room = Take(scratch_, (sizeof(BoxEntry) + sizeof(Builder::Item)) * size_t(count));
+    static_assert(alignof(BoxEntry) <= alignof(std::max_align_t) && alignof(Item) <= alignof(BoxEntry));
+    unsigned char* room = Take(scratch_, (sizeof(BoxEntry) + sizeof(Item)) * size_t(count));
     BoxEntry* source = reinterpret_cast<BoxEntry*>(room);
-    Builder::Item* work = reinterpret_cast<Builder::Item*>(room + sizeof(BoxEntry) * size_t(count));
+    Item* work = reinterpret_cast<Item*>(room + sizeof(BoxEntry) * size_t(count));
     auto fill = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             const IntBox3& box = items[i].Box;
             new (source + i) BoxEntry(items[i]);
-            work[i] = {{CentreOf(box.Min.x, box.Max.x), CentreOf(box.Min.y, box.Max.y),
-                                CentreOf(box.Min.z, box.Max.z)},
-                               i};
+            work[i] = ItemOf(box, i);
         }
     };
     if (count >= kParallelItems)
@@ -253,6 +266,142 @@ void IntBoxTree::CollectPairs(const IntBoxNode* a, const IntBoxNode* b, DynArray
     pairs.Reserve(total);
     for (const DynArray<BoxItemPair>& f : found)
         if (f.NValues) pairs.AddMany(f.begin(), f.NValues);
+}
+
+struct IntBoxIndex::Parts {
+    std::unique_ptr<Item[]> work;
+    std::unique_ptr<Ordered[]> ordered;
+    tbb::enumerable_thread_specific<std::deque<Node>> nodes;
+};
+
+namespace {
+
+// The index's build: the tree's splits, with a node only over runs of more
+// than a bucket's items. An item the tree leaves out (below its depth
+// limit, or after the first of a run it could not split) has its list
+// position stored as ~position.
+struct IndexBuilder {
+    const BoxEntry* items = nullptr;
+    Item* work = nullptr;
+    tbb::enumerable_thread_specific<std::deque<IntBoxIndex::Node>>* nodes = nullptr;
+
+    static int Position(const Item& item) { return item.index < 0 ? ~item.index : item.index; }
+
+    void LeaveOut(int first, int count) {
+        for (int i = first; i < first + count; ++i)
+            if (work[i].index >= 0) work[i].index = ~work[i].index;
+    }
+
+    IntBox3 CornersOf(int first, int count) const {
+        IntBox3 b;
+        for (int i = first; i < first + count; ++i) AddCorners(b, items[Position(work[i])].Box);
+        return b;
+    }
+
+    // The order the tree's leaves take within a run, as its subtree would
+    // split it.
+    void Order(int first, int count, int depth) {
+        if (depth > kMaxDepth) return LeaveOut(first, count);
+        if (count <= 1) return;
+        const int j = SplitItems(work + first, count);
+        if (j >= count) return LeaveOut(first + 1, count - 1);
+        Order(first, j, depth + 1);
+        Order(first + j, count - j, depth + 1);
+    }
+
+    void Build(IntBoxIndex::Node* node, int first, int count, int depth) {
+        node->First = first;
+        node->Count = 0;
+        if (count == 0) return;
+        if (count <= IntBoxIndex::kBucketItems || depth > kMaxDepth) {
+            Order(first, count, depth);
+            node->Count = count;
+            node->Box = CornersOf(first, count);
+            return;
+        }
+        const int j = SplitItems(work + first, count);
+        if (j >= count) {
+            LeaveOut(first + 1, count - 1);
+            node->Count = count;
+            node->Box = CornersOf(first, count);
+            return;
+        }
+        std::deque<IntBoxIndex::Node>& room = nodes->local();
+        IntBoxIndex::Node* left = &room.emplace_back();
+        IntBoxIndex::Node* right = &room.emplace_back();
+        node->Children[0] = left;
+        node->Children[1] = right;
+        auto buildLeft = [&] { Build(left, first, j, depth + 1); };
+        auto buildRight = [&] { Build(right, first + j, count - j, depth + 1); };
+        if (count >= kParallelItems) {
+            tbb::parallel_invoke(buildLeft, buildRight);
+        } else {
+            buildLeft();
+            buildRight();
+        }
+        // As the tree widens a node: by its children's corners.
+        IntBox3 corners = left->Box;
+        if (!IsEmpty(right->Box)) AddCorners(corners, right->Box);
+        AddCorners(node->Box, corners);
+    }
+};
+
+void QueryIndex(const IntBoxIndex::Node* node, const IntBoxIndex::Ordered* ordered, const IntBox3& box,
+                DynArray<int>& out) {
+    if (!node || !BoxesOverlap(node->Box, box)) return;
+    QueryIndex(node->Children[0], ordered, box, out);
+    QueryIndex(node->Children[1], ordered, box, out);
+    for (int i = node->First; i < node->First + node->Count; ++i)
+        if (ordered[i].Value != -1 && BoxesOverlap(ordered[i].Box, box)) out.Add(ordered[i].Value);
+}
+
+}  // namespace
+
+IntBoxIndex::IntBoxIndex() = default;
+
+IntBoxIndex::~IntBoxIndex() = default;
+
+void IntBoxIndex::Release() {
+    parts_.reset();
+    root_ = Node();
+}
+
+void IntBoxIndex::Build(const BoxEntry* items, int count) {
+    Release();
+    if (count < 0) count = 0;
+    parts_ = std::make_unique<Parts>();
+    // Taken uninitialised: every entry is written below.
+    parts_->work.reset(new Item[size_t(count)]);
+    parts_->ordered.reset(new Ordered[size_t(count)]);
+    Item* work = parts_->work.get();
+    const auto each = [&](auto&& fn) {
+        if (count >= kParallelItems)
+            tbb::parallel_for(tbb::blocked_range<int>(0, count, kParallelItems), [&](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i != r.end(); ++i) fn(i);
+            });
+        else
+            for (int i = 0; i < count; ++i) fn(i);
+    };
+    each([&](int i) { work[i] = ItemOf(items[i].Box, i); });
+    IndexBuilder b;
+    b.items = items;
+    b.work = work;
+    b.nodes = &parts_->nodes;
+    b.Build(&root_, 0, count, 0);
+    Ordered* ordered = parts_->ordered.get();
+    each([&](int i) {
+        const int at = IndexBuilder::Position(work[i]);
+        IntBox3 corners;
+        AddCorners(corners, items[at].Box);
+        ordered[i] = Ordered{corners, work[i].index < 0 ? -1 : items[at].Value};
+    });
+    // The centres are not read again.
+    parts_->work.reset();
+}
+
+void IntBoxIndex::Query(const IntBox3& box, DynArray<int>& out) const {
+    out.NValues = 0;
+    if (parts_) QueryIndex(&root_, parts_->ordered.get(), box, out);
 }
 
 }  // namespace voxel
