@@ -13,6 +13,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <cmath>
@@ -51,6 +54,41 @@ bool CellOfCoordinate(float t, int size, int& out) {
     out = CellOf(s);
     return true;
 }
+
+// The tables of one pass, let go of by a thread of their own once the pass is
+// done: for a model of millions of faces they are above a gigabyte, and
+// handing that back to the system takes tens of milliseconds that the open
+// need not wait for. Without a thread they are freed where the pass ends.
+class FreedAfterwards {
+public:
+    FreedAfterwards() = default;
+    FreedAfterwards(const FreedAfterwards&) = delete;
+    FreedAfterwards& operator=(const FreedAfterwards&) = delete;
+    ~FreedAfterwards() {
+        if (held_.empty()) return;
+        auto* held = new std::vector<std::unique_ptr<Base>>(std::move(held_));
+        try {
+            std::thread([held] { delete held; }).detach();
+        } catch (const std::system_error&) {
+            delete held;
+        }
+    }
+    template <class T>
+    void Keep(T&& owner) {
+        held_.push_back(std::make_unique<Held<std::decay_t<T>>>(std::forward<T>(owner)));
+    }
+
+private:
+    struct Base {
+        virtual ~Base() = default;
+    };
+    template <class T>
+    struct Held : Base {
+        explicit Held(T&& v) : value(std::move(v)) {}
+        T value;
+    };
+    std::vector<std::unique_ptr<Base>> held_;
+};
 
 // Every texel's map normal back to (128, 128), the pass's last step.
 void ResetPassRelief(const MicroVertexGrid& grid) {
@@ -121,6 +159,8 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // with the first face that has it; the seam edges are those whose
     // reverse no face has, in the order the faces first give them.
     // Each seam edge comes once, with its face.
+    // (Declared first, so that it goes last, holding what the others held.)
+    FreedAfterwards freed;
     DynArray<UniKey2> seamOrder;
     std::vector<int> seamFace;
     auto addSeam = [&](const UniKey2& ab, int face) {
@@ -200,6 +240,11 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             const int i = fill[size_t(a)]++;
             if (seam[size_t(i)]) addSeam(Pair(a, b), f);
         });
+        freed.Keep(std::move(start));
+        freed.Keep(std::move(out));
+        freed.Keep(std::move(sorted));
+        freed.Keep(std::move(seam));
+        freed.Keep(std::move(fill));
     } else {
         UniHash<UniKey2, int> edges(BucketsFor(faceCount));
         for (int f = 0; f < faceCount; ++f) {
@@ -253,7 +298,7 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         uint8_t boxes;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
     };
     const size_t seamCount = size_t(seamOrder.NValues);
-    const std::unique_ptr<unsigned char[]> placedRoom(new unsigned char[seamCount * sizeof(Placed)]);
+    std::unique_ptr<unsigned char[]> placedRoom(new unsigned char[seamCount * sizeof(Placed)]);
     Placed* const placed = reinterpret_cast<Placed*>(placedRoom.get());
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
@@ -281,11 +326,11 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         boxAt[i + 1] = boxAt[i] + placed[i].boxes;
     }
     const int edgeCount = edgeAt.back(), boxCount = boxAt.back();
-    const std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
-    const std::unique_ptr<unsigned char[]> boxRoom(new unsigned char[size_t(boxCount) * sizeof(BoxEntry)]);
+    std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
+    std::unique_ptr<unsigned char[]> boxRoom(new unsigned char[size_t(boxCount) * sizeof(BoxEntry)]);
     UniKey2* const seamEdges = reinterpret_cast<UniKey2*>(edgeRoom.get());
     BoxEntry* const boxes = reinterpret_cast<BoxEntry*>(boxRoom.get());
-    const std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
+    std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             const Placed& p = placed[size_t(i)];
@@ -317,10 +362,10 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // that edge as its nearest: it is worked out on first use, once, by
     // whichever worker asks first (a map is a function of the two faces
     // alone, so every worker would make the same one).
-    const std::unique_ptr<SeamTransform[]> maps(new SeamTransform[size_t(edgeCount)]);
+    std::unique_ptr<SeamTransform[]> maps(new SeamTransform[size_t(edgeCount)]);
     // (Zeroed: every map's state starts as kMapUnknown.)
     static_assert(kMapUnknown == 0);
-    const std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[size_t(edgeCount)]());
+    std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[size_t(edgeCount)]());
     const auto twinMap = [&](int edge, SeamTransform& out) {
         std::atomic<uint8_t>& state = mapState[size_t(edge)];
         const uint8_t known = state.load(std::memory_order_acquire);
@@ -346,9 +391,9 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         return made;
     };
 
-    voxel::IntBoxIndex tree;
-    tree.Build(boxes, boxCount);
-    in.EdgeIndex = &tree;
+    auto tree = std::make_unique<voxel::IntBoxIndex>();
+    tree->Build(boxes, boxCount);
+    in.EdgeIndex = tree.get();
     in.BorderEdges = seamEdges;
     in.BorderEdgeCount = edgeCount;
     in.TwinEdges = nullptr;
@@ -358,7 +403,19 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             for (int block = range.begin(); block != range.end(); ++block) MarginLinkJob(in, block);
         });
     }
-    tree.Release();
+    freed.Keep(std::move(tree));
+    freed.Keep(std::move(maps));
+    freed.Keep(std::move(mapState));
+    freed.Keep(std::move(seamOfEdge));
+    freed.Keep(std::move(boxRoom));
+    freed.Keep(std::move(edgeRoom));
+    freed.Keep(std::move(edgeAt));
+    freed.Keep(std::move(boxAt));
+    freed.Keep(std::move(placedRoom));
+    freed.Keep(std::move(byVertices));
+    freed.Keep(std::move(seamFace));
+    freed.Keep(std::move(seamOrder));
+    freed.Keep(std::move(loops));
 
     ResetPassRelief(*this);
 }
