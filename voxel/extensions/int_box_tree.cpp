@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <climits>
@@ -74,6 +75,48 @@ int SplitItems(Item* items, int count) {
                 ++j;
             else
                 std::swap(items[j], items[back--]);
+        }
+    }
+    return j;
+}
+
+// The bounds of a run's centres.
+struct CentreBounds {
+    int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    void Add(const Item& item) {
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], item.c[k]), hi[k] = std::max(hi[k], item.c[k]);
+    }
+};
+
+CentreBounds BoundsOf(const Item* items, int count) {
+    CentreBounds b;
+    for (int i = 0; i < count; ++i) b.Add(items[i]);
+    return b;
+}
+
+// SplitItems with the run's centre bounds known, giving those of both
+// parts as it splits: the same split, one pass over the run instead of two.
+int SplitKnown(Item* items, int count, const CentreBounds& b, CentreBounds& left, CentreBounds& right) {
+    const int64_t ex = int64_t(b.hi[0]) - b.lo[0], ey = int64_t(b.hi[1]) - b.lo[1], ez = int64_t(b.hi[2]) - b.lo[2];
+    const int axis = (ez > ex && ez > ey) ? 2 : (ex < ey ? 1 : 0);
+    const int64_t ext = int64_t(b.hi[axis]) - b.lo[axis];
+    int64_t split = ext == 1 ? b.lo[axis] : CentreOf(b.lo[axis], b.hi[axis]);
+    int j = 0;
+    if (ext == 0) {
+        split += (count - 1) / 2;
+        j = int(split - b.lo[axis]) + 1;
+        if (j > count) j = count;
+        left = right = b;  // every centre is the same
+    } else {
+        left = right = CentreBounds();
+        int back = count - 1;
+        while (j <= back) {
+            if (items[j].c[axis] <= split) {
+                left.Add(items[j++]);
+            } else {
+                std::swap(items[j], items[back]);
+                right.Add(items[back--]);
+            }
         }
     }
     return j;
@@ -283,6 +326,7 @@ namespace {
 struct IndexBuilder {
     const BoxEntry* items = nullptr;
     Item* work = nullptr;
+    IntBoxIndex::Ordered* ordered = nullptr;
     tbb::enumerable_thread_specific<std::deque<IntBoxIndex::Node>>* nodes = nullptr;
 
     static int Position(const Item& item) { return item.index < 0 ? ~item.index : item.index; }
@@ -292,47 +336,58 @@ struct IndexBuilder {
             if (work[i].index >= 0) work[i].index = ~work[i].index;
     }
 
-    IntBox3 CornersOf(int first, int count) const {
-        IntBox3 b;
-        for (int i = first; i < first + count; ++i) AddCorners(b, items[Position(work[i])].Box);
-        return b;
-    }
-
     // The order the tree's leaves take within a run, as its subtree would
     // split it.
-    void Order(int first, int count, int depth) {
+    void Order(int first, int count, int depth, const CentreBounds& b) {
         if (depth > kMaxDepth) return LeaveOut(first, count);
         if (count <= 1) return;
-        const int j = SplitItems(work + first, count);
+        CentreBounds left, right;
+        const int j = SplitKnown(work + first, count, b, left, right);
         if (j >= count) return LeaveOut(first + 1, count - 1);
-        Order(first, j, depth + 1);
-        Order(first + j, count - j, depth + 1);
+        Order(first, j, depth + 1, left);
+        Order(first + j, count - j, depth + 1, right);
     }
 
-    void Build(IntBoxIndex::Node* node, int first, int count, int depth) {
+    // A node over a run in its final order: the run's items laid down with
+    // their corner boxes, which widen the node as the tree's leaves widen
+    // their ancestors.
+    void Bucket(IntBoxIndex::Node* node, int first, int count) {
+        node->Count = count;
+        IntBox3 box;
+        for (int i = first; i < first + count; ++i) {
+            const BoxEntry& item = items[Position(work[i])];
+            IntBox3 corners;
+            AddCorners(corners, item.Box);
+            AddCorners(box, item.Box);
+            IntBoxIndex::Ordered& o = ordered[i];
+            o.Min[0] = corners.Min.x, o.Min[1] = corners.Min.y, o.Min[2] = corners.Min.z;
+            o.Max[0] = corners.Max.x, o.Max[1] = corners.Max.y, o.Max[2] = corners.Max.z;
+            o.Value = work[i].index < 0 ? -1 : item.Value;
+        }
+        node->Box = box;
+    }
+
+    void Build(IntBoxIndex::Node* node, int first, int count, int depth, const CentreBounds& b) {
         node->First = first;
         node->Count = 0;
         if (count == 0) return;
         if (count <= IntBoxIndex::kBucketItems || depth > kMaxDepth) {
-            Order(first, count, depth);
-            node->Count = count;
-            node->Box = CornersOf(first, count);
-            return;
+            Order(first, count, depth, b);
+            return Bucket(node, first, count);
         }
-        const int j = SplitItems(work + first, count);
+        CentreBounds leftBounds, rightBounds;
+        const int j = SplitKnown(work + first, count, b, leftBounds, rightBounds);
         if (j >= count) {
             LeaveOut(first + 1, count - 1);
-            node->Count = count;
-            node->Box = CornersOf(first, count);
-            return;
+            return Bucket(node, first, count);
         }
         std::deque<IntBoxIndex::Node>& room = nodes->local();
         IntBoxIndex::Node* left = &room.emplace_back();
         IntBoxIndex::Node* right = &room.emplace_back();
         node->Children[0] = left;
         node->Children[1] = right;
-        auto buildLeft = [&] { Build(left, first, j, depth + 1); };
-        auto buildRight = [&] { Build(right, first + j, count - j, depth + 1); };
+        auto buildLeft = [&] { Build(left, first, j, depth + 1, leftBounds); };
+        auto buildRight = [&] { Build(right, first + j, count - j, depth + 1, rightBounds); };
         if (count >= kParallelItems) {
             tbb::parallel_invoke(buildLeft, buildRight);
         } else {
@@ -346,13 +401,18 @@ struct IndexBuilder {
     }
 };
 
+bool Overlaps(const IntBoxIndex::Ordered& o, const IntBox3& b) {
+    return o.Min[0] <= b.Max.x && b.Min.x <= o.Max[0] && o.Min[1] <= b.Max.y && b.Min.y <= o.Max[1] &&
+           o.Min[2] <= b.Max.z && b.Min.z <= o.Max[2];
+}
+
 void QueryIndex(const IntBoxIndex::Node* node, const IntBoxIndex::Ordered* ordered, const IntBox3& box,
                 DynArray<int>& out) {
     if (!node || !BoxesOverlap(node->Box, box)) return;
     QueryIndex(node->Children[0], ordered, box, out);
     QueryIndex(node->Children[1], ordered, box, out);
     for (int i = node->First; i < node->First + node->Count; ++i)
-        if (ordered[i].Value != -1 && BoxesOverlap(ordered[i].Box, box)) out.Add(ordered[i].Value);
+        if (ordered[i].Value != -1 && Overlaps(ordered[i], box)) out.Add(ordered[i].Value);
 }
 
 }  // namespace
@@ -383,18 +443,25 @@ void IntBoxIndex::Build(const BoxEntry* items, int count) {
             for (int i = 0; i < count; ++i) fn(i);
     };
     each([&](int i) { work[i] = ItemOf(items[i].Box, i); });
+    const CentreBounds bounds =
+        count >= kParallelItems
+            ? tbb::parallel_reduce(
+                  tbb::blocked_range<int>(0, count, kParallelItems), CentreBounds(),
+                  [&](const tbb::blocked_range<int>& r, CentreBounds b) {
+                      for (int i = r.begin(); i != r.end(); ++i) b.Add(work[i]);
+                      return b;
+                  },
+                  [](CentreBounds a, const CentreBounds& b) {
+                      for (int k = 0; k < 3; ++k) a.lo[k] = std::min(a.lo[k], b.lo[k]), a.hi[k] = std::max(a.hi[k], b.hi[k]);
+                      return a;
+                  })
+            : BoundsOf(work, count);
     IndexBuilder b;
     b.items = items;
     b.work = work;
+    b.ordered = parts_->ordered.get();
     b.nodes = &parts_->nodes;
-    b.Build(&root_, 0, count, 0);
-    Ordered* ordered = parts_->ordered.get();
-    each([&](int i) {
-        const int at = IndexBuilder::Position(work[i]);
-        IntBox3 corners;
-        AddCorners(corners, items[at].Box);
-        ordered[i] = Ordered{corners, work[i].index < 0 ? -1 : items[at].Value};
-    });
+    b.Build(&root_, 0, count, 0, bounds);
     // The centres are not read again.
     parts_->work.reset();
 }

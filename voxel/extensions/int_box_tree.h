@@ -97,8 +97,8 @@ public:
         int32_t First = 0, Count = 0;  // a bucket's run of the ordered items; Count 0 for an inner node
     };
     struct Ordered {
-        IntBox3 Box;    // the box of the item's corners
-        int32_t Value;  // -1 for an item the tree leaves out
+        int32_t Min[3], Max[3];  // the box of the item's corners
+        int32_t Value;           // -1 for an item the tree leaves out
     };
 
 private:
