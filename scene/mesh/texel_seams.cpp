@@ -288,42 +288,41 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // Texel boxes of the seam edges, each moved so that its centre lies in
     // the texture, with wrapped copies where it reaches past an edge. Each
     // seam's boxes are worked out on the workers and laid down in seam order
-    // (the counts first, their running sums giving each seam its place).
+    // (the counts first, their running sums giving each seam its place; the
+    // boxes are worked out again to be laid down rather than kept, as
+    // keeping them costs more fresh memory than the arithmetic).
     // The tables of the seams below are some hundred megabytes for a model
     // of millions of faces: they are taken without being cleared, and every
     // entry is written on the workers (which also spreads the first touch of
     // their pages over the workers).
-    struct Placed {
-        IntBox3 box;
-        uint8_t boxes;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
-    };
     const size_t seamCount = size_t(seamOrder.NValues);
-    std::unique_ptr<unsigned char[]> placedRoom(new unsigned char[seamCount * sizeof(Placed)]);
-    Placed* const placed = reinterpret_cast<Placed*>(placedRoom.get());
+    // The box of seam i and its count of boxes: 0 without a usable texel
+    // cell, 1 inside the texture, 9 with its eight wrapped copies.
+    const auto placeSeam = [&](int i, IntBox3& box) -> uint8_t {
+        const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
+        if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) return 0;
+        int xa, ya, xb, yb;
+        if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
+            !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
+            return 0;
+        box = IntBox3();
+        box.Extend(IntVec3(xa, ya, 0));
+        box.Extend(IntVec3(xb, yb, 0));
+        const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
+        const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
+        box.Min.x += dx, box.Max.x += dx;
+        box.Min.y += dy, box.Max.y += dy;
+        return box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
+    };
+    std::unique_ptr<uint8_t[]> placed(new uint8_t[seamCount]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
-        for (int i = r.begin(); i < r.end(); ++i) {
-            const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
-            Placed& p = *new (placed + i) Placed{IntBox3(), 0};
-            if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) continue;
-            int xa, ya, xb, yb;
-            if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
-                !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
-                continue;
-            IntBox3 box;
-            box.Extend(IntVec3(xa, ya, 0));
-            box.Extend(IntVec3(xb, yb, 0));
-            const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
-            const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
-            box.Min.x += dx, box.Max.x += dx;
-            box.Min.y += dy, box.Max.y += dy;
-            p.box = box;
-            p.boxes = box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
-        }
+        IntBox3 box;
+        for (int i = r.begin(); i < r.end(); ++i) placed[size_t(i)] = placeSeam(i, box);
     });
     std::vector<int> edgeAt(seamCount + 1, 0), boxAt(seamCount + 1, 0);
     for (size_t i = 0; i < seamCount; ++i) {
-        edgeAt[i + 1] = edgeAt[i] + (placed[i].boxes ? 1 : 0);
-        boxAt[i + 1] = boxAt[i] + placed[i].boxes;
+        edgeAt[i + 1] = edgeAt[i] + (placed[i] ? 1 : 0);
+        boxAt[i + 1] = boxAt[i] + placed[i];
     }
     const int edgeCount = edgeAt.back(), boxCount = boxAt.back();
     std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
@@ -333,17 +332,18 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
-            const Placed& p = placed[size_t(i)];
-            if (!p.boxes) continue;
+            IntBox3 box;
+            const uint8_t count = placeSeam(i, box);
+            if (!count) continue;
             const int index = edgeAt[size_t(i)];
             new (seamEdges + index) UniKey2(seamOrder[i]);
             seamOfEdge[size_t(index)] = i;
             BoxEntry entry;
-            entry.Box = p.box;
+            entry.Box = box;
             entry.Value = index;
             BoxEntry* out = boxes + boxAt[size_t(i)];
             new (out++) BoxEntry(entry);
-            if (p.boxes == 1) continue;
+            if (count == 1) continue;
             for (int sy = -1; sy <= 1; ++sy)
                 for (int sx = -1; sx <= 1; ++sx) {
                     if (sx == 0 && sy == 0) continue;
@@ -411,7 +411,7 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     freed.Keep(std::move(edgeRoom));
     freed.Keep(std::move(edgeAt));
     freed.Keep(std::move(boxAt));
-    freed.Keep(std::move(placedRoom));
+    freed.Keep(std::move(placed));
     freed.Keep(std::move(byVertices));
     freed.Keep(std::move(seamFace));
     freed.Keep(std::move(seamOrder));
