@@ -1,8 +1,8 @@
 #pragma once
-// The integer box tree of the mesh boolean engine, which the texel store's
-// margin links query too: a binary tree over boxes with an item index each,
-// split at the centre of the boxes' centres along their widest axis, one item
-// to a leaf. A build takes the nodes of a whole tree in one block (a tree
+// The integer box tree of the mesh boolean engine (the texel store's margin
+// links query the box index below, which splits as it does): a binary tree
+// over boxes with an item index each, split at the centre of the boxes'
+// centres along their widest axis, one item to a leaf. A build takes the nodes of a whole tree in one block (a tree
 // over n items has at most 2n - 1 nodes); large subtrees are built on the
 // task pool, each into its own part of the block, so the tree is the same
 // whatever the number of workers.
