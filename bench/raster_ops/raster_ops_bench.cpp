@@ -74,7 +74,7 @@ struct Store {
     std::vector<int> owner;
     std::vector<UniKey2> edges;
     BoxEntryArray boxes;
-    voxel::IntBoxTree tree;
+    voxel::IntBoxIndex tree;
     UniHash<UniKey2, scene::SeamTransform> twins{64};
     scene::MarginLinkInputs in;
 
@@ -138,12 +138,12 @@ struct Store {
             t.TwinB = int32_t(edges[size_t(right + 3)].k2);
             twins.Add(edges[size_t(i * 4 + 1)], t);
         }
-        tree.Build(&tree.Root, boxes.begin(), boxes.NValues, 0);
+        tree.Build(boxes.begin(), boxes.NValues);
         in.OwnerMap = owner.data();
         in.Width = in.Height = kSide;
         in.Grid = &grid;
         in.Scene = &scene;
-        in.EdgeIndex = &tree.Root;
+        in.EdgeIndex = &tree;
         in.BorderEdges = edges.data();
         in.BorderEdgeCount = int(edges.size());
         in.TwinEdges = &twins;

@@ -341,14 +341,34 @@ void ReadCornerTable(ChunkView& v, UniHash<int, int>& table, int cornerCount, in
     // about a million faces; a larger one would walk long chains).
     const uint32_t entries = std::min(count, fit);
     if (int64_t(entries) > 2 * int64_t(table.BucketCount())) table.Rehash(int(entries / 2 + 7));
-    for (uint32_t i = 0; i < entries; ++i) {
-        const int key = int(v.ReadDWORD()), corner = int(v.ReadDWORD());
-        if (key < 0 || (keyLimit >= 0 && key >= keyLimit) || corner < 0 || corner >= cornerCount ||
-            badCorner[size_t(corner)]) {
-            ++dropped;
-            continue;
+    // The entries are read a block at a time (they are most of a large
+    // model's file); bytes the chunk does not give read as 0, as through the
+    // typed helpers.
+    constexpr uint32_t kBlockEntries = 8192;
+    std::vector<uint8_t> block(size_t(std::min(entries, kBlockEntries)) * 8);
+    const auto word = [&](uint32_t at) {
+        const uint8_t* b = block.data() + at;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    for (uint32_t first = 0; first < entries; first += kBlockEntries) {
+        const uint32_t n = std::min(kBlockEntries, entries - first);
+        const int want = int(n * 8);
+        int got = 0;
+        while (got < want) {
+            const int r = v.Read(block.data() + got, want - got);
+            if (r <= 0) break;
+            got += r;
         }
-        table.Add(key, corner);
+        std::fill(block.begin() + got, block.begin() + want, uint8_t(0));
+        for (uint32_t i = 0; i < n; ++i) {
+            const int key = int(word(8 * i)), corner = int(word(8 * i + 4));
+            if (key < 0 || (keyLimit >= 0 && key >= keyLimit) || corner < 0 || corner >= cornerCount ||
+                badCorner[size_t(corner)]) {
+                ++dropped;
+                continue;
+            }
+            table.Add(key, corner);
+        }
     }
     // Whatever the count did not cover stays unread inside the blob.
     const uint32_t used = bytes >= 4 ? 4 + std::min(count, fit) * 8 : 0;

@@ -87,7 +87,7 @@ public:
         IntBox3 box;
         box.Extend(IntVec3(n.x - 2, n.y - 3, 0));
         box.Extend(IntVec3(n.x + 2, n.y + 2, 0));
-        voxel::IntBoxTree::Query(in_.EdgeIndex, box, found_, 0);
+        in_.EdgeIndex->Query(box, found_);
         const float pu = (float(n.x) + 0.5f) / float(in_.Width), pv = (float(n.y) + 0.5f) / float(in_.Height);
         int best = -1;
         float bestDistance = 0.0f;

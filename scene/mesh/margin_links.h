@@ -16,7 +16,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 
 namespace voxel {
-struct IntBoxNode;
+class IntBoxIndex;
 }
 
 namespace scene {
@@ -43,9 +43,9 @@ struct MarginLinkInputs {
     int Width = 0, Height = 0;
     MicroVertexGrid* Grid = nullptr;
     const PaintScene* Scene = nullptr;  // the corners' UVs
-    // The box tree over the island border edges in texel space; its items
+    // The box index over the island border edges in texel space; its items
     // index BorderEdges.
-    const voxel::IntBoxNode* EdgeIndex = nullptr;
+    const voxel::IntBoxIndex* EdgeIndex = nullptr;
     const UniKey2* BorderEdges = nullptr;  // corner pairs
     int BorderEdgeCount = 0;
     UniHash<UniKey2, SeamTransform>* TwinEdges = &SeamTransformTable;

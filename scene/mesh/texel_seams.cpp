@@ -13,6 +13,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <cmath>
@@ -51,6 +54,41 @@ bool CellOfCoordinate(float t, int size, int& out) {
     out = CellOf(s);
     return true;
 }
+
+// The tables of one pass, let go of by a thread of their own once the pass is
+// done: for a model of millions of faces they are above a gigabyte, and
+// handing that back to the system takes tens of milliseconds that the open
+// need not wait for. Without a thread they are freed where the pass ends.
+class FreedAfterwards {
+public:
+    FreedAfterwards() = default;
+    FreedAfterwards(const FreedAfterwards&) = delete;
+    FreedAfterwards& operator=(const FreedAfterwards&) = delete;
+    ~FreedAfterwards() {
+        if (held_.empty()) return;
+        auto* held = new std::vector<std::unique_ptr<Base>>(std::move(held_));
+        try {
+            std::thread([held] { delete held; }).detach();
+        } catch (const std::system_error&) {
+            delete held;
+        }
+    }
+    template <class T>
+    void Keep(T&& owner) {
+        held_.push_back(std::make_unique<Held<std::decay_t<T>>>(std::forward<T>(owner)));
+    }
+
+private:
+    struct Base {
+        virtual ~Base() = default;
+    };
+    template <class T>
+    struct Held : Base {
+        explicit Held(T&& v) : value(std::move(v)) {}
+        T value;
+    };
+    std::vector<std::unique_ptr<Base>> held_;
+};
 
 // Every texel's map normal back to (128, 128), the pass's last step.
 void ResetPassRelief(const MicroVertexGrid& grid) {
@@ -121,6 +159,8 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // with the first face that has it; the seam edges are those whose
     // reverse no face has, in the order the faces first give them.
     // Each seam edge comes once, with its face.
+    // (Declared first, so that it goes last, holding what the others held.)
+    FreedAfterwards freed;
     DynArray<UniKey2> seamOrder;
     std::vector<int> seamFace;
     auto addSeam = [&](const UniKey2& ab, int face) {
@@ -200,6 +240,11 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             const int i = fill[size_t(a)]++;
             if (seam[size_t(i)]) addSeam(Pair(a, b), f);
         });
+        freed.Keep(std::move(start));
+        freed.Keep(std::move(out));
+        freed.Keep(std::move(sorted));
+        freed.Keep(std::move(seam));
+        freed.Keep(std::move(fill));
     } else {
         UniHash<UniKey2, int> edges(BucketsFor(faceCount));
         for (int f = 0; f < faceCount; ++f) {
@@ -243,62 +288,62 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // Texel boxes of the seam edges, each moved so that its centre lies in
     // the texture, with wrapped copies where it reaches past an edge. Each
     // seam's boxes are worked out on the workers and laid down in seam order
-    // (the counts first, their running sums giving each seam its place).
+    // (the counts first, their running sums giving each seam its place; the
+    // boxes are worked out again to be laid down rather than kept, as
+    // keeping them costs more fresh memory than the arithmetic).
     // The tables of the seams below are some hundred megabytes for a model
     // of millions of faces: they are taken without being cleared, and every
     // entry is written on the workers (which also spreads the first touch of
     // their pages over the workers).
-    struct Placed {
-        IntBox3 box;
-        uint8_t boxes;  // 0: no usable texel cell; 1: inside; 9: with its eight wrapped copies
-    };
     const size_t seamCount = size_t(seamOrder.NValues);
-    const std::unique_ptr<unsigned char[]> placedRoom(new unsigned char[seamCount * sizeof(Placed)]);
-    Placed* const placed = reinterpret_cast<Placed*>(placedRoom.get());
+    // The box of seam i and its count of boxes: 0 without a usable texel
+    // cell, 1 inside the texture, 9 with its eight wrapped copies.
+    const auto placeSeam = [&](int i, IntBox3& box) -> uint8_t {
+        const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
+        if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) return 0;
+        int xa, ya, xb, yb;
+        if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
+            !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
+            return 0;
+        box = IntBox3();
+        box.Extend(IntVec3(xa, ya, 0));
+        box.Extend(IntVec3(xb, yb, 0));
+        const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
+        const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
+        box.Min.x += dx, box.Max.x += dx;
+        box.Min.y += dy, box.Max.y += dy;
+        return box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
+    };
+    std::unique_ptr<uint8_t[]> placed(new uint8_t[seamCount]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
-        for (int i = r.begin(); i < r.end(); ++i) {
-            const int a = int(seamOrder[i].k1), b = int(seamOrder[i].k2);
-            Placed& p = *new (placed + i) Placed{IntBox3(), 0};
-            if (a < 0 || a >= cornerCount || b < 0 || b >= cornerCount) continue;
-            int xa, ya, xb, yb;
-            if (!CellOfCoordinate(scene.Corners[a].U, Width, xa) || !CellOfCoordinate(scene.Corners[a].V, Height, ya) ||
-                !CellOfCoordinate(scene.Corners[b].U, Width, xb) || !CellOfCoordinate(scene.Corners[b].V, Height, yb))
-                continue;
-            IntBox3 box;
-            box.Extend(IntVec3(xa, ya, 0));
-            box.Extend(IntVec3(xb, yb, 0));
-            const int dx = WrapShift((box.Min.x + box.Max.x) / 2, Width);
-            const int dy = WrapShift((box.Min.y + box.Max.y) / 2, Height);
-            box.Min.x += dx, box.Max.x += dx;
-            box.Min.y += dy, box.Max.y += dy;
-            p.box = box;
-            p.boxes = box.Min.x >= 0 && box.Max.x < Width && box.Min.y >= 0 && box.Max.y < Height ? 1 : 9;
-        }
+        IntBox3 box;
+        for (int i = r.begin(); i < r.end(); ++i) placed[size_t(i)] = placeSeam(i, box);
     });
     std::vector<int> edgeAt(seamCount + 1, 0), boxAt(seamCount + 1, 0);
     for (size_t i = 0; i < seamCount; ++i) {
-        edgeAt[i + 1] = edgeAt[i] + (placed[i].boxes ? 1 : 0);
-        boxAt[i + 1] = boxAt[i] + placed[i].boxes;
+        edgeAt[i + 1] = edgeAt[i] + (placed[i] ? 1 : 0);
+        boxAt[i + 1] = boxAt[i] + placed[i];
     }
     const int edgeCount = edgeAt.back(), boxCount = boxAt.back();
-    const std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
-    const std::unique_ptr<unsigned char[]> boxRoom(new unsigned char[size_t(boxCount) * sizeof(BoxEntry)]);
+    std::unique_ptr<unsigned char[]> edgeRoom(new unsigned char[size_t(edgeCount) * sizeof(UniKey2)]);
+    std::unique_ptr<unsigned char[]> boxRoom(new unsigned char[size_t(boxCount) * sizeof(BoxEntry)]);
     UniKey2* const seamEdges = reinterpret_cast<UniKey2*>(edgeRoom.get());
     BoxEntry* const boxes = reinterpret_cast<BoxEntry*>(boxRoom.get());
-    const std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
+    std::unique_ptr<int[]> seamOfEdge(new int[size_t(edgeCount)]);
     tbb::parallel_for(tbb::blocked_range<int>(0, seamOrder.NValues, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
-            const Placed& p = placed[size_t(i)];
-            if (!p.boxes) continue;
+            IntBox3 box;
+            const uint8_t count = placeSeam(i, box);
+            if (!count) continue;
             const int index = edgeAt[size_t(i)];
             new (seamEdges + index) UniKey2(seamOrder[i]);
             seamOfEdge[size_t(index)] = i;
             BoxEntry entry;
-            entry.Box = p.box;
+            entry.Box = box;
             entry.Value = index;
             BoxEntry* out = boxes + boxAt[size_t(i)];
             new (out++) BoxEntry(entry);
-            if (p.boxes == 1) continue;
+            if (count == 1) continue;
             for (int sy = -1; sy <= 1; ++sy)
                 for (int sx = -1; sx <= 1; ++sx) {
                     if (sx == 0 && sy == 0) continue;
@@ -317,10 +362,10 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // that edge as its nearest: it is worked out on first use, once, by
     // whichever worker asks first (a map is a function of the two faces
     // alone, so every worker would make the same one).
-    const std::unique_ptr<SeamTransform[]> maps(new SeamTransform[size_t(edgeCount)]);
+    std::unique_ptr<SeamTransform[]> maps(new SeamTransform[size_t(edgeCount)]);
     // (Zeroed: every map's state starts as kMapUnknown.)
     static_assert(kMapUnknown == 0);
-    const std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[size_t(edgeCount)]());
+    std::unique_ptr<std::atomic<uint8_t>[]> mapState(new std::atomic<uint8_t>[size_t(edgeCount)]());
     const auto twinMap = [&](int edge, SeamTransform& out) {
         std::atomic<uint8_t>& state = mapState[size_t(edge)];
         const uint8_t known = state.load(std::memory_order_acquire);
@@ -346,9 +391,9 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
         return made;
     };
 
-    voxel::IntBoxTree tree;
-    if (boxCount) tree.Build(&tree.Root, boxes, boxCount, 0);
-    in.EdgeIndex = &tree.Root;
+    auto tree = std::make_unique<voxel::IntBoxIndex>();
+    tree->Build(boxes, boxCount);
+    in.EdgeIndex = tree.get();
     in.BorderEdges = seamEdges;
     in.BorderEdgeCount = edgeCount;
     in.TwinEdges = nullptr;
@@ -358,7 +403,19 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
             for (int block = range.begin(); block != range.end(); ++block) MarginLinkJob(in, block);
         });
     }
-    tree.Release();
+    freed.Keep(std::move(tree));
+    freed.Keep(std::move(maps));
+    freed.Keep(std::move(mapState));
+    freed.Keep(std::move(seamOfEdge));
+    freed.Keep(std::move(boxRoom));
+    freed.Keep(std::move(edgeRoom));
+    freed.Keep(std::move(edgeAt));
+    freed.Keep(std::move(boxAt));
+    freed.Keep(std::move(placed));
+    freed.Keep(std::move(byVertices));
+    freed.Keep(std::move(seamFace));
+    freed.Keep(std::move(seamOrder));
+    freed.Keep(std::move(loops));
 
     ResetPassRelief(*this);
 }

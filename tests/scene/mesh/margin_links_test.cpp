@@ -21,7 +21,7 @@ struct MarginFixture : testing_texels::GridFixture {
     std::vector<int> owner;
     std::vector<UniKey2> edges;
     BoxEntryArray boxes;
-    voxel::IntBoxTree tree;
+    voxel::IntBoxIndex tree;
     UniHash<UniKey2, scene::SeamTransform> twins{31};
     scene::MarginLinkInputs in;
 
@@ -78,13 +78,13 @@ struct MarginFixture : testing_texels::GridFixture {
     }
 
     void Run() {
-        tree.Build(&tree.Root, boxes.begin(), boxes.NValues, 0);
+        tree.Build(boxes.begin(), boxes.NValues);
         in.OwnerMap = owner.data();
         in.Width = grid.Width;
         in.Height = grid.Height;
         in.Grid = &grid;
         in.Scene = &scene;
-        in.EdgeIndex = &tree.Root;
+        in.EdgeIndex = &tree;
         in.BorderEdges = edges.data();
         in.BorderEdgeCount = int(edges.size());
         in.TwinEdges = &twins;

@@ -139,4 +139,54 @@ TEST(IntBoxTree, TreesAndPairsDoNotDependOnTheWorkerCount) {
     EXPECT_EQ(one.pairs, many.pairs);
 }
 
+// The index answers what the tree answers over the same items, item for
+// item and in the same order (its callers keep the first of equally near
+// items), whatever the worker count: items in clusters of equal centres,
+// boxes of every size, both few items (one bucket) and enough for tasks.
+TEST(IntBoxIndex, AnswersTheTreesQueriesInTheTreesOrder) {
+    auto make = [](unsigned seed, int n) {
+        BoxEntryArray list;
+        auto next = [&seed](int m) { return int((seed = seed * 1103515245u + 12345u) >> 8) % m; };
+        for (int i = 0; i < n; ++i) {
+            const bool clustered = i % 5 == 0;
+            const int x = clustered ? 700 : next(3000), y = clustered ? 900 : next(3000), z = next(3);
+            const int w = clustered ? 6 : next(i % 3 ? 8 : 90);
+            list.Add(Entry(x, y, z, x + w, y + next(8), z, i % 11 == 0 ? -1 : 100000 + i));
+        }
+        return list;
+    };
+    for (const int n : {0, 1, 13, 70000}) {
+        std::vector<std::vector<int>> answers[2];
+        int found = 0;
+        for (int run = 0; run < 2; ++run) {
+            tbb::task_arena arena(run ? 8 : 1);
+            arena.execute([&] {
+                BoxEntryArray items = make(3 + unsigned(n), n), copy = make(3 + unsigned(n), n),
+                              original = make(3 + unsigned(n), n);
+                voxel::IntBoxIndex index;
+                index.Build(items.begin(), items.NValues);
+                voxel::IntBoxTree tree;
+                tree.Build(&tree.Root, copy.begin(), copy.NValues, 0);
+                // The index leaves its list as it was.
+                for (int i = 0; i < n; ++i) ASSERT_EQ(items[i].Value, original[i].Value);
+                unsigned seed = 5;
+                auto next = [&seed](int m) { return int((seed = seed * 1103515245u + 12345u) >> 8) % m; };
+                DynArray<int> a, b;
+                for (int q = 0; q < 400; ++q) {
+                    const int x = q < 20 ? 695 + q : next(3100) - 50, y = q < 20 ? 895 : next(3100) - 50;
+                    const IntBox3 box = Entry(x, y, 0, x + next(q % 4 ? 6 : 200), y + next(6), 2, 0).Box;
+                    index.Query(box, a);
+                    voxel::IntBoxTree::Query(&tree.Root, box, b, 0);
+                    ASSERT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>(b.begin(), b.end()))
+                        << n << " items, query " << q;
+                    answers[run].emplace_back(a.begin(), a.end());
+                    found += a.NValues;
+                }
+            });
+        }
+        EXPECT_EQ(answers[0], answers[1]) << n;
+        if (n > 1000) EXPECT_GT(found, 20000);
+    }
+}
+
 }  // namespace
