@@ -136,6 +136,14 @@ struct Row {
     // same: Ctrl+Z takes back the step before, the start sphere itself (the
     // view goes empty), and Ctrl+Y gives it back with the tool still current.
     bool sphereTakenBack = false;
+    // What the action does to the volume's matter, measured on its samples:
+    // +1 lays matter on (more than a tenth of the pen's ball), -1 takes it
+    // away, 0 unchecked. Ctrl+Z gives back the matter before, Ctrl+Y the
+    // matter after.
+    int matter = 0;
+    // The matter taken goes into hiding, not away: the volume's hidden
+    // companion gains what the shown volume loses.
+    bool hides = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -178,7 +186,31 @@ struct Seen {
     // waiting again after Ctrl+Y changes while the pointer rests elsewhere
     // over the sphere, and the samples taken.
     int waitingShown = 0, waitingSamples = 0;
+    // The current volume's matter (lattice units cubed, from its samples)
+    // and its hidden companion's, before and after the action, after Ctrl+Z
+    // and after Ctrl+Y.
+    double matter[4] = {0, 0, 0, 0}, hidden[4] = {0, 0, 0, 0};
 };
+
+// A volume's matter from its samples: the sum of the densities of the
+// lattice points its cells own (the samples on a cell's upper faces belong
+// to its neighbours).
+double MatterOf(const voxel::VolumeObject* v) {
+    if (!v) return 0;
+    double m = 0;
+    voxel::ForEachVolumeCell(*const_cast<voxel::VolumeObject*>(v), [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+        const int n = c->samplesPerEdge;
+        for (int k = 0; k + 1 < n; ++k)
+            for (int j = 0; j + 1 < n; ++j)
+                for (int i = 0; i + 1 < n; ++i) m += c->SampleAt(i + n * (j + n * k)) / 65535.0;
+    });
+    return m;
+}
+void TakeMatter(Seen& seen, int at) {
+    const voxel::VolumeObject* v = voxel::CurrentVolume;
+    seen.matter[at] = MatterOf(v);
+    seen.hidden[at] = v ? MatterOf(v->hiddenCompanion) : 0;
+}
 
 // The label a widget shows: its own text, else the first text of its
 // children.
@@ -490,6 +522,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (row.wholeWindow) withPanels(*script, beforeUi);
         script->Do([&, i] {
             before.Take();
+            TakeMatter(seen[i], 0);
             seen[i].rowsOutBefore = RowsBelowThePanel();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
@@ -527,6 +560,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             after.Take();
+            TakeMatter(seen[i], 1);
             seen[i].stepsAfter = scene::UndoStore().cursor;
             seen[i].toolAfter = CurrentToolKey();
             seen[i].layersAfter = LayerCount();
@@ -564,6 +598,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             undone.Take();
+            TakeMatter(seen[i], 2);
             Dump(before, rows[i].key, "0before");
             Dump(after, rows[i].key, "1after");
             Dump(undone, rows[i].key, "2undone");
@@ -595,6 +630,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             redone.Take();
+            TakeMatter(seen[i], 3);
             Dump(redone, rows[i].key, "3redone");
             seen[i].stepsRedone = scene::UndoStore().cursor;
             seen[i].toolRedone = CurrentToolKey();
@@ -651,6 +687,24 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
                      s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.undonePanels, s.redonePanels,
                      s.waitingShown, s.waitingSamples, s.message.c_str());
+        if (r.matter || r.hides)
+            std::fprintf(stderr, "%-16s matter %.1f -> %.1f undone %.1f redone %.1f; hidden %.1f -> %.1f undone %.1f redone %.1f\n",
+                         r.key, s.matter[0], s.matter[1], s.matter[2], s.matter[3], s.hidden[0], s.hidden[1], s.hidden[2],
+                         s.hidden[3]);
+        if (r.matter) {
+            // A tenth of the pen's ball (radius 5: 524 lattice units cubed).
+            const double least = 50;
+            if (r.matter > 0) EXPECT_GT(s.matter[1], s.matter[0] + least) << r.key << ": no matter laid on";
+            if (r.matter < 0) EXPECT_LT(s.matter[1], s.matter[0] - least) << r.key << ": no matter taken";
+            // Given back as it was, and again as the action left it.
+            EXPECT_NEAR(s.matter[2], s.matter[0], 1e-6 * s.matter[0]) << r.key << ": Ctrl+Z";
+            EXPECT_NEAR(s.matter[3], s.matter[1], 1e-6 * s.matter[0]) << r.key << ": Ctrl+Y";
+        }
+        if (r.hides) {
+            const double shownLost = s.matter[0] - s.matter[1], hiddenGained = s.hidden[1] - s.hidden[0];
+            EXPECT_GT(shownLost, s.matter[0] / 1000) << r.key << ": nothing went from the shown volume";
+            EXPECT_NEAR(hiddenGained, shownLost, 1e-3 * s.matter[0]) << r.key << ": the hidden part is not what the volume lost";
+        }
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -1582,10 +1636,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                          ::testing::Values(Row{"SCULP_MOVE", Action::Drag, Expect::Shows},
                                            Row{"Blob", Action::Loop, Expect::Shows},
                                            Row{"CutOff", Action::Loop, Expect::Shows},
-                                           Row{"SCULP_VXPLANE", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
+                                           Row{.key = "SCULP_VXPLANE", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_ALPGROW", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_BUILD", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_BRANCH", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULP_GROW", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_CARVE", .action = Action::Drag, .expect = Expect::Shows, .matter = -1},
+                                           Row{.key = "SCULPT_BARELIEF", .action = Action::Enter, .expect = Expect::Outline, .matter = -1},
+                                           Row{.key = "SCULP_CLHIDE", .action = Action::Loop, .expect = Expect::Shows},
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, nullptr, 1, 6},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
@@ -1608,7 +1666,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            // Enter is no "Apply": the marker stays as painted.
                                            Row{"VoxExtrude", Action::DragThenEnter, Expect::Nothing},
-                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
+                                           Row{.key = "SCULP_HIDE", .action = Action::Drag, .expect = Expect::Shows, .menuBack = "UnhideAll", .hides = true},
                                            // The cut piece waits to be placed by the Merge tool.
                                            Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
