@@ -217,8 +217,19 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     c.screen[0] = screenPoint.x, c.screen[1] = screenPoint.y;
     c.screenValid = true;
 
-    // 2. The depth limit: no deeper than the previous surface point.
-    const float maxDepth = c.onSurface ? DepthLimitAfter(c.point, origin, direction, view) : kPickDistance;
+    // 2. The depth limit: no deeper than the previous surface point. While
+    // the button is held, a pick that found nothing within the limit (a cut
+    // just made deeper than the margin, or cells under the pen still being
+    // rebuilt, which the ray passes through) keeps the limit of the stroke's
+    // last surface point: without it the next pick, even the next one in the
+    // same frame, finds the far side of the volume, and the stroke's next
+    // segment joins the two through the volume, which a carving tool cuts
+    // into a tunnel. The stroke waits at its last point until the surface
+    // under the pointer is there again.
+    if (!left) c.strokeOnSurface = false;
+    const bool limited = c.onSurface || c.strokeOnSurface;
+    const float maxDepth =
+        limited ? DepthLimitAfter(c.onSurface ? c.point : c.strokePoint, origin, direction, view) : kPickDistance;
 
     // 3. The plane drag.
     if (active && IsPlaneDragMode(mode) && left && !takesInput) {
@@ -305,6 +316,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
             if (IsSurfacePlacementMode(mode)) FirstPick = working;
         }
         c.point = working;
+        if (left) c.strokePoint = working, c.strokeOnSurface = true;
         screenPoint = working;
         // The tool's pick points: the area operations work at the surface
         // last picked and measure the screen there.

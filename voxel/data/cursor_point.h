@@ -25,6 +25,10 @@ struct VoxelCursorState {
     // The last surface point and whether there is one.
     comms::cVec3 anchor{0, 0, 0};
     bool anchorValid = false;
+    // The last surface point picked while the left button has been held,
+    // and whether the held stroke has had one (cleared as the button is up).
+    comms::cVec3 strokePoint{0, 0, 0};
+    bool strokeOnSurface = false;
     // The current pick ray (start, unit direction, tolerance 0.001).
     comms::cSeg ray;
     // The window point of the last pick and whether there was one.

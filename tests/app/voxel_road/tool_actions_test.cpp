@@ -39,6 +39,7 @@
 #include "ui/panels/tools_panel.h"
 #include "script/commands.h"
 #include "voxel/core/volume.h"
+#include "voxel/data/cursor_point.h"
 #include "voxel/settings/extension.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"
@@ -135,6 +136,14 @@ struct Row {
     // same: Ctrl+Z takes back the step before, the start sphere itself (the
     // view goes empty), and Ctrl+Y gives it back with the tool still current.
     bool sphereTakenBack = false;
+    // What the action does to the volume's matter, measured on its samples:
+    // +1 lays matter on (more than a tenth of the pen's ball), -1 takes it
+    // away, 0 unchecked. Ctrl+Z gives back the matter before, Ctrl+Y the
+    // matter after.
+    int matter = 0;
+    // The matter taken goes into hiding, not away: the volume's hidden
+    // companion gains what the shown volume loses.
+    bool hides = false;
 };
 
 // The first shown widget of that name in the order of the widget tree.
@@ -177,7 +186,31 @@ struct Seen {
     // waiting again after Ctrl+Y changes while the pointer rests elsewhere
     // over the sphere, and the samples taken.
     int waitingShown = 0, waitingSamples = 0;
+    // The current volume's matter (lattice units cubed, from its samples)
+    // and its hidden companion's, before and after the action, after Ctrl+Z
+    // and after Ctrl+Y.
+    double matter[4] = {0, 0, 0, 0}, hidden[4] = {0, 0, 0, 0};
 };
+
+// A volume's matter from its samples: the sum of the densities of the
+// lattice points its cells own (the samples on a cell's upper faces belong
+// to its neighbours).
+double MatterOf(const voxel::VolumeObject* v) {
+    if (!v) return 0;
+    double m = 0;
+    voxel::ForEachVolumeCell(*const_cast<voxel::VolumeObject*>(v), [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+        const int n = c->samplesPerEdge;
+        for (int k = 0; k + 1 < n; ++k)
+            for (int j = 0; j + 1 < n; ++j)
+                for (int i = 0; i + 1 < n; ++i) m += c->SampleAt(i + n * (j + n * k)) / 65535.0;
+    });
+    return m;
+}
+void TakeMatter(Seen& seen, int at) {
+    const voxel::VolumeObject* v = voxel::CurrentVolume;
+    seen.matter[at] = MatterOf(v);
+    seen.hidden[at] = v ? MatterOf(v->hiddenCompanion) : 0;
+}
 
 // The label a widget shows: its own text, else the first text of its
 // children.
@@ -489,6 +522,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         if (row.wholeWindow) withPanels(*script, beforeUi);
         script->Do([&, i] {
             before.Take();
+            TakeMatter(seen[i], 0);
             seen[i].rowsOutBefore = RowsBelowThePanel();
             seen[i].stepsBefore = scene::UndoStore().cursor;
             seen[i].layersBefore = LayerCount();
@@ -526,6 +560,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             after.Take();
+            TakeMatter(seen[i], 1);
             seen[i].stepsAfter = scene::UndoStore().cursor;
             seen[i].toolAfter = CurrentToolKey();
             seen[i].layersAfter = LayerCount();
@@ -563,6 +598,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             undone.Take();
+            TakeMatter(seen[i], 2);
             Dump(before, rows[i].key, "0before");
             Dump(after, rows[i].key, "1after");
             Dump(undone, rows[i].key, "2undone");
@@ -594,6 +630,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
         script->Until(HintSettled);
         script->Do([&, i] {
             redone.Take();
+            TakeMatter(seen[i], 3);
             Dump(redone, rows[i].key, "3redone");
             seen[i].stepsRedone = scene::UndoStore().cursor;
             seen[i].toolRedone = CurrentToolKey();
@@ -650,6 +687,24 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                      r.key, s.selected, s.stepsBefore, s.stepsAfter, s.stepsUndone, s.stepsRedone, s.near, s.nearStart,
                      s.far, s.undoneDiffer, s.redoneDiffer, s.rowsOutBefore, s.rowsOutUndone, s.undonePanels, s.redonePanels,
                      s.waitingShown, s.waitingSamples, s.message.c_str());
+        if (r.matter || r.hides)
+            std::fprintf(stderr, "%-16s matter %.1f -> %.1f undone %.1f redone %.1f; hidden %.1f -> %.1f undone %.1f redone %.1f\n",
+                         r.key, s.matter[0], s.matter[1], s.matter[2], s.matter[3], s.hidden[0], s.hidden[1], s.hidden[2],
+                         s.hidden[3]);
+        if (r.matter) {
+            // A tenth of the pen's ball (radius 5: 524 lattice units cubed).
+            const double least = 50;
+            if (r.matter > 0) EXPECT_GT(s.matter[1], s.matter[0] + least) << r.key << ": no matter laid on";
+            if (r.matter < 0) EXPECT_LT(s.matter[1], s.matter[0] - least) << r.key << ": no matter taken";
+            // Given back as it was, and again as the action left it.
+            EXPECT_NEAR(s.matter[2], s.matter[0], 1e-6 * s.matter[0]) << r.key << ": Ctrl+Z";
+            EXPECT_NEAR(s.matter[3], s.matter[1], 1e-6 * s.matter[0]) << r.key << ": Ctrl+Y";
+        }
+        if (r.hides) {
+            const double shownLost = s.matter[0] - s.matter[1], hiddenGained = s.hidden[1] - s.hidden[0];
+            EXPECT_GT(shownLost, s.matter[0] / 1000) << r.key << ": nothing went from the shown volume";
+            EXPECT_NEAR(hiddenGained, shownLost, 1e-3 * s.matter[0]) << r.key << ": the hidden part is not what the volume lost";
+        }
         EXPECT_TRUE(s.selected) << r.key;
         EXPECT_TRUE(s.columnShown) << r.key << ": the tool column went with the action";
         // The tool's panel holds all its rows, as it is chosen and as Ctrl+Z
@@ -1932,10 +1987,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                          ::testing::Values(Row{"SCULP_MOVE", Action::Drag, Expect::Shows},
                                            Row{"Blob", Action::Loop, Expect::Shows},
                                            Row{"CutOff", Action::Loop, Expect::Shows},
-                                           Row{"SCULP_VXPLANE", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_ALPGROW", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_BUILD", Action::Drag, Expect::Shows},
-                                           Row{"SCULPT_BRANCH", Action::Drag, Expect::Shows},
+                                           Row{.key = "SCULP_VXPLANE", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_ALPGROW", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_BUILD", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_BRANCH", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULP_GROW", .action = Action::Drag, .expect = Expect::Shows, .matter = 1},
+                                           Row{.key = "SCULPT_CARVE", .action = Action::Drag, .expect = Expect::Shows, .matter = -1},
+                                           Row{.key = "SCULPT_BARELIEF", .action = Action::Enter, .expect = Expect::Outline, .matter = -1},
+                                           Row{.key = "SCULP_CLHIDE", .action = Action::Loop, .expect = Expect::Shows},
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows},
                                            Row{"SCULPT_RASPFILE", Action::Drag, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, nullptr, 1, 6},
                                            Row{"SCULP_VXPINCH", Action::Drag, Expect::Subtle},
@@ -1958,7 +2017,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"VoxExtrude", Action::Drag, Expect::Shows},
                                            // Enter is no "Apply": the marker stays as painted.
                                            Row{"VoxExtrude", Action::DragThenEnter, Expect::Nothing},
-                                           Row{"SCULP_HIDE", Action::Drag, Expect::Shows, nullptr, nullptr, "UnhideAll"},
+                                           Row{.key = "SCULP_HIDE", .action = Action::Drag, .expect = Expect::Shows, .menuBack = "UnhideAll", .hides = true},
                                            // The cut piece waits to be placed by the Merge tool.
                                            Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
@@ -2638,3 +2697,181 @@ TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start sphere's matter deep inside it: the lattice points more than
+// `depth` inside a sphere of the volume's own centre and size (found from
+// its points inside the surface), and how many of them are empty.
+struct DeepMatter {
+    int points = 0, empty = 0;
+};
+struct SolidBall {
+    comms::cVec3 centre{0, 0, 0};
+    float radius = 0;
+};
+SolidBall BallOf(voxel::VolumeObject& v) {
+    SolidBall b;
+    double sx = 0, sy = 0, sz = 0, n = 0;
+    voxel::SampleCache cache;
+    for (int32_t z = v.minCell[2] * 8; z < (v.maxCell[2] + 1) * 8; ++z)
+        for (int32_t y = v.minCell[1] * 8; y < (v.maxCell[1] + 1) * 8; ++y)
+            for (int32_t x = v.minCell[0] * 8; x < (v.maxCell[0] + 1) * 8; ++x)
+                if (v.GetLatticeSample(x, y, z, cache, false) >= voxel::kSurfaceLevel) sx += x, sy += y, sz += z, ++n;
+    if (n > 0) {
+        b.centre = comms::cVec3(float(sx / n), float(sy / n), float(sz / n));
+        b.radius = float(std::cbrt(n * 3 / (4 * 3.14159265358979)));
+    }
+    return b;
+}
+DeepMatter DeepInside(voxel::VolumeObject& v, const SolidBall& b, float depth) {
+    DeepMatter m;
+    const float r = b.radius - depth;
+    voxel::SampleCache cache;
+    for (int32_t z = int32_t(std::floor(b.centre.z - r)); z <= int32_t(std::ceil(b.centre.z + r)); ++z)
+        for (int32_t y = int32_t(std::floor(b.centre.y - r)); y <= int32_t(std::ceil(b.centre.y + r)); ++y)
+            for (int32_t x = int32_t(std::floor(b.centre.x - r)); x <= int32_t(std::ceil(b.centre.x + r)); ++x) {
+                if (comms::cVec3(float(x), float(y), float(z)).DistanceSq(b.centre) > r * r) continue;
+                ++m.points;
+                m.empty += v.GetLatticeSample(x, y, z, cache, false) < voxel::kSurfaceLevel;
+            }
+    return m;
+}
+
+}  // namespace
+
+// A tool that cuts along its stroke, dragged across a Grow ridge on the
+// start sphere at a person's pace (resting with the button down before and
+// after the move): it takes matter under the stroke and none deep inside. The pick
+// under a pen that has just cut deeper than the pick's depth limit (or whose
+// cells are still being rebuilt) once found nothing, and the next pick of
+// the same frame, without the limit, found the sphere's far side: the
+// stroke's next segment then ran through the sphere and cut a tunnel.
+class CuttingStroke : public ToolRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CuttingStroke, TakesMatterUnderTheStrokeAndNoneDeepInside) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    const std::string key = GetParam();
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, after;
+    SolidBall ball;
+    DeepMatter deepBefore, deepAfter, nearBefore, nearAfter;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(start, cx, cy, radius);
+        ball = BallOf(*voxel::CurrentVolume);
+    });
+    // A Grow ridge down through the middle first, as a sculptor starts.
+    ChooseTool(*script, "SCULP_GROW");
+    auto grown = std::make_shared<int>(0);
+    script->Do([&, grown] {
+        *grown = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius * 4 / 10);
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius * 4 / 10); });
+    for (int s = 1; s <= 16; ++s)
+        script->Do([&, s] {
+            Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * s / 80, int(cy) - radius * 4 / 10 + radius * 8 * s / 160);
+        });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius / 5, int(cy) + radius * 4 / 10); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([grown, frames = 0]() mutable { return scene::UndoStore().cursor != *grown || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        deepBefore = DeepInside(*voxel::CurrentVolume, ball, 12);
+        nearBefore = DeepInside(*voxel::CurrentVolume, ball, 0);
+    });
+    ChooseTool(*script, key);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius * 4 / 10, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius * 4 / 10, int(cy)); });
+    script->Wait(8);
+    for (int s = 1; s <= 16; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - radius * 4 / 10 + radius * 8 * s / 160, int(cy)); });
+    script->Wait(12);
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 4 / 10, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        after.Take();
+        deepAfter = DeepInside(*voxel::CurrentVolume, ball, 12);
+        nearAfter = DeepInside(*voxel::CurrentVolume, ball, 0);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(after, key, "cut");
+    std::fprintf(stderr, "%s: sphere radius %.1f; deep inside %d of %d empty (%d before); under the skin %d empty (%d before)\n",
+                 key.c_str(), double(ball.radius), deepAfter.empty, deepAfter.points, deepBefore.empty,
+                 nearAfter.empty - deepAfter.empty, nearBefore.empty - deepBefore.empty);
+    ASSERT_GT(ball.radius, 20);
+    ASSERT_EQ(deepBefore.empty, 0);
+    // The stroke took matter within its reach of the skin ...
+    EXPECT_GT(nearAfter.empty - deepAfter.empty, nearBefore.empty - deepBefore.empty + 100) << key << ": the stroke took nothing";
+    // ... and none deeper than that.
+    EXPECT_EQ(deepAfter.empty, 0) << key << ": the stroke cut into the sphere's depth";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CuttingStroke, ::testing::Values("SCULPT_CARVE", "SCULPT_RASPFILE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The pick under a held pen, right after the matter under it went deeper
+// than the pick's depth limit reaches (here a narrow hole cut through the
+// sphere under the pointer; in a stroke, a cut across a ridge or cells
+// still being rebuilt under the pen): the pick finds nothing and the stroke
+// stays at its last surface point, on the next frames too.
+// The pick without the limit found the hole's far end, and a cutting
+// tool's next segment joined the two: a tunnel through the sphere.
+TEST_F(ToolRun, AHeldPickThatFindsNothingNearStaysOnTheNearSide) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start;
+    comms::cVec3 pressed{0, 0, 0};
+    bool heldOnSurface = false;
+    std::vector<float> offBy;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    // A tool whose held button only measures.
+    ChooseTool(*script, "SCULPT_MEASURE");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy)); });
+    script->Wait(6);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
+    script->Wait(4);
+    script->Do([&] {
+        voxel::VoxelCursorState& c = voxel::VoxelCursor;
+        heldOnSurface = c.onSurface;
+        pressed = c.point;
+        // A hole of radius 3 from the point under the pointer 50 deep into
+        // the sphere (80 across) along the pick's inward normal; the frames
+        // draw it anew.
+        voxel::CurrentVolume->SegmentDabAllCopies(pressed - c.normal * 4, pressed + c.normal * 50, 3, 3, 1);
+    });
+    // The frames that follow pick under the held pen.
+    for (int k = 0; k < 6; ++k)
+        script->Do([&] { offBy.push_back((voxel::VoxelCursor.point - pressed).Length()); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
+    script->Wait(3);
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    for (const float d : offBy) std::fprintf(stderr, "held pick: %.2f from the point under the held pen\n", double(d));
+    ASSERT_TRUE(heldOnSurface);
+    ASSERT_EQ(offBy.size(), 6u);
+    // The hole's far end lies 50 behind its mouth.
+    for (size_t k = 0; k < offBy.size(); ++k)
+        EXPECT_LT(offBy[k], 10.0f) << "pick " << k << " went " << offBy[k] << " from the point under the held pen";
+}

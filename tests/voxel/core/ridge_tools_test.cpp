@@ -19,6 +19,7 @@
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_dabs.h"
+#include "voxel/tool/voxel_tool.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
@@ -92,8 +93,8 @@ protected:
     }
     // Where the density crosses one half between lattice points a and b.
     static float Crossing(float a, float da, float b, float db) { return a + (b - a) * (0.5f - da) / (db - da); }
-    Section Measure() {
-        constexpr int x = 32;
+    // The cross-section at x (the drag crosses the ridge at x = 32).
+    Section Measure(int x = 32) {
         Section s;
         for (int z = 4; z < 31; ++z) {
             const float d0 = At(x, 0, z), d1 = At(x, 0, z + 1);
@@ -148,10 +149,12 @@ protected:
             f.prevNormal.Set(0, 0, 1);
             f.radius = f.prevRadius = f.penRadius = radius;
             f.pointerMoved = true;
+            // Ctrl up: the mode's own way round (Carve cuts unless Ctrl is held).
+            f.inverted = InvertActionOfMode(op);
             f.strokeContinued = y > y0;
             f.surfaceMode = surfaceMode;
-            if (surfaceMode) {
-                // The surface brushes read the frame's dabs from the stroke's
+            if (surfaceMode || penDabList) {
+                // The surface brushes (and the pen-driven voxel brushes) read the frame's dabs from the stroke's
                 // list, each pressing along the pen's direction out of the matter.
                 paint::DabList.Clear();
                 for (const StrokeDab& s : dabs) {
@@ -197,6 +200,9 @@ protected:
     VolumeObject* v = nullptr;
     int savedFlags = 0;
     bool refreshEachFrame = false;
+    // The frame's dabs also go to the stroke's list, as the stroke engine
+    // leaves them for the brushes that push along the pen.
+    bool penDabList = false;
     paint::SimplePen pen;
 };
 
@@ -236,6 +242,65 @@ TEST_F(RidgeTools, EachToolDoesWhatItsNameSaysAcrossARidge) {
             const Section after = Measure();
             EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
         }
+}
+
+// The brushes that lay matter on or cut it away, dragged across the ridge
+// with the program's default pen (radius 5, depth 0.5) the way the frame
+// hands them their dabs, slowly and quickly: what each did to the section
+// where the drag crossed the ridge, and that a section 20 units along the
+// ridge, out of every brush's reach, stayed as built.
+TEST_F(RidgeTools, EachBrushLaysOrCutsMatterWhereItsNameSays) {
+    AddBranch(&VoxLayerTree, v);
+    VolumeObject* const keptCurrent = CurrentVolume;
+    paint::BasicPenShape* const keptPen = paint::CurrentPen;
+    float keptRadius = 0;
+    paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
+    paint::SetPenParam("GeneralPen::PenRadius", 5.0f);
+    CurrentVolume = v;
+    paint::CurrentPen = &pen;
+    penDabList = true;
+    struct Case {
+        const char* what;
+        int op;
+        std::function<bool(const Section& before, const Section& after)> did;
+    };
+    // The built ridge: height 5, section area 26.6 above 2 over the slab.
+    const std::vector<Case> cases = {
+        // One pass at the default depth raises the crest by more than a
+        // lattice unit and widens the ridge.
+        {"Grow raises the ridge", 0,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 1 && a.area > 1.5f * b.area; }},
+        // Ctrl up, Carve cuts: the crest comes down below half its height
+        // and most of the section goes.
+        {"Carve cuts the ridge down", 4,
+         [](const Section& b, const Section& a) { return a.surface < 0.6f * b.surface && a.area < 0.4f * b.area; }},
+        {"Airbrush sprays matter onto the ridge", 5,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 2 && a.area > 2 * b.area; }},
+        {"Build builds the ridge up", 6,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 2 && a.area > 2 * b.area; }},
+        // The branch's tube lies along the path: matter above the crest.
+        {"Branch lays its tube along the drag", 9,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 1.5f && a.area > 2 * b.area; }},
+        // Clusters of cells grown under the path: the section gains matter
+        // above the crest.
+        {"Plane grows cells under the drag", 11,
+         [](const Section& b, const Section& a) { return a.surface > b.surface + 1.5f && a.area > 2 * b.area; }},
+    };
+    for (const Case& c : cases)
+        for (const float step : {1.0f, 12.0f}) {
+            Build(RidgeField);
+            const Section before = Measure(), farBefore = Measure(12);
+            ASSERT_NEAR(before.surface, kRidge, 0.3f);
+            DragAcross(c.op, false, -18, 18, step, 5);
+            const Section after = Measure(), farAfter = Measure(12);
+            EXPECT_TRUE(c.did(before, after)) << c.what << ", " << step << " a frame: " << before << " -> " << after;
+            EXPECT_NEAR(farAfter.surface, farBefore.surface, 1e-4f) << c.what << ", " << step << " a frame";
+            EXPECT_NEAR(farAfter.area, farBefore.area, 1e-3f) << c.what << ", " << step << " a frame";
+        }
+    penDabList = false;
+    paint::CurrentPen = keptPen;
+    paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+    CurrentVolume = keptCurrent;
 }
 
 // Surface-mode Smooth at the default amount relaxes the cell meshes under
