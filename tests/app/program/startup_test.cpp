@@ -169,9 +169,17 @@ TEST(ProgramStartUp, StartsUpAndRuns30FramesWithTheFirstFrameSetUpInOrder) {
 // frames, every panel of the Windows menu's list in the first room, one a
 // frame, then every room in turn, a few frames each; the program ends after
 // the walk.
+bool ShownWidgetNamed(const ui::BaseWidget* w, const char* name) {
+    if (!w || w->Dead || !w->IsVisible()) return false;
+    if (w->Name == name) return true;
+    for (const ui::BaseWidget* c : w->Children)
+        if (ShownWidgetNamed(c, name)) return true;
+    return false;
+}
+
 struct Tour : comms::cWidget {
     static constexpr int kStart = 10, kFramesPerRoom = 4;
-    int frames = 0;
+    int frames = 0, startMenuFrames = 0;
     size_t next = 0;
     std::vector<std::function<void()>> steps;
     std::vector<int> roomsVisited;
@@ -194,6 +202,13 @@ struct Tour : comms::cWidget {
         testing_support::KeepTheProgramAwake();
         ++frames;
         if (frames < kStart) return;
+        // A fresh start greets with the start menu: the walk begins once it
+        // has been drawn, as a person first sees it (the panels the walk
+        // opens would put it away unseen).
+        if (next == 0 && startMenuFrames < 2 && frames < kStart + 2000) {
+            if (ShownWidgetNamed(ui::InterfaceRoot(), "STARTMENU")) ++startMenuFrames;
+            return;
+        }
         if (next < steps.size()) {
             const std::function<void()> step = steps[next++];
             step();
