@@ -1,6 +1,8 @@
 #include "ClassEngine/pool.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ClassEngine/bitarray.h"
 
@@ -20,6 +22,27 @@ void ShrinkCapacity(DynArray<uint8_t*>& list, int cap) {
     std::memcpy(smaller.Values, list.Values, size_t(list.NValues) * sizeof(uint8_t*));
     smaller.NValues = list.NValues;
     list = static_cast<DynArray<uint8_t*>&&>(smaller);
+}
+
+// Whether the free list holds every element of every block, each once: then
+// no element is handed out. Read from the two pointer lists alone, so that a
+// pool whose blocks were barely used is not walked page by page.
+bool AllElementsFree(const BlockPool& pool) {
+    const int nb = pool.blocks.NValues, perBlock = pool.elementsPerBlock;
+    if (nb == 0 || int64_t(pool.freeList.NValues) != int64_t(nb) * perBlock) return false;
+    std::vector<const uint8_t*> starts(pool.blocks.Values, pool.blocks.Values + nb);
+    std::vector<const uint8_t*> free(pool.freeList.Values, pool.freeList.Values + pool.freeList.NValues);
+    std::sort(starts.begin(), starts.end());
+    std::sort(free.begin(), free.end());
+    // Sorted, the free elements of block k fill positions k * 256 ... and are
+    // its element starts in order; a pointer twice or out of place fails.
+    for (int b = 0; b < nb; ++b) {
+        const uint8_t* block = starts[size_t(b)];
+        for (int i = 0; i < perBlock; ++i)
+            if (free[size_t(b) * size_t(perBlock) + size_t(i)] != block + size_t(i) * size_t(pool.elementSize))
+                return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -54,6 +77,12 @@ void BlockPool::Free(void* element) {
 }
 
 void BlockPool::Compact() {
+    // Nothing handed out: every block goes, as the marks below would find,
+    // without writing a mark into each element of each block.
+    if (AllElementsFree(*this)) {
+        Clear();
+        return;
+    }
     const int nb = blocks.NValues;
     const size_t blockBytes = size_t(elementsPerBlock) * size_t(elementSize);
     for (uint8_t* e : freeList) SetMark(e, pool_marks::Baad);

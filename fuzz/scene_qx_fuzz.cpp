@@ -12,7 +12,10 @@
 #include "retopo/tool/retopo_room_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/file/scene_files.h"
+#include "scene/model/elements.h"
 #include "voxel/data/volume_records.h"
+#include "voxel/settings/render_params.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 
@@ -91,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene::ForgetLastSceneLoad();
     retopo::GlobalRetopoTool().ResetState();
     retopo::GlobalUVMapTool().ResetState();
+    // Likewise the voxel tool's curves and the render tool's extra lights
+    // that the input's chunks filled (the next scene's clear resets both
+    // before it reads anything), and the list of material names, which is
+    // made anew from the emptied scene. Left over, they had the fuzzer run
+    // one input in five again for its leak check.
+    voxel::GetVoxelTool().Curves.Clear();
+    voxel::GetVoxelTool().TextCurves.Clear();
+    voxel::ResetExtraLights();
+    scene::RebuildMaterialTypeList(s);
     fuzz_app::End();
     return 0;
 }

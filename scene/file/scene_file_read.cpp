@@ -1129,16 +1129,18 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     return false;
 }
 
-// A tag the scene or one of the tools writes.
-bool IsKnownChunkTag(uint32_t tag, const std::vector<uint32_t>& toolTags) {
+// The tags the scene and the tools write, in order, for a binary search: a
+// damaged chunk is followed by a search at every byte.
+std::vector<uint32_t> KnownChunkTags() {
     using namespace chunk;
-    static constexpr uint32_t kTags[] = {kRndr, kNsyz, kNbln, kMssk, kPauv, kMeas, kCamp, kLnrm, kEpth, kSypl,
-                                         kSspc, kLr01, kMtls, kMtex, kObjs, kRnts, kUvst, kSubd, kVmap, kVmtp,
-                                         kPos0, kUvs0, kSar7, kSar6, kSar5, kMaq2, kMaq1, kPbf1, kSurf, kSur1};
-    for (uint32_t t : kTags)
-        if (t == tag) return true;
-    if (tag >= kSur2 && tag <= kSur9) return true;
-    return std::find(toolTags.begin(), toolTags.end(), tag) != toolTags.end();
+    std::vector<uint32_t> tags = {kRndr, kNsyz, kNbln, kMssk, kPauv, kMeas, kCamp, kLnrm, kEpth, kSypl,
+                                  kSspc, kLr01, kMtls, kMtex, kObjs, kRnts, kUvst, kSubd, kVmap, kVmtp,
+                                  kPos0, kUvs0, kSar7, kSar6, kSar5, kMaq2, kMaq1, kPbf1, kSurf, kSur1};
+    for (uint32_t t = kSur2; t <= kSur9; ++t) tags.push_back(t);
+    const std::vector<uint32_t> toolTags = paint::ToolChunkTags();
+    tags.insert(tags.end(), toolTags.begin(), toolTags.end());
+    std::sort(tags.begin(), tags.end());
+    return tags;
 }
 
 // After a chunk whose length runs past the end of the file: reads on, byte
@@ -1150,7 +1152,7 @@ bool IsKnownChunkTag(uint32_t tag, const std::vector<uint32_t>& toolTags) {
 bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     constexpr int kBlockBytes = 65536;
     // Asked of the tools once, not at every byte.
-    const std::vector<uint32_t> toolTags = paint::ToolChunkTags();
+    const std::vector<uint32_t> known = KnownChunkTags();
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1169,7 +1171,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
             const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
             const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
             const int64_t payload = after - int64_t(bytes.size() - end);
-            if (int64_t(n) <= int64_t(file.Size()) - payload && IsKnownChunkTag(t, toolTags)) {
+            if (int64_t(n) <= int64_t(file.Size()) - payload && std::binary_search(known.begin(), known.end(), t)) {
                 tag = t;
                 size = n;
                 file.SetReadPos(int(payload));

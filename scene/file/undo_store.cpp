@@ -1,4 +1,5 @@
 #include "scene/file/undo_store.h"
+#include "scene/file/undo_drop.h"
 
 #include <sys/statvfs.h>
 
@@ -212,6 +213,8 @@ void PushUndoChunk(BinStream& stream) {
         PushReverseStep(stream);
         return;
     }
+    // The store is emptied after this push: nothing to write.
+    if (UndoPushesAreDropped()) return;
     TrimUndoStore(kUndoMinFreeMegabytes);
     // A new step below the saved scene replaces the way back up to it.
     if (s.savedAt > s.cursor) s.savedAt = -1;
@@ -320,6 +323,14 @@ void ClearUndoStore() {
     s.first = 0;
     s.savedAt = 0;
 }
+
+namespace {
+int g_dropping = 0;  // live UndoPushesDropped scopes
+}  // namespace
+
+UndoPushesDropped::UndoPushesDropped() { ++g_dropping; }
+UndoPushesDropped::~UndoPushesDropped() { --g_dropping; }
+bool UndoPushesAreDropped() { return g_dropping > 0; }
 
 void AddUndoMaker(BasicUndoMaker* maker) {
     if (!maker) return;

@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <new>
+#include <optional>
 
 #include "comms/render/mesh.h"
 #include "scene/model/backup_item.h"
@@ -7,6 +8,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
+#include "scene/file/undo_drop.h"
 #include "scene/file/undo_store.h"
 #include "comms/core/cio.h"
 #include "paint/tools/basic_tool.h"
@@ -94,7 +96,14 @@ void PaintScene::Clear(bool keepApplicationState) {
     }
     RenderTargets.ResetMembers(&RenderTargets);
 
-    if (!keepApplicationState) outside(4);
+    // Resetting the tools pushes undo steps of what they held (the reference
+    // pictures' placement); the store is emptied further down in this same
+    // clear, so those steps are not written.
+    std::optional<UndoPushesDropped> dropped;
+    if (!keepApplicationState) {
+        dropped.emplace();
+        outside(4);
+    }
 
     // Drawable meshes of the cells and of the render targets.
     {
@@ -157,6 +166,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     if (!keepApplicationState) {
         DiscardFaceLayerData();
         // Also clears the modified flag: no undo reaches across a load.
+        dropped.reset();
         ClearUndoStore();
         outside(14);
     }

@@ -160,3 +160,56 @@ TEST(SmallBlockAllocator, SharedInstance) {
     ASSERT_NE(p, nullptr);
     a.Free(p, 40);
 }
+
+// A pool whose free list is as long as its blocks' elements gives every
+// block back, whatever the order of release; a list that long is not enough
+// when one entry is there twice (a double release) or points outside the
+// blocks: the block of the element still in use stays, its bytes untouched.
+TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
+    struct Case {
+        const char* what;
+        int blocks;
+        int twice;     // an element released twice (-1: none)
+        bool foreign;  // one entry replaced by a pointer outside the blocks
+        bool allFree;
+    } cases[] = {
+        {"one block, every element released", 1, -1, false, true},
+        {"three blocks, released out of order", 3, -1, false, true},
+        {"one released twice, one in use", 1, 40, false, false},
+        {"two blocks, one released twice, one in use", 2, 300, false, false},
+        {"a foreign pointer in place of one in use", 1, -1, true, false},
+    };
+    for (const Case& c : cases) {
+        BlockPool pool;
+        pool.Init(24);
+        std::vector<void*> all;
+        for (int i = 0; i < 256 * c.blocks; ++i) all.push_back(pool.Alloc());
+        // The element kept in use when the list is made to look full anyway.
+        void* used = c.twice >= 0 || c.foreign ? all[7] : nullptr;
+        if (used) std::memcpy(static_cast<uint8_t*>(used) + 4, "kept", 4);
+        uint8_t outside[24] = {};
+        for (int i = 0; i < int(all.size()); ++i) {
+            const int k = (i * 97) % int(all.size());  // a shuffled order of release
+            if (all[size_t(k)] != used) pool.Free(all[size_t(k)]);
+        }
+        if (c.twice >= 0) pool.freeList.Add(static_cast<uint8_t*>(all[size_t(c.twice)]));
+        if (c.foreign) pool.freeList.Add(outside);
+        ASSERT_EQ(pool.freeList.NValues, 256 * c.blocks) << c.what;
+        pool.Compact();
+        if (c.allFree) {
+            EXPECT_EQ(pool.blocks.NValues, 0) << c.what;
+            EXPECT_EQ(pool.freeList.NValues, 0) << c.what;
+            EXPECT_EQ(pool.MemoryUsed(), 0) << c.what;
+            // Still a working pool, of the same element size.
+            uint8_t* a = static_cast<uint8_t*>(pool.Alloc());
+            ASSERT_EQ(pool.blocks.NValues, 1) << c.what;
+            EXPECT_EQ(a, pool.blocks[0] + 255 * 24) << c.what;
+            EXPECT_EQ(BlockPool::Mark(a), MakeFourCC("FOOD")) << c.what;
+        } else {
+            EXPECT_GE(pool.blocks.NValues, 1) << c.what;
+            EXPECT_EQ(BlockPool::Mark(used), MakeFourCC("FOOD")) << c.what;
+            EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(used) + 4, "kept", 4), 0) << c.what;
+            for (uint8_t* e : pool.freeList) EXPECT_NE(e, used) << c.what;
+        }
+    }
+}

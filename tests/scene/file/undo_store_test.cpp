@@ -1,4 +1,5 @@
 #include "scene/file/undo_store.h"
+#include "scene/file/undo_drop.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/undo_groups.h"
+#include "tests/paint/fake_tool.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
@@ -534,6 +536,68 @@ TEST_F(UndoStoreTest, ClearingTheApplicationSceneEmptiesTheStoreButATemporaryKee
     EXPECT_FALSE(StepExists(0));
     EXPECT_FALSE(IsSceneModified());
     EXPECT_EQ(UndoStore().cursor, 0);
+}
+
+// A tool that records what it held when it is reset, as the reference
+// picture tool does.
+class RecordingTool : public paint_testing::FakeTool {
+public:
+    int resets = 0;
+    void ResetState() override {
+        ++resets;
+        MemoryBinStream record;
+        WriteValueRecord(record, 40 + resets);
+        PushUndoChunk(record);
+    }
+};
+
+int g_diskQueries = 0;
+int CountedFreeDisk() {
+    ++g_diskQueries;
+    return 100000;
+}
+
+// Clearing a scene resets the tools and then empties the store: what the
+// tools push on being reset is not written (no step file, no free-space
+// query), and the store ends as an emptied one does, the change mark set as
+// by any push. Pushes before and after the clear are stored as ever.
+TEST_F(UndoStoreTest, AClearWritesNoStepOfWhatTheToolsHeld) {
+    paint::ResetToolRegistryForTests();
+    RecordingTool tool;
+    paint::RegisterTool(&tool, "Recording");
+    SetFreeDiskQueryForTesting(CountedFreeDisk);
+    Edit(1);
+    ASSERT_TRUE(StepExists(0));
+    g_diskQueries = 0;
+    AppScene.ChangeMark = 0;
+
+    AppScene.Clear(false);
+    EXPECT_GE(tool.resets, 1);
+    EXPECT_EQ(g_diskQueries, 0);
+    EXPECT_FALSE(UndoPushesAreDropped());
+    EXPECT_EQ(UndoStore().cursor, 0);
+    EXPECT_EQ(UndoStore().byteTotal, 0);
+    EXPECT_TRUE(UndoStore().stepBytes.empty());
+    EXPECT_FALSE(IsSceneModified());
+    EXPECT_FALSE(StepExists(0));
+    EXPECT_FALSE(StepExists(1));
+    EXPECT_EQ(AppScene.ChangeMark, 1);
+
+    // A clear that keeps the program's state resets no tool and keeps the
+    // store; afterwards a push is stored again.
+    const int resets = tool.resets;
+    {
+        PaintScene temporary;
+        temporary.Clear(true);
+    }
+    EXPECT_EQ(tool.resets, resets);
+    Edit(2);
+    EXPECT_TRUE(StepExists(0));
+    EXPECT_EQ(g_diskQueries, 1);
+    EXPECT_TRUE(IsSceneModified());
+    UndoStep();
+    EXPECT_EQ(g_value, 1);
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(UndoStoreTest, PushAndRedoSetTheChangeMark) {
