@@ -193,6 +193,7 @@ TEST(RetopoCoverage, SameResultAtEveryScale) {
 TEST(RetopoCoverage, FourEdgeVerticesOnRoughModels) {
     const Case cases[] = {
         {"rocky sphere", [] { return shapes::RockySphere(160, 80); }, 2000},
+        {"rock of hard noise, sharp creases", [] { return shapes::HardNoiseRock(240, 120); }, 2000},
         {"bumpy sphere", [] { return shapes::BumpySphere(160, 80); }, 2000},
         {"Suzanne-like head, remeshed", [] { return shapes::Head(48); }, 2000},
         {"UV sphere 64 x 32", [] { return UvSphere(64, 32, 1); }, 2000},
