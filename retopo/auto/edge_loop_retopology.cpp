@@ -181,7 +181,8 @@ float WorkingScale(const RetopoInputMesh& surface, int approxPolycount) {
     return std::isfinite(scale) && scale > 0 ? float(scale) : 1.0f;
 }
 
-void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale) {
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
+                     bool onGivenSurface) {
     // Every length the stages use is in working units: the surface goes
     // in scaled, and ExtractQuadMesh takes the result back out.
     if (!(workingScale > 0) || !std::isfinite(workingScale)) workingScale = 1.0f;
@@ -237,6 +238,18 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
         for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
     }
     engine.BuildInitialMesh(surface.mesh, true);
+    // The smoothing pass moves every vertex to the mean of its faces'
+    // centroids, which sinks a coarse model's vertices below its facets and
+    // lifts the floor of every sharp crease: the quads placed on that mesh
+    // strayed 1 % of the diagonal from a 32 x 16 sphere and from a creased
+    // rock. The field and the parametrisation work on the smoothed mesh;
+    // the quads' corners are placed on the model's own positions, which
+    // RunCrossFieldStages puts back at its end.
+    engine.givenPositions.clear();
+    if (onGivenSurface) {
+        const int nv = std::min(engine.mesh.vertices.Count(), surface.mesh.positions.count);
+        engine.givenPositions.assign(surface.mesh.positions.begin(), surface.mesh.positions.begin() + nv);
+    }
     if (workingScale != 1.0f) surface.mesh.positions = own;
     // The parts follow the topology of the engine's mesh, built from the
     // same triangles.
@@ -332,6 +345,9 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     engine.BuildCorners();
     stage("Cut graph");
     engine.SolveParametrisation(approxPolycount);
+    for (size_t v = 0; v < engine.givenPositions.size(); ++v)
+        engine.mesh.Vertex(int(v))->position = engine.givenPositions[v];
+    std::vector<comms::cVec3>().swap(engine.givenPositions);
     stage("Parametrisation");
 }
 
@@ -349,7 +365,7 @@ void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float dens
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
     engine->symmetryAxis = SymmetryAxisFromFlags(mirrorFlags);
     // The temporary volume's voxels are the working units already.
-    BuildEngineMesh(*engine, surface, 1.0f);
+    BuildEngineMesh(*engine, surface, 1.0f, false);
     if (surface.mesh.positions.count == 0) return;
     BakeDenseAreaDensity(*engine, *current, T, densityModulator);
     engine->worldToVolume = T;
