@@ -126,6 +126,10 @@ void Head(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::Head(91)); }
 // triangles.
 void RockySphere(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::RockySphere(388, 194)); }
 
+// The retopology tests' rock of hard noise, its creases sharp, at 388
+// segments by 194 rings.
+void HardNoiseRock(comms::PolyMesh& m) { ShapeMesh(m, retopo::shapes::HardNoiseRock(388, 194)); }
+
 // Where a case's input goes: the dump folder, or a file of this process.
 std::string InputPath(const char* name) {
     if (const char* dump = std::getenv("QUIL_BENCH_DUMP")) return std::string(dump) + "/" + name + ".obj";
@@ -296,6 +300,9 @@ BENCHMARK(BM_RetopoHead)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond
 
 void BM_RetopoRockySphere(benchmark::State& state) { RetopologiseReadBack(state, "rocky", RockySphere); }
 BENCHMARK(BM_RetopoRockySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RetopoHardNoiseRock(benchmark::State& state) { RetopologiseReadBack(state, "hardrock", HardNoiseRock); }
+BENCHMARK(BM_RetopoHardNoiseRock)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RetopoBumpySphere(benchmark::State& state) { RetopologiseReadBack(state, "bumpy", BumpySphere); }
 BENCHMARK(BM_RetopoBumpySphere)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);

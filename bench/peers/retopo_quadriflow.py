@@ -5,7 +5,8 @@ Runs the retopology benchmark (build/bench/autoretopo_crossfield, 8 workers,
 no symmetry) on its cases: two UV spheres (250 x 201 and 320 x 160)
 and a head of about 100,000 triangles each, 5000 polygons wanted, the
 polygonised ellipsoid with a ridge (about 180,000 triangles), 3000 wanted,
-a rocky and a bumpy sphere (about 150,000 triangles each) and a torus knot (about 120,000),
+a rocky and a bumpy sphere, a rock of hard noise with sharp creases (about 150,000 triangles
+each) and a torus knot (about 120,000),
 5000 wanted; the 320 x 160 sphere on request.
 QUIL_BENCH_DUMP makes the benchmark write each input surface as OBJ once and
 read all but the ellipsoid back from that file; Blender (headless) imports the same OBJ and
@@ -14,7 +15,7 @@ times, QuadriFlow --peer-repeats times (once by default); printed per case:
 the mean times, their ratio (ours / QuadriFlow) with the range of our single
 runs, and both results' face count, quad share and four-edge vertex share.
 
-Usage: bench/peers/retopo_quadriflow.py [--repeats 2] [--peer-repeats 1] [--bench PATH] [--cases sphere,sphere320,head,ellipsoid,rocky,bumpy,knot]
+Usage: bench/peers/retopo_quadriflow.py [--repeats 2] [--peer-repeats 1] [--bench PATH] [--cases sphere,sphere320,head,ellipsoid,rocky,hardrock,bumpy,knot]
 """
 
 import argparse
@@ -70,6 +71,7 @@ CASES = {
     "head": ("BM_RetopoHead/8", 5000),
     "ellipsoid": ("BM_CrossFieldRetopology/8/-1/0", 3000),
     "rocky": ("BM_RetopoRockySphere/8", 5000),
+    "hardrock": ("BM_RetopoHardNoiseRock/8", 5000),
     "bumpy": ("BM_RetopoBumpySphere/8", 5000),
     "knot": ("BM_RetopoTorusKnot/8", 5000),
 }
@@ -106,7 +108,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--repeats", type=int, default=2)
     ap.add_argument("--peer-repeats", type=int, default=1)
-    ap.add_argument("--cases", default="sphere,head,ellipsoid,rocky,bumpy,knot")
+    ap.add_argument("--cases", default="sphere,head,ellipsoid,rocky,hardrock,bumpy,knot")
     ap.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "autoretopo_crossfield",
                                                     "bench_autoretopo_crossfield"))
     args = ap.parse_args()
@@ -117,7 +119,7 @@ def main():
     try:
         for case in args.cases.split(","):
             if case not in CASES:
-                sys.exit(f"retopo_quadriflow: no case {case!r} (sphere, sphere320, head, ellipsoid, rocky, bumpy, knot)")
+                sys.exit(f"retopo_quadriflow: no case {case!r} (sphere, sphere320, head, ellipsoid, rocky, hardrock, bumpy, knot)")
             obj = os.path.join(work, case + ".obj")
             a = [ours(args.bench, work, case) for _ in range(args.repeats)]
             b = [theirs(blender, obj, CASES[case][1], work) for _ in range(args.peer_repeats)] if blender else []

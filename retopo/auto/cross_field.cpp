@@ -5,6 +5,7 @@
 // matching across every edge, the singular vertices and their valences
 // follow.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -307,7 +308,57 @@ void CrossFieldQuadrangulator::SmoothCrossField() {
         }
         FindSingularities(pass);
     }
+    RelaxCrossField(across);
     DropFans();
+}
+
+void CrossFieldQuadrangulator::RelaxCrossField(const std::vector<int32_t>& across) {
+    const int n = faces.count;
+    if (n == 0) return;
+    // As many iterations as twice the triangles of a wanted quad: the
+    // mean reaches about a quad's width.
+    if (wantedPolycount <= 0) return;
+    const int iterations = std::clamp(2 * n / wantedPolycount, 0, 400);
+    if (iterations == 0) return;
+    // The cross of each face as the unit complex number of four times its
+    // angle; each iteration every free face takes the mean of its own and
+    // its neighbours' crosses carried into its frame (all faces at once,
+    // so the result does not depend on the order of the faces).
+    const size_t count = static_cast<size_t>(n);
+    std::vector<float> crossX(count), crossY(count), nextX(count), nextY(count), carry(count * 6);
+    std::vector<uint8_t> free(count);
+    ForEachItem(n, [&](int f) {
+        const CrossFieldFace& F = faces[f];
+        crossX[size_t(f)] = std::cos(4 * F.angle), crossY[size_t(f)] = std::sin(4 * F.angle);
+        free[size_t(f)] = FaceAlive(f) && !(Reliability(f) > 0.9f);
+        for (int e = 0; e < 3; ++e) {
+            carry[size_t(f) * 6 + size_t(e) * 2] = std::cos(4 * F.transport[e]);
+            carry[size_t(f) * 6 + size_t(e) * 2 + 1] = std::sin(4 * F.transport[e]);
+        }
+    });
+    for (int it = 0; it < iterations; ++it) {
+        ForEachItem(n, [&](int f) {
+            float x = crossX[size_t(f)], y = crossY[size_t(f)];
+            if (free[size_t(f)]) {
+                for (int e = 0; e < 3; ++e) {
+                    const int g = across[size_t(f) * 3 + size_t(e)];
+                    if (g < 0) continue;
+                    const float c = carry[size_t(f) * 6 + size_t(e) * 2], s = carry[size_t(f) * 6 + size_t(e) * 2 + 1];
+                    x += crossX[size_t(g)] * c - crossY[size_t(g)] * s;
+                    y += crossX[size_t(g)] * s + crossY[size_t(g)] * c;
+                }
+                const float len = std::sqrt(x * x + y * y);
+                if (len > 1e-12f) x /= len, y /= len;
+                else x = crossX[size_t(f)], y = crossY[size_t(f)];
+            }
+            nextX[size_t(f)] = x, nextY[size_t(f)] = y;
+        });
+        crossX.swap(nextX), crossY.swap(nextY);
+    }
+    ForEachItem(n, [&](int f) {
+        if (free[size_t(f)]) faces[f].angle = std::atan2(crossY[size_t(f)], crossX[size_t(f)]) / 4;
+    });
+    FindSingularities(kSmoothingPasses - 1);
 }
 
 void CrossFieldQuadrangulator::ComputePeriodJumps() {

@@ -177,6 +177,13 @@ struct CrossFieldQuadrangulator {
     void InitCrossField(const std::vector<std::vector<comms::cVec3>>& strokes, int mirrorFlags);
     void PropagateCrossField();
     void SmoothCrossField();
+    // Smooths the free faces' crosses at the scale of the wanted quads
+    // (wantedPolycount; none when 0), then finds the singularities again.
+    void RelaxCrossField(const std::vector<int32_t>& across);
+    int wantedPolycount = 0;
+    // The model's own vertex positions (working units) the quads are placed
+    // on, once the stages are done on the smoothed mesh; empty: the mesh's.
+    std::vector<comms::cVec3> givenPositions;
     void FindSingularities(int pass);
     // The index of the field about a vertex in quarter turns (valence 3
     // below -0.5, 5 above 0.5); closed is false for a vertex on a border.

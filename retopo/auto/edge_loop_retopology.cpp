@@ -181,7 +181,8 @@ float WorkingScale(const RetopoInputMesh& surface, int approxPolycount) {
     return std::isfinite(scale) && scale > 0 ? float(scale) : 1.0f;
 }
 
-void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale) {
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
+                     bool onGivenSurface) {
     // Every length the stages use is in working units: the surface goes
     // in scaled, and ExtractQuadMesh takes the result back out.
     if (!(workingScale > 0) || !std::isfinite(workingScale)) workingScale = 1.0f;
@@ -237,6 +238,18 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
         for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
     }
     engine.BuildInitialMesh(surface.mesh, true);
+    // The smoothing pass moves every vertex to the mean of its faces'
+    // centroids, which sinks a coarse model's vertices below its facets and
+    // lifts the floor of every sharp crease: the quads placed on that mesh
+    // strayed 1 % of the diagonal from a 32 x 16 sphere and from a creased
+    // rock. The field and the parametrisation work on the smoothed mesh;
+    // the quads' corners are placed on the model's own positions, which
+    // RunCrossFieldStages puts back at its end.
+    engine.givenPositions.clear();
+    if (onGivenSurface) {
+        const int nv = std::min(engine.mesh.vertices.Count(), surface.mesh.positions.count);
+        engine.givenPositions.assign(surface.mesh.positions.begin(), surface.mesh.positions.begin() + nv);
+    }
     if (workingScale != 1.0f) surface.mesh.positions = own;
     // The parts follow the topology of the engine's mesh, built from the
     // same triangles.
@@ -244,6 +257,67 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     engine.vertexPart.SetCount(0);
     for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
 }
+
+namespace {
+
+// The field is laid on the surface as the wanted quads see it: roughness
+// finer than a quad (the creases and pits of a rough stone) is smoothed
+// away along each vertex's normal for the cross-field stages, so that its
+// curvature does not pin a singular point of its own at every pit and
+// saddle. Gives back the true positions, which the caller puts back.
+std::vector<comms::cVec3> SmoothFieldGeometry(CrossFieldQuadrangulator& engine, int approxPolycount) {
+    scene::HalfEdgeMesh& mesh = engine.mesh;
+    const int nv = mesh.vertices.Count();
+    std::vector<comms::cVec3> own(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v) own[size_t(v)] = mesh.Vertex(v)->position;
+    if (approxPolycount <= 0 || nv == 0) return own;
+    // Twice as many iterations as a wanted quad has triangles.
+    const int iterations = std::clamp(2 * engine.faces.count / approxPolycount, 0, 200);
+    if (iterations == 0) return own;
+    // Each closed vertex's neighbours and its normal (the faces' smoothed
+    // normals summed); vertices on a border or without a fan stay put.
+    std::vector<int32_t> start(size_t(nv) + 1, 0), ring;
+    std::vector<comms::cVec3> normal(size_t(nv), comms::cVec3(0, 0, 0));
+    for (int v = 0; v < nv; ++v) {
+        scene::HalfEdge* first = mesh.Vertex(v)->halfEdge;
+        const size_t mark = ring.size();
+        bool closed = false;
+        comms::cVec3 n(0, 0, 0);
+        if (first && first->face->halfEdge) {
+            scene::HalfEdge* h = first;
+            for (int guard = 64; guard > 0; --guard) {
+                ring.push_back(h->next->origin->index);
+                n += engine.faces[int(h->face->index)].normal;
+                h = h->next->next->opposite;
+                if (!h || !h->face->halfEdge) break;
+                if (h == first) {
+                    closed = true;
+                    break;
+                }
+            }
+        }
+        if (!closed || n.Normalize() <= 0) ring.resize(mark);
+        normal[size_t(v)] = n;
+        start[size_t(v) + 1] = int32_t(ring.size());
+    }
+    std::vector<comms::cVec3> at = own, next = own;
+    for (int it = 0; it < iterations; ++it) {
+        ForEachItem(nv, [&](int v) {
+            const int32_t b = start[size_t(v)], e = start[size_t(v) + 1];
+            if (b == e) return;
+            comms::cVec3 m(0, 0, 0);
+            for (int32_t i = b; i < e; ++i) m += at[size_t(ring[size_t(i)])];
+            m = m * (1.0f / float(e - b));
+            const comms::cVec3& n = normal[size_t(v)];
+            next[size_t(v)] = at[size_t(v)] + n * (m - at[size_t(v)]).Dot(n);
+        });
+        at.swap(next);
+    }
+    for (int v = 0; v < nv; ++v) mesh.Vertex(v)->position = at[size_t(v)];
+    return own;
+}
+
+}  // namespace
 
 void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std::vector<comms::cVec3>>& strokes,
                          int mirrorFlags, int approxPolycount, bool logStages) {
@@ -257,10 +331,13 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     paint::ShowProgressText("CreatingCrossField", 0, 0);
     engine.SmoothCurvature(kCurvatureRadius);
     stage("Curvature smoothing");
+    const std::vector<comms::cVec3> own = SmoothFieldGeometry(engine, approxPolycount);
     engine.InitCrossField(strokes, mirrorFlags);
     engine.PropagateCrossField();
+    engine.wantedPolycount = approxPolycount;
     engine.SmoothCrossField();
     engine.SpreadHighIndexSingularities(approxPolycount);
+    for (int v = 0; v < engine.mesh.vertices.Count(); ++v) engine.mesh.Vertex(v)->position = own[size_t(v)];
     stage("Cross field");
     paint::ShowProgressText("CreatingCutGraph", 0, 0);
     engine.BuildCutGraph();
@@ -268,6 +345,9 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     engine.BuildCorners();
     stage("Cut graph");
     engine.SolveParametrisation(approxPolycount);
+    for (size_t v = 0; v < engine.givenPositions.size(); ++v)
+        engine.mesh.Vertex(int(v))->position = engine.givenPositions[v];
+    std::vector<comms::cVec3>().swap(engine.givenPositions);
     stage("Parametrisation");
 }
 
@@ -285,7 +365,7 @@ void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float dens
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
     engine->symmetryAxis = SymmetryAxisFromFlags(mirrorFlags);
     // The temporary volume's voxels are the working units already.
-    BuildEngineMesh(*engine, surface, 1.0f);
+    BuildEngineMesh(*engine, surface, 1.0f, false);
     if (surface.mesh.positions.count == 0) return;
     BakeDenseAreaDensity(*engine, *current, T, densityModulator);
     engine->worldToVolume = T;

@@ -50,7 +50,12 @@ float WorkingScale(const RetopoInputMesh& surface, int approxPolycount);
 // into working units by workingScale (1 for the temporary volume's surface,
 // already in voxels; the surface itself keeps its positions); the quad mesh
 // comes back out of them in ExtractQuadMesh, in the surface's own units.
-void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale);
+// With onGivenSurface the quads' corners are placed on the surface's own
+// positions (a file's mesh), the field and the parametrisation having
+// worked on the smoothed ones; without, on the smoothed mesh (the temporary
+// volume's surface, whose voxel steps the smoothing takes away).
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
+                     bool onGivenSurface = true);
 // The stages from the curvature smoothing to the parametrisation on the
 // engine's initial mesh (its symmetryAxis, worldToVolume and densities set
 // by the caller). Each stage's time goes to the stage log when logStages is

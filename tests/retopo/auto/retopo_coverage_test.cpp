@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,7 @@ Shape Moved(Shape s, const cVec3& d) {
 
 struct Result {
     coverage::Figures figures;
+    float farthestCorner = 0;  // the farthest corner of the result from the model, in shares of its diagonal
     double fourEdgeShare = 0;  // vertices with four neighbours, of all the result's vertices
     int irregular = 0;         // the result's vertices with other than four neighbours
     int singular = 0;          // singular vertices of the cross field
@@ -120,6 +122,9 @@ Result Retopologise(const Shape& shape, int wanted) {
     const std::vector<std::vector<int>> polygons = fixture::Polygons(*quads);
     Result r;
     r.figures = coverage::Measure(input, positions, polygons);
+    const float diagonal = coverage::Diagonal(input);
+    const coverage::TriangleGrid grid(input, diagonal / 64);
+    for (const cVec3& p : positions) r.farthestCorner = std::max(r.farthestCorner, grid.Distance(p, diagonal) / diagonal);
     r.fourEdgeShare = FourEdgeShare(polygons, &r.irregular);
     r.singular = engine->singularVertices.count;
     return r;
@@ -188,11 +193,31 @@ TEST(RetopoCoverage, SameResultAtEveryScale) {
     }
 }
 
+// The quads' corners lie on the model given, not on a smoothed copy of it,
+// which sinks below a coarse sphere's facets by 0.7 % of the diagonal on a
+// 32 x 16 sphere. (Corners merged or moved by the clean-up of the quad
+// mesh may leave the surface by a little, well under that.)
+TEST(RetopoCoverage, CornersLieOnTheModel) {
+    const Case cases[] = {
+        {"UV sphere 32 x 16", [] { return UvSphere(32, 16, 20); }, 1000},
+        {"UV sphere 32 x 16 as written", [] { return WrittenUvSphere(32, 16, 20); }, 1000},
+        {"UV sphere 64 x 32", [] { return UvSphere(64, 32, 20); }, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Retopologise(c.shape(), c.wanted);
+        EXPECT_LT(r.farthestCorner, 0.004f);
+        EXPECT_LT(r.figures.inputToResult, 0.007f);
+        EXPECT_LT(r.figures.resultToInput, 0.007f);
+    }
+}
+
 // Rough and smooth models alike come out as a regular grid: nearly every
 // vertex of the result has four edges.
 TEST(RetopoCoverage, FourEdgeVerticesOnRoughModels) {
     const Case cases[] = {
         {"rocky sphere", [] { return shapes::RockySphere(160, 80); }, 2000},
+        {"rock of hard noise, sharp creases", [] { return shapes::HardNoiseRock(240, 120); }, 2000},
         {"bumpy sphere", [] { return shapes::BumpySphere(160, 80); }, 2000},
         {"Suzanne-like head, remeshed", [] { return shapes::Head(48); }, 2000},
         {"UV sphere 64 x 32", [] { return UvSphere(64, 32, 1); }, 2000},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "comms/core/math.h"
@@ -102,6 +103,52 @@ inline Shape RockySphere(int segments, int rings) {
             amplitude *= 0.5f, frequency *= 2.1f;
         }
         return 30 * r;
+    });
+}
+
+namespace detail {
+// Gradient noise in [0, 1] at p: a hashed unit gradient at each lattice
+// point, blended with the quintic fade.
+inline float GradientNoise(const cVec3& p) {
+    auto hash = [](int x, int y, int z) {
+        uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(z) * 83492791u;
+        h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+        return h;
+    };
+    auto gradient = [&](int x, int y, int z) {
+        const uint32_t h = hash(x, y, z);
+        const float a = float(h & 0xffffu) / 65535.0f * 2 * kPi;
+        const float c = float(h >> 16) / 65535.0f * 2 - 1, s = std::sqrt(std::max(0.0f, 1 - c * c));
+        return cVec3(s * std::cos(a), s * std::sin(a), c);
+    };
+    auto fade = [](float t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    const int x0 = int(std::floor(p.x)), y0 = int(std::floor(p.y)), z0 = int(std::floor(p.z));
+    const cVec3 f(p.x - float(x0), p.y - float(y0), p.z - float(z0));
+    const float u = fade(f.x), v = fade(f.y), w = fade(f.z);
+    float sum = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int dx = i & 1, dy = (i >> 1) & 1, dz = i >> 2;
+        const float weight = (dx ? u : 1 - u) * (dy ? v : 1 - v) * (dz ? w : 1 - w);
+        sum += weight * gradient(x0 + dx, y0 + dy, z0 + dz).Dot(f - cVec3(float(dx), float(dy), float(dz)));
+    }
+    return std::clamp(0.5f + 0.5f * sum * 1.15f, 0.0f, 1.0f);
+}
+}  // namespace detail
+
+// A rock with sharp creases: a UV sphere of radius 30 pushed out along its
+// directions by "hard" cloud noise (each octave folded, |2n - 1|, so that
+// its valleys are V-shaped), four octaves of halving weight, a quarter of
+// the radius from lowest to highest, as a displace modifier makes it.
+inline Shape HardNoiseRock(int segments, int rings) {
+    return Displaced(UvSphere(segments, rings, 30), [](const cVec3& d) {
+        float value = 0, amplitude = 1, total = 0;
+        cVec3 q = (d + cVec3(14, 3, 0)) * (1 / 0.35f);
+        for (int octave = 0; octave < 4; ++octave) {
+            value += amplitude * std::fabs(2 * detail::GradientNoise(q) - 1);
+            total += amplitude;
+            amplitude *= 0.5f, q = q * 2.0f;
+        }
+        return 30 * (1 + 0.25f * (value / total - 0.5f));
     });
 }
 
