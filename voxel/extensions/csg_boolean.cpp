@@ -1033,29 +1033,36 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         n.bary2 = hit.bary2;
         n.vertex = -1;
         n.group = group;
-        const int index = int(nodes.size());
-        if (sharedSeam) {
-            // Where the edge crosses the triangle's plane as the operands
-            // came, rounded once. The grid points are up to half a unit off
-            // the vertices of small coordinates (their floats are finer
-            // than the grid), and a crossing placed on the grid segment
-            // kept that error: the result lost volume against the exact
-            // boolean many times a float's rounding.
-            nodes.push_back(n);
-            double at[3];
-            CrossingPlace(index, at);
-            for (int k = 0; k < 3; ++k) nodes.back().position[k] = float(at[k]);
-            n = nodes.back();
-            nodes.pop_back();
-        } else {
+        // The shared seam's crossings are placed after the walk.
+        if (!sharedSeam) {
             const cVec3 pos = merged.vertices[ea].position * float(1 - t) + merged.vertices[eb].position * float(t);
             n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
         }
+        const int index = int(nodes.size());
         nodes.push_back(n);
         if (group != -1) groupMembers.Add(group, index);
         nodeByEdgeTriangle[Key2(e, z)] = index;
         nodesByEdge.Add(e, index);
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
+    }
+    if (sharedSeam) {
+        // Where each edge crosses its triangle's plane as the operands came,
+        // rounded once. The grid points are up to half a unit off the
+        // vertices of small coordinates (their floats are finer than the
+        // grid), and a crossing placed on the grid segment kept that error:
+        // the result lost volume against the exact boolean many times a
+        // float's rounding.
+        const int first = merged.vertices.Count(), count = int(nodes.size()) - first;
+        constexpr int kPlaceBlock = 4096;
+        ParallelForRange(0, (count + kPlaceBlock - 1) / kPlaceBlock, [&](int b) {
+            const int last = std::min(first + count, first + (b + 1) * kPlaceBlock);
+            for (int i = first + b * kPlaceBlock; i < last; ++i) {
+                if (nodes[size_t(i)].kind != 1) continue;
+                double at[3];
+                CrossingPlace(i, at);
+                for (int k = 0; k < 3; ++k) nodes[size_t(i)].position[k] = float(at[k]);
+            }
+        });
     }
     return true;
 }
