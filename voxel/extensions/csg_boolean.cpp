@@ -657,6 +657,7 @@ void CsgWork::Reset() {
     fanList.clear();
     copies.clear();
     curveEdges.clear();
+    placed.clear();
 }
 
 cVec3 CsgWork::GridPosition(int node) const {
@@ -681,6 +682,39 @@ cVec3 CsgWork::GridNormal(int t) const {
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(len > 0)) return merged.triangles[t].normal;
     return cVec3(float(n[0] / len), float(n[1] / len), float(n[2] / len));
+}
+
+void CsgWork::CrossingPlace(int node, double out[3]) const {
+    const CsgNode& n = nodes[size_t(node)];
+    const int ea = merged.EdgeStart(n.edge), eb = merged.EdgeEnd(n.edge);
+    // The exact test tells where the edge meets the triangle on the grid;
+    // an end it met there stays that end.
+    if (n.t <= 0 || n.t >= 1) {
+        const cVec3& q = placed[size_t(n.t <= 0 ? ea : eb)];
+        for (int k = 0; k < 3; ++k) out[k] = q[k];
+        return;
+    }
+    using L = long double;
+    const cVec3& p0 = placed[size_t(ea)];
+    const cVec3& p1 = placed[size_t(eb)];
+    const int* c = merged.triangles[n.triangle].corners;
+    const cVec3& q0 = placed[size_t(c[0])];
+    const cVec3& q1 = placed[size_t(c[1])];
+    const cVec3& q2 = placed[size_t(c[2])];
+    L u[3], v[3], d[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = L(q1[k]) - L(q0[k]);
+        v[k] = L(q2[k]) - L(q0[k]);
+        d[k] = L(p1[k]) - L(p0[k]);
+        w[k] = L(q0[k]) - L(p0[k]);
+    }
+    const L nx = u[1] * v[2] - u[2] * v[1], ny = u[2] * v[0] - u[0] * v[2], nz = u[0] * v[1] - u[1] * v[0];
+    const L below = nx * d[0] + ny * d[1] + nz * d[2];
+    L t = below != 0 ? (nx * w[0] + ny * w[1] + nz * w[2]) / below : L(n.t);
+    // The grid said the edge crosses inside; a plane the snap tilted past
+    // an end gives the grid's answer instead.
+    if (!(t > 0 && t < 1)) t = L(n.t);
+    for (int k = 0; k < 3; ++k) out[k] = double(L(p0[k]) + t * d[k]);
 }
 
 cVec3 CsgWork::NodePosition(int node) const {
@@ -780,7 +814,10 @@ void CsgWork::Refine() {
         // the cut pieces where the exact tests did not see them, and thin
         // pieces beside the curve then cross their neighbours. The vertices
         // go to their grid points (grid coordinates stay far inside the
-        // float's exact integers).
+        // float's exact integers). Their places as they came are kept: the
+        // result goes out there, not on the grid points.
+        placed.resize(size_t(nv));
+        for (int v = 0; v < nv; ++v) placed[size_t(v)] = merged.vertices[v].position;
         for (int v = 0; v < nv; ++v) {
             const int32_t* g = &grid[size_t(v) * 3];
             merged.vertices[v].position = cVec3(float(g[0]), float(g[1]), float(g[2]));
@@ -996,14 +1033,8 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         n.bary2 = hit.bary2;
         n.vertex = -1;
         n.group = group;
-        if (sharedSeam) {
-            // On the grid segment the exact test cut, in double, rounded
-            // once.
-            const int32_t* ga = &grid[size_t(ea) * 3];
-            const int32_t* gb = &grid[size_t(eb) * 3];
-            for (int k = 0; k < 3; ++k)
-                n.position[k] = float(double(ga[k]) + t * (double(gb[k]) - double(ga[k])));
-        } else {
+        // The shared seam's crossings are placed after the walk.
+        if (!sharedSeam) {
             const cVec3 pos = merged.vertices[ea].position * float(1 - t) + merged.vertices[eb].position * float(t);
             n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
         }
@@ -1013,6 +1044,25 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         nodeByEdgeTriangle[Key2(e, z)] = index;
         nodesByEdge.Add(e, index);
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
+    }
+    if (sharedSeam) {
+        // Where each edge crosses its triangle's plane as the operands came,
+        // rounded once. The grid points are up to half a unit off the
+        // vertices of small coordinates (their floats are finer than the
+        // grid), and a crossing placed on the grid segment kept that error:
+        // the result lost volume against the exact boolean many times a
+        // float's rounding.
+        const int first = merged.vertices.Count(), count = int(nodes.size()) - first;
+        constexpr int kPlaceBlock = 4096;
+        ParallelForRange(0, (count + kPlaceBlock - 1) / kPlaceBlock, [&](int b) {
+            const int last = std::min(first + count, first + (b + 1) * kPlaceBlock);
+            for (int i = first + b * kPlaceBlock; i < last; ++i) {
+                if (nodes[size_t(i)].kind != 1) continue;
+                double at[3];
+                CrossingPlace(i, at);
+                for (int k = 0; k < 3; ++k) nodes[size_t(i)].position[k] = float(at[k]);
+            }
+        });
     }
     return true;
 }
@@ -1090,7 +1140,10 @@ void CsgWork::TakeVertices() {
     for (int v = 0; v < merged.vertices.Count(); ++v) {
         const CsgVertex& src = merged.vertices[v];
         if (src.sourceId == -1) continue;
-        result.AddVertex(src.position.x, src.position.y, src.position.z, v, src.sourceId, 0, 0);
+        // The shared seam's operand vertices go out where they came, off
+        // their grid points.
+        const cVec3& p = sharedSeam ? placed[size_t(v)] : src.position;
+        result.AddVertex(p.x, p.y, p.z, v, src.sourceId, 0, 0);
     }
 }
 

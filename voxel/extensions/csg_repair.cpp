@@ -531,13 +531,9 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
 int CsgWork::Repair() {
     const int nn = int(nodes.size());
     auto seam = [&](int v) { return v < nn && nodes[size_t(v)].kind == 1 && result.vertices[v].sourceId != -1; };
-    // The exact place of a crossing: on the grid segment the test cut.
-    auto exact = [&](int v, double out[3]) {
-        const CsgNode& n = nodes[size_t(v)];
-        const int32_t* ga = &grid[size_t(merged.EdgeStart(n.edge)) * 3];
-        const int32_t* gb = &grid[size_t(merged.EdgeEnd(n.edge)) * 3];
-        for (int k = 0; k < 3; ++k) out[k] = double(ga[k]) + n.t * (double(gb[k]) - double(ga[k]));
-    };
+    // The exact place of a crossing: its edge cut by its triangle's plane,
+    // on the operands as they came.
+    auto exact = [&](int v, double out[3]) { CrossingPlace(v, out); };
     return RepairRounded(result, seam, exact, [](int) { return 0; });
 }
 

@@ -241,6 +241,9 @@ private:
     // Every edge of both operands lies on two triangles.
     bool operandsClosed = false;
     std::vector<int32_t> grid;  // three per vertex of merged
+    // The shared seam's vertices of merged where they lay before they went
+    // to their grid points: the places the result keeps.
+    std::vector<comms::cVec3> placed;
     CsgNodeLists groupMembers;
     // Per edge of merged, its id in result (Retriangulate's copies).
     std::vector<int32_t> mergedEdgeHints;
@@ -285,6 +288,9 @@ private:
     comms::cVec3 NodePosition(int node) const;
     // The node on the integer grid, and a merged triangle's unit normal there.
     comms::cVec3 GridPosition(int node) const;
+    // Where a crossing node lies on the operands as they came: its edge cut
+    // by its triangle's plane, worked out from the unsnapped corners.
+    void CrossingPlace(int node, double out[3]) const;
     comms::cVec3 GridNormal(int t) const;
 };
 

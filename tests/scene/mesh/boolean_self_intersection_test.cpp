@@ -196,6 +196,13 @@ std::vector<Case> Cases() {
         // its top: the cap lies in the box's plane.
         {"box+standing", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, 0, 0.5, 0.1), 0},
         {"box-sunk", ops::Box(0, 0, -0.5, 1, 1, 0), ops::Cylinder(64, 0.5, 0.45, 0.3, -0.3, 0, 0.1), 1},
+        // A rock across a wide torus's tube, its surface crossing the
+        // coordinate planes: the corners near a plane have floats finer
+        // than the boolean's grid. Crossings placed on the snapped grid
+        // segments, and corners put out on their grid points, were 7.7e-10
+        // and 1.1e-9 off at the two larger sizes; CGAL's exact result
+        // rounded to floats is itself 4.2e-10 off at the smallest.
+        {"wide torus*rock", ops::Torus(0, 0, 0, 1.0, 0.35, 192, 96), Rock(6, 1.0, 0.1, 0.3, 0.5), 2, 6e-10},
     };
 }
 
@@ -225,11 +232,11 @@ std::string CaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"TorusMinusRock", "TorusPlusRock",     "TorusTimesRock", "SpheresPlus",
                                          "SpheresMinus",   "SpheresTimes",      "TorusPlusCylinder",
                                          "RockPlusTurned", "TorusMinusCylinder", "TorusTimesCylinder",
-                                         "BoxPlusStandingPrism", "BoxMinusSunkPrism"};
+                                         "BoxPlusStandingPrism", "BoxMinusSunkPrism", "WideTorusTimesRock"};
     return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 12), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBooleanSelfIntersection, ::testing::Range(0, 13), CaseName);
 
 // Operands that share planes: boxes flush against each other, two thin
 // plates on the same two planes, a cube and its copy moved by half its
