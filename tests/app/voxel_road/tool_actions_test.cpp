@@ -1723,6 +1723,29 @@ std::string CurrentSurfaceToolKey() {
     return "";
 }
 
+// A ridge from above the sphere's middle to below it (the airbrush, until
+// its stroke is an undo step), then the volume's surface box in the Volume
+// layers panel clicked until the volume is a surface: where the surface
+// brushes' rows start. The script's steps read the places when they run.
+void DrawRidgeThenSurfaceMode(Script& script, const float& cx, const float& cy, const int& radius, const int (&away)[2]) {
+    ChooseTool(script, "SCULPT_ALPGROW");
+    auto stood = std::make_shared<int>(0);
+    script.Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
+    });
+    script.Wait(3);
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
+    for (int s = 1; s <= 20; ++s)
+        script.Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
+    script.Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script.Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    road::ClickUntil(
+        script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+}
+
 // The surface tool's button clicked until the tool is current.
 void ChooseSurfaceTool(Script& script, const std::string& key) {
     road::ClickUntil(
@@ -1746,24 +1769,7 @@ TEST_P(RidgeBrush, DoesWhatItsNameSaysAcrossARidgeAndUndoesAndRedoesExactly) {
         TakeAndFindTheSphere(start, cx, cy, radius);
         ball = FitBall(*voxel::CurrentVolume);
     });
-    // A ridge from above the middle to below it.
-    ChooseTool(*script, "SCULPT_ALPGROW");
-    auto stood = std::make_shared<int>(0);
-    script->Do([&, stood] {
-        *stood = scene::UndoStore().cursor;
-        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
-    });
-    script->Wait(3);
-    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
-    for (int s = 1; s <= 20; ++s)
-        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
-    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
-    // The volume's surface box in the Volume layers panel clicked.
-    road::ClickUntil(
-        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
-        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
     ChooseSurfaceTool(*script, brush.key);
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(8);
@@ -2638,24 +2644,7 @@ TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
-    // A ridge from above the middle to below it.
-    ChooseTool(*script, "SCULPT_ALPGROW");
-    auto stood = std::make_shared<int>(0);
-    script->Do([&, stood] {
-        *stood = scene::UndoStore().cursor;
-        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
-    });
-    script->Wait(3);
-    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
-    for (int s = 1; s <= 20; ++s)
-        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
-    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
-    // The volume's surface box in the Volume layers panel clicked.
-    road::ClickUntil(
-        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
-        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
     ChooseTool(*script, "SnakeClay");
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(8);
