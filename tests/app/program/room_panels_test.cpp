@@ -160,9 +160,13 @@ struct RoomWalk : comms::cWidget {
     }
 };
 
-TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const std::string user = testing_support::MakeTempDir("quil_rooms_");
+// The whole program run with a sphere named on its command line, from a
+// user folder of its own, the walk added as a frame widget: the import box
+// takes its defaults and the question at exit is answered "No" (do not
+// save). `read` takes the walk's findings before the walk goes; the
+// program's folder, hooks and user folder are put back after.
+void RunWithASphere(comms::cWidget* walk, const char* folderPrefix, const std::function<void()>& read) {
+    const std::string user = testing_support::MakeTempDir(folderPrefix);
     setenv("QUIL_FILES_PATH", user.c_str(), 1);
     comms::InstallMediaCodecs();
     testing_support::PutFile(user, "text.xml",
@@ -171,29 +175,40 @@ TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
     const std::string savedFolder = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
     const hooks::Table savedHooks = hooks::Get();
-
-    // The import box takes its defaults; the question at exit is answered
-    // "No" (do not save).
-    testing_support::ModalAnswers answers({1, 2});
-    RoomWalk* walk = new RoomWalk;
-    comms::AddWidget(walk, 4);
-    std::string model = user + "/sphere.obj";
-    char name[] = "QuillomGLS";
-    char* argv[] = {name, model.data(), nullptr};
-    EXPECT_EQ(QuillomProgramMain(2, argv), 0);
-    comms::UseProcessAffinity();
-    const auto seen = walk->seen;
-    const auto hints = walk->hints;
-    const auto cut = walk->cut;
-    const int faces = walk->faces;
-    const float layersTop = walk->layersTop, layersRight = walk->layersRight, barsBottom = walk->barsBottom,
-                viewRight = walk->viewRight;
-    comms::RemoveWidget(walk, true);
+    {
+        testing_support::ModalAnswers answers({1, 2});
+        comms::AddWidget(walk, 4);
+        std::string model = user + "/sphere.obj";
+        char name[] = "QuillomGLS";
+        char* argv[] = {name, model.data(), nullptr};
+        EXPECT_EQ(QuillomProgramMain(2, argv), 0);
+        comms::UseProcessAffinity();
+        read();
+        comms::RemoveWidget(walk, true);
+    }
     hooks::Get() = savedHooks;
     comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
     comms::cWinMain_Reset();
     unsetenv("QUIL_FILES_PATH");
     testing_support::RemoveTree(user);
+}
+
+TEST(ProgramRooms, EachRoomShowsItsOwnPanelsAndPutsAwayTheOthers) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    RoomWalk* walk = new RoomWalk;
+    std::vector<std::pair<int, std::set<std::string>>> seen;
+    std::vector<std::string> hints;
+    std::vector<std::vector<std::string>> cut;
+    int faces = 0;
+    float layersTop = 0, layersRight = 0, barsBottom = 0, viewRight = 0;
+    RunWithASphere(walk, "quil_rooms_", [&] {
+        seen = walk->seen;
+        hints = walk->hints;
+        cut = walk->cut;
+        faces = walk->faces;
+        layersTop = walk->layersTop, layersRight = walk->layersRight, barsBottom = walk->barsBottom;
+        viewRight = walk->viewRight;
+    });
 
     EXPECT_GT(faces, 0) << "the model did not open";
     // The layer docks open below the bars and inside the window.
@@ -360,33 +375,11 @@ struct PreviewWalk : comms::cWidget {
 
 TEST(ProgramRooms, UVRoomAfterTheRetopologyRoomShowsOnePreviewBesideTheToolColumn) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const std::string user = testing_support::MakeTempDir("quil_preview_");
-    setenv("QUIL_FILES_PATH", user.c_str(), 1);
-    comms::InstallMediaCodecs();
-    testing_support::PutFile(user, "text.xml",
-                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
-    testing_support::PutFile(user, "sphere.obj", testing_support::UvSphereObj(24, 12));
-    const std::string savedFolder = comms::cIO::GetProgramFolder().text;
-    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
-    const hooks::Table savedHooks = hooks::Get();
     const int savedMode = retopo::GlobalRetopoTool().UV_WorkMode;
-
-    testing_support::ModalAnswers answers({1, 2});
     PreviewWalk* walk = new PreviewWalk;
-    comms::AddWidget(walk, 4);
-    std::string model = user + "/sphere.obj";
-    char name[] = "QuillomGLS";
-    char* argv[] = {name, model.data(), nullptr};
-    EXPECT_EQ(QuillomProgramMain(2, argv), 0);
-    comms::UseProcessAffinity();
-    const std::vector<PreviewLook> seen = walk->seen;
-    comms::RemoveWidget(walk, true);
+    std::vector<PreviewLook> seen;
+    RunWithASphere(walk, "quil_preview_", [&] { seen = walk->seen; });
     retopo::GlobalRetopoTool().UV_WorkMode = savedMode;
-    hooks::Get() = savedHooks;
-    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
-    comms::cWinMain_Reset();
-    unsetenv("QUIL_FILES_PATH");
-    testing_support::RemoveTree(user);
 
     const size_t visits = sizeof kPreviewVisits / sizeof kPreviewVisits[0];
     ASSERT_EQ(seen.size(), visits);
