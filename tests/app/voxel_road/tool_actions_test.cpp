@@ -1563,6 +1563,31 @@ INSTANTIATE_TEST_SUITE_P(WholeWindow, VoxelToolActions,
                                                .wholeWindow = true}),
                          RowName);
 
+// A ridge from above the sphere's middle to below it (the airbrush, until
+// its stroke is an undo step), then the volume's surface box in the Volume
+// layers panel clicked until the volume is a surface: where the surface
+// brushes' rows start. The script's steps read the places when they run;
+// the undo cursor before the ridge is given back for the steps after.
+std::shared_ptr<int> DrawRidgeThenSurfaceMode(Script& script, const float& cx, const float& cy, const int& radius, const int (&away)[2]) {
+    ChooseTool(script, "SCULPT_ALPGROW");
+    auto stood = std::make_shared<int>(0);
+    script.Do([&, stood] {
+        *stood = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
+    });
+    script.Wait(3);
+    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
+    for (int s = 1; s <= 20; ++s)
+        script.Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
+    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
+    script.Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script.Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    road::ClickUntil(
+        script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    return stood;
+}
+
 // The surface brushes dragged across a ridge that Grow raised on the start
 // sphere, turned into a surface, each in a run of its own: what the stroke
 // did to the ridge, measured on the cells' meshes as the view shows them
@@ -1723,29 +1748,6 @@ std::string CurrentSurfaceToolKey() {
     return "";
 }
 
-// A ridge from above the sphere's middle to below it (the airbrush, until
-// its stroke is an undo step), then the volume's surface box in the Volume
-// layers panel clicked until the volume is a surface: where the surface
-// brushes' rows start. The script's steps read the places when they run.
-void DrawRidgeThenSurfaceMode(Script& script, const float& cx, const float& cy, const int& radius, const int (&away)[2]) {
-    ChooseTool(script, "SCULPT_ALPGROW");
-    auto stood = std::make_shared<int>(0);
-    script.Do([&, stood] {
-        *stood = scene::UndoStore().cursor;
-        Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) - radius / 3);
-    });
-    script.Wait(3);
-    script.Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy) - radius / 3); });
-    for (int s = 1; s <= 20; ++s)
-        script.Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx), int(cy) - radius / 3 + radius * 2 * s / 60); });
-    script.Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy) + radius / 3); });
-    script.Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script.Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
-    road::ClickUntil(
-        script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
-        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
-}
-
 // The surface tool's button clicked until the tool is current.
 void ChooseSurfaceTool(Script& script, const std::string& key) {
     road::ClickUntil(
@@ -1769,7 +1771,7 @@ TEST_P(RidgeBrush, DoesWhatItsNameSaysAcrossARidgeAndUndoesAndRedoesExactly) {
         TakeAndFindTheSphere(start, cx, cy, radius);
         ball = FitBall(*voxel::CurrentVolume);
     });
-    DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
+    const std::shared_ptr<int> stood = DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
     ChooseSurfaceTool(*script, brush.key);
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(8);
@@ -2644,7 +2646,7 @@ TEST_F(ToolRun, SnakeClayDrawsARidgeAlongTheDrag) {
     StartSculpting(*script);
     ParkThePointer(*script, away);
     script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
-    DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
+    const std::shared_ptr<int> stood = DrawRidgeThenSurfaceMode(*script, cx, cy, radius, away);
     ChooseTool(*script, "SnakeClay");
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(8);
