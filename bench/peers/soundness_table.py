@@ -538,18 +538,23 @@ def retopo_rows(build, inputs, blender, rounds, log):
 
 def paint_rows(build, blender, rounds, log):
     program = os.path.join(build, "bench", "main_road", "bench_main_road")
-    label = "dab, 64 texels, 1 M-quad sheet (per dab of a 100-dab stroke)"
+    label = "dab, 64 texels, 1 M-quad sheet (stroke / 100; one more dab)"
     row = {"row": label, "kind": "dab", "problems": [], "notes": []}
     try:
-        ours, whole, added = [], [], []
+        # Both sides timed as Blender's paint operator is: strokes of 1 and
+        # of 100 dabs, press to undo step, no frame drawn between the dabs.
+        ours, ours_added, whole, added = [], [], [], []
         with tempfile.TemporaryDirectory(prefix="quil_sound_paint_") as folder:
             for _ in range(rounds):
-                ours.append(paint_stroke.ours(program) * 1000)
+                figures = paint_stroke.ours(program)
+                ours.append(figures["whole"] * 1000)
+                ours_added.append(figures["added"] * 1000)
                 for t1, tn in paint_stroke.theirs(blender, folder, 1):
                     whole.append(tn / 100 * 1000)
                     added.append((tn - t1) / 99 * 1000)
-        row["ours"], row["peer"], row["peer_added"] = median(ours), median(whole), median(added)
-        log(f"dab: ours {ours} Blender stroke/100 {whole} one more dab {added}")
+        row["ours"], row["ours_added"] = median(ours), median(ours_added)
+        row["peer"], row["peer_added"] = median(whole), median(added)
+        log(f"dab: ours stroke/100 {ours} one more dab {ours_added}; Blender stroke/100 {whole} one more dab {added}")
     except (Failed, RuntimeError, subprocess.CalledProcessError) as e:
         row["problems"].append("failed: " + str(e)[:300])
     return [row]
@@ -634,11 +639,11 @@ def table_line(row):
         elif r is None:
             met = False
     elif kind == "dab":
-        r1, r2 = ratio(row.get("ours"), row.get("peer")), ratio(row.get("ours"), row.get("peer_added"))
+        r1, r2 = ratio(row.get("ours"), row.get("peer")), ratio(row.get("ours_added"), row.get("peer_added"))
         for r, what in ((r1, "stroke / 100"), (r2, "one more dab")):
             if r is not None and r > 1.0:
                 problems.append(f"{r:.2f} × Blender's {what}")
-        cells = [fmt_ms(row.get("ours")),
+        cells = [f"{fmt_ms(row.get('ours'))} (stroke / 100), {fmt_ms(row.get('ours_added'))} (one more dab)",
                  f"Blender {fmt_ms(row.get('peer'))} (stroke / 100), {fmt_ms(row.get('peer_added'))} (one more dab)",
                  f"{fmt_ratio(r1)} / {fmt_ratio(r2)}", "texels in the disc, none outside (both sides)"]
         met = not problems and r1 is not None
