@@ -90,6 +90,13 @@ bool IsPlaneDragMode(int mode) {
 
 bool IsPickPlaneMode(int mode) { return mode == 9 || mode == 10; }
 
+// Branch only. The Rasp file counts among the tools that draw on a plane,
+// but its file is a slab round the stroke's points: on the plane through the
+// press that faces the view, a drag across the sphere's front runs under the
+// bulge and the slab hollows a tunnel out of sight while the skin it was
+// dragged across stays as it was. It keeps picking the surface it files.
+bool IsDrawingPlaneMode(int mode) { return mode == 9; }
+
 cVec3 DrawingPlaneNormal(const cVec3& view) {
     if (PickPlaneKind == 0) {
         cVec3 d = FirstDir;
@@ -257,12 +264,12 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
         return;
     }
 
-    // 3b. The drawing plane of the pick-plane modes (Branch, Rasp file): a
-    // stroke that began on a surface runs on the plane its press set up, so
+    // 3b. The drawing plane of Branch: a stroke that began on a surface runs
+    // on the plane its press set up, so
     // that a branch drawn outward off the surface grows into the open
     // instead of lying on the surface. Off the plane (a ray parallel to it)
     // the point stays where it was.
-    if (!left || !active || !IsPickPlaneMode(mode)) {
+    if (!left || !active || !IsDrawingPlaneMode(mode)) {
         c.drawPlaneValid = false;
         c.drawArmed = true;
     } else if (c.drawPlaneValid && !takesInput) {
@@ -277,7 +284,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
         ToolPickPoint = VoxelPickPoint = c.point;
         return;
     }
-    const bool pressStartsPlane = active && left && IsPickPlaneMode(mode) && c.drawArmed && !takesInput;
+    const bool pressStartsPlane = active && left && IsDrawingPlaneMode(mode) && c.drawArmed && !takesInput;
     if (left && !takesInput) c.drawArmed = false;
 
     // 4. The surface pick. A miss leaves the point where it was, but the

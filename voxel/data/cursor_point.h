@@ -36,8 +36,7 @@ struct VoxelCursorState {
     bool screenValid = false;
     // No entry of the frame shows the current volume directly.
     bool currentNotShown = false;
-    // The drawing plane of a stroke of the pick-plane modes that began on a
-    // surface: through the press point, facing along drawNormal (unit).
+    // The drawing plane of a Branch stroke that began on a surface: through the press point, facing along drawNormal (unit).
     // While it is valid and the left button is held the brush point is on
     // it; the button's release ends it. drawArmed: the next pick with the
     // left button held is the stroke's first.
@@ -80,8 +79,10 @@ bool DragPlanePointAt(float x, float y, comms::cVec3& point);
 bool SurfacePointAt(float x, float y, comms::cVec3& point);
 // The mode moves the pick plane with the right button.
 bool IsPickPlaneMode(int mode);
-// The normal of the drawing plane a stroke of the pick-plane modes sets up
-// at its press, by the pick-plane kind: "PlaneBased" takes the picked plane
+// A stroke of the mode that begins on a surface runs on the drawing plane
+// its press sets up (Branch; not the Rasp file, which files the surface).
+bool IsDrawingPlaneMode(int mode);
+// The normal of the drawing plane a Branch stroke sets up at its press, by the pick-plane kind: "PlaneBased" takes the picked plane
 // direction, or the view direction while none has been picked; the kinds
 // of picked base points take the normal of the plane through the first
 // three (facing the view), the view direction while fewer are picked.

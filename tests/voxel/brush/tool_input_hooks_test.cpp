@@ -382,13 +382,13 @@ TEST_F(VoxelInput, AnExtensionsDragSwitchMovesTheHeldPointOnThePlane) {
     CurrentVoxMode = 0;
 }
 
-// Branch and Rasp file: a stroke pressed on the surface runs on the drawing
-// plane its press set up (through the press point, facing by the pick-plane
-// setting), not on the surface; a stroke pressed off the surface, and the
-// other modes, keep picking the surface. The expected points are where the
+// Branch: a stroke pressed on the surface runs on the drawing plane its
+// press set up (through the press point, facing by the pick-plane setting),
+// not on the surface; a stroke pressed off the surface, the Rasp file and
+// the other modes keep picking the surface. The expected points are where the
 // ray from the camera (0, 0, 50) through the pointer meets each plane,
 // worked out by hand.
-TEST_F(VoxelInput, TheBranchAndRaspStrokesRunOnTheirPressesDrawingPlane) {
+TEST_F(VoxelInput, ABranchStrokeRunsOnItsPressesDrawingPlane) {
     const float r = std::sqrt(0.5f);
     struct Case {
         const char* what;
@@ -402,8 +402,9 @@ TEST_F(VoxelInput, TheBranchAndRaspStrokesRunOnTheirPressesDrawingPlane) {
         // plane, which goes on beyond the surface's edge.
         {"branch, view plane, off the edge", 9, 0, false, {0, 0, 1}, true, {60, 0, 4}, {60, 0, 4}},
         // A picked direction tilts the plane: x + z = 4 under the surface.
-        {"rasp, picked direction", 10, 0, true, {r, 0, r}, true, {10, 0, 4}, {12.7778f, 0, -8.7778f}},
         {"branch, picked direction", 9, 0, true, {r, 0, r}, true, {10, 0, 4}, {12.7778f, 0, -8.7778f}},
+        // The Rasp file files the surface it is dragged across.
+        {"rasp, picked direction", 10, 0, true, {r, 0, r}, true, {10, 0, 4}, {10, 0, 4}},
         // Three base points on x - z = -4: the plane through the press
         // with their normal, above the surface.
         {"branch, three base points", 9, 1, false, {0, 0, 1}, true, {10, 0, 4}, {8.2143f, 0, 12.2143f}},
