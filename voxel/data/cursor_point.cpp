@@ -265,10 +265,9 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     }
 
     // 3b. The drawing plane of Branch: a stroke that began on a surface runs
-    // on the plane its press set up, so
-    // that a branch drawn outward off the surface grows into the open
-    // instead of lying on the surface. Off the plane (a ray parallel to it)
-    // the point stays where it was.
+    // on the plane its press set up, so that a branch drawn outward off the
+    // surface grows into the open instead of lying on the surface. A ray
+    // that misses the plane (parallel to it) leaves the point where it was.
     if (!left || !active || !IsDrawingPlaneMode(mode)) {
         c.drawPlaneValid = false;
         c.drawArmed = true;

@@ -36,10 +36,11 @@ struct VoxelCursorState {
     bool screenValid = false;
     // No entry of the frame shows the current volume directly.
     bool currentNotShown = false;
-    // The drawing plane of a Branch stroke that began on a surface: through the press point, facing along drawNormal (unit).
-    // While it is valid and the left button is held the brush point is on
-    // it; the button's release ends it. drawArmed: the next pick with the
-    // left button held is the stroke's first.
+    // The drawing plane of a Branch stroke that began on a surface: through
+    // the press point, facing along drawNormal (unit). While it is valid and
+    // the left button is held the brush point is on it; the button's release
+    // ends it. drawArmed: the next pick with the left button held is the
+    // stroke's first.
     comms::cVec3 drawPoint{0, 0, 0};
     comms::cVec3 drawNormal{0, 0, 1};
     bool drawPlaneValid = false;
@@ -82,8 +83,9 @@ bool IsPickPlaneMode(int mode);
 // A stroke of the mode that begins on a surface runs on the drawing plane
 // its press sets up (Branch; not the Rasp file, which files the surface).
 bool IsDrawingPlaneMode(int mode);
-// The normal of the drawing plane a Branch stroke sets up at its press, by the pick-plane kind: "PlaneBased" takes the picked plane
-// direction, or the view direction while none has been picked; the kinds
+// The normal of the drawing plane a Branch stroke sets up at its press, by
+// the pick-plane kind: "PlaneBased" takes the picked plane direction, or the
+// view direction while none has been picked; the kinds
 // of picked base points take the normal of the plane through the first
 // three (facing the view), the view direction while fewer are picked.
 comms::cVec3 DrawingPlaneNormal(const comms::cVec3& view);
