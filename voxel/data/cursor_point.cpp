@@ -23,6 +23,7 @@
 #include "voxel/brush/tool_ops.h"
 #include "voxel/brush/volume_pick.h"
 #include "voxel/tool/area_dab.h"
+#include "voxel/tool/pick_surface.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/render/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
@@ -35,6 +36,7 @@ VoxelCursorState VoxelCursor;
 cVec3 FirstPick{0, 0, 0};
 cVec3 FirstDir{0, 0, 1};
 float AutoMoveForward = 0;
+bool FirstDirPicked = false;
 int WhatToDoWithRMB = kPickPlanePoint;
 
 namespace {
@@ -87,6 +89,27 @@ bool IsPlaneDragMode(int mode) {
 }
 
 bool IsPickPlaneMode(int mode) { return mode == 9 || mode == 10; }
+
+// Branch only. The Rasp file counts among the tools that draw on a plane,
+// but its file is a slab round the stroke's points: on the plane through the
+// press that faces the view, a drag across the sphere's front runs under the
+// bulge and the slab hollows a tunnel out of sight while the skin it was
+// dragged across stays as it was. It keeps picking the surface it files.
+bool IsDrawingPlaneMode(int mode) { return mode == 9; }
+
+cVec3 DrawingPlaneNormal(const cVec3& view) {
+    if (PickPlaneKind == 0) {
+        cVec3 d = FirstDir;
+        if (FirstDirPicked && d.Normalize() > 0 && Finite(d)) return d;
+        return view;
+    }
+    const DynArray<cVec3>& p = PickSurface.points;
+    if (p.Count() >= 3) {
+        cVec3 n = cVec3::Cross(p[1] - p[0], p[2] - p[0]);
+        if (n.Normalize() > 0 && Finite(n)) return n.Dot(view) < 0 ? -n : n;
+    }
+    return view;
+}
 
 bool IsSurfacePlacementMode(int mode) { return mode == 31 || mode == 38; }
 
@@ -241,6 +264,28 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
         return;
     }
 
+    // 3b. The drawing plane of Branch: a stroke that began on a surface runs
+    // on the plane its press set up, so that a branch drawn outward off the
+    // surface grows into the open instead of lying on the surface. A ray
+    // that misses the plane (parallel to it) leaves the point where it was.
+    if (!left || !active || !IsDrawingPlaneMode(mode)) {
+        c.drawPlaneValid = false;
+        c.drawArmed = true;
+    } else if (c.drawPlaneValid && !takesInput) {
+        comms::cPlane plane;
+        plane.Set(c.drawPoint, c.drawNormal);
+        cVec3 hit;
+        c.rayMissed = false;
+        c.hitVolume = nullptr;
+        if (plane.RayIntersect(origin, direction, nullptr, &hit) && Finite(hit)) c.point = hit;
+        c.onSurface = true;
+        screenPoint = c.point;
+        ToolPickPoint = VoxelPickPoint = c.point;
+        return;
+    }
+    const bool pressStartsPlane = active && left && IsDrawingPlaneMode(mode) && c.drawArmed && !takesInput;
+    if (left && !takesInput) c.drawArmed = false;
+
     // 4. The surface pick. A miss leaves the point where it was, but the
     // cursor is no longer on a surface (so the next pick has no depth limit).
     c.rayMissed = true;
@@ -294,9 +339,11 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
                     switch (WhatToDoWithRMB) {
                         case kPickPlanePoint:
                             FirstDir = view;
+                            FirstDirPicked = true;
                             break;
                         case kPickPointAndDir:
                             FirstDir = -c.normal;
+                            FirstDirPicked = true;
                             break;
                         case kPickPointAndDirLocal:
                             if (CurrentVolume) {
@@ -304,7 +351,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
                                 CurrentVolume->WorldToVolume(local);
                                 cVec3 g = FieldGradient(*CurrentVolume, local);
                                 CurrentVolume->VolumeVectorToWorld(g);
-                                if (g.Normalize() > 0) FirstDir = g;
+                                if (g.Normalize() > 0) FirstDir = g, FirstDirPicked = true;
                             }
                             break;
                         default:
@@ -316,6 +363,11 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
             if (IsSurfacePlacementMode(mode)) FirstPick = working;
         }
         c.point = working;
+        if (pressStartsPlane) {
+            c.drawPoint = working;
+            c.drawNormal = DrawingPlaneNormal(view);
+            c.drawPlaneValid = true;
+        }
         if (left) c.strokePoint = working, c.strokeOnSurface = true;
         screenPoint = working;
         // The tool's pick points: the area operations work at the surface

@@ -36,6 +36,15 @@ struct VoxelCursorState {
     bool screenValid = false;
     // No entry of the frame shows the current volume directly.
     bool currentNotShown = false;
+    // The drawing plane of a Branch stroke that began on a surface: through
+    // the press point, facing along drawNormal (unit). While it is valid and
+    // the left button is held the brush point is on it; the button's release
+    // ends it. drawArmed: the next pick with the left button held is the
+    // stroke's first.
+    comms::cVec3 drawPoint{0, 0, 0};
+    comms::cVec3 drawNormal{0, 0, 1};
+    bool drawPlaneValid = false;
+    bool drawArmed = true;
 };
 extern VoxelCursorState VoxelCursor;
 
@@ -45,6 +54,9 @@ extern VoxelCursorState VoxelCursor;
 extern comms::cVec3 FirstPick;
 extern comms::cVec3 FirstDir;
 extern float AutoMoveForward;
+// The plane direction was set by the user (a right-button pick that sets it,
+// or an axis command), not left at its start value.
+extern bool FirstDirPicked;
 enum RightButtonPick {
     kPickPlanePoint = 0,
     kPickOnlyPlanePoint = 1,
@@ -68,6 +80,15 @@ bool DragPlanePointAt(float x, float y, comms::cVec3& point);
 bool SurfacePointAt(float x, float y, comms::cVec3& point);
 // The mode moves the pick plane with the right button.
 bool IsPickPlaneMode(int mode);
+// A stroke of the mode that begins on a surface runs on the drawing plane
+// its press sets up (Branch; not the Rasp file, which files the surface).
+bool IsDrawingPlaneMode(int mode);
+// The normal of the drawing plane a Branch stroke sets up at its press, by
+// the pick-plane kind: "PlaneBased" takes the picked plane direction, or the
+// view direction while none has been picked; the kinds
+// of picked base points take the normal of the plane through the first
+// three (facing the view), the view direction while fewer are picked.
+comms::cVec3 DrawingPlaneNormal(const comms::cVec3& view);
 // The mode places things on the surface: the pick plane follows the point.
 bool IsSurfacePlacementMode(int mode);
 // The mode paints on the surface (modes 41-60 but 52, no extension current).

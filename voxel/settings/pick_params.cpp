@@ -257,6 +257,7 @@ void PickPlaneParams::RegisterMembers() {
 namespace {
 void SetDirection(const comms::cVec3& axis) {
     FirstDir = axis;
+    FirstDirPicked = true;
     PickPlaneNormal = axis;
 }
 }  // namespace

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
@@ -2816,6 +2818,131 @@ TEST_P(CuttingStroke, TakesMatterUnderTheStrokeAndNoneDeepInside) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, CuttingStroke, ::testing::Values("SCULPT_CARVE", "SCULPT_RASPFILE"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+namespace {
+
+// The matter of the volume farther than `beyond` lattice units out of the
+// ball: how many lattice points, the window column of the one farthest
+// right, and of those that the window shows right of `pastColumn` (beyond
+// the sphere's edge) how many and their mean depth along the view in front
+// of the ball's centre (lattice units, positive towards the eye).
+struct MatterOutside {
+    int points = 0, past = 0;
+    float rightmost = -1e30f;
+    double pastHeight = 0;
+};
+MatterOutside OutsideTheBall(voxel::VolumeObject& v, const SolidBall& b, float beyond, float pastColumn) {
+    MatterOutside m;
+    comms::cVec3 view{0, 0, -1};
+    if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) view = camera->forward;
+    v.WorldDirToVolume(view);
+    view.Normalize();
+    const float r = b.radius + beyond;
+    voxel::SampleCache cache;
+    for (int32_t z = v.minCell[2] * 8; z < (v.maxCell[2] + 1) * 8; ++z)
+        for (int32_t y = v.minCell[1] * 8; y < (v.maxCell[1] + 1) * 8; ++y)
+            for (int32_t x = v.minCell[0] * 8; x < (v.maxCell[0] + 1) * 8; ++x) {
+                const comms::cVec3 p{float(x), float(y), float(z)};
+                if (p.DistanceSq(b.centre) <= r * r) continue;
+                if (v.GetLatticeSample(x, y, z, cache, false) < voxel::kSurfaceLevel) continue;
+                ++m.points;
+                comms::cVec3 w = p;
+                v.VolumeToWorld(w);
+                paint::WorldToScreenPoint(w);
+                m.rightmost = std::max(m.rightmost, w.x);
+                if (w.x > pastColumn) ++m.past, m.pastHeight += (b.centre - p).Dot(view);
+            }
+    if (m.past > 0) m.pastHeight /= m.past;
+    return m;
+}
+
+}  // namespace
+
+// Branch pressed on the start sphere halfway between its middle and its
+// right edge and drawn outward far into the empty view: the stroke runs on
+// the plane through the press that faces the view, so the branch leaves the
+// sphere at the press's depth, well in front of the sphere's middle, and
+// goes on along the drag past the edge; Ctrl+Z takes it back and Ctrl+Y
+// brings it again. Picking the surface under the pointer instead laid the
+// branch along the skin round to the edge, and past the edge it went on at
+// the depth of the edge, the sphere's middle.
+TEST_F(ToolRun, ABranchDrawnOutwardGrowsOutOfTheSphereInThePlaneOfItsPress) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0, steps[4] = {-1, -1, -1, -1};
+    float cx = 0, cy = 0;
+    Shot start, after;
+    SolidBall ball;
+    MatterOutside before, grown, undone, redone;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    auto outside = [&] { return OutsideTheBall(*voxel::CurrentVolume, ball, 2, cx + radius * 1.1f); };
+    script->Do([&] {
+        TakeAndFindTheSphere(start, cx, cy, radius);
+        ball = BallOf(*voxel::CurrentVolume);
+        before = outside();
+    });
+    ChooseTool(*script, "SCULPT_BRANCH");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(6);
+    auto stood = std::make_shared<int>(0);
+    script->Do([&, stood] {
+        *stood = steps[0] = scene::UndoStore().cursor;
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) + radius / 2, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) + radius / 2, int(cy)); });
+    script->Wait(3);
+    for (int s = 1; s <= 28; ++s)
+        script->Do([&, s] { Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius / 2 + 10 * s, int(cy)); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius / 2 + 280, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor != *stood || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        after.Take();
+        steps[1] = scene::UndoStore().cursor;
+        grown = outside();
+    });
+    road::Chord(*script, {kVkControl, 'Z'});
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor == *stood || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        steps[2] = scene::UndoStore().cursor;
+        undone = outside();
+    });
+    road::Chord(*script, {kVkControl, 'Y'});
+    script->Until([stood, frames = 0]() mutable { return scene::UndoStore().cursor == *stood + 1 || ++frames > 300; });
+    script->Wait(10);
+    script->Do([&] {
+        steps[3] = scene::UndoStore().cursor;
+        redone = outside();
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    Dump(after, "branch-outward", "1after");
+    std::fprintf(stderr,
+                 "branch outward: sphere radius %.1f (%d px) at %.0f; matter beyond the skin %d points before, %d after "
+                 "(rightmost at %.0f px; %d past the edge, %.1f in front of the middle), %d undone, %d redone; "
+                 "steps %d %d %d %d\n",
+                 double(ball.radius), radius, double(cx), before.points, grown.points, double(grown.rightmost),
+                 grown.past, grown.pastHeight, undone.points, redone.points, steps[0], steps[1], steps[2], steps[3]);
+    ASSERT_GT(ball.radius, 20);
+    ASSERT_EQ(before.points, 0) << "the start sphere has matter beyond its skin";
+    EXPECT_EQ(steps[1], steps[0] + 1);
+    EXPECT_GT(grown.points, 500) << "no branch grew out of the sphere";
+    // Along the drag, well past the sphere's edge ...
+    EXPECT_GT(grown.rightmost, cx + float(radius) + 150) << "the branch stopped at the sphere's edge";
+    ASSERT_GT(grown.past, 200);
+    // ... at the depth of the press: the skin under a point halfway out
+    // lies sqrt(1 - 0.5^2) = 0.87 radii in front of the middle.
+    EXPECT_NEAR(grown.pastHeight, 0.866 * ball.radius, 0.15 * ball.radius)
+        << "past the edge the branch is not in the plane of its press";
+    EXPECT_EQ(undone.points, 0) << "Ctrl+Z left matter beyond the skin";
+    EXPECT_EQ(redone.points, grown.points) << "Ctrl+Y did not bring the branch back";
+}
 
 // The pick under a held pen, right after the matter under it went deeper
 // than the pick's depth limit reaches (here a narrow hole cut through the

@@ -382,6 +382,76 @@ TEST_F(VoxelInput, AnExtensionsDragSwitchMovesTheHeldPointOnThePlane) {
     CurrentVoxMode = 0;
 }
 
+// Branch: a stroke pressed on the surface runs on the drawing plane its
+// press set up (through the press point, facing by the pick-plane setting),
+// not on the surface; a stroke pressed off the surface, the Rasp file and
+// the other modes keep picking the surface. The expected points are where the
+// ray from the camera (0, 0, 50) through the pointer meets each plane,
+// worked out by hand.
+TEST_F(VoxelInput, ABranchStrokeRunsOnItsPressesDrawingPlane) {
+    const float r = std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        int mode, kind;
+        bool dirPicked;
+        cVec3 dir;
+        bool pressOnSurface;
+        cVec3 drag, expected;
+    } cases[] = {
+        // Nothing picked: the plane faces the view, here the surface's own
+        // plane, which goes on beyond the surface's edge.
+        {"branch, view plane, off the edge", 9, 0, false, {0, 0, 1}, true, {60, 0, 4}, {60, 0, 4}},
+        // A picked direction tilts the plane: x + z = 4 under the surface.
+        {"branch, picked direction", 9, 0, true, {r, 0, r}, true, {10, 0, 4}, {12.7778f, 0, -8.7778f}},
+        // The Rasp file files the surface it is dragged across.
+        {"rasp, picked direction", 10, 0, true, {r, 0, r}, true, {10, 0, 4}, {10, 0, 4}},
+        // Three base points on x - z = -4: the plane through the press
+        // with their normal, above the surface.
+        {"branch, three base points", 9, 1, false, {0, 0, 1}, true, {10, 0, 4}, {8.2143f, 0, 12.2143f}},
+        // A press off the surface sets no plane: the surface is picked.
+        {"branch pressed off the surface", 9, 0, true, {r, 0, r}, false, {10, 0, 4}, {10, 0, 4}},
+        // Other modes pick the surface.
+        {"grow", 0, 0, true, {r, 0, r}, true, {10, 0, 4}, {10, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentVoxMode = c.mode;
+        PickPlaneKind = c.kind;
+        FirstDir = c.dir;
+        FirstDirPicked = c.dirPicked;
+        PickSurface.points.Free();
+        if (c.kind == 1) {
+            PickSurface.points.Add(cVec3(0, 0, 4));
+            PickSurface.points.Add(cVec3(1, 0, 5));
+            PickSurface.points.Add(cVec3(0, 1, 4));
+        }
+        VoxelCursor = VoxelCursorState{};
+        app::SetHeldLeftButton(false);
+        PickAt(200, 100);  // hovering over the surface's middle
+        app::SetHeldLeftButton(true);
+        if (c.pressOnSurface) {
+            const cVec3 press = PickAt(200, 100);
+            ASSERT_NEAR((press - cVec3(0, 0, 4)).Length(), 0, 0.05f);
+        } else {
+            PickAt(2, 2);  // nothing under the pointer
+            ASSERT_FALSE(VoxelCursor.onSurface);
+        }
+        const cVec3 to = Screen(c.drag);
+        const cVec3 p = PickAt(to.x, 200 - to.y);
+        EXPECT_TRUE(VoxelCursor.onSurface);
+        EXPECT_NEAR((p - c.expected).Length(), 0, 0.05f) << p.x << " " << p.y << " " << p.z;
+        // The release ends the plane: the next hover picks the surface.
+        app::SetHeldLeftButton(false);
+        const cVec3 hover = PickAt(to.x, 200 - to.y);
+        if (c.drag.x < 40) EXPECT_NEAR(hover.z, 4, 0.05f);
+    }
+    app::SetHeldLeftButton(false);
+    PickPlaneKind = 0;
+    FirstDirPicked = false;
+    PickSurface.points.Free();
+    CurrentVoxMode = 0;
+}
+
 TEST_F(VoxelInput, TheRightButtonMovesThePickPlane) {
     struct Case {
         int rule;
