@@ -290,19 +290,29 @@ struct ProgramWorkers {
     ~ProgramWorkers() { app::WorkerCount = kept; }
 };
 
-void BM_StrokeFrames(benchmark::State& state) {
-    const ProgramWorkers workers;
+// The open road and the pen both stroke benchmarks paint with: a radius of
+// 64 texels of the 1024 x 1024 store (in display units), no depth, spots.
+// Null (the benchmark skipped) when the model is not open.
+Road* RoadForStrokes(benchmark::State& state, float& texel) {
     Road& road = TheRoad();
     if (!road.ok || !road.opened) {
         state.SkipWithError("the model is not open");
-        return;
+        return nullptr;
     }
-    scene::PaintScene& s = scene::AppScene;
-    // 64 texels of the 1024 x 1024 store, in display units.
-    const float texel = s.DisplayScale * kSide / 1024.0f;
+    texel = scene::AppScene.DisplayScale * kSide / 1024.0f;
     ui::opt::GeneralPen.PenRadius = 64 * texel;
     ui::opt::GeneralPen.DeepDegree = 0;
     paint::StrokeMode = paint::kStrokeSpots;
+    return &road;
+}
+
+void BM_StrokeFrames(benchmark::State& state) {
+    const ProgramWorkers workers;
+    float texel = 0;
+    Road* roadFound = RoadForStrokes(state, texel);
+    if (!roadFound) return;
+    Road& road = *roadFound;
+    scene::PaintScene& s = scene::AppScene;
     constexpr int kDabs = 100;
     for (auto _ : state) {
         double pick = 0, dab = 0, update = 0, draw = 0, faces = 0;
@@ -430,16 +440,11 @@ double TimedStroke(scene::PaintScene& s, Road& road, int n, std::vector<int>* pi
 // its dabs and the last disc is painted through.
 void BM_StrokeDabs(benchmark::State& state) {
     const ProgramWorkers workers;
-    Road& road = TheRoad();
-    if (!road.ok || !road.opened) {
-        state.SkipWithError("the model is not open");
-        return;
-    }
+    float texel = 0;
+    Road* roadFound = RoadForStrokes(state, texel);
+    if (!roadFound) return;
+    Road& road = *roadFound;
     scene::PaintScene& s = scene::AppScene;
-    const float texel = s.DisplayScale * kSide / 1024.0f;
-    ui::opt::GeneralPen.PenRadius = 64 * texel;
-    ui::opt::GeneralPen.DeepDegree = 0;
-    paint::StrokeMode = paint::kStrokeSpots;
     constexpr int kDabs = 100, kRounds = 3;
     // The pen's run exists before the first press, as in the program (making
     // it forgets the stroke's pick); a stroke left open by the frames above

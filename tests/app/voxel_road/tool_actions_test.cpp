@@ -1811,22 +1811,22 @@ TEST_P(RidgeBrush, DoesWhatItsNameSaysAcrossARidgeAndUndoesAndRedoesExactly) {
         entered.Take();
         steps[2] = scene::UndoStore().cursor;
     });
-    road::Chord(*script, {kVkControl, 'Z'});
-    script->Until([&steps, frames = 0]() mutable { return scene::UndoStore().cursor != steps[2] || ++frames > 300; });
-    script->Wait(10);
-    script->Until(HintSettled);
-    script->Do([&] {
-        undone.Take();
-        steps[3] = scene::UndoStore().cursor;
-    });
-    road::Chord(*script, {kVkControl, 'Y'});
-    script->Until([&steps, frames = 0]() mutable { return scene::UndoStore().cursor != steps[3] || ++frames > 300; });
-    script->Wait(10);
-    script->Until(HintSettled);
-    script->Do([&] {
-        redone.Take();
-        steps[4] = scene::UndoStore().cursor;
-    });
+    // Ctrl+Z, then Ctrl+Y: each waits until the undo cursor has moved and
+    // the picture has settled, then takes its shot and keeps the cursor.
+    auto stepAndShoot = [&](int key, int from, Shot& shot) {
+        road::Chord(*script, {kVkControl, key});
+        script->Until([&steps, from, frames = 0]() mutable {
+            return scene::UndoStore().cursor != steps[from] || ++frames > 300;
+        });
+        script->Wait(10);
+        script->Until(HintSettled);
+        script->Do([&steps, &shot, from] {
+            shot.Take();
+            steps[from + 1] = scene::UndoStore().cursor;
+        });
+    };
+    stepAndShoot('Z', 2, undone);
+    stepAndShoot('Y', 3, redone);
     EXPECT_EQ(Run("", script), 0);
     voxel::CurrentVoxMode = 0;
     voxel::CurrentVoxExtension = nullptr;
