@@ -141,7 +141,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
 
     Shot empty, shaded, model, modelUi, stroking, painted, undone, redone;
     ShotAfterInterface* late = nullptr;
-    int interfaceMarks = 0, interfaceLost = 0;
+    int interfaceMarks = 0, interfaceLost = 0, rebuildsAtModel = -1, rebuildsAtStroke = -1;
     double share = 0;
     int centre[2] = {0, 0};
     std::vector<int> path;  // x of the stroke's samples along the middle row
@@ -206,7 +206,10 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     });
     script->Until([&] { return interfaceSettled; });
     script->Do([&] {
-        late->then = [&] { modelUi.Take(); };
+        late->then = [&] {
+            modelUi.Take();
+            rebuildsAtModel = app::Frame().rebuilds;
+        };
         model.Take();
         const float* w = app::Frame().workViewport;
         centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
@@ -222,6 +225,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     // of the view and the room tabs above it stay on the screen as they were.
     auto lookAtInterface = [&] {
         stroking.Take();
+        rebuildsAtStroke = app::Frame().rebuilds;
         const float* w = app::Frame().workViewport;
         const uint32_t panel = uint32_t(ui::opt::InterfaceColor1);
         const uint8_t plain[3] = {uint8_t(panel >> 16), uint8_t(panel >> 8), uint8_t(panel)};
@@ -310,7 +314,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;
     EXPECT_EQ(farChanged, 0);
     EXPECT_GT(interfaceMarks, 200) << "the tool column's icons and the room tabs' labels";
-    EXPECT_EQ(interfaceLost, 0);
+    EXPECT_EQ(interfaceLost, 0) << "interface rebuilds " << rebuildsAtModel << " then " << rebuildsAtStroke;
     EXPECT_EQ(undoneOnPath, pathPixels);
     EXPECT_EQ(redoneOnPath, pathPixels);
     EXPECT_EQ(saveDialogs.size(), 1u);
