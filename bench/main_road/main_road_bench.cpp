@@ -290,6 +290,24 @@ struct ProgramWorkers {
     ~ProgramWorkers() { app::WorkerCount = kept; }
 };
 
+// The texels the dabs on the given faces (-1: none) changed, against
+// CheckDabTexels with a radius of 64 texels of the 1024 x 1024 store. Which
+// way v runs in the store is the store's business: the dabs must fit one of
+// the two. Empty when they do.
+std::string CheckDabsOfFaces(const std::vector<scene::TileLayerTexel>& before,
+                             const std::vector<scene::TileLayerTexel>& after, int width, int height,
+                             const std::vector<int>& faces) {
+    std::string wrong;
+    for (bool flipped : {false, true}) {
+        std::vector<comms::cVec2> centres;
+        for (int f : faces)
+            if (f >= 0) centres.push_back(FaceTexel(f, width, height, flipped));
+        wrong = CheckDabTexels(before, after, width, height, centres, 64.0f * float(width) / 1024.0f);
+        if (wrong.empty()) break;
+    }
+    return wrong;
+}
+
 // The open road and the pen both stroke benchmarks paint with: a radius of
 // 64 texels of the 1024 x 1024 store (in display units), no depth, spots.
 // Null (the benchmark skipped) when the model is not open.
@@ -349,16 +367,7 @@ void BM_StrokeFrames(benchmark::State& state) {
             if (i < 2) dabFaces.push_back(s.PenHit.Face);
             if (i == 1) {
                 const std::vector<scene::TileLayerTexel> after = LayerTexels(s, width, height);
-                // Which way v runs in the store is the store's business: the
-                // dabs must fit one of the two.
-                std::string wrong;
-                for (bool flipped : {false, true}) {
-                    std::vector<comms::cVec2> centres;
-                    for (int f : dabFaces)
-                        if (f >= 0) centres.push_back(FaceTexel(f, width, height, flipped));
-                    wrong = CheckDabTexels(before, after, width, height, centres, 64.0f * float(width) / 1024.0f);
-                    if (wrong.empty()) break;
-                }
+                const std::string wrong = CheckDabsOfFaces(before, after, width, height, dabFaces);
                 if (!wrong.empty()) {
                     app::SetCursorOverride(false, 0, 0);
                     state.SkipWithError(("the dab's texels: " + wrong).c_str());
@@ -463,14 +472,7 @@ void BM_StrokeDabs(benchmark::State& state) {
         if (n == kDabs) state.SetLabel(digests);
         scene::RefreshPaintModel();
         const std::vector<scene::TileLayerTexel> after = LayerTexels(s, width, height);
-        std::string wrong;
-        for (bool flipped : {false, true}) {
-            std::vector<comms::cVec2> centres;
-            for (int f : picks)
-                if (f >= 0) centres.push_back(FaceTexel(f, width, height, flipped));
-            wrong = CheckDabTexels(before, after, width, height, centres, 64.0f * float(width) / 1024.0f);
-            if (wrong.empty()) break;
-        }
+        const std::string wrong = CheckDabsOfFaces(before, after, width, height, picks);
         if (!wrong.empty()) {
             state.SkipWithError(("the stroke of " + std::to_string(n) + " dabs: " + wrong).c_str());
             return;

@@ -550,8 +550,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             } else if (row.action == Action::Loop) {
                 LoopAround(*script, cx, cy, radius);
             } else if (row.action == Action::LoopThenEnter) {
-                script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
-                script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+                road::Chord(*script, {win32::VK_RETURN});
             } else {
                 script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx), int(cy)); });
                 script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx), int(cy)); });
@@ -1375,8 +1374,7 @@ TEST_F(ToolRun, TheTextsPointsAndItsMergeAreOneStepEach) {
     // Enter with the pointer over the sphere below the arch.
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy) + radius * 6 / 10); });
     script->Wait(3);
-    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
-    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    road::Chord(*script, {win32::VK_RETURN});
     settled(&placed[kPoints + 1], &steps[kPoints + 1]);
     for (int k = 0; k <= kPoints; ++k) {
         road::Chord(*script, {kVkControl, 'Z'});
@@ -1488,8 +1486,7 @@ TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep)
         script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, grip[0], grip[1] - kLift * step / kMoves); });
     script->Do([&] { Post(win32::WM_LBUTTONUP, 0, grip[0], grip[1] - kLift); });
     settled(&done[2], &steps[2], &toolDone[2]);
-    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
-    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    road::Chord(*script, {win32::VK_RETURN});
     settled(&done[3], &steps[3], &toolDone[3]);
     for (int k = 0; k < kSteps; ++k) {
         road::Chord(*script, {kVkControl, 'Z'});
@@ -1802,8 +1799,7 @@ TEST_P(RidgeBrush, DoesWhatItsNameSaysAcrossARidgeAndUndoesAndRedoesExactly) {
     });
     // Enter over the sphere: nothing waits to be applied.
     script->Wait(3);
-    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
-    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    road::Chord(*script, {win32::VK_RETURN});
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(10);
     script->Until(HintSettled);
@@ -2142,8 +2138,7 @@ TEST_F(ToolRun, BuildThenEnterUndoRedoKeepsTheSurfaceItsSamplesGive) {
         Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
     });
     script->Wait(3);
-    script->Do([] { Key(win32::WM_KEYDOWN, win32::VK_RETURN); });
-    script->Do([] { Key(win32::WM_KEYUP, win32::VK_RETURN); });
+    road::Chord(*script, {win32::VK_RETURN});
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(10);
     script->Until(HintSettled);
