@@ -204,9 +204,11 @@ void VoxelSculptTool::LoadToolSets() {
     const std::string path = VoxelToolSetsFile(false);
     const WrittenSettings& written = LastWrittenSettings();
     if (written.StillOnDisk(path)) {
-        // The members are set from the bytes as a read of the file would.
+        // The members are set from the bytes as a read of the file would,
+        // which leaves the name of the XML file being read as "unknown".
         XmlNode tree;
         if (tree.Parse(written.text.c_str()) != -1) {
+            CurrentXmlFile().Assign("unknown");
             ErrorCollector silent;
             LoadFromXml(&tree, this, &silent, nullptr);
         }
