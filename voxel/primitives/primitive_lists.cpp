@@ -114,7 +114,7 @@ void SortedFolders(const char* path, comms::cList<comms::cStr>& out) {
     FolderListing current;
     current.full = comms::cIO::FullPath(path).text;
     comms::cStr mapped(path);
-    if (comms::cIO::MapToWriteFolder(mapped)) current.mapped = mapped.text;
+    if (comms::cIO::MapToWriteFolder(mapped)) current.mapped = comms::cIO::FullPath(mapped.text).text;
     current.fullStamp = StampOf(current.full);
     if (!current.mapped.empty()) current.mappedStamp = StampOf(current.mapped);
     auto& listings = FolderListings();
