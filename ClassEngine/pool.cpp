@@ -38,16 +38,22 @@ bool AllElementsFree(const BlockPool& pool) {
     // As many entries as elements: every entry at an element start of a
     // block, none twice, is every element once. A pointer twice or out of
     // place fails. Only the few block starts are sorted, not the whole list.
-    std::vector<bool> seen(size_t(nb) * size_t(perBlock), false);
+    // Entries of one block mostly follow each other: the block of the entry
+    // before is tried first.
+    std::vector<uint8_t> seen(size_t(nb) * size_t(perBlock), 0);
+    size_t block = 0;
     for (int i = 0; i < pool.freeList.NValues; ++i) {
         const uintptr_t e = reinterpret_cast<uintptr_t>(pool.freeList[i]);
-        const auto above = std::upper_bound(starts.begin(), starts.end(), e);
-        if (above == starts.begin()) return false;
-        const uintptr_t offset = e - *(above - 1);
+        if (e - starts[block] >= blockBytes) {  // also below the start: the difference wraps
+            const auto above = std::upper_bound(starts.begin(), starts.end(), e);
+            if (above == starts.begin()) return false;
+            block = size_t(above - 1 - starts.begin());
+        }
+        const uintptr_t offset = e - starts[block];
         if (offset >= blockBytes || offset % size != 0) return false;
-        const size_t slot = size_t(above - 1 - starts.begin()) * size_t(perBlock) + size_t(offset / size);
+        const size_t slot = block * size_t(perBlock) + size_t(offset / size);
         if (seen[slot]) return false;
-        seen[slot] = true;
+        seen[slot] = 1;
     }
     return true;
 }
