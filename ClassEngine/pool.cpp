@@ -1,6 +1,7 @@
 #include "ClassEngine/pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -30,17 +31,29 @@ void ShrinkCapacity(DynArray<uint8_t*>& list, int cap) {
 bool AllElementsFree(const BlockPool& pool) {
     const int nb = pool.blocks.NValues, perBlock = pool.elementsPerBlock;
     if (nb == 0 || int64_t(pool.freeList.NValues) != int64_t(nb) * perBlock) return false;
-    std::vector<const uint8_t*> starts(pool.blocks.Values, pool.blocks.Values + nb);
-    std::vector<const uint8_t*> free(pool.freeList.Values, pool.freeList.Values + pool.freeList.NValues);
+    std::vector<uintptr_t> starts(static_cast<size_t>(nb));
+    for (int b = 0; b < nb; ++b) starts[size_t(b)] = reinterpret_cast<uintptr_t>(pool.blocks[b]);
     std::sort(starts.begin(), starts.end());
-    std::sort(free.begin(), free.end());
-    // Sorted, the free elements of block k fill positions k * 256 ... and are
-    // its element starts in order; a pointer twice or out of place fails.
-    for (int b = 0; b < nb; ++b) {
-        const uint8_t* block = starts[size_t(b)];
-        for (int i = 0; i < perBlock; ++i)
-            if (free[size_t(b) * size_t(perBlock) + size_t(i)] != block + size_t(i) * size_t(pool.elementSize))
-                return false;
+    const uintptr_t size = uintptr_t(pool.elementSize), blockBytes = size * uintptr_t(perBlock);
+    // As many entries as elements: every entry at an element start of a
+    // block, none twice, is every element once. A pointer twice or out of
+    // place fails. Only the few block starts are sorted, not the whole list.
+    // Entries of one block mostly follow each other: the block of the entry
+    // before is tried first.
+    std::vector<uint8_t> seen(size_t(nb) * size_t(perBlock), 0);
+    size_t block = 0;
+    for (int i = 0; i < pool.freeList.NValues; ++i) {
+        const uintptr_t e = reinterpret_cast<uintptr_t>(pool.freeList[i]);
+        if (e - starts[block] >= blockBytes) {  // also below the start: the difference wraps
+            const auto above = std::upper_bound(starts.begin(), starts.end(), e);
+            if (above == starts.begin()) return false;
+            block = size_t(above - 1 - starts.begin());
+        }
+        const uintptr_t offset = e - starts[block];
+        if (offset >= blockBytes || offset % size != 0) return false;
+        const size_t slot = block * size_t(perBlock) + size_t(offset / size);
+        if (seen[slot]) return false;
+        seen[slot] = 1;
     }
     return true;
 }

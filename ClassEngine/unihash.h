@@ -5,7 +5,10 @@
 // allocates nothing per entry. Several nodes may carry the same key; lookups
 // take an occurrence number (0 = first in chain order). Every node has a stable
 // pool index (block * NodesPerBlock + slot) for as long as it is in use; freed
-// nodes are reused last freed first.
+// nodes are reused last freed first, then the nodes not handed out since the
+// table was last emptied, lowest index first. Those are not kept on the free
+// list: they lie at and above a mark, so emptying a table costs what it
+// handed out since it was last emptied, not what it ever allocated.
 //
 // Keys: one word (any 32-bit integer type or UniKey1), two to four words
 // (UniKey2..UniKey4, hash k1 + k2*123761 + k3*1971 + k4*98641; UniKey3Shifted,
@@ -273,8 +276,8 @@ public:
     uint32_t BucketCount() const { return bucketCount; }
     bool HasBuckets() const { return buckets != nullptr; }
     int BlockCount() const { return blocks.NValues; }
-    int FreeCount() const { return freeNodes.NValues; }
-    int NodesInUse() const { return blocks.NValues * NodesPerBlock - freeNodes.NValues; }
+    int FreeCount() const { return freeNodes.NValues + (blocks.NValues * NodesPerBlock - untouched); }
+    int NodesInUse() const { return untouched - freeNodes.NValues; }
 
     // ---- memory
 
@@ -282,7 +285,7 @@ public:
     // list's entries and the node blocks with their entries in the block list.
     size_t MemoryBytes() const {
         const size_t bucketBytes = buckets ? sizeof(Node*) * size_t(bucketCount) : 0;
-        return bucketBytes + sizeof(Node*) * size_t(freeNodes.NValues) +
+        return bucketBytes + sizeof(Node*) * size_t(FreeCount()) +
                size_t(blocks.NValues) * (BlockBytes + sizeof(Node*));
     }
 
@@ -300,15 +303,17 @@ public:
         for (Node* b : blocks) delete[] b;
         blocks.Free();
         freeNodes.Free();
+        untouched = 0;
         std::free(buckets);
         buckets = nullptr;
     }
 
     // Empties the table, keeping all memory; the next nodes get indices 0, 1, 2...
-    // A sparsely filled table empties only the buckets that hold nodes.
+    // A sparsely filled table empties only the buckets that hold nodes; one
+    // that handed out no node since it was last emptied is empty already.
     void Clear() {
+        if (untouched == 0) return;
         const bool sparse = buckets && uint32_t(NodesInUse()) < bucketCount / 8;
-        freeNodes.NValues = 0;
         FreeAllNodes(sparse);
         if (buckets && !sparse) std::memset(static_cast<void*>(buckets), 0, sizeof(Node*) * bucketCount);
     }
@@ -324,7 +329,6 @@ public:
             Clear();
             return;
         }
-        freeNodes.NValues = 0;
         FreeAllNodes(true);
     }
 
@@ -393,28 +397,27 @@ public:
         freeNodes.Free();
         for (Node* block : fresh) blocks.Add(block);
         // The unused tail of the last block, lowest slot handed out first.
-        freeNodes.Reserve(blocks.NValues * NodesPerBlock - next);
-        for (int i = blocks.NValues * NodesPerBlock - 1; i >= next; --i) {
-            Node* n = &blocks[i / NodesPerBlock][i % NodesPerBlock];
-            n->index = ~i;
-            freeNodes.Add(n);
-        }
+        for (int i = blocks.NValues * NodesPerBlock - 1; i >= next; --i)
+            blocks[i / NodesPerBlock][i % NodesPerBlock].index = ~i;
+        untouched = next;
     }
 
     // ---- node pool
 
     Node* NewNode() {
-        if (freeNodes.NValues == 0) {
-            Node* block = new Node[NodesPerBlock];
-            int b = blocks.NValues;
-            blocks.Add(block);
-            freeNodes.ReserveExact(freeNodes.NValues + NodesPerBlock);
-            for (int s = NodesPerBlock - 1; s >= 0; --s) {
-                block[s].index = ~(b * NodesPerBlock + s);
-                freeNodes.Values[freeNodes.NValues++] = &block[s];
+        Node* fv;
+        if (freeNodes.NValues > 0) {
+            fv = freeNodes.Pop();
+        } else {
+            if (untouched == blocks.NValues * NodesPerBlock) {
+                Node* block = new Node[NodesPerBlock];
+                const int b = blocks.NValues;
+                blocks.Add(block);
+                for (int s = 0; s < NodesPerBlock; ++s) block[s].index = ~(b * NodesPerBlock + s);
             }
+            fv = &blocks[untouched / NodesPerBlock][untouched % NodesPerBlock];
+            ++untouched;
         }
-        Node* fv = freeNodes.Pop();
         fv->index = ~fv->index;
         QUIL_CHECK("ClassEngine/unihash", fv->index>=0);
         return fv;
@@ -782,21 +785,20 @@ private:
         freeNodes.Add(n);
     }
 
-    // Pushes every node on the free list, last block and slot first; with
-    // `sparse`, also empties the bucket of every node that was in use.
+    // Marks every node handed out since the table was last emptied free and
+    // puts the mark back at 0, so that nodes come again from index 0; with
+    // `sparse`, also empties the bucket of every node that was in use. The
+    // nodes above the mark are free already.
     void FreeAllNodes(bool sparse) {
-        freeNodes.Reserve(blocks.NValues * NodesPerBlock);
-        for (int b = blocks.NValues - 1; b >= 0; --b) {
-            Node* block = blocks[b];
-            for (int s = NodesPerBlock - 1; s >= 0; --s) {
-                Node* n = &block[s];
-                if (n->index >= 0) {
-                    if (sparse && buckets) buckets[BucketOf(n->key)] = nullptr;
-                    n->index = ~n->index;
-                }
-                freeNodes.Values[freeNodes.NValues++] = n;
+        for (int i = 0; i < untouched; ++i) {
+            Node* n = &blocks[i / NodesPerBlock][i % NodesPerBlock];
+            if (n->index >= 0) {
+                if (sparse && buckets) buckets[BucketOf(n->key)] = nullptr;
+                n->index = ~n->index;
             }
         }
+        freeNodes.NValues = 0;
+        untouched = 0;
     }
 
     Node* Step(Iterator& it) const {
@@ -819,6 +821,7 @@ private:
     uint32_t bucketCount = 0;
     Node** buckets = nullptr;
     DynArray<Node*> blocks;
-    DynArray<Node*> freeNodes;
+    DynArray<Node*> freeNodes;  // nodes freed below the mark, the last freed on top
+    int untouched = 0;  // pool index from which no node was handed out since the table was emptied
     uint64_t bucketMagic = 0;
 };

@@ -15,6 +15,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/reference_painters.h"
+#include "scene/file/undo_drop.h"
 #include "scene/file/undo_store.h"
 #include "ui/options/texture_files.h"
 #include "voxel/primitives/placers.h"
@@ -179,8 +180,15 @@ void ReadPictureRecords(BinStream& stream) {
 
 void PushPictureUndo() {
     MemoryBinStream stream;
-    stream.WriteDWORD(int(kStillImgUndoTag));
-    WritePictureRecords(stream);
+    // A push the store drops (the tools reset by a scene clear) keeps no
+    // bytes: the records are not written for it, the push still marks the
+    // scene changed. A reverse record, pushed while a step is applied, is
+    // always kept.
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!scene::UndoPushesAreDropped() || store.undoing || store.redoing) {
+        stream.WriteDWORD(int(kStillImgUndoTag));
+        WritePictureRecords(stream);
+    }
     scene::PushUndoChunk(stream);
 }
 

@@ -164,7 +164,8 @@ TEST(SmallBlockAllocator, SharedInstance) {
 // A pool whose free list is as long as its blocks' elements gives every
 // block back, whatever the order of release; a list that long is not enough
 // when one entry is there twice (a double release) or points outside the
-// blocks: the block of the element still in use stays, its bytes untouched.
+// blocks or inside an element: the block of the element still in use
+// stays, its bytes untouched.
 TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
     struct Case {
         const char* what;
@@ -172,12 +173,14 @@ TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
         int twice;     // an element released twice (-1: none)
         bool foreign;  // one entry replaced by a pointer outside the blocks
         bool allFree;
+        bool offStart = false;  // one entry replaced by a pointer inside a block, off an element's start
     } cases[] = {
         {"one block, every element released", 1, -1, false, true},
         {"three blocks, released out of order", 3, -1, false, true},
         {"one released twice, one in use", 1, 40, false, false},
         {"two blocks, one released twice, one in use", 2, 300, false, false},
         {"a foreign pointer in place of one in use", 1, -1, true, false},
+        {"a pointer inside an element in place of one in use", 2, -1, false, false, true},
     };
     for (const Case& c : cases) {
         BlockPool pool;
@@ -185,7 +188,7 @@ TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
         std::vector<void*> all;
         for (int i = 0; i < 256 * c.blocks; ++i) all.push_back(pool.Alloc());
         // The element kept in use when the list is made to look full anyway.
-        void* used = c.twice >= 0 || c.foreign ? all[7] : nullptr;
+        void* used = c.twice >= 0 || c.foreign || c.offStart ? all[7] : nullptr;
         if (used) std::memcpy(static_cast<uint8_t*>(used) + 4, "kept", 4);
         uint8_t outside[24] = {};
         for (int i = 0; i < int(all.size()); ++i) {
@@ -194,6 +197,7 @@ TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
         }
         if (c.twice >= 0) pool.freeList.Add(static_cast<uint8_t*>(all[size_t(c.twice)]));
         if (c.foreign) pool.freeList.Add(outside);
+        if (c.offStart) pool.freeList.Add(static_cast<uint8_t*>(used) + 12);  // past the bytes checked below
         ASSERT_EQ(pool.freeList.NValues, 256 * c.blocks) << c.what;
         pool.Compact();
         if (c.allFree) {

@@ -559,3 +559,84 @@ TEST(UniHash, InsertingLookupZeroesARecordItsConstructorLeavesUnset) {
         EXPECT_EQ(v->z, 0.0f);
     }
 }
+
+// Emptying a table that handed out nothing since it was last emptied leaves
+// it as one clear does: indices from 0 again, every bucket empty, lookups of
+// the old keys missing. A node added, or added and removed, between two
+// clears is still emptied by the second.
+TEST(UniHash, ClearingTwiceLeavesTheStateOfOneClear) {
+    // Keys 1, 5 and 9 share bucket 1 of four; 300 nodes fill three blocks.
+    auto fill = [](Small& h) {
+        for (uint32_t k = 0; k < 300; ++k) h.Add(k, int(k) * 3);
+    };
+    struct Case {
+        const char* what;
+        int between;  // 0 nothing, 1 one node added, 2 one node added and removed, 3 two removed from the fill
+        int clears;
+    } cases[] = {
+        {"one clear", 0, 1},           {"two clears", 0, 2},
+        {"three clears", 0, 3},        {"a node added between", 1, 2},
+        {"added and removed", 2, 2},   {"removed from the fill", 3, 1},
+    };
+    for (const Case& c : cases) {
+        Small h(4);
+        fill(h);
+        if (c.between == 3) {
+            h.RemoveNth(7, 0);
+            h.RemoveNth(200, 0);
+        }
+        h.Clear();
+        if (c.between == 1) {
+            EXPECT_EQ(h.AddGetIndex(5, 11), 0) << c.what;
+        }
+        if (c.between == 2) {
+            h.Add(9, 1);
+            h.RemoveNth(9, 0);
+        }
+        for (int i = 1; i < c.clears; ++i) h.Clear();
+        EXPECT_EQ(h.NodesInUse(), 0) << c.what;
+        EXPECT_EQ(h.FreeCount(), 3 * 128) << c.what;
+        EXPECT_EQ(h.BlockCount(), 3) << c.what;
+        EXPECT_TRUE(PoolIndices(h).empty()) << c.what;
+        for (uint32_t k : {0u, 1u, 5u, 9u, 299u}) EXPECT_EQ(h.Get(k), nullptr) << c.what << " key " << k;
+        // Filled again: indices 0, 1, 2 ... in the order of the adds, the
+        // shared bucket's chain in the order of its keys.
+        for (uint32_t k = 0; k < 300; ++k) ASSERT_EQ(h.AddGetIndex(1000 + k, int(k)), int(k)) << c.what;
+        EXPECT_EQ(h.BlockCount(), 3) << c.what;
+        EXPECT_EQ(*h.Get(1000 + 299), 299) << c.what;
+        EXPECT_EQ(KeyIndices(h, 1001), std::vector<int>({1})) << c.what;
+        EXPECT_EQ(h.Get(5), nullptr) << c.what;
+        // A node freed after the refill comes back first, then the pool grows.
+        h.RemoveNth(1000 + 17, 0);
+        EXPECT_EQ(h.AddGetIndex(3, 0), 17) << c.what;
+        EXPECT_EQ(h.AddGetIndex(4, 0), 300) << c.what;
+    }
+}
+
+// A table holding a few nodes of the many it once held: a clear after an
+// earlier clear still empties every used bucket, and Compact's tail comes
+// back in order after a clear.
+TEST(UniHash, ClearAfterRefillAndCompact) {
+    Small h(1024);
+    for (uint32_t k = 0; k < 1000; ++k) h.Add(k * 7919, 1);
+    h.Clear();
+    for (uint32_t k = 0; k < 3; ++k) h.Add(k * 13, 2);
+    h.Clear();
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(h.Get(k * 13), nullptr) << k;
+    for (uint32_t k = 0; k < 1000; ++k) ASSERT_EQ(h.Get(k * 7919), nullptr) << k;
+    EXPECT_EQ(h.AddGetIndex(77, 0), 0);
+
+    Small c(2);  // crowded: Compact packs 7 nodes of 130 into one block
+    for (uint32_t k = 0; k < 130; ++k) c.Add(k, int(k));
+    for (uint32_t k = 0; k < 123; ++k) c.RemoveNth(k, 0);
+    c.Compact();
+    EXPECT_EQ(c.BlockCount(), 1);
+    EXPECT_EQ(c.FreeCount(), 121);
+    EXPECT_EQ(c.AddGetIndex(500, 0), 7);
+    c.Clear();
+    c.Clear();
+    EXPECT_EQ(c.FreeCount(), 128);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(c.AddGetIndex(uint32_t(900 + i), 0), i);
+    EXPECT_EQ(c.AddGetIndex(5, 0), 128);
+    EXPECT_EQ(c.BlockCount(), 2);
+}

@@ -311,6 +311,9 @@ extern ClassPtr<BasePrim> CurrentPrimitive;
 // one entry, or one per variant sub-folder; nothing is loaded here. A
 // built-in shape whose class is not registered is left out (logged).
 void FillPrimitiveList(ClassArray<BasePrim>& list, int kind);
+// The preset folders' listings are kept while the folders do not change;
+// this lets every one be read again at the next build.
+void ForgetPresetFolderListings();
 constexpr int kBuiltInShapeCount = 9;
 // The class names of the built-in shapes, in list order.
 extern const char* const kBuiltInShapes[kBuiltInShapeCount];

@@ -81,12 +81,6 @@ VoxelSculptTool& GetVoxelTool() {
     return *tool;
 }
 
-void VoxelSculptTool::SaveToolSets() {
-    SavingAllMembers = 1;
-    SaveXmlFile(VoxelToolSetsFile(true).c_str());
-    SavingAllMembers = 0;
-}
-
 // ---------------------------------------------------------------------------
 // Member mask
 

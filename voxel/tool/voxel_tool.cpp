@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "ClassEngine/dstring.h"
+#include "ClassEngine/xmlnode.h"
 #include "app/startup/app_main.h"
 
 #include "comms/core/cio.h"
@@ -116,6 +118,52 @@ void SetStraightFlowCurve(float y0, float y1) {
     FlattenFlowCurve.Rebuild();
 }
 
+// The settings file as this run last wrote it: the tool is put away and
+// taken up again at every scene load, and each time its settings were
+// written out and read back. While the file on disk is the one written
+// (same file, size and change time), a save of the same bytes writes
+// nothing and a load takes the kept bytes instead of the disk's. An edit of
+// the file by anyone else changes its stamp, and the disk is read again.
+struct SettingsFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const SettingsFileStamp&) const = default;
+};
+
+SettingsFileStamp StampOfFile(const std::string& path) {
+    SettingsFileStamp f;
+    struct stat info {};
+    if (path.empty() || ::stat(win32::DiskPath(path.c_str()).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return f;
+    f.exists = true;
+    f.device = info.st_dev;
+    f.inode = info.st_ino;
+    f.size = info.st_size;
+    f.seconds = int64_t(info.st_mtim.tv_sec);
+    f.nanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return f;
+}
+
+struct WrittenSettings {
+    std::string path;  // empty: nothing kept
+    std::string text;
+    SettingsFileStamp stamp;
+
+    bool StillOnDisk(const std::string& p) const {
+        if (path.empty() || p != path) return false;
+        const SettingsFileStamp now = StampOfFile(p);
+        return now.exists && now == stamp && int64_t(now.size) == int64_t(text.size());
+    }
+};
+
+WrittenSettings& LastWrittenSettings() {
+    static WrittenSettings written;
+    return written;
+}
+
 }  // namespace
 
 // The tool's settings are the user's: they are written into the user data
@@ -129,11 +177,44 @@ std::string VoxelToolSetsFile(bool forWriting) {
     return comms::cIO::FullPath(kToolSetsFile).text;
 }
 
+void VoxelSculptTool::SaveToolSets() {
+    SavingAllMembers = 1;
+    const std::string path = VoxelToolSetsFile(true);
+    XmlNode tree;
+    SaveToXml(&tree, this, nullptr);
+    DString text;
+    tree.Write(text, 0);
+    WrittenSettings& written = LastWrittenSettings();
+    const bool same = written.StillOnDisk(path) && written.text == text.TextOr("");
+    if (!same) {
+        written.path.clear();
+        if (SaveXmlFile(path.c_str()) && !path.empty()) {
+            written.text = text.TextOr("");
+            written.stamp = StampOfFile(path);
+            if (written.stamp.exists) written.path = path;
+        }
+    }
+    SavingAllMembers = 0;
+}
+
 void VoxelSculptTool::LoadToolSets() {
     SavingAllMembers = 1;
     FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
     ReturnPrimitiveToList(SHandler.FreeForm, SHandler.FreeFormList);
-    LoadXmlFile(VoxelToolSetsFile(false).c_str());
+    const std::string path = VoxelToolSetsFile(false);
+    const WrittenSettings& written = LastWrittenSettings();
+    if (written.StillOnDisk(path)) {
+        // The members are set from the bytes as a read of the file would,
+        // which leaves the name of the XML file being read as "unknown".
+        XmlNode tree;
+        if (tree.Parse(written.text.c_str()) != -1) {
+            CurrentXmlFile().Assign("unknown");
+            ErrorCollector silent;
+            LoadFromXml(&tree, this, &silent, nullptr);
+        }
+    } else {
+        LoadXmlFile(path.c_str());
+    }
     const int n = FlattenFlowCurve.PointCount();
     if (n == 0 || n > kMaxFlowCurvePoints) SetStraightFlowCurve(0, 1);
     PickedPanelItem = nullptr;

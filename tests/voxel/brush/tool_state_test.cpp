@@ -1,4 +1,5 @@
 // The voxel tool's settings upkeep, its gizmo frame and the cloth reset.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -132,6 +133,43 @@ TEST_F(ToolSettings, TheUsersCopyIsWrittenAndReadBeforeTheProgramsCopy) {
     ClickToPickObject = false;
     GetVoxelTool().LoadToolSets();
     EXPECT_TRUE(ClickToPickObject);
+}
+
+// The tool's settings are saved each time it is put away: a save of what
+// the file already holds leaves the file as it is (same file, same time);
+// a change is written; an edit made by another program is read back, and a
+// later save of the bytes written before the edit writes them again.
+TEST_F(ToolSettings, AnUnchangedSaveLeavesTheFileAndAnEditIsReadBack) {
+    auto stamp = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(SettingsPath().c_str(), &info), 0);
+        return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+               std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_size);
+    };
+    ClickToPickObject = false;
+    GetVoxelTool().SaveToolSets();
+    const std::string first = stamp();
+    EXPECT_NE(testing_support::ReadFile(SettingsPath()).find("<ClickToPickObject>false"), std::string::npos);
+    GetVoxelTool().SaveToolSets();
+    EXPECT_EQ(stamp(), first);
+
+    ClickToPickObject = true;
+    GetVoxelTool().SaveToolSets();
+    EXPECT_NE(stamp(), first);
+    EXPECT_NE(testing_support::ReadFile(SettingsPath()).find("<ClickToPickObject>true"), std::string::npos);
+    // Read back after the tool's own save: the saved value, not the one set since.
+    ClickToPickObject = false;
+    GetVoxelTool().LoadToolSets();
+    EXPECT_TRUE(ClickToPickObject);
+
+    testing_support::PutFile(dir, "ToolsPresets/VoxelToolSets.xml",
+                             "<VoxelSculptTool><ClickToPickObject>false</ClickToPickObject></VoxelSculptTool>");
+    ClickToPickObject = true;
+    GetVoxelTool().LoadToolSets();
+    EXPECT_FALSE(ClickToPickObject);
+    ClickToPickObject = true;  // the bytes of the save before the edit
+    GetVoxelTool().SaveToolSets();
+    EXPECT_NE(testing_support::ReadFile(SettingsPath()).find("<ClickToPickObject>true"), std::string::npos);
 }
 
 // Answers its own flow-curve default in every mode.

@@ -4,10 +4,14 @@
 // panel's move button.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "comms/core/cio.h"
 #include "comms/io/polymesh.h"
@@ -64,6 +68,61 @@ protected:
     }
     std::string root, savedFolder, savedWrite;
 };
+
+// The preset folders are not listed again while they keep their change
+// times; every change on disk still shows in the next list: a preset added
+// or removed, and a kind folder made where none was. Each change is given a
+// change time of its own well in the past, as time passing between the
+// builds would, so that the kept listings are the ones asked.
+TEST_F(FreeForm, KeptListingsFollowChangesOnDisk) {
+    const std::string kind = "ToolsPresets/FreeFormPrimitives/Volume";
+    PutFile(root, kind + "/A/Surface.obj", kCubeObj);
+    const time_t now = std::time(nullptr);
+    auto age = [&](const std::vector<std::string>& folders, int secondsAgo) {
+        for (const std::string& f : folders) {
+            const timeval times[2] = {{now - secondsAgo, 0}, {now - secondsAgo, 0}};
+            ASSERT_EQ(::utimes((root + "/" + f).c_str(), times), 0) << f;
+        }
+    };
+    const std::vector<std::string> tree = {"ToolsPresets", "ToolsPresets/FreeFormPrimitives", kind, kind + "/A"};
+    age(tree, 1000);
+    auto names = [](int listKind) {
+        ClassArray<BasePrim> list;
+        FillPrimitiveList(list, listKind);
+        std::string out;
+        for (int i = 0; i < list.Count(); ++i)
+            if (auto* f = dynamic_cast<FreeFormPrim*>(list[i])) out += std::string(f->ffName.c_str()) + " ";
+        return out;
+    };
+    struct Step {
+        const char* what;
+        const char* add;     // a preset put below the root, or null
+        const char* remove;  // a preset folder removed, or null
+        std::vector<std::string> changed;
+        int listKind;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"first build", nullptr, nullptr, {}, 0, "A "},
+        {"kept", nullptr, nullptr, {}, 0, "A "},
+        {"a preset added", "ToolsPresets/FreeFormPrimitives/Volume/B/Surface.obj", nullptr,
+         {kind, kind + "/B"}, 0, "A B "},
+        {"no merge kind yet", nullptr, nullptr, {}, 2, ""},
+        {"a kind folder made", "ToolsPresets/MergePrimitives/Volume/M/Surface.obj", nullptr,
+         {"ToolsPresets", "ToolsPresets/MergePrimitives", "ToolsPresets/MergePrimitives/Volume",
+          "ToolsPresets/MergePrimitives/Volume/M"},
+         2, "M "},
+        {"a preset removed", nullptr, "ToolsPresets/FreeFormPrimitives/Volume/A", {kind}, 0, "B "},
+    };
+    int ago = 900;
+    for (const Step& st : steps) {
+        if (st.add) PutFile(root, st.add, kCubeObj);
+        if (st.remove) testing_support::RemoveTree(root + "/" + st.remove);
+        age(st.changed, ago);
+        ago -= 100;
+        EXPECT_EQ(names(st.listKind), st.expected) << st.what;
+    }
+}
 
 TEST_F(FreeForm, ListsFollowThePresetFolders) {
     ClassArray<BasePrim> list;
