@@ -1153,6 +1153,10 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     constexpr int kBlockBytes = 65536;
     // Asked of the tools once, not at every byte.
     const std::vector<uint32_t> known = KnownChunkTags();
+    // The low halves of the known tags: nearly every position is turned down
+    // by one bit test before the list is searched.
+    std::vector<bool> knownLow(size_t(1) << 16, false);
+    for (uint32_t t : known) knownLow[t & 0xFFFFu] = true;
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1168,6 +1172,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
         // carried bytes were looked at with the block before.
         for (size_t end = std::max<size_t>(8, carried + 1); end <= bytes.size(); ++end) {
             const uint8_t* w = bytes.data() + end - 8;
+            if (!knownLow[size_t(w[0]) | size_t(w[1]) << 8]) continue;
             const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
             const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
             const int64_t payload = after - int64_t(bytes.size() - end);
