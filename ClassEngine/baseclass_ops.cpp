@@ -61,6 +61,8 @@ struct PassLists {
     MemberEntry* const* table = nullptr;
     int tableSize = 0;
     std::vector<std::pair<int, std::vector<int>>> byMask;
+    // The list the last count of the object's members went by.
+    const std::vector<int>* counted = nullptr;
 };
 thread_local PassLists* g_passLists = nullptr;
 constexpr size_t kPassMasks = 8;
@@ -80,6 +82,17 @@ const std::vector<int>* PassVisible(const BaseClass* object, ClassRecord* record
         if (Intersects(record->Member(t), mask)) list.push_back(t);
     p->byMask.emplace_back(mask, std::move(list));
     return &p->byMask.back().second;
+}
+
+// The members of `object` the count just made in its open scope went by,
+// then forgotten; null when the count did not go by such a list (the class
+// counts its members itself, or shows them all).
+const std::vector<int>* TakeCountedList(const BaseClass* object) {
+    PassLists* p = g_passLists;
+    if (!p || p->object != object) return nullptr;
+    const std::vector<int>* list = p->counted;
+    p->counted = nullptr;
+    return list;
 }
 
 // Nesting bound of the member pass of ApplyLoadingRules.
@@ -112,9 +125,24 @@ void BaseClass::ResetMembers(void* obj) {
     if (!HasMembers() || !obj) return;
     BaseClass* o = static_cast<BaseClass*>(obj);
     const MemberPassScope pass(o);
+    ClassRecord* record = o->GetClassRecord();
     for (int i = 0; i < o->GetMemberCount(); ++i) {
+        // The member's handler and address go by the members the count
+        // just found, as a lookup by name does: a mask reads the object's
+        // state, which nothing changes between the three questions, so
+        // asking it again for each would find the same members.
+        MemberWalk walk;
+        MemberWalk* outer = g_memberWalk;
+        if (const std::vector<int>* counted = TakeCountedList(o); counted && record) {
+            walk.object = o;
+            walk.record = record;
+            walk.tableSize = record->MemberCount();
+            walk.visible = counted;
+            g_memberWalk = &walk;
+        }
         BaseClass* h = o->GetMemberHandler(i);
         void* a = o->GetMemberAddress(i, obj);
+        g_memberWalk = outer;
         if (h && a) h->ResetMembers(a);
     }
 }
@@ -132,7 +160,10 @@ int BaseClass::GetMemberCount() {
     }
     int mask = GetMemberMask();
     if (mask == -1) return record->MemberCount();
-    if (const std::vector<int>* visible = PassVisible(this, record, mask)) return int(visible->size());
+    if (const std::vector<int>* visible = PassVisible(this, record, mask)) {
+        g_passLists->counted = visible;
+        return int(visible->size());
+    }
     int n = 0;
     for (int i = 0; i < record->MemberCount(); ++i)
         if (Intersects(record->Member(i), mask)) ++n;

@@ -263,6 +263,18 @@ TEST(ClassRegistry, AMaskChangedByThePassChangesWhatItReaches) {
     }
 }
 
+// A reset asks the mask once for each member it reaches (and once more to
+// find the end), not again for the member's handler and address; the
+// members the mask shows are reset, the hidden ones keep their values.
+TEST(ClassRegistry, AResetAsksTheMaskOncePerMember) {
+    CountedMask c;
+    for (int k = 0; k < 40; ++k) c.v[k] = 100 + k;
+    c.maskQueries = 0;
+    c.ResetMembers(&c);
+    EXPECT_EQ(c.maskQueries, 21);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(c.v[k], k % 2 ? 100 + k : 0) << k;
+}
+
 // Looking up every member in turn, as reading a class's XML does, reads each
 // name a bounded number of times rather than once for every member before
 // it; a changed mask changes what the lookups find.
