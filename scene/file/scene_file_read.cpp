@@ -515,11 +515,22 @@ void ReadFacePaint(ChunkView& v, PaintScene& scene, int fi, int w, int h, const 
         f.Height = int16_t(h);
         f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
         std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
-        for (int64_t k = 0; k < texels; ++k) {
-            PatchMicroVertex& m = f.MicroVertices[k];
-            m.Freeze = ReadFloat(v);
-            m.BaseNormal = ReadVec3(v);
-            Swap(flags.swapYZ, m.BaseNormal);
+        // The records are taken a block at a time rather than a float at a
+        // time; a float the file cuts short reads as 0, as one read alone.
+        constexpr int64_t kBlockTexels = 1024;
+        float block[kBlockTexels * 4];
+        for (int64_t k0 = 0; k0 < texels; k0 += kBlockTexels) {
+            const int64_t count = std::min(kBlockTexels, texels - k0);
+            const int want = int(count * 16);
+            const int got = std::max(v.Read(block, want), 0);
+            std::memset(reinterpret_cast<char*>(block) + got / 4 * 4, 0, size_t(want - got / 4 * 4));
+            for (int64_t k = 0; k < count; ++k) {
+                PatchMicroVertex& m = f.MicroVertices[k0 + k];
+                const float* r = block + k * 4;
+                m.Freeze = r[0];
+                m.BaseNormal = comms::cVec3(r[1], r[2], r[3]);
+                Swap(flags.swapYZ, m.BaseNormal);
+            }
         }
         ReadFaceLayerBlocks(v, scene, f, texels, flags);
         scene.UpdateFreezeState(fi);
