@@ -131,18 +131,24 @@ void BaseClass::ResetMembers(void* obj) {
         // just found, as a lookup by name does: a mask reads the object's
         // state, which nothing changes between the three questions, so
         // asking it again for each would find the same members.
-        MemberWalk walk;
-        MemberWalk* outer = g_memberWalk;
-        if (const std::vector<int>* counted = TakeCountedList(o); counted && record) {
-            walk.object = o;
-            walk.record = record;
-            walk.tableSize = record->MemberCount();
-            walk.visible = counted;
-            g_memberWalk = &walk;
+        BaseClass* h = nullptr;
+        void* a = nullptr;
+        {
+            MemberWalk walk;
+            struct Restore {
+                MemberWalk* outer = g_memberWalk;
+                ~Restore() { g_memberWalk = outer; }
+            } restore;
+            if (const std::vector<int>* counted = TakeCountedList(o); counted && record) {
+                walk.object = o;
+                walk.record = record;
+                walk.tableSize = record->MemberCount();
+                walk.visible = counted;
+                g_memberWalk = &walk;
+            }
+            h = o->GetMemberHandler(i);
+            a = o->GetMemberAddress(i, obj);
         }
-        BaseClass* h = o->GetMemberHandler(i);
-        void* a = o->GetMemberAddress(i, obj);
-        g_memberWalk = outer;
         if (h && a) h->ResetMembers(a);
     }
 }
