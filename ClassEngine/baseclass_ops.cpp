@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
+#include "ClassEngine/member_scope.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
 
@@ -29,7 +30,8 @@ struct MemberWalk {
     const BaseClass* object = nullptr;
     ClassRecord* record = nullptr;
     int tableSize = 0;
-    std::vector<int> visible;
+    std::vector<int> own;
+    const std::vector<int>* visible = &own;
 };
 thread_local MemberWalk* g_memberWalk = nullptr;
 
@@ -50,19 +52,103 @@ struct NameIndex {
 };
 thread_local std::unordered_map<const ClassRecord*, NameIndex> g_nameIndex;
 
+// The lists of a MemberPassScope: bound to one object and its table as it
+// stood when the scope opened; a few masks at most (a mask that differs at
+// every query is counted as before).
+struct PassLists {
+    const BaseClass* object = nullptr;
+    ClassRecord* record = nullptr;
+    MemberEntry* const* table = nullptr;
+    int tableSize = 0;
+    std::vector<std::pair<int, std::vector<int>>> byMask;
+    // The list the last count of the object's members went by.
+    const std::vector<int>* counted = nullptr;
+};
+thread_local PassLists* g_passLists = nullptr;
+constexpr size_t kPassMasks = 8;
+
+// The visible table indices of `object` under `mask`, when a scope is open
+// for it and its table is unchanged; null otherwise.
+const std::vector<int>* PassVisible(const BaseClass* object, ClassRecord* record, int mask) {
+    PassLists* p = g_passLists;
+    if (!p || p->object != object || p->record != record || p->table != record->members.Values ||
+        p->tableSize != record->MemberCount())
+        return nullptr;
+    for (const auto& [m, list] : p->byMask)
+        if (m == mask) return &list;
+    if (p->byMask.size() >= kPassMasks) return nullptr;
+    std::vector<int> list;
+    for (int t = 0; t < p->tableSize; ++t)
+        if (Intersects(record->Member(t), mask)) list.push_back(t);
+    p->byMask.emplace_back(mask, std::move(list));
+    return &p->byMask.back().second;
+}
+
+// The members of `object` the count just made in its open scope went by,
+// then forgotten; null when the count did not go by such a list (the class
+// counts its members itself, or shows them all).
+const std::vector<int>* TakeCountedList(const BaseClass* object) {
+    PassLists* p = g_passLists;
+    if (!p || p->object != object) return nullptr;
+    const std::vector<int>* list = p->counted;
+    p->counted = nullptr;
+    return list;
+}
+
 // Nesting bound of the member pass of ApplyLoadingRules.
 thread_local int g_loadingRulesDepth = 0;
 
 }  // namespace
+
+MemberPassScope::MemberPassScope(BaseClass* object) : saved_(g_passLists), own_(nullptr) {
+    ClassRecord* record = object ? object->GetClassRecord() : nullptr;
+    if (!record) return;
+    auto* p = new PassLists();
+    p->object = object;
+    p->record = record;
+    p->table = record->members.Values;
+    p->tableSize = record->MemberCount();
+    // Never moved once made: a lookup's walk may point at one of them.
+    p->byMask.reserve(kPassMasks);
+    own_ = p;
+    g_passLists = p;
+}
+
+MemberPassScope::~MemberPassScope() {
+    g_passLists = static_cast<PassLists*>(saved_);
+    delete static_cast<PassLists*>(own_);
+}
 
 BaseClass::~BaseClass() = default;
 
 void BaseClass::ResetMembers(void* obj) {
     if (!HasMembers() || !obj) return;
     BaseClass* o = static_cast<BaseClass*>(obj);
+    const MemberPassScope pass(o);
+    ClassRecord* record = o->GetClassRecord();
     for (int i = 0; i < o->GetMemberCount(); ++i) {
-        BaseClass* h = o->GetMemberHandler(i);
-        void* a = o->GetMemberAddress(i, obj);
+        // The member's handler and address go by the members the count
+        // just found, as a lookup by name does: a mask reads the object's
+        // state, which nothing changes between the three questions, so
+        // asking it again for each would find the same members.
+        BaseClass* h = nullptr;
+        void* a = nullptr;
+        {
+            MemberWalk walk;
+            struct Restore {
+                MemberWalk* outer = g_memberWalk;
+                ~Restore() { g_memberWalk = outer; }
+            } restore;
+            if (const std::vector<int>* counted = TakeCountedList(o); counted && record) {
+                walk.object = o;
+                walk.record = record;
+                walk.tableSize = record->MemberCount();
+                walk.visible = counted;
+                g_memberWalk = &walk;
+            }
+            h = o->GetMemberHandler(i);
+            a = o->GetMemberAddress(i, obj);
+        }
         if (h && a) h->ResetMembers(a);
     }
 }
@@ -80,6 +166,10 @@ int BaseClass::GetMemberCount() {
     }
     int mask = GetMemberMask();
     if (mask == -1) return record->MemberCount();
+    if (const std::vector<int>* visible = PassVisible(this, record, mask)) {
+        g_passLists->counted = visible;
+        return int(visible->size());
+    }
     int n = 0;
     for (int i = 0; i < record->MemberCount(); ++i)
         if (Intersects(record->Member(i), mask)) ++n;
@@ -95,9 +185,11 @@ int BaseClass::GetRealMemberIndex(int i) {
     }
     if (MemberWalk* w = g_memberWalk;
         w && w->object == this && w->record == record && w->tableSize == record->MemberCount())
-        return i >= 0 && i < int(w->visible.size()) ? w->visible[size_t(i)] : 0;
+        return i >= 0 && i < int(w->visible->size()) ? (*w->visible)[size_t(i)] : 0;
     int mask = GetMemberMask();
     if (mask == -1) return i;
+    if (const std::vector<int>* visible = PassVisible(this, record, mask))
+        return i >= 0 && i < int(visible->size()) ? (*visible)[size_t(i)] : 0;
     int seen = 0;
     for (int t = 0; t < record->MemberCount(); ++t) {
         if (!Intersects(record->Member(t), mask)) continue;
@@ -200,9 +292,13 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
             walk.object = this;
             walk.record = record;
             walk.tableSize = record->MemberCount();
-            walk.visible.reserve(size_t(n));
-            for (int t = 0; t < walk.tableSize; ++t)
-                if (Intersects(record->Member(t), mask)) walk.visible.push_back(t);
+            if (const std::vector<int>* visible = PassVisible(this, record, mask)) {
+                walk.visible = visible;
+            } else {
+                walk.own.reserve(size_t(n));
+                for (int t = 0; t < walk.tableSize; ++t)
+                    if (Intersects(record->Member(t), mask)) walk.own.push_back(t);
+            }
             g_memberWalk = &walk;
         }
     }
@@ -227,9 +323,9 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
             index.count = n;
             index.first.clear();
             // Only names that are the table's own, member by member.
-            index.tableNames = mask == -1 ? n <= index.tableSize : int(walk.visible.size()) == n;
+            index.tableNames = mask == -1 ? n <= index.tableSize : int(walk.visible->size()) == n;
             for (int i = 0; index.tableNames && i < n; ++i) {
-                const MemberEntry* e = record->Member(mask == -1 ? i : walk.visible[size_t(i)]);
+                const MemberEntry* e = record->Member(mask == -1 ? i : (*walk.visible)[size_t(i)]);
                 const char* m = GetMemberName(i);
                 if (!e || !m || m != e->name) index.tableNames = false;
                 else index.first.emplace(m, i);  // the first member of a name is the one found

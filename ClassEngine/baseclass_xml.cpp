@@ -7,6 +7,7 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
+#include "ClassEngine/member_scope.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
 
@@ -65,6 +66,7 @@ bool BaseClass::LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, vo
     if (!node || !obj) return true;
     BaseClass* o = static_cast<BaseClass*>(obj);
     o->RegisterMembers();
+    const MemberPassScope pass(o);
     for (int i = 0; i < node->ChildCount(); ++i) {
         XmlNode* child = node->Child(i);
         if (!child) continue;

@@ -515,11 +515,22 @@ void ReadFacePaint(ChunkView& v, PaintScene& scene, int fi, int w, int h, const 
         f.Height = int16_t(h);
         f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
         std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
-        for (int64_t k = 0; k < texels; ++k) {
-            PatchMicroVertex& m = f.MicroVertices[k];
-            m.Freeze = ReadFloat(v);
-            m.BaseNormal = ReadVec3(v);
-            Swap(flags.swapYZ, m.BaseNormal);
+        // The records are taken a block at a time rather than a float at a
+        // time; a float the file cuts short reads as 0, as one read alone.
+        constexpr int64_t kBlockTexels = 1024;
+        float block[kBlockTexels * 4];
+        for (int64_t k0 = 0; k0 < texels; k0 += kBlockTexels) {
+            const int64_t count = std::min(kBlockTexels, texels - k0);
+            const int want = int(count * 16);
+            const int got = std::max(v.Read(block, want), 0);
+            std::memset(reinterpret_cast<char*>(block) + got / 4 * 4, 0, size_t(want - got / 4 * 4));
+            for (int64_t k = 0; k < count; ++k) {
+                PatchMicroVertex& m = f.MicroVertices[k0 + k];
+                const float* r = block + k * 4;
+                m.Freeze = r[0];
+                m.BaseNormal = comms::cVec3(r[1], r[2], r[3]);
+                Swap(flags.swapYZ, m.BaseNormal);
+            }
         }
         ReadFaceLayerBlocks(v, scene, f, texels, flags);
         scene.UpdateFreezeState(fi);
@@ -1153,6 +1164,10 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     constexpr int kBlockBytes = 65536;
     // Asked of the tools once, not at every byte.
     const std::vector<uint32_t> known = KnownChunkTags();
+    // The low halves of the known tags: nearly every position is turned down
+    // by one bit test before the list is searched.
+    std::vector<bool> knownLow(size_t(1) << 16, false);
+    for (uint32_t t : known) knownLow[t & 0xFFFFu] = true;
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1168,6 +1183,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
         // carried bytes were looked at with the block before.
         for (size_t end = std::max<size_t>(8, carried + 1); end <= bytes.size(); ++end) {
             const uint8_t* w = bytes.data() + end - 8;
+            if (!knownLow[size_t(w[0]) | size_t(w[1]) << 8]) continue;
             const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
             const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
             const int64_t payload = after - int64_t(bytes.size() - end);

@@ -69,6 +69,9 @@ constexpr int64_t kAreaSlack = 8;
 // Faces with larger rasters are built one at a time after the parallel pass,
 // so that the workers never hold more than one such raster each.
 constexpr int64_t kParallelRaster = int64_t(1) << 20;
+// Small faces whose rasters hold no more texels than this in all are built
+// in one pass: tasks cost more than the rasters.
+constexpr int64_t kSerialRasterTexels = int64_t(1) << 14;
 // Stores with more texels are refused (their owner map alone would take
 // 4 bytes a texel).
 constexpr int64_t kMaxStoreTexels = int64_t(1) << 28;
@@ -517,26 +520,41 @@ bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
     // Small rasters in parallel, large ones one after the other: the build
     // never holds more than one large raster.
     std::vector<uint8_t> isLarge(size_t(faces.NValues), 0);
+    // The raster texels of each small face, to know whether the small ones
+    // are worth tasks of their own.
+    std::vector<int64_t> smallTexels(size_t(faces.NValues), 0);
     tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues, 4096), [&](const tbb::blocked_range<int>& range) {
         for (int i = range.begin(); i != range.end(); ++i) {
             FaceRaster r;
-            isLarge[size_t(i)] = FaceRasterOf(scene, faces[i], Width, Height, r, false) && int64_t(r.W) * r.H > kParallelRaster;
+            const bool rastered = FaceRasterOf(scene, faces[i], Width, Height, r, false);
+            const int64_t area = rastered ? int64_t(r.W) * r.H : 0;
+            isLarge[size_t(i)] = rastered && area > kParallelRaster;
+            if (!isLarge[size_t(i)]) smallTexels[size_t(i)] = area;
         }
     });
     DynArray<int> small, large;
     small.Reserve(faces.NValues);
-    for (int i = 0; i < faces.NValues; ++i) (isLarge[size_t(i)] ? large : small).Add(faces[i]);
-    // A texel on the line between two faces keeps the later face, as when
-    // the faces are taken one after the other.
-    HigherFaceKeepsTexel = true;
-    {
+    int64_t smallArea = 0;
+    for (int i = 0; i < faces.NValues; ++i) {
+        (isLarge[size_t(i)] ? large : small).Add(faces[i]);
+        smallArea += smallTexels[size_t(i)];
+    }
+    if (smallArea <= kSerialRasterTexels) {
+        // Little to rasterise (a small model or texture): one after the
+        // other, in face order, which is what the tasks below give as well.
+        RasterScratch scratch;
+        for (int f : small) RasterizeFaceWith(*this, scene, f, ownerMap, scratch);
+    } else {
+        // A texel on the line between two faces keeps the later face, as
+        // when the faces are taken one after the other.
+        HigherFaceKeepsTexel = true;
         tbb::enumerable_thread_specific<RasterScratch> scratch;
         tbb::parallel_for(tbb::blocked_range<int>(0, small.NValues), [&](const tbb::blocked_range<int>& range) {
             RasterScratch& mine = scratch.local();
             for (int i = range.begin(); i != range.end(); ++i) RasterizeFaceWith(*this, scene, small[i], ownerMap, mine);
         });
+        HigherFaceKeepsTexel = false;
     }
-    HigherFaceKeepsTexel = false;
     {
         RasterScratch scratch;
         for (int f : large) RasterizeFaceWith(*this, scene, f, ownerMap, scratch);

@@ -368,8 +368,16 @@ void PaintScene::PutFacesInCells() {
 
     // The tables are filled in face order, each by a task of its own: the
     // corner edges from here on, the cell tables once the cells are known.
+    // Each task fills a table no other touches, so a scene of few faces,
+    // which would spend more on the tasks than on the tables, has them
+    // filled one after the other with the same result.
+    const bool inTasks = filing.faces >= kFaceGrain;
     tbb::task_group tables;
-    tables.run([&] { FillCornerEdges(*this, filing); });
+    const auto fill = [&](auto&& work) {
+        if (inTasks) tables.run(work);
+        else work();
+    };
+    fill([&] { FillCornerEdges(*this, filing); });
 
     // A cell size carried in from a file may be no use at all.
     if (!(CellSize > 0.0f) || !std::isfinite(CellSize)) CellSize = 1.0f;
@@ -379,10 +387,10 @@ void PaintScene::PutFacesInCells() {
     // A coarse cell holds thousands of faces, so appending at the end of its
     // chain would cost a walk per face; pushing at the front in reverse order
     // gives the same lists, in face order.
-    tables.run([&] { FillCellBounds(*this, filing); });
-    tables.run([&] { FillCellFaces(*this, filing); });
-    tables.run([&] { FillCoarseCellFaces(*this, filing); });
-    tables.run([&] { FillUVGridFaces(*this, filing); });
+    fill([&] { FillCellBounds(*this, filing); });
+    fill([&] { FillCellFaces(*this, filing); });
+    fill([&] { FillCoarseCellFaces(*this, filing); });
+    fill([&] { FillUVGridFaces(*this, filing); });
     tables.wait();
     for (SceneVertex& v : Vertices) v.Mark = 1;
 }

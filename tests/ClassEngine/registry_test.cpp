@@ -6,6 +6,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
 #include "tests/ClassEngine/test_classes.h"
 #include "tests/support/recording_hooks.h"
 
@@ -74,6 +75,22 @@ for (int k = 0; k < 40; ++k) {
     std::snprintf(names[k], sizeof names[k], "v%d", k);
     AddMember<_int>(&v[k], names[k], MemberTypeName<int>(), sizeof(int), nullptr, k % 2 ? 2 : 1);
 }
+QUIL_MEMBERS_END
+
+// A mode member that decides which of the later members show: mode 1
+// shows `a`, mode 0 shows `c`; `b` always shows.
+class ModeShift : public BaseClass {
+    QUIL_REFLECTED(ModeShift)
+    int GetMemberMask() override { return mode ? 2 : 1; }
+
+public:
+    int mode = 1, a = 7, b = 8, c = 9;
+};
+QUIL_MEMBERS(ModeShift)
+QUIL_MEMBER_MASKED(_int, mode, -1);
+QUIL_MEMBER_MASKED(_int, a, 2);
+QUIL_MEMBER_MASKED(_int, b, -1);
+QUIL_MEMBER_MASKED(_int, c, 1);
 QUIL_MEMBERS_END
 
 // The same member name registered twice.
@@ -211,6 +228,51 @@ TEST(ClassRegistry, NameLookupAsksTheMaskOnce) {
     c.maskQueries = 0;
     EXPECT_EQ(c.GetRealMemberIndex(19), 38);
     EXPECT_EQ(c.maskQueries, 1);
+}
+
+// A pass over the members sees the mask as each member's turn comes: the
+// reset of `mode` hides `a`, so the member after `mode` is then `b` and `a`
+// keeps its value while `c`, shown from then on, is reset. Reading the same
+// way, once `mode` reads 0 the element `a` names no member and `c` is read.
+TEST(ClassRegistry, AMaskChangedByThePassChangesWhatItReaches) {
+    ModeShift reset;
+    reset.ResetMembers(&reset);
+    EXPECT_EQ(reset.mode, 0);
+    EXPECT_EQ(reset.a, 7);
+    EXPECT_EQ(reset.b, 0);
+    EXPECT_EQ(reset.c, 0);
+
+    struct Case {
+        const char* text;
+        int mode, a, b, c;
+    } cases[] = {
+        {"<ModeShift><mode>0</mode><a>5</a><b>6</b><c>4</c></ModeShift>", 0, 7, 6, 4},
+        {"<ModeShift><a>5</a><mode>0</mode><a>3</a><c>4</c></ModeShift>", 0, 5, 8, 4},
+        {"<ModeShift><c>4</c><a>5</a><b>6</b></ModeShift>", 1, 5, 6, 9},
+    };
+    for (const Case& k : cases) {
+        ModeShift m;
+        XmlNode tree;
+        ASSERT_GT(tree.Parse(k.text), 0) << k.text;
+        ErrorCollector silent;
+        m.LoadFromXml(&tree, &m, &silent, nullptr);
+        EXPECT_EQ(m.mode, k.mode) << k.text;
+        EXPECT_EQ(m.a, k.a) << k.text;
+        EXPECT_EQ(m.b, k.b) << k.text;
+        EXPECT_EQ(m.c, k.c) << k.text;
+    }
+}
+
+// A reset asks the mask once for each member it reaches (and once more to
+// find the end), not again for the member's handler and address; the
+// members the mask shows are reset, the hidden ones keep their values.
+TEST(ClassRegistry, AResetAsksTheMaskOncePerMember) {
+    CountedMask c;
+    for (int k = 0; k < 40; ++k) c.v[k] = 100 + k;
+    c.maskQueries = 0;
+    c.ResetMembers(&c);
+    EXPECT_EQ(c.maskQueries, 21);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(c.v[k], k % 2 ? 100 + k : 0) << k;
 }
 
 // Looking up every member in turn, as reading a class's XML does, reads each

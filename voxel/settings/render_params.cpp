@@ -95,10 +95,19 @@ int RenderParams::GetMemberMask() {
     // list is built anew only when it differs from the ten sizes it should
     // hold, as refilling it costs ten allocations each time.
     Enumerator* sizes = EnumeratorRegistry::GetOrCreate("RENDERSIZE");
-    char names[10][48];
-    for (int k = 0; k < 10; ++k)
-        std::snprintf(names[k], sizeof names[k], "%d x %d", int((int64_t(k) + 1) * ViewSizeX),
-                      int((int64_t(k) + 1) * ViewSizeY));
+    // The ten texts are written again only when the sizes differ from
+    // those they were last written for.
+    thread_local int namedX = 0, namedY = 0;
+    thread_local bool named = false;
+    thread_local char names[10][48];
+    if (!named || namedX != ViewSizeX || namedY != ViewSizeY) {
+        for (int k = 0; k < 10; ++k)
+            std::snprintf(names[k], sizeof names[k], "%d x %d", int((int64_t(k) + 1) * ViewSizeX),
+                          int((int64_t(k) + 1) * ViewSizeY));
+        named = true;
+        namedX = ViewSizeX;
+        namedY = ViewSizeY;
+    }
     bool filled = sizes->OwnCount() == 10 && sizes->names.Count() == 10 && sizes->hints.Count() == 0 &&
                   sizes->hintIndex.Count() == 10;
     for (int k = 0; k < 10 && filled; ++k)

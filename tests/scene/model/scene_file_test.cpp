@@ -268,6 +268,16 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameChunks) {
     EXPECT_EQ(b.Faces[3].FreezeState, 2);
     EXPECT_EQ(b.Faces[2].FreezeState, 1);
     EXPECT_EQ(b.Faces[2].LayerBlocks.NValues, 2);
+    // The micro-vertices' freeze values and base normals, as set above.
+    ASSERT_EQ(b.Faces[2].Width * b.Faces[2].Height, 4);
+    ASSERT_NE(b.Faces[2].MicroVertices, nullptr);
+    for (int k = 0; k < 4; ++k) {
+        const PatchMicroVertex& m = b.Faces[2].MicroVertices[k];
+        EXPECT_EQ(m.Freeze, 0.25f * float(k)) << k;
+        EXPECT_EQ(m.BaseNormal.x, 0.0f) << k;
+        EXPECT_EQ(m.BaseNormal.y, 0.0f) << k;
+        EXPECT_EQ(m.BaseNormal.z, 1.0f) << k;
+    }
     // The log of the load ends with the rebuild in its fixed order.
     const std::vector<std::string> order = {"Faces: done", "SetupUVIds: done", "SetAllDirty: done",
                                             "PutFacesInCells: done", "UpdateDirtyFaces: done", "CreateMeshes: done",

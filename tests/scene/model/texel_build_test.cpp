@@ -130,6 +130,48 @@ struct LargeStore : BuildFixture {
     LargeStore() { side = 2100; }
 };
 
+// Three overlapping quads: the whole store, its middle quarter, then its
+// lower left quarter. Each face lists every texel its quad covers, and a
+// texel that two faces cover is the later face's, as when the faces are
+// built one after the other. A store of 16 x 16 texels is built in one pass,
+// one of 256 x 256 in tasks.
+void ExpectOverlapKeepsLaterFace(BuildFixture& t) {
+    const float n = float(t.side);
+    const int whole = t.Rect(0, 0, n, n), middle = t.Rect(n / 4, n / 4, 3 * n / 4, 3 * n / 4);
+    const int corner = t.Rect(0, 0, n / 2, n / 2);
+    t.scene.Faces[whole].Material = 0x21;
+    t.scene.Faces[middle].Material = 0x43;
+    t.scene.Faces[corner].Material = 0x65;
+    ASSERT_TRUE(t.grid->Build(t.scene, 0, true));
+    const auto inside = [&](int x, int y, int lo, int hi) { return x >= lo && x < hi && y >= lo && y < hi; };
+    const int q = t.side / 4;
+    const std::set<std::pair<int, int>> wholeTexels = t.Texels(whole), middleTexels = t.Texels(middle),
+                                        cornerTexels = t.Texels(corner);
+    EXPECT_EQ(wholeTexels.size(), size_t(16 * q * q));
+    EXPECT_EQ(middleTexels.size(), size_t(4 * q * q));
+    EXPECT_EQ(cornerTexels.size(), size_t(4 * q * q));
+    for (int y = 0; y < t.side; ++y)
+        for (int x = 0; x < t.side; ++x) {
+            const GridTexel* g = t.grid->TexelAt(x, y);
+            ASSERT_NE(g, nullptr) << x << ", " << y;
+            ASSERT_TRUE(g->IsCovered()) << x << ", " << y;
+            EXPECT_EQ(middleTexels.count({x, y}), inside(x, y, q, 3 * q) ? 1u : 0u) << x << ", " << y;
+            EXPECT_EQ(cornerTexels.count({x, y}), inside(x, y, 0, 2 * q) ? 1u : 0u) << x << ", " << y;
+            const int owner = inside(x, y, 0, 2 * q) ? 0x65 : inside(x, y, q, 3 * q) ? 0x43 : 0x21;
+            EXPECT_EQ(g->Material, owner) << x << ", " << y;
+        }
+}
+
+struct SmallOverlapStore : BuildFixture {
+    SmallOverlapStore() { side = 16; }
+};
+struct LargeOverlapStore : BuildFixture {
+    LargeOverlapStore() { side = 256; }
+};
+
+TEST_F(SmallOverlapStore, ATexelOfTwoFacesIsTheLaterOnes) { ExpectOverlapKeepsLaterFace(*this); }
+TEST_F(LargeOverlapStore, ATexelOfTwoFacesIsTheLaterOnes) { ExpectOverlapKeepsLaterFace(*this); }
+
 TEST_F(LargeStore, ARasterNeedsTheAreaOfItsFace) {
     // A face over the whole store is built (one at a time, after the
     // parallel pass); a face whose corners lie almost on the diagonal would
