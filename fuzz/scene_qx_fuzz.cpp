@@ -71,6 +71,18 @@ void WriteSeeds() {
     fuzz_app::ResetVolumes();
 }
 
+// The words of the load's loss messages, one for each kind of chunk, are
+// looked up once and kept by the text tables. Asked for here, before the
+// first input, they are not counted against the first input that names each
+// kind, which the fuzzer would otherwise run again for its leak check.
+void LookUpChunkWords() {
+    for (const char* tag : {"MESH", "RNDR", "NSYZ", "NBLN", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM", "EPTH",
+                            "SYPL", "SSPC", "LR01", "MTLS", "MTEX", "OBJS", "RNTS", "UVST", "SUBD", "VMAP",
+                            "VMTP", "POS0", "UVS0", "SAR7", "SAR6", "SAR5", "MAQ2", "MAQ1", "PBF1", "SURF",
+                            "SUR1", "SUR2", "SUR9", "VOL3", "VOLH", "VCSH", "VCUR", "STIL", "CLMS", "????"})
+        (void)scene::DescribeSceneChunk(tag);
+}
+
 }  // namespace
 
 QUIL_FUZZ_SEEDS(WriteSeeds)
@@ -78,6 +90,8 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
     fuzz_app::Begin();
+    static const bool wordsLookedUp = (LookUpChunkWords(), true);
+    (void)wordsLookedUp;
     const std::string path = fuzz_files::Put("input.qx", data, size);
     // One scene for every input, as the program loads each file into its
     // one scene: the load empties it first, and its large tables are made
