@@ -117,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     voxel::GetVoxelTool().TextCurves.Clear();
     voxel::ResetExtraLights();
     scene::RebuildMaterialTypeList(s);
+    // And the vertex map table's storage, which the scene's clear keeps for
+    // the next load and which a vertex map chunk's reader frees before it
+    // reads: held over, it was freed by whichever later input read such a
+    // chunk, and made anew by the one after, so that nine in ten of the
+    // inputs the fuzzer ran again were ones reading a vertex map.
+    s.VertexMapValues.Free();
     fuzz_app::End();
     return 0;
 }
