@@ -13,8 +13,10 @@ int ClassArrayBase::AddByClassName(const char* name, ClassArrayBase* target) {
     if (!target) target = this;
     DString normalised(name ? name : "");
     ClassRegistry::NormaliseClassName(normalised);
-    // Asking for the record creates an empty one for a name never registered.
-    BaseClass* prototype = ClassRegistry::GetOrCreateRecord(normalised.TextOr(""))->prototype;
+    // Only looked up: the names come from files, and a record made for each
+    // name no class has would stay for the rest of the run, one more for
+    // every file that names another.
+    BaseClass* prototype = ClassRegistry::FindPrototype(normalised.TextOr(""));
     if (!prototype) return -1;
     BaseClass* made = prototype->CreateInstance();
     if (!made) return -1;

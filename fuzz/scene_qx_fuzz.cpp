@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
@@ -19,10 +21,13 @@
 
 namespace {
 
+// Off for the warm-up, which writes the seeds only to load them.
+bool g_keepSeeds = true;
+
 void Save(scene::PaintScene& s, const char* name) {
     const std::string path = fuzz_files::PathOf(name);
     if (!scene::SaveSceneFile(s, path.c_str())) std::exit(1);
-    fuzz_files::KeepSeed(path, name);
+    if (g_keepSeeds) fuzz_files::KeepSeed(path, name);
 }
 
 void WriteSeeds() {
@@ -71,19 +76,13 @@ void WriteSeeds() {
     fuzz_app::ResetVolumes();
 }
 
-}  // namespace
-
-QUIL_FUZZ_SEEDS(WriteSeeds)
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 22)) return 0;
-    fuzz_app::Begin();
-    const std::string path = fuzz_files::Put("input.qx", data, size);
+// Loads a file into the one scene and lets go of what the load read.
+void LoadAndLetGo(const char* path) {
     // One scene for every input, as the program loads each file into its
     // one scene: the load empties it first, and its large tables are made
     // once rather than at each input.
     static scene::PaintScene& s = *new scene::PaintScene();
-    (void)scene::LoadSceneFile(s, path.c_str());
+    (void)scene::LoadSceneFile(s, path);
     // What the load read is let go before the input ends rather than by the
     // next load: the scene, the list of what it lost, and the retopo meshes
     // the retopo and UV tools read from their chunks. The fuzzer counts each
@@ -103,6 +102,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     voxel::GetVoxelTool().TextCurves.Clear();
     voxel::ResetExtraLights();
     scene::RebuildMaterialTypeList(s);
+    // And the vertex map table's storage, which the scene's clear keeps for
+    // the next load and which a vertex map chunk's reader frees before it
+    // reads: held over, it was freed by whichever later input read such a
+    // chunk, and made anew by the one after, so that nine in ten of the
+    // inputs the fuzzer ran again were ones reading a vertex map.
+    s.VertexMapValues.Free();
+}
+
+// The words of the load's loss messages, one for each kind of chunk, are
+// looked up once and kept by the text tables. Asked for here, before the
+// first input, they are not counted against the first input that names each
+// kind, which the fuzzer would otherwise run again for its leak check.
+void LookUpChunkWords() {
+    for (const char* tag : {"MESH", "RNDR", "NSYZ", "NBLN", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM", "EPTH",
+                            "SYPL", "SSPC", "LR01", "MTLS", "MTEX", "OBJS", "RNTS", "UVST", "SUBD", "VMAP",
+                            "VMTP", "POS0", "UVS0", "SAR7", "SAR6", "SAR5", "MAQ2", "MAQ1", "PBF1", "SURF",
+                            "SUR1", "SUR2", "SUR9", "VOL3", "VOLH", "VCSH", "VCUR", "STIL", "CLMS", "????"})
+        (void)scene::DescribeSceneChunk(tag);
+}
+
+// Before the first input: the chunk words, and one load of each seed, so that
+// what the program makes once and keeps (the class names of the scene's
+// lists, the tools' tables, the first volume's caches) is made here, not
+// counted against the first input that reaches it, which the fuzzer would
+// run again and follow with a full leak check.
+void WarmUp() {
+    g_keepSeeds = false;
+    WriteSeeds();
+    g_keepSeeds = true;
+    LookUpChunkWords();
+    // The parked volume's cache file first: each load's end empties "Cache".
+    for (const char* name : {"cached_volume.qx", "painted_two_volumes.qx", "model.qx", "every_chunk.qx"}) {
+        const std::string path = fuzz_files::PathOf(name);
+        fuzz_app::Begin();
+        LoadAndLetGo(path.c_str());
+        fuzz_app::End();
+        std::remove(path.c_str());
+    }
+}
+
+}  // namespace
+
+QUIL_FUZZ_SEEDS_THEN(WriteSeeds, WarmUp)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 22)) return 0;
+    fuzz_app::Begin();
+    const std::string path = fuzz_files::Put("input.qx", data, size);
+    LoadAndLetGo(path.c_str());
     fuzz_app::End();
     return 0;
 }

@@ -55,17 +55,23 @@ bool CellOfCoordinate(float t, int size, int& out) {
     return true;
 }
 
+// Corners of a pass from which its tables go to a thread of their own,
+// some tens of megabytes of them. Below, starting the thread costs more than
+// the freeing it saves.
+constexpr int kCornersFreedOnAThread = 1 << 18;
+
 // The tables of one pass, let go of by a thread of their own once the pass is
 // done: for a model of millions of faces they are above a gigabyte, and
 // handing that back to the system takes tens of milliseconds that the open
-// need not wait for. Without a thread they are freed where the pass ends.
+// need not wait for. Without a thread, or for a small pass, they are freed
+// where the pass ends.
 class FreedAfterwards {
 public:
-    FreedAfterwards() = default;
+    explicit FreedAfterwards(bool onAThread) : onAThread_(onAThread) {}
     FreedAfterwards(const FreedAfterwards&) = delete;
     FreedAfterwards& operator=(const FreedAfterwards&) = delete;
     ~FreedAfterwards() {
-        if (held_.empty()) return;
+        if (held_.empty() || !onAThread_) return;
         auto* held = new std::vector<std::unique_ptr<Base>>(std::move(held_));
         try {
             std::thread([held] { delete held; }).detach();
@@ -87,6 +93,7 @@ private:
         explicit Held(T&& v) : value(std::move(v)) {}
         T value;
     };
+    bool onAThread_;
     std::vector<std::unique_ptr<Base>> held_;
 };
 
@@ -160,7 +167,7 @@ void MicroVertexGrid::BuildSeams(int uvSet, const int* ownerMap) {
     // reverse no face has, in the order the faces first give them.
     // Each seam edge comes once, with its face.
     // (Declared first, so that it goes last, holding what the others held.)
-    FreedAfterwards freed;
+    FreedAfterwards freed(cornerCount >= kCornersFreedOnAThread);
     DynArray<UniKey2> seamOrder;
     std::vector<int> seamFace;
     auto addSeam = [&](const UniKey2& ab, int face) {

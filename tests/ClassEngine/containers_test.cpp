@@ -1,3 +1,6 @@
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -192,6 +195,27 @@ TEST(Containers, AddByClassNameAppendsTheRegisteredClassOnly) {
     EXPECT_EQ(a.AddByClassName("Item", &other), 0);
     ASSERT_EQ(other.Count(), 1);
     EXPECT_EQ(other[0]->parent, &a);
+}
+
+// The names come from files: asking for classes no one registered, file after
+// file, must not make the registry grow.
+TEST(Containers, AddByClassNameOfUnknownNamesKeepsNothing) {
+    GetTypeHandler<Item>();
+    ClassArray<Item> a;
+    ClassArrayBase* base = &a;
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.uordblks + m.hblkhd);
+    };
+    constexpr int kNames = 4000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i) names.push_back("NoSuchItemClass" + std::to_string(i));
+    const int64_t before = inUse();
+    for (const std::string& n : names) ASSERT_EQ(base->AddByClassName(n.c_str(), &a), -1);
+    EXPECT_EQ(a.Count(), 0);
+    // A record and its name held for each would be well above 64 bytes a name.
+    EXPECT_LT(inUse() - before, int64_t(kNames) * 16);
+    EXPECT_EQ(base->AddByClassName("Item", &a), 0);  // the registered class still comes
 }
 
 TEST(Containers, MethodMakeStoresTheHandlerAndLoadsNothing) {
