@@ -101,6 +101,11 @@ thread_local int g_loadingRulesDepth = 0;
 }  // namespace
 
 MemberPassScope::MemberPassScope(BaseClass* object) : saved_(g_passLists), own_(nullptr) {
+    // A class's members are registered at its first query: registered here
+    // first, so that the pass's table is the one its queries will find (a
+    // scope opened on a class not yet asked would hold an empty table and
+    // help none of them).
+    if (object) object->RegisterMembers();
     ClassRecord* record = object ? object->GetClassRecord() : nullptr;
     if (!record) return;
     auto* p = new PassLists();
