@@ -152,6 +152,22 @@ bool IsNameInside(const char* name, const char* folder) {
     return mapped.empty() || StaysInsideOnDisk(mapped, n);
 }
 
+PathStamp StampOfSystemPath(const std::string& systemPath) {
+    PathStamp f;
+    struct stat info {};
+    if (systemPath.empty() || ::lstat(systemPath.c_str(), &info) != 0) return f;
+    struct stat target {};
+    if (S_ISLNK(info.st_mode) && ::stat(systemPath.c_str(), &target) == 0) info = target;
+    f.found = true;
+    f.mode = uint32_t(info.st_mode);
+    f.device = uint64_t(info.st_dev);
+    f.inode = uint64_t(info.st_ino);
+    f.size = int64_t(info.st_size);
+    f.seconds = int64_t(info.st_mtim.tv_sec);
+    f.nanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return f;
+}
+
 void SetBaseFolder(const char* folder) {
     std::string f(folder ? folder : "");
     for (char& c : f)

@@ -32,6 +32,20 @@ std::string DiskPath(const char* path, bool preferWriteFolder);
 // writes (cache files, texture maps, presets, output names) passes this first.
 bool IsNameInside(const char* name, const char* folder);
 
+// What tells that a file or folder changed without reading it, from the
+// system's status calls: its kind, device, inode, size and modification
+// time (a link: what it leads to; a link leading nowhere keeps its own kind).
+// `found` is false when nothing is at the path.
+struct PathStamp {
+    bool found = false;
+    uint32_t mode = 0;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const PathStamp&) const = default;
+};
+// The stamp of a path already in the system's form (SystemPath, DiskPath).
+PathStamp StampOfSystemPath(const std::string& systemPath);
+
 // Opens an existing file read-only (write-folder copy first); -1 on failure.
 int OpenRead(const char* path);
 // Creates or truncates a file for writing, making the folders along it; -1 on failure.

@@ -48,10 +48,7 @@ std::string FolderName(const char* path) {
 // it, or any folder on the way to it, changes that ancestor.
 struct FolderStamp {
     int depth = -1;  // 0: the folder itself; n: its n-th ancestor; -1: none found
-    mode_t mode = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t seconds = 0, nanoseconds = 0;
+    diskfile::PathStamp stamp;
     bool operator==(const FolderStamp&) const = default;
 };
 
@@ -61,15 +58,9 @@ FolderStamp StampOf(const std::string& full) {
     FolderStamp f;
     std::string p = diskfile::SystemPath(full.c_str());
     for (int depth = 0; !p.empty(); ++depth) {
-        struct stat info {};
-        if (::lstat(p.c_str(), &info) == 0) {
-            ::stat(p.c_str(), &info);  // a link: what it leads to is listed
+        f.stamp = diskfile::StampOfSystemPath(p);
+        if (f.stamp.found) {  // a link: what it leads to is listed
             f.depth = depth;
-            f.mode = info.st_mode;
-            f.device = info.st_dev;
-            f.inode = info.st_ino;
-            f.seconds = int64_t(info.st_mtim.tv_sec);
-            f.nanoseconds = int64_t(info.st_mtim.tv_nsec);
             return f;
         }
         while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -107,7 +98,7 @@ std::map<std::string, FolderListing>& FolderListings() {
     return listings;
 }
 
-bool StampSettled(const FolderStamp& f, const timespec& now) { return f.seconds + 2 < int64_t(now.tv_sec); }
+bool StampSettled(const FolderStamp& f, const timespec& now) { return f.stamp.seconds + 2 < int64_t(now.tv_sec); }
 
 // The sub-folders of a folder in name order (the file system gives none).
 void SortedFolders(const char* path, comms::cList<comms::cStr>& out) {

@@ -25,6 +25,7 @@
 #include "voxel/settings/extension.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
+#include "ClassEngine/diskfile.h"
 #include "platform/win32/diskfile.h"
 
 namespace voxel {
@@ -124,38 +125,22 @@ void SetStraightFlowCurve(float y0, float y1) {
 // (same file, size and change time), a save of the same bytes writes
 // nothing and a load takes the kept bytes instead of the disk's. An edit of
 // the file by anyone else changes its stamp, and the disk is read again.
-struct SettingsFileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t seconds = 0, nanoseconds = 0;
-    bool operator==(const SettingsFileStamp&) const = default;
-};
-
-SettingsFileStamp StampOfFile(const std::string& path) {
-    SettingsFileStamp f;
-    struct stat info {};
-    if (path.empty() || ::stat(win32::DiskPath(path.c_str()).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return f;
-    f.exists = true;
-    f.device = info.st_dev;
-    f.inode = info.st_ino;
-    f.size = info.st_size;
-    f.seconds = int64_t(info.st_mtim.tv_sec);
-    f.nanoseconds = int64_t(info.st_mtim.tv_nsec);
+// The stamp of the settings file: not found unless a plain file is there.
+diskfile::PathStamp StampOfFile(const std::string& path) {
+    diskfile::PathStamp f = diskfile::StampOfSystemPath(path.empty() ? path : win32::DiskPath(path.c_str()));
+    if (!S_ISREG(f.mode)) f = {};
     return f;
 }
 
 struct WrittenSettings {
     std::string path;  // empty: nothing kept
     std::string text;
-    SettingsFileStamp stamp;
+    diskfile::PathStamp stamp;
 
     bool StillOnDisk(const std::string& p) const {
         if (path.empty() || p != path) return false;
-        const SettingsFileStamp now = StampOfFile(p);
-        return now.exists && now == stamp && int64_t(now.size) == int64_t(text.size());
+        const diskfile::PathStamp now = StampOfFile(p);
+        return now.found && now == stamp && now.size == int64_t(text.size());
     }
 };
 
@@ -191,7 +176,7 @@ void VoxelSculptTool::SaveToolSets() {
         if (SaveXmlFile(path.c_str()) && !path.empty()) {
             written.text = text.TextOr("");
             written.stamp = StampOfFile(path);
-            if (written.stamp.exists) written.path = path;
+            if (written.stamp.found) written.path = path;
         }
     }
     SavingAllMembers = 0;
