@@ -36,6 +36,12 @@ struct MemberWalk {
 };
 thread_local MemberWalk* g_memberWalk = nullptr;
 
+// Looked up by the element's own text: no string is made for a lookup.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The first visible index of each member name of a class whose names are
 // its table's own, for one table size, mask and visible count. Reading a
 // class's XML looks every element's name up among the members; walking
@@ -43,11 +49,6 @@ thread_local MemberWalk* g_memberWalk = nullptr;
 // voxel tool's settings, read at each activation) quadratic. Made again
 // when the class, table, mask or count differs; a class that names its
 // members itself (a container) is walked as before.
-// Looked up by the element's own text: no string is made for a lookup.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 struct NameIndex {
     const std::type_info* type = nullptr;
     int tableSize = -1;
