@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,12 @@ struct MemberWalk {
 };
 thread_local MemberWalk* g_memberWalk = nullptr;
 
+// Looked up by the element's own text: no string is made for a lookup.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The first visible index of each member name of a class whose names are
 // its table's own, for one table size, mask and visible count. Reading a
 // class's XML looks every element's name up among the members; walking
@@ -48,9 +55,21 @@ struct NameIndex {
     int mask = 0;
     int count = -1;
     bool tableNames = false;
-    std::unordered_map<std::string, int> first;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> first;
 };
 thread_local std::unordered_map<const ClassRecord*, NameIndex> g_nameIndex;
+// The index of the class looked up last: a read of one object's XML asks
+// the same class for every element. The map's entries never move.
+thread_local const ClassRecord* g_lastIndexRecord = nullptr;
+thread_local NameIndex* g_lastIndex = nullptr;
+
+NameIndex& NameIndexOf(const ClassRecord* record) {
+    if (record != g_lastIndexRecord || !g_lastIndex) {
+        g_lastIndex = &g_nameIndex[record];
+        g_lastIndexRecord = record;
+    }
+    return *g_lastIndex;
+}
 
 // The lists of a MemberPassScope: bound to one object and its table as it
 // stood when the scope opened; a few masks at most (a mask that differs at
@@ -319,7 +338,7 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
         return true;
     };
     if (record) {
-        NameIndex& index = g_nameIndex[record];
+        NameIndex& index = NameIndexOf(record);
         const std::type_info* type = &typeid(*this);
         if (index.type != type || index.tableSize != record->MemberCount() || index.mask != mask || index.count != n) {
             index.type = type;
@@ -338,7 +357,7 @@ bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outA
             if (!index.tableNames) index.first.clear();
         }
         if (index.tableNames) {
-            const auto at = index.first.find(name);
+            const auto at = index.first.find(std::string_view(name));
             if (at != index.first.end()) {
                 const char* m = GetMemberName(at->second);
                 if (m && std::strcmp(m, name) == 0) return found(at->second);

@@ -77,6 +77,28 @@ for (int k = 0; k < 40; ++k) {
 }
 QUIL_MEMBERS_END
 
+// The names of CountedNames in the other order, each at the element of its
+// number, then names longer than a short string holds.
+class ReversedNames : public BaseClass {
+    QUIL_REFLECTED(ReversedNames)
+
+public:
+    int w[40] = {};
+    int tail[4] = {};
+};
+QUIL_MEMBERS(ReversedNames)
+for (int k = 39; k >= 0; --k) {
+    static char names[40][8];
+    std::snprintf(names[k], sizeof names[k], "v%d", k);
+    AddMember<_int>(&w[k], names[k], MemberTypeName<int>(), sizeof(int));
+}
+for (int k = 0; k < 4; ++k) {
+    static char names[4][48];
+    std::snprintf(names[k], sizeof names[k], "AMemberNameLongerThanAShortString%d", k);
+    AddMember<_int>(&tail[k], names[k], MemberTypeName<int>(), sizeof(int));
+}
+QUIL_MEMBERS_END
+
 // A mode member that decides which of the later members show: mode 1
 // shows `a`, mode 0 shows `c`; `b` always shows.
 class ModeShift : public BaseClass {
@@ -298,6 +320,38 @@ TEST(ClassRegistry, LookingUpEveryMemberReadsEachNameAFewTimes) {
         for (int k = 2 - mode; k < 40; k += 2)
             EXPECT_FALSE(c.FindMemberByName(("v" + std::to_string(k)).c_str(), h, a, x, &c)) << k << " mode " << mode;
         EXPECT_FALSE(c.FindMemberByName("v40", h, a, x, &c));
+    }
+}
+
+// Lookups in two classes in turn, as reading nested objects does: each
+// finds its own class's member of the name; near misses find nothing.
+TEST(ClassRegistry, LookupsInTwoClassesInTurnFindEachClasssOwnMember) {
+    CountedNames c;
+    ReversedNames r;
+    BaseClass* h;
+    void* a;
+    void* x;
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < 40; ++k) {
+            const std::string name = "v" + std::to_string(k);
+            a = nullptr;
+            ASSERT_TRUE(r.FindMemberByName(name.c_str(), h, a, x, &r)) << name;
+            EXPECT_EQ(a, &r.w[k]) << name;
+            a = nullptr;
+            EXPECT_EQ(c.FindMemberByName(name.c_str(), h, a, x, &c), k % 2 == 0) << name;  // mode 1: the even ones
+            EXPECT_EQ(a, k % 2 == 0 ? static_cast<void*>(&c.v[k]) : nullptr) << name;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const std::string name = "AMemberNameLongerThanAShortString" + std::to_string(k);
+            ASSERT_TRUE(r.FindMemberByName(name.c_str(), h, a, x, &r)) << name;
+            EXPECT_EQ(a, &r.tail[k]) << name;
+            EXPECT_FALSE(c.FindMemberByName(name.c_str(), h, a, x, &c)) << name;
+        }
+    }
+    for (const char* miss : {"", "v", "v40", "V1", "v1 ", " v1", "v01", "w1", "AMemberNameLongerThanAShortString",
+                             "AMemberNameLongerThanAShortString4", "aMemberNameLongerThanAShortString0"}) {
+        EXPECT_FALSE(r.FindMemberByName(miss, h, a, x, &r)) << "'" << miss << "'";
+        EXPECT_FALSE(c.FindMemberByName(miss, h, a, x, &c)) << "'" << miss << "'";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ClassEngine/dstring.h"
@@ -136,6 +137,24 @@ struct WrittenSettings {
     std::string path;  // empty: nothing kept
     std::string text;
     diskfile::PathStamp stamp;
+    // The tree the kept bytes parse into, once a take-up has parsed them:
+    // the tool is taken up again at every scene load and reads the same
+    // bytes each time. Reading members leaves the tree as it is. Only a
+    // tree that parsed whole is kept; new bytes drop it.
+    std::unique_ptr<XmlNode> parsed;
+
+    void Keep(std::string bytes) {
+        if (bytes != text) parsed.reset();
+        text = std::move(bytes);
+    }
+    const XmlNode* Parsed() {
+        if (!parsed) {
+            auto tree = std::make_unique<XmlNode>();
+            if (tree->Parse(text.c_str()) == -1) return nullptr;
+            parsed = std::move(tree);
+        }
+        return parsed.get();
+    }
 
     bool StillOnDisk(const std::string& p) const {
         if (path.empty() || p != path) return false;
@@ -174,7 +193,7 @@ void VoxelSculptTool::SaveToolSets() {
     if (!same) {
         written.path.clear();
         if (SaveXmlFile(path.c_str()) && !path.empty()) {
-            written.text = text.TextOr("");
+            written.Keep(text.TextOr(""));
             written.stamp = StampOfFile(path);
             if (written.stamp.found) written.path = path;
         }
@@ -187,15 +206,14 @@ void VoxelSculptTool::LoadToolSets() {
     FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
     ReturnPrimitiveToList(SHandler.FreeForm, SHandler.FreeFormList);
     const std::string path = VoxelToolSetsFile(false);
-    const WrittenSettings& written = LastWrittenSettings();
+    WrittenSettings& written = LastWrittenSettings();
     if (written.StillOnDisk(path)) {
         // The members are set from the bytes as a read of the file would,
         // which leaves the name of the XML file being read as "unknown".
-        XmlNode tree;
-        if (tree.Parse(written.text.c_str()) != -1) {
+        if (const XmlNode* tree = written.Parsed()) {
             CurrentXmlFile().Assign("unknown");
             ErrorCollector silent;
-            LoadFromXml(&tree, this, &silent, nullptr);
+            LoadFromXml(const_cast<XmlNode*>(tree), this, &silent, nullptr);
         }
     } else {
         LoadXmlFile(path.c_str());

@@ -243,6 +243,73 @@ TEST_F(VoxelTool, SettingsFileHoldsEveryMemberAndReadsBack) {
     EXPECT_EQ(border->GetCount(), 3);
 }
 
+// Each scene load puts the tool away and takes it up again. Whatever the
+// take-up reads its settings from, they end as the last put-away left them:
+// every take-up after the same put-away, and a put-away of other values
+// followed by one of the first values again.
+TEST_F(VoxelTool, EveryTakeUpAppliesTheLastPutAway) {
+    struct Values {
+        bool rotate;
+        int border, profile;
+        float spacing;
+        const char* text;
+        float posY;
+        int curvePoints;
+    };
+    const Values first{true, 2, 11, 0.25f, "Hello", 2.5f, 3};
+    const Values second{false, 1, 4, 0.75f, "Other", -7.0f, 5};
+    const auto set = [](const Values& v) {
+        cmRotateMode = v.rotate;
+        BorderStyle = v.border;
+        ProfileType = v.profile;
+        Spacing = v.spacing;
+        TypeTextThere.Set(v.text);
+        Tool().CHandler.CP.Pos.Set(1, v.posY, 3);
+        FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
+        for (int i = 0; i < v.curvePoints; ++i) FlattenFlowCurve.AddPoint(float(i) / 8, 0.125f * float(i + 1), 0);
+    };
+    const auto expect = [](const Values& v, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(cmRotateMode, v.rotate);
+        EXPECT_EQ(BorderStyle, v.border);
+        EXPECT_EQ(ProfileType, v.profile);
+        EXPECT_FLOAT_EQ(Spacing, v.spacing);
+        EXPECT_STREQ(TypeTextThere.c_str(), v.text);
+        EXPECT_FLOAT_EQ(Tool().CHandler.CP.Pos.y, v.posY);
+        ASSERT_EQ(FlattenFlowCurve.PointCount(), v.curvePoints);
+        for (int i = 0; i < v.curvePoints; ++i)
+            EXPECT_FLOAT_EQ(FlattenFlowCurve.Points[i]->y, 0.125f * float(i + 1)) << i;
+    };
+    const auto reset = [] {
+        ResetToolSettings();
+        Tool().CHandler.CP.Pos.Set(0, 0, 0);
+        FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
+    };
+    CurrentVoxMode = 3;
+    set(first);
+    Tool().SaveToolSets();
+    for (const char* step : {"first take-up", "second take-up"}) {
+        reset();
+        Tool().LoadToolSets();
+        expect(first, step);
+    }
+    set(second);
+    Tool().SaveToolSets();
+    reset();
+    Tool().LoadToolSets();
+    expect(second, "after a put-away of other values");
+    set(first);
+    Tool().SaveToolSets();
+    reset();
+    Tool().LoadToolSets();
+    expect(first, "after the first values again");
+    // The file holds what the last put-away wrote.
+    XmlNode doc;
+    ASSERT_TRUE(doc.Load((dir + "/ToolsPresets/VoxelToolSets.xml").c_str()));
+    ASSERT_NE(doc.FindChild("TypeTextThere"), nullptr);
+    EXPECT_STREQ(doc.FindChild("TypeTextThere")->GetValue(), "Hello");
+}
+
 TEST_F(VoxelTool, SpacingShowsItsReciprocal) {
     Tool().RegisterMembers();
     Tool().SavingAllMembers = 1;
