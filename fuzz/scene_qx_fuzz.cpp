@@ -144,7 +144,13 @@ void WarmUp() {
 
 }  // namespace
 
-QUIL_FUZZ_SEEDS_THEN(WriteSeeds, WarmUp)
+// A scene's inputs differ a hundredfold in what they cost: a damaged header
+// stops the load at once, a whole scene builds its volumes and texel grids.
+// libFuzzer's input schedule is told to weigh each input by its time, so
+// that the quick variants of what the corpus reaches are mutated more and
+// more inputs run in the same time; over 5 minutes the corpora it makes
+// reach as much of the program as those of the plain schedule.
+QUIL_FUZZ_SEEDS_THEN_WITH_FLAGS(WriteSeeds, WarmUp, {"-entropic_scale_per_exec_time=1"})
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
