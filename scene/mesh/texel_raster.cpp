@@ -55,8 +55,8 @@ std::atomic<uint8_t>* TexelLockOf(int x, int y) {
 // Faces whose raster holds more records are rasterised in bands of rows,
 // each of at most kBandRaster records, so that a face over the whole of the
 // largest store is taken with bounded memory.
-constexpr int64_t kMaxFaceRaster = int64_t(1) << 26;
-constexpr int64_t kBandRaster = int64_t(1) << 24;
+constexpr int64_t kMaxFaceRaster = int64_t(1) << 22;
+constexpr int64_t kBandRaster = int64_t(1) << 21;
 // A face's raster spans at most the store once over, with this margin: UVs
 // that reach further claim texels the store does not have.
 constexpr int64_t kRasterMargin = 8;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <set>
 #include <utility>
@@ -227,6 +230,45 @@ TEST(LargestStores, AFaceOverTheWholeStoreGetsEveryTexel) {
         for (int g = 0; g < list->Clusters()->Count; ++g) grouped += list->Clusters()->Items()[g].Count;
         EXPECT_EQ(grouped, list->Count);
     }
+}
+
+// A figure of /proc/self/status in KB ("VmRSS:" now, "VmHWM:" the peak since
+// ResetPeakResident).
+int64_t ResidentKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
+    return -1;
+}
+bool ResetPeakResident() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A face over a whole store of 2048 x 4096 texels is rasterised in bands of
+// rows: its working records (52 bytes a texel) never take the face's whole
+// raster at once, only a band of it, beside the texel list it makes (28
+// bytes a texel) and the store. Taken whole, the records of a face over an
+// 8192 x 8192 store came to 3.5 GB.
+TEST(LargestStores, AFaceOverALargeStoreWorksInBands) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory counts in the resident figure";
+#endif
+    WholeStore f;
+    f.side = 2048;
+    f.height = 4096;
+    f.SetUp();
+    ASSERT_NE(f.grid, nullptr);
+    const int whole = f.Rect(0, 0, 2048.0f, 4096.0f);
+    if (!ResetPeakResident()) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    const int64_t before = ResidentKb("VmRSS:");
+    ASSERT_TRUE(f.grid->Build(f.scene, 0, false));
+    const int64_t extraKb = ResidentKb("VmHWM:") - before;
+    const scene::FaceTexelList* list = f.List(whole);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count, 2048 * 4096);
+    // Measured: 775 MB (the store, its 235 MB list and a band of records);
+    // with the whole raster's records at once (436 MB, against 109 MB for
+    // a band) it was 1,097 MB.
+    EXPECT_LT(extraKb, 900 * 1024) << "peak " << extraKb << " KB";
 }
 
 TEST_F(BuildFixture, TexelListsWrapAndCoverTexelCentres) {
