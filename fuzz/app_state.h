@@ -30,6 +30,12 @@ inline void RegisterProgram() {
         // One input at a time on one thread: the parallel loops of a small
         // scene cost more in waking workers than they share out.
         static tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        // A texel store of 4096 x 4096 texels takes 2 GB and 24 s under the
+        // sanitizers, more than the targets' memory and time limits; a
+        // header naming more than 2048 x 2048 texels is refused here as one
+        // naming a size no store can have (the largest stores are tested by
+        // the unit tests).
+        scene::SetLargestStoreTexels(int64_t(1) << 22);
         scene::RegisterPaintSceneClasses();
         paint::RegisterAllTools();
         return true;

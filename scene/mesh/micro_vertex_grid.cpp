@@ -326,9 +326,21 @@ MicroVertexGrid::~MicroVertexGrid() {
     ChangedTiles.Free();
 }
 
+namespace {
+int64_t g_largestStoreTexels = int64_t(kMaxGridSide) * kMaxGridSide;
+}  // namespace
+
+int64_t LargestStoreTexels() { return g_largestStoreTexels; }
+void SetLargestStoreTexels(int64_t texels) { g_largestStoreTexels = texels; }
+
 bool MicroVertexGrid::Init(int width, int height) {
     if (width < 1 || width > kMaxGridSide || height < 1 || height > kMaxGridSide) {
         comms::LogMessage("Texel store: size %d x %d refused (1..%d)\n", width, height, kMaxGridSide);
+        return false;
+    }
+    if (int64_t(width) * height > g_largestStoreTexels) {
+        comms::LogMessage("Texel store: size %d x %d refused (at most %lld texels)\n", width, height,
+                          (long long)g_largestStoreTexels);
         return false;
     }
     Width = width;

@@ -49,6 +49,11 @@ constexpr int kTileSide = 16;
 constexpr int kTileTexels = 256;
 // Grid sizes: the state word holds 14-bit source coordinates.
 constexpr int kMaxGridSide = 16384;
+// The most texels a store may hold: every size up to kMaxGridSide a side,
+// unless lowered. The fuzz targets lower it: a store of 4096 x 4096 and more
+// takes gigabytes there, more than their memory limits hold.
+int64_t LargestStoreTexels();
+void SetLargestStoreTexels(int64_t texels);
 
 // a mod b moved into 0..b-1 (b > 0).
 inline int PositiveMod(int a, int b) {
@@ -312,8 +317,9 @@ public:
     bool PreviewTaken = false;
 
     // Stores the size and creates the colour, normal and specular textures,
-    // each cleared. Sizes outside 1..16384 are refused with a log line and
-    // change nothing (false).
+    // each cleared. Sizes outside 1..16384, or of more texels than
+    // LargestStoreTexels(), are refused with a log line and change nothing
+    // (false).
     bool Init(int width, int height);
     // Hands the three texture handles to a taker; the grid keeps -1.
     void TakeTextures(int out[3]);

@@ -400,6 +400,22 @@ TEST(MicroVertexGridLifetime, SizesOutsideTheStateWordAreRefused) {
     EXPECT_EQ(c.LocalY, 0);
 }
 
+TEST(MicroVertexGridLifetime, ALoweredTexelLimitRefusesLargerStoresOnly) {
+    const int64_t saved = LargestStoreTexels();
+    EXPECT_EQ(saved, int64_t(16384) * 16384);
+    SetLargestStoreTexels(int64_t(2048) * 2048);
+    MicroVertexGrid g;
+    EXPECT_FALSE(g.Init(4096, 1025));  // 4,198,400 texels
+    EXPECT_FALSE(g.Init(16384, 257));
+    EXPECT_EQ(g.Width, 0);
+    EXPECT_TRUE(g.Init(16384, 256));  // 4,194,304 texels, the limit
+    EXPECT_EQ(g.Height, 256);
+    EXPECT_TRUE(g.Init(2048, 2048));
+    SetLargestStoreTexels(saved);
+    EXPECT_TRUE(g.Init(4096, 4096));
+    EXPECT_EQ(g.Width, 4096);
+}
+
 TEST(MicroVertexGridLifetime, DestroyingAGridReturnsItsTilesToThePools) {
     // Run under the address sanitizer: snapshots, copies, backups, links and
     // frame records all go with the grid.
