@@ -228,12 +228,12 @@ struct UniHashKeyTraits<K, std::void_t<decltype(K::Words)>> {
 };
 
 // ---------------------------------------------------------------------------
-// The shelf of large bucket arrays. A volume's big tables (hundreds of
-// thousands of buckets) come and go with every volume; rather than handing
-// their arrays back to the system and faulting fresh zero pages in for the
-// next volume, a table of at least MinBuckets() buckets empties its array and
-// leaves it here, and the next table of the same count takes it. Process
-// wide, thread-safe, bounded: beyond the bound arrays are freed as before.
+// The shelf of large bucket arrays. A volume's big tables (up to half a
+// million buckets) come and go with every volume, a texel grid's with every
+// grid; rather than handing their arrays back to the system and faulting
+// fresh zero pages in for the next one, a table of at least MinBuckets()
+// buckets empties its array and leaves it here, and the next table of the
+// same count takes it. Process wide, thread-safe, bounded (unihash.cpp).
 
 namespace unihash_shelf {
 constexpr size_t kDefaultLimitBytes = size_t(64) << 20;
