@@ -5,11 +5,29 @@
 #include <new>
 #include <vector>
 
+#include "ClassEngine/array_shelf.h"
 #include "ClassEngine/bitarray.h"
 
 namespace {
 
 constexpr int kElementsPerBlock = 256;
+
+// A block of `bytes`: a large one another pool let go of when there is one
+// (its elements hold what they held: handed-out elements are the caller's to
+// fill, as with fresh heap memory), else a new one.
+uint8_t* NewBlock(size_t bytes) {
+    if (bytes >= pool_shelf::kMinBytes)
+        if (void* p = pool_shelf::Shelf().Take(bytes)) return static_cast<uint8_t*>(p);
+    return static_cast<uint8_t*>(::operator new(bytes));
+}
+
+// Large blocks go to the shelf for the next pool while it has room, the
+// rest back to the heap.
+void ReleaseBlock(uint8_t* block, size_t bytes) {
+    if (!block) return;
+    if (bytes >= pool_shelf::kMinBytes && pool_shelf::Shelf().Put(block, bytes)) return;
+    ::operator delete(block);
+}
 
 // Cuts the capacity of a pointer list to `cap` when it is larger.
 void ShrinkCapacity(DynArray<uint8_t*>& list, int cap) {
@@ -73,7 +91,7 @@ void BlockPool::InitIfEmpty(int size) {
 
 void* BlockPool::Alloc() {
     if (freeList.NValues == 0) {
-        uint8_t* block = static_cast<uint8_t*>(::operator new(size_t(elementsPerBlock) * size_t(elementSize)));
+        uint8_t* block = NewBlock(size_t(elementsPerBlock) * size_t(elementSize));
         blocks.Add(block);
         freeList.Reserve(freeList.NValues + elementsPerBlock);
         for (int i = 0; i < elementsPerBlock; ++i) freeList.Add(block + size_t(i) * size_t(elementSize));
@@ -131,7 +149,7 @@ void BlockPool::Compact() {
         if (isUsed(b))
             blocks[keptBlocks++] = blocks[b];
         else
-            ::operator delete(blocks[b]);
+            ReleaseBlock(blocks[b], blockBytes);
     }
     blocks.NValues = keptBlocks;
     if (keptBlocks < nb) ShrinkCapacity(blocks, 2 * keptBlocks);
@@ -139,8 +157,8 @@ void BlockPool::Compact() {
 }
 
 void BlockPool::Clear() {
-    for (uint8_t* b : blocks)
-        if (b) ::operator delete(b);
+    const size_t blockBytes = size_t(elementsPerBlock) * size_t(elementSize);
+    for (uint8_t* b : blocks) ReleaseBlock(b, blockBytes);
     blocks.Free();
     freeList.Free();
 }

@@ -228,6 +228,28 @@ struct UniHashKeyTraits<K, std::void_t<decltype(K::Words)>> {
 };
 
 // ---------------------------------------------------------------------------
+// The shelf of large bucket arrays. A volume's big tables (up to half a
+// million buckets) come and go with every volume, a texel grid's with every
+// grid; rather than handing their arrays back to the system and faulting
+// fresh zero pages in for the next one, a table of at least MinBuckets()
+// buckets empties its array and leaves it here, and the next table of the
+// same count takes it. Process wide, thread-safe, bounded (unihash.cpp).
+
+namespace unihash_shelf {
+constexpr size_t kDefaultLimitBytes = size_t(64) << 20;
+// The least bucket count whose arrays are kept.
+uint32_t MinBuckets();
+// An all-null array of `bytes` bytes that a table let go of, or null.
+void* Take(size_t bytes);
+// Keeps an all-null calloc'd array for the next taker; false (the array is
+// the caller's still) when the shelf is full.
+bool Put(void* array, size_t bytes);
+size_t HeldBytes();
+// Sets the bound, freeing what lies beyond it; returns the old bound.
+size_t SetLimitBytes(size_t limit);
+}  // namespace unihash_shelf
+
+// ---------------------------------------------------------------------------
 
 template <class Key, class Value, int NodesPerBlock = 512>
 class UniHash {
@@ -275,6 +297,8 @@ public:
 
     uint32_t BucketCount() const { return bucketCount; }
     bool HasBuckets() const { return buckets != nullptr; }
+    // Where the bucket array lies (null before it is allocated).
+    const void* BucketArray() const { return buckets; }
     int BlockCount() const { return blocks.NValues; }
     int FreeCount() const { return freeNodes.NValues + (blocks.NValues * NodesPerBlock - untouched); }
     int NodesInUse() const { return untouched - freeNodes.NValues; }
@@ -292,20 +316,25 @@ public:
     void AllocBuckets() {
         if (buckets) return;
         if (bucketCount == 0) SetBucketCount(32);
-        // Zeroed pages from the system: a large table made up front costs
-        // nothing until its buckets are touched.
+        // A large array another table emptied and let go of, else zeroed
+        // pages from the system: a large table made up front costs nothing
+        // until its buckets are touched.
+        if (bucketCount >= unihash_shelf::MinBuckets()) {
+            buckets = static_cast<Node**>(unihash_shelf::Take(sizeof(Node*) * size_t(bucketCount)));
+            if (buckets) return;
+        }
         buckets = static_cast<Node**>(std::calloc(bucketCount, sizeof(Node*)));
         if (!buckets) throw std::bad_alloc();
     }
 
     // Frees blocks, lists and buckets; bucket count and default value stay.
     void Free() {
+        // The buckets first, while the nodes they lead to can still be read.
+        ReleaseBuckets(true);
         for (Node* b : blocks) delete[] b;
         blocks.Free();
         freeNodes.Free();
         untouched = 0;
-        std::free(buckets);
-        buckets = nullptr;
     }
 
     // Empties the table, keeping all memory; the next nodes get indices 0, 1, 2...
@@ -342,10 +371,13 @@ public:
         }
         DynArray<Node*> all;
         all.Reserve(NodesInUse());
+        // The old array is left all null on the way, for the shelf.
         for (uint32_t b = 0; b < bucketCount; ++b)
-            for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
-        std::free(buckets);
-        buckets = nullptr;
+            if (buckets[b]) {
+                for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
+                buckets[b] = nullptr;
+            }
+        ReleaseBuckets(false);
         SetBucketCount(uint32_t(newCount));
         AllocBuckets();
         for (int i = all.NValues - 1; i >= 0; --i) {
@@ -783,6 +815,32 @@ private:
     void Release(Node* n) {
         n->index = ~n->index;
         freeNodes.Add(n);
+    }
+
+    // Lets go of the bucket array: a large one goes to the shelf all null
+    // (with `empty`, its chains are cut first, as Clear does: a sparse table
+    // nulls the buckets of its nodes, a well filled one is wiped whole),
+    // anything else, or one the shelf has no room for, back to the system.
+    void ReleaseBuckets(bool empty) {
+        if (!buckets) return;
+        if (bucketCount >= unihash_shelf::MinBuckets()) {
+            if (empty && untouched > 0) {
+                if (uint32_t(NodesInUse()) < bucketCount / 8) {
+                    for (int i = 0; i < untouched; ++i) {
+                        const Node* n = &blocks[i / NodesPerBlock][i % NodesPerBlock];
+                        if (n->index >= 0) buckets[BucketOf(n->key)] = nullptr;
+                    }
+                } else {
+                    std::memset(static_cast<void*>(buckets), 0, sizeof(Node*) * bucketCount);
+                }
+            }
+            if (unihash_shelf::Put(buckets, sizeof(Node*) * size_t(bucketCount))) {
+                buckets = nullptr;
+                return;
+            }
+        }
+        std::free(buckets);
+        buckets = nullptr;
     }
 
     // Marks every node handed out since the table was last emptied free and

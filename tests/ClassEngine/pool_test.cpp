@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/array_shelf.h"
 #include "ClassEngine/pool.h"
 
 TEST(FourCC, Values) {
@@ -216,4 +217,84 @@ TEST(BlockPool, CompactTellsAnEmptyPoolFromAFullLookingFreeList) {
             for (uint8_t* e : pool.freeList) EXPECT_NE(e, used) << c.what;
         }
     }
+}
+
+namespace {
+
+// 256 elements of 1 KB: blocks of 256 KB, large enough to be kept.
+constexpr int kLargeElement = 1024;
+constexpr size_t kLargeBlock = 256 * 1024;
+
+// Starts and ends each test with an empty block shelf at the usual bound.
+class BlockPoolShelf : public testing::Test {
+protected:
+    void SetUp() override {
+        pool_shelf::Shelf().SetLimitBytes(0);
+        pool_shelf::Shelf().SetLimitBytes(pool_shelf::kDefaultLimitBytes);
+    }
+    void TearDown() override { SetUp(); }
+};
+
+}  // namespace
+
+// A large block let go of by Clear, the destructor or Compact is the next
+// pool's first block, handed out as a new block is: from the top, marked.
+TEST_F(BlockPoolShelf, NextPoolTakesTheLargeBlock) {
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        const uint8_t* first = nullptr;
+        {
+            BlockPool a;
+            a.Init(kLargeElement);
+            void* e = a.Alloc();
+            std::memset(e, 0x5A, kLargeElement);
+            first = a.blocks[0];
+            if (how == 0) a.Clear();
+            if (how == 2) {
+                a.Free(e);
+                a.Compact();
+                EXPECT_EQ(a.blocks.NValues, 0);
+            }
+        }
+        EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), kLargeBlock);
+        BlockPool b;
+        b.Init(kLargeElement);
+        uint8_t* e = static_cast<uint8_t*>(b.Alloc());
+        ASSERT_EQ(b.blocks.NValues, 1);
+        EXPECT_EQ(b.blocks[0], first);
+        EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), 0u);
+        EXPECT_EQ(e, b.blocks[0] + 255 * kLargeElement);
+        EXPECT_EQ(std::memcmp(e, "DOOF", 4), 0);
+        EXPECT_EQ(b.freeList.NValues, 255);
+    }
+}
+
+// Small blocks go back to the heap; a block in use stays with its pool;
+// past the bound blocks go back to the heap too.
+TEST_F(BlockPoolShelf, OnlyLargeFreedBlocksWithinTheBoundAreKept) {
+    {
+        BlockPool small;
+        small.Init(64);  // 16 KB blocks
+        small.Alloc();
+    }
+    EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), 0u);
+
+    BlockPool kept;
+    kept.Init(kLargeElement);
+    std::vector<void*> held;
+    for (int i = 0; i < 257; ++i) held.push_back(kept.Alloc());  // two blocks
+    for (int i = 0; i < 256; ++i) kept.Free(held[size_t(i)]);    // the first block's elements
+    kept.Compact();
+    EXPECT_EQ(kept.blocks.NValues, 1);
+    EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), kLargeBlock);
+
+    pool_shelf::Shelf().SetLimitBytes(2 * kLargeBlock);
+    {
+        BlockPool big;
+        big.Init(kLargeElement);
+        for (int i = 0; i < 3 * 256; ++i) big.Alloc();  // three blocks
+    }
+    EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), 2 * kLargeBlock);
+    pool_shelf::Shelf().SetLimitBytes(kLargeBlock);
+    EXPECT_EQ(pool_shelf::Shelf().HeldBytes(), kLargeBlock);
 }
