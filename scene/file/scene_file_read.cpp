@@ -1164,10 +1164,16 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
     constexpr int kBlockBytes = 65536;
     // Asked of the tools once, not at every byte.
     const std::vector<uint32_t> known = KnownChunkTags();
-    // The low halves of the known tags: nearly every position is turned down
-    // by one bit test before the list is searched.
-    std::vector<bool> knownLow(size_t(1) << 16, false);
-    for (uint32_t t : known) knownLow[t & 0xFFFFu] = true;
+    // The low halves of the known tags, a bit each: nearly every position is
+    // turned down by that bit before the list is searched. The bits of eight
+    // positions are gathered without a branch and tested at once, as this
+    // search runs over every byte of what a damaged chunk leaves.
+    std::vector<uint64_t> knownLow(size_t(1) << 10, 0);
+    for (uint32_t t : known) knownLow[(t & 0xFFFFu) >> 6] |= uint64_t(1) << (t & 63u);
+    const auto lowKnown = [&](const uint8_t* w) -> uint32_t {
+        const uint32_t low = uint32_t(w[0]) | uint32_t(w[1]) << 8;
+        return uint32_t(knownLow[low >> 6] >> (low & 63u)) & 1u;
+    };
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1179,20 +1185,34 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
         bytes.resize(carried + size_t(got));
         // The file position just after the last byte taken.
         const int64_t after = file.ReadPos();
-        // Each header candidate ends at `end`; those ending inside the
-        // carried bytes were looked at with the block before.
-        for (size_t end = std::max<size_t>(8, carried + 1); end <= bytes.size(); ++end) {
-            const uint8_t* w = bytes.data() + end - 8;
-            if (!knownLow[size_t(w[0]) | size_t(w[1]) << 8]) continue;
-            const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
-            const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
-            const int64_t payload = after - int64_t(bytes.size() - end);
-            if (int64_t(n) <= int64_t(file.Size()) - payload && std::binary_search(known.begin(), known.end(), t)) {
-                tag = t;
-                size = n;
-                file.SetReadPos(int(payload));
-                return true;
+        // Header candidates start at [first, starts); those ending inside
+        // the carried bytes were looked at with the block before.
+        const size_t first = std::max<size_t>(8, carried + 1) - 8;
+        const size_t starts = bytes.size() >= 8 ? bytes.size() - 7 : 0;
+        const uint8_t* data = bytes.data();
+        for (size_t at = first; at < starts;) {
+            const size_t group = std::min<size_t>(8, starts - at);
+            uint32_t hits = 0;
+            if (group == 8) {
+                for (int k = 0; k < 8; ++k) hits |= lowKnown(data + at + size_t(k)) << k;
+            } else {
+                for (size_t k = 0; k < group; ++k) hits |= lowKnown(data + at + k) << k;
             }
+            // The candidates in file order: the first that fits is the one.
+            for (; hits; hits &= hits - 1) {
+                const size_t start = at + size_t(__builtin_ctz(hits));
+                const uint8_t* w = data + start;
+                const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+                const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
+                const int64_t payload = after - int64_t(bytes.size() - (start + 8));
+                if (int64_t(n) <= int64_t(file.Size()) - payload && std::binary_search(known.begin(), known.end(), t)) {
+                    tag = t;
+                    size = n;
+                    file.SetReadPos(int(payload));
+                    return true;
+                }
+            }
+            at += group;
         }
         if (bytes.size() > 7) bytes.erase(bytes.begin(), bytes.end() - 7);
     }
