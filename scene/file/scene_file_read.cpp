@@ -1160,16 +1160,29 @@ std::vector<uint32_t> KnownChunkTags() {
 // payload); false at the end of the file. The bytes are taken a block at a
 // time and looked through in memory; a block starts with the last seven
 // bytes of the one before, so that a header across two blocks is found.
-bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
-    constexpr int kBlockBytes = 65536;
-    // Asked of the tools once, not at every byte.
-    const std::vector<uint32_t> known = KnownChunkTags();
+// The known tags for that search, asked of the tools once a load (at its
+// first damaged length), not at every damaged chunk nor at every byte.
+struct KnownTagIndex {
+    std::vector<uint32_t> known;
     // The low halves of the known tags, a bit each: nearly every position is
-    // turned down by that bit before the list is searched. The bits of eight
-    // positions are gathered without a branch and tested at once, as this
-    // search runs over every byte of what a damaged chunk leaves.
-    std::vector<uint64_t> knownLow(size_t(1) << 10, 0);
-    for (uint32_t t : known) knownLow[(t & 0xFFFFu) >> 6] |= uint64_t(1) << (t & 63u);
+    // turned down by that bit before the list is searched.
+    std::vector<uint64_t> knownLow;
+    void Make() {
+        if (!knownLow.empty()) return;
+        known = KnownChunkTags();
+        knownLow.assign(size_t(1) << 10, 0);
+        for (uint32_t t : known) knownLow[(t & 0xFFFFu) >> 6] |= uint64_t(1) << (t & 63u);
+    }
+};
+
+bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag, uint32_t& size) {
+    constexpr int kBlockBytes = 65536;
+    index.Make();
+    const std::vector<uint32_t>& known = index.known;
+    const std::vector<uint64_t>& knownLow = index.knownLow;
+    // The bits of eight positions are gathered without a branch and tested
+    // at once, as this search runs over every byte of what a damaged chunk
+    // leaves.
     const auto lowKnown = [&](const uint8_t* w) -> uint32_t {
         const uint32_t low = uint32_t(w[0]) | uint32_t(w[1]) << 8;
         return uint32_t(knownLow[low >> 6] >> (low & 63u)) & 1u;
@@ -1329,6 +1342,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         // A header found after a damaged chunk, to be read next.
         bool found = false;
         uint32_t foundTag = 0, foundSize = 0;
+        KnownTagIndex knownTags;
         while (found || file.ReadPos() < file.Size()) {
             uint32_t tag = foundTag, size = foundSize;
             if (!found) {
@@ -1353,7 +1367,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
                 // A length past the end is damage to that chunk alone: the
                 // reading goes on at the next known chunk after its header.
                 const int from = file.ReadPos();
-                found = FindNextChunk(file, foundTag, foundSize);
+                found = FindNextChunk(file, knownTags, foundTag, foundSize);
                 if (found) {
                     // From the damaged chunk's header up to the header found.
                     const int skipped = file.ReadPos() - from;
