@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -181,7 +182,13 @@ void LogWrite(const char* format, va_list args) {
     // them into "/" at the disk; the log shows a path as this system writes
     // it (a backslash names no file there, the file layer takes it for a
     // separator too).
+    // The runs between those characters are copied whole.
     for (const char* p = raw; *p; ++p) {
+        const size_t run = std::strcspn(p, "\r\n\\");
+        std::memcpy(text + n, p, run);
+        n += run;
+        p += run;
+        if (!*p) break;
         if (*p == '\r') continue;
         if (*p == '\n') text[n++] = '\r';
         text[n++] = *p == '\\' ? '/' : *p;

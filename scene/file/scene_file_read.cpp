@@ -1183,10 +1183,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
     // The bits of eight positions are gathered without a branch and tested
     // at once, as this search runs over every byte of what a damaged chunk
     // leaves.
-    const auto lowKnown = [&](const uint8_t* w) -> uint32_t {
-        const uint32_t low = uint32_t(w[0]) | uint32_t(w[1]) << 8;
-        return uint32_t(knownLow[low >> 6] >> (low & 63u)) & 1u;
-    };
+    const uint64_t* lowBits = knownLow.data();
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1207,9 +1204,15 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
             const size_t group = std::min<size_t>(8, starts - at);
             uint32_t hits = 0;
             if (group == 8) {
-                for (int k = 0; k < 8; ++k) hits |= lowKnown(data + at + size_t(k)) << k;
+                for (int k = 0; k < 8; ++k) {
+                    const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
+                    hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+                }
             } else {
-                for (size_t k = 0; k < group; ++k) hits |= lowKnown(data + at + k) << k;
+                for (size_t k = 0; k < group; ++k) {
+                    const uint32_t low = uint32_t(data[at + k]) | uint32_t(data[at + k + 1]) << 8;
+                    hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+                }
             }
             // The candidates in file order: the first that fits is the one.
             for (; hits; hits &= hits - 1) {
