@@ -1200,23 +1200,11 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
         const size_t first = std::max<size_t>(8, carried + 1) - 8;
         const size_t starts = bytes.size() >= 8 ? bytes.size() - 7 : 0;
         const uint8_t* data = bytes.data();
-        for (size_t at = first; at < starts;) {
-            const size_t group = std::min<size_t>(8, starts - at);
-            uint32_t hits = 0;
-            if (group == 8) {
-                for (int k = 0; k < 8; ++k) {
-                    const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
-                    hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
-                }
-            } else {
-                for (size_t k = 0; k < group; ++k) {
-                    const uint32_t low = uint32_t(data[at + k]) | uint32_t(data[at + k + 1]) << 8;
-                    hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
-                }
-            }
-            // The candidates in file order: the first that fits is the one.
+        // The candidates of hits (bit k: the header starting at from + k) in
+        // file order: true when one is a known tag that fits.
+        const auto take = [&](size_t from, uint32_t hits) {
             for (; hits; hits &= hits - 1) {
-                const size_t start = at + size_t(__builtin_ctz(hits));
+                const size_t start = from + size_t(__builtin_ctz(hits));
                 const uint8_t* w = data + start;
                 const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
                 const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
@@ -1228,8 +1216,23 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
                     return true;
                 }
             }
-            at += group;
+            return false;
+        };
+        size_t at = first;
+        for (; at + 8 <= starts; at += 8) {
+            uint32_t hits = 0;
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
+                hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+            }
+            if (hits && take(at, hits)) return true;
         }
+        uint32_t hits = 0;
+        for (size_t k = 0; at + k < starts; ++k) {
+            const uint32_t low = uint32_t(data[at + k]) | uint32_t(data[at + k + 1]) << 8;
+            hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+        }
+        if (hits && take(at, hits)) return true;
         if (bytes.size() > 7) bytes.erase(bytes.begin(), bytes.end() - 7);
     }
     return false;

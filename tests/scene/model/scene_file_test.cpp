@@ -813,8 +813,9 @@ TEST_F(SceneFileTest, TheSearchAfterADamagedLengthPassesHeadersThatDoNotFit) {
         AppendFloats(file, {2.0f, 3.0f});
         Append(file, Le({MakeFourCC("SYPL"), 0x7FFFFFF0u}));
         file.insert(file.end(), later, uint8_t(0xEE));
-        Append(file, Le({MakeFourCC("MEAS"), 8}));
-        AppendFloats(file, {4.0f, 5.0f});
+        // The last header near the end: a chunk shorter than its fields.
+        Append(file, Le({MakeFourCC("MEAS"), 4}));
+        AppendFloats(file, {4.0f});
         const std::string path = Path("resync2.qx");
         {
             MemoryBinStream out;
@@ -825,12 +826,13 @@ TEST_F(SceneFileTest, TheSearchAfterADamagedLengthPassesHeadersThatDoNotFit) {
         PaintScene s;
         EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
         EXPECT_EQ(paint::GeneralPen::MeasureScale, 4.0f) << junk;
-        EXPECT_EQ(paint::GeneralPen::UnitsScale, 5.0f) << junk;
+        EXPECT_EQ(paint::GeneralPen::UnitsScale, 0.0f) << junk;
         EXPECT_EQ(LastSceneLoad().lost,
                   (std::vector<std::string>{
                       "chunk RNDR (its length is damaged; " + std::to_string(junk + 16) + " bytes skipped up to chunk MEAS)",
                       "chunk SYPL (its length is damaged; " + std::to_string(later + 8) +
-                          " bytes skipped up to chunk MEAS)"}))
+                          " bytes skipped up to chunk MEAS)",
+                      DescribeSceneChunk("MEAS") + " (4 bytes of its 8; the rest read as 0)"}))
             << junk;
     }
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
