@@ -1221,6 +1221,7 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
         size_t at = first;
         for (; at + 8 <= starts; at += 8) {
             uint32_t hits = 0;
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
                 hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;

@@ -1,6 +1,7 @@
 // Which faces changed since the last redraw, the cells around a moved face,
 // and the per-face copies of the current layer taken before an edit.
 #include <algorithm>
+#include <cstring>
 
 #include "ClassEngine/spinlock.h"
 #include "comms/core/log.h"
@@ -175,7 +176,7 @@ void PaintScene::RebuildLayerIndex() {
     // kMaxLayerId, and the index is made again for every layer a load adds.
     LayerIndex.Free();
     LayerIndex.ReserveExact(m + 1);
-    std::fill_n(LayerIndex.Values, m + 1, -1);
+    std::memset(LayerIndex.Values, 0xFF, size_t(m + 1) * sizeof(int));  // every entry -1
     LayerIndex.NValues = m + 1;
     for (int i = 0; i < Layers.NValues; ++i)
         if (Layers[i] && inRange(Layers[i]->LayerID)) LayerIndex[Layers[i]->LayerID] = i + 1;
