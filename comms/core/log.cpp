@@ -1,10 +1,13 @@
 #include "comms/core/log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -148,18 +151,44 @@ void StartWriter() {
 }  // namespace
 
 void LogWrite(const char* format, va_list args) {
-    char raw[9999];
+    // An entry holds at most kEntryChars characters of its text. Most
+    // entries are a line of a few dozen: they are formed in small buffers on
+    // the stack, and only a longer text takes buffers of its length.
+    constexpr size_t kEntryChars = 9998;
+    constexpr size_t kShortChars = 511;
+    char shortRaw[kShortChars + 1];
+    char shortText[2 * kShortChars + 3];
+    std::vector<char> longRaw, longText;
     if (!format) format = "";
-    std::vsnprintf(raw, sizeof raw, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int formed = std::vsnprintf(shortRaw, sizeof shortRaw, format, args);
+    const char* raw = shortRaw;
+    char* text = shortText;
+    if (formed < 0) {
+        shortRaw[0] = 0;
+    } else if (size_t(formed) > kShortChars) {
+        longRaw.resize(std::min(size_t(formed), kEntryChars) + 1);
+        std::vsnprintf(longRaw.data(), longRaw.size(), format, again);
+        raw = longRaw.data();
+        longText.resize(2 * longRaw.size() + 3);
+        text = longText.data();
+    }
+    va_end(again);
     // Whole "\r\n" lines: every CR dropped, every LF made CR LF, one line end
     // added when the text does not end with one.
-    char text[sizeof raw * 2 + 3];
     size_t n = 0;
     // The engine builds its paths with backslashes and the file layer turns
     // them into "/" at the disk; the log shows a path as this system writes
     // it (a backslash names no file there, the file layer takes it for a
     // separator too).
+    // The runs between those characters are copied whole.
     for (const char* p = raw; *p; ++p) {
+        const size_t run = std::strcspn(p, "\r\n\\");
+        std::memcpy(text + n, p, run);
+        n += run;
+        p += run;
+        if (!*p) break;
         if (*p == '\r') continue;
         if (*p == '\n') text[n++] = '\r';
         text[n++] = *p == '\\' ? '/' : *p;

@@ -1160,14 +1160,30 @@ std::vector<uint32_t> KnownChunkTags() {
 // payload); false at the end of the file. The bytes are taken a block at a
 // time and looked through in memory; a block starts with the last seven
 // bytes of the one before, so that a header across two blocks is found.
-bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
+// The known tags for that search, asked of the tools once a load (at its
+// first damaged length), not at every damaged chunk nor at every byte.
+struct KnownTagIndex {
+    std::vector<uint32_t> known;
+    // The low halves of the known tags, a bit each: nearly every position is
+    // turned down by that bit before the list is searched.
+    std::vector<uint64_t> knownLow;
+    void Make() {
+        if (!knownLow.empty()) return;
+        known = KnownChunkTags();
+        knownLow.assign(size_t(1) << 10, 0);
+        for (uint32_t t : known) knownLow[(t & 0xFFFFu) >> 6] |= uint64_t(1) << (t & 63u);
+    }
+};
+
+bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag, uint32_t& size) {
     constexpr int kBlockBytes = 65536;
-    // Asked of the tools once, not at every byte.
-    const std::vector<uint32_t> known = KnownChunkTags();
-    // The low halves of the known tags: nearly every position is turned down
-    // by one bit test before the list is searched.
-    std::vector<bool> knownLow(size_t(1) << 16, false);
-    for (uint32_t t : known) knownLow[t & 0xFFFFu] = true;
+    index.Make();
+    const std::vector<uint32_t>& known = index.known;
+    const std::vector<uint64_t>& knownLow = index.knownLow;
+    // The bits of eight positions are gathered without a branch and tested
+    // at once, as this search runs over every byte of what a damaged chunk
+    // leaves.
+    const uint64_t* lowBits = knownLow.data();
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(kBlockBytes) + 7);
     while (file.ReadPos() < file.Size()) {
@@ -1179,21 +1195,45 @@ bool FindNextChunk(FILE_ReadBinStream& file, uint32_t& tag, uint32_t& size) {
         bytes.resize(carried + size_t(got));
         // The file position just after the last byte taken.
         const int64_t after = file.ReadPos();
-        // Each header candidate ends at `end`; those ending inside the
-        // carried bytes were looked at with the block before.
-        for (size_t end = std::max<size_t>(8, carried + 1); end <= bytes.size(); ++end) {
-            const uint8_t* w = bytes.data() + end - 8;
-            if (!knownLow[size_t(w[0]) | size_t(w[1]) << 8]) continue;
-            const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
-            const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
-            const int64_t payload = after - int64_t(bytes.size() - end);
-            if (int64_t(n) <= int64_t(file.Size()) - payload && std::binary_search(known.begin(), known.end(), t)) {
-                tag = t;
-                size = n;
-                file.SetReadPos(int(payload));
-                return true;
+        // Header candidates start at [first, starts); those ending inside
+        // the carried bytes were looked at with the block before.
+        const size_t first = std::max<size_t>(8, carried + 1) - 8;
+        const size_t starts = bytes.size() >= 8 ? bytes.size() - 7 : 0;
+        const uint8_t* data = bytes.data();
+        // The candidates of hits (bit k: the header starting at from + k) in
+        // file order: true when one is a known tag that fits.
+        const auto take = [&](size_t from, uint32_t hits) {
+            for (; hits; hits &= hits - 1) {
+                const size_t start = from + size_t(__builtin_ctz(hits));
+                const uint8_t* w = data + start;
+                const uint32_t t = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+                const uint32_t n = uint32_t(w[4]) | uint32_t(w[5]) << 8 | uint32_t(w[6]) << 16 | uint32_t(w[7]) << 24;
+                const int64_t payload = after - int64_t(bytes.size() - (start + 8));
+                if (int64_t(n) <= int64_t(file.Size()) - payload && std::binary_search(known.begin(), known.end(), t)) {
+                    tag = t;
+                    size = n;
+                    file.SetReadPos(int(payload));
+                    return true;
+                }
             }
+            return false;
+        };
+        size_t at = first;
+        for (; at + 8 <= starts; at += 8) {
+            uint32_t hits = 0;
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
+                hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+            }
+            if (hits && take(at, hits)) return true;
         }
+        uint32_t hits = 0;
+        for (size_t k = 0; at + k < starts; ++k) {
+            const uint32_t low = uint32_t(data[at + k]) | uint32_t(data[at + k + 1]) << 8;
+            hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
+        }
+        if (hits && take(at, hits)) return true;
         if (bytes.size() > 7) bytes.erase(bytes.begin(), bytes.end() - 7);
     }
     return false;
@@ -1309,6 +1349,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         // A header found after a damaged chunk, to be read next.
         bool found = false;
         uint32_t foundTag = 0, foundSize = 0;
+        KnownTagIndex knownTags;
         while (found || file.ReadPos() < file.Size()) {
             uint32_t tag = foundTag, size = foundSize;
             if (!found) {
@@ -1333,7 +1374,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
                 // A length past the end is damage to that chunk alone: the
                 // reading goes on at the next known chunk after its header.
                 const int from = file.ReadPos();
-                found = FindNextChunk(file, foundTag, foundSize);
+                found = FindNextChunk(file, knownTags, foundTag, foundSize);
                 if (found) {
                     // From the damaged chunk's header up to the header found.
                     const int skipped = file.ReadPos() - from;

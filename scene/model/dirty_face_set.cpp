@@ -1,6 +1,7 @@
 // Which faces changed since the last redraw, the cells around a moved face,
 // and the per-face copies of the current layer taken before an edit.
 #include <algorithm>
+#include <cstring>
 
 #include "ClassEngine/spinlock.h"
 #include "comms/core/log.h"
@@ -171,8 +172,12 @@ void PaintScene::RebuildLayerIndex() {
         if (inRange(id)) m = std::max(m, id);
         else comms::LogMessage("Layer %d: id %d outside 0..%d, not indexed\n", i, id, kMaxLayerId);
     }
+    // Sized once and filled in one pass: the ids of a damaged file reach
+    // kMaxLayerId, and the index is made again for every layer a load adds.
     LayerIndex.Free();
-    for (int i = 0; i <= m; ++i) LayerIndex.Add(-1);
+    LayerIndex.ReserveExact(m + 1);
+    std::memset(LayerIndex.Values, 0xFF, size_t(m + 1) * sizeof(int));  // every entry -1
+    LayerIndex.NValues = m + 1;
     for (int i = 0; i < Layers.NValues; ++i)
         if (Layers[i] && inRange(Layers[i]->LayerID)) LayerIndex[Layers[i]->LayerID] = i + 1;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -80,6 +81,28 @@ TEST_F(LogFile, PathsAreWrittenWithSlashes) {
     EXPECT_EQ(Get("Log.txt"), expected);
     EXPECT_EQ(std::string(comms::GetMessageText().text), expected);
     EXPECT_EQ(g_heard, expected);
+    StartOff(path);
+}
+
+// An entry keeps the first 9998 characters of its text, short or long,
+// with its line ends and backslashes made over in the long ones too.
+TEST_F(LogFile, LongEntriesKeepTheirFirst9998Characters) {
+    std::string path = E("Log.txt");
+    StartOff(path);
+    comms::SetLogFile(true, path.c_str());
+    std::string expected;
+    for (const size_t length : {size_t(40), size_t(511), size_t(512), size_t(3000), size_t(9998), size_t(20000)}) {
+        // Every 50th character a line end, every 7th a backslash.
+        std::string text(length, 'q');
+        for (size_t i = 6; i < length; i += 7) text[i] = '\\';
+        for (size_t i = 49; i < length; i += 50) text[i] = '\n';
+        comms::LogMessage("%s", text.c_str());
+        for (size_t i = 0; i < std::min<size_t>(length, 9998); ++i)
+            expected += text[i] == '\n' ? "\r\n" : text[i] == '\\' ? "/" : std::string(1, text[i]);
+        if (expected.substr(expected.size() - 2) != "\r\n") expected += "\r\n";
+    }
+    comms::FlushLog();
+    EXPECT_EQ(Get("Log.txt"), expected);
     StartOff(path);
 }
 

@@ -801,6 +801,43 @@ TEST_F(SceneFileTest, ADamagedLengthIsSkippedUpToTheNextKnownChunk) {
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
 }
 
+// The search skips a known tag whose length does not fit in the file, at
+// any place of the bytes, and a second damaged length of the same file is
+// searched past as the first.
+TEST_F(SceneFileTest, TheSearchAfterADamagedLengthPassesHeadersThatDoNotFit) {
+    for (size_t junk = 0; junk < 10; ++junk) {
+        const size_t later = 9 - junk;
+        Bytes file = Le({MakeFourCC("MESH"), 1, MakeFourCC("RNDR"), 0x7FFFFFF0u});
+        file.insert(file.end(), junk, uint8_t(0xEE));
+        Append(file, Le({MakeFourCC("MEAS"), 0xFFFFFF00u, MakeFourCC("MEAS"), 8}));
+        AppendFloats(file, {2.0f, 3.0f});
+        Append(file, Le({MakeFourCC("SYPL"), 0x7FFFFFF0u}));
+        file.insert(file.end(), later, uint8_t(0xEE));
+        // The last header near the end: a chunk shorter than its fields.
+        Append(file, Le({MakeFourCC("MEAS"), 4}));
+        AppendFloats(file, {4.0f});
+        const std::string path = Path("resync2.qx");
+        {
+            MemoryBinStream out;
+            out.Write(file.data(), int(file.size()));
+            out.SaveAs(path.c_str());
+        }
+        paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+        PaintScene s;
+        EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
+        EXPECT_EQ(paint::GeneralPen::MeasureScale, 4.0f) << junk;
+        EXPECT_EQ(paint::GeneralPen::UnitsScale, 0.0f) << junk;
+        EXPECT_EQ(LastSceneLoad().lost,
+                  (std::vector<std::string>{
+                      "chunk RNDR (its length is damaged; " + std::to_string(junk + 16) + " bytes skipped up to chunk MEAS)",
+                      "chunk SYPL (its length is damaged; " + std::to_string(later + 8) +
+                          " bytes skipped up to chunk MEAS)",
+                      DescribeSceneChunk("MEAS") + " (4 bytes of its 8; the rest read as 0)"}))
+            << junk;
+    }
+    paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
 TEST_F(SceneFileTest, DamageInsideBuiltInChunksIsListed) {
     struct Case {
         const char* tag;
