@@ -49,11 +49,11 @@ std::atomic<uint8_t>* LinkLockOf(const MicroVertexTile* tile) {
     return &LinkLocks[(reinterpret_cast<uintptr_t>(tile) / sizeof(MicroVertexTile)) % kLinkLocks].byte;
 }
 
-// a mod n for a within one n of the range.
+// a mod n. The neighbours lie up to two texels out, more than a store one or
+// two texels across holds: one step back or forth is not always enough.
 int Wrap(int a, int n) {
-    if (a < 0) return a + n;
-    if (a >= n) return a - n;
-    return a;
+    if (a >= 0 && a < n) return a;
+    return PositiveMod(a, n);
 }
 
 class Pass {

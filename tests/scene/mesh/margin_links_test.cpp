@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -77,9 +82,9 @@ struct MarginFixture : testing_texels::GridFixture {
         twins.Add(edges[size_t(edge)], t);
     }
 
-    void Run() {
+    void Run(const int* ownerMap = nullptr) {
         tree.Build(boxes.begin(), boxes.NValues);
-        in.OwnerMap = owner.data();
+        in.OwnerMap = ownerMap ? ownerMap : owner.data();
         in.Width = grid.Width;
         in.Height = grid.Height;
         in.Grid = &grid;
@@ -205,6 +210,28 @@ TEST_F(MarginFixture, OffsetsWrapAroundTheTexture) {
     EXPECT_EQ(Links(0, 10, true, 39, 10).size(), 1u);
     // The partial last block (x 32..39) worked, and nothing beyond the width.
     EXPECT_EQ(State(38, 10), scene::MarginState(0, 10));
+}
+
+// A store one texel high: the ring of neighbours reaches past the store more
+// than once over and wraps onto its one row. Before, the offsets of two
+// wrapped to row 1 and row -1 and read outside the owner map (here a page
+// between two pages that may not be read).
+TEST_F(MarginFixture, AStoreOfOneRowWrapsTheNeighboursOntoIt) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    ASSERT_TRUE(grid.Init(int(page / sizeof(int)), 1));
+    owner.assign(size_t(grid.Width), -1);
+    Island(10, 0, 20, 1);
+    void* block = ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    char* pages = static_cast<char*>(block);
+    std::memcpy(pages + page, owner.data(), page);
+    ASSERT_EQ(::mprotect(pages, page, PROT_NONE), 0);
+    ASSERT_EQ(::mprotect(pages + 2 * page, page, PROT_NONE), 0);
+    Run(reinterpret_cast<const int*>(pages + page));
+    ::munmap(block, 3 * page);
+    EXPECT_EQ(State(9, 0), scene::MarginState(10, 0));
+    EXPECT_EQ(State(21, 0), scene::MarginState(19, 0));
+    EXPECT_EQ(State(5, 0), 0u);
 }
 
 TEST(TexelFrameRotation, RotatesBetweenTheTwoBuildFrames) {
