@@ -1218,21 +1218,20 @@ bool FindNextChunk(FILE_ReadBinStream& file, KnownTagIndex& index, uint32_t& tag
             }
             return false;
         };
+        // 1 when the low half at `start` is a known tag's.
+        const auto lowBit = [&](size_t start) {
+            const uint32_t low = uint32_t(data[start]) | uint32_t(data[start + 1]) << 8;
+            return uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u);
+        };
         size_t at = first;
         for (; at + 8 <= starts; at += 8) {
             uint32_t hits = 0;
 #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) {
-                const uint32_t low = uint32_t(data[at + size_t(k)]) | uint32_t(data[at + size_t(k) + 1]) << 8;
-                hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
-            }
+            for (int k = 0; k < 8; ++k) hits |= lowBit(at + size_t(k)) << k;
             if (hits && take(at, hits)) return true;
         }
         uint32_t hits = 0;
-        for (size_t k = 0; at + k < starts; ++k) {
-            const uint32_t low = uint32_t(data[at + k]) | uint32_t(data[at + k + 1]) << 8;
-            hits |= uint32_t(lowBits[low >> 6] >> (low & 63u) & 1u) << k;
-        }
+        for (size_t k = 0; at + k < starts; ++k) hits |= lowBit(at + k) << k;
         if (hits && take(at, hits)) return true;
         if (bytes.size() > 7) bytes.erase(bytes.begin(), bytes.end() - 7);
     }
