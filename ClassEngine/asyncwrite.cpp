@@ -293,10 +293,6 @@ void WaitForAsyncWrites() {
 
 bool WriteHandleNow(int handle, const void* data, int n) { return WriteNow(handle, data, n, ""); }
 
-void MarkHandleFailed(int handle) {
-    if (handle != -1) GetFailures().AddHandle(handle);
-}
-
 bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
     if (!source || !target) return false;
     // The data must be on the disk before the name points at it.

@@ -70,8 +70,6 @@ void CloseAndMoveNow(int handle, const char* source, const char* target, bool sy
 // and marks the handle, so that a later close-and-move of it moves nothing.
 // Returns true when every byte was written.
 bool WriteHandleNow(int handle, const void* data, int n);
-// Marks a handle whose file is broken (for instance after a short write).
-void MarkHandleFailed(int handle);
 
 // The file-write error record: code 0 none, 1 fewer bytes written than asked
 // (shown as a full disk), 2 a file could not be created or a temporary file

@@ -246,11 +246,6 @@ bool MapToWriteFolder(const char* path, char* out, int outSize) {
     return false;
 }
 
-bool IsWidgetLive(const void* widget) {
-    if (auto fn = Get().isWidgetLive) return fn(widget);
-    return false;
-}
-
 int CurrentKeyCode() {
     if (auto fn = Get().currentKeyCode) return fn();
     return 0;

@@ -135,11 +135,9 @@ struct Table {
     // Moves the file `source` onto `target`, replacing an existing target in one
     // step; false when it could not. Absent: the ClassEngine's own rename.
     bool (*moveFileOnto)(const char* source, const char* target) = nullptr;
-    // Widget kit: whether a widget is still in the list of live widgets (absent:
-    // none is, so callbacks tied to a widget stay silent); the virtual-key code of
-    // the key press being handled (absent: 0); removal of a widget from the
-    // widget table, deleting it when asked (absent: nothing).
-    bool (*isWidgetLive)(const void* widget) = nullptr;
+    // Widget kit: the virtual-key code of the key press being handled (absent:
+    // 0); removal of a widget from the widget table, deleting it when asked
+    // (absent: nothing).
     int (*currentKeyCode)() = nullptr;
     void (*removeWidget)(void* widget, bool deleteIt) = nullptr;
     // Current states of the Alt and Shift keys (absent: up).
@@ -232,7 +230,6 @@ bool UseMulticoreForSaving();
 // False when the slot is empty.
 bool MapToWriteFolder(const char* path, char* out, int outSize);
 // Widget kit and key states; see the slots for the absent answers.
-bool IsWidgetLive(const void* widget);
 int CurrentKeyCode();
 void RemoveWidget(void* widget, bool deleteIt);
 bool IsAltPressed();

@@ -96,7 +96,6 @@ public:
     static void SetPlace(const char* name, const char* folder);
     static cStr GetPlace(const char* name);
     static bool HasPlace(const char* name);
-    static const cList<PlaceEntry>& GetPlaces();
     static void SetLastMediaFolder(const char* text);
     static void SetLastBspFile(const char* text);
     static void SetLastCameraFile(const char* text);

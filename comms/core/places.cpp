@@ -75,7 +75,6 @@ bool cIO::HasPlace(const char* name) {
     return false;
 }
 
-const cList<cIO::PlaceEntry>& cIO::GetPlaces() { return R().places; }
 
 void cIO::SetLastMediaFolder(const char* t) { R().mediaFolder.Set(t); }
 void cIO::SetLastBspFile(const char* t) { R().bspFile.Set(t); }

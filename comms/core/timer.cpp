@@ -93,7 +93,6 @@ float cTimer::GetFrameTimeMs() { return T().frameTimeMs; }
 float cTimer::GetTotalTime() { return T().totalF; }
 float cTimer::GetTotalTimeMs() { return T().totalMs; }
 double cTimer::GetTotalTimeD() { return T().total; }
-float cTimer::GetRealFrameTime() { return float(T().realFrame); }
 float cTimer::GetRealTime() { return T().realTotalF; }
 float cTimer::GetFps() { return T().fps; }
 bool cTimer::GetPause() { return cWinMain_IsInactive(); }

@@ -25,7 +25,6 @@ public:
     static float GetTotalTime();     // seconds
     static float GetTotalTimeMs();
     static double GetTotalTimeD();
-    static float GetRealFrameTime();
     static float GetRealTime();      // the real total, seconds
     static float GetFps();           // over 100 frames or one second, whichever ends first; 0 before
     // The first pause flag: set while the application is inactive.
@@ -44,7 +43,6 @@ public:
     void Start();
     // Ends a run; true when it completed a window and a new average is ready.
     bool Stop();
-    bool IsRunning() const { return startTime >= 0; }
 
     float averageMs = 0;
     float averageSeconds = 0;

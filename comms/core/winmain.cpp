@@ -258,13 +258,6 @@ HWND GetMainWindow() { return W().window; }
 
 HCURSOR* cWinMain_CursorTable() { return g_cursors; }
 
-void cWinMain_LoadSystemCursors() {
-    static constexpr int kIds[kCursorCount] = {IDC_ARROW,    IDC_UPARROW, IDC_SIZEWE, IDC_SIZENS,
-                                               IDC_SIZENESW, IDC_SIZENWSE, IDC_SIZEALL, IDC_IBEAM,
-                                               IDC_CROSS,    IDC_WAIT,     IDC_NO};
-    for (int i = 0; i < kCursorCount; ++i) g_cursors[i] = LoadSystemCursor(kIds[i]);
-}
-
 void cWinMain_EnterFullScreen() {
     WinState& s = W();
     HWND w = s.window;

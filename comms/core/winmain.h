@@ -42,8 +42,6 @@ HWND GetMainWindow();
 constexpr int kCursorCount = 11;
 constexpr int kCursorHidden = 11;
 win32::HCURSOR* cWinMain_CursorTable();
-// Fills the table with the standard cursors.
-void cWinMain_LoadSystemCursors();
 
 void cWinMain_EnterFullScreen();
 void cWinMain_LeaveFullScreen();

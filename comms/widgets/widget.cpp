@@ -276,10 +276,6 @@ void Dispatch(const cInputEvent& e) {
     }
 }
 
-bool HookIsLive(const void* widget) {
-    return widget && FindWidgetId(static_cast<const cWidget*>(widget)) != -1;
-}
-
 void HookRemove(void* widget, bool deleteIt) { RemoveWidget(static_cast<cWidget*>(widget), deleteIt); }
 
 }  // namespace
@@ -438,7 +434,6 @@ void ClearWidgets() {
 }
 
 void InstallWidgetHooks() {
-    hooks::Get().isWidgetLive = &HookIsLive;
     hooks::Get().removeWidget = &HookRemove;
     class_hooks::Get().removeWidgetById = &RemoveWidgetById;
     InstallRecordEditorHooks();

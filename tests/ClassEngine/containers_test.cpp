@@ -288,7 +288,6 @@ namespace {
 struct Keys {
     static inline int code = 0;
     static inline bool ctrl = false, alt = false, shift = false;
-    static inline std::vector<const void*> live;
     static inline std::vector<std::pair<void*, bool>> removed;
 };
 
@@ -296,18 +295,12 @@ struct CallbackHooks : ::testing::Test {
     void SetUp() override {
         Keys::code = 0;
         Keys::ctrl = Keys::alt = Keys::shift = false;
-        Keys::live.clear();
         Keys::removed.clear();
         auto& t = hooks::Get();
         t.currentKeyCode = [] { return Keys::code; };
         t.isCtrlPressed = [] { return Keys::ctrl; };
         t.isAltPressed = [] { return Keys::alt; };
         t.isShiftPressed = [] { return Keys::shift; };
-        t.isWidgetLive = [](const void* w) {
-            for (const void* x : Keys::live)
-                if (x == w) return true;
-            return false;
-        };
         t.removeWidget = [](void* w, bool del) { Keys::removed.emplace_back(w, del); };
     }
     testing_support::RecordingHooks rec;  // restores the table afterwards

@@ -6,6 +6,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
+#include "comms/core/mainloop.h"
 #include "tests/comms/core/window_fixture.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(WndProc, PenHookSeesEveryMessageFirst) {
 }
 
 TEST_F(WndProc, HiddenCursorIsShownAgainOnce) {
-    comms::cWinMain_LoadSystemCursors();
+    comms::cWinMain_LoadCursors();
     const int count = GetCursorDisplayCount();
     comms::SetCursorIndex(11);
     EXPECT_EQ(GetCursorDisplayCount(), count - 1);

@@ -400,13 +400,13 @@ TEST_F(WidgetTable, HooksReachTheTable) {
     auto* a = new Probe("a");
     a->destroyed = &gone;
     const int id = AddWidget(a, 2);
-    EXPECT_TRUE(hooks::IsWidgetLive(a));
+    EXPECT_EQ(FindWidgetId(a), id);
     class_hooks::RemoveWidgetById(id, false);
-    EXPECT_FALSE(hooks::IsWidgetLive(a));
+    EXPECT_EQ(FindWidgetId(a), -1);
+    EXPECT_FALSE(gone);
     AddWidget(a, 2);
     hooks::RemoveWidget(a, true);
     EXPECT_TRUE(gone);
-    hooks::Get().isWidgetLive = nullptr;
     hooks::Get().removeWidget = nullptr;
     class_hooks::Get().removeWidgetById = nullptr;
 }

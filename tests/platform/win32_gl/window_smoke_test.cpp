@@ -9,6 +9,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
+#include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "platform/win32/keyboard.h"
 #include "platform/win32/window.h"
@@ -123,7 +124,7 @@ TEST_F(RealWindow, EventsBecomeMessagesAndInput) {
 TEST_F(RealWindow, CursorsFullScreenTitleAndClose) {
     ShowWindow(window, SW_SHOWNORMAL);
     Pump();
-    comms::cWinMain_LoadSystemCursors();
+    comms::cWinMain_LoadCursors();
     for (int i = 0; i < comms::kCursorCount; ++i) EXPECT_NE(comms::cWinMain_CursorTable()[i], nullptr);
     comms::SetCursorIndex(7);
     comms::SetCursorIndex(11);
