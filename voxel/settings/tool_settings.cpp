@@ -240,7 +240,7 @@ constexpr MemberRow TwoButtons(const char* name, Command f, const char* name2, C
 constexpr MemberRow Object(Part p, const char* name, bool noXml) {
     return {.kind = Row::Object, .name = name, .part = p, .noXml = noXml};
 }
-// The member registered last shows its value only.
+// The member registered next shows its value only (the entry's list flag).
 constexpr MemberRow DisplayOnly() { return {.kind = Row::DisplayOnly}; }
 constexpr MemberRow Special(Row kind) { return {.kind = kind}; }
 // Rows that more than one mode shows, under the mask of the rows before.
@@ -364,8 +364,8 @@ const MemberRow kToolMembers[] = {
     FSlider(MrgRollJitter, "MrgRollJitter", -180, 180, 0),
     Mask(0x2),
     Delim("231"),
-    Int(EstimatedPolycount, "EstimatedPolycount"),
     DisplayOnly(),
+    Int(EstimatedPolycount, "EstimatedPolycount"),
     Cmd("AutoScale", &Sculpt::AutoScale),
     Bool(MergeToSeparateInstances, "MergeToSeparateInstances"),
     Bool(MergeWithoutVoxelizing, "MergeWithoutVoxelizing"),
@@ -475,8 +475,8 @@ const MemberRow kToolMembers[] = {
 
     // ---- sketch, mode 32
     Mask(0x2000),
-    Int(EstimatedPolycount, "EstimatedPolycount"),
     DisplayOnly(),
+    Int(EstimatedPolycount, "EstimatedPolycount"),
     TwoButtons("HowToUseSketch", &Sculpt::HowToUseSketch, "ApplySketch", &Sculpt::ApplySketch),
     Delim("2"),
     Bool(RefImageVisible<0>, "Visible@1"),
@@ -579,11 +579,14 @@ private:
     const AddValue& addValue_;
     int mask_ = -1;
     bool hidden_ = false;
+    bool displayOnly_ = false;  // raised by a DisplayOnly row for the next member
 
     void Marks(bool isStatic) {
         PendingFlags().Clear();
         if (isStatic) SetPendingStatic();
         if (hidden_) PendingFlags().hiddenInPanel = 1;
+        if (displayOnly_) SetPendingListFlag();
+        displayOnly_ = false;
     }
     void Register(BaseClass* handler, void* address, const char* name, void* extra, int kind) {
         tool_.RegisterMember(&tool_, handler, address, name, extra, tool_.GetClassName(), kind, mask_);
@@ -633,7 +636,7 @@ private:
                 break;
             case Row::Object: AddObject(row.part(tool_), row.name, row.noXml); break;
             case Row::Rows: Walk(row.rows, row.value); break;
-            case Row::DisplayOnly: LastMember()->listFlag = 1; break;
+            case Row::DisplayOnly: displayOnly_ = true; break;
             case Row::FlowCurve: AddFlowCurve(); break;
             case Row::PrimitiveButtons: AddPrimitiveButtons(); break;
             case Row::PrimitivePtr:

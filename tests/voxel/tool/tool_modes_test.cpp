@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/memberlists.h"
 #include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/startup/app_main.h"
@@ -178,6 +179,28 @@ TEST_F(VoxelTool, MemberMaskOfEachMode) {
     Tool().Curves.currentCurve = 0;
     EXPECT_EQ(uint32_t(Tool().GetMemberMask()), 0x140u);
     Tool().Curves.Clear();
+}
+
+// The polygon estimate of the merge and sketch panels shows its value only:
+// the panel's list flag is raised on that line and on no other of the mode.
+TEST_F(VoxelTool, ThePolygonEstimateAloneIsListedAsDisplayOnly) {
+    Tool().RegisterMembers();
+    for (int mode : {31, 32}) {
+        SCOPED_TRACE(mode);
+        CurrentVoxMode = mode;
+        const int n = Tool().CountListedMembers(&Tool(), kListAllMembers);
+        int estimates = 0, flagged = 0;
+        for (int k = 0; k < n; ++k) {
+            const bool estimate = std::strcmp(Tool().GetListedName(k, &Tool(), kListAllMembers), "EstimatedPolycount") == 0;
+            const bool flag = Tool().GetListedFlag(k, &Tool(), kListAllMembers);
+            estimates += estimate;
+            flagged += flag;
+            EXPECT_EQ(flag, estimate) << Tool().GetListedName(k, &Tool(), kListAllMembers);
+        }
+        EXPECT_EQ(estimates, 1);
+        EXPECT_EQ(flagged, 1);
+    }
+    CurrentVoxMode = 3;
 }
 
 // ---------------------------------------------------------------- settings file
