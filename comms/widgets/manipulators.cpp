@@ -535,14 +535,9 @@ bool cRotateTool::HitTest(bool covered) {
 }
 
 namespace {
-// Into (-180, 180].
-float WrapAngle(float a) {
-    if (!std::isfinite(a)) return 0;
-    a = std::fmod(a, 360.0f);
-    if (a > 180) a -= 360;
-    if (a <= -180) a += 360;
-    return a;
-}
+// Into (-180, 180]; a non-finite angle (from a degenerate drag) becomes 0
+// rather than spreading into the bound orientation.
+float WrapAngle(float a) { return std::isfinite(a) ? WrapAngle180(a) : 0.0f; }
 }  // namespace
 
 bool cRotateTool::OnMouseMove() {
