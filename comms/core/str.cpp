@@ -358,7 +358,7 @@ int cStr::Find(const char* sub, int start, int count, bool ignoreCase) const {
     int lo, hi;
     if (!ClampRange(start, count, length - n, &lo, &hi)) return -1;
     for (int j = lo; j <= hi; ++j)
-        if (Compare(text + j, sub, n, ignoreCase) == 0) return j;
+        if ((ignoreCase ? StrNICmp(text + j, sub, n) : StrNCmp(text + j, sub, n)) == 0) return j;
     return -1;
 }
 

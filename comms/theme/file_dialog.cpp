@@ -34,9 +34,7 @@ bool EqualNoCase(const cStr& a, const cStr& b) { return StrICmp(a.text, b.text) 
 
 bool HasExtension(const cList<cStr>& list, const cStr& ext) {
     if (!ext.length) return false;
-    for (const cStr& e : list)
-        if (EqualNoCase(e, ext)) return true;
-    return false;
+    return list.FindIf(ext, 0, list.count, [](const cStr* e, const cStr& key) { return EqualNoCase(*e, key); }) >= 0;
 }
 
 // The text up to the last separator (removed); empty without one.

@@ -239,7 +239,7 @@ void cEdit::Paste() {
     if ((long long)text.length - selLen + pasted.length > kMaxTextLength) return;
     if (selLen > 0 || pasted.length > 0) PushUndo();
     DeleteSelection();
-    text.InsertText(caret, pasted.text, 0, pasted.length);
+    text.InsertSub(caret, pasted, 0, pasted.length);
     caret += pasted.length;
     blinkTime = cTimer::GetTotalTime();
 }
