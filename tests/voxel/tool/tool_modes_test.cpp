@@ -191,11 +191,12 @@ TEST_F(VoxelTool, ThePolygonEstimateAloneIsListedAsDisplayOnly) {
         const int n = Tool().CountListedMembers(&Tool(), kListAllMembers);
         int estimates = 0, flagged = 0;
         for (int k = 0; k < n; ++k) {
-            const bool estimate = std::strcmp(Tool().GetListedName(k, &Tool(), kListAllMembers), "EstimatedPolycount") == 0;
+            const char* name = Tool().GetListedName(k, &Tool(), kListAllMembers);
+            const bool estimate = std::strcmp(name, "EstimatedPolycount") == 0;
             const bool flag = Tool().GetListedFlag(k, &Tool(), kListAllMembers);
             estimates += estimate;
             flagged += flag;
-            EXPECT_EQ(flag, estimate) << Tool().GetListedName(k, &Tool(), kListAllMembers);
+            EXPECT_EQ(flag, estimate) << name;
         }
         EXPECT_EQ(estimates, 1);
         EXPECT_EQ(flagged, 1);
