@@ -178,6 +178,8 @@ struct Globals {
     int clampSampler = -1;  // nearest, clamped to the edge on all axes
     TextureCounters counters;
     BoundTargets targets;
+    // The depth buffer attached to the framebuffer object (-1 none).
+    int attachedDepth = -1;
 };
 
 Globals& G();
