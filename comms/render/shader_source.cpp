@@ -147,14 +147,6 @@ void GlslStageStrings(const cStr& defines, int firstLine, const cStr& text, cStr
     strings[4] = text;
 }
 
-cStr GlslStageSource(const cStr& defines, int firstLine, const cStr& text) {
-    cStr strings[5];
-    GlslStageStrings(defines, firstLine, text, strings);
-    cStr source;
-    for (const cStr& s : strings) source.Append(s.text);
-    return source;
-}
-
 cStr NormalizeDefines(const char* text, const char* const* noiseWords, int noiseCount) {
     cStr s(text);
     for (int i = 0; i < noiseCount; ++i) s.Replace(noiseWords[i], "");
