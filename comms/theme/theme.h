@@ -183,12 +183,6 @@ public:
     // One of the glyphs 9..16 placed by the transform; greyed selects the grey
     // check mark. Other ids draw nothing.
     static void DrawGlyph(int glyph, const cMat4& transform, bool greyed);
-    // Point count of a glyph (0 for an unknown id).
-    static int GetGlyphPointCount(int glyph);
-
-    // Forgets the facts kept for the run (adapter tests, fonts, glyph lists),
-    // so that a changed renderer is asked again.
-    static void ForgetRunFacts();
 };
 
 class cTheme_Fragile final : public cTheme {
