@@ -156,6 +156,10 @@ cVec3 RandomUnitVector() {
 
 bool IsUnitLength(const cVec3& v, float epsilon) { return Abs(v.LengthSq() - 1) <= epsilon; }
 
+void RoundVec3(cVec3& v) {
+    for (int i = 0; i < 3; ++i) v[i] = Floor(v[i] + 0.5f);
+}
+
 cVec3 ProjectOnPlane(const cVec4& plane, const cVec3& point) {
     cVec3 n(plane.x, plane.y, plane.z);
     return point - n * (n.Dot(point) + plane.w);

@@ -57,6 +57,8 @@ float AngleBetween(const cVec3& a, const cVec3& b);
 cVec3 RandomVector();
 cVec3 RandomUnitVector();
 bool IsUnitLength(const cVec3& v, float epsilon);
+// Each component := floor(component + 0.5), in place.
+void RoundVec3(cVec3& v);
 cVec3 ProjectOnPlane(const cVec4& plane, const cVec3& point);
 cVec3 ClampLength(const cVec3& v, float limit);
 // Degrees between a and b, signed by the 2D cross product a x b (>= 0: +).
