@@ -49,32 +49,21 @@ namespace {
 int g_viewerId = -1;
 bool g_shadersReady = false;
 
-struct Element {
-    const char* name;
-    int kind;
-    int type;
-    int count;
-};
-
-int RegisterLayout(std::initializer_list<Element> elements) {
+int RegisterLayout(comms::VertexFormatBuilder build) {
     comms::VertexFormatDesc desc;
-    for (const Element& e : elements) desc.AddElement(e.name, e.kind, e.type, e.count);
+    build(desc);
     return comms::cRender::RegisterVertexFormat(&desc);
 }
 
-constexpr Element Pos{"Pos", comms::VEK_Position, comms::VCT_Float, 3};
-constexpr Element Uv{"TexCoord", comms::VEK_TexCoord, comms::VCT_Float, 2};
-Element U4(const char* name) { return {name, comms::VEK_Generic, comms::VCT_UByte, 4}; }
-
-// The scene's vertex layouts, one declaration each; the position-and-colour
-// layout serves the item previews and the retopology and UV drawing.
+// The scene's vertex layouts, one declaration each, made by the engine's
+// builders; the position-and-colour layout serves the item previews and the
+// retopology and UV drawing.
 void RegisterLayouts() {
-    LayoutUvColors = RegisterLayout({Uv, U4("Color"), U4("Specular"), U4("Color2")});
-    LayoutPosUvColor = RegisterLayout({Pos, Uv, U4("Color"), U4("Specular")});
-    LayoutPosColor = RegisterLayout({Pos, U4("Color")});
-    LayoutShadowTbn = RegisterLayout({Pos, Uv, U4("N"), U4("T"), U4("B")});
-    LayoutVoxelSurface =
-        RegisterLayout({Pos, {"Normal", comms::VEK_Normal, comms::VCT_Float, 3}, U4("Color"), U4("Color2")});
+    LayoutUvColors = RegisterLayout(comms::BuildSceneUvColorSpecularFormat);
+    LayoutPosUvColor = RegisterLayout(comms::BuildScenePosUvColorSpecularFormat);
+    LayoutPosColor = RegisterLayout(comms::GetStandardVertexFormatBuilder(0));  // "Pos", "Color"
+    LayoutShadowTbn = RegisterLayout(comms::BuildScenePosUvTangentFrameFormat);
+    LayoutVoxelSurface = RegisterLayout(comms::BuildVoxelSurfaceFormat);
 }
 
 }  // namespace

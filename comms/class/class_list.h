@@ -152,11 +152,7 @@ public:
     explicit _cButton(Function f) : function_(f) {}
 
     const char* GetClassName() override { return "_cButton"; }
-    cClass* CreateInstance() override {
-        _cButton* b = new _cButton;
-        b->plainForm_ = function_ != nullptr;
-        return b;
-    }
+    cClass* CreateInstance() override { return new _cButton; }
     cClassRecord* GetClassRecord() override {
         static cClassRecord* record = nullptr;
         if (!record) record = FindOrCreateClassRecord(GetClassName());
@@ -172,12 +168,10 @@ public:
         else if (function_)
             function_(owner);
     }
-    bool IsPlainForm() const { return plainForm_ || function_ != nullptr; }
 
 private:
     Method method_ = nullptr;
     Function function_ = nullptr;
-    bool plainForm_ = false;
 };
 
 // Registers a button bound to a function of the owner; the owner's own address

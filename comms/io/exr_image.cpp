@@ -351,12 +351,6 @@ ExrChannel* ExrImage::AddChannel(const char* name) {
     return &c;
 }
 
-const ExrChannel* ExrImage::FindChannel(const char* name) const {
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(channels[i].name, name) == 0) return &channels[i];
-    return nullptr;
-}
-
 bool ExrImage::LoadNamed(const char* path, const char* const* names, int nameCount) {
     Clear();
     const std::string disk = diskfile::DiskPath(path, false);

@@ -47,8 +47,6 @@ public:
     int ChannelCount() const { return count; }
     ExrChannel* Channel(int i) { return i >= 0 && i < count ? &channels[i] : nullptr; }
     const ExrChannel* Channel(int i) const { return i >= 0 && i < count ? &channels[i] : nullptr; }
-    // The first channel of that name, or null.
-    const ExrChannel* FindChannel(const char* name) const;
 
 private:
     bool LoadNamed(const char* path, const char* const* names, int nameCount);

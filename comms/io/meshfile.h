@@ -40,7 +40,6 @@ public:
     // short (the target is then left as it was). True for a read stream and
     // when nothing was open.
     bool Close();
-    bool IsReading() const { return reader != nullptr; }
     bool IsWriting() const { return writer != nullptr; }
     // Starts reading the same file again from its beginning.
     void Rewind();

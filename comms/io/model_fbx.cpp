@@ -18,6 +18,7 @@
 #include "comms/io/model_builder.h"
 #include "comms/io/model_codecs.h"
 #include "comms/io/model_record.h"
+#include "comms/widgets/values.h"
 #include "platform/fbx/fbx_kit.h"
 
 namespace comms {
@@ -411,11 +412,13 @@ bool ConvertAnim(const aiScene& scene, const aiAnimation* take, cAnimData& anim,
         const double t = f * step;
         cList<JointPose>& poses = anim.frames[anim.frames.Add(cList<JointPose>())];
         for (const aiNode* n : joints) {
-            const cMat4 m = ToEngine(GlobalAt(n, take, t));
+            // The pose's rotation with w >= 0, as the animation files store
+            // it (x, y and z only).
+            const Transform parts = TransformFromMatrix(ToEngine(GlobalAt(n, take, t)));
             JointPose p;
-            p.position = Translation(m);
-            p.rotation = Rotation(m);
-            p.scale = m.GetAxisLengths();
+            p.position = parts.translation;
+            p.rotation = parts.rotation;
+            p.scale = parts.scale;
             poses.Add(p);
         }
     }

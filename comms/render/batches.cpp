@@ -312,7 +312,6 @@ void SetShaderOverride(int shader) {
     G().overridden = true;
 }
 void ResetShaderOverride() { G().overridden = false; }
-bool IsShaderOverridden() { return G().overridden; }
 
 // ---- state conveniences ----
 void SetDepthTest(bool on) {

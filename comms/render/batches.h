@@ -80,7 +80,6 @@ void Flush(bool screenTriangles, bool worldTriangles, bool lines2D, bool lines3D
 void FlushAll();
 void SetShaderOverride(int shader);
 void ResetShaderOverride();
-bool IsShaderOverridden();
 
 int GetWorldShader(const char* name);
 int GetScreenShader(const char* name);

@@ -124,10 +124,6 @@ int FindStandardConstant(const char* name) {
     return -1;
 }
 
-const char* GetStandardConstantName(int index) {
-    return index >= 0 && index < kStandardConstantCount ? kStandardConstants[index] : nullptr;
-}
-
 void SetCurrentCamera(cViewer* camera) {
     S().camera = camera;
     Stub* r = GetRenderer();
@@ -175,7 +171,6 @@ const cMat3& GetNormalMatrix() {
 }
 
 const cMat4& GetTextureMatrix(int i) { return S().texture[i >= 0 && i <= 3 ? i : 0]; }
-cMat4& TextureMatrix(int i) { return S().texture[i >= 0 && i <= 3 ? i : 0]; }
 const cBounds2& GetScissorRect() { return S().scissor; }
 
 void PushBlendState() { S().blendStack.Add(GetStateCache().blendState); }
@@ -257,10 +252,5 @@ void PopRenderTargets() {
     }
     PopScissorRect();
 }
-
-int GetRenderTargetDepth() { return S().targetStack.count; }
-int GetDeepestRenderTargetDepth() { return S().deepest; }
-int GetBlendStackDepth() { return S().blendStack.count; }
-int GetScissorStackDepth() { return S().scissorStack.count; }
 
 }  // namespace comms::cRender

@@ -48,14 +48,11 @@ bool IsDirect3DRenderer();
 
 // Index of one of the 21 standard constant names (exact case), or -1.
 int FindStandardConstant(const char* name);
-const char* GetStandardConstantName(int index);  // null outside 0..20
 constexpr int kStandardConstantCount = 21;
 
 void SetCurrentCamera(cViewer* camera);
 const cMat4& GetWorldMatrixInverse();
 const cMat3& GetNormalMatrix();
-// The texture matrix i (0..3) for writing; the wrappers read it back.
-cMat4& TextureMatrix(int i);
 
 void PushBlendState();
 void PopBlendState();
@@ -64,10 +61,6 @@ void PushScissorRect();
 void PopScissorRect();
 void PushRenderTargets(const int* targets, int count, int depthBuffer, const int* faces, bool keepAspect);
 void PopRenderTargets();
-int GetRenderTargetDepth();
-int GetDeepestRenderTargetDepth();
-int GetBlendStackDepth();
-int GetScissorStackDepth();
 
 }  // namespace cRender
 }  // namespace comms

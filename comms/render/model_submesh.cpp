@@ -148,7 +148,7 @@ void Build(ModelGeometry& g, cList<ModelSubmeshOf<Vertex>>& out) {
                 if (InRange(p, g.blendIndices.count)) put(l.blendIndices, &g.blendIndices[p], 16);
                 if (InRange(p, g.blendWeights.count)) put(l.blendWeights, &g.blendWeights[p], 16);
             }
-            sub.indices.Add(FindOrAdd(g, material, sub.vertices, v, p));
+            sub.indices.Add(FindOrAddModelVertex(g, material, sub.vertices, v, p));
         }
     }
 

@@ -47,7 +47,6 @@ struct cTextureRecord {
     uint32_t glTarget = 0;
 
     int SurfaceCount() const { return cube ? 6 : 1; }
-    bool HasSurfaces() const { return surfaces != nullptr; }
 };
 
 // Sampler filters 0..5 and wrap modes 0..2.

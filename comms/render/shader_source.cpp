@@ -7,6 +7,7 @@
 
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "comms/widgets/values.h"
 #include "platform/win32/shell.h"
 
 namespace comms {
@@ -147,21 +148,14 @@ void GlslStageStrings(const cStr& defines, int firstLine, const cStr& text, cStr
     strings[4] = text;
 }
 
-cStr GlslStageSource(const cStr& defines, int firstLine, const cStr& text) {
-    cStr strings[5];
-    GlslStageStrings(defines, firstLine, text, strings);
-    cStr source;
-    for (const cStr& s : strings) source.Append(s.text);
-    return source;
-}
-
 cStr NormalizeDefines(const char* text, const char* const* noiseWords, int noiseCount) {
     cStr s(text);
     for (int i = 0; i < noiseCount; ++i) s.Replace(noiseWords[i], "");
     cList<cStr> tokens;
     cStr::Split(s.text, tokens, kSeparators);
+    // Byte by byte with signed characters, as the cache files were written.
     std::sort(tokens.items, tokens.items + tokens.count,
-              [](const cStr& a, const cStr& b) { return std::strcmp(a.text, b.text) < 0; });
+              [](const cStr& a, const cStr& b) { return CompareStrings(a.text, b.text) < 0; });
     return cStr::Join(" ", tokens);
 }
 

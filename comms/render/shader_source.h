@@ -37,9 +37,8 @@ cStr HlslStageSource(const cStr& defines, int firstLine, const cStr& text);
 // order: an empty one; the helper macros (saturate, lerp); the defines and a
 // line end (nothing without defines); "#line <firstLine - 1>", which makes
 // drivers below GLSL 3.30 number the stage's lines as the file does; the
-// stage text. GlslStageSource joins them.
+// stage text.
 void GlslStageStrings(const cStr& defines, int firstLine, const cStr& text, cStr (&strings)[5]);
-cStr GlslStageSource(const cStr& defines, int firstLine, const cStr& text);
 
 // Normal form of a define set: the noise words removed, the rest cut into
 // tokens at blanks, commas, semicolons and tabs, sorted byte-wise and joined

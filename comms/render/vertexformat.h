@@ -49,11 +49,10 @@ void BuildSkinnedTangentVertexFormat(VertexFormatDesc& out);
 // handles (a refused format keeps -1).
 void RegisterVertexFormats();
 
-// The scene's formats (registered by the scene start-up).
+// The scene's formats (registered by the application's start-up).
 void BuildSceneUvColorSpecularFormat(VertexFormatDesc& out);
 void BuildScenePosUvColorSpecularFormat(VertexFormatDesc& out);
 void BuildScenePosUvTangentFrameFormat(VertexFormatDesc& out);
-void BuildScenePosPackedNormalColorsFormat(VertexFormatDesc& out);
 void BuildVoxelSurfaceFormat(VertexFormatDesc& out);
 
 }  // namespace comms

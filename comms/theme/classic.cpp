@@ -16,21 +16,22 @@ cColor Bytes(int r, int g, int b, float alpha) {
 
 uint32_t Pack(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u; }
 
-// What the adapter's name tells, asked once under each renderer.
+// What the theme learns of the renderer, once under each renderer: what
+// the adapter's name tells and the fonts the frames draw with.
 struct AdapterFacts {
     int radeon = -1;  // -1 not asked yet, else 0 / 1
     int caretRadeon = -1;
+    bool frameFontLooked = false;
+    int frameFont = -1;
+    int captionFont = -2;  // -2: not loaded yet
 };
 
 // Facts kept for the run.
 struct RunFacts {
     cRender::RendererCached<AdapterFacts> adapter;
-    bool frameFontLooked = false;
-    int frameFont = -1;
     bool glyphsBuilt = false;
     GlyphPoint glyphs[7][88];
     int glyphCounts[7] = {};
-    int captionFont = -2;  // -2: not loaded yet
 };
 RunFacts& Facts() {
     static RunFacts facts;
@@ -124,12 +125,10 @@ int BuildCheckMark(GlyphPoint* out, uint32_t colour) {
 
 }  // namespace
 
-void cTheme_WindowsStandard::ForgetRunFacts() { Facts() = RunFacts(); }
-
 // Shared with the element drawing: the caption font and the caret's adapter
-// test, each made once for the run.
+// test, each made once under each renderer.
 int StandardCaptionFont() {
-    RunFacts& f = Facts();
+    AdapterFacts& f = Facts().adapter.Current();
     if (f.captionFont == -2) f.captionFont = GetThemePainter().LoadUiFont("Tahoma B8");
     return f.captionFont;
 }
@@ -165,7 +164,7 @@ void cTheme_WindowsStandard::DrawClassicFrame(const cBounds2& rect, unsigned sty
                                               bool inverted, const char* caption, float alpha) {
     const cColor face = Bytes(212, 208, 200, alpha), white = Bytes(255, 255, 255, alpha),
                  shadow = Bytes(128, 128, 128, alpha), dark = Bytes(64, 64, 64, alpha);
-    RunFacts& f = Facts();
+    AdapterFacts& f = Facts().adapter.Current();
     ThemePainter& p = GetThemePainter();
     if (!f.frameFontLooked) {
         f.frameFont = p.LoadUiFont("Tahoma 8");
@@ -205,13 +204,6 @@ void cTheme_WindowsStandard::DrawClassicFrame(const cBounds2& rect, unsigned sty
     case 8: DrawBevelLines(rect, white, face, face, face, shadow); break;
     default: break;
     }
-}
-
-int cTheme_WindowsStandard::GetGlyphPointCount(int glyph) {
-    if (glyph == 16) return 21;
-    if (glyph < 9 || glyph > 15) return 0;
-    if (!Facts().glyphsBuilt) BuildGlyphs();
-    return Facts().glyphCounts[glyph - 9];
 }
 
 void cTheme_WindowsStandard::DrawGlyph(int glyph, const cMat4& transform, bool greyed) {

@@ -42,19 +42,4 @@ inline cBounds2 TransformedBox(const cBounds2& r, const cMat4& m) {
     return b;
 }
 
-// The shared frame of every element: nothing for an empty client rectangle,
-// else scissor to it, draw, and end with the empty-bounds scissor and the
-// identity transform.
-template <class Draw>
-void WithElementClip(const ThemeDrawRequest& q, bool usesClip, Draw&& draw) {
-    ThemePainter& p = GetThemePainter();
-    if (usesClip) {
-        if (q.clipRect.IsEmpty()) return;
-        p.SetScissor(q.clipRect);
-    }
-    const bool transformed = draw();
-    if (transformed) p.SetWorldMatrix(ThemeDrawRequest::Identity());
-    p.SetScissor(EmptyBounds());
-}
-
 }  // namespace comms::theme_draw

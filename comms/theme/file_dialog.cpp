@@ -77,8 +77,6 @@ void FitFileDialogHeight(HWND frame) {
 
 }  // namespace
 
-FileDialog* GetCurrentFileDialog() { return H().current; }
-
 FileDialog::FileDialog(HWND owner, const char* folder, bool open) : isOpen(open) {
     std::memset(fileName, 0, sizeof fileName);
     InitDialogRecord();

@@ -55,15 +55,9 @@ public:
     bool UpdatePreview();
 
     const cStr& GetFilePath() const { return filePath; }
-    const cStr& GetInitialFolder() const { return initialFolder; }
-    const cStr& GetFilter() const { return filter; }
     const cList<cStr>& GetExtensions() const { return extensions; }
     const win32::OPENFILENAMEA& GetRecord() const { return record; }
-    const DialogTemplate& GetTemplate() const { return childTemplate; }
     bool IsOpen() const { return isOpen; }
-    bool IsAnimated() const { return animated; }
-    int GetDragX() const { return dragX; }
-    int GetDragY() const { return dragY; }
 
 protected:
     // Whether a file of this name is one of the dialog's kind: its extension
@@ -107,7 +101,5 @@ uintptr_t FileDialogHookProc(win32::HWND dialog, win32::UINT message, win32::WPA
 win32::LRESULT FileDialogFrameProc(win32::HWND frame, win32::UINT message, win32::WPARAM wParam,
                                    win32::LPARAM lParam);
 
-// The dialog shown now (null outside Show).
-FileDialog* GetCurrentFileDialog();
 
 }  // namespace comms::cWin32

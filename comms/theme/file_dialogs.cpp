@@ -10,6 +10,7 @@
 #include "comms/core/image.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/services.h"
+#include "comms/widgets/values.h"
 #include "comms/core/sound.h"
 #include "comms/core/timer.h"
 #include "comms/core/winmain.h"
@@ -61,8 +62,9 @@ uint32_t PreviewTickCount() { return uint32_t(int64_t(GetTime() * 1000.0)); }
 cMat4 PreviewView::Normalisation(const cBounds& box, float minRadius) {
     if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
         return cMat4::Identity;  // nothing in the box
-    const cVec3 centre = box.GetCenter();
-    float radius = (box.max - centre).Length();
+    cVec3 centre;
+    float radius = 0;
+    BoundingSphere(box, centre, radius);
     // Every kind takes the floor: content at one point (a model or BSP of
     // one spot too) would otherwise be scaled by an infinite factor.
     if (!(std::fabs(radius) > 0.001f)) radius = minRadius;

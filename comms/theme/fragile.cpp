@@ -6,6 +6,7 @@
 #include "comms/theme/colors.h"
 #include "comms/theme/draw_common.h"
 #include "comms/theme/theme.h"
+#include "comms/widgets/values.h"
 
 namespace comms {
 namespace {
@@ -13,12 +14,6 @@ using namespace theme_draw;
 
 // Constant acceleration over the first half, constant deceleration over the
 // second: 0 at u = 0, 1 at u = 1.
-float EaseInOut(float u) {
-    if (u <= 0) return 0;
-    if (u >= 1) return 1;
-    return u < 0.5f ? 2 * u * u : 1 - 2 * (1 - u) * (1 - u);
-}
-
 struct FragilePainter {
     const cTheme_Fragile& t;
     const ThemeDrawRequest& q;
@@ -253,14 +248,16 @@ bool FragilePainter::Edit() const {
             p.UiDrawText(t.EditFont, last.c_str(), ox + w0 + w1, yc, 4, tc);
         }
         // The caret eases out over one blink period after a move, in over the
-        // next, and so on.
+        // next, and so on: the time since the move wrapped into one period,
+        // eased with constant acceleration over the first half and constant
+        // deceleration over the second (times in milliseconds).
         const float period = t.CaretBlinkPeriod > 0 ? t.CaretBlinkPeriod : 0.5f;
-        const double e = double(p.Now()) - double(q.caretTime);
-        const double n = std::floor(e / period);
-        const float u = float((e - n * period) / period);
-        const bool even = std::fmod(std::fabs(n), 2.0) == 0;
-        const float eased = EaseInOut(u);
-        const float alpha = even ? 1 - eased : eased;
+        int periods = 0;
+        const float within = WrapValue(p.Now() - q.caretTime, 0, period, &periods);
+        const bool even = periods % 2 == 0;
+        MotionProfile ease;
+        ease.Setup(0, 500 * period, 500 * period, 1000 * period, even ? 1.0f : 0.0f, even ? 0.0f : 1.0f);
+        const float alpha = ease.Evaluate(1000 * within);
         const int k = q.caretIndex < 0 ? 0 : q.caretIndex > len ? len : q.caretIndex;
         const float x = ox + Width(t.EditFont, q.text.Substring(0, k).c_str());
         cBounds2 caret = TransformedBox({x, r.y0 + 8 * s, x + t.CaretWidth, r.y1 - 8 * s}, q.transform);

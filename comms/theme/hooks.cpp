@@ -170,6 +170,13 @@ float GetThemeMetric(cTheme* theme, int metric) {
     case kMetricPanelToggleOffsetX: return t.PanelToggleOffset.x;
     case kMetricPanelToggleOffsetY: return t.PanelToggleOffset.y;
     case kMetricPanelHeadersFocusable: return Flag(t.PanelHeadersFocusable);
+    case kMetricPanelToggleBoxSized: return Flag(t.PanelToggleBoxSized);
+    case kMetricPanelToggleOffset2X: return t.PanelToggleOffset2.x;
+    case kMetricPanelToggleOffset2Y: return t.PanelToggleOffset2.y;
+    case kMetricPanelHeaderInsetX: return t.PanelHeaderInset.x;
+    case kMetricPanelHeaderInsetY: return t.PanelHeaderInset.y;
+    case kMetricPanelRowsCentred: return Flag(t.PanelRowsCentred);
+    case kMetricTextGrow: return t.TextGrow;
     case kMetricImageSwatchFont: return float(t.ImageSwatchFont);
     case kMetricImageSwatchX: return t.ImageSwatchSize.x;
     case kMetricImageSwatchY: return t.ImageSwatchSize.y;

@@ -13,13 +13,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // The specular term; a light of 0 (or below) has none.
 float SpecularFactor(float light, float shininess) { return light > 0.0f ? std::pow(light, shininess) : 0.0f; }
 
-PreviewColor ShadeBytes(const MaterialPreset& m, float light) {
-    const float s = SpecularFactor(light, m.shininess);
-    return {ColorChannelToByte(m.ambient.r + m.diffuse.r * light + m.specular.r * s),
-            ColorChannelToByte(m.ambient.g + m.diffuse.g * light + m.specular.g * s),
-            ColorChannelToByte(m.ambient.b + m.diffuse.b * light + m.specular.b * s)};
-}
-
 }  // namespace
 
 uint8_t ColorChannelToByte(float value) {
@@ -36,6 +29,15 @@ cColor ShadeMaterial(const MaterialPreset& m, float light) {
                   Clamp01(m.ambient.a + m.diffuse.a * light + m.specular.a * s));
 }
 
+namespace {
+
+PreviewColor ShadedPixel(const MaterialPreset& m, float light) {
+    const cColor c = ShadeMaterial(m, light);
+    return {ColorChannelToByte(c.r), ColorChannelToByte(c.g), ColorChannelToByte(c.b)};
+}
+
+}  // namespace
+
 void FillSpan(PreviewBitmap& bitmap, int xs, int xe, int y, float zs, float ze, float ls, float le,
               const MaterialPreset& material, float* depthBuffer) {
     const int w = bitmap.Width(), h = bitmap.Height();
@@ -43,10 +45,7 @@ void FillSpan(PreviewBitmap& bitmap, int xs, int xe, int y, float zs, float ze, 
     float* depthRow = depthBuffer + size_t(y) * size_t(w);
     if (xs == xe) {
         if (xs < 0 || xs >= w || zs > depthRow[xs]) return;
-        depthRow[xs] = zs;
-        const PreviewColor c = ShadeBytes(material, ls);
-        uint8_t* p = bitmap.At(xs, y);
-        p[0] = c.b, p[1] = c.g, p[2] = c.r;
+        bitmap.SetPixelDepth(xs, y, ShadedPixel(material, ls), zs, depthBuffer);
         return;
     }
     const float inv = 1.0f / float(xe - xs);
@@ -55,16 +54,13 @@ void FillSpan(PreviewBitmap& bitmap, int xs, int xe, int y, float zs, float ze, 
     if (x0 < 0) x0 = 0;
     if (x1 > w) x1 = w;
     if (x0 >= x1) return;
-    uint8_t* p = bitmap.At(x0, y);
-    for (int x = x0; x < x1; ++x, p += 3) {
+    for (int x = x0; x < x1; ++x) {
         const float t = float(x - xs);
         const float depth = zs + t * dz;
         // The colour is worked out only for pixels that pass the depth test;
         // hidden ones would be discarded anyway.
         if (depth > depthRow[x]) continue;
-        depthRow[x] = depth;
-        const PreviewColor c = ShadeBytes(material, ls + t * dl);
-        p[0] = c.b, p[1] = c.g, p[2] = c.r;
+        bitmap.SetPixelDepth(x, y, ShadedPixel(material, ls + t * dl), depth, depthBuffer);
     }
 }
 

@@ -13,11 +13,6 @@ namespace comms {
 
 namespace {
 
-cStr& Report() {
-    static cStr* r = new cStr;
-    return *r;
-}
-
 cStr Rule() {
     cStr s;
     s.AppendChars('-', 60);
@@ -25,7 +20,6 @@ cStr Rule() {
 }
 
 void Publish(const cStr& report, bool showLog) {
-    Report() = report;
     LogMessage("%s", report.text);  // file names are text, never directives
     if (showLog) ShowMessageDialog(kMessageLog);
 }
@@ -67,8 +61,6 @@ cStr TwoLists(const char* what, const cList<cStr>& reserved, const cList<cStr>& 
 }
 
 }  // namespace
-
-const cStr& LastResourceReport() { return Report(); }
 
 void ListUnusedFiles(const char* folder, const char* label, const char* extension, bool showLog) {
     cList<cStr> files, scenes, lines;

@@ -27,8 +27,6 @@ int CompressTexturesIPAD(bool ignoreNormalMaps);
 // separator and the extension "pvr"; empty for a path without separator.
 cStr IpadTexturePath(const char* listed);
 
-// The report texts are built here and written to the log as plain text; the
-// last one, for tests.
-const cStr& LastResourceReport();
+// The report texts are built here and written to the log as plain text.
 
 }  // namespace comms

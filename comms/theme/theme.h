@@ -138,6 +138,17 @@ public:
     float PanelGrowSpeed = 0;
     cVec2 PanelToggleOffset{0, 0};
     bool PanelHeadersFocusable = false;
+    // The panel header's further options, left at these values by both
+    // themes: a fold toggle box of its own size, from PanelToggleOffset to
+    // PanelToggleOffset2 off the header's top-left corner (else the header's
+    // full width inset by PanelToggleOffset); the header strip's insets (x
+    // inward, y outward); children centred in the panel instead of in the two
+    // columns; the growth of a header's text rectangle.
+    bool PanelToggleBoxSized = false;
+    cVec2 PanelToggleOffset2{0, 0};
+    cVec2 PanelHeaderInset{0, 0};
+    bool PanelRowsCentred = false;
+    float TextGrow = 0;
     float SeparatorThickness = 0;
     float ToolBarSeparatorWidth = 0;
     float ToolBarHeight = 0;
@@ -172,12 +183,6 @@ public:
     // One of the glyphs 9..16 placed by the transform; greyed selects the grey
     // check mark. Other ids draw nothing.
     static void DrawGlyph(int glyph, const cMat4& transform, bool greyed);
-    // Point count of a glyph (0 for an unknown id).
-    static int GetGlyphPointCount(int glyph);
-
-    // Forgets the facts kept for the run (adapter tests, fonts, glyph lists),
-    // so that a changed renderer is asked again.
-    static void ForgetRunFacts();
 };
 
 class cTheme_Fragile final : public cTheme {

@@ -187,7 +187,6 @@ public:
     void Measure() override;
     bool IsTabStop() override { return true; }
 
-    bool IsInt() const { return intValue != nullptr; }
     // The value, minimum and maximum as floats (0 when unbound).
     float Value() const;
     float Min() const;

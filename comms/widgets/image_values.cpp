@@ -89,14 +89,16 @@ bool ResampleHook(int bits, const void* src, void* dst, int sw, int sh, int sd, 
     if (sw < 1 || sh < 1 || sd < 1 || dw < 1 || dh < 1 || dd < 1 || c < 1) return false;
     switch (bits) {
         case 8:
-            Resample(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), sw, sh, sd, dw, dh, dd, c, linear);
+            ResampleImage8(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), sw, sh, sd, dw, dh, dd, c,
+                           linear);
             return true;
         case 16:
-            Resample(static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), sw, sh, sd, dw, dh, dd, c,
-                     linear);
+            ResampleImage16(static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), sw, sh, sd, dw, dh, dd, c,
+                            linear);
             return true;
         case 32:
-            Resample(static_cast<const float*>(src), static_cast<float*>(dst), sw, sh, sd, dw, dh, dd, c, linear);
+            ResampleImageFloat(static_cast<const float*>(src), static_cast<float*>(dst), sw, sh, sd, dw, dh, dd, c,
+                               linear);
             return true;
         default:
             return false;

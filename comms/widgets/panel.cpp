@@ -100,7 +100,22 @@ void cPanel::LayoutChildren() {
     const float rootWidth = root && !root->clientRect.IsEmpty() ? root->clientRect.Width() : 0;
     float column = ccw;
     if (ccw + fcw > 0) column = std::max(ccw, std::floor(ccw / (ccw + fcw) * rootWidth + 0.5f));
-    const float x = column - float(depth - 1) * indent;
+    float x = column - float(depth - 1) * indent;
+    int align = 0;
+    if (ThemeFlag(this, kMetricPanelRowsCentred)) {
+        // Centred rows: every child's centre on the middle of the panel's
+        // child area (before the first layout, the width it is going to have).
+        cBounds2 area = ChildArea(this);
+        float width = area.IsEmpty() ? 0 : area.Width();
+        if (area.IsEmpty()) {
+            const cBounds2 outer = ChildArea(parent);
+            if (!outer.IsEmpty())
+                width = outer.Width() - ThemeValue(this, kMetricPanelMarginLeft) -
+                        ThemeValue(this, kMetricPanelMarginRight);
+        }
+        x = std::floor(width / 2 + 0.5f);
+        align = 1;
+    }
     float y = -pad;
     bool any = false, previousPanel = false;
     for (cWnd* child : children) {
@@ -110,7 +125,7 @@ void cPanel::LayoutChildren() {
         else if (isPanel && previousPanel) y += spacing;
         child->anchorX = x;
         child->anchorY = y;
-        child->anchorCode = 0;
+        child->anchorCode = align;
         child->Measure();
         const cBounds2 r = child->GetControlRect();
         if (!r.IsEmpty()) y -= r.Height();
@@ -143,10 +158,23 @@ void cPanel::Measure() {
         headerStrip = headerBox = EmptyRect();
         return;
     }
-    headerStrip = {panelRect.x0, panelRect.y1 - H, panelRect.x1, panelRect.y1};
+    // The header row, from y1 down to y1 - H: the strip is inset by the
+    // strip insets (x inward, y outward), the toggle box by its offsets, or,
+    // with a box of its own size, spans from the first offsets to the second
+    // ones from the header's top-left corner.
+    const float sx = ThemeValue(this, kMetricPanelHeaderInsetX);
+    const float sy = ThemeValue(this, kMetricPanelHeaderInsetY);
+    headerStrip = {panelRect.x0 + sx, panelRect.y1 - H - sy, panelRect.x1 - sx, panelRect.y1 + sy};
     const float ox = ThemeValue(this, kMetricPanelToggleOffsetX);
     const float oy = ThemeValue(this, kMetricPanelToggleOffsetY);
-    headerBox = {panelRect.x0 + ox, panelRect.y1 - H - oy, panelRect.x1 - ox, panelRect.y1 + oy};
+    if (ThemeFlag(this, kMetricPanelToggleBoxSized)) {
+        const float ax = panelRect.x0 + ox, ay = panelRect.y1 + oy;
+        const float bx = panelRect.x0 + ThemeValue(this, kMetricPanelToggleOffset2X);
+        const float by = panelRect.y1 + ThemeValue(this, kMetricPanelToggleOffset2Y);
+        headerBox = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    } else {
+        headerBox = {panelRect.x0 + ox, panelRect.y1 - H - oy, panelRect.x1 - ox, panelRect.y1 + oy};
+    }
 }
 
 void cPanel::UpdateLayout() {
@@ -182,9 +210,11 @@ void cPanel::UpdateLayout() {
     headerBoxScreen.Offset(o);
     headerStripScreen = headerStrip;
     headerStripScreen.Offset(o);
-    HighlightMatrices(headerBoxScreen, growth.value, 0, &growthTransform, nullptr);
+    cMat4 textTransform;
+    HighlightMatrices(headerBoxScreen, growth.value, ThemeValue(this, kMetricTextGrow), &growthTransform,
+                      &textTransform);
     headerHit = cBounds2::Intersect(headerBoxScreen.Transformed(growthTransform), clip);
-    textRect = cBounds2::Intersect(headerBoxScreen, clip);
+    textRect = cBounds2::Intersect(headerBoxScreen.Transformed(textTransform), clip);
     stripHit = cBounds2::Intersect(headerStripScreen, clip);
 }
 

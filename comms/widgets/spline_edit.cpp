@@ -81,7 +81,7 @@ void Subdivide(const cVec3 p[4], float maxErrSq, int depth, cList<Span>& out) {
         return;
     }
     cVec3 a[4], b[4];
-    curve_detail::Split(p, a, b, 0.5f);
+    SplitBezier(p, a, b);
     Subdivide(a, maxErrSq, depth + 1, out);
     Subdivide(b, maxErrSq, depth + 1, out);
 }

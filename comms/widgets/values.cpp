@@ -75,14 +75,6 @@ cMat4 TransposeMat4(const cMat4& m) {
     return r;
 }
 
-void OrthonormalizeRows(cVec3& x, cVec3& y, cVec3& z) {
-    x.Normalize();
-    z = cVec3::Cross(x, y);
-    z.Normalize();
-    y = cVec3::Cross(z, x);
-    y.Normalize();
-}
-
 cVec3 Slerp(const cVec3& a, const cVec3& b, float t) {
     if (t <= 0) return a;
     if (t >= 1) return b;

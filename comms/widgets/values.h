@@ -48,7 +48,6 @@ inline float WrapValue(float a, float lo, float hi, int* count) { return WrapRan
 
 // ---- vectors and rotations ----
 cMat4 TransposeMat4(const cMat4& m);
-void OrthonormalizeRows(cVec3& x, cVec3& y, cVec3& z);
 cVec3 Slerp(const cVec3& a, const cVec3& b, float t);
 void DirectionBasis(const cVec3& v, cVec3& u1, cVec3& u2);
 cVec3 DirectionPerpendicular(const cVec3& v);
@@ -57,6 +56,7 @@ float AngleBetween(const cVec3& a, const cVec3& b);
 cVec3 RandomVector();
 cVec3 RandomUnitVector();
 bool IsUnitLength(const cVec3& v, float epsilon);
+// Each component := floor(component + 0.5), in place.
 void RoundVec3(cVec3& v);
 cVec3 ProjectOnPlane(const cVec4& plane, const cVec3& point);
 cVec3 ClampLength(const cVec3& v, float limit);

@@ -398,14 +398,6 @@ void ReleaseWidgetCapture() {
 bool widget_capture::IsWidgetCapturedById(const cWidget* widget) {
     return widget_capture::id != -1 && GetWidgetById(widget_capture::id) == widget;
 }
-int GetCurrentWidgetId() { return T().current; }
-
-float GetHintTimer() { return T().hintTimer; }
-const cStr& GetHintText() { return HintText(); }
-void GetHintPosition(float& x, float& y) {
-    x = T().hintX;
-    y = T().hintY;
-}
 
 void ClearWidgets() {
     Table& t = T();

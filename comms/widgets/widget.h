@@ -65,14 +65,6 @@ inline bool IsCaptureId(int id) { return widget_capture::id != -1 && widget_capt
 inline bool IsWidgetCaptured(const cWidget* widget) {
     return widget_capture::id != -1 && widget_capture::IsWidgetCapturedById(widget);
 }
-// The id of the widget whose handler the dispatcher called last.
-int GetCurrentWidgetId();
-
-// The pointer hint state.
-float GetHintTimer();
-const cStr& GetHintText();
-void GetHintPosition(float& x, float& y);
-
 // Deletes every widget and empties the table (shutdown and tests).
 void ClearWidgets();
 

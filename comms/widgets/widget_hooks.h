@@ -60,6 +60,12 @@ enum ThemeMetric {
     kMetricPanelMarginBottom, kMetricPanelCaptionColumnWidth, kMetricPanelFieldColumnWidth,
     kMetricPanelHeaderToggles, kMetricPanelHotGrow, kMetricPanelGrowSpeed, kMetricPanelToggleOffsetX,
     kMetricPanelToggleOffsetY, kMetricPanelHeadersFocusable,
+    // The panel header's own layout: a toggle box of its own size (corner
+    // offsets x2, y2 from the header's top-left) in place of the full-width
+    // one, the header strip's insets, children centred in the panel in place
+    // of the two-column rows, and the growth of the header's text rectangle.
+    kMetricPanelToggleBoxSized, kMetricPanelToggleOffset2X, kMetricPanelToggleOffset2Y,
+    kMetricPanelHeaderInsetX, kMetricPanelHeaderInsetY, kMetricPanelRowsCentred, kMetricTextGrow,
     kMetricImageSwatchFont, kMetricImageSwatchX, kMetricImageSwatchY, kMetricImageSwatchRgbaX,
     kMetricImageSwatchRgbaY, kMetricColorSwatchFont, kMetricColorSwatchX, kMetricColorSwatchY,
     kMetricCount

@@ -65,16 +65,13 @@ DrawState& State() {
 
 bool Finite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The start-up's layouts when it has not run: the same builders.
 int RegisterFormat(bool faces) {
     comms::VertexFormatDesc desc;
-    desc.AddElement("Pos", comms::VEK_Position, comms::VCT_Float, 3);
-    if (faces) {
-        desc.AddElement("TexCoord", comms::VEK_TexCoord, comms::VCT_Float, 2);
-        desc.AddElement("Color", comms::VEK_Generic, comms::VCT_UByte, 4);
-        desc.AddElement("Specular", comms::VEK_Generic, comms::VCT_UByte, 4);
-    } else {
-        desc.AddElement("Color", comms::VEK_Generic, comms::VCT_UByte, 4);
-    }
+    if (faces)
+        comms::BuildScenePosUvColorSpecularFormat(desc);
+    else
+        comms::GetStandardVertexFormatBuilder(0)(desc);  // "Pos", "Color"
     return R::RegisterVertexFormat(&desc);
 }
 

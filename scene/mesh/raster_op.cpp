@@ -6,19 +6,12 @@
 #include <emmintrin.h>
 
 #include "app/reports/call_stack.h"
+#include "comms/widgets/values.h"
 #include "paint/strokes/stroke_geometry.h"
 
 namespace scene {
 
 namespace {
-
-bool AcceptVertex(const comms::cVec3& c) {
-    for (int i = 0; i < 3; ++i) {
-        const float v = c[i];
-        if (!std::isfinite(v) || v < -100000.0f || v > 100000.0f) return false;
-    }
-    return true;
-}
 
 struct Corner {
     float x, y;
@@ -30,7 +23,8 @@ struct Corner {
 void RasterOp::OnPixel(int, int, float, float, float) {}
 
 void RasterOp::RasterizeTriangle(comms::cVec3 c0, comms::cVec3 c1, comms::cVec3 c2) {
-    if (!AcceptVertex(c0) || !AcceptVertex(c1) || !AcceptVertex(c2)) return;
+    // A vertex not finite or beyond 100000 in any coordinate: no triangle.
+    if (!comms::IsRasterVertexValid(c0) || !comms::IsRasterVertexValid(c1) || !comms::IsRasterVertexValid(c2)) return;
     if (pointMode) {
         OnPixel(int(std::floor(c0.x)), int(std::floor(c0.y)), c0.z, 0.0f, 0.0f);
         OnPixel(int(std::floor(c1.x)), int(std::floor(c1.y)), c1.z, 1.0f, 0.0f);
@@ -307,7 +301,7 @@ void RasterOpGeo::RasterizeTriangleFixed(FixedTriangle t) {
 void Rasterizator::OnPixel(int, int, float) {}
 
 void Rasterizator::RasterizeTriangle(comms::cVec3 c0, comms::cVec3 c1, comms::cVec3 c2) {
-    if (!AcceptVertex(c0) || !AcceptVertex(c1) || !AcceptVertex(c2)) return;
+    if (!comms::IsRasterVertexValid(c0) || !comms::IsRasterVertexValid(c1) || !comms::IsRasterVertexValid(c2)) return;
     edgePixel = false;
     RasterizeSpans(c0, c1, c2, false);
     edgePixel = true;
@@ -319,7 +313,7 @@ void Rasterizator::RasterizeTriangle(comms::cVec3 c0, comms::cVec3 c1, comms::cV
 }
 
 void Rasterizator::RasterizeSpans(comms::cVec3 c0, comms::cVec3 c1, comms::cVec3 c2, bool swapped) {
-    if (!AcceptVertex(c0) || !AcceptVertex(c1) || !AcceptVertex(c2)) return;
+    if (!comms::IsRasterVertexValid(c0) || !comms::IsRasterVertexValid(c1) || !comms::IsRasterVertexValid(c2)) return;
     const comms::cVec3 corners[3] = {c0, c1, c2};
     const int yStart = CellOf(std::min(c0.y, std::min(c1.y, c2.y)));
     const int yEnd = CellOf(std::max(c0.y, std::max(c1.y, c2.y)));

@@ -17,6 +17,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/picks/screen_bake.h"
 #include "ui/options/option_values.h"
+#include "comms/widgets/values.h"
 #include "voxel/core/volume.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/tool/voxel_tool.h"
@@ -31,7 +32,7 @@ float RastZ::FacingWeight(const cVec3& position, const cVec3& normal) {
         comms::cMat4 inverse;
         if (comms::cMat4::Invert(projector.view, inverse)) {
             const comms::cVec4 e = inverse.GetRow(3);
-            if (e.w != 0.0f) eye = cVec3(e.x / e.w, e.y / e.w, e.z / e.w);
+            if (e.w != 0.0f) eye = comms::FromHomogeneous(e);  // a point at infinity keeps the last eye
         }
     }
     cVec3 dir = position - eye;

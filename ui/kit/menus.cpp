@@ -10,6 +10,7 @@
 
 #include "app/services/font_pages.h"
 #include "app/input/key_table.h"
+#include "comms/render/batches.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
 #include "ui/options/hidden_items.h"
@@ -31,7 +32,6 @@ constexpr int kSkinComboField = -19;
 constexpr int kSkinComboButton = -20;
 // A click on a title this soon after a hover opened its drop-down keeps it open.
 constexpr uint32_t kClickAfterHoverOpenMs = 600;
-constexpr float kItemHeight = 16 + 3;
 // Listed items stand right of this; hidden commands far to the left.
 constexpr float kListedLeft = -2000;
 constexpr float kHiddenShift = 10000;
@@ -557,7 +557,7 @@ TextWidget* BaseWidget::AddTextItem(const char* key, const char* hintKey, BaseWi
     item->Text = MenuCaption(k, menu->LiteralTexts);
     item->Align = menu->ItemAlign;
     item->Width = float(app::MeasureTextWidth(item->Text.c_str()));
-    item->Height = kItemHeight;
+    item->Height = float(comms::GetScrollerWidth() + 3);  // the interface unit and 3
     item->PrependCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(item), &PaintItemHighlight, menu));
     bool listed = true;
     // The way out of the customizing mode is never hidden.

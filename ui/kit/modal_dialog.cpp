@@ -12,6 +12,7 @@
 #include "comms/core/log.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "platform/win32/window.h"
@@ -44,7 +45,6 @@ DialogButtonSet DialogButtonsNextCancel;
 namespace {
 
 constexpr float kMargin = 4;
-constexpr float kScrollerWidth = 16;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
 
@@ -260,9 +260,11 @@ BaseWidget* AddCaptionBar(FrameWidget* frame, const std::string& caption, float 
     bar->TextColour = opt::HeadersFontColor1;
     bar->OwnColour = bar->OwnColour2 = true;
     captionBar->X = 0;
-    captionBar->Y = -(kScrollerWidth + 2);
+    // The interface unit: the width kept for a scroller.
+    const float unit = float(comms::GetScrollerWidth());
+    captionBar->Y = -(unit + 2);
     captionBar->Width = D;
-    captionBar->Height = kScrollerWidth + 2;
+    captionBar->Height = unit + 2;
     bar->MakeMovable(frame, false);
     return captionBar;
 }
@@ -383,7 +385,7 @@ void AddDialogButtons(FrameWidget* frame, const DialogButtonSet& buttons, int ki
         if (shortcuts && i == 0) press(kEventKeyDown, kKeyEnter);
         if (shortcuts && i == n - 1 && !escapeUsed) press(kEventKeyDown, kKeyEscape);
     }
-    if (n > 0) l.Y += kScrollerWidth + 8;
+    if (n > 0) l.Y += float(comms::GetScrollerWidth()) + 8;
 }
 
 // The work viewport the frame set-up keeps (the area the docks leave the

@@ -5,6 +5,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/input/key_table.h"
+#include "comms/render/batches.h"
 #include "ui/options/option_values.h"
 #include "app/services/font_pages.h"
 #include "app/frame/overlay_drawing.h"
@@ -125,7 +126,12 @@ void TextWidget::SetIcon(int texture, int width, int height) {
     if (IconColour == 0) IconColour = 0xFFFFFFFFu;
 }
 
-int TextWidget::GetCheckSize() const { return IconTexture != -1 ? std::max(16, IconHeight) : 16; }
+// The interface unit, the width kept for a scroller; an icon's height when
+// that is larger.
+int TextWidget::GetCheckSize() const {
+    const int unit = comms::GetScrollerWidth();
+    return IconTexture != -1 ? std::max(unit, IconHeight) : unit;
+}
 
 int TextWidget::GetTextHeight() const { return int(TextHeightOf(Text, WrapWidth, 12)); }
 

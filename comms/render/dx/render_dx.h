@@ -225,9 +225,6 @@ namespace cRender {
 // Creates the Direct3D renderer, runs its Init and prepares the first frame;
 // false when a renderer exists already or Init fails.
 bool CreateRenderer(int init);
-// Puts CreateRenderer, DestroyRenderer and the renderer query into the
-// engine's hook table.
-void InstallRendererHooks();
 }  // namespace cRender
 
 }  // namespace comms

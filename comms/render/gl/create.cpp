@@ -7,6 +7,4 @@ bool CreateRenderer(int init) {
     return CreateRendererWith([]() -> Stub* { return new cRenderGL(); }, init);
 }
 
-void InstallRendererHooks() { InstallRendererHooksFor(CreateRenderer); }
-
 }  // namespace comms::cRender

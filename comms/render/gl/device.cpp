@@ -92,8 +92,6 @@ Globals& G() {
     return g;
 }
 
-const char* GetEntryPointName(int i) { return i >= 0 && i < kEntryPointCount ? kEntryPointNames[i] : nullptr; }
-
 void LoadGLEntryPoints() {
     if (G().loaded) return;
     auto* slots = reinterpret_cast<wgl::PROC*>(&GL());

@@ -81,8 +81,7 @@ struct EntryPoints {
 constexpr int kEntryPointCount = 50;
 static_assert(sizeof(EntryPoints) == kEntryPointCount * sizeof(void*), "one pointer per name");
 
-// The names in fetch order.
-const char* GetEntryPointName(int i);  // null outside 0..49
+// The fetched entry points (LoadGLEntryPoints).
 EntryPoints& GL();
 
 struct BlendRecord {
@@ -178,6 +177,8 @@ struct Globals {
     int clampSampler = -1;  // nearest, clamped to the edge on all axes
     TextureCounters counters;
     BoundTargets targets;
+    // The depth buffer attached to the framebuffer object (-1 none).
+    int attachedDepth = -1;
 };
 
 Globals& G();
@@ -344,7 +345,6 @@ public:
 namespace cRender {
 // Makes the OpenGL back end the renderer that CreateRenderer creates.
 bool CreateRenderer(int init);
-void InstallRendererHooks();
 }  // namespace cRender
 
 }  // namespace comms

@@ -109,6 +109,7 @@ bool AttachAlone(GLenum textarget, GLuint object) {
     DetachColour(1);
     GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    G().attachedDepth = -1;
     SetDrawBuffers(1);
     glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
     return GL().glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
@@ -152,6 +153,10 @@ void ReleaseTextureObject(cTextureRecord& r) {
     if (r.glTarget) {
         GLuint object = r.glObject;
         if (r.glTarget == GL_RENDERBUFFER_EXT) {
+            // Its handle may be given to another texture: not the attached
+            // depth buffer any more.
+            Globals& g = G();
+            if (g.textures.IsValid(g.attachedDepth) && &g.textures.records[g.attachedDepth] == &r) g.attachedDepth = -1;
             if (GL().glDeleteRenderbuffersEXT) GL().glDeleteRenderbuffersEXT(1, &object);
         } else {
             glDeleteTextures(1, &object);
@@ -169,6 +174,7 @@ void ReleaseTextures() {
     g.samplers.SetCapacity(0);
     g.clampSampler = -1;
     g.targets = BoundTargets{};
+    g.attachedDepth = -1;
 }
 
 bool UploadImage(const cImage& image, cTextureRecord& record, cImage* scratch) {
@@ -474,7 +480,6 @@ void cRenderGL::SetRenderTargets(const int* textures, int count, int depthBuffer
     gl::BoundTargets saved;
     saved.active = true;
     saved.count = count;
-    saved.depthBuffer = depthBuffer;
     saved.hasFaces = faces != nullptr;
     for (int i = 0; i < count; ++i) {
         if (!g.textures.IsValid(textures[i])) return;
@@ -494,13 +499,24 @@ void cRenderGL::SetRenderTargets(const int* textures, int count, int depthBuffer
     }
     gl::DetachColour(count);
     gl::SetDrawBuffers(count);
-    GLuint depth = 0, stencil = 0;
-    if (g.textures.IsValid(depthBuffer) && g.textures.records[depthBuffer].glTarget == GL_RENDERBUFFER_EXT) {
-        depth = g.textures.records[depthBuffer].glObject;
-        if (g.textures.records[depthBuffer].format == cImage::Depth24Stencil8) stencil = depth;
+    // Depth: -1 detaches it, a depth buffer is attached, and any other handle
+    // (a deleted or never made one) keeps the depth attachment as it was.
+    const bool isDepthBuffer =
+        g.textures.IsValid(depthBuffer) && g.textures.records[depthBuffer].glTarget == GL_RENDERBUFFER_EXT;
+    if (depthBuffer == -1 || isDepthBuffer) {
+        GLuint depth = 0, stencil = 0;
+        if (isDepthBuffer) {
+            depth = g.textures.records[depthBuffer].glObject;
+            if (g.textures.records[depthBuffer].format == cImage::Depth24Stencil8) stencil = depth;
+        }
+        GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+        GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                          stencil);
+        g.attachedDepth = isDepthBuffer ? depthBuffer : -1;
     }
-    GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
-    GL().glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencil);
+    // What a borrowed use of the framebuffer object restores is the depth
+    // buffer actually attached.
+    saved.depthBuffer = g.attachedDepth;
     g.targets = saved;
 }
 

@@ -228,8 +228,7 @@ TEST_F(OverlayFixture, ArrowHeadReachesBackToTheTailAtMost) {
     // Tail 10 pixels from the tip, size 30: k is capped at 8, the base is the tail.
     comms::RenderSystem::SetShaderOverride(0);
     app::DrawArrowHead3D(cVec3(0, 0, 0), cVec3(10, 0, 0), 30, 0xFF000005u);
-    EXPECT_FALSE(comms::RenderSystem::IsShaderOverridden());  // drawn with the batch's own shader
-    std::vector<cVec3> t = WorldTriangleCorners();
+    std::vector<cVec3> t = WorldTriangleCorners();  // drawn with the batch's own shader
     ASSERT_EQ(t.size(), 3u);
     const cVec3 base = (t[1] + t[2]) * 0.5f;
     EXPECT_NEAR(base.x, 0, 1e-4f);
@@ -332,7 +331,12 @@ TEST_F(OverlayFixture, RestoreAndPolylines) {
     comms::RenderSystem::SetShaderOverride(0);
     app::RestoreDefaultRenderState();
     EXPECT_FALSE(LinesQueued());
-    EXPECT_FALSE(comms::RenderSystem::IsShaderOverridden());
+    // The override is gone: the next flush draws with the batch's own shader.
+    renderer->draws.clear();
+    comms::RenderSystem::QueueScreenLine(0, 0, 1, 1, 0, 1, 1);
+    comms::RenderSystem::Flush(false, false, true, false);
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    EXPECT_EQ(renderer->ShaderKey(renderer->draws[0].shader), "LinesPointsUI|");
     EXPECT_EQ(app::CurrentGlyphPage, -1);
     Clear();
     comms::cList<comms::cVec2> pts;

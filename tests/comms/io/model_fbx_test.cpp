@@ -50,6 +50,7 @@ struct SceneSpec {
     int influences = 2;
     float bindScale = 1;
     bool take = true;
+    float turnDegrees = 0;  // the hip's rotation about z over the take
 };
 
 std::string Export(const SceneSpec& spec) {
@@ -129,7 +130,8 @@ std::string Export(const SceneSpec& spec) {
         ch->mNumPositionKeys = 2;
         ch->mPositionKeys = new aiVectorKey[2]{{0, {0, 1, 0}}, {10, {0, 6, 0}}};
         ch->mNumRotationKeys = 1;
-        ch->mRotationKeys = new aiQuatKey[1]{{0, aiQuaternion()}};
+        ch->mRotationKeys = new aiQuatKey[1]{
+            {0, aiQuaternion(aiVector3D(0, 0, 1), spec.turnDegrees * 3.14159265f / 180)}};
         ch->mNumScalingKeys = 1;
         ch->mScalingKeys = new aiVectorKey[1]{{0, {1, 1, 1}}};
     }
@@ -231,6 +233,27 @@ TEST(FbxModel, TakesCamerasAndBadFiles) {
         EXPECT_EQ(m.joints.count, 0);
         EXPECT_FALSE(cCodecFbxCamera().Decode(file, c));
     }
+}
+
+// A joint turned past half a turn: the pose keeps the turn, with the
+// rotation's w not negative (the form the engine's files store).
+TEST(FbxModel, TakePosesKeepTheirTurnWithWNotNegative) {
+    SceneSpec turned;
+    turned.turnDegrees = 200;
+    NamedBuffer file;
+    Fill(file, Export(turned));
+    cAnimData a;
+    ASSERT_TRUE(cCodecFbxAnim().Decode(file, a));
+    ASSERT_GE(a.frames.count, 1);
+    const JointPose& hip = a.frames[0][0];
+    EXPECT_GE(hip.rotation.w, 0);
+    EXPECT_NEAR(hip.rotation.Dot(hip.rotation), 1, 1e-4f);
+    // (1, 0, 0) turned by 200 degrees about z.
+    const cVec3 x = cVec3(1, 0, 0) * hip.rotation.ToMat3();
+    EXPECT_NEAR(x.x, std::cos(200 * 3.14159265f / 180), 1e-4f);
+    EXPECT_NEAR(x.y, std::sin(200 * 3.14159265f / 180), 1e-4f);
+    EXPECT_NEAR(x.z, 0, 1e-4f);
+    EXPECT_NEAR(hip.scale.x, 1, 1e-4f);
 }
 
 TEST(FbxCamera, FrameRangesFromNames) {

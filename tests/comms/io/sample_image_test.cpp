@@ -144,8 +144,10 @@ TEST_F(SampleFiles, ExrChannelsKeepTheirBitsAndSortedOrder) {
     const char* sorted[4] = {"A", "B", "G", "R"};
     for (int c = 0; c < 4; ++c) {
         EXPECT_STREQ(in.Channel(c)->name, sorted[c]);
-        const comms::ExrChannel* was = out.FindChannel(sorted[c]);
-        EXPECT_EQ(std::memcmp(in.Channel(c)->samples, was->samples, 6 * sizeof(float)), 0) << sorted[c];
+        // Written in the order R, G, B, A.
+        const int written = c == 0 ? 3 : c == 1 ? 2 : c == 2 ? 1 : 0;
+        EXPECT_EQ(std::memcmp(in.Channel(c)->samples, out.Channel(written)->samples, 6 * sizeof(float)), 0)
+            << sorted[c];
     }
     ExrImage rgb;
     ASSERT_TRUE(rgb.LoadRGB(p.c_str()));

@@ -73,7 +73,6 @@ TEST_F(Gradients, DotIsAHorizontalQuadAroundThePoint) {
     // The draw's scissor was the clip box; the old scissor is back afterwards.
     EXPECT_TRUE(cBounds2::NearlyEqual(d.scissor, cBounds2(44, 34, 56, 46), 0));
     EXPECT_TRUE(cRender::GetScissorRect().IsEmpty());
-    EXPECT_EQ(cRender::GetScissorStackDepth(), 0);
 }
 
 TEST_F(Gradients, ClipFlagsCutTheBoxAtTheSegmentEnds) {

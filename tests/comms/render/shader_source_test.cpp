@@ -114,6 +114,8 @@ TEST_F(ShaderFiles, NormalFormSortsAndDropsNoise) {
     EXPECT_STREQ(comms::NormalizeDefines("B,A", noise, 3).text, "A B");
     EXPECT_STREQ(comms::NormalizeDefines(" A;;B\t", noise, 3).text, "A B");
     EXPECT_STREQ(comms::NormalizeDefines("", noise, 3).text, "");
+    // Bytes above 127 count as negative: before the letters.
+    EXPECT_STREQ(comms::NormalizeDefines("Z \xC3\xA9 A", noise, 3).text, "\xC3\xA9 A Z");
     const char* const null[] = {"NULL"};
     EXPECT_STREQ(comms::NormalizeDefines("NULL", null, 1).text, "");
 }

@@ -161,7 +161,13 @@ protected:
         cStr d(defines);
         d.TrimLeft("\r\n");
         d.TrimRight("\r\n");
-        return (hlsl ? comms::HlslStageSource(d, line, text) : comms::GlslStageSource(d, line, text)).text;
+        if (hlsl) return comms::HlslStageSource(d, line, text).text;
+        // The strings the OpenGL back end hands the compiler, in order.
+        cStr strings[5];
+        comms::GlslStageStrings(d, line, text, strings);
+        std::string joined;
+        for (const cStr& s : strings) joined += s.text;
+        return joined;
     }
     std::string savedFolder, work;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "comms/render/renderer_cached.h"
 #include "comms/theme/theme.h"
 #include "tests/comms/theme/recording_painter.h"
@@ -11,8 +13,8 @@ using Std = cTheme_WindowsStandard;
 struct Classic : ::testing::Test {
     testing::ScopedPainter sp;
     testing::RecordingPainter& p = sp.painter;
-    Classic() { Std::ForgetRunFacts(); }
-    ~Classic() override { Std::ForgetRunFacts(); }
+    Classic() { cRender::NewRendererGeneration(); }
+    ~Classic() override { cRender::NewRendererGeneration(); }
 };
 
 TEST_F(Classic, ShortLinesOnlyOnDirect3DWithTheUpperCaseAdapterWord) {
@@ -21,7 +23,7 @@ TEST_F(Classic, ShortLinesOnlyOnDirect3DWithTheUpperCaseAdapterWord) {
         {1, "ATI RADEON X1600", false}, {1, "ATI Radeon X1600", false},
     };
     for (const Row& r : rows) {
-        Std::ForgetRunFacts();
+        cRender::NewRendererGeneration();
         p.calls.clear();
         p.kind = r.kind;
         p.adapter = r.adapter;
@@ -50,6 +52,27 @@ TEST_F(Classic, AdapterIsAskedOncePerRenderer) {
     Std::DrawBevelLines({0, 0, 20, 10}, {}, {}, {}, {}, {});
     EXPECT_EQ(p.adapterAsked, 2);
     EXPECT_EQ(p.Of("Line")[1]->b.y, 9);
+}
+
+// The frame caption's font is a handle of the renderer's font table: looked
+// up once under each renderer, not kept from an earlier one.
+TEST_F(Classic, CaptionFontIsLookedUpAgainUnderANewRenderer) {
+    p.fontHandles = {{"Tahoma 8", 3}};
+    auto captionFonts = [&] {
+        p.calls.clear();
+        Std::DrawClassicFrame({0, 0, 80, 40}, 6, {0, 0}, false, "Title");
+        std::vector<int> fonts;
+        for (const auto* c : p.Of("Text")) fonts.push_back(c->font);
+        return fonts;
+    };
+    ASSERT_FALSE(captionFonts().empty());
+    for (int f : captionFonts()) EXPECT_EQ(f, 3);
+    p.fontHandles = {{"Tahoma 8", 9}};
+    cRender::NewRendererGeneration();
+    const std::vector<int> fonts = captionFonts();
+    ASSERT_FALSE(fonts.empty());
+    for (int f : fonts) EXPECT_EQ(f, 9);
+    EXPECT_EQ(std::count(p.fontRequests.begin(), p.fontRequests.end(), "Tahoma 8"), 2);
 }
 
 TEST_F(Classic, FrameStylesAndTheirFills) {

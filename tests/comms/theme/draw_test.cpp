@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "comms/theme/colors.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/theme/theme.h"
 #include "tests/comms/theme/recording_painter.h"
 
@@ -16,7 +17,7 @@ struct Draw : ::testing::Test {
     std::unique_ptr<cTheme_Fragile> fragile;
 
     Draw() {
-        cTheme_WindowsStandard::ForgetRunFacts();
+        cRender::NewRendererGeneration();
         p.fontHandles = {{"Calibri 11", 0}, {"Calibri 16", 1}, {"Calibri B24", 2}, {"Tahoma 8", 3},
                          {"Tahoma B8", 4}};
         p.fontHeights = {{0, 14}, {1, 20}, {2, 30}, {3, 13}, {4, 13}};
@@ -25,7 +26,7 @@ struct Draw : ::testing::Test {
         fragile = std::make_unique<cTheme_Fragile>();
         p.calls.clear();
     }
-    ~Draw() override { cTheme_WindowsStandard::ForgetRunFacts(); }
+    ~Draw() override { cRender::NewRendererGeneration(); }
 
     static ThemeDrawRequest Request(int kind) {
         ThemeDrawRequest q;
@@ -271,7 +272,7 @@ TEST_F(Draw, StandardCaretLineDependsOnTheAdapter) {
     struct Row { int kind; const char* adapter; float top; } rows[] = {
         {2, "RADEON 9800", 126}, {2, "Radeon 9800", 127}, {1, "RADEON 9800", 127}};
     for (const Row& r : rows) {
-        cTheme_WindowsStandard::ForgetRunFacts();
+        cRender::NewRendererGeneration();
         p.kind = r.kind;
         p.adapter = r.adapter;
         ThemeDrawRequest q = Request(ElementKind::Edit);

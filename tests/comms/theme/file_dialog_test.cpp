@@ -37,8 +37,12 @@ public:
         return true;
     }
     void FreePreview() override {}
-    void DrawPreview(PreviewBitmap& bitmap, int, int) override { bitmap.Fill({255, 0, 0}); }
+    void DrawPreview(PreviewBitmap& bitmap, int dragX, int dragY) override {
+        bitmap.Fill({255, 0, 0});
+        drawnX = dragX, drawnY = dragY;
+    }
     int loads = 0;
+    int drawnX = 0, drawnY = 0;  // the drag offsets of the last drawing
     std::string lastLoaded;
 };
 
@@ -79,8 +83,10 @@ TEST_F(FileDialogs, FiltersAndTheDialogRecord) {
     EXPECT_FALSE(r.Flags & win32::OFN_OVERWRITEPROMPT);
     EXPECT_TRUE(save.GetRecord().Flags & win32::OFN_OVERWRITEPROMPT);
     EXPECT_TRUE(r.Flags & win32::OFN_ENABLETEMPLATEHANDLE);
-    EXPECT_EQ(r.hInstance, open.GetTemplate().Data());
-    EXPECT_EQ(open.GetTemplate().ItemCount(), 4);
+    // The child template in memory: its item count at byte 8.
+    const auto* bytes = static_cast<const uint8_t*>(r.hInstance);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[8] | bytes[9] << 8, 4);
 }
 
 TEST_F(FileDialogs, SaveForcesTheExtensionOfTheChosenFilter) {
@@ -190,17 +196,19 @@ TEST_F(FileDialogs, TheSameFileIsNotReloadedAndKeepsTheDrag) {
         s.MouseDown(x, y);
         s.MouseMove(x + 30, y - 5);
         s.MouseUp(x + 30, y - 5);
-        EXPECT_EQ(d.GetDragX(), 30);
-        EXPECT_EQ(d.GetDragY(), -5);
+        s.Tick();
+        EXPECT_EQ(d.drawnX, 30);
+        EXPECT_EQ(d.drawnY, -5);
         s.SelectItem("a.obj");
         s.Tick();
         EXPECT_EQ(d.loads, 1);
-        EXPECT_EQ(d.GetDragX(), 30);
+        EXPECT_EQ(d.drawnX, 30);
         // Outside the picture no drag starts.
         s.MouseDown(r.right + 5, y);
         s.MouseMove(r.right + 50, y);
         s.MouseUp(r.right + 50, y);
-        EXPECT_EQ(d.GetDragX(), 30);
+        s.Tick();
+        EXPECT_EQ(d.drawnX, 30);
         s.Cancel();
     };
     d.Show(nullptr);

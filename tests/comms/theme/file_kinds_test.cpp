@@ -24,6 +24,21 @@ using testing_support::PutFile;
 
 std::string Content(NamedBuffer& b) { return std::string(b.Data(), size_t(b.Size())); }
 
+// The filter pairs the common dialog is given (NUL separated).
+std::string Filter(const FileDialog& d) {
+    const char* f = d.GetRecord().lpstrFilter;
+    size_t n = 0;
+    while (f[n] || f[n + 1]) ++n;
+    return std::string(f, n + 2);
+}
+
+// Whether a dialog kind repaints its pane on every tick.
+template <class Kind>
+struct Animated : Kind {
+    using Kind::Kind;
+    bool Is() const { return this->animated; }
+};
+
 // Models made from the file's text: "cube", "meshes N", "nomesh", "badindex".
 void AddCube(cModel& m, const cVec3& at, float size) {
     cModelMesh& mesh = m.meshes[m.meshes.Add(cModelMesh())];
@@ -145,20 +160,20 @@ int Lit(const PreviewBitmap& b, PreviewColor background) {
 
 TEST_F(FileKinds, ExtensionListsComeFromTheCodecTables) {
     ModelFileDialog open(true, dir.c_str()), save(false, dir.c_str());
-    EXPECT_NE(open.GetFilter().Find("tmdl"), -1);
-    EXPECT_NE(open.GetFilter().Find("wmdl"), -1);
-    EXPECT_EQ(save.GetFilter().Find("tmdl"), -1);  // cannot encode
-    EXPECT_NE(save.GetFilter().Find("wmdl"), -1);
+    EXPECT_NE(Filter(open).find("tmdl"), std::string::npos);
+    EXPECT_NE(Filter(open).find("wmdl"), std::string::npos);
+    EXPECT_EQ(Filter(save).find("tmdl"), std::string::npos);  // cannot encode
+    EXPECT_NE(Filter(save).find("wmdl"), std::string::npos);
     EXPECT_STREQ(open.GetRecord().lpstrTitle, "Load Model File");
     EXPECT_STREQ(save.GetRecord().lpstrTitle, "Save Model File");
     ImageFileDialog image(false, dir.c_str());
-    EXPECT_NE(image.GetFilter().Find("Png"), -1);  // every image codec, for saving too
+    EXPECT_NE(Filter(image).find("Png"), std::string::npos);  // every image codec, for saving too
     SoundFileDialog sound("Ogg Wav Mp3", dir.c_str());
     EXPECT_STREQ(sound.GetRecord().lpstrTitle, "Load Sounde File");
     EXPECT_TRUE(sound.IsOpen());
-    EXPECT_TRUE(CameraFileDialog(true, dir.c_str()).IsAnimated());
-    EXPECT_TRUE(AnimFileDialog(true, dir.c_str()).IsAnimated());
-    EXPECT_FALSE(XmlFileDialog(true, dir.c_str()).IsAnimated());
+    EXPECT_TRUE(Animated<CameraFileDialog>(true, dir.c_str()).Is());
+    EXPECT_TRUE(Animated<AnimFileDialog>(true, dir.c_str()).Is());
+    EXPECT_FALSE(Animated<XmlFileDialog>(true, dir.c_str()).Is());
 }
 
 TEST_F(FileKinds, DraggingTheModelTurnsItAboutTheVerticalAndCarriesOver) {

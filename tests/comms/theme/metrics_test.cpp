@@ -8,6 +8,7 @@
 #include "comms/widgets/controls.h"
 #include "comms/widgets/edit.h"
 #include "comms/widgets/form.h"
+#include "comms/widgets/panel.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/comms/theme/recording_painter.h"
 
@@ -161,6 +162,13 @@ const std::vector<Row>& FieldRows() {
         X(kMetricPanelToggleOffsetX, &cTheme::PanelToggleOffset),
         Y(kMetricPanelToggleOffsetY, &cTheme::PanelToggleOffset),
         B(kMetricPanelHeadersFocusable, &cTheme::PanelHeadersFocusable),
+        B(kMetricPanelToggleBoxSized, &cTheme::PanelToggleBoxSized),
+        X(kMetricPanelToggleOffset2X, &cTheme::PanelToggleOffset2),
+        Y(kMetricPanelToggleOffset2Y, &cTheme::PanelToggleOffset2),
+        X(kMetricPanelHeaderInsetX, &cTheme::PanelHeaderInset),
+        Y(kMetricPanelHeaderInsetY, &cTheme::PanelHeaderInset),
+        B(kMetricPanelRowsCentred, &cTheme::PanelRowsCentred),
+        F(kMetricTextGrow, &cTheme::TextGrow),
         I(kMetricImageSwatchFont, &cTheme::ImageSwatchFont),
         X(kMetricImageSwatchX, &cTheme::ImageSwatchSize),
         Y(kMetricImageSwatchY, &cTheme::ImageSwatchSize),
@@ -306,6 +314,72 @@ TEST_F(ThemeMetrics, ControlsLaidOutUnderTheStandardThemeTakeItsSizes) {
     EXPECT_EQ(edit->windowRect.x1 - edit->windowRect.x0, 2 * standard.EditPadding + standard.EditWidth);
     EXPECT_EQ(combo->windowRect.y1 - combo->windowRect.y0, standard.ComboBoxHeight);
     EXPECT_GT(combo->windowRect.x1 - combo->windowRect.x0, standard.ComboBoxArrowWidth);
+    ClearWidgets();
+}
+
+void ExpectRect(const cBounds2& got, const cBounds2& want) {
+    EXPECT_FLOAT_EQ(got.x0, want.x0);
+    EXPECT_FLOAT_EQ(got.y0, want.y0);
+    EXPECT_FLOAT_EQ(got.x1, want.x1);
+    EXPECT_FLOAT_EQ(got.y1, want.y1);
+}
+
+// A panel's header and rows under a theme that sets the header's own options:
+// a toggle box of its own size, strip insets, centred rows and text growth.
+TEST_F(ThemeMetrics, PanelsFollowTheThemesHeaderOptions) {
+    cTheme_WindowsStandard standard;
+    ClearWidgets();
+    auto* form = new cForm(nullptr, "Form", {100, 100, 500, 500}, &standard);
+    AddWidget(form, 3);
+    auto* outer = new cPanel(form, "Outer", true, true);
+    form->AddChild(outer);
+    auto* inner = new cPanel(outer, "Inner", true, true);
+    outer->AddChild(inner);
+    inner->expanded = true;
+    cStr text("name");
+    auto* edit = new cEdit(inner, &text, "", 0, 0, 0, true, true);
+    inner->AddChild(edit);
+    auto layout = [&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            form->UpdateLayout();
+            for (cWnd* w : {static_cast<cWnd*>(outer), static_cast<cWnd*>(inner), static_cast<cWnd*>(edit)})
+                w->UpdateLayout();
+        }
+    };
+    layout();
+    ASSERT_FALSE(inner->headerless);
+    const float W = inner->panelRect.Width();
+    ASSERT_GT(W, 100);
+    const float top = inner->panelRect.y1, H = standard.PanelHeaderHeight;
+    // The standard look: the full-width box inset by (2, -2), the strip the
+    // whole header row, the rows in the caption column.
+    ExpectRect(inner->headerBox, {2, top - H + 2, W - 2, top - 2});
+    ExpectRect(inner->headerStrip, {0, top - H, W, top});
+    EXPECT_EQ(edit->anchorCode, 0);
+    ExpectRect(inner->textRect, inner->headerBoxScreen);
+
+    standard.PanelToggleBoxSized = true;
+    standard.PanelToggleOffset = {10, -8};
+    standard.PanelToggleOffset2 = {26, -22};
+    standard.PanelHeaderInset = {3, 1};
+    standard.PanelRowsCentred = true;
+    standard.TextGrow = 5;
+    layout();
+    ExpectRect(inner->headerBox, {10, top - 22, 26, top - 8});
+    ExpectRect(inner->headerStrip, {3, top - H - 1, W - 3, top + 1});
+    // The box is 16 x 14: grown about its centre by (2 x 5 + 16) / 16 (still
+    // inside the clip).
+    const cBounds2 box = inner->headerBoxScreen;
+    EXPECT_EQ(box.Width(), 16);
+    EXPECT_FLOAT_EQ(inner->textRect.Width(), 26);
+    EXPECT_FLOAT_EQ(inner->textRect.Height(), 14 * 26.0f / 16);
+    EXPECT_FLOAT_EQ(inner->textRect.x0 + inner->textRect.x1, box.x0 + box.x1);
+    // The edit's centre on the middle of the panel's child area.
+    EXPECT_EQ(edit->anchorCode, 1);
+    const cBounds2 area = inner->clientRect, e = edit->windowRect;
+    ASSERT_FALSE(area.IsEmpty());
+    EXPECT_NEAR((e.x0 + e.x1) / 2, (area.x0 + area.x1) / 2, 0.5f);
+    EXPECT_LT(e.x0 - area.x0, 185);  // not in the caption column any more
     ClearWidgets();
 }
 

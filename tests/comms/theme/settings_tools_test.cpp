@@ -57,6 +57,14 @@ public:
     }
 };
 
+// The report as the log holds it (the log writes paths with "/" and ends
+// each entry with a line end): the last entry written.
+std::string& LastLogEntry() {
+    static std::string entry;
+    return entry;
+}
+void KeepLastEntry(const char* entry) { LastLogEntry() = entry ? entry : ""; }
+
 class SettingsTools : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -72,8 +80,11 @@ protected:
             logWindows.push_back(r.caption);
             return 0;
         };
+        LastLogEntry().clear();
+        SetLogListener(KeepLastEntry);
     }
     void TearDown() override {
+        SetLogListener(nullptr);
         cIO::DefaultSource()->SetFolder(saved.c_str());
         cMaterialLibrary::Install(nullptr);
         testing_support::RemoveTree(dir);
@@ -93,14 +104,14 @@ TEST_F(SettingsTools, SceneFilesMarkResourcesUsedWhateverTheirCase) {
     PutFile(dir, "Xmls/Scene/level.Xml",
             "<Scene>\r\n  <Model>models\\SUB\\b.cmodel</Model>\r\n  <M>Models/a.cModel</M> <X>%s%n</X>\r\n</Scene>\r\n");
     ListUnused(2);
-    EXPECT_EQ(std::string(LastResourceReport().text), Rule() + "Unused Models (1):\r\nModels\\c.cModel");
+    EXPECT_EQ(LastLogEntry(), Rule() + "Unused Models (1):\r\nModels/c.cModel\r\n");
     EXPECT_EQ(logWindows.size(), 1u);
     // Sounds: two reports, only the second shows the log.
     PutFile(dir, "Sounds/a.MP3", "x");
     PutFile(dir, "Sounds/b.ogg", "x");
     logWindows.clear();
     ListUnused(6);
-    EXPECT_EQ(std::string(LastResourceReport().text), Rule() + "Unused Sounds (1):\r\nSounds\\b.ogg");
+    EXPECT_EQ(LastLogEntry(), Rule() + "Unused Sounds (1):\r\nSounds/b.ogg\r\n");
     EXPECT_EQ(logWindows.size(), 1u);
 }
 
@@ -129,13 +140,13 @@ TEST_F(SettingsTools, ReservedTexturesAndMaterialsAreListedApart) {
     metal->Add(steel);
     cMaterialLibrary::Install(&library);
     ListUnused(1);
-    EXPECT_EQ(std::string(LastResourceReport().text),
-              Rule() + "Reserved textures (2):\r\nTextures\\Blue_n.dds\r\nTextures\\Particles\\spark.dds\r\n\r\n"
-                       "Unused textures (1):\r\nTextures\\old.bmp");
+    EXPECT_EQ(LastLogEntry(),
+              Rule() + "Reserved textures (2):\r\nTextures/Blue_n.dds\r\nTextures/Particles/spark.dds\r\n\r\n"
+                       "Unused textures (1):\r\nTextures/old.bmp\r\n");
     PutFile(dir, "Models/m.cModel", "metal_STEEL");
     ListUnused(0);
-    EXPECT_EQ(std::string(LastResourceReport().text),
-              Rule() + "Reserved materials (1):\r\nImport/Uv\r\n\r\nUnused materials (1):\r\nImport/Other");
+    EXPECT_EQ(LastLogEntry(),
+              Rule() + "Reserved materials (1):\r\nImport/Uv\r\n\r\nUnused materials (1):\r\nImport/Other\r\n");
     EXPECT_EQ(logWindows.size(), 2u);
 }
 

@@ -285,7 +285,6 @@ TEST_F(WidgetTable, CaptureCurrentWidgetFromItsHandler) {
     PostKey(93, true);
     Frame(0.01);
     EXPECT_TRUE(IsCaptureId(id));
-    EXPECT_EQ(GetCurrentWidgetId(), id);
     ReleaseWidgetCapture();
     EXPECT_FALSE(IsAnyWidgetCaptured());
 }
@@ -322,9 +321,26 @@ TEST_F(WidgetTable, DeadWidgetsAreSweptAndHoverAsksEveryone) {
     EXPECT_EQ(Only("hit"), (std::vector<std::string>{"top:hit0", "low:hit1"}));
 }
 
+std::vector<ThemeDrawRequest>* g_drawn = nullptr;
+void RecordElement(cTheme*, const ThemeDrawRequest& e) { g_drawn->push_back(e); }
+
+// Whether layer 4 draws the pointer hint now.
+bool HintDrawn() {
+    std::vector<ThemeDrawRequest> drawn;
+    g_drawn = &drawn;
+    const auto saved = widget_hooks::Get().drawThemeElement;
+    widget_hooks::Get().drawThemeElement = &RecordElement;
+    DrawWidgets(4);
+    widget_hooks::Get().drawThemeElement = saved;
+    g_drawn = nullptr;
+    for (const ThemeDrawRequest& r : drawn)
+        if (r.kind == 38) return true;
+    return false;
+}
+
 // Hint timer across frames: each row is the frame's delta, whether the
 // pointer is on the hinting widget, whether its button is held, and the
-// timer after the frame.
+// timer after the frame; the hint shows when the timer has run down to 0.
 TEST_F(WidgetTable, HintTimerFrames) {
     auto* w = new Probe("w");
     w->hint = true;
@@ -353,14 +369,10 @@ TEST_F(WidgetTable, HintTimerFrames) {
         if (r.held) CaptureWidgetId(id);
         else ReleaseWidgetCapture();
         Frame(r.dt);
-        EXPECT_NEAR(GetHintTimer(), r.timer, 1e-4) << "row " << i;
-        EXPECT_EQ(GetHintText().IsEmpty(), r.timer > 1e-4f) << "row " << i;
+        EXPECT_EQ(HintDrawn(), r.timer < 1e-4f) << "row " << i;
         ++i;
     }
 }
-
-std::vector<ThemeDrawRequest>* g_drawn = nullptr;
-void RecordElement(cTheme*, const ThemeDrawRequest& e) { g_drawn->push_back(e); }
 
 TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
     auto* w = new Probe("tip");
@@ -370,7 +382,6 @@ TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
     g_drawn = &drawn;
     widget_hooks::Get().drawThemeElement = &RecordElement;
     Frame(0.6);
-    ASSERT_FALSE(GetHintText().IsEmpty());
     DrawWidgets(2);
     DrawWidgets(-1);
     EXPECT_TRUE(drawn.empty());
@@ -390,8 +401,15 @@ TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
 
 TEST_F(WidgetTable, HintTimerRisesToHalfASecondWithNoWidgets) {
     for (int i = 0; i < 20; ++i) Frame(0.1);
-    EXPECT_FLOAT_EQ(GetHintTimer(), 0.5f);
-    EXPECT_TRUE(GetHintText().IsEmpty());
+    EXPECT_FALSE(HintDrawn());
+    // A widget under the pointer then waits the whole half second, no more.
+    auto* w = new Probe("w");
+    w->hint = w->hit = true;
+    AddWidget(w, 4);
+    Frame(0.4);
+    EXPECT_FALSE(HintDrawn());
+    Frame(0.1);
+    EXPECT_TRUE(HintDrawn());
 }
 
 TEST_F(WidgetTable, HooksReachTheTable) {

@@ -211,7 +211,9 @@ TEST_F(LayerFiles, DepthLayersGetAChannelEachAndRefuseTwins) {
     comms::ExrImage exr;
     ASSERT_TRUE(exr.Load(Path("d.exr").c_str()));
     EXPECT_EQ(exr.ChannelCount(), s.Layers.NValues);
-    EXPECT_NE(exr.FindChannel("Ridge"), nullptr);
+    bool ridge = false;
+    for (int c = 0; c < exr.ChannelCount(); ++c) ridge = ridge || std::string(exr.Channel(c)->name) == "Ridge";
+    EXPECT_TRUE(ridge);
     Layer("Ridge");
     EXPECT_FALSE(paint::ExportDepthLayersExr(s, Path("twins.exr").c_str()));
     EXPECT_FALSE(testing_support::PathExists(Path("twins.exr")));

@@ -112,6 +112,7 @@ struct DirtyFacesTest : ::testing::Test {
 TEST_F(DirtyFacesTest, OneTexelFaceGivesNineVerticesAndFourCells) {
     AddQuad(1, 1);
     FileFacesInCells();
+    const int blendBefore = comms::cRender::GetStateCache().blendState;
     scene.UpdateDirtyFaces(false, -1);
     EXPECT_EQ(renderer.events, SeparatePasses(specular));
     ASSERT_EQ(renderer.draws.size(), 3u);
@@ -122,8 +123,8 @@ TEST_F(DirtyFacesTest, OneTexelFaceGivesNineVerticesAndFourCells) {
     EXPECT_EQ(d.blendState, -1);
     EXPECT_EQ(scene.DirtyFaces.NodesInUse(), 0);
     EXPECT_EQ(Invalidated(), std::vector<int>{0});
-    EXPECT_EQ(comms::cRender::GetRenderTargetDepth(), 0);
-    EXPECT_EQ(comms::cRender::GetBlendStackDepth(), 0);
+    // The blend state pushed around the passes is back.
+    EXPECT_EQ(comms::cRender::GetStateCache().blendState, blendBefore);
 }
 
 TEST_F(DirtyFacesTest, VertexPositionsAndTexelValues) {

@@ -78,7 +78,6 @@ TEST_F(RenderTargetsTest, MissingTexturesAreCreatedAndCleared) {
     EXPECT_EQ(rt->Textures[kNormalTexture], 0);
     EXPECT_EQ(rt->Textures[kColourTexture], 1);
     EXPECT_EQ(rt->Textures[kSpecularTexture], 2);
-    EXPECT_EQ(comms::cRender::GetRenderTargetDepth(), 0);
 
     // Again with -1: everything exists, nothing happens.
     renderer.events.clear();

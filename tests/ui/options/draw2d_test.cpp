@@ -162,13 +162,10 @@ TEST_F(Draw2D, RenderTargetsAndGizmos) {
     const int target = ui::CreateRenderTexture(64, 32, true);
     ASSERT_GE(target, 0);
     EXPECT_EQ(comms::RenderSystem::GetTextureWidth(target), 64);
-    const int depth = comms::cRender::GetRenderTargetDepth();
     ui::PushRenderState(target);
-    EXPECT_EQ(comms::cRender::GetRenderTargetDepth(), depth + 1);
     // The camera draws into the whole target meanwhile.
     EXPECT_FLOAT_EQ(camera.params.viewport[2], 64);
     ui::PopRenderState();
-    EXPECT_EQ(comms::cRender::GetRenderTargetDepth(), depth);
     EXPECT_FLOAT_EQ(camera.params.viewport[2], 400);
 
     comms::cWidget* gizmos[3] = {ui::CreateMoveGizmo(), ui::CreateRotateGizmo(), ui::CreateScaleGizmo()};

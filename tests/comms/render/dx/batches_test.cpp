@@ -163,20 +163,29 @@ TEST_F(Batches, FlushOrderEmptyBatchesAndOverride) {
     EXPECT_EQ(dx->ShaderName(dx->draws[2].shader), "LinesPointsUI|");
     EXPECT_EQ(dx->ShaderName(dx->draws[3].shader), "Colored|");
 
+    // -1 sets no override: the batch keeps its own shader.
     RenderSystem::SetShaderOverride(-1);
-    EXPECT_FALSE(RenderSystem::IsShaderOverridden());
+    RenderSystem::QueueWorldLineColor({0, 0, 0}, {1, 1, 1}, 1);
+    RenderSystem::FlushAll();
+    ASSERT_EQ(dx->draws.size(), 5u);
+    EXPECT_EQ(dx->ShaderName(dx->draws[4].shader), "Colored|");
+    dx->draws.clear();
     RenderSystem::SetShaderOverride(7);
     RenderSystem::QueueWorldLineColor({0, 0, 0}, {1, 1, 1}, 1);
     RenderSystem::QueueScreenTriangleColors({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 2, 3);
     calls = dx->setShaderCalls;
     RenderSystem::FlushAll();
     EXPECT_EQ(dx->setShaderCalls, calls);
-    ASSERT_EQ(dx->draws.size(), 6u);
-    EXPECT_EQ(dx->draws[4].shader, 7);
-    EXPECT_EQ(dx->draws[5].shader, 7);
+    ASSERT_EQ(dx->draws.size(), 2u);
+    EXPECT_EQ(dx->draws[0].shader, 7);
+    EXPECT_EQ(dx->draws[1].shader, 7);
     EXPECT_EQ(RenderSystem::WorldLines().count, 0);
+    // After the reset the batches bind their own shaders again.
     RenderSystem::ResetShaderOverride();
-    EXPECT_FALSE(RenderSystem::IsShaderOverridden());
+    RenderSystem::QueueWorldLineColor({0, 0, 0}, {1, 1, 1}, 1);
+    RenderSystem::FlushAll();
+    ASSERT_EQ(dx->draws.size(), 3u);
+    EXPECT_EQ(dx->ShaderName(dx->draws[2].shader), "Colored|");
 }
 
 TEST_F(Batches, RadeonEdgeIsCaseSensitive) {

@@ -52,7 +52,12 @@ protected:
     }
     void TearDown() override {
         cRender::SetCurrentCamera(nullptr);
-        while (cRender::GetRenderTargetDepth() > 0) cRender::PopRenderTargets();
+        // Pops what a test left pushed: a pop of the empty stack reaches the
+        // renderer no more.
+        for (size_t n = counting->targetCalls.size() + 1; n != counting->targetCalls.size();) {
+            n = counting->targetCalls.size();
+            cRender::PopRenderTargets();
+        }
         DXFixture::TearDown();
     }
     CountingDX* counting;
@@ -79,8 +84,10 @@ TEST_F(Lifetime, ScissorSkipsTinyChangesAndRepeatedNoClip) {
     cRender::SetScissorRect({0, 0, 5, 5});
     cRender::PopScissorRect();
     EXPECT_FLOAT_EQ(cRender::GetScissorRect().x0, 10.002f);
+    const int calls = counting->scissorCalls;
     cRender::PopScissorRect();  // empty: ignored
-    EXPECT_EQ(cRender::GetScissorStackDepth(), 0);
+    EXPECT_EQ(counting->scissorCalls, calls);
+    EXPECT_FLOAT_EQ(cRender::GetScissorRect().x0, 10.002f);
 }
 
 TEST_F(Lifetime, BlendStackRestoresTheCachedState) {
@@ -90,8 +97,9 @@ TEST_F(Lifetime, BlendStackRestoresTheCachedState) {
     EXPECT_EQ(cRender::GetStateCache().blendState, alpha);
     cRender::PopBlendState();
     EXPECT_EQ(cRender::GetStateCache().blendState, -1);
-    cRender::PopBlendState();
-    EXPECT_EQ(cRender::GetBlendStackDepth(), 0);
+    cRender::SetBlendState(alpha);
+    cRender::PopBlendState();  // empty: ignored
+    EXPECT_EQ(cRender::GetStateCache().blendState, alpha);
 }
 
 TEST_F(Lifetime, WidgetDrawSlotsReachTheRenderer) {
@@ -138,7 +146,6 @@ TEST_F(Lifetime, RenderTargetsRestoreViewportScissorAndBackBuffer) {
     EXPECT_EQ(camera.params.aspect, 0);
     EXPECT_FLOAT_EQ(counting->lastViewport.x1, 800);
     EXPECT_FLOAT_EQ(cRender::GetScissorRect().x1, 3);
-    EXPECT_EQ(cRender::GetDeepestRenderTargetDepth() >= 1, true);
     cRender::PopRenderTargets();  // empty: nothing
     EXPECT_EQ(counting->targetCalls.size(), 2u);
     cRender::DeleteTexture(rt);
@@ -181,10 +188,18 @@ TEST_F(FreshLifetime, CreatePreparesAndDestroyForgets) {
     EXPECT_FALSE(cRender::IsInFrame());
     EXPECT_EQ(cRender::GetStateCache().blendState, -1);
     EXPECT_EQ(cRender::GetStateCache().cullMode, 0);
+    const int alpha = cRender::CreateBlendState(4, 5, 0, 15);
+    cRender::SetBlendState(alpha);
     cRender::PushBlendState();
+    cRender::SetScissorRect({1, 2, 3, 4});
     cRender::PushScissorRect();
     cRender::DestroyRenderer();
     EXPECT_EQ(cRender::GetRenderer(), nullptr);
-    EXPECT_EQ(cRender::GetBlendStackDepth(), 0);
-    EXPECT_EQ(cRender::GetScissorStackDepth(), 0);
+    // The next renderer starts with empty stacks: popping restores nothing.
+    ASSERT_TRUE(cRender::CreateRenderer(0));
+    cRender::PopBlendState();
+    EXPECT_EQ(cRender::GetStateCache().blendState, -1);
+    cRender::PopScissorRect();
+    EXPECT_TRUE(cRender::GetScissorRect().IsEmpty());
+    cRender::DestroyRenderer();
 }

@@ -346,24 +346,24 @@ TEST_F(RenderTargets, ReadBackAndRecreationAfterReset) {
     renderer->BeginFrame();
     EXPECT_TRUE(d3d9::Logged("Reset 320x240"));
     EXPECT_EQ(Device()->BackBuffer()->Pitch(), 320 * 4 + 16);
-    EXPECT_TRUE(renderer->GetTextureRecord(rt)->HasSurfaces());
+    EXPECT_TRUE(renderer->GetTextureRecord(rt)->surfaces != nullptr);
     EXPECT_NE(renderer->GetTextureRecord(rt)->device, nullptr);
-    EXPECT_TRUE(renderer->GetTextureRecord(db)->HasSurfaces());
+    EXPECT_TRUE(renderer->GetTextureRecord(db)->surfaces != nullptr);
     renderer->EndFrame();
 
     // A failed reset leaves them without objects; the next one remakes them.
     d3d9::Control().resetResults = {d3d9::D3DERR_DEVICELOST};
     Resize(300, 200);
     renderer->BeginFrame();
-    EXPECT_FALSE(renderer->GetTextureRecord(rt)->HasSurfaces());
+    EXPECT_FALSE(renderer->GetTextureRecord(rt)->surfaces != nullptr);
     Resize(310, 200);
     renderer->BeginFrame();
-    EXPECT_TRUE(renderer->GetTextureRecord(rt)->HasSurfaces());
+    EXPECT_TRUE(renderer->GetTextureRecord(rt)->surfaces != nullptr);
     renderer->EndFrame();
 
     renderer->ResizeTexture(rt, 16, 8);
     EXPECT_EQ(renderer->GetTextureWidth(rt), 16);
-    EXPECT_TRUE(renderer->GetTextureRecord(rt)->HasSurfaces());
+    EXPECT_TRUE(renderer->GetTextureRecord(rt)->surfaces != nullptr);
 }
 
 TEST_F(RenderTargets, VertexFormatsRegisterWithTexcoordUsages) {

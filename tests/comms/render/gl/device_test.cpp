@@ -33,11 +33,24 @@ TEST(GLExtensions, NameCountsOnlyWhenFollowedByBlankTabOrEnd) {
     for (const Case& c : cases) EXPECT_EQ(gl::ExtensionListHas(c.list, "GL_ARB_multisample"), c.present) << c.list;
 }
 
-TEST(GLEntryPoints, FiftyNamesInFetchOrderSpelledAsTheDriverKnowsThem) {
-    EXPECT_STREQ(gl::GetEntryPointName(0), "glBlendEquation");
-    EXPECT_STREQ(gl::GetEntryPointName(6), "glTexImage3D");
-    EXPECT_STREQ(gl::GetEntryPointName(49), "glCheckFramebufferStatusEXT");
-    EXPECT_EQ(gl::GetEntryPointName(50), nullptr);
+// Each slot holds the driver's entry point of its own name: a name out of
+// place in the fetch list would put another function in the slot.
+TEST_F(GLWindow, EntryPointSlotsHoldTheFunctionsOfTheirNames) {
+    Start();
+    const gl::EntryPoints& e = gl::GL();
+    const struct {
+        const void* slot;
+        const char* name;
+    } rows[] = {{reinterpret_cast<const void*>(e.glBlendEquation), "glBlendEquation"},
+                {reinterpret_cast<const void*>(e.glDrawBuffers), "glDrawBuffers"},
+                {reinterpret_cast<const void*>(e.glTexImage3D), "glTexImage3D"},
+                {reinterpret_cast<const void*>(e.glUniformMatrix4fvARB), "glUniformMatrix4fvARB"},
+                {reinterpret_cast<const void*>(e.glBindFramebufferEXT), "glBindFramebufferEXT"},
+                {reinterpret_cast<const void*>(e.glCheckFramebufferStatusEXT), "glCheckFramebufferStatusEXT"}};
+    for (const auto& r : rows) {
+        EXPECT_NE(r.slot, nullptr) << r.name;
+        EXPECT_EQ(r.slot, reinterpret_cast<const void*>(wgl::wglGetProcAddress(r.name))) << r.name;
+    }
 }
 
 TEST(GLPixelFormats, NearestSampleCountWinsTheEarlierOnATie) {

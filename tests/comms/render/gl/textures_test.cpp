@@ -556,6 +556,50 @@ TEST_F(GLTextures, RenderTargetShapesLimitsAndDepthAttachments) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The render-target stack hands its entries to the back end: a depth handle
+// that names no depth buffer (deleted, or never made) leaves the depth buffer
+// that was attached, also through a read-back between two draws.
+TEST_F(GLTextures, StaleDepthHandleKeepsTheAttachedDepthBuffer) {
+    DrainErrors();
+    int first = Renderer()->CreateTexture(32, 32, cImage::Rgba8, false, 1);
+    int second = Renderer()->CreateTexture(32, 32, cImage::Rgba8, false, 1);
+    int depth = Renderer()->CreateDepthBuffer(first, cImage::Depth24Stencil8);
+    int gone = Renderer()->CreateDepthBuffer(first, cImage::Depth24);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(depth, 0);
+    ASSERT_GE(gone, 0);
+    const GLint depthObject = GLint(Record(depth).glObject);
+    ASSERT_NE(depthObject, 0);
+    Renderer()->DeleteTexture(gone);
+
+    cRender::PushRenderTargets(&first, 1, depth, nullptr, false);
+    ASSERT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), depthObject);
+    for (int stale : {gone, 4242}) {
+        SCOPED_TRACE(stale);
+        cRender::PushRenderTargets(&second, 1, stale, nullptr, false);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT), GLint(Record(second).glObject));
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), depthObject);
+        EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT), depthObject);
+        cImage back;
+        ASSERT_TRUE(Renderer()->ReadRenderTarget(second, &back));
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT), GLint(Record(second).glObject));
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), depthObject);
+        cRender::PopRenderTargets();
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT), GLint(Record(first).glObject));
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), depthObject);
+    }
+    // -1 still means no depth buffer.
+    cRender::PushRenderTargets(&second, 1, -1, nullptr, false);
+    EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), 0);
+    EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT), 0);
+    cRender::PopRenderTargets();
+    EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT), depthObject);
+    cRender::PopRenderTargets();
+    EXPECT_EQ(BoundFramebuffer(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLTextures, FormatProbeAnswers) {
     DrainErrors();
     EXPECT_TRUE(Renderer()->IsFormatSupported(cImage::Rgba8));

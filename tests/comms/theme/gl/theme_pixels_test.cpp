@@ -37,14 +37,12 @@ protected:
         PutShader("SolidUI", kUiShader);
         PutShader("LinesPointsUI", kUiShader);
         Start();
-        cTheme_WindowsStandard::ForgetRunFacts();
         theme = new cTheme_WindowsStandard();
         const cColor black(0, 0, 0, 1);
         Renderer()->Clear(true, true, &black, 1.0f);
     }
     void TearDown() override {
         delete theme;
-        cTheme_WindowsStandard::ForgetRunFacts();
         GLWindow::TearDown();
     }
     void Read() { ASSERT_TRUE(Renderer()->ReadScreen(&img)); }
