@@ -329,7 +329,10 @@ TEST_F(RetopoCommands, ExtrudeAlongNormalStopsOnCancellingNormalsAndKeepsAxesOff
 }
 
 // A flat sculpture at z = 0 under a retopology grid at z = -0.5: every used
-// vertex lands on it, or only the selected ones while vertices are selected.
+// vertex (a corner of a shown face, or a loose point) lands on it, or only
+// the selected ones while vertices are selected; a vertex in neither stays.
+// Each moves along the normal of its faces (+z), not along a stale stored
+// normal, so it lands straight above where it was.
 TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     scene::AppScene.Clear(false);
     scene_testing::BuildQuadGrid(scene::AppScene, 4, 2.0f);
@@ -337,8 +340,10 @@ TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     scene::AppScene.PutFacesInCells();
     Grid(tool.Mesh, 2, 2);
     for (comms::cVec3& p : tool.Mesh.Positions) p = comms::cVec3(p.x + 0.5f, p.y + 0.5f, -0.5f);
-    const int loose = Vert(tool.Mesh, 1.5f, 1.5f, -0.5f);  // no face uses it
-    tool.Mesh.Normals[loose] = comms::cVec3(0, 0, 1);
+    for (comms::cVec3& n : tool.Mesh.Normals) n = comms::cVec3(1, 0, 1).Normalized();
+    const int loose = Vert(tool.Mesh, 1.5f, 1.5f, -0.5f);
+    tool.Mesh.LoosePoints.Add(loose);
+    const int unused = Vert(tool.Mesh, 1.25f, 1.25f, -0.5f);  // no face, not kept
     tool.UV_WorkMode = 13;
     tool.TweakVerts = true;
     tool.Mesh.SelVerts.Add(4);
@@ -347,15 +352,19 @@ TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     for (int v = 0; v < 9; ++v) EXPECT_NEAR(tool.Mesh.Positions[v].z, v == 4 ? 0.0f : -0.5f, 1e-4f) << v;
     tool.TweakVerts = false;
     tool.SnapToSurface();
-    for (int v = 0; v < 9; ++v) EXPECT_NEAR(tool.Mesh.Positions[v].z, 0.0f, 1e-4f) << v;
-    EXPECT_FLOAT_EQ(tool.Mesh.Positions[loose].z, -0.5f);
-    EXPECT_NEAR(tool.Mesh.Positions[0].x, 0.5f, 1e-4f);
+    for (int v = 0; v < 9; ++v) {
+        EXPECT_NEAR(tool.Mesh.Positions[v].z, 0.0f, 1e-4f) << v;
+        EXPECT_NEAR(tool.Mesh.Positions[v].x, 0.5f + float(v % 3), 1e-4f) << v;
+    }
+    EXPECT_NEAR(tool.Mesh.Positions[loose].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(tool.Mesh.Positions[loose].x, 1.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(tool.Mesh.Positions[unused].z, -0.5f);
 
     DynArray<int> list;
-    list.Add(loose);
+    list.Add(unused);
     list.Add(1000);  // past the vertex list: skipped
     SnapVertexList(tool.Mesh, list);
-    EXPECT_NEAR(tool.Mesh.Positions[loose].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(tool.Mesh.Positions[unused].z, 0.0f, 1e-4f);
     scene::AppScene.Clear(false);
 }
 
