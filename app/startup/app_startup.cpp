@@ -28,6 +28,7 @@
 #include "comms/widgets/settings.h"
 #include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/register_tools.h"
+#include "retopo/mesh/mesh_draw.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/model/paint_scene.h"
@@ -200,6 +201,7 @@ void cMain_OnShutdown() {
     // The renderer goes next: the handles kept beside it go with it, so that
     // a program started again in this process asks its own renderer.
     scene::ResetSceneDrawState();
+    retopo::ResetMeshDrawState();
     UnloadUnicodeFontPages();
     ui::opt::SkyBoxImage = ui::opt::BackgrImage = -1;
     // The widgets this run added go: a run started again adds its own view,
