@@ -95,7 +95,7 @@ bool UV_map_Tool::KeepsSelection() { return false; }
 bool UV_map_Tool::AllowsMeshEdits() { return true; }
 bool UV_map_Tool::IsAddPointsMode() { return false; }
 bool UV_map_Tool::IsAddCapsMode() { return false; }
-bool UV_map_Tool::StepWorkMode() { return false; }
+bool UV_map_Tool::StepWorkMode(int) { return false; }
 void UV_map_Tool::ToggleToolWindow() {}
 
 // ---------------------------------------------------------------------------
