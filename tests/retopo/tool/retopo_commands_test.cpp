@@ -8,6 +8,7 @@
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
+#include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/snapping.h"
@@ -436,6 +437,41 @@ TEST_F(RetopoCommands, TheMenusCloseHolesFillsTheHoleInOneStep) {
     }
     EXPECT_EQ(open, 0);
     menu.Clear();
+}
+
+// The mesh items of the menu run the retopology mesh's own bodies, each in
+// one undo step: "ClearTopoMesh" empties the mesh, "UseCurrMesh" builds it
+// from the paint model.
+TEST_F(RetopoCommands, TheMenusMeshItemsRunTheirBodies) {
+    scene::AppScene.Clear(false);
+    comms::PolyMesh poly;  // two quads side by side
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) poly.positions.Add(comms::cVec3(float(i), float(j), 0));
+    poly.normals.Add(comms::cVec3(0, 0, 1));
+    for (auto quad : {std::initializer_list<int>{0, 1, 4, 3}, {1, 2, 5, 4}}) {
+        poly.AddHeader(4, -1, -1);
+        for (int v : quad) poly.AddCorner(v, -1, 0);
+    }
+    bool missing = false;
+    scene::AppScene.BuildFromPolyMesh(poly, "model", missing);
+    Grid(tool.Mesh, 3, 3);
+    ui::TextMenu menu(3, 1, "Retopo");
+    BuildRetopoMenu(&menu, false);
+    auto press = [&](const char* key) {
+        for (ui::BaseWidget* c : menu.DropDown->Children)
+            if (!c->Dead && c->Name == std::string("$") + key) return c->SendEvent(ui::kEventLeftDown), true;
+        return false;
+    };
+    int before = Steps();
+    ASSERT_TRUE(press("ClearTopoMesh"));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LiveFaces(), 0);
+    before = Steps();
+    ASSERT_TRUE(press("UseCurrMesh"));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LiveFaces(), 2);
+    menu.Clear();
+    scene::AppScene.Clear(false);
 }
 
 TEST_F(RetopoCommands, MenuOrderWithAndWithoutPtex) {
