@@ -29,6 +29,7 @@
 #include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/register_tools.h"
 #include "retopo/mesh/mesh_draw.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/model/paint_scene.h"
@@ -202,6 +203,9 @@ void cMain_OnShutdown() {
     // a program started again in this process asks its own renderer.
     scene::ResetSceneDrawState();
     retopo::ResetMeshDrawState();
+    // The UV tool of the next run is the retopology tool until one is used,
+    // as at a first start.
+    retopo::ForgetRememberedUVTool();
     UnloadUnicodeFontPages();
     ui::opt::SkyBoxImage = ui::opt::BackgrImage = -1;
     // The widgets this run added go: a run started again adds its own view,

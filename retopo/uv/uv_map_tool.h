@@ -498,7 +498,8 @@ UV_map_Tool& GlobalUVMapTool();
 // tool (then remembered), else the one remembered last, else the global
 // retopology tool.
 UV_map_Tool* GetUVMapTool();
-// Forgets the remembered tool (tests).
+// Forgets the remembered tool: the retopology tool answers again until a UV
+// tool is used (the program's end).
 void ForgetRememberedUVTool();
 // The global retopology tool (retopo/tool/retopo_room_tool.cpp).
 UV_map_Tool* GetRetopoTool();

@@ -42,6 +42,7 @@
 #include "paint/tools/length_units.h"
 #include "platform/win32/window.h"
 #include "retopo/mesh/clustered_mesh.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
@@ -1143,6 +1144,22 @@ TEST_F(CloseAndShutdown, TheNextRunsRetopologyDrawingAsksItsOwnRenderer) {
     render_testing::RecordingRenderer second;
     draw();
     EXPECT_EQ(asked(second), 1);
+}
+
+// The UV tool that the UV and retopology code works with is the active one,
+// else the last one used: a run started again in this process begins with
+// the retopology tool, as a new process does.
+TEST_F(CloseAndShutdown, TheNextRunsUVToolIsTheRetopologyToolAgain) {
+    paint::ResetToolRegistryForTests();
+    retopo::UV_map_Tool uv;
+    paint::RegisterTool(&uv, "uv_mapper_tool");
+    uv.active = true;
+    ASSERT_EQ(retopo::GetUVMapTool(), &uv);
+    uv.active = false;
+    ASSERT_EQ(retopo::GetUVMapTool(), &uv);  // the one last used
+    app::cMain_OnShutdown();
+    EXPECT_EQ(retopo::GetUVMapTool(), retopo::GetRetopoTool());
+    paint::ResetToolRegistryForTests();
 }
 
 TEST(Globals, RegistriesStartEmpty) {
