@@ -53,8 +53,6 @@ constexpr int kIconCell = 60;
 
 }  // namespace
 
-const char* WorkModeNameKey(int mode) { return mode >= 0 && mode < kModeCount ? kModeKeys[mode].name : ""; }
-
 const char* UV_map_Tool::GetWorkHintKey() {
     return UV_WorkMode >= 0 && UV_WorkMode < kModeCount ? kModeKeys[UV_WorkMode].hint : "UVMAP_TOOL_WORK_HINT";
 }
