@@ -337,7 +337,7 @@ TEST_F(FrameOrder, ARequestedUploadReadsTheDrawnInterfaceOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 1);
     EXPECT_LT(std::find(log.begin(), log.end(), "layer4"), read);
     EXPECT_LT(read, std::find(log.begin(), log.end(), "end"));
-    EXPECT_FALSE(app::IsScreenshotUploadRequested());
+    EXPECT_FALSE(app::TakeScreenshotUploadRequest());
     log.clear();
     Run();
     EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 0);
