@@ -668,28 +668,10 @@ const std::vector<Declaration>& Declarations() {
 }
 #undef F
 
-std::vector<int>& Results() {
-    static std::vector<int> results;
-    return results;
-}
-
 }  // namespace
 
-const std::vector<std::string>& ApplicationScriptDeclarations() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> t;
-        for (const Declaration& d : Declarations()) t.push_back(d.text);
-        return t;
-    }();
-    return texts;
-}
-
-const std::vector<int>& ApplicationScriptRegistrationResults() { return Results(); }
-
 void RegisterApplicationScriptFunctions(asIScriptEngine* engine) {
-    Results().clear();
-    for (const Declaration& d : Declarations())
-        Results().push_back(engine->RegisterGlobalFunction(d.text, d.function, asCALL_CDECL));
+    for (const Declaration& d : Declarations()) engine->RegisterGlobalFunction(d.text, d.function, asCALL_CDECL);
 }
 
 void DrawScriptHighlights() {
@@ -720,7 +702,5 @@ void DrawScriptHighlights() {
         ++i;
     }
 }
-
-int ScriptHighlightCount() { return int(Highlights().size()); }
 
 }  // namespace script

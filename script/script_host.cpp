@@ -168,8 +168,6 @@ int ScriptModuleForText(const char* text) {
     return -1;
 }
 
-int ScriptModuleCount() { return H().moduleCounter; }
-
 bool RunModuleFunction(int number, const char* name) {
     HostState& h = H();
     ui::DialogState& dialog = ui::Dialog();
@@ -232,7 +230,6 @@ void AbortRunningScript() {
 }
 
 const std::vector<ActiveScriptRun>& ActiveScriptRuns() { return H().runs; }
-int ScriptRunDepth() { return H().depth; }
 uint32_t InnermostRunStartTick() { return H().startTicks.empty() ? 0 : H().startTicks.back(); }
 
 void SetModalDialogCallback(const char* name) {
@@ -269,8 +266,6 @@ void RunModalDialogCallbacks() {
 }
 
 void RunScriptCommandStep() { RunModalDialogCallbacks(); }
-
-int ModalDialogCallbackCount() { return int(H().callbacks.size()); }
 
 bool InnermostHasFunction(const char* declaration) {
     HostState& h = H();

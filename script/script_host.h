@@ -37,8 +37,6 @@ int ScriptModuleForText(const char* text);
 // Runs "void <name>()" of module "module<number>"; true when the function
 // existed and ran, whatever its outcome.
 bool RunModuleFunction(int number, const char* name);
-// How many modules were started so far.
-int ScriptModuleCount();
 
 // One running script function, innermost last.
 struct ActiveScriptRun {
@@ -46,8 +44,6 @@ struct ActiveScriptRun {
     asIScriptContext* context = nullptr;
 };
 const std::vector<ActiveScriptRun>& ActiveScriptRuns();
-// Scripts executing now (main runs and nested callbacks).
-int ScriptRunDepth();
 // The tick at which the innermost run started (0 when none runs).
 uint32_t InnermostRunStartTick();
 
@@ -59,7 +55,6 @@ void SetModalDialogCallback(const char* name);
 void RemoveModalDialogCallbacks();
 // Runs every registered callback once, nested on its script's context.
 void RunModalDialogCallbacks();
-int ModalDialogCallbackCount();
 
 // Calls "void <declaration>" of the innermost run's module (a function
 // taking one string) nested on its context for each text; false when no
@@ -67,14 +62,6 @@ int ModalDialogCallbackCount();
 bool CallInnermostWithText(const char* declaration, const std::vector<std::string>& texts);
 // The innermost run's module has the function of the declaration.
 bool InnermostHasFunction(const char* declaration);
-
-// The declarations of the application functions in the order they are
-// registered, and each one's registration result (negative: refused).
-const std::vector<std::string>& ApplicationScriptDeclarations();
-const std::vector<int>& ApplicationScriptRegistrationResults();
-
-// The highlight rectangles waiting to be drawn or to expire.
-int ScriptHighlightCount();
 
 // Registers the application functions with the engine, in their order.
 void RegisterApplicationScriptFunctions(asIScriptEngine* engine);

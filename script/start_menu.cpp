@@ -68,12 +68,14 @@ void EnsureItemClass() {
     delete temporary;
 }
 
-void EnsureWinAlignNames() {
+// The name of the alignment list, filled on first use.
+const char* EnsureWinAlignNames() {
     Enumerator* e = EnumeratorRegistry::GetOrCreate("WINALIGN");
-    if (e->GetCount() > 0) return;
+    if (e->GetCount() > 0) return "WINALIGN";
     static const char* const kNames[] = {"None", "Left",   "Right", "03",         "Top",        "LeftTop",
                                          "RightTop", "07", "Bottom", "LeftBottom", "RightBottom"};
     for (int i = 0; i < 11; ++i) e->Add(kNames[i], i);
+    return "WINALIGN";
 }
 
 const float* WorkArea() { return ui::WorkRect(); }
@@ -143,7 +145,6 @@ void ShowPage(const std::string& path, bool withFavourite, bool reopen) {
 mitem::mitem() { RegisterMembers(); }
 
 QUIL_MEMBERS(mitem)
-EnsureWinAlignNames();
 QUIL_MEMBER(_int, Columns);
 QUIL_MEMBER(_int, Width);
 QUIL_MEMBER(_int, Height);
@@ -160,7 +161,7 @@ QUIL_MEMBER(_bool, TakeAll);
 QUIL_MEMBER(_bool, Frame);
 QUIL_MEMBER(_bool, HighlightWithOpacity);
 QUIL_MEMBER(_bool, HighlightWithColor);
-QUIL_INDEX_MEMBER(WinAlign, "WINALIGN");
+QUIL_INDEX_MEMBER(WinAlign, EnsureWinAlignNames());
 QUIL_MEMBER(_str, Command);
 QUIL_MEMBER(_str, Picture);
 QUIL_MEMBER(_str, Text);

@@ -28,6 +28,8 @@
 #include "comms/widgets/settings.h"
 #include "paint/sculpt/sculpt_tool.h"
 #include "paint/tools/register_tools.h"
+#include "retopo/mesh/mesh_draw.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/draw/exit_confirm.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/model/paint_scene.h"
@@ -189,6 +191,10 @@ void cMain_OnShutdown() {
     // The renderer goes next: the handles kept beside it go with it, so that
     // a program started again in this process asks its own renderer.
     scene::ResetSceneDrawState();
+    retopo::ResetMeshDrawState();
+    // The UV tool of the next run is the retopology tool until one is used,
+    // as at a first start.
+    retopo::ForgetRememberedUVTool();
     UnloadUnicodeFontPages();
     ui::opt::SkyBoxImage = ui::opt::BackgrImage = -1;
     // The widgets this run added go: a run started again adds its own view,

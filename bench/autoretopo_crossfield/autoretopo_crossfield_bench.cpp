@@ -190,7 +190,7 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
         auto engine = std::make_unique<retopo::CrossFieldQuadrangulator>();
-        retopo::BuildEngineMesh(*engine, input, retopo::WorkingScale(input, polycount));
+        retopo::BuildEngineMesh(*engine, input, retopo::shapes::WorkingScale(input, polycount));
         for (retopo::CrossFieldFace& f : engine->faces) f.density = 1.0f;
         engine->symmetryAxis = symmetryAxis;
         voxel::StopStageTimer("Initial mesh", 4);

@@ -152,19 +152,17 @@ void Ours(benchmark::State& state, const Disc& d, bool angleFlattening, const ch
         if (!CheckQuality(state, q, solved)) return;
     }
     bench_support::SectionClock clock;
-    int failed = 0, steps = 0;
+    int failed = 0;
     for (auto _ : state) {
         retopo::UnwrapCluster chart;
         FillChart(chart, d);
         clock.Start();
         if (!chart.UnwrapConformal(angleFlattening)) ++failed;
         clock.Stop();
-        steps = retopo::LastFlattenSteps();
         benchmark::DoNotOptimize(chart.vertices[0].uv);
     }
     state.counters["failed"] = failed;
     state.counters["triangles"] = double(d.triangles.size() / 3);
-    if (angleFlattening) state.counters["newton_steps"] = steps;
     bench_support::RecordOurs(state, name, clock.Total(), double(state.iterations()));
 }
 

@@ -26,11 +26,6 @@ void AddSeparator(BaseClass* owner, const char* name, int mask = -1) {
     ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), name, nullptr, mask);
 }
 
-std::string& OptionsFile() {
-    static auto* path = new std::string("Export.xml");
-    return *path;
-}
-
 // The list that the DisplExt member indexes at the given depth.
 const char* DisplacementListOf(int depth) {
     return depth == 1 ? "DISPEXT16" : depth == 2 ? "DISPEXT32" : "DISPEXT8";
@@ -244,8 +239,7 @@ void SetExportMapFlagFromBridge(int index, bool on) {
     }
 }
 
-const char* ExportOptionsFile() { return OptionsFile().c_str(); }
-void SetExportOptionsFile(const char* path) { OptionsFile() = path && *path ? path : "Export.xml"; }
+const char* ExportOptionsFile() { return "Export.xml"; }
 
 // ---------------------------------------------------------------------------
 // The entry points of model_import.h

@@ -78,10 +78,9 @@ void SetExportFlagFromBridge(int index, bool on);
 // 4 ExportSpecularColor, 5 ExportEmissive, 6 ExportEmissivePower.
 void SetExportMapFlagFromBridge(int index, bool on);
 
-// The file the options live in ("Export.xml" unless a test points it
-// elsewhere).
+// The file the options live in: "Export.xml", a name of the program's file
+// system (read from the user's copy first, written to it).
 const char* ExportOptionsFile();
-void SetExportOptionsFile(const char* path);
 
 // The index members clamped into their lists, so that an edited file cannot
 // index past the extension tables.

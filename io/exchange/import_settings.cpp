@@ -34,14 +34,6 @@ void AddDelimiter(BaseClass* owner, const char* name) {
     ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), name);
 }
 
-// The lists exist (empty) before the members that show them.
-void TouchEnumerators() {
-    EnumeratorRegistry::GetOrCreate("DPTEXTURE_SIZE_ENUM");
-    EnumeratorRegistry::GetOrCreate("INSUBD");
-    EnumeratorRegistry::GetOrCreate("UV_SMOOTHING");
-    EnumeratorRegistry::GetOrCreate("UVMapping");
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -49,7 +41,6 @@ void TouchEnumerators() {
 
 QUIL_MEMBERS(ImpUV2)
 PrepareHandlers();
-TouchEnumerators();
 QUIL_STR_MEMBER(UVSetName);
 AddIndexMember(&TEXTURE_SIZE_X, "TEXTURE_SIZE_X", "DPTEXTURE_SIZE_ENUM");
 AddMember<_int>(&CUSTOM_SIZE_X, "CUSTOM_SIZE_X", "int", sizeof(int), nullptr, 2);
@@ -67,7 +58,6 @@ int ImpUV2::Height() const { return TextureSizeOfIndex(TEXTURE_SIZE_Y, CUSTOM_SI
 
 QUIL_MEMBERS(DPSettings)
 PrepareHandlers();
-TouchEnumerators();
 AddIndexMember(&InitialSubdivision, "InitialSubdivision", "INSUBD");
 AddIndexMember(&UVMapping, "UVMapping", "UVMapping");
 AddIndexMember(&UVSetSubdivision, "UVSetSubdivision", "UV_SMOOTHING");

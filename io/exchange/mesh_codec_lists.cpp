@@ -1,6 +1,7 @@
 #include "io/exchange/mesh_codec_lists.h"
 
 #include <cstring>
+#include <vector>
 
 #include "comms/io/meshio.h"
 
@@ -18,22 +19,19 @@ bool MeshCodecCanWrite(int index) {
     return CodecReplyIsYes(comms::cMeshIO::CanEncode(index));
 }
 
-namespace {
-
-template <class Can, class Extension>
-void AppendExtensions(int n, Can can, Extension extension, char* buffer, size_t size, const char* prefix,
-                      const char* separator) {
+void AppendMeshExtensions(const MeshCodecInfo* codecs, int count, bool writers, char* buffer, size_t size,
+                          const char* prefix, const char* separator) {
     if (!buffer || size == 0) return;
+    if (!codecs) count = 0;
     size_t length = strnlen(buffer, size);
     if (length >= size) return;  // no terminator within the buffer: leave it alone
     if (!prefix) prefix = "";
     if (!separator) separator = "";
     const size_t prefixLength = std::strlen(prefix), separatorLength = std::strlen(separator);
     bool appended = false;
-    for (int i = 0; i < n; ++i) {
-        if (!can(i)) continue;
-        const char* ext = extension(i);
-        if (!ext) ext = "";
+    for (int i = 0; i < count; ++i) {
+        if (!CodecReplyIsYes(writers ? codecs[i].writeReply : codecs[i].readReply)) continue;
+        const char* ext = codecs[i].extension ? codecs[i].extension : "";
         const size_t extLength = std::strlen(ext);
         const size_t entry = prefixLength + extLength + separatorLength;
         if (length + entry + 1 > size) continue;  // only whole entries, with the terminator
@@ -47,25 +45,26 @@ void AppendExtensions(int n, Can can, Extension extension, char* buffer, size_t 
     if (appended) buffer[length - separatorLength] = 0;  // drop the final separator
 }
 
+namespace {
+
+// The registry's codecs in their order, each with what it can do.
+std::vector<MeshCodecInfo> RegisteredCodecs() {
+    std::vector<MeshCodecInfo> codecs;
+    for (int i = 0; i < GetMeshCodecCount(); ++i)
+        codecs.push_back({comms::cMeshIO::GetCodecName(i), MeshCodecCanRead(i) ? 1 : 0, MeshCodecCanWrite(i) ? 1 : 0});
+    return codecs;
+}
+
 }  // namespace
 
 void AppendReadableMeshExtensions(char* buffer, size_t size, const char* prefix, const char* separator) {
-    AppendExtensions(GetMeshCodecCount(), MeshCodecCanRead, comms::cMeshIO::GetCodecName, buffer, size, prefix,
-                     separator);
+    const std::vector<MeshCodecInfo> codecs = RegisteredCodecs();
+    AppendMeshExtensions(codecs.data(), int(codecs.size()), false, buffer, size, prefix, separator);
 }
 
 void AppendWritableMeshExtensions(char* buffer, size_t size, const char* prefix, const char* separator) {
-    AppendExtensions(GetMeshCodecCount(), MeshCodecCanWrite, comms::cMeshIO::GetCodecName, buffer, size, prefix,
-                     separator);
-}
-
-void AppendMeshExtensions(const MeshCodecInfo* codecs, int count, bool writers, char* buffer, size_t size,
-                          const char* prefix, const char* separator) {
-    if (!codecs) count = 0;
-    AppendExtensions(
-        count,
-        [&](int i) { return CodecReplyIsYes(writers ? codecs[i].writeReply : codecs[i].readReply); },
-        [&](int i) { return codecs[i].extension; }, buffer, size, prefix, separator);
+    const std::vector<MeshCodecInfo> codecs = RegisteredCodecs();
+    AppendMeshExtensions(codecs.data(), int(codecs.size()), true, buffer, size, prefix, separator);
 }
 
 namespace {
@@ -73,7 +72,6 @@ bool gScreenshotUploadRequested = false;
 }
 
 void RequestScreenshotUpload() { gScreenshotUploadRequested = true; }
-bool IsScreenshotUploadRequested() { return gScreenshotUploadRequested; }
 
 bool TakeScreenshotUploadRequest() {
     const bool was = gScreenshotUploadRequested;

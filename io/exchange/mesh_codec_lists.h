@@ -22,7 +22,7 @@ bool MeshCodecCanWrite(int index);
 // it was. E.g. ("*.", ";") gives "*.obj;*.lwo", ("", ",") gives "obj,lwo".
 void AppendReadableMeshExtensions(char* buffer, size_t size, const char* prefix, const char* separator);
 void AppendWritableMeshExtensions(char* buffer, size_t size, const char* prefix, const char* separator);
-// The same over a given list of codecs in place of the registry.
+// The same over a given list of codecs; the two above give it the registry's.
 struct MeshCodecInfo {
     const char* extension;
     int readReply, writeReply;
@@ -33,7 +33,6 @@ void AppendMeshExtensions(const MeshCodecInfo* codecs, int count, bool writers, 
 // One-shot request that the frame step captures a screenshot and opens the
 // upload page; the step takes it with TakeScreenshotUploadRequest.
 void RequestScreenshotUpload();
-bool IsScreenshotUploadRequested();
 bool TakeScreenshotUploadRequest();
 
 }  // namespace app

@@ -86,7 +86,6 @@ public:
 
     int LeafCount() const { return leafCount_; }
     int BranchCount() const { return branchCount_; }
-    bool Balanced() const { return balanced_; }
     // The root branch once balanced, else null.
     const Node* Root() const { return balanced_ ? nodes_[leafCount_] : nullptr; }
 

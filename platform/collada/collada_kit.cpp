@@ -85,13 +85,6 @@ Material ReadMaterial(const aiMaterial& m) {
     return out;
 }
 
-std::vector<Material> ReadMaterials(const aiScene& scene) {
-    std::vector<Material> all;
-    for (unsigned i = 0; i < scene.mNumMaterials; ++i)
-        if (scene.mMaterials[i]) all.push_back(ReadMaterial(*scene.mMaterials[i]));
-    return all;
-}
-
 bool IsMissingSceneError(const std::string& error) {
     return error.find("Collada: File came out empty") != std::string::npos;
 }

@@ -79,8 +79,6 @@ struct Material {
 // model gives the lighting type, the presence of a transparent colour the
 // transparency mode (RGB_ZERO), its texture stacks the channels.
 Material ReadMaterial(const aiMaterial& material);
-// Every material of the scene, in scene order.
-std::vector<Material> ReadMaterials(const aiScene& scene);
 
 // True when a document was refused only because it instances no visual
 // scene (the reader's error text of an import).

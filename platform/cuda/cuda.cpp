@@ -185,12 +185,6 @@ void RegisterKernel(const char* name, KernelBody body) {
     s.kernels[name] = body;
 }
 
-bool KernelRegistered(const char* name) {
-    DeviceState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return name && s.kernels.count(name) > 0;
-}
-
 Status Launch(const char* name, Dim3 grid, Dim3 block, const void* args) {
     KernelBody body = nullptr;
     {

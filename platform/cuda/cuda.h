@@ -108,7 +108,6 @@ void UnbindTexture(Texture2D& texture);
 // Runs one thread of a kernel; args is the launch's argument block.
 using KernelBody = void (*)(const ThreadCoords& thread, const void* args);
 void RegisterKernel(const char* name, KernelBody body);
-bool KernelRegistered(const char* name);
 // Configures and launches: every block of the grid on the pool, its threads
 // one after another. A block of more than 512 threads, an empty or
 // oversized grid (more than 65535 blocks on an axis) or an unknown kernel

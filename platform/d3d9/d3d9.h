@@ -158,7 +158,6 @@ public:
     HRESULT GetDesc(SurfaceDesc* desc) const;
     HRESULT LockRect(LockedRect* out, const Rect* rect, uint32_t flags);
     HRESULT UnlockRect();
-    bool IsLocked() const { return locked_; }
     // The texel memory: rows of Pitch() bytes (block rows for DXT).
     uint8_t* Bits() { return bytes_; }
     int Pitch() const { return pitch_; }
@@ -191,8 +190,6 @@ public:
     uint32_t GetLevelCount() const { return levels_; }
     ResourceType GetType() const { return type_; }
     Format GetFormat() const { return format_; }
-    Pool GetPool() const { return pool_; }
-    uint32_t GetUsage() const { return usage_; }
     // Dirty rectangles added since creation (Texture only).
     const std::vector<Rect>& DirtyRects() const { return dirty_; }
 
@@ -246,7 +243,6 @@ public:
         std::vector<uint8_t> bytes;
         bool locked = false;
     };
-    Level* GetLevel(uint32_t level) { return level < volumes_.size() ? &volumes_[level] : nullptr; }
 
 private:
     friend class Device;
@@ -341,7 +337,6 @@ public:
     HRESULT SetVertexShader(VertexShader* shader);
     HRESULT SetPixelShader(PixelShader* shader);
     VertexShader* CurrentVertexShader() const { return vertexShader_; }
-    PixelShader* CurrentPixelShader() const { return pixelShader_; }
 
     // Buffers and draws. Draws are only logged ("DrawPrimitiveUP 4 1" ...).
     HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** out);
@@ -355,8 +350,6 @@ public:
     HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertices, uint32_t count,
                                    const void* indices, IndexFormat format, const void* data, uint32_t stride);
     VertexBuffer* CurrentStream() const { return stream_; }
-    uint32_t CurrentStreamOffset() const { return streamOffset_; }
-    uint32_t CurrentStreamStride() const { return streamStride_; }
     IndexBuffer* CurrentIndices() const { return indices_; }
 
     ~Device() override;
@@ -393,7 +386,6 @@ public:
 
     // Inspection.
     const Viewport& CurrentViewport() const { return viewport_; }
-    const Rect& CurrentScissor() const { return scissor_; }
     // A state outside the tables reads as 0.
     uint32_t GetRenderStateValue(RenderState s) const { return s < RS_COUNT ? renderStates_[s] : 0; }
     uint32_t GetSamplerStateValue(uint32_t stage, SamplerState s) const {
@@ -409,9 +401,6 @@ public:
     uint32_t BehaviourFlags() const { return behaviour_; }
     DevType Type() const { return type_; }
     uint32_t Adapter() const { return adapter_; }
-    bool InScene() const { return inScene_; }
-    // Default-pool objects alive other than the swap chain's own.
-    int LiveDefaultPoolObjects() const { return defaultPoolLive_; }
 
 private:
     friend class Direct3D;

@@ -422,11 +422,6 @@ HRESULT D3DXGetShaderConstantTableSized(const void* code, size_t size, ConstantT
     return D3D_OK;
 }
 
-HRESULT D3DXGetShaderConstantTable(const uint32_t* code, ConstantTable** table) {
-    if (!code) return D3DERR_INVALIDCALL;
-    return D3DXGetShaderConstantTableSized(code, code[2], table);
-}
-
 const char* D3DXGetVertexShaderProfile(Device*) { return "vs_3_0"; }
 const char* D3DXGetPixelShaderProfile(Device*) { return "ps_3_0"; }
 

@@ -7,7 +7,7 @@
 // outer scope into a constant table: `register()` is honoured, other
 // constants take the next free register of their class in declaration order.
 // The byte code it answers is a blob carrying that table and the processed
-// source; `D3DXGetShaderConstantTable` reads the table back from it. A
+// source; `D3DXGetShaderConstantTableSized` reads the table back from it. A
 // constant table keeps every value set on it.
 
 #include <cstdint>
@@ -89,8 +89,8 @@ private:
 
 HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* macros, void* include, const char* entry,
                           const char* profile, uint32_t flags, Buffer** code, Buffer** errors, ConstantTable** table);
-HRESULT D3DXGetShaderConstantTable(const uint32_t* code, ConstantTable** table);
-// The same with the blob's size known, so a truncated blob is refused.
+// The constant table of a blob of the given size: a truncated or foreign
+// blob is refused (cached byte code is read from disk).
 HRESULT D3DXGetShaderConstantTableSized(const void* code, size_t size, ConstantTable** table);
 const char* D3DXGetVertexShaderProfile(Device* device);
 const char* D3DXGetPixelShaderProfile(Device* device);

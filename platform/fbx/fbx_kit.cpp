@@ -89,6 +89,5 @@ std::unique_ptr<Node> WrapNodeTree(const aiNode* root) {
     return std::make_unique<AssimpNode>(root, AMatrix(), 0);
 }
 
-std::unique_ptr<Node> WrapSceneTree(const aiScene* scene) { return scene ? WrapNodeTree(scene->mRootNode) : nullptr; }
 
 }  // namespace fbxkit

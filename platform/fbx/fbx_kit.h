@@ -221,10 +221,8 @@ private:
 std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error,
                                            bool triangulate = true);
 
-// The node tree of an imported scene (the scene stays the caller's and must
-// outlive the tree); null for a scene without a root node.
-std::unique_ptr<Node> WrapSceneTree(const aiScene* scene);
-// The same for a bare node tree.
+// The node tree over a bare assimp node tree (the nodes stay the caller's
+// and must outlive the tree); null for no root.
 std::unique_ptr<Node> WrapNodeTree(const aiNode* root);
 
 }  // namespace fbxkit

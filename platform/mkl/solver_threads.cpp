@@ -38,11 +38,6 @@ namespace {
 
 }  // namespace
 
-int BlasThreadCount() {
-    auto get = Find<int (*)()>("openblas_get_num_threads");
-    return get ? get() : 0;
-}
-
 SerialOpenMp::SerialOpenMp() {
     static const bool user = std::getenv("OMP_MAX_ACTIVE_LEVELS") != nullptr;
     static auto* set = Find<void (*)(int)>("omp_set_max_active_levels");

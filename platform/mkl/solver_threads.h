@@ -19,9 +19,6 @@ namespace mkl {
 // count the user asked for).
 bool KeepBlasOnOneThread();
 
-// The BLAS's thread count, 0 when the loaded BLAS has none to report.
-int BlasThreadCount();
-
 // Scope: OpenMP parallel regions started by this thread while it lives run
 // on this thread alone (no team is woken); the earlier setting comes back
 // at its end. Nothing happens unless OpenMP is loaded, or when the user set

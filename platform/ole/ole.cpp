@@ -81,7 +81,6 @@ HRESULT DropData::GetData(const FORMATETC* format, STGMEDIUM* medium) {
 }
 
 HRESULT OleInitialize() { return S_OK; }
-void OleUninitialize() {}
 
 HRESULT RegisterDragDrop(void*, IDropTarget* target) {
     g_target = target;
@@ -93,17 +92,6 @@ HRESULT RegisterDragDrop(void*, IDropTarget* target) {
     }
     return S_OK;
 }
-
-HRESULT RevokeDragDrop(void*) {
-    g_target = nullptr;
-    if (g_watching) {
-        SDL_DelEventWatch(Watch, nullptr);
-        g_watching = false;
-    }
-    return S_OK;
-}
-
-IDropTarget* GetRegisteredDropTarget() { return g_target; }
 
 void DeliverDrop(DropData& data, POINTL screenPoint) {
     if (!g_target) return;

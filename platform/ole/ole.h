@@ -106,11 +106,8 @@ public:
 };
 
 HRESULT OleInitialize();
-void OleUninitialize();
 // One target for the process (the main window's); null revokes it.
 HRESULT RegisterDragDrop(void* window, IDropTarget* target);
-HRESULT RevokeDragDrop(void* window);
-IDropTarget* GetRegisteredDropTarget();
 
 // Feeds one SDL event: DROPBEGIN starts a batch, DROPFILE and DROPTEXT add to
 // it, DROPCOMPLETE delivers it (DragEnter then Drop at the global pointer

@@ -304,8 +304,6 @@ public:
         return hr == S_OK && p.empty() ? S_FALSE : hr;
     }
     HRESULT Resolve(void*, DWORD) override { return loaded_ && !Target().empty() ? S_OK : E_FAIL; }
-    HRESULT GetArguments(char* text, int size) override { return CopyText(data_.arguments, text, size); }
-    HRESULT GetWorkingDirectory(char* text, int size) override { return CopyText(data_.workingDir, text, size); }
 
 private:
     ~ShellLink() = default;

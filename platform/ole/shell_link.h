@@ -65,8 +65,6 @@ public:
     virtual HRESULT GetPath(char* file, int size, void* findData, DWORD flags) = 0;
     // S_OK when the loaded link names a target; E_FAIL otherwise.
     virtual HRESULT Resolve(void* window, DWORD flags) = 0;
-    virtual HRESULT GetArguments(char* text, int size) = 0;
-    virtual HRESULT GetWorkingDirectory(char* text, int size) = 0;
 
 protected:
     ~IShellLinkA() = default;

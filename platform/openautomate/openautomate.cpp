@@ -60,7 +60,6 @@ bool Init(const char* initText, const Version&) {
     return true;
 }
 
-bool IsInitialized() { return C().ready; }
 
 void Shutdown() { C() = Client{}; }
 

@@ -49,7 +49,6 @@ struct Version {
 void InitNamedOption(NamedOption* option);
 
 bool Init(const char* initText, const Version& version);
-bool IsInitialized();
 // Forgets the client (tests).
 void Shutdown();
 

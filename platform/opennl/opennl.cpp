@@ -29,7 +29,6 @@ struct Context {
     std::vector<std::vector<Entry>> rows;
     std::vector<double> rhs;
     std::vector<Entry> row;  // the open least-squares row
-    double rowRhs = 0;
 };
 
 thread_local Context* current = nullptr;
@@ -56,10 +55,8 @@ void CloseRow(Context& c) {
     for (const Entry& a : c.row) {
         std::vector<Entry>& target = c.rows[size_t(a.column)];
         for (const Entry& b : c.row) AddEntry(target, b.column, a.value * b.value);
-        c.rhs[size_t(a.column)] += a.value * c.rowRhs;
     }
     c.row.clear();
-    c.rowRhs = 0;
 }
 
 }  // namespace
@@ -102,7 +99,6 @@ void nlBegin(int primitive) {
         c->stage = Stage::Matrix;
     } else if (primitive == NL_ROW && c->stage == Stage::Matrix && c->leastSquares) {
         c->row.clear();
-        c->rowRhs = 0;
         c->stage = Stage::Row;
     }
 }
@@ -124,12 +120,6 @@ void nlLockVariable(int i) {
     if (Valid(current, i)) current->locked[size_t(i)] = 1;
 }
 
-void nlUnlockVariable(int i) {
-    if (Valid(current, i)) current->locked[size_t(i)] = 0;
-}
-
-bool nlVariableIsLocked(int i) { return Valid(current, i) && current->locked[size_t(i)]; }
-
 void nlSetVariable(int i, double value) {
     if (Valid(current, i)) current->x[size_t(i)] = value;
 }
@@ -138,10 +128,6 @@ double nlGetVariable(int i) { return Valid(current, i) ? current->x[size_t(i)] :
 
 void nlCoefficient(int i, double value) {
     if (Valid(current, i) && current->stage == Stage::Row) AddEntry(current->row, i, value);
-}
-
-void nlRightHandSide(double value) {
-    if (current && current->stage == Stage::Row) current->rowRhs = value;
 }
 
 void nlAddIJCoefficient(int i, int j, double value) {

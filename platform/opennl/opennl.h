@@ -5,9 +5,9 @@
 // - square: entries (i, j) and right-hand sides i are added directly
 //   (nlAddIJCoefficient, nlAddIRightHandSide), n equations in n unknowns;
 // - least squares (parameter NL_LEAST_SQUARES = 1): rows of coefficients
-//   (nlBegin(NL_ROW), nlCoefficient, nlRightHandSide, nlEnd(NL_ROW)); the
-//   solve minimises the sum of (row . x - rhs)^2 with the locked variables
-//   fixed.
+//   (nlBegin(NL_ROW), nlCoefficient, nlEnd(NL_ROW)); the solve minimises
+//   the sum of (row . x)^2 with the locked variables fixed (a constant term
+//   is a coefficient of a variable locked at 1).
 // Locked variables keep their values; their terms go to the right-hand side
 // and, in a square system, their own equations are dropped. The solve is a
 // sparse LU factorisation (platform/mkl) in double precision.
@@ -39,15 +39,12 @@ void nlEnd(int primitive);
 
 // Inside the system, outside the matrix; indices outside 0..n-1 are ignored.
 void nlLockVariable(int i);
-void nlUnlockVariable(int i);
-bool nlVariableIsLocked(int i);
 void nlSetVariable(int i, double value);
 // The value set, or after a successful solve the solution; 0 outside.
 double nlGetVariable(int i);
 
 // Inside a row of a least-squares system.
 void nlCoefficient(int i, double value);
-void nlRightHandSide(double value);
 // Inside the matrix of a square system.
 void nlAddIJCoefficient(int i, int j, double value);
 void nlAddIRightHandSide(int i, double value);

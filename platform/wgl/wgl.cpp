@@ -100,8 +100,6 @@ int ReleaseDC(win32::HWND, HDC dc) {
     return 1;
 }
 
-win32::HWND WindowFromDC(HDC dc) { return dc ? dc->window : nullptr; }
-
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     if (!dc || !pfd) return 0;
     // The first format without samples; the table always starts with one.
@@ -114,22 +112,6 @@ bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     if (!dc || format < 1 || format > FormatCount() || Failing("SetPixelFormat", dc)) return false;
     dc->format = format;
     return true;
-}
-
-int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR* pfd) {
-    if (!dc || format < 1 || format > FormatCount()) return 0;
-    if (pfd && size >= sizeof(PIXELFORMATDESCRIPTOR)) {
-        *pfd = PIXELFORMATDESCRIPTOR{};
-        pfd->nSize = sizeof(PIXELFORMATDESCRIPTOR);
-        pfd->nVersion = 1;
-        pfd->dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        pfd->iPixelType = PFD_TYPE_RGBA;
-        pfd->cColorBits = 32;
-        pfd->cRedBits = pfd->cGreenBits = pfd->cBlueBits = pfd->cAlphaBits = 8;
-        pfd->cDepthBits = 24;
-        pfd->cStencilBits = 8;
-    }
-    return FormatCount();
 }
 
 HGLRC wglCreateContext(HDC dc) {
@@ -182,7 +164,6 @@ bool wglDeleteContext(HGLRC context) {
 
 HGLRC wglGetCurrentContext() { return S().current; }
 int GetSwapInterval(HGLRC context) { return context ? context->swapInterval : 0; }
-HDC wglGetCurrentDC() { return S().currentDc; }
 
 PROC wglGetProcAddress(const char* name) {
     if (!name) return nullptr;

@@ -68,12 +68,10 @@ using PFNWGLGETPIXELFORMATATTRIBIVARBPROC = bool (*)(HDC, int format, int layer,
 // headless window or null. Released by ReleaseDC.
 HDC GetDC(win32::HWND window);
 int ReleaseDC(win32::HWND window, HDC dc);
-win32::HWND WindowFromDC(HDC dc);
 
 // Pixel formats (1-based; 0 = none).
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd);
 bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd);
-int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR* pfd);
 
 HGLRC wglCreateContext(HDC dc);
 bool wglMakeCurrent(HDC dc, HGLRC context);  // null context: none current
@@ -82,7 +80,6 @@ HGLRC wglGetCurrentContext();
 // The swap interval a new context obtained: -1 adaptive vertical sync, 1
 // vertical sync, 0 none (the driver offers no control).
 int GetSwapInterval(HGLRC context);
-HDC wglGetCurrentDC();
 // The WGL extension functions come from this layer, everything else from the
 // GL driver through SDL_GL_GetProcAddress.
 PROC wglGetProcAddress(const char* name);

@@ -171,13 +171,6 @@ bool LastWriteTime(const char* path, int64_t* out) {
     return true;
 }
 
-bool DeviceOf(const char* path, uint64_t* out) {
-    struct stat st;
-    if (!path || ::stat(DiskPath(path).c_str(), &st) != 0) return false;
-    if (out) *out = static_cast<uint64_t>(st.st_dev);
-    return true;
-}
-
 bool SetNormalAttributes(const char* path) {
     struct stat st;
     if (!path) return false;

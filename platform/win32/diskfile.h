@@ -46,8 +46,6 @@ bool IsSymbolicLink(const char* path);
 bool Exists(const char* path);
 // Last modification time in nanoseconds since the epoch.
 bool LastWriteTime(const char* path, int64_t* out);
-// Device number of the file system that holds the path.
-bool DeviceOf(const char* path, uint64_t* out);
 
 // Makes the file writable by its owner (the stand-in for clearing read-only
 // and the other attributes).

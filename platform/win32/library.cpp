@@ -6,22 +6,12 @@
 
 namespace win32 {
 
-namespace {
-thread_local std::string gLastError;
-}
-
 void* LoadLibraryA(const char* path) {
-    gLastError.clear();
     if (!path || !*path) return nullptr;
     std::string p(path);
     for (char& c : p)
         if (c == '\\') c = '/';
-    void* library = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* e = dlerror();
-        gLastError = e ? e : "";
-    }
-    return library;
+    return dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* GetProcAddress(void* library, const char* name) {
@@ -29,7 +19,5 @@ void* GetProcAddress(void* library, const char* name) {
     dlerror();
     return dlsym(library, name);
 }
-
-const char* LastLibraryError() { return gLastError.c_str(); }
 
 }  // namespace win32

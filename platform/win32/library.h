@@ -9,7 +9,5 @@ namespace win32 {
 void* LoadLibraryA(const char* path);
 // The address of an exported symbol, or null.
 void* GetProcAddress(void* library, const char* name);
-// The loader's message for the last failure ("" when none).
-const char* LastLibraryError();
 
 }  // namespace win32

@@ -176,13 +176,6 @@ struct Canvas {
 
 }  // namespace
 
-std::vector<std::string> WrapText(const char* face, int pixelHeight, const std::string& text, int width,
-                                  int* lineHeight) {
-    std::vector<std::string> out;
-    for (WrappedLine& l : Wrap(face, pixelHeight, text, width, lineHeight)) out.push_back(std::move(l.text));
-    return out;
-}
-
 MessageBoxLayout LayOutMessageBox(const MessageBoxRequest& request, int maxWidth, int maxHeight) {
     MessageBoxLayout lay;
     maxWidth = std::max(maxWidth, 240);

@@ -40,13 +40,10 @@ struct MessageBoxLayout {
 constexpr const char* kBoxFace = "Arial";
 constexpr int kBoxTextPixels = 15, kBoxCaptionPixels = 16;
 
-// Breaks the text at its line ends and wraps each line at blanks so that no
-// line is wider than width pixels (a word longer than that is cut where it
-// must). Tabs count as four blanks; "\r" is dropped.
-std::vector<std::string> WrapText(const char* face, int pixelHeight, const std::string& text, int width,
-                                  int* lineHeight = nullptr);
-
-// Lays the box out for a screen area of maxWidth x maxHeight pixels.
+// Lays the box out for a screen area of maxWidth x maxHeight pixels. The
+// text is broken at its line ends and each line wrapped at blanks so that no
+// line is wider than the text area (a word longer than that is cut where it
+// must); tabs count as four blanks, "\r" is dropped.
 MessageBoxLayout LayOutMessageBox(const MessageBoxRequest& request, int maxWidth, int maxHeight);
 
 // Paints the box into layout.width x layout.height pixels of 0x00RRGGBB, rows

@@ -1270,10 +1270,6 @@ bool EnableWindow(HWND w, bool enable) {
 
 bool IsWindowEnabled(HWND w) { return Known(w) && w->enabled; }
 
-bool MoveWindow(HWND w, int x, int y, int width, int height, bool) {
-    return SetWindowPos(w, HWND_TOP, x, y, width, height, SWP_NOACTIVATE);
-}
-
 intptr_t GetWindowLongPtr(HWND w, int index) {
     if (!Known(w)) return 0;
     switch (index) {

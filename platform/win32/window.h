@@ -265,7 +265,6 @@ bool EnumChildWindows(HWND parent, EnumWindowsProc fn, LPARAM lParam);
 // Returns whether the window was disabled before; sends WM_ENABLE on change.
 bool EnableWindow(HWND window, bool enable);
 bool IsWindowEnabled(HWND window);
-bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint);
 
 // Window values (64-bit indices of the dialog values).
 constexpr int GWLP_WNDPROC = -4;

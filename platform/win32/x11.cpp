@@ -195,10 +195,4 @@ bool IsDead(_XDisplay* display) {
     return a && a->dead;
 }
 
-int ErrorCount(_XDisplay* display) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    const Adopted* a = AdoptedOf(display);
-    return a ? a->errors : 0;
-}
-
 }  // namespace win32::x11

@@ -50,6 +50,5 @@ void QueueLostUnmap(SDL_Window* window);
 void Adopt(_XDisplay* display);
 void Release(_XDisplay* display);
 bool IsDead(_XDisplay* display);
-int ErrorCount(_XDisplay* display);
 
 }  // namespace win32::x11

@@ -164,23 +164,6 @@ std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes() {
     return strokes;
 }
 
-float WorkingScale(const RetopoInputMesh& surface, int approxPolycount) {
-    const comms::cList<int32_t>& indices = surface.mesh.indices;
-    const int vertices = surface.mesh.positions.count;
-    double area = 0;
-    for (int t = 0; t + 2 < indices.count; t += 3) {
-        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= vertices || b >= vertices || c >= vertices) continue;
-        const comms::cVec3& p = surface.mesh.positions[a];
-        const comms::cVec3 n = comms::cVec3::Cross(surface.mesh.positions[b] - p, surface.mesh.positions[c] - p);
-        area += 0.5 * std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
-    }
-    if (approxPolycount <= 0 || !(area > 0) || !std::isfinite(area)) return 1.0f;
-    const double quadEdge = std::sqrt(area / approxPolycount);
-    const double scale = kWorkingQuadEdge / quadEdge;
-    return std::isfinite(scale) && scale > 0 ? float(scale) : 1.0f;
-}
-
 void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
                      bool onGivenSurface) {
     // Every length the stages use is in working units: the surface goes

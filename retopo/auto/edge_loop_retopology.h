@@ -34,17 +34,6 @@ std::optional<std::string> NextRetopoGroupName(const std::string& base, const st
 // The guide strokes of the retopology tool as world-space point lists.
 std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes();
 
-// The factor that takes a surface given in any unit (a file's millimetres
-// or metres) into the engine's working units, where its lengths (the
-// curvature radius of 3, the guide strokes' reach, the grid of the quad
-// extraction) were chosen for the temporary volume's voxels: the wanted
-// quads then have an edge of kWorkingQuadEdge whatever the model's size:
-// 4 voxels, as the wizard's defaults give them (a temporary surface of
-// 180,000 triangles, 3000 polygons wanted). 1 when there is no area or no
-// polygon count to go by.
-constexpr float kWorkingQuadEdge = 4.0f;
-float WorkingScale(const RetopoInputMesh& surface, int approxPolycount);
-
 // The surface's parts labelled and the engine's initial mesh built from it
 // (smoothed), with the part of every vertex. The engine's mesh is taken
 // into working units by workingScale (1 for the temporary volume's surface,

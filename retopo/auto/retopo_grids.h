@@ -47,7 +47,6 @@ public:
 
     int BlockCount() const { return blocks_.count; }
     int BucketCount() const { return buckets_.Count(); }
-    int LowestBucket() const { return lowest_; }
 
 private:
     comms::cList<Node*> blocks_;

@@ -342,11 +342,6 @@ public:
     // whose solve fails keeps its former uvs and its UV set is listed in
     // UnwrapFailedSets. Pushes no undo step and sets no Changed flag.
     void UnwrapSelectedCharts(int mode);
-    // The completion at a change of work mode: while the option
-    // "AutoUnwrapAttachedFaces" is on and the current UV set is partly
-    // mapped, the charts of its faces without UVs are unwrapped (mode 0) and
-    // the connectivity rebuilt; the face selection is kept. True when it ran.
-    bool UnwrapAttachedFaces();
     // Writes the UV layout into the paint object the mesh was built from:
     // every face gets corner records shared per (vertex, normal, UV vertex,
     // winding); then the scene's edge table is rebuilt. False (nothing
@@ -424,8 +419,6 @@ public:
     // The mirror of the edge (a, b), smaller first, through the mirror-edge
     // cache; (-1, -1) with symmetry off or when none lies there.
     IntPair GetMirrorEdge(int a, int b);
-    // The "AutoEdges" command: seams by axes over the current UV set.
-    void AutoSeams();
 
     // ---- paths and new faces (vertex_paths.cpp, face_building.cpp)
 

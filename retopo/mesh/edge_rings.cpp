@@ -273,8 +273,6 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
     Changed = true;
 }
 
-void ClusteredMesh::AutoSeams() { AutoSeamsByAxes(false); }
-
 IntPair ClusteredMesh::GetMirrorEdge(int a, int b) {
     if (!SymmetryOn()) return IntPair{-1, -1};
     const UniKey2 key = EdgeKey(a, b);

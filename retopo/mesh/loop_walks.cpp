@@ -1,11 +1,8 @@
 // Edge loops: the walk from one edge straight through regular vertices in
 // both directions, and the commands that grow the 3D and UV edge selections
 // along loops and rings.
-#include <atomic>
-
 #include <tbb/parallel_for.h>
 
-#include "ClassEngine/spinlock.h"
 #include "app/input/input_queries.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/clustered_mesh.h"
@@ -77,24 +74,17 @@ void WalkEdgeLoop(ClusteredMesh& mesh, int a, int b, DynArray<IntPair>& out, int
         if (d.reached == reached) AppendMissing(out, d.walked);
 
     if ((paint::SymmetryFlags & 7) == 0) return;
-    // The mirrors of the edges listed so far; appends are serialised, and
-    // each item copies its entry under the same lock since out may grow.
-    std::atomic<uint8_t> lock{0};
+    // The mirrors of the edges listed so far, by the parallel mirror-edge
+    // pass over its shared list, which holds out for the loop's length.
     // The mirror picks read the paint model's face maps: brought up to date
     // here, so that no worker rebuilds them.
     if (!mesh.RetopoMode && scene::CurrentPaintScene) scene::CurrentPaintScene->RefreshFaceIndexMaps();
     const int n = out.NValues;
-    tbb::parallel_for(0, n, [&](int i) {
-        IntPair edge;
-        {
-            SpinLock::Scoped guard(&lock);
-            edge = out[i];
-        }
-        const IntPair mirror = mesh.GetMirrorEdge(edge.a, edge.b);
-        if (mirror.a == -1) return;
-        SpinLock::Scoped guard(&lock);
-        if (!ListHolds(out, mirror)) out.Add(mirror);
-    });
+    MirrorTaskEdges = std::move(out);
+    MirrorTaskMesh = &mesh;
+    tbb::parallel_for(0, n, [](int i) { MirrorEdgeTask(i); });
+    MirrorTaskMesh = nullptr;
+    out = std::move(MirrorTaskEdges);
 }
 
 void ClusteredMesh::GrowSelEdgeLoops() {

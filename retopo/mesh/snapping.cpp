@@ -42,6 +42,12 @@ cVec3 ClusteredMesh::SnapToSurface(const cVec3& p, const cVec3& dIn, int* faceOu
         cVec3 q = p;
         if (scene::AppScene.FindClosestSurfacePoint(q) < scene::kRayMiss) return q;
     }
+    // Without a direction (a point no face uses) a cast finds nothing: the
+    // nearest point of the surface is the answer.
+    if (!(dIn.LengthSq() > 0)) {
+        cVec3 q = p;
+        return scene::AppScene.FindClosestSurfacePoint(q) < scene::kRayMiss ? q : p;
+    }
     cVec3 d = dIn;
     const cVec3& view = paint::Stroke.ViewDir;
     if (flipTowardsView && view.Dot(d) <= -0.5f) d = view * -1.0f;

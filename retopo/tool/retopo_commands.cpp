@@ -122,23 +122,13 @@ void SnapInParallel(ClusteredMesh& m, const std::vector<int>& vertices, int divi
     tbb::parallel_for(0, g_snap.count, [](int i) {
         ClusteredMesh& mesh = *g_snap.mesh;
         const int v = g_snap.vertices[i];
-        const comms::cVec3 n = v < mesh.Normals.NValues ? mesh.Normals[v] : comms::cVec3(0, 0, 1);
+        // The normal of the faces around the vertex; a loose point has none
+        // and takes the nearest point of the surface.
+        const comms::cVec3 n = mesh.VertexNormalFromFaces(v);
         mesh.Positions[v] = mesh.SnapToSurface(mesh.Positions[v], n, nullptr, false);
     });
     g_snap = SnapLoop{};
     if (index) scene::FreeSurfaceBoxTree();
-}
-
-// The vertices some face uses.
-std::vector<char> UsedVertices(const ClusteredMesh& m) {
-    std::vector<char> used(size_t(m.Positions.NValues), 0);
-    DynArray<int> ring;
-    for (int f = 0; f < m.Faces.NValues; ++f) {
-        m.GetFaceVertRing(f, ring);
-        for (int v : ring)
-            if (uint32_t(v) < uint32_t(m.Positions.NValues)) used[size_t(v)] = 1;
-    }
-    return used;
 }
 
 bool g_savedMergeSelectedOnly = false;
@@ -393,14 +383,18 @@ void RetopoTool::SnapToSurface() {
     PushRetopoUndo(0);
     const bool autoSnap = AutoSnap;
     AutoSnap = true;
-    const std::vector<char> used = UsedVertices(Mesh);
+    // The vertices in use: the corners of the shown faces of the current
+    // group and UV set, and the loose points.
+    Mesh.UpdateVisibleVerts();
+    const BitArray& used = Mesh.VisibleVerts;
+    const int count = Mesh.Positions.NValues;
     std::vector<int> list;
     if (UV_WorkMode == 13 && TweakVerts && Mesh.SelVerts.NValues > 0) {
         for (int v : Mesh.SelVerts)
-            if (uint32_t(v) < used.size() && used[size_t(v)]) list.push_back(v);
+            if (uint32_t(v) < uint32_t(count) && used.Test(v)) list.push_back(v);
     } else {
-        for (int v = 0; v < int(used.size()); ++v)
-            if (used[size_t(v)]) list.push_back(v);
+        for (int v = 0; v < count; ++v)
+            if (used.Test(v)) list.push_back(v);
     }
     SnapInParallel(Mesh, list, 20000);
     Mesh.Changed = true;

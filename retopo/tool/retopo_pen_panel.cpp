@@ -94,8 +94,7 @@ bool MoveToRetopoUVSet(ClusteredMesh* mesh, int a) {
 
 std::string SetEntry(const RetopoUVSet* set) { return set ? std::string("#") + set->Name.c_str() : "#"; }
 
-// The UV set of the mesh with its three commands, then the list that moves
-// the selected faces into a set.
+// The UV set of the mesh with its three commands.
 ui::ComboBox* UVSetCombo(ClusteredMesh& mesh) {
     ui::ComboBox* box = ui::AddPenBarCombo("UVSET_HINT", 100);
     if (!box) return nullptr;
@@ -109,14 +108,20 @@ ui::ComboBox* UVSetCombo(ClusteredMesh& mesh) {
     for (int k = 0; k < 3; ++k)
         if (ui::TextWidget* item = box->AddTextItem(kCommands[k], ""))
             item->SetCallback(ui::kEventLeftDown, ui::NewCallback(pi, &RetopoUVSetCommand, &mesh, k));
-    if (ui::ComboBox* move = ui::AddPenBarCombo("UVMOVE_HINT", 100)) {
-        move->AddListItem("[moveto]", "");
-        move->IndexLimit = 1;
-        for (int a = 0; a < mesh.UVSets.Count(); ++a)
-            if (ui::TextWidget* item = move->AddTextItem(SetEntry(mesh.UVSets[a]).c_str(), ""))
-                item->SetCallback(ui::kEventLeftDown, ui::NewCallback(pi, &MoveToRetopoUVSet, &mesh, a));
-    }
     return box;
+}
+
+// The list that moves the selected faces into a UV set: "[moveto]" shown,
+// one entry per set (UV modes only).
+void UVMoveCombo(ClusteredMesh& mesh) {
+    ui::ComboBox* move = ui::AddPenBarCombo("UVMOVE_HINT", 100);
+    if (!move) return;
+    ui::PenInterface* pi = ui::GetPenInterface();
+    move->AddListItem("[moveto]", "");
+    move->IndexLimit = 1;
+    for (int a = 0; a < mesh.UVSets.Count(); ++a)
+        if (ui::TextWidget* item = move->AddTextItem(SetEntry(mesh.UVSets[a]).c_str(), ""))
+            item->SetCallback(ui::kEventLeftDown, ui::NewCallback(pi, &MoveToRetopoUVSet, &mesh, a));
 }
 
 }  // namespace
@@ -149,6 +154,7 @@ void RetopoTool::BuildPenPanel() {
             box->Bound = &ui::opt::SnappingMethod2;
         }
     } else {
+        UVMoveCombo(Mesh);
         static bool* const kinds[6] = {&uvVerts, &uvEdges, &uvFaces, &uvBody, &uvBrush, &uvTweak};
         static const char* const kKinds[6] = {"uvVerts", "uvEdges", "uvFaces", "uvBody", "uvBrush", "uvTweak"};
         for (int i = 0; i < 6; ++i) Check(kinds[i], kKinds[i], 2);

@@ -55,6 +55,11 @@ void Toggle(ui::TextMenu* menu, const char* key, bool* target) {
 
 RetopoTool& Tool() { return GlobalRetopoTool(); }
 
+// An item whose body is the retopology mesh's own menu body of that key.
+void Body(ui::TextMenu* menu, const char* key) {
+    Item(menu, key, [key] { RunRetopoMenuBody(Tool(), key); });
+}
+
 // Every shown face unwrapped, the selection kept.
 void UnwrapAll() {
     ClusteredMesh& m = Tool().Mesh;
@@ -81,12 +86,7 @@ void BuildRetopoMenu(ui::TextMenu* menu, bool withPtex) {
     Item(menu, "ExportSelected", [] { Tool().ExportSelected(); });
     Item(menu, "ExportGroups", [] { Tool().ExportGroups(); });
     Item(menu, "ExportDXF", [] { ExportRetopoDxf(); });
-    Item(menu, "UseCurrMesh", [] {
-        PushRetopoUndo(0);
-        Tool().Mesh.BuildFromPaintScene(scene::AppScene, 0);
-        Tool().RebuildFaceIndex();
-        Tool().Mesh.Changed = true;
-    });
+    Body(menu, "UseCurrMesh");
     menu->AddSeparator();
     if (ui::TextWidget* title = menu->AddTextItem("SelectFaces", "")) {
         if (ui::TextMenu* sub = menu->AttachSubMenu(title, "SelectFaces")) {
@@ -96,36 +96,17 @@ void BuildRetopoMenu(ui::TextMenu* menu, bool withPtex) {
         }
     }
     menu->AddSeparator();
-    Item(menu, "ApplyTopoSymm", [] {
-        PushRetopoUndo(0);
-        ApplySymmetry(Tool().Mesh, false);
-        Tool().RebuildFaceIndex();
-    });
-    Item(menu, "ApplyTopoSymmCurr", [] {
-        PushRetopoUndo(0);
-        ApplySymmetry(Tool().Mesh, true);
-        Tool().RebuildFaceIndex();
-    });
+    Body(menu, "ApplyTopoSymm");
+    Body(menu, "ApplyTopoSymmCurr");
     Toggle(menu, "Show_Mirrored_Side", &ui::opt::ShowMirrored);
     menu->AddSeparator();
     Toggle(menu, "AutoUnwrapAttachedFaces", &ui::opt::AutoUnwrapAttachedFaces);
     Item(menu, "Unwrap", [] { UnwrapAll(); });
     Item(menu, "Close_Holes", [] { CloseHoles(Tool()); });
     Item(menu, "RemoveNGons", [] { RemoveNGons(Tool().Mesh); });
-    Item(menu, "ClearTopoMesh", [] {
-        PushRetopoUndo(0);
-        Tool().Mesh.Clear();
-        Tool().RebuildFaceIndex();
-    });
-    Item(menu, "ApplyTopoSubdiv", [] {
-        PushRetopoUndo(0);
-        SubdivideCurrentGroup(Tool().Mesh);
-        Tool().RebuildFaceIndex();
-    });
-    Item(menu, "ApplyTopoSmooth", [] {
-        PushRetopoUndo(0);
-        SmoothMesh(Tool().Mesh);
-    });
+    Body(menu, "ClearTopoMesh");
+    Body(menu, "ApplyTopoSubdiv");
+    Body(menu, "ApplyTopoSmooth");
     Item(menu, "BakeTexture", [] { Tool().BakeTexture(); });
     menu->AddSeparator();
     Toggle(menu, "MergeSelectedOnly", &MergeSelectedOnly);
@@ -149,8 +130,8 @@ void BuildRetopoMenu(ui::TextMenu* menu, bool withPtex) {
     Item(menu, "MergePatchIntoSceneDP", [] { Tool().MergePatchIntoSceneDP(); });
     Item(menu, "MergeForDP_disp", [] { Tool().MergeForDisplacement(); });
     menu->AddSeparator();
-    Item(menu, "STORE_RETOPO_MESH", [] { paint::StoreToolData(&Tool()); });
-    Item(menu, "RESTORE_RETOPO_MESH", [] { paint::RestoreToolData(&Tool()); });
+    Body(menu, "STORE_RETOPO_MESH");
+    Body(menu, "RESTORE_RETOPO_MESH");
 }
 
 int RetopoTool::AddRoomMenus(ui::BaseWidget*, int) {

@@ -10,7 +10,6 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
-#include "platform/win32/keyboard.h"
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"
@@ -122,13 +121,6 @@ int RetopoTool::GetMenuState() {
 
 void RetopoTool::GetObjectTransform(comms::cMat4* out) {
     if (out) *out = comms::cMat4::Identity;
-}
-
-bool RetopoTool::OnKeyDown(int key) {
-    if ((key == win32::VK_UP || key == win32::VK_DOWN) && Mesh.RetopoMode && !app::IsCtrlPressed() &&
-        !app::IsShiftPressed())
-        return CycleMode(key == win32::VK_UP ? -1 : 1);
-    return UV_map_Tool::OnKeyDown(key);
 }
 
 void RetopoTool::GetFocusBounds(float out[6]) {

@@ -54,7 +54,6 @@ public:
     bool ShiftPressConstrains() override { return GetWorkMode() == 12; }
     bool SnapsCursorToSurface() override { return true; }
     void GetObjectTransform(comms::cMat4* out) override;
-    bool OnKeyDown(int key) override;
     void GetFocusBounds(float out[6]) override;
     // The stroke mode keeps the pointer, as does a held placement gizmo.
     bool IsPointerOverHandle() override { return GetWorkMode() == 12 || UV_map_Tool::IsPointerOverHandle(); }
@@ -66,7 +65,7 @@ public:
     // Moves the stored mode step places along ModeCycleTable; a mode that is
     // not in the table stays. Always true (the key is taken).
     bool CycleMode(int step);
-    bool StepWorkMode() override { return CycleMode(1); }
+    bool StepWorkMode(int step) override { return CycleMode(step); }
     bool PicksEdges() override;
     bool PicksVertices() override;
     bool PicksFaces() override;

@@ -33,13 +33,14 @@ SymmState& Symm() {
 
 namespace {
 
-Enumerator* WorkModeList() {
+// The name of the work-mode list, filled on first use.
+const char* WorkModeList() {
     Enumerator* e = EnumeratorRegistry::GetOrCreate("SCWORKMODE");
     if (e->GetCount() == 0) {
         e->AddName("SC_MARK_POLY");
         e->AddName("SC_PEN_COPY");
     }
-    return e;
+    return "SCWORKMODE";
 }
 
 void Command(TopoSymmTool* tool, const char* name, void (TopoSymmTool::*f)()) {
@@ -86,9 +87,8 @@ int FaceUnderPointer(const PaintScene& s) {
 
 QUIL_MEMBERS(TopoSymmTool)
     paint::fillreg::PrepareHandlers();
-    WorkModeList();
     paint::fillreg::NextFlags(true);
-    AddIndexMember(&Symm().WorkMode, "SCWorkMode", "SCWORKMODE");
+    AddIndexMember(&Symm().WorkMode, "SCWorkMode", WorkModeList());
     Command(this, "CopyRedToBlue", &TopoSymmTool::CopyRedToBlue);
     Command(this, "CopyBlueToRed", &TopoSymmTool::CopyBlueToRed);
     Command(this, "FlipLayer", &TopoSymmTool::FlipLayer);

@@ -224,16 +224,4 @@ int CountChartFaces(const ClusteredMesh& mesh, int chartId) {
     return chartFaces;
 }
 
-ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart) {
-    const int faceCount = mesh.Faces.NValues;
-    std::vector<FaceStretch> stretch;
-    ChartPreview* preview = FlattenChartPreview(chart, CountChartFaces(mesh, chartId), stretch);
-    if (mesh.Faces.NValues != faceCount) {
-        delete preview;
-        return nullptr;
-    }
-    ApplyPreviewStretch(mesh, chartId, stretch);
-    return preview;
-}
-
 }  // namespace retopo

@@ -36,23 +36,19 @@ class UnwrapCluster;
 // (corners - 2 per polygon) was set.
 bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& chart);
 
-// Flattens a filled chart (angle-based flattening, then the conformal map,
-// the rectangle alignment and the move to the origin) into a new preview
-// normalised to the unit square, and writes each face's stretch (UV over 3D
-// area, relative to the chart's largest) into PreviewStretch. An empty
-// preview for a chart of no or more than 10,000 faces; null when the mesh's
-// face count changed while it ran. The caller owns the result.
-ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart);
 
 // The stretch of one chart triangle's face: UV over 3D area.
 struct FaceStretch {
     int32_t Face;
     float Stretch;
 };
-// The flattening and preview of UnwrapChartPreview without the mesh: the
-// chart's face count is given and the stretches are returned, so that it
-// can run away from the mesh. An empty preview for 0 or more than 10,000
-// faces.
+// Flattens a filled chart (angle-based flattening, then the conformal map,
+// the rectangle alignment and the move to the origin) into a new preview
+// normalised to the unit square, without the mesh: the chart's face count is
+// given and each face's stretch (UV over 3D area) is returned, so that the
+// preview worker never reads or writes the mesh the person keeps editing;
+// the stretches go in on the main thread (ApplyPreviewStretch). An empty
+// preview for 0 or more than 10,000 faces. The caller owns the result.
 ChartPreview* FlattenChartPreview(UnwrapCluster& chart, int chartFaces, std::vector<FaceStretch>& stretch);
 // Writes the stretches into PreviewStretch, relative to the largest; every
 // other face of the chart is divided by it too (0 when it is 0).

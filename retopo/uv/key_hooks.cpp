@@ -161,10 +161,11 @@ KeyOutcome DropPlacementKey(KeyPress& k) {
     return KeyOutcome::GoOn;
 }
 
-// Up and Down step the modes of the retopology tool (its own key hook
-// takes them first); the UV tool has no order of modes.
-KeyOutcome LeaveModeStepsToRetopo(KeyPress& k) {
-    return k.mesh.RetopoMode && !k.ctrl && !k.shift ? KeyOutcome::Refused : KeyOutcome::GoOn;
+// Up and Down on the retopology mesh step the tool's work modes; the answer
+// of the mode-stepping hook is the key's (the UV tool has no order).
+KeyOutcome StepWorkModeKey(KeyPress& k) {
+    if (!k.mesh.RetopoMode || k.ctrl || k.shift) return KeyOutcome::GoOn;
+    return k.tool.StepWorkMode(k.key == kUp ? -1 : 1) ? KeyOutcome::Taken : KeyOutcome::Refused;
 }
 
 // The selection cleared.
@@ -393,8 +394,8 @@ constexpr KeyRow kKeyRows[] = {
     {'A', FrameUVPreview},
     {kEnter, FinishPlacementKey},
     {kEsc, DropPlacementKey},
-    {kUp, LeaveModeStepsToRetopo},
-    {kDown, LeaveModeStepsToRetopo},
+    {kUp, StepWorkModeKey},
+    {kDown, StepWorkModeKey},
     {'D', ClearSelectionOnCtrlD},
     {kEsc, ClearSelectionOnEsc},
     {kEsc, EscapeKey},

@@ -9,6 +9,7 @@
 #include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
+#include "retopo/mesh/marked_index_list.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_map_tool.h"
@@ -59,16 +60,6 @@ void DeselectVertex(ClusteredMesh& mesh, int v) {
     mesh.SelVerts.NValues = k;
     if (weights) mesh.SelWeights.NValues = k;
 }
-
-// A bit set over indices that guards the insertion of a list.
-struct Once {
-    BitArray bits;
-    bool Take(int i) {
-        if (i < 0 || bits.Test(i)) return false;
-        bits.Set(i, true);
-        return true;
-    }
-};
 
 void AddEdgeOnce(PairTable& seen, DynArray<IntPair>& list, int a, int b) {
     if (a < 0 || b < 0 || a == b) return;
@@ -296,10 +287,10 @@ void ClusteredMesh::SelectionToFaces(bool pushUndo) {
     if (SelEdges.NValues == 0 && SelVerts.NValues == 0) return;
     if (pushUndo) PushRetopoUndo(1);
     SelFaces.NValues = 0;
-    Once once;
+    BitArray listed;
     auto addFacesOf = [&](int a, int b) {
         ForEachRingEntry(EdgeFaces, EdgeKey(a, b), [&](int f) {
-            if (once.Take(f)) SelFaces.Add(f);
+            if (f >= 0) MarkedIndexList::AddMarked(SelFaces, f, listed);
         });
     };
     for (int v : SelVerts) ForEachRingEntry(VertNeighbours, v, [&](int w) { addFacesOf(v, w); });
@@ -312,9 +303,9 @@ void ClusteredMesh::SelectionToVertices(bool pushUndo) {
     if (SelEdges.NValues == 0 && SelFaces.NValues == 0) return;
     if (pushUndo) PushRetopoUndo(1);
     SelVerts.NValues = 0;
-    Once once;
+    BitArray listed;
     auto add = [&](int v) {
-        if (v < Positions.NValues && once.Take(v)) SelVerts.Add(v);
+        if (v >= 0 && v < Positions.NValues) MarkedIndexList::AddMarked(SelVerts, v, listed);
     };
     for (const IntPair& e : SelEdges) add(e.a), add(e.b);
     for (int f : SelFaces) ForEachRingEntry(FaceVerts, f, add);
@@ -330,10 +321,10 @@ void ClusteredMesh::UVSelectionToFaces() {
     topology.Build(*this);
     PushRetopoUndo(1);
     SelFaces.NValues = 0;
-    Once once;
+    BitArray listed;
     auto addFacesOf = [&](int a, int b) {
         ForEachRingEntry(topology.UVEdgeTable, EdgeKey(a, b), [&](int f) {
-            if (once.Take(f)) SelFaces.Add(f);
+            if (f >= 0) MarkedIndexList::AddMarked(SelFaces, f, listed);
         });
     };
     for (int t : SelUVVerts) ForEachRingEntry(topology.UVLinks, t, [&](int w) { addFacesOf(t, w); });
@@ -363,9 +354,9 @@ void ClusteredMesh::UVSelectionToUVVertices() {
     if (SelUVEdges.NValues == 0 && SelFaces.NValues == 0) return;
     PushRetopoUndo(1);
     SelUVVerts.NValues = 0;
-    Once once;
+    BitArray listed;
     auto add = [&](int t) {
-        if (t < UVVerts.NValues && once.Take(t)) SelUVVerts.Add(t);
+        if (t >= 0 && t < UVVerts.NValues) MarkedIndexList::AddMarked(SelUVVerts, t, listed);
     };
     for (const IntPair& e : SelUVEdges) add(e.a), add(e.b);
     for (int f : SelFaces) ForEachRingEntry(FaceUVs, f, add);

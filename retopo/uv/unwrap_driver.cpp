@@ -12,7 +12,6 @@
 #include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
-#include "ui/options/option_values.h"
 
 namespace retopo {
 
@@ -92,20 +91,6 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
     const float rect[4] = {0, 0, 0, 0};
     ApplyIslandUVs(set, rect);
     PackFailedIsland = -1;
-}
-
-bool ClusteredMesh::UnwrapAttachedFaces() {
-    if (!ui::opt::AutoUnwrapAttachedFaces || !IsUVSetPartlyMapped()) return false;
-    DynArray<int> kept;
-    for (int f : SelFaces) kept.Add(f);
-    SelFaces.NValues = 0;
-    for (int f = 0; f < Faces.NValues; ++f)
-        if (Faces[f].UVSet == CurUVSet && FaceVerts.Get(f) && !FaceUVs.Get(f)) SelFaces.Add(f);
-    UnwrapSelectedCharts(0);
-    SelFaces.NValues = 0;
-    for (int f : kept) SelFaces.Add(f);
-    RebuildConnectivity();
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -588,6 +588,8 @@ bool RunRetopoMenuBody(UV_map_Tool& tool, const char* key) {
     } else if (is("UseCurrMesh")) {
         PushRetopoUndo(0);
         BuildFromPaintScene(mesh, scene::AppScene, false);
+        // The faces are new: the face index and cluster table follow them.
+        tool.RebuildFaceIndex();
     } else if (is("STORE_RETOPO_MESH")) {
         paint::StoreToolData(&tool);
     } else if (is("RESTORE_RETOPO_MESH")) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ClassEngine/unihash.h"
-#include "app/input/input_queries.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/mesh/ring_walk.h"
 #include "scene/mesh/sparse_system.h"
@@ -57,12 +56,6 @@ float DragAmountTo(int kind, float x, float y, float cx, float cy, float cursorX
     }
     default: return 0;
     }
-}
-
-float DragAmount(int kind, int x, int y, float cx, float cy) {
-    float cursor[2] = {0, 0};
-    app::GetCursorPos2D(cursor);
-    return DragAmountTo(kind, float(x), float(y), cx, cy, float(int(cursor[0])), float(int(cursor[1])));
 }
 
 void SwapInt3(int a[3], int b[3]) {

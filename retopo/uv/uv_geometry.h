@@ -25,10 +25,9 @@ bool Solve4x4(const float a[16], const float b[4], float x[4]);
 // drag of kind 1 (uniform scale), 2 (x scale), 3 (y scale) or 4 (rotation)
 // about the centre (cx, cy): scales in percent (no move gives 100, 100
 // pixels give e times as much), rotations in degrees (at most 90 either
-// way); 0 for no move or another kind. DragAmountTo takes the cursor
-// position; DragAmount reads the current one.
+// way); 0 for no move or another kind. The caller gives the cursor
+// position it works with.
 float DragAmountTo(int kind, float x, float y, float cx, float cy, float cursorX, float cursorY);
-float DragAmount(int kind, int x, int y, float cx, float cy);
 
 void SwapInt3(int a[3], int b[3]);
 

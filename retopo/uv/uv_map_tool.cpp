@@ -33,14 +33,15 @@ namespace {
 
 UV_map_Tool* RememberedTool = nullptr;
 
-Enumerator* WorkModes() {
+// The name of the work-mode list, filled on first use.
+const char* WorkModes() {
     Enumerator* e = EnumeratorRegistry::GetOrCreate("UVWORKMODE");
     if (e->GetCount() == 0) {
         e->AddName("MARK_CLUSTERS");
         e->AddName("MARK_EDGES");
         e->AddName("MARK_LOOPS");
     }
-    return e;
+    return "UVWORKMODE";
 }
 
 void Command(UV_map_Tool* tool, const char* name, void (UV_map_Tool::*f)()) {
@@ -51,11 +52,10 @@ void Command(UV_map_Tool* tool, const char* name, void (UV_map_Tool::*f)()) {
 }  // namespace
 
 QUIL_MEMBERS(UV_map_Tool)
-WorkModes();
 EnumeratorRegistry::GetOrCreate("UV");
 // Bound by offset, so every instance (the retopology tool, a tool made
 // from the class) edits its own mode, not the first instance's.
-QUIL_INDEX_MEMBER(UV_WorkMode, "UVWORKMODE");
+QUIL_INDEX_MEMBER(UV_WorkMode, WorkModes());
 Command(this, "ClearClusters", &UV_map_Tool::ClearClustersCommand);
 Command(this, "ClearEdges", &UV_map_Tool::ClearEdgesCommand);
 Command(this, "AutoEdges", &UV_map_Tool::AutoEdgesCommand);

@@ -319,8 +319,9 @@ public:
     virtual bool AllowsMeshEdits();      // always
     virtual bool IsAddPointsMode();
     virtual bool IsAddCapsMode();
-    // Steps to the next work mode; false when the tool has no order.
-    virtual bool StepWorkMode();
+    // Steps step places (-1 Up, +1 Down) through the tool's order of work
+    // modes; false when the tool has none.
+    virtual bool StepWorkMode(int step);
     virtual void ToggleToolWindow();
     // In the modes that do not pick in 3D, the world radius that spans 8
     // pixels at the cursor point; the radius stays where that is not finite.
@@ -497,7 +498,8 @@ UV_map_Tool& GlobalUVMapTool();
 // tool (then remembered), else the one remembered last, else the global
 // retopology tool.
 UV_map_Tool* GetUVMapTool();
-// Forgets the remembered tool (tests).
+// Forgets the remembered tool: the retopology tool answers again until a UV
+// tool is used (the program's end).
 void ForgetRememberedUVTool();
 // The global retopology tool (retopo/tool/retopo_room_tool.cpp).
 UV_map_Tool* GetRetopoTool();

@@ -451,31 +451,22 @@ bool UV_map_Tool::DrawPreviewWindow() {
         LentPickGrid lent(mesh, inside);
         if (inside) {
             const cVec2 c = ScreenToUV(px, py);
+            constexpr uint32_t kHover = 0xFFFFFF00u;
             if (uvFaces) {
                 const int f = CachedUVFacePick(mesh, c.x, c.y);
-                if (f >= 0) FaceUVOutline(mesh, f, 0xFFFFFF00u, nullptr, nullptr);
+                if (f >= 0) mesh.DrawFaceUVEdges(f, kHover);
             }
             if (uvEdges) {
                 const IntPair e = mesh.PickUVEdge(c.x, c.y);
-                if (e.a >= 0 && e.b >= 0) Line(UVPoint(mesh, e.a), UVPoint(mesh, e.b), 0xFFFFFF00u);
+                if (e.a >= 0 && e.b >= 0) mesh.DrawUVEdge(e.a, e.b, kHover);
             }
-            if (uvVerts) {
-                const int t = mesh.PickUVVertex(c.x, c.y);
-                if (t >= 0) {
-                    const cVec2 p = UVPoint(mesh, t);
-                    ui::DrawPointSquare(p.x, p.y, 3, 0xFFFFFF00u);
-                }
-            }
+            if (uvVerts) mesh.DrawUVVertexMarker(mesh.PickUVVertex(c.x, c.y), kHover);
             if (uvTweak) {
                 RetopoPick pick;
                 if (mesh.PickUV(c.x, c.y, pick)) {
-                    if (pick.Face >= 0) FaceUVOutline(mesh, pick.Face, 0xFFFFFF00u, nullptr, nullptr);
-                    if (pick.EdgeA >= 0 && pick.EdgeB >= 0)
-                        Line(UVPoint(mesh, pick.EdgeA), UVPoint(mesh, pick.EdgeB), 0xFFFFFF00u);
-                    if (pick.Vertex >= 0) {
-                        const cVec2 p = UVPoint(mesh, pick.Vertex);
-                        ui::DrawPointSquare(p.x, p.y, 3, 0xFFFFFF00u);
-                    }
+                    if (pick.Face >= 0) mesh.DrawFaceUVEdges(pick.Face, kHover);
+                    if (pick.EdgeA >= 0 && pick.EdgeB >= 0) mesh.DrawUVEdge(pick.EdgeA, pick.EdgeB, kHover);
+                    mesh.DrawUVVertexMarker(pick.Vertex, kHover);
                 }
             }
             if (uvBrush) DrawBrush(px, py);

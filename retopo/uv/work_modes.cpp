@@ -53,8 +53,6 @@ constexpr int kIconCell = 60;
 
 }  // namespace
 
-const char* WorkModeNameKey(int mode) { return mode >= 0 && mode < kModeCount ? kModeKeys[mode].name : ""; }
-
 const char* UV_map_Tool::GetWorkHintKey() {
     return UV_WorkMode >= 0 && UV_WorkMode < kModeCount ? kModeKeys[UV_WorkMode].hint : "UVMAP_TOOL_WORK_HINT";
 }
@@ -95,7 +93,7 @@ bool UV_map_Tool::KeepsSelection() { return false; }
 bool UV_map_Tool::AllowsMeshEdits() { return true; }
 bool UV_map_Tool::IsAddPointsMode() { return false; }
 bool UV_map_Tool::IsAddCapsMode() { return false; }
-bool UV_map_Tool::StepWorkMode() { return false; }
+bool UV_map_Tool::StepWorkMode(int) { return false; }
 void UV_map_Tool::ToggleToolWindow() {}
 
 // ---------------------------------------------------------------------------

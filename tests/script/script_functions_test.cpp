@@ -8,6 +8,7 @@
 #include "script/commands.h"
 #include "script/script_engine.h"
 #include "script/script_host.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/script/script_fixture.h"
 #include "ui/kit/button_manager.h"
 #include "ui/menus/main_interface.h"
@@ -106,14 +107,19 @@ TEST_F(ScriptFunctions, RecentPressesAndHighlightsFollowTheClock) {
     g_now += 200;
     EXPECT_EQ(Run("print(\"out:\" + WasRecentlyPressed(\"$Button\", 0.5));"), std::vector<std::string>{"false"});
 
-    // Two frames per call, gone once their time is up.
+    // A frame per call, drawn on every frame until its time is up.
+    render_testing::RecordingRenderer renderer;
     Run("HighlightUIElement(\"$Button\", 1.0); HighlightUIElement(\"Nobody\", 1.0);");
-    EXPECT_EQ(script::ScriptHighlightCount(), 2);
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer.draws.clear();
+        script::DrawScriptHighlights();
+        EXPECT_EQ(renderer.draws.size(), 2u) << frame;
+        g_now += 500;
+    }
+    g_now += 1;
+    renderer.draws.clear();
     script::DrawScriptHighlights();
-    EXPECT_EQ(script::ScriptHighlightCount(), 2);
-    g_now += 1001;
-    script::DrawScriptHighlights();
-    EXPECT_EQ(script::ScriptHighlightCount(), 0);
+    EXPECT_EQ(renderer.draws.size(), 0u);
 }
 
 // A tool of a given room that notes its activations.

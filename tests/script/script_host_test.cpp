@@ -34,16 +34,17 @@ TEST(ScriptTextHash, FourWrappingSumsOverSignedBytes) {
 
 TEST_F(ScriptTest, ATextIsBuiltOnceAndItsMainRuns) {
     const char* text = "void main(){ print(\"ran\"); }";
-    const int before = script::ScriptModuleCount();
+    AngelScript::asIScriptEngine* engine = script::EnsureScriptEngine();
+    const AngelScript::asUINT before = engine->GetModuleCount();
     EXPECT_TRUE(script::RunScriptText(text, "main"));
     EXPECT_TRUE(script::RunScriptText(text, "main"));
-    EXPECT_EQ(script::ScriptModuleCount(), before + 1);
+    EXPECT_EQ(engine->GetModuleCount(), before + 1);
     const std::string name = "module" + std::to_string(before + 1);  // numbered from 1
-    EXPECT_NE(script::EnsureScriptEngine()->GetModule(name.c_str()), nullptr);
+    EXPECT_NE(engine->GetModule(name.c_str()), nullptr);
     const std::string log = ScriptLog();
     EXPECT_NE(log.find("ran\n"), std::string::npos);
     EXPECT_NE(log.find("ran\n", log.find("ran\n") + 1), std::string::npos);  // twice
-    EXPECT_EQ(script::ScriptRunDepth(), 0);
+    EXPECT_FALSE(script::IsScriptRunning());
     EXPECT_TRUE(script::ActiveScriptRuns().empty());
 }
 
@@ -53,7 +54,9 @@ TEST_F(ScriptTest, AFailedBuildShowsItsMessagesOnceThenReportsTheMissingMain) {
     EXPECT_TRUE(script::RunScriptText(broken, "main"));  // nothing ran, the text was handled
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_NE(answers.asked[0].find("ERR "), std::string::npos);
-    EXPECT_NE(ScriptLog().find("module" + std::to_string(script::ScriptModuleCount()) + " ("), std::string::npos);
+    AngelScript::asIScriptEngine* engine = script::EnsureScriptEngine();
+    const std::string newest = engine->GetModuleByIndex(engine->GetModuleCount() - 1)->GetName();
+    EXPECT_NE(ScriptLog().find(newest + " ("), std::string::npos);
     // Unchanged, it finds its empty module: no dialog, no main.
     EXPECT_FALSE(script::RunScriptText(broken, "main"));
     EXPECT_EQ(answers.asked.size(), 1u);
@@ -71,7 +74,8 @@ TEST_F(ScriptTest, TheRunStateIsResetWhateverWayAScriptEnds) {
     EXPECT_EQ(ui::Dialog().ForcedDialogResult, -1);
     EXPECT_STREQ(ui::PendingDialogFileName().text ? ui::PendingDialogFileName().text : "", "");
     EXPECT_NE(ScriptLog().find("An exception 'Index out of bounds' occurred."), std::string::npos);
-    EXPECT_EQ(script::ScriptRunDepth(), 0);
+    EXPECT_FALSE(script::IsScriptRunning());
+    EXPECT_TRUE(script::ActiveScriptRuns().empty());
 }
 
 TEST_F(ScriptTest, APendingButtonReplacesThePressThatClosesTheDialog) {
@@ -95,17 +99,27 @@ TEST_F(ScriptTest, APendingButtonReplacesThePressThatClosesTheDialog) {
     EXPECT_NE(ScriptLog().find("PressInNextModalDialogs: no button 99"), std::string::npos);
 }
 
+// The callback runs in the dialog's loop; once its script has ended, a
+// further pass of the callbacks runs it no more.
 TEST_F(ScriptTest, ModalDialogCallbacksRunInTheDialogLoopAndEndWithTheirScript) {
     testing_support::ModalAnswers answers({1});
-    EXPECT_TRUE(script::RunScriptText(
+    const char* text =
         "int passes = 0;\n"
         "void tick(){ ++passes; }\n"
         "void main(){ SetModalDialogCallback(\"tick\"); SetModalDialogCallback(\"missing\");\n"
-        " ModalDialog(\"Q\", \"C\"); print(\"passes \" + (passes > 0 ? \"some\" : \"none\")); }",
-        "main"));
+        " ModalDialog(\"Q\", \"C\"); print(\"passes \" + (passes > 0 ? \"some\" : \"none\")); }\n"
+        "void report(){ print(\"after \" + passes); }";
+    EXPECT_TRUE(script::RunScriptText(text, "main"));
     EXPECT_NE(ScriptLog().find("passes some"), std::string::npos);
-    EXPECT_EQ(script::ModalDialogCallbackCount(), 0);
+    EXPECT_TRUE(script::RunScriptText(text, "report"));
+    const size_t first = ScriptLog().find("after ");
+    ASSERT_NE(first, std::string::npos);
+    const std::string counted = ScriptLog().substr(first, ScriptLog().find('\n', first) - first);
     script::RunModalDialogCallbacks();  // nothing left to run
+    EXPECT_TRUE(script::RunScriptText(text, "report"));
+    const size_t second = ScriptLog().find("after ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(ScriptLog().substr(second, ScriptLog().find('\n', second) - second), counted);
 }
 
 TEST_F(ScriptTest, StepRunsExactlyTheAskedPasses) {
@@ -271,13 +285,11 @@ TEST(ScriptRegistration, EveryApplicationFunctionRegistersInItsOrder) {
         p = e + 1;
     }
     ASSERT_EQ(expected.size(), 104u);
-    EXPECT_EQ(script::ApplicationScriptDeclarations(), expected);
 
+    // The engine knows each declaration as written.
     AngelScript::asIScriptEngine* engine = script::EnsureScriptEngine();
     ASSERT_NE(engine, nullptr);
-    const std::vector<int>& results = script::ApplicationScriptRegistrationResults();
-    ASSERT_EQ(results.size(), 104u);
-    for (size_t i = 0; i < results.size(); ++i) EXPECT_GE(results[i], 0) << expected[i];
+    for (const std::string& d : expected) EXPECT_NE(engine->GetGlobalFunctionByDecl(d.c_str()), nullptr) << d;
     // The engine lists them in the same order, after the add-ons and print.
     std::vector<std::string> names;
     for (AngelScript::asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i)

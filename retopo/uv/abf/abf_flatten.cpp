@@ -216,14 +216,9 @@ struct AngleSystem {
     }
 };
 
-thread_local int lastSteps = 0;
-
 }  // namespace
 
-int LastFlattenSteps() { return lastSteps; }
-
 bool UnwrapCluster::FlattenAngles() {
-    lastSteps = 0;
     const float limit = std::max((vertices.count + 20) * 1e-6f, 0.01f);
     AngleSystem sys;
     sys.walkLimit = edges.count + 1;
@@ -276,7 +271,6 @@ bool UnwrapCluster::FlattenAngles() {
             for (int a = 0; a < sys.angleCount; ++a) faceAngles[a] = sys.alpha[size_t(a)];
             return true;
         }
-        ++lastSteps;
         if (!sys.NewtonStep()) return false;
         sys.Trig();
     }

@@ -123,9 +123,6 @@ public:
     void AlignToPreviousUV(const ClusteredMesh& mesh);
 };
 
-// Newton steps of the calling thread's last FlattenAngles.
-int LastFlattenSteps();
-
 // The corner angles at p1, p2, p3, scaled to sum to pi.
 void TriangleCornerAngles(const comms::cVec3& p1, const comms::cVec3& p2, const comms::cVec3& p3, float out[3]);
 

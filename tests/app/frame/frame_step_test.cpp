@@ -41,6 +41,8 @@
 #include "app/input/input_queries.h"
 #include "paint/tools/length_units.h"
 #include "platform/win32/window.h"
+#include "retopo/mesh/clustered_mesh.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
@@ -335,7 +337,7 @@ TEST_F(FrameOrder, ARequestedUploadReadsTheDrawnInterfaceOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 1);
     EXPECT_LT(std::find(log.begin(), log.end(), "layer4"), read);
     EXPECT_LT(read, std::find(log.begin(), log.end(), "end"));
-    EXPECT_FALSE(app::IsScreenshotUploadRequested());
+    EXPECT_FALSE(app::TakeScreenshotUploadRequest());
     log.clear();
     Run();
     EXPECT_EQ(std::count(log.begin(), log.end(), "readScreen"), 0);
@@ -1114,6 +1116,50 @@ TEST_F(CloseAndShutdown, ShutdownSavesEveryOptionSection) {
     EXPECT_TRUE(std::filesystem::exists(user + "/Options.xml"));
     EXPECT_TRUE(std::filesystem::exists(user + "/Options_Hotkeys.xml"));
     EXPECT_TRUE(std::filesystem::exists(user + "/Options_Presets.xml"));
+}
+
+// The retopology mesh keeps the shaders it asked its renderer for: a run
+// started again in this process asks the new renderer for its own.
+TEST_F(CloseAndShutdown, TheNextRunsRetopologyDrawingAsksItsOwnRenderer) {
+    auto draw = [] {
+        retopo::ClusteredMesh mesh;
+        mesh.AddVertex(comms::cVec3(0, 0, 0), comms::cVec3(0, 0, 1));
+        mesh.AddVertex(comms::cVec3(1, 0, 0), comms::cVec3(0, 0, 1));
+        mesh.AddVertex(comms::cVec3(0, 1, 0), comms::cVec3(0, 0, 1));
+        DynArray<int> ring;
+        for (int v : {0, 1, 2}) ring.Add(v);
+        mesh.SetFaceVerts(mesh.Faces.Add(retopo::ClusteredFace()), ring);
+        mesh.RebuildConnectivity();
+        mesh.Draw();
+    };
+    auto asked = [](const render_testing::RecordingRenderer& r) {
+        return std::count(r.requests.begin(), r.requests.end(), std::string("uv|#define WORLD_SPACE"));
+    };
+    {
+        render_testing::RecordingRenderer first;
+        draw();
+        ASSERT_EQ(asked(first), 1);
+    }
+    app::cMain_OnShutdown();
+    render_testing::RecordingRenderer second;
+    draw();
+    EXPECT_EQ(asked(second), 1);
+}
+
+// The UV tool that the UV and retopology code works with is the active one,
+// else the last one used: a run started again in this process begins with
+// the retopology tool, as a new process does.
+TEST_F(CloseAndShutdown, TheNextRunsUVToolIsTheRetopologyToolAgain) {
+    paint::ResetToolRegistryForTests();
+    retopo::UV_map_Tool uv;
+    paint::RegisterTool(&uv, "uv_mapper_tool");
+    uv.active = true;
+    ASSERT_EQ(retopo::GetUVMapTool(), &uv);
+    uv.active = false;
+    ASSERT_EQ(retopo::GetUVMapTool(), &uv);  // the one last used
+    app::cMain_OnShutdown();
+    EXPECT_EQ(retopo::GetUVMapTool(), retopo::GetRetopoTool());
+    paint::ResetToolRegistryForTests();
 }
 
 TEST(Globals, RegistriesStartEmpty) {

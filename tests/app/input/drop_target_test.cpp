@@ -280,7 +280,6 @@ TEST_F(DropTarget, SdlDropBatchesReachTheRegisteredTarget) {
     e.type = SDL_DROPCOMPLETE;
     e.drop.file = nullptr;
     ole::FeedSdlEvent(e);
-    ole::RevokeDragDrop(window);
     const std::vector<Opened> opened = Taken();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].path, a);

@@ -98,9 +98,8 @@ TEST(MeshCodecs, OutsideTheRegistryNothingReadsOrWrites) {
 TEST(ScreenshotUpload, RequestIsOneShot) {
     EXPECT_FALSE(TakeScreenshotUploadRequest());
     RequestScreenshotUpload();
-    EXPECT_TRUE(IsScreenshotUploadRequested());
     EXPECT_TRUE(TakeScreenshotUploadRequest());
-    EXPECT_FALSE(IsScreenshotUploadRequested());
+    EXPECT_FALSE(TakeScreenshotUploadRequest());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/hooks.h"
 #include "app/startup/app_main.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
@@ -119,7 +120,15 @@ protected:
         // So that the maps the export names are written.
         testing_support::RegisterPictureCodecs();
         dir = testing_support::MakeTempDir("export");
-        io::SetExportOptionsFile(Path("Export.xml").c_str());
+        // The user's copy of "Export.xml" is dir's: the program's write
+        // folder shadows that name there.
+        savedHooks = hooks::Get();
+        OptionsCopy() = dir + "/Export.xml";
+        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
+            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
+            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
+            return true;
+        };
         ExportOpt& o = io::ExportOptions();
         o.ResetMembers(&o);
         o.ExportDispl = o.ExportSpecularColor = o.ExportEmissive = o.ExportEmissivePower = false;
@@ -129,8 +138,13 @@ protected:
         scene::UVSource = false;
     }
     void TearDown() override {
-        io::SetExportOptionsFile(nullptr);
+        hooks::Get() = savedHooks;
         testing_support::RemoveTree(dir);
+    }
+    hooks::Table savedHooks;
+    static std::string& OptionsCopy() {
+        static std::string path;
+        return path;
     }
     std::string Path(const char* n) const { return dir + "/" + n; }
 };

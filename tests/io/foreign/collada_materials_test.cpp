@@ -152,7 +152,8 @@ TEST(ColladaMaterials, KitReadsADocumentsMaterials) {
     const aiScene* scene = importer.ReadFile(path, 0);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     const daekit::Material* wood = nullptr;
-    const std::vector<daekit::Material> all = daekit::ReadMaterials(*scene);
+    std::vector<daekit::Material> all;
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) all.push_back(daekit::ReadMaterial(*scene->mMaterials[i]));
     for (const daekit::Material& m : all)
         if (m.name == "wood") wood = &m;
     ASSERT_NE(wood, nullptr);

@@ -93,7 +93,7 @@ TEST(StandInCompiler, ReadsConstantsWithRegisters) {
     // The blob carries the same table; a cut or foreign blob is refused.
     const auto* code = static_cast<const uint32_t*>(r.code->GetBufferPointer());
     ConstantTable* again = nullptr;
-    ASSERT_EQ(D3DXGetShaderConstantTable(code, &again), D3D_OK);
+    ASSERT_EQ(D3DXGetShaderConstantTableSized(code, r.code->GetBufferSize(), &again), D3D_OK);
     EXPECT_NE(again->Find("g_Array"), nullptr);
     float m[16] = {1};
     EXPECT_EQ(again->SetMatrix(nullptr, again->GetConstantByName(nullptr, "g_WorldMatrix"), m), D3D_OK);

@@ -49,7 +49,6 @@ TEST(FbxKitTest, TreeMeshesAndGlobalTransforms) {
     EXPECT_DOUBLE_EQ(g.Get(2, 3), 6.0);
     EXPECT_EQ(na->GetChild(0)->GetMesh()->meshes[0], 7u);
     EXPECT_EQ(fbxkit::WrapNodeTree(nullptr), nullptr);
-    EXPECT_EQ(fbxkit::WrapSceneTree(nullptr), nullptr);
 }
 
 }  // namespace

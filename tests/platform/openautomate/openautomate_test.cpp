@@ -29,7 +29,6 @@ TEST(OpenAutomateClient, ReadsCommandsFromItsFileAndEndsWithExit) {
 TEST(OpenAutomateClient, WithoutClientEveryCallAnswersExit) {
     oa::Shutdown();
     EXPECT_FALSE(oa::Init("/nonexistent/commands.txt", {}));
-    EXPECT_FALSE(oa::IsInitialized());
     oa::Command c;
     c.type = 5;
     testing::internal::CaptureStderr();

@@ -14,11 +14,18 @@ NLContext Start(int n, bool leastSquares) {
     return c;
 }
 
-void Row(std::initializer_list<std::pair<int, double>> terms, double rhs) {
+// A row "terms = rhs": the constant goes on the variable one, locked at 1.
+void Row(std::initializer_list<std::pair<int, double>> terms, double rhs, int one) {
     nlBegin(NL_ROW);
     for (auto [i, v] : terms) nlCoefficient(i, v);
-    nlRightHandSide(rhs);
+    if (rhs != 0) nlCoefficient(one, -rhs);
     nlEnd(NL_ROW);
+}
+
+// Locks variable i at 1 (inside the system).
+void LockOne(int i) {
+    nlLockVariable(i);
+    nlSetVariable(i, 1.0);
 }
 
 }  // namespace
@@ -27,23 +34,24 @@ TEST(OpenNL, LeastSquaresMatchesClosedFormAndKeepsLockedValue) {
     // Rows x0 = 1, x1 = 2, x0 + x1 = 4, x2 - x0 = 0, with x2 locked at 5:
     // the free part minimises (x0-1)^2 + (x1-2)^2 + (x0+x1-4)^2 + (5-x0)^2,
     // whose normal equations [3 1; 1 2] x = [10; 6] give x0 = 14/5, x1 = 8/5.
-    NLContext c = Start(3, true);
+    NLContext c = Start(4, true);
     EXPECT_EQ(nlGetCurrent(), c);
     nlBegin(NL_SYSTEM);
     nlLockVariable(2);
     nlSetVariable(2, 5.0);
+    LockOne(3);
     nlBegin(NL_MATRIX);
-    Row({{0, 1}}, 1);
-    Row({{1, 1}}, 2);
-    Row({{0, 1}, {1, 1}}, 4);
-    Row({{2, 1}, {0, -1}}, 0);
+    Row({{0, 1}}, 1, 3);
+    Row({{1, 1}}, 2, 3);
+    Row({{0, 1}, {1, 1}}, 4, 3);
+    Row({{2, 1}, {0, -1}}, 0, 3);
     nlEnd(NL_MATRIX);
     nlEnd(NL_SYSTEM);
     ASSERT_TRUE(nlSolve());
     EXPECT_NEAR(nlGetVariable(0), 14.0 / 5, 1e-9);
     EXPECT_NEAR(nlGetVariable(1), 8.0 / 5, 1e-9);
     EXPECT_EQ(nlGetVariable(2), 5.0);
-    EXPECT_TRUE(nlVariableIsLocked(2));
+    EXPECT_EQ(nlGetVariable(3), 1.0);
     nlDeleteContext(c);
     EXPECT_EQ(nlGetCurrent(), nullptr);
 }
@@ -82,11 +90,12 @@ TEST(OpenNL, SquareSystemSolvesAndSingularFails) {
     nlDeleteContext(c);
 
     // A least-squares variable that no row uses.
-    c = Start(3, true);
+    c = Start(4, true);
     nlBegin(NL_SYSTEM);
+    LockOne(3);
     nlBegin(NL_MATRIX);
-    Row({{0, 1}}, 1);
-    Row({{1, 1}}, 1);
+    Row({{0, 1}}, 1, 3);
+    Row({{1, 1}}, 1, 3);
     nlEnd(NL_MATRIX);
     nlEnd(NL_SYSTEM);
     EXPECT_FALSE(nlSolve());

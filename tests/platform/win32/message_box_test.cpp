@@ -49,9 +49,15 @@ TEST(BoxText, WrapsAtBlanksWithinTheWidthAndKeepsLineEnds) {
     const std::string para =
         "OpenGL: the capability check found that this driver lacks a feature the renderer cannot do without, "
         "so the program cannot start its viewport.";
-    const int width = 200;
-    std::vector<std::string> lines =
-        win32::WrapText(win32::kBoxFace, win32::kBoxTextPixels, para + "\r\n\r\nUnsupported:\r\n\tMultisample\r\n\r\n", width);
+    // The narrowest box: its text area is the width the lines wrap to.
+    auto lay = [](const std::string& text) {
+        return win32::LayOutMessageBox({"Quillom", text, 0, {{1, "OK"}}}, 240, 4000);
+    };
+    win32::MessageBoxLayout box = lay(para + "\r\n\r\nUnsupported:\r\n\tMultisample\r\n\r\n");
+    const int width = box.textRect.w;
+    ASSERT_GT(width, 100);
+    ASSERT_LT(width, 240);
+    std::vector<std::string> lines = box.lines;
     ASSERT_GE(lines.size(), 6u);
     // The paragraph's words, in order, over lines no wider than the width.
     std::string joined;
@@ -71,11 +77,11 @@ TEST(BoxText, WrapsAtBlanksWithinTheWidthAndKeepsLineEnds) {
 
     // A word longer than the width is cut where it must be.
     std::string word(80, 'W');
-    lines = win32::WrapText(win32::kBoxFace, win32::kBoxTextPixels, word, 100);
+    lines = lay(word).lines;
     ASSERT_GT(lines.size(), 1u);
     std::string back;
     for (const auto& l : lines) {
-        EXPECT_LE(Width(l), 100);
+        EXPECT_LE(Width(l), width);
         EXPECT_FALSE(l.empty());
         back += l;
     }

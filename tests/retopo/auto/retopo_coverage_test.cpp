@@ -111,7 +111,7 @@ Result Retopologise(const Shape& shape, int wanted) {
     for (const auto& t : shape.triangles)
         for (int v : t) surface.mesh.indices.Add(v);
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
-    BuildEngineMesh(*engine, surface, WorkingScale(surface, wanted));
+    BuildEngineMesh(*engine, surface, shapes::WorkingScale(surface, wanted));
     for (CrossFieldFace& f : engine->faces) f.density = 1.0f;
     RunCrossFieldStages(*engine, {}, 0, wanted, false);
     std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(comms::cMat4::UniformScaling(1), true));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comms/core/math.h"
+#include "retopo/auto/retopo_input_mesh.h"
 #include "tests/retopo/auto/cross_field_fixture.h"
 
 namespace retopo::shapes {
@@ -214,6 +215,32 @@ inline Shape Head(int n) {
                     triangle(a, c, d);
                 }
     return s;
+}
+
+// The factor that takes a surface given in any unit (a file's millimetres
+// or metres) into the engine's working units, where its lengths (the
+// curvature radius of 3, the guide strokes' reach, the grid of the quad
+// extraction) were chosen for the temporary volume's voxels: the wanted
+// quads then have an edge of kWorkingQuadEdge whatever the model's size:
+// 4 voxels, as the wizard's defaults give them (a temporary surface of
+// 180,000 triangles, 3000 polygons wanted). 1 when there is no area or no
+// polygon count to go by.
+constexpr float kWorkingQuadEdge = 4.0f;
+inline float WorkingScale(const RetopoInputMesh& surface, int approxPolycount) {
+    const comms::cList<int32_t>& indices = surface.mesh.indices;
+    const int vertices = surface.mesh.positions.count;
+    double area = 0;
+    for (int t = 0; t + 2 < indices.count; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= vertices || b >= vertices || c >= vertices) continue;
+        const comms::cVec3& p = surface.mesh.positions[a];
+        const comms::cVec3 n = comms::cVec3::Cross(surface.mesh.positions[b] - p, surface.mesh.positions[c] - p);
+        area += 0.5 * std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    }
+    if (approxPolycount <= 0 || !(area > 0) || !std::isfinite(area)) return 1.0f;
+    const double quadEdge = std::sqrt(area / approxPolycount);
+    const double scale = kWorkingQuadEdge / quadEdge;
+    return std::isfinite(scale) && scale > 0 ? float(scale) : 1.0f;
 }
 
 }  // namespace retopo::shapes

@@ -8,6 +8,7 @@
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
+#include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/snapping.h"
@@ -329,7 +330,10 @@ TEST_F(RetopoCommands, ExtrudeAlongNormalStopsOnCancellingNormalsAndKeepsAxesOff
 }
 
 // A flat sculpture at z = 0 under a retopology grid at z = -0.5: every used
-// vertex lands on it, or only the selected ones while vertices are selected.
+// vertex (a corner of a shown face, or a loose point) lands on it, or only
+// the selected ones while vertices are selected; a vertex in neither stays.
+// Each moves along the normal of its faces (+z), not along a stale stored
+// normal, so it lands straight above where it was.
 TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     scene::AppScene.Clear(false);
     scene_testing::BuildQuadGrid(scene::AppScene, 4, 2.0f);
@@ -337,8 +341,10 @@ TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     scene::AppScene.PutFacesInCells();
     Grid(tool.Mesh, 2, 2);
     for (comms::cVec3& p : tool.Mesh.Positions) p = comms::cVec3(p.x + 0.5f, p.y + 0.5f, -0.5f);
-    const int loose = Vert(tool.Mesh, 1.5f, 1.5f, -0.5f);  // no face uses it
-    tool.Mesh.Normals[loose] = comms::cVec3(0, 0, 1);
+    for (comms::cVec3& n : tool.Mesh.Normals) n = comms::cVec3(1, 0, 1).Normalized();
+    const int loose = Vert(tool.Mesh, 1.5f, 1.5f, -0.5f);
+    tool.Mesh.LoosePoints.Add(loose);
+    const int unused = Vert(tool.Mesh, 1.25f, 1.25f, -0.5f);  // no face, not kept
     tool.UV_WorkMode = 13;
     tool.TweakVerts = true;
     tool.Mesh.SelVerts.Add(4);
@@ -347,15 +353,19 @@ TEST_F(RetopoCommands, SnapMovesTheUsedOrTheSelectedVerticesOntoTheSurface) {
     for (int v = 0; v < 9; ++v) EXPECT_NEAR(tool.Mesh.Positions[v].z, v == 4 ? 0.0f : -0.5f, 1e-4f) << v;
     tool.TweakVerts = false;
     tool.SnapToSurface();
-    for (int v = 0; v < 9; ++v) EXPECT_NEAR(tool.Mesh.Positions[v].z, 0.0f, 1e-4f) << v;
-    EXPECT_FLOAT_EQ(tool.Mesh.Positions[loose].z, -0.5f);
-    EXPECT_NEAR(tool.Mesh.Positions[0].x, 0.5f, 1e-4f);
+    for (int v = 0; v < 9; ++v) {
+        EXPECT_NEAR(tool.Mesh.Positions[v].z, 0.0f, 1e-4f) << v;
+        EXPECT_NEAR(tool.Mesh.Positions[v].x, 0.5f + float(v % 3), 1e-4f) << v;
+    }
+    EXPECT_NEAR(tool.Mesh.Positions[loose].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(tool.Mesh.Positions[loose].x, 1.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(tool.Mesh.Positions[unused].z, -0.5f);
 
     DynArray<int> list;
-    list.Add(loose);
+    list.Add(unused);
     list.Add(1000);  // past the vertex list: skipped
     SnapVertexList(tool.Mesh, list);
-    EXPECT_NEAR(tool.Mesh.Positions[loose].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(tool.Mesh.Positions[unused].z, 0.0f, 1e-4f);
     scene::AppScene.Clear(false);
 }
 
@@ -427,6 +437,41 @@ TEST_F(RetopoCommands, TheMenusCloseHolesFillsTheHoleInOneStep) {
     }
     EXPECT_EQ(open, 0);
     menu.Clear();
+}
+
+// The mesh items of the menu run the retopology mesh's own bodies, each in
+// one undo step: "ClearTopoMesh" empties the mesh, "UseCurrMesh" builds it
+// from the paint model.
+TEST_F(RetopoCommands, TheMenusMeshItemsRunTheirBodies) {
+    scene::AppScene.Clear(false);
+    comms::PolyMesh poly;  // two quads side by side
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) poly.positions.Add(comms::cVec3(float(i), float(j), 0));
+    poly.normals.Add(comms::cVec3(0, 0, 1));
+    for (auto quad : {std::initializer_list<int>{0, 1, 4, 3}, {1, 2, 5, 4}}) {
+        poly.AddHeader(4, -1, -1);
+        for (int v : quad) poly.AddCorner(v, -1, 0);
+    }
+    bool missing = false;
+    scene::AppScene.BuildFromPolyMesh(poly, "model", missing);
+    Grid(tool.Mesh, 3, 3);
+    ui::TextMenu menu(3, 1, "Retopo");
+    BuildRetopoMenu(&menu, false);
+    auto press = [&](const char* key) {
+        for (ui::BaseWidget* c : menu.DropDown->Children)
+            if (!c->Dead && c->Name == std::string("$") + key) return c->SendEvent(ui::kEventLeftDown), true;
+        return false;
+    };
+    int before = Steps();
+    ASSERT_TRUE(press("ClearTopoMesh"));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LiveFaces(), 0);
+    before = Steps();
+    ASSERT_TRUE(press("UseCurrMesh"));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LiveFaces(), 2);
+    menu.Clear();
+    scene::AppScene.Clear(false);
 }
 
 TEST_F(RetopoCommands, MenuOrderWithAndWithoutPtex) {

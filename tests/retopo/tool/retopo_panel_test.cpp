@@ -117,7 +117,9 @@ TEST_F(RetopoPanel, WidgetsPerStoredMode) {
     }
     int combos = 0;
     Build(14, &combos);
-    EXPECT_EQ(combos, 6);  // UV sets, the move into a set, snapping method, three modifier tools
+    EXPECT_EQ(combos, 5);  // UV sets, snapping method, three modifier tools
+    Build(1, &combos);
+    EXPECT_EQ(combos, 3);  // UV sets, the move into a set, the checker
     paint::SymmetryFlags = 1;
     EXPECT_TRUE(Has(Build(3), "InvSymmDirection"));
 }
@@ -130,12 +132,14 @@ TEST_F(RetopoPanel, FirstBuildMakesOneDefaultUVSet) {
     EXPECT_STREQ(tool.Mesh.UVSets[0]->Name.c_str(), "Default");
 }
 
-// The UV-set list carries its three commands and the move list one entry
-// per set: "add_new_uvset" asks for a name, the move takes the selection.
+// The UV-set list carries its three commands and, in the UV modes only, the
+// move list one entry per set: "add_new_uvset" asks for a name, the move
+// takes the selected faces into that set.
 TEST_F(RetopoPanel, UVSetCommandsAndTheMoveList) {
     Build(3);
-    auto find = [&](const std::string& name) -> ui::BaseWidget* {
-        std::vector<ui::BaseWidget*> open(bar.Children.begin(), bar.Children.end());
+    auto find = [&](const std::string& name, ui::BaseWidget* root = nullptr) -> ui::BaseWidget* {
+        if (!root) root = &bar;
+        std::vector<ui::BaseWidget*> open(root->Children.begin(), root->Children.end());
         while (!open.empty()) {
             ui::BaseWidget* w = open.back();
             open.pop_back();
@@ -157,7 +161,17 @@ TEST_F(RetopoPanel, UVSetCommandsAndTheMoveList) {
     ASSERT_EQ(tool.Mesh.UVSets.Count(), 2);
     EXPECT_STREQ(tool.Mesh.UVSets[1]->Name.c_str(), "Second");
     Build(3);
-    EXPECT_NE(find("$#Second"), nullptr);  // the move list names the new set
+    EXPECT_EQ(find("$[moveto]"), nullptr);  // no move list outside the UV modes
+    Grid(tool.Mesh, 2, 1);
+    tool.Mesh.SelFaces.Add(1);
+    Build(1);
+    ui::BaseWidget* move = nullptr;  // the move list names the new set
+    for (ui::BaseWidget* box : bar.Children)
+        if (!box->Dead && find("$[moveto]", box)) move = find("$#Second", box);
+    ASSERT_NE(move, nullptr);
+    move->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(tool.Mesh.Faces[0].UVSet, 0);
+    EXPECT_EQ(tool.Mesh.Faces[1].UVSet, 1);
 }
 
 // The checker choice of the UV modes redraws the faces at once, and the

@@ -142,13 +142,22 @@ TEST(ChartFeed, ChartLandsBackOnItsPreviousUVs) {
     }
 }
 
+// A chart's preview as the preview job makes it: flattened away from the
+// mesh, the stretches then written into it.
+static ChartPreview* Preview(ClusteredMesh& m, int chartId, UnwrapCluster& chart) {
+    std::vector<FaceStretch> stretch;
+    ChartPreview* preview = FlattenChartPreview(chart, CountChartFaces(m, chartId), stretch);
+    ApplyPreviewStretch(m, chartId, stretch);
+    return preview;
+}
+
 TEST(ChartFeed, PreviewIsNormalisedWithRelativeStretch) {
     ClusteredMesh m;
     Grid(m, 4, 2, true);
     AllInChart(m, 3);
     UnwrapCluster chart;
     ASSERT_TRUE(FillUnwrapCluster(m, 3, chart));
-    std::unique_ptr<ChartPreview> preview(UnwrapChartPreview(m, 3, chart));
+    std::unique_ptr<ChartPreview> preview(Preview(m, 3, chart));
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->PreviewVerts.NValues, 15);
     EXPECT_EQ(preview->PreviewFaces.NValues, 16 * 5);
@@ -170,7 +179,7 @@ TEST(ChartFeed, PreviewIsNormalisedWithRelativeStretch) {
     Grid(big, 73, 137);
     AllInChart(big);
     UnwrapCluster bigChart;
-    std::unique_ptr<ChartPreview> none(UnwrapChartPreview(big, 1, bigChart));
+    std::unique_ptr<ChartPreview> none(Preview(big, 1, bigChart));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->PreviewVerts.NValues, 0);
 }

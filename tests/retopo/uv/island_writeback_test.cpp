@@ -14,7 +14,6 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"
-#include "ui/options/option_values.h"
 
 namespace retopo {
 namespace {
@@ -233,24 +232,6 @@ TEST(UnwrapSelectedCharts, AChartWithoutADensityToTakeStaysFinite) {
         // Unmapped, the chart keeps its flattened size; mapped onto one
         // point, the fit onto the former UVs draws it there.
         if (!mapped) EXPECT_GT(UVAreaSum(m), 0.1f);
-    }
-}
-
-TEST(UnwrapSelectedCharts, AttachedFacesWithoutUVsAreCompletedAndTheSelectionKept) {
-    for (bool option : {true, false}) {
-        ClusteredMesh m;
-        Grid(m, 3, 1, true);
-        m.SetFaceUVs(2, nullptr, 0);  // attached to the mapped faces, without UVs
-        for (ClusteredFace& f : m.Faces) f.Cluster = 1;
-        m.SelFaces.Add(0);
-        const bool saved = ui::opt::AutoUnwrapAttachedFaces;
-        ui::opt::AutoUnwrapAttachedFaces = option;
-        EXPECT_EQ(m.UnwrapAttachedFaces(), option);
-        EXPECT_EQ(Entries(m.FaceUVs, 2).size(), option ? 5u : 0u);
-        ASSERT_EQ(m.SelFaces.NValues, 1);
-        EXPECT_EQ(m.SelFaces[0], 0);
-        EXPECT_FALSE(m.UnwrapAttachedFaces());  // nothing left unmapped, or the option off
-        ui::opt::AutoUnwrapAttachedFaces = saved;
     }
 }
 

@@ -45,6 +45,27 @@ TEST_F(UVFrameHook, ModeChangeUnwrapsNewFacesOnce) {
     ui::opt::AutoUnwrapAttachedFaces = option;
 }
 
+// With "AutoUnwrapAttachedFaces" off a change of mode leaves the new faces
+// without UVs, and the selection as it was.
+TEST_F(UVFrameHook, ModeChangeLeavesNewFacesAloneWithTheOptionOff) {
+    const bool option = ui::opt::AutoUnwrapAttachedFaces;
+    ui::opt::AutoUnwrapAttachedFaces = false;
+    tool.UV_WorkMode = 1;
+    tool.RunFrameHook();
+    Grid(tool.Mesh, 2, 1, true);
+    tool.Mesh.SetFaceUVs(1, nullptr, 0);
+    tool.RebuildFaceIndex();
+    tool.Mesh.SelFaces.Add(0);
+    const int before = Steps();
+    tool.UV_WorkMode = 2;
+    tool.RunFrameHook();
+    EXPECT_EQ(Steps(), before);
+    EXPECT_FALSE(tool.Mesh.FaceUVs.Get(1));
+    EXPECT_TRUE(tool.Mesh.IsUVSetPartlyMapped());
+    ASSERT_EQ(tool.Mesh.SelFaces.NValues, 1);
+    ui::opt::AutoUnwrapAttachedFaces = option;
+}
+
 TEST_F(UVFrameHook, HiddenCurrentGroupFallsBack) {
     ClusteredMesh& m = tool.Mesh;
     for (int i = 0; i < 4; ++i) m.Groups.Add(new RetopoGroup);

@@ -468,7 +468,7 @@ TEST_F(UVLayoutCommands, PlanarProjectionTellsOfChartsThatAreNotFlat) {
 
 TEST_F(UVLayoutCommands, UnwrapLaysTheChartsIntoTheUnitSquare) {
     Cube(m, false);
-    m.AutoSeams();
+    m.AutoSeamsByAxes(false);
     m.UnwrapAndPackCharts();
     ASSERT_GT(m.UVVerts.NValues, 0);
     DynArray<int> ring;

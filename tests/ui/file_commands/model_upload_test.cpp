@@ -3,6 +3,7 @@
 // names it refuses, the registry stand-in and a whole run without the tools).
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
@@ -63,17 +65,30 @@ class ModelUpload : public ::testing::Test {
 protected:
     std::string dir;
     std::string savedWrite;
+    hooks::Table savedHooks;
+    static std::string& OptionsCopy() {
+        static std::string path;
+        return path;
+    }
     void SetUp() override {
         dir = testing_support::MakeTempDir("upload");
         savedWrite = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
         comms::cIO::SetWriteFolder(dir.c_str());
-        io::SetExportOptionsFile((dir + "/Export.xml").c_str());
+        // The user's copy of "Export.xml" is dir's: the program's write
+        // folder shadows that name there.
+        savedHooks = hooks::Get();
+        OptionsCopy() = dir + "/Export.xml";
+        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
+            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
+            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
+            return true;
+        };
     }
     void TearDown() override {
         scene::AppScene.Clear(true);
-        io::SetExportOptionsFile(nullptr);
         ui::SetGameRegistryFile(nullptr);
         comms::cIO::SetWriteFolder(savedWrite.c_str());
+        hooks::Get() = savedHooks;
         testing_support::RemoveTree(dir);
     }
 };

@@ -575,7 +575,6 @@ TEST_F(DialogWindowClose, KeysWithoutAScreenshotHotKeyAskForNoUpload) {
     (void)app::TakeScreenshotUploadRequest();
     devices.Press('U', true);  // held, but no command is bound to it yet
     ui::HandleWidgetInput(ui::kEventKeyDown, 'U');
-    EXPECT_FALSE(app::IsScreenshotUploadRequested());
     EXPECT_FALSE(app::TakeScreenshotUploadRequest());
     devices.Press('U', false);
     app::ResetInputQueryState();
