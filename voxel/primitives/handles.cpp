@@ -265,8 +265,6 @@ HandleMeshEntry* GetHandleMesh(const char* file, bool decimating) {
     return e;
 }
 
-int HandleMeshCount() { return MeshCache().Count(); }
-
 // ---------------------------------------------------------------------------
 // Drawing
 

@@ -321,8 +321,6 @@ public:
 
     comms::PolyMesh* Surface() const { return meshes[kSurface]; }
     comms::PolyMesh* Subdivided() const { return meshes[kSubdivided]; }
-    comms::PolyMesh* WorldSurface() const { return meshes[kWorldSurface]; }
-    comms::PolyMesh* WorldCage() const { return meshes[kWorldCage]; }
 
     // Box-local coordinates of a world point and back.
     comms::cVec3 ToLocal(const comms::cVec3& p) const;

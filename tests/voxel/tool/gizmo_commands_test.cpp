@@ -11,6 +11,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/surface_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
 #include "voxel/core/volume.h"

@@ -28,6 +28,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/tool/gizmo_commands.h"
