@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     voxel::VolumeObject* volume = fuzz_app::SculptedVolume("Parked", 1);
     volume->cachePath.Set("Cache/Parked_1.volume");
     volume->inCache = 1;
-    if (voxel::ReloadVolumeCacheFile(*volume)) {
+    // The reader the cache's restore runs on the parked file.
+    FILE_ReadBinStream file(volume->cachePath.c_str());
+    if (file.IsOpen() && voxel::ReadVolumeRecords(volume, file, true, volume->cachePath.c_str())) {
         MemoryBinStream again;
         voxel::WriteVolumeRecords(volume, again, nullptr, true, true);
     }

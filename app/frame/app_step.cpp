@@ -41,6 +41,7 @@
 #include "ui/menus/main_interface.h"
 #include "ui/panels/panels.h"
 #include "ui/file_commands/upload_package.h"
+#include "ui/kit/input_bridge.h"
 #include "ui/kit/widget_tree.h"
 
 namespace app {
@@ -198,7 +199,7 @@ bool CheckRebuild(const float rect[4]) {
     const bool due = f.deviceReset || sizeChanged || f.rebuildRequest || option != f.rebuildOption;
     bool rebuilt = false;
     if (due && !f.syntheticStroke) {
-        f.interfaceHidden = false;
+        ui::SetInterfaceHidden(false);
         f.rebuildOption = option;
         f.rebuildRequest = false;
         ui::Options().SaveAllOptions(false, true, true);

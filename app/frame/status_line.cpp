@@ -89,7 +89,8 @@ int64_t AvailableVirtualBytes() {
 std::vector<StatusText> BuildStatusLine() {
     std::vector<StatusText> out;
     FrameState& f = Frame();
-    if (f.interfaceHidden) return out;
+    // The interface-hidden flag hides the status texts with the kit.
+    if (ui::IsInterfaceHidden()) return out;
     const float bottom = f.clientRect[3] - f.clientRect[1];
     const int64_t freeBytes = AvailableVirtualBytes();
     char fps[32];

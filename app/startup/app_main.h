@@ -168,7 +168,6 @@ struct FrameState {
     int rebuildSettleFrames = 0;
     bool deviceReset = false;
     bool deviceResetKnown = false;
-    bool interfaceHidden = false;
     uint32_t onceFlags = 0;
     int rebuilds = 0, gpuRebuilds = 0;
     // Clipboard.

@@ -26,6 +26,7 @@
 #include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 
 namespace retopo {
 
@@ -369,7 +370,7 @@ void ClusteredMesh::RebuildDrawChunks() {
     voxel::StopStageTimer("Upd", kTimerSlot);
     voxel::BoxTree::Build(FaceTree, s.items.data(), int(s.items.size()), FaceTreePool);
     voxel::StopStageTimer("ab", kTimerSlot);
-    voxel::FlushStageLog();
+    voxel::FlushStageTimes();
 
     for (comms::BaseMesh* m : RenderBatches) m->UploadBuffers();
     if (DrawWires && !s.wires.empty()) {

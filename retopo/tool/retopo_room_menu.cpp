@@ -153,7 +153,7 @@ bool PopupCommand(int which) {
     switch (which) {
         case 0: ToggleRetopoGroupsPanel(); break;
         case 1: GlobalRetopoTool().PopupsPreviewItem(); break;
-        case 2: voxel::ShowModelsPanel(); break;
+        case 2: voxel::ToggleShortcutPanel(2); break;  // the "RtpModels" panel
         default: break;
     }
     return true;

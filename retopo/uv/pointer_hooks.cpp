@@ -30,6 +30,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 
 namespace retopo {
 
@@ -229,7 +230,7 @@ bool UV_map_Tool::ChainClick() {
             mesh.Changed = true;
             chain.NValues = 0;
             voxel::StopStageTimer("Cleanup", kCleanupSlot);
-            voxel::FlushStageLog();
+            voxel::FlushStageTimes();
             return true;
         }
         // Closing.

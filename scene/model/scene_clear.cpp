@@ -17,6 +17,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/scene_panels.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/panels/layers_panel.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
@@ -43,7 +44,12 @@ void ClearGlobalState(PaintScene&, int step, bool, bool) {
         break;
     }
     case 9: paint::FreeFaceBufferCache(); break;
-    case 14: ui::ResetScenePanels(); break;
+    case 14:
+        // A drag or a frame resize in progress does not outlive the scene
+        // whose panels go now.
+        ui::ResetWidgetTargets();
+        ui::ResetScenePanels();
+        break;
     default: break;
     }
 }

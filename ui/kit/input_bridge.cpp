@@ -193,9 +193,6 @@ void RemoveViewportBridges() {
     g_draw = nullptr;
 }
 
-IntfWidget1* InputBridge() { return g_input; }
-IntfWidget2* DrawBridge() { return g_draw; }
-
 void SetInterfaceHidden(bool hidden) { g_hidden = hidden; }
 bool IsInterfaceHidden() { return g_hidden; }
 

@@ -42,8 +42,6 @@ KitMessage KitMessageForRelease(int key);
 void CreateViewportBridges();
 // Takes both out of their layers and deletes them (the program's end).
 void RemoveViewportBridges();
-IntfWidget1* InputBridge();
-IntfWidget2* DrawBridge();
 
 // Hides the whole kit interface (the drawing bridge then draws nothing).
 void SetInterfaceHidden(bool hidden);

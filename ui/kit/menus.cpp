@@ -214,11 +214,6 @@ std::string MenuCaption(const char* key, bool literal) {
     return GetLocalizedText(key);
 }
 
-BaseWidget* FindCommandWidget(const char* key) {
-    if (!key || !*key) return nullptr;
-    return script::FindWidgetByName((std::string("$") + key).c_str());
-}
-
 // ---- TextMenu ----
 
 TextMenu::TextMenu() { TextMenu::Reset(); }

@@ -122,9 +122,4 @@ void CloseOpenMenus();
 // digit or hold a blank as written, others localized.
 std::string MenuCaption(const char* key, bool literal);
 
-// The live command widget named "$" + key anywhere in the widget trees;
-// lazily built menus are asked to build first (kEventBuildNow; a widget that
-// answers it false is skipped with its subtree). Null when none.
-BaseWidget* FindCommandWidget(const char* key);
-
 }  // namespace ui

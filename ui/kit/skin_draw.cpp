@@ -199,8 +199,6 @@ void TileVertical(int texW, int texH, TexFrame piece, int top, int length, int x
 
 }  // namespace
 
-float* SkinOverlayRect() { return gOverlayRect; }
-
 TexFrame MakeTexFrame(float rw, float rh, int a, int b, int c, int d, int e, int f) {
     TexFrame t;
     t.originX = int(float(a) * rw / 8.0f);

@@ -43,9 +43,6 @@ bool DrawSkinPiece(int texWidth, int texHeight, const TexFrame& piece, int x, in
                    uint32_t colour);
 // A dark line with a light one beside it.
 void DrawEtchedLine(float x0, float y0, float x1, float y1, uint32_t colour);
-// The element rectangle the overlay texture is stretched over (x, y and the
-// width and height times the overlay scales), set by every nine-slice draw.
-float* SkinOverlayRect();
 
 // Each byte times factor / 256, clamped to 255.
 inline uint32_t ModulateColor(uint32_t colour, int factor) { return app::ScaleColour(colour, factor); }

@@ -823,9 +823,6 @@ void ResetWidgetTargets() {
     K().resized = nullptr;
 }
 
-bool IsDispatching() { return K().dispatching; }
-bool IsSweepPending() { return K().pending; }
-bool IsSweeping() { return K().sweeping; }
 
 void SetViewRect(const WidgetRect& rect) { K().view = rect; }
 const WidgetRect& GetViewRect() { return K().view; }

@@ -374,10 +374,6 @@ struct CommandClick {
 const CommandClick& LastClickedCommand();
 const CommandClick& LastRightClickedCommand();
 
-bool IsDispatching();
-bool IsSweepPending();
-bool IsSweeping();
-
 // The view rectangle floating widgets are kept inside (x, y, width, height).
 void SetViewRect(const WidgetRect& rect);
 const WidgetRect& GetViewRect();

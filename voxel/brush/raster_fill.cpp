@@ -6,6 +6,7 @@
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/voxeliser.h"
 
@@ -204,7 +205,7 @@ void VolumeObject::MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group,
     StopStageTimer("Rasterise the mesh", 1);
     raster.FillVolume(this, mode, true);
     StopStageTimer("Merge the mesh into the volume", 1);
-    FlushStageLog();
+    FlushStageTimes();
 }
 
 }  // namespace voxel

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "ClassEngine/hooks.h"
 #include "comms/core/timer.h"
 
 namespace voxel {
@@ -31,13 +30,6 @@ void StopStageTimer(const char* name, int n) {
     char line[512];
     std::snprintf(line, sizeof line, "%s : %.02f\n", name ? name : "", double(ms));
     log.Append(line);
-}
-
-void FlushStageLog() {
-    DString& log = StageLog();
-    if (log.length == 0) return;
-    hooks::Log("%s", log.text);
-    log.Free();
 }
 
 }  // namespace voxel

@@ -16,9 +16,8 @@ void StartStageTimer(int n);
 // Appends "name : ms" for the time since slot n's start while the log is
 // below its limit. The slot keeps its start.
 void StopStageTimer(const char* name, int n);
-// The stage log.
+// The stage log; FlushStageTimes (voxel/data/surface_jobs.h) writes it to
+// the program log.
 DString& StageLog();
-// Writes the stage log to the program log as one entry and empties it.
-void FlushStageLog();
 
 }  // namespace voxel

@@ -17,6 +17,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/data/surface_jobs.h"
+#include "voxel/brush/stage_timer.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr uint32_t kWaitLimitMs = 30000;
 constexpr int kWaitStepMs = 5;
-constexpr size_t kStageTimesLimit = 10000;
 
 uint32_t RealTick() {
     using namespace std::chrono;
@@ -36,11 +36,6 @@ uint32_t RealTick() {
 void RealSleep(int ms) { comms::SleepMs(ms); }
 uint32_t (*g_tick)() = RealTick;
 void (*g_sleep)(int) = RealSleep;
-
-std::string& StageTimes() {
-    static std::string text;
-    return text;
-}
 
 bool InGizmoMode() { return CurrentVoxMode == 21 || CurrentVoxMode == 22; }
 
@@ -237,22 +232,11 @@ void SurfaceVoxelJob::ApplyResult() {
     }
 }
 
-void AppendStageTime(const char* stage, float ms) {
-    std::string& text = StageTimes();
-    if (text.size() >= kStageTimesLimit) return;
-    char line[256];
-    std::snprintf(line, sizeof line, "%s : %.02f\n", stage ? stage : "", ms);
-    text += line;
-    if (text.size() > kStageTimesLimit) text.resize(kStageTimesLimit);
-}
-
-const char* StageTimesText() { return StageTimes().c_str(); }
-
 void FlushStageTimes() {
-    std::string& text = StageTimes();
-    if (text.empty()) return;
-    comms::LogMessage("%s", text.c_str());
-    text.clear();
+    DString& text = StageLog();
+    if (text.length == 0) return;
+    comms::LogMessage("%s", text.text);
+    text.Free();
 }
 
 void PushVoxelFlipUndo(bool flipX, bool flipY, bool flipZ) {

@@ -113,8 +113,6 @@ cVec3 DrawingPlaneNormal(const cVec3& view) {
 
 bool IsSurfacePlacementMode(int mode) { return mode == 31 || mode == 38; }
 
-bool IsSurfacePaintingMode(int mode) { return !CurrentVoxExtension && mode >= 41 && mode <= 60 && mode != 52; }
-
 bool CtrlFreesPlaneDrag(int) { return false; }
 
 bool KeepsPointWhileDragging(int mode) { return mode == 16 || mode == 21 || mode == 22; }

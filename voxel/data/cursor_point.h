@@ -91,8 +91,6 @@ bool IsDrawingPlaneMode(int mode);
 comms::cVec3 DrawingPlaneNormal(const comms::cVec3& view);
 // The mode places things on the surface: the pick plane follows the point.
 bool IsSurfacePlacementMode(int mode);
-// The mode paints on the surface (modes 41-60 but 52, no extension current).
-bool IsSurfacePaintingMode(int mode);
 // Ctrl held in the mode leaves a plane drag free (it constrains otherwise).
 bool CtrlFreesPlaneDrag(int mode);
 // While the left button is held the mode keeps its point (no new pick).

@@ -275,12 +275,6 @@ void MarkCurvesThrough(CurveSet& set, const BitArray& moved) {
 
 }  // namespace
 
-bool CurveSet::PickOnTube(CurvePick& pick, bool onlyCurrent) {
-    float cursor[2] = {0, 0};
-    app::GetCursorPos2D(cursor);
-    return PickOnTubeAt(pick, onlyCurrent, cursor[0], cursor[1]);
-}
-
 bool CurveSet::PickOnTubeAt(CurvePick& pick, bool onlyCurrent, float x, float y) {
     if (SegmentMode()) return false;
     if (PickNearest(x, y).point >= 0) return false;

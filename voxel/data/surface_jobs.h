@@ -77,11 +77,9 @@ void PollSurfaceJob(VolumeObject* volume);
 // real ones.
 void SetSurfaceJobClockForTesting(uint32_t (*tick)(), void (*sleep)(int));
 
-// The stage-time log of the long voxel operations: "%s : %.02f\n" lines
-// appended while the text is shorter than 10,000 characters; the flush
-// logs the text as one entry and empties it.
-void AppendStageTime(const char* stage, float milliseconds);
-const char* StageTimesText();
+// Writes the stage log of the long voxel operations (the lines the stage
+// timer appended) to the program log as one entry and empties it; nothing
+// when it is empty.
 void FlushStageTimes();
 
 }  // namespace voxel

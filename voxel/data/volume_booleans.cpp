@@ -226,7 +226,7 @@ void VoxTreeBranch::MergeInto(VoxTreeBranch* target, int kind, bool clearFirst, 
             TakeColours(t, colours);
         }
         StopStageTimer("merge", 1);
-        FlushStageLog();
+        FlushStageTimes();
         return;
     }
     // 3. The sample path.

@@ -687,15 +687,6 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
 
 }  // namespace
 
-void RelinkVolumes(VoxTreeBranch& root, bool freshIds) {
-    DynArray<VoxTreeBranch*> branches;
-    CollectBranches(&root, branches);
-    DynArray<VoxTreeBranch*> below;
-    for (VoxTreeBranch* b : branches)
-        if (b != &root) below.Add(b);
-    RelinkBranches(below, 0, freshIds);
-}
-
 bool ReadLayerTreeText(VoxTreeBranch& root, BinStream& s, bool clearFirst, bool freshIds, int end) {
     Reader r{s, end < 0 ? int64_t(s.Size()) : std::min<int64_t>(end, s.Size())};
     if (clearFirst) root.ChildObjects.ResetMembers(&root.ChildObjects);
@@ -867,13 +858,6 @@ bool WriteVolumeCacheFile(VolumeObject& volume) {
     volume.cachePath.Set(path.c_str());
     volume.inCache = 1;
     return true;
-}
-
-bool ReloadVolumeCacheFile(VolumeObject& volume) {
-    const std::string path = volume.cachePath.c_str();
-    FILE_ReadBinStream file(path.c_str());
-    if (!file.IsOpen()) return false;
-    return ReadVolumeRecords(&volume, file, true, path.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -64,10 +64,6 @@ void WriteLayerTreeText(VoxTreeBranch& root, BinStream& stream);
 // missing or cut.
 bool ReadLayerTreeText(VoxTreeBranch& root, BinStream& stream, bool clearFirst, bool freshIds = false,
                        int end = -1);
-// Binds every branch of the subtree to its volume: by VobID, else by name;
-// the volume takes the branch's InCache and CacheName. With freshIds each
-// volume found by id gets a fresh id; VobIDs and inverses are set again.
-void RelinkVolumes(VoxTreeBranch& root, bool freshIds);
 
 // A process-unique 32-bit volume id: base + a random value below 32768 +
 // the millisecond tick, moved on while another volume holds it.
@@ -98,8 +94,6 @@ std::string NewVolumeCachePath(const char* volumeName);
 // Moves the volume (and its hidden-space companion) into a new cache file:
 // one payload with meshes, ids and colours. False when the file failed.
 bool WriteVolumeCacheFile(VolumeObject& volume);
-// Reads the volume's cache file back in merge mode.
-bool ReloadVolumeCacheFile(VolumeObject& volume);
 
 // ---- the pending-region table's serial form: u32 4 + 16c, u32 c, then c
 // records {i32 x, y, z, u32 value}.

@@ -141,12 +141,7 @@ void WriteVertices(BinStream& s, const PtrDynArray<CellVertex>& v) {
 
 // The extension that finishes a stroke: the current one, else the one
 // attached to the mode.
-VoxelExtension* StrokeExtension() {
-    if (CurrentVoxExtension) return CurrentVoxExtension;
-    for (int i = 0; i < VoxelExtensionCount(); ++i)
-        if (VoxelExtension* e = VoxelExtensionAt(i); e && e->IsAttachedToMode(CurrentVoxMode)) return e;
-    return nullptr;
-}
+VoxelExtension* StrokeExtension() { return CurrentVoxExtension ? CurrentVoxExtension : GetActiveExtension(); }
 
 // The cells of the volume the step carries: from the changed-cell list, or
 // the whole table when the list ran full.

@@ -16,6 +16,7 @@
 #include "voxel/extensions/csg_work.h"
 #include "voxel/extensions/int_box_tree.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/core/parallel.h"
 
 namespace voxel {
@@ -1781,7 +1782,7 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     constexpr int kLargestKeptTriangles = 1 << 20;
     if (a.triangles.Count() + b.triangles.Count() > kLargestKeptTriangles) kept.reset();
     // The stage times of the runs go to the program log as one entry.
-    FlushStageLog();
+    FlushStageTimes();
 }
 
 }  // namespace voxel

@@ -115,7 +115,6 @@ public:
     bool EdgeLive(int id) const { return id >= 0 && id < int(edges_.size()) && edges_[size_t(id)].a >= 0; }
     int EdgeStart(int id) const { return edges_[size_t(id)].a; }
     int EdgeEnd(int id) const { return edges_[size_t(id)].b; }
-    int LiveEdgeCount() const { return int(edgeIds_.size()); }
     // The id of the edge from corner k to corner k+1 of triangle t, as
     // FindEdge gives it.
     int TriangleEdge(int t, int k) const;

@@ -15,7 +15,7 @@ class BinStream;
 
 namespace voxel {
 
-// A hit of the cursor ray on a curve's tube (CurveSet::PickOnTube): the
+// A hit of the cursor ray on a curve's tube (CurveSet::PickOnTubeAt): the
 // curve, the ray's distance from the centre line, the segment (knot j to
 // knot j + 1), the knot prepared for insertion there (angles and scale
 // interpolated, flags clear), the point on the centre line and the tube's
@@ -160,11 +160,10 @@ public:
     void Mirror();
 
     // ---- picking on the tube, the radius drag and linked transforms
-    // The nearest tube under the cursor (of the current curve alone with
-    // onlyCurrent); true when the ray passes inside the tube's radius.
-    // Nothing in segment mode or with a point under the cursor.
-    bool PickOnTube(CurvePick& pick, bool onlyCurrent);
-    // The same under a pointer position (as app::GetCursorPos2D gives it).
+    // The nearest tube under the pointer position (as app::GetCursorPos2D
+    // gives it; of the current curve alone with onlyCurrent); true when the
+    // ray passes inside the tube's radius. Nothing in segment mode or with a
+    // point under the pointer.
     bool PickOnTubeAt(CurvePick& pick, bool onlyCurrent, float x, float y);
     // Inserts the picked knot after knot j of the hit curve on a new point
     // at the hit; the new point becomes current (editState 3). Its index.

@@ -88,17 +88,6 @@ bool OneVolumeTransform::SampleBlock(int32_t x, int32_t y, int32_t z, uint16_t o
     return true;
 }
 
-int OneVolumeTransform::CopiedBlocks() const {
-    int n = 0;
-    CellTable::Iterator it;
-    cells.Begin(it);
-    while (const MorphCellValue* v = cells.NextValue(it)) n += v->IsBlock() ? 1 : 0;
-    return n;
-}
-
-bool SameVolumeContent(const OneVolumeTransform& a, const OneVolumeTransform& b) {
-    return a.surfaceChecksum == b.surfaceChecksum && a.cellChecksum == b.cellChecksum;
-}
 
 // ---------------------------------------------------------------------------
 

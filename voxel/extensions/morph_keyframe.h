@@ -63,8 +63,6 @@ public:
     // The cell's 729 samples (a uniform cell repeats its value); false when
     // the snapshot holds no such cell.
     bool SampleBlock(int32_t x, int32_t y, int32_t z, uint16_t out[729]) const;
-    // The number of blocks the snapshot owns.
-    int CopiedBlocks() const;
 };
 
 // One volume-list entry of the scene being blended: the live target of a
@@ -107,8 +105,5 @@ public:
     // with its orbit. What does not match is left as it is.
     void ApplyBlend(const MorphKeyFrame& b, float x) const;
 };
-
-// Equal checksums of two snapshots of a volume: the interpolation may skip it.
-bool SameVolumeContent(const OneVolumeTransform& a, const OneVolumeTransform& b);
 
 }  // namespace voxel

@@ -11,6 +11,7 @@
 
 #include "scene/picks/ray_tests.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/settings/param_records.h"
 #include "voxel/tool/param_commands.h"
@@ -121,7 +122,7 @@ void SurfaceCache::Prepare() {
         BoxTree::Build(*root, items.data(), int(items.size()), nodePool);
     }
     StopStageTimer("Prepare2", 4);
-    FlushStageLog();
+    FlushStageTimes();
 }
 
 void SurfaceCache::BakeCellMesh(CellMesh& mesh, const CellKey& cell, const cMat4& m) {
@@ -210,7 +211,7 @@ void SurfaceCache::Bake(VolumeObject& target, const cMat4& m) {
     if (!list.empty() && root)
         tbb::parallel_for(size_t(0), list.size(), [&](size_t k) { BakeCellMesh(*list[k], keys[k], m); });
     StopStageTimer("Bake", 4);
-    FlushStageLog();
+    FlushStageTimes();
 }
 
 void DeleteSurfaceCache(SurfaceCache* cache) { delete cache; }

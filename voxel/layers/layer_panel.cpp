@@ -33,6 +33,7 @@
 #include "ui/panels/tool_params_panel.h"
 #include "ui/kit/ui_basics.h"
 #include "ui/kit/text_widgets.h"
+#include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
 #include "ui/commands/drag_metadata.h"
 #include "ui/commands/widget_callbacks.h"
@@ -58,7 +59,6 @@ namespace voxel {
 
 int LayerPanelRevision = -1;
 int LayerPanelBuildCount = 0;
-bool EdgeLoopFriendlyQuadrangulation = false;
 
 CloudParams& PointCloudSettings() {
     static CloudParams params;
@@ -598,8 +598,10 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
     });
     menu->AddSeparator();
     if (ui::TextMenu* sub = Sub(menu, "AUTOPO")) {
+        // The tick is the application option of that name, stored with the
+        // option files.
         ui::AddCheckItem(sub, "EdgeLoopFriendlyQuadrangulation", "EdgeLoopFriendlyQuadrangulation_HINT",
-                         &EdgeLoopFriendlyQuadrangulation);
+                         &ui::opt::EdgeLoopFriendlyQuadrangulation);
         Item(sub, "Quadrangulate", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, -1); });
         if (ui::PtexAvailable())
             Item(sub, "QuadrangulateAndMergePtex", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, 1); });

@@ -51,7 +51,5 @@ public:
 };
 CloudParams& PointCloudSettings();
 void MergePointCloud(VoxTreeBranch* branch);
-// The option "EdgeLoopFriendlyQuadrangulation" of the quadrangulation.
-extern bool EdgeLoopFriendlyQuadrangulation;
 
 }  // namespace voxel

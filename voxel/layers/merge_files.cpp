@@ -7,14 +7,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
-#include "paint/curves/picture_extrusion.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "ui/options/file_dialogs.h"
@@ -232,37 +230,6 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
     scene::LoadSceneFile(*temporary, path.c_str());
     if (scene::LastSceneLoad().opened) scene::AppScene.MergeFrom(*temporary);
     scene::ShowSceneLoadLosses();
-}
-
-bool OpenLogoForMerge(VoxelSculptTool&) {
-    ui::OpenFileDialog dialog;
-    dialog.SetFilter("Pictures", "*.tga;*.bmp;*.png;*.jpg;*.tif;*.tiff");
-    if (!dialog.Show() || !dialog.GetFileName() || !*dialog.GetFileName()) return false;
-    const std::string picture = dialog.GetFileName();
-    comms::cImage image;
-    if (!ui::LoadImageRGBA(image, picture.c_str())) {
-        comms::LogMessage("The logo picture %s could not be read.", picture.c_str());
-        return false;
-    }
-    comms::PolyMesh mesh;
-    paint::ExtrudeReliefMesh(image, mesh, 8);
-    if (mesh.positions.count == 0) {
-        comms::LogMessage("The logo picture %s has no outline to extrude.", picture.c_str());
-        return false;
-    }
-    const std::string path = ui::MakeUserDataPath("Temp/logo.obj");
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    if (!comms::cMeshIO::SaveMesh(&mesh, path.c_str())) {
-        comms::LogMessage("The logo mesh %s could not be written.", path.c_str());
-        return false;
-    }
-    MergeMode = 1;
-    if (!LoadMergeObject(path.c_str())) {
-        comms::LogMessage("The logo mesh %s could not be read back; nothing to merge.", path.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool MergeSceneVolumes(VoxTreeBranch*, const char* path) {

@@ -28,12 +28,6 @@ void ResetMergePlane(VoxelSculptTool& tool);
 // Asks for a mesh or scene file (or takes the tool's path member) and loads
 // it as the merge object, opens it as the scene, or merges the scene.
 void OpenMeshForMerge(VoxelSculptTool& tool);
-// The logo mode's import: asks for a picture, extrudes its relief (the
-// green channel's outline, 8 thick, in picture units), writes it to
-// "Temp/logo.obj" under the user data folder and loads that file as the
-// merge object. False when nothing was chosen, the picture does not load or
-// its outline holds nothing.
-bool OpenLogoForMerge(VoxelSculptTool& tool);
 // Adds the volume layers of the scene file at path to the current scene,
 // asking "Scene_has_different_scale" when its scale differs by more than
 // 0.001. False when the file could not be read.

@@ -1,8 +1,14 @@
 // The voxel tool's shortcuts to the "Models", "Splines" and "RtpModels" dock
 // panels.
+#include <cstring>
+
+#include "ui/kit/menus.h"
+#include "ui/commands/widget_callbacks.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 
@@ -23,6 +29,16 @@ ui::BaseWidget* EnsurePanel(int index, bool shown) {
     return p;
 }
 
+ui::BaseWidget* Gate() {
+    static ui::BaseWidget gate;
+    return &gate;
+}
+
+bool ToggleCommand(int index) {
+    ToggleShortcutPanel(index);
+    return true;
+}
+
 void ShowShortcutPanel(int index) {
     if (ui::BaseWidget* p = EnsurePanel(index, true)) ui::OpenDockPanel(p);
 }
@@ -40,6 +56,13 @@ void ShowSplinesPanel() { ShowShortcutPanel(kSplines); }
 void ToggleShortcutPanel(int index) {
     if (index < kModels || index > kRtpModels) return;
     if (ui::BaseWidget* p = EnsurePanel(index, false)) ui::DockHeaderClicked(p);
+}
+
+void VoxelSculptTool::AddActiveMenuItems(ui::BaseWidget* widget, const char* menuName) {
+    auto* menu = dynamic_cast<ui::TextMenu*>(widget);
+    if (!menu || !menuName || std::strcmp(menuName, "Popups") != 0) return;
+    ui::AddCommandItem(menu, kDockNames[kModels], "", ui::NewCallback(Gate(), &ToggleCommand, kModels));
+    ui::AddCommandItem(menu, kDockNames[kSplines], "", ui::NewCallback(Gate(), &ToggleCommand, kSplines));
 }
 
 }  // namespace voxel

@@ -22,6 +22,7 @@
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/option_values.h"
 #include "voxel/tool/spatial.h"
 #include "voxel/layers/model_preview.h"
 #include "voxel/settings/param_records.h"
@@ -84,7 +85,12 @@ bool AutoRetopoFromFile(const char* path) {
     volume->RefreshSurface();
     FrameVolume(*volume);
     paint::GeneralPen::SceneScale = s;
-    MarkDenseAreasStep();
+    // The voxelised model is quadrangulated by the method the application
+    // option chooses, as the layer menu's run is.
+    if (ui::opt::EdgeLoopFriendlyQuadrangulation)
+        MarkDenseAreasStep();
+    else
+        RunClusterQuadrangulation(volume, nullptr, -1);
     return true;
 }
 

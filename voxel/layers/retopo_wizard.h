@@ -8,6 +8,9 @@
 
 namespace voxel {
 
+class VolumeObject;
+class VoxTreeBranch;
+
 // What FinishAutoRetopology does with the result: -1 nothing, otherwise
 // the choice handed to the merge into the paint model.
 extern int AfterRetopologyChoice;
@@ -16,6 +19,12 @@ extern int AfterRetopologyChoice;
 extern bool RetopoWizardRunning;
 // The pen's "DepthLimit" as it was before the wizard switched it off.
 extern bool SavedPenDepthLimit;
+
+// The automatic retopology by clusters: the "QuadranParams" dialog; on OK
+// the volume (when given) is made current, quadrangulated, the retopology
+// tool activated and, with a branch and a kind other than -1, the result
+// merged into the paint model. False when the dialog was cancelled.
+bool RunClusterQuadrangulation(VolumeObject* volume, VoxTreeBranch* mergeBranch, int kind);
 
 // Voxel tool mode 53, "DepthLimit" saved and off, and the "MarkDenseAreas"
 // panel with the dense-area record.

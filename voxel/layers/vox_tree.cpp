@@ -240,14 +240,6 @@ VoxTreeBranch* BranchOfDragObject(BaseClass* carried) {
 
 VoxTreeBranch* DraggedVoxTreeBranch() { return BranchOfDragObject(ui::DragSourceObject()); }
 
-namespace {
-
-float Trace(const comms::cMat4& m) { return m[0] + m[5] + m[10]; }
-
-}  // namespace
-
-void ScaleByInstanceTrace(const VolumeInstance& entry, float& value) { value *= Trace(entry.transform); }
-void ScaleByInverseTrace(const VolumeInstance& entry, float& value) { value *= Trace(entry.inverse); }
 
 // ---------------------------------------------------------------------------
 // The instance list

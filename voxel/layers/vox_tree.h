@@ -360,11 +360,6 @@ VoxTreeBranch* BranchOfDragObject(BaseClass* carried);
 // whose volume is the given one.
 void CollectBranchesOfVolume(VoxTreeBranch* tree, const VolumeObject* volume, DynArray<VoxTreeBranch*>& list);
 
-// Scale an amount by the sum of the diagonal of the upper 3 x 3 of an
-// entry's volume-to-world or world-to-volume matrix.
-void ScaleByInstanceTrace(const VolumeInstance& entry, float& value);
-void ScaleByInverseTrace(const VolumeInstance& entry, float& value);
-
 // ---- volume placement and list upkeep
 
 // The change counter of the voxel view; any increment makes the next surface

@@ -293,15 +293,6 @@ void Voxeliser::RasterizePolyMesh3Axes(const comms::PolyMesh& mesh, int object) 
     if (skipped) hooks::Log("Voxeliser: %d polygons name a vertex outside the mesh and are skipped", skipped);
 }
 
-void Voxeliser::RasterizeTriangleSubdivided(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
-    RasterizeSubdivided(raster, p0, p1, p2);
-}
-
-void Voxeliser::RasterizeTriangleWithValues(const int32_t a[2], float va, const int32_t b[2], float vb,
-                                            const int32_t c[2], float vc) {
-    raster.RasterizeValued(a, va, b, vb, c, vc);
-}
-
 void Voxeliser::ResolveAxis(int axis) {
     static const int kCodes[3] = {2, 0, 1};
     static const int kTables[3] = {0, 1, 2};

@@ -101,12 +101,6 @@ public:
     // (ck, ck-1, c0). Polygons naming a vertex outside the mesh are skipped
     // with one log line; polygons of fewer than 3 corners give nothing.
     void RasterizePolyMesh3Axes(const comms::PolyMesh& mesh, int object);
-    // One triangle into the current target; triangles with an edge above
-    // 16 units are cut into n x n pieces, all with the first facing.
-    void RasterizeTriangleSubdivided(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2);
-    // Corners in fixed point (14 fractional bits), each with a value.
-    void RasterizeTriangleWithValues(const int32_t a[2], float va, const int32_t b[2], float vb, const int32_t c[2],
-                                     float vc);
     // Worker body: axis 0 resolves A, 1 resolves B, 2 resolves C.
     void ResolveAxis(int axis);
 

@@ -161,6 +161,9 @@ float RayHitMesh(const comms::cSeg& ray, const comms::PolyMesh& mesh, const cMat
     if (!cMat4::Invert(transform, inverse)) return kHandleMiss;
     const cVec3 origin = PointOf(inverse, ray.start);
     const cVec3 dir = PointOf(inverse, ray.start + ray.dir) - origin;
+    comms::cSeg local = ray;
+    local.start = origin;
+    local.dir = dir;
     const int records = mesh.polygons.count, points = mesh.positions.count;
     if (points == 0) return kHandleMiss;
     // The mesh's box first: most rays miss a handle.
@@ -196,9 +199,8 @@ float RayHitMesh(const comms::cSeg& ray, const comms::PolyMesh& mesh, const cMat
         for (int k = 2; prev && k < n; ++k) {
             const cVec3* cur = corner(k);
             if (!cur) break;
-            float u = 0, v = 0;
-            const float t = scene::RayTriangleIntersect(origin, dir, *first, *prev, *cur, u, v);
-            if (t != scene::kRayMiss && std::isfinite(t) && t < best) best = t;
+            const float t = RayHitTriangle(local, *first, *prev, *cur);
+            if (t < best) best = t;
             prev = cur;
         }
         i += n + 1;
@@ -262,8 +264,6 @@ HandleMeshEntry* GetHandleMesh(const char* file, bool decimating) {
     cache.Add(e);
     return e;
 }
-
-int HandleMeshCount() { return MeshCache().Count(); }
 
 // ---------------------------------------------------------------------------
 // Drawing

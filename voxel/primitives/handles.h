@@ -139,8 +139,6 @@ public:
 // file are two entries); loaded on first use with the decimating or the
 // smooth preview builder. Never null; entries live until the program ends.
 HandleMeshEntry* GetHandleMesh(const char* file, bool decimating);
-// The number of entries (tests).
-int HandleMeshCount();
 
 // The ray under a pointer point (app::GetCursorPos2D coordinates).
 comms::cSeg HandlePickRay(float x, float y);

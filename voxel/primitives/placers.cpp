@@ -380,24 +380,33 @@ void CubePlacer::SetBox(const cVec3& centre, const cVec3& x, const cVec3& y, con
     const float L = std::max(a, std::max(b, c));
     centreDisc->Pos = centre;
     const cVec3 axes[3] = {x, y, z};
+    // The handles of each axis stand at their distances times the axis's
+    // share of the longest handle length; lengths that are not positive and
+    // finite count as 1.
+    float lengths[3], longest = 0;
     for (int i = 0; i < 3; ++i) {
+        lengths[i] = handleLength[i] > 0 && std::isfinite(handleLength[i]) ? handleLength[i] : 1.0f;
+        longest = std::max(longest, lengths[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float Li = L * lengths[i] / longest;
         const cVec3& second = axes[(i + 1) % 3];
         for (int s = 0; s < 2; ++s) {
             const cVec3 d = s == 0 ? axes[i] : -axes[i];
             CubePrim* k = faceCubes[i][s];
             k->DirA = d, k->DirB = second;
             if (!k->DragState) {
-                k->Distance = kFaceCubeFactor * L;
+                k->Distance = kFaceCubeFactor * Li;
                 k->Pos = centre + d * k->Distance;
             }
             ArrowPrim* ar = arrows[i][s];
             ar->Dir = d;
-            ar->TipOffset = kArrowFactor * L;
+            ar->TipOffset = kArrowFactor * Li;
             ar->SnapStep = ViewGridStep();
             if (!ar->DragState) ar->Pos = centre + d * ar->TipOffset;
             RotatorPrim* r = arcs[i][s];
             r->Dir = d, r->Axis = second;
-            r->Distance = kArcFactor * L;
+            r->Distance = kArcFactor * Li;
             if (!r->DragState) r->Pos = centre + d * r->Distance;
         }
     }

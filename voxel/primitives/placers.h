@@ -142,6 +142,12 @@ public:
     comms::cVec3 AxisX{1, 0, 0}, AxisY{0, 1, 0}, AxisZ{0, 0, 1};
     float SideA = 50, SideB = 50, SideC = 50;  // half extents along the axes
     float referenceDistance[3] = {50, 50, 50};
+    // The lengths of the box's three axis handles: each axis's arrows, face
+    // cubes and arcs stand at their distances times its length over the
+    // largest of the three. All 1 (the plain box) unless an owner sets them
+    // (the voxel tool's box handle after "ResetAxis": the scale of its
+    // transform along each axis).
+    float handleLength[3] = {1, 1, 1};
     // The box is a screen-sized gizmo (the frame-gizmo flag).
     uint8_t frozenFrame = 0;
     uint8_t MoveOnlyGizmo = 0;  // moving the box accumulates no transform
@@ -315,8 +321,6 @@ public:
 
     comms::PolyMesh* Surface() const { return meshes[kSurface]; }
     comms::PolyMesh* Subdivided() const { return meshes[kSubdivided]; }
-    comms::PolyMesh* WorldSurface() const { return meshes[kWorldSurface]; }
-    comms::PolyMesh* WorldCage() const { return meshes[kWorldCage]; }
 
     // Box-local coordinates of a world point and back.
     comms::cVec3 ToLocal(const comms::cVec3& p) const;

@@ -130,7 +130,10 @@ void VoxelFrameStep() {
         SetSurfaceShaderFlags(CastShadows, false);
         CurrentVolume->DrawSurface();
     }
-    if (VoxelToolIsActive() && !comms::cInput::IsKeyDown(kKeyControl))
+    // The cursor marker shows only where the tool shows its surface cursor
+    // (not in the transform, instance, wrap, axial, curve, primitive, text
+    // and cloth modes, nor while a handle holds the pointer).
+    if (VoxelToolIsActive() && !comms::cInput::IsKeyDown(kKeyControl) && GetVoxelTool().ShowsSurfaceCursor())
         CurrentVolume->DrawPickMarker(1.5f * paint::BrushRadius);
     app::RestoreDefaultRenderState();
     RestoreFrameRenderState();

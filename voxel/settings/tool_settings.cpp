@@ -63,67 +63,6 @@ _str& TypeTextThere = paint::TextToType;
 bool FlipSpline = false;
 float TextThickness = 8;
 
-void ResetToolSettings() {
-    NoiseDegree = 1;
-    RemoveStretching = ThroughAllVolumes = false;
-    GhostVolumes = 0;
-    MarkDenseAreas = false;
-    GrowPower = 1;
-    ThawPower = PinchPower = FollowDegree = 0.5f;
-    DoubleSided = true;
-    BasePrim::DetailsLevel = 1;
-    InstInSubtree = true;
-    BareliefCoef = 1;
-    ExtrudeFreeEdges = false;
-    BorderStyle = 0;
-    BorderFormParam = 1;
-    MrgYaw = MrgYawJitter = MrgPitch = MrgPitchJitter = MrgRoll = MrgRollJitter = 0;
-    EstimatedPolycount = 0;
-    MergeToSeparateInstances = MergeWithoutVoxelizing = false;
-    ExtraIntanceDensity = 2;
-    MergeToSeparateVolumes = CutThroughVolumes = MergeAsSkin = false;
-    RespectNegativeVolumes = true;
-    InSkinThickness = 4;
-    OutSkinThickness = 0;
-    MRG_MOVE = MRG_ROT = MRG_SCALE = true;
-    ShiftX = ShiftY = ShiftZ = 0;
-    InfiniteFriction = false;
-    ClothGravity = 1;
-    ClothFriction = 0.5f;
-    ClothThickness = 4;
-    SnakeSmoothSpeed1 = SnakeSmoothSpeed2 = 1;
-    DiveEndsIntoSurface = true;
-    OnlyOneSegment = false;
-    ProfileType = 1;
-    cmExtrudeMode = true;
-    cmMoveMode = cmRotateMode = cmScaleMode = false;
-    CurveFilledInside = RunBrushAlongCurve = StickCurveToGround = JaggedLineByDefault = false;
-    SnapCurveToSymmPlane = CurvExtrudeUniformly = true;
-    CurvInvertShiftAction = false;
-    ProfileParam = SplOverallScale = 1;
-    SplOverallRotation = 0;
-    ApplyToWholeCurve = RotateAlongMotion = false;
-    Spacing = 1;
-    PosJitter = RotJitter = RadiusJitter = DepthJitter = 0;
-    SpDependsOnPressure = false;
-    SphereExtrusion = 0;
-    ContinueFromFirstPoint = true;
-    CubicInterpolation = false;
-    for (int i = 0; i < 3; ++i) paint::SImg()[i].Visible = false;
-    SketchSymmX = SketchSymmY = SketchSymmZ = false;
-    SketchPreSmoothSteps = 6;
-    SketchBevel = false;
-    SketchSoftness = 0;
-    AsAirbrush = false;
-    TRN_MODE = 0;
-    NumAxialClones = 4;
-    MergeAxialAsInstances = false;
-    TypeTextThere.Set("");
-    FlipSpline = false;
-    TextThickness = 8;
-    ClickToPickObject = true;
-}
-
 namespace {
 
 // The named enumerator, filled with names valued 0, 1, ... unless it holds

@@ -85,7 +85,4 @@ extern int GhostVolumes;
 // "MarkDenseAreas": the smoothing marks dense surface areas.
 extern bool MarkDenseAreas;
 
-// Puts every setting back to its start value.
-void ResetToolSettings();
-
 }  // namespace voxel

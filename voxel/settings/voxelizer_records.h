@@ -43,7 +43,6 @@ struct DVec3 {
 
     DVec3() = default;
     DVec3(double x, double y, double z) : v{x, y, z} {}
-    comms::cVec3 ToFloat() const { return comms::cVec3(float(v[0]), float(v[1]), float(v[2])); }
 };
 
 // The voxelizer record of the merge, subtract and voxelize operations.

@@ -56,8 +56,6 @@ float VertexBrushStrength(float penDepth, float penRadius, float volumeScale, bo
     return modeInverted != ctrlHeld ? -s : s;
 }
 
-const DynArray<VertexId>& VertexBrushList() { return AffectedList(); }
-
 cVec3 VertexRuleTarget(int kind, const cVec3& p, const cVec3& t, const cVec3& n, float w) {
     const VertexBrushSettings& b = VertexBrushRule;
     switch (kind) {

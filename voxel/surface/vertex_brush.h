@@ -63,9 +63,6 @@ extern VertexBrushSettings VertexBrushRule;
 // not positive and finite counts as 1.
 float VertexBrushStrength(float penDepth, float penRadius, float volumeScale, bool modeInverted, bool ctrlHeld);
 
-// The affected-vertex list of the last pass (emptied at the start of each).
-const DynArray<VertexId>& VertexBrushList();
-
 // Moves the vertex at one position of the affected-vertex list. Only inside
 // the parallel loop of SurfaceEditMesh::ApplyVertexBrush.
 void DisplaceVertexJob(int listPosition);

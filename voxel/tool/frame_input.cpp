@@ -60,11 +60,6 @@ DabOperations* FrameDabOperations = nullptr;
 StrokeDabList FrameDabs;
 bool RetopoGuideDabs = false;
 
-void ResetFrameMemory() {
-    FrameMemory = VoxelFrameMemory();
-    FrameDabs.RemoveRange(0, FrameDabs.Count());
-}
-
 namespace {
 
 constexpr int kLeftButton = 1;

@@ -51,8 +51,6 @@ struct VoxelFrameMemory {
     VoxelFrameMemory();
 };
 extern VoxelFrameMemory FrameMemory;
-// Back to the start values (a new stroke road, and the tests).
-void ResetFrameMemory();
 // The left button is held for a stroke of the view: pressed in the view
 // (not on a panel and dragged in), while the view's stroke runs, or held
 // by the program itself (a replayed stroke).

@@ -637,16 +637,28 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
         BoxCommands.reset = true;
         tool.CHandler.ResetSpaceRequest = false;
     }
+    // "ResetAxis" lines the box up with the world axes; its handles then
+    // take the lengths of the transform along each axis.
+    if (tool.CHandler.AxesReset) {
+        BoxCommands.handleLengths = true;
+        tool.CHandler.AxesReset = false;
+    }
     if (mode == 31 && MergeMode == 1) {
         if (BoxCommands.reset) {
             WriteUndo();
             tool.CHandler.CP.placement[3].SetIdentity();
             tool.CHandler.CP.Pos = {0, 0, 0};
+            // The identity's axes are all of length 1.
+            for (float& l : tool.CHandler.CP.handleLength) l = 1;
             BoxCommands.reset = false;
         }
         if (BoxCommands.handleLengths) {
             WriteUndo();
-            for (int a = 0; a < 3; ++a) BoxCommands.handleLength[a] = Row(tool.CHandler.CP.placement[3], a).Length();
+            // The unit axes through the merge transform: their lengths are
+            // the handle lengths, and the handles are laid out on them.
+            CubePlacer& box = tool.CHandler.CP;
+            for (int a = 0; a < 3; ++a) box.handleLength[a] = Row(box.placement[3], a).Length();
+            box.SetBox(box.Pos, box.AxisX, box.AxisY, box.AxisZ, box.SideA, box.SideB, box.SideC);
             BoxCommands.handleLengths = false;
         }
     }

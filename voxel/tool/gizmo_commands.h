@@ -29,7 +29,6 @@ struct BoxHandleCommands {
     bool handleLengths = false;
     bool apply = false;
     bool placed = false;  // set by pivot command 4
-    float handleLength[3] = {1, 1, 1};
 };
 extern BoxHandleCommands BoxCommands;
 

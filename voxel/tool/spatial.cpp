@@ -65,12 +65,6 @@ CellBoxOctree::~CellBoxOctree() {
     }
 }
 
-CellBoxItem* NewCellBoxItem() {
-    auto* item = new CellBoxItem{};
-    item->depth = -1;
-    return item;
-}
-
 CellBoxRecord* InsertBox(CellBoxNode* node, CellBoxItem* item, float cx, float cy, float cz, float h) {
     node->box.Grow(item->box);
     const float e[3] = {(item->box.min[0] + item->box.max[0]) * 0.5f, (item->box.min[1] + item->box.max[1]) * 0.5f,

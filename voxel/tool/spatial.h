@@ -86,8 +86,6 @@ struct CellBoxOctree {
 // The one instance, emptied when a voxel operation ends.
 extern CellBoxOctree CellBoxes;
 
-// A zeroed item with depth -1 (delete it through ClearCellBoxOctree).
-CellBoxItem* NewCellBoxItem();
 
 // Inserts the item below the node whose centre is c and half size h,
 // growing the boxes on the way; returns the record that now holds the item

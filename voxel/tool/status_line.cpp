@@ -57,7 +57,6 @@ bool Near1(float r) { return r >= 0.95f && r <= 1.05f; }
 struct ShaderHintCache {
     comms::cStr path;
     int texture = -1;
-    int loads = 0;
 };
 ShaderHintCache& HintCache() {
     static ShaderHintCache cache;
@@ -119,7 +118,6 @@ bool DrawCustomHint(const char* text, float x, float y) {
         cache.path = path;
         if (cache.texture != -1 && comms::cRender::GetRenderer()) comms::cRender::DeleteTexture(cache.texture);
         cache.texture = ui::LoadTextureFile(path, true, false);
-        ++cache.loads;
     }
     if (cache.texture == -1) return true;
 
@@ -150,9 +148,6 @@ bool VoxelSculptTool::DrawItemPreview(const char* identifier, float x, float y) 
 bool VoxelSculptTool::GetItemPreviewSize(const char* identifier, int* width, int* height) {
     return MeasureCustomHint(identifier, width, height);
 }
-
-int ShaderHintTexture() { return HintCache().texture; }
-int ShaderHintLoads() { return HintCache().loads; }
 
 // ---- menu extensions
 

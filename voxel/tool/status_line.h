@@ -29,10 +29,6 @@ std::string GroupedCount(int count);
 // other text, which the hint display then measures and draws itself.
 bool MeasureCustomHint(const char* text, int* width, int* height);
 bool DrawCustomHint(const char* text, float x, float y);
-// The texture of the last previewed picture (-1 none) and the loads made so
-// far.
-int ShaderHintTexture();
-int ShaderHintLoads();
 
 // A provider of commands for the voxel menus.
 class MainMenuExtension : public BaseClass {

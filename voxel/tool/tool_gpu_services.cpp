@@ -114,8 +114,6 @@ void SyncBrushTexturesToGpu() {
     last.valid = true;
 }
 
-void ForgetBrushTextureSignatures() { LastSignatures = TextureSignatures(); }
-
 void FreeGpuStaging() { ReleaseExtractionArrays(); }
 
 void SelectPointsByPen(const comms::cVec3& c, float r, const DynArray<comms::cVec3>& points,

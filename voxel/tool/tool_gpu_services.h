@@ -20,8 +20,6 @@ class VolumeObject;
 // again when the pen, its falloff or its depth changed, the material and
 // mask textures when their pictures changed.
 void SyncBrushTexturesToGpu();
-// The next sync uploads all three again.
-void ForgetBrushTextureSignatures();
 int64_t PenTextureSignature();
 // The pen texture's size: a picture pen's picture, else 256 x 256.
 void PenTextureSize(int& width, int& height);

@@ -13,6 +13,7 @@
 #include "voxel/brush/op_wrappers.h"
 #include "voxel/brush/surface_brushes.h"
 #include "voxel/data/surface_jobs.h"
+#include "voxel/settings/sample_gather.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/vox_tree.h"
@@ -675,18 +676,19 @@ void GatherVertices(VolumeObject& volume, const cVec3& c, float radiusSq, DynArr
         lo[a] = int32_t(std::fmax(l, float(volume.minCell[a])));
         hi[a] = int32_t(std::fmin(h, float(volume.maxCell[a])));
     }
+    // The meshed cells the radius reaches go to the parallel gather of
+    // surface samples, which skips marked cells and mends normals that are
+    // not finite.
+    DynArray<CellKey> cells;
     for (int32_t x = lo[0]; x <= hi[0]; ++x)
         for (int32_t y = lo[1]; y <= hi[1]; ++y)
-            for (int32_t z = lo[2]; z <= hi[2]; ++z) {
-                VoxelCell* cell = volume.FindCell(x, y, z);
-                if (!cell || !cell->mesh) continue;
-                const PtrDynArray<CellVertex>& vs = cell->mesh->vertices;
-                for (int i = 0; i < vs.Count(); ++i) {
-                    const cVec3 p{vs[i].position[0], vs[i].position[1], vs[i].position[2]};
-                    if (!(p.DistanceSq(c) < radiusSq)) continue;
-                    out.Add({p, cVec3{vs[i].normal[0], vs[i].normal[1], vs[i].normal[2]}});
-                }
-            }
+            for (int32_t z = lo[2]; z <= hi[2]; ++z)
+                if (const VoxelCell* cell = volume.FindCell(x, y, z); cell && cell->mesh) cells.Add(CellKey{x, y, z});
+    if (cells.Count() == 0) return;
+    DynArray<cVec3> positions, normals;
+    cVec3 sum(0, 0, 0);
+    RunSurfaceSampleGather(volume, cells, c, radiusSq, 0, false, positions, normals, sum);
+    for (int i = 0; i < positions.Count() && i < normals.Count(); ++i) out.Add({positions[i], normals[i]});
 }
 
 void SnapStrokeDab(StrokeDab& dab, const GatheredVertex* vertices, int count) {

@@ -472,6 +472,10 @@ class VoxelSculptTool : public paint::BasicTool {
     // The room menu "Voxels" ("VOXMENU"); nothing is added to the bar's x
     // beyond the title's own advance.
     int AddRoomMenus(ui::BaseWidget* bar, int count) override;
+    // The "Popups" menu's shortcuts "Models" and "Splines": each makes its
+    // panel when needed and opens it as a click on its dock header does
+    // (voxel/layers/panel_shortcuts.cpp).
+    void AddActiveMenuItems(ui::BaseWidget* menu, const char* menuName) override;
     // The per-frame refresh of the layer panel: rebuilt when the tree, a
     // volume name or the customising mode changed, or on request.
     void UpdateLayerPanel();

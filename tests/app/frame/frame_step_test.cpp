@@ -695,10 +695,13 @@ TEST_F(Rebuild, RebuildRules) {
     EXPECT_TRUE(std::filesystem::exists(user + "/Options.xml"));  // saved before the build reads it
     EXPECT_TRUE(ui::OptionsLoaded());
     EXPECT_FALSE(app::CheckRebuild(b));
-    // A request rebuilds the interface only.
+    // A request rebuilds the interface only, and shows a hidden interface
+    // again.
+    ui::SetInterfaceHidden(true);
     Frame().rebuildRequest = true;
     EXPECT_TRUE(app::CheckRebuild(b));
     EXPECT_FALSE(Frame().rebuildRequest);
+    EXPECT_FALSE(ui::IsInterfaceHidden());
     EXPECT_EQ(Frame().rebuilds, 2);
     EXPECT_EQ(Frame().gpuRebuilds, 1);
     // A synthetic stroke makes the rebuild wait.
@@ -1002,9 +1005,10 @@ TEST(StatusLine, FaceAndCoordinates) {
     line = app::BuildStatusLine();
     ASSERT_EQ(line.size(), 2u);
     EXPECT_EQ(line[1].text.find(" Face:"), std::string::npos);
-    // Hidden interface: nothing.
-    Frame().interfaceHidden = true;
+    // Hidden interface (the flag the kit's drawing reads too): nothing.
+    ui::SetInterfaceHidden(true);
     EXPECT_TRUE(app::BuildStatusLine().empty());
+    ui::SetInterfaceHidden(false);
     ui::opt::ShowCurrentPointPos = savedShow;
     app::ResetFrameStateForTesting();
 }

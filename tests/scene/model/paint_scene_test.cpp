@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/kit/widget_tree.h"
+
 #include "tests/support/user_data_folder.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
@@ -298,9 +300,15 @@ TEST(PaintSceneClear, WithoutKeepingTheApplicationStateTheUndoDataGoes) {
         EXPECT_EQ(temporary.FaceLayerData.NodesInUse(), 0);
     }
     ui::PendingDialogFileName().Set("/scenes/answered.qx");  // a script's answer for the dialogs
+    // A panel being dragged and a frame being resized when the scene goes.
+    ui::BaseWidget dragged, resized;
+    ui::DraggedWidget() = &dragged;
+    ui::ResizedFrame() = &resized;
     AppScene.Clear(false);
     EXPECT_TRUE(AppScene.MeshesDirty);
     EXPECT_EQ(ui::PendingDialogFileName().length, 0);
+    EXPECT_EQ(ui::DraggedWidget(), nullptr);
+    EXPECT_EQ(ui::ResizedFrame(), nullptr);
 }
 
 // Clearing the application's scene without keeping the application state

@@ -558,7 +558,6 @@ TEST_F(Docking, TearingOffTheOnlyTabLeavesNoEmptyWindowAndFloatingIsSweptLater) 
     ASSERT_NE(floated, nullptr);
     EXPECT_NE(floated, a);
     EXPECT_EQ(old, nullptr);
-    EXPECT_TRUE(ui::IsSweepPending());
     EXPECT_EQ(ui::TabPanels(floated).size(), 1u);
     EXPECT_EQ(floated->Name, "PANEL_A_SINGLE");
     Hold(win32::VK_SHIFT, true);

@@ -271,10 +271,11 @@ TEST_F(Bridge, AWidgetThatTakesTheOtherButtonsGetsThemBeforeTheViewAndItsWindow)
 TEST_F(Bridge, BridgesGoIntoLayersOneAndFour) {
     comms::ClearWidgets();
     ui::CreateViewportBridges();
-    ui::CreateViewportBridges();
-    ASSERT_NE(ui::InputBridge(), nullptr);
-    EXPECT_EQ(comms::GetWidgetLayer(ui::InputBridge()), 1);
-    EXPECT_EQ(comms::GetWidgetLayer(ui::DrawBridge()), 4);
+    ui::CreateViewportBridges();  // once only
+    EXPECT_NE(dynamic_cast<ui::IntfWidget1*>(comms::GetWidgetById(1 << 16)), nullptr);
+    EXPECT_EQ(comms::GetWidgetById(1 << 16 | 1), nullptr);
+    EXPECT_NE(dynamic_cast<ui::IntfWidget2*>(comms::GetWidgetById(4 << 16)), nullptr);
+    EXPECT_EQ(comms::GetWidgetById(4 << 16 | 1), nullptr);
     comms::ClearWidgets();
 }
 

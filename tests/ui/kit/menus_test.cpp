@@ -1,3 +1,4 @@
+#include "script/commands.h"
 #include "ui/kit/menus.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TEST_F(Menus, ItemsTakeTheirCaptionsAndNamesByTheRules) {
     EXPECT_LE(hidden->X, -9000);
     EXPECT_TRUE(hidden->Text.empty());
     EXPECT_TRUE(hidden->Hint.empty());
-    EXPECT_EQ(ui::FindCommandWidget("SECRET_CMD"), hidden);
+    EXPECT_EQ(script::FindWidgetByName("$SECRET_CMD"), hidden);
     EXPECT_EQ(Listed(m).size(), 5u);
     ui::UnhideItem("SECRET_CMD");
 }
@@ -281,12 +282,12 @@ TEST_F(Menus, ALazyMenuBuildsItsItemsBeforeALookup) {
                        return true;
                    }));
     EXPECT_EQ(m->CountVisibleItems(), 0);
-    BaseWidget* found = ui::FindCommandWidget("LAZY_CMD");
+    BaseWidget* found = script::FindWidgetByName("$LAZY_CMD");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Name, "$LAZY_CMD");
-    EXPECT_EQ(ui::FindCommandWidget("LAZY_CMD"), found);
+    EXPECT_EQ(script::FindWidgetByName("$LAZY_CMD"), found);
     EXPECT_EQ(builds, 1);
-    EXPECT_EQ(ui::FindCommandWidget("NO_SUCH_CMD"), nullptr);
+    EXPECT_EQ(script::FindWidgetByName("$NO_SUCH_CMD"), nullptr);
 }
 
 TEST_F(Menus, CustomizingClickTogglesTheHiddenListAndNeverRunsTheCommand) {

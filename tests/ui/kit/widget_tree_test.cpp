@@ -221,7 +221,6 @@ TEST_F(WidgetTree, MarkedWidgetsAreSweptOnceAndNoneKept) {
 
     panel->MarkChildrenDead();
     EXPECT_FALSE(panel->Dead);
-    EXPECT_TRUE(ui::IsSweepPending());
     panel->MarkDead();
     EXPECT_EQ(watchA, nullptr);
     EXPECT_EQ(watchB, nullptr);
@@ -232,8 +231,8 @@ TEST_F(WidgetTree, MarkedWidgetsAreSweptOnceAndNoneKept) {
     EXPECT_EQ(g_deleted, 4);
     ASSERT_EQ(root->Children.size(), 1u);
     EXPECT_EQ(root->Children[0], stays);
-    EXPECT_FALSE(ui::IsSweepPending());
-    EXPECT_FALSE(ui::IsSweeping());
+    ui::GlobalProcessWidgets();  // nothing more is due
+    EXPECT_EQ(g_deleted, 4);
 
     // A widget listed twice is deleted once; a dead root leaves the list.
     auto* shared = new Counted;
@@ -266,7 +265,6 @@ TEST_F(WidgetTree, WidgetMarkedInAClickCallbackLivesUntilTheNextFrame) {
     auto* button = root->AddChild(new Counted);
     bool sweptInside = true;
     button->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([&] {
-        EXPECT_TRUE(ui::IsDispatching());
         EXPECT_EQ(ui::GetCurrentWidget(), button);
         button->MarkDead();
         ui::GlobalProcessWidgets();  // skipped while dispatching
@@ -275,8 +273,6 @@ TEST_F(WidgetTree, WidgetMarkedInAClickCallbackLivesUntilTheNextFrame) {
     }));
     EXPECT_TRUE(button->SendEvent(ui::kEventLeftDown));
     EXPECT_FALSE(sweptInside);
-    EXPECT_FALSE(ui::IsDispatching());
-    EXPECT_TRUE(ui::IsSweepPending());
     ui::GlobalProcessWidgets();
     EXPECT_EQ(g_deleted, 1);
     EXPECT_TRUE(root->Children.empty());

@@ -25,6 +25,7 @@
 #include "app/startup/app_main.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/length_units.h"
+#include "paint/tools/register_tools.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
@@ -561,6 +562,65 @@ TEST_F(BarMenus, TheVoxTreeItemActsAsADockHeaderClick) {
     EXPECT_EQ(header->ActiveTab, "VoxTree");
     EXPECT_EQ(header->GetParentWidget(), ui::InterfaceRoot());  // not lifted out as a pop-up
     voxel::VoxTreePanel() = saved;
+}
+
+// With the voxel tool active, Windows > Popups carries its shortcuts "Models"
+// and "Splines": each makes its library panel when there is none and shows
+// it, the same panel on a second press.
+TEST_F(BarMenus, TheVoxelPopupsOpenTheModelAndSplinePanels) {
+    AddFace();
+    ui::BuildMainInterface();
+    DrawFrame();
+    paint::RegisterAllTools();
+    // Windows > Popups as the menu bar builds it for the active tool.
+    auto popupsMenu = [] {
+        ui::BuildMenuBar();
+        TextMenu* windows = Menu("$MENU_Windows");
+        if (!windows) return static_cast<TextMenu*>(nullptr);
+        windows->SendEvent(ui::kEventBuildNow);
+        BaseWidget* popupsItem = Item(windows, "$Popups");
+        TextMenu* popups = nullptr;
+        if (popupsItem)
+            for (BaseWidget* c : popupsItem->Children)
+                if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeTextMenu) popups = static_cast<TextMenu*>(c);
+        if (popups) popups->SendEvent(ui::kEventBuildNow);
+        return popups;
+    };
+    auto shown = [](const char* name) {
+        std::vector<BaseWidget*> found;
+        for (BaseWidget* t : ui::TopLevelWidgets())
+            if (BaseWidget* w = t->Name == name ? t : t->FindChild(name, true); w && !w->Dead) found.push_back(w);
+        return found;
+    };
+    paint::ActivateToolByName(paint::kVoxelToolName);
+    ASSERT_EQ(paint::GetActiveTool(), &voxel::GetVoxelTool());
+    TextMenu* popups = popupsMenu();
+    ASSERT_NE(popups, nullptr);
+    for (const char* name : {"Models", "Splines"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(shown(name).empty());
+        BaseWidget* item = Item(popups, (std::string("$") + name).c_str());
+        ASSERT_NE(item, nullptr);
+        Press(item);
+        const std::vector<BaseWidget*> panels = shown(name);
+        ASSERT_EQ(panels.size(), 1u);
+        EXPECT_TRUE(panels[0]->State & ui::kStateVisible);
+        Press(item);
+        EXPECT_EQ(shown(name), panels);
+    }
+    // The retopology room's "RetopoModels" opens the retopology models' own
+    // panel.
+    paint::ActivateToolByName("RetopoTool");
+    ASSERT_NE(paint::GetActiveTool(), &voxel::GetVoxelTool());
+    popups = popupsMenu();
+    ASSERT_NE(popups, nullptr);
+    BaseWidget* retopoModels = Item(popups, "$RetopoModels");
+    ASSERT_NE(retopoModels, nullptr) << ::testing::PrintToString(Items(popups));
+    EXPECT_TRUE(shown("RtpModels").empty());
+    Press(retopoModels);
+    ASSERT_EQ(shown("RtpModels").size(), 1u);
+    EXPECT_TRUE(shown("RtpModels")[0]->State & ui::kStateVisible);
+    paint::ActivateToolByName("StdPen");
 }
 
 // One English throughout: the shipped texts spell colour the British way

@@ -1,3 +1,4 @@
+#include "script/commands.h"
 #include "ui/menus/main_interface.h"
 
 #include <gtest/gtest.h>
@@ -404,8 +405,8 @@ TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
     EXPECT_EQ(icons, 11);
     ASSERT_NE(views, nullptr);
     EXPECT_FLOAT_EQ(views->X + views->Width, pages->Width - 1);
-    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME"), nullptr);
-    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME2"), nullptr);
+    EXPECT_NE(script::FindWidgetByName("$NAVIFRAME"), nullptr);
+    EXPECT_NE(script::FindWidgetByName("$NAVIFRAME2"), nullptr);
     // The default keys of the views, the camera presets and the second frame.
     struct Key {
         const char* command;

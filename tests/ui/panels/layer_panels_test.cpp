@@ -2,6 +2,7 @@
 // texture editor's view.
 #include <gtest/gtest.h>
 
+#include "script/commands.h"
 #include "ui/panels/scene_list_panels.h"
 #include "ui/menus/room_commands.h"
 
@@ -682,10 +683,10 @@ TEST_F(LayerMenus, TheTexturesMenuFollowsItsThreeConditions) {
         TextMenu* menu = BarMenu("$MENU_TEXMENU");
         ASSERT_NE(menu, nullptr);
         for (const char* key : vertexOnly)
-            EXPECT_EQ(ui::FindCommandWidget(key) != nullptr, !c.perPixel) << key;
-        for (const char* key : betaOnly) EXPECT_EQ(ui::FindCommandWidget(key) != nullptr, c.beta) << key;
+            EXPECT_EQ(script::FindWidgetByName((std::string("$") + key).c_str()) != nullptr, !c.perPixel) << key;
+        for (const char* key : betaOnly) EXPECT_EQ(script::FindWidgetByName((std::string("$") + key).c_str()) != nullptr, c.beta) << key;
         // No Ptex plane: no Ptex items.
-        EXPECT_EQ(ui::FindCommandWidget("FlipPtexQuads"), nullptr);
+        EXPECT_EQ(script::FindWidgetByName("$FlipPtexQuads"), nullptr);
         // Every command item runs something, and no two separators meet.
         std::vector<BaseWidget*> drops = {menu->DropDown};
         for (size_t d = 0; d < drops.size(); ++d) {

@@ -27,6 +27,7 @@
 #include "voxel/brush/quad_export.h"
 #include "voxel/brush/small_services.h"
 #include "voxel/brush/stage_timer.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/cells/surface_measures.h"
 #include "voxel/core/volume.h"
 #include "voxel/layers/voxeliser.h"
@@ -570,7 +571,7 @@ TEST(StageTimer, LineFormatAndCap) {
     EXPECT_GT(after, 10000);
     StopStageTimer("Dropped", 4);
     EXPECT_EQ(StageLog().length, after);
-    FlushStageLog();
+    FlushStageTimes();
     EXPECT_EQ(StageLog().length, 0);
     comms::SetTimeSource(nullptr);
 }

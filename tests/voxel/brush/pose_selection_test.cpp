@@ -27,6 +27,7 @@
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 
 namespace voxel {
 namespace {

@@ -228,7 +228,8 @@ TEST_F(SurfaceRays, OctreeLeavesReportHitsBehindTheOrigin) {
     b->transform = b->inverse = comms::cMat4::Identity;
     CellMesh& m = MeshAt(*v, 0, 0, 0);
     Sheet(m, 0);
-    CellBoxItem* item = NewCellBoxItem();
+    auto* item = new CellBoxItem{};
+    item->depth = -1;
     item->box = VolumeBox{{-4, -4, -0.1f}, {4, 4, 0.1f}};
     item->branch = b, item->volume = v, item->cell = v->FindCell(0, 0, 0);
     InsertBox(&CellBoxes.root, item, 0, 0, 0, 64);

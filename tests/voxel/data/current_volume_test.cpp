@@ -12,6 +12,8 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/data/surface_jobs.h"
+#include "voxel/brush/stage_timer.h"
+#include "comms/core/log.h"
 
 namespace voxel {
 namespace {
@@ -131,14 +133,24 @@ TEST_F(CurrentVolumeTest, WaitAppliesWithinThirtySecondsElseCancels) {
     EXPECT_NE(s3->FindCell(9, 9, 9), nullptr);
 }
 
-TEST_F(CurrentVolumeTest, StageTimesAreCappedAndFlushed) {
-    for (int i = 0; i < 2000; ++i) AppendStageTime("A long stage name", 1.5f);
-    EXPECT_EQ(std::strlen(StageTimesText()), 10000u);
+// The lines the stage timer collects reach the program log as one entry,
+// and the log of stage lines is empty afterwards; an empty one adds nothing.
+TEST_F(CurrentVolumeTest, StageTimesGoToTheLogInOneEntry) {
+    StageLog().Free();
+    StartStageTimer(5);
+    StopStageTimer("Stage one", 5);
+    StopStageTimer("Stage two", 5);
+    const std::string before = comms::GetMessageText().c_str();
     FlushStageTimes();
-    EXPECT_STREQ(StageTimesText(), "");
-    AppendStageTime("Merge", 2);
-    EXPECT_STREQ(StageTimesText(), "Merge : 2.00\n");
+    EXPECT_EQ(StageLog().length, 0);
+    const std::string added = std::string(comms::GetMessageText().c_str()).substr(before.size());
+    const size_t one = added.find("Stage one : "), two = added.find("Stage two : ");
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_LT(one, two);
+    const size_t length = comms::GetMessageText().length;
     FlushStageTimes();
+    EXPECT_EQ(comms::GetMessageText().length, length);
 }
 
 TEST_F(CurrentVolumeTest, CurrentBranchTakesOwnershipAndColour) {

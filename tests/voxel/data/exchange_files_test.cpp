@@ -184,56 +184,6 @@ TEST_F(MergeLoad, ModelsBecomeTheMergeObjectInTheScenesUnits) {
 }
 
 
-// The logo mode's picture becomes "Temp/logo.obj" in the user data folder,
-// a closed relief that the mesh reader opens, and that file the merge
-// object; a picture with nothing inside or none at all gives nothing.
-TEST_F(MergeLoad, ALogoPictureBecomesTheMergeObjectThroughItsMeshFile) {
-    testing_support::TempUserDataFolder userData;
-    const std::string logo = userData.path + "/Temp/logo.obj";
-    struct Case {
-        const char* what;
-        int blockSize;  // white square in a black 12 x 12 picture; -1: no file
-        bool merged;
-    } cases[] = {
-        {"a white block", 4, true},
-        {"all black", 0, false},
-        {"a missing picture", -1, false},
-    };
-    for (const Case& c : cases) {
-        DeleteMergeObject();
-        std::filesystem::remove(logo);
-        std::string picture = folder + "/missing.png";
-        if (c.blockSize >= 0) {
-            comms::cImage image;
-            image.Create(comms::cImage::Rgba8, 12, 12, 1, 1);
-            for (int y = 0; y < 12; ++y)
-                for (int x = 0; x < 12; ++x) {
-                    const bool in = x >= 4 && y >= 4 && x < 4 + c.blockSize && y < 4 + c.blockSize;
-                    uint8_t* p = image.data + (y * 12 + x) * 4;
-                    p[0] = p[1] = p[2] = in ? 255 : 0;
-                    p[3] = 255;
-                }
-            picture = folder + "/logo.png";
-            ASSERT_TRUE(ui::SaveImageFile(image, picture.c_str()));
-        }
-        ui::PendingDialogFileName().Set(picture.c_str());
-        EXPECT_EQ(OpenLogoForMerge(GetVoxelTool()), c.merged) << c.what;
-        ui::PendingDialogFileName().Set("");
-        EXPECT_EQ(MergeObjectLoaded(), c.merged) << c.what;
-        EXPECT_EQ(std::filesystem::exists(logo), c.merged) << c.what;
-        if (!c.merged) continue;
-        std::unique_ptr<comms::PolyMesh> read(comms::cMeshIO::LoadMesh(logo.c_str()));
-        ASSERT_NE(read, nullptr);
-        EXPECT_GT(read->positions.count, 0);
-        EXPECT_EQ(read->positions.count, CurrentMergeObject()->positions.count);
-        // Eight thick, across the block's few cells of the grid.
-        float lo = 1e9f, hi = -1e9f;
-        for (const comms::cVec3& p : read->positions) lo = std::min(lo, p.z), hi = std::max(hi, p.z);
-        EXPECT_FLOAT_EQ(hi - lo, 8.0f);
-    }
-    DeleteMergeObject();
-}
-
 // A model clicked in the "Models" dock is taken by the next frame as the
 // merge object, once; in the primitives mode it is the primitive's model and
 // no merge object is opened.

@@ -13,6 +13,7 @@
 #include "tests/support/modal_answers.h"
 #include "ui/kit/localized_text.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/tool/gizmo_commands.h"
 #include "voxel/settings/tool_settings.h"

@@ -7,6 +7,7 @@
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/layers/vox_tree.h"

@@ -20,6 +20,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_file.h"
 #include "voxel/data/volume_records.h"
+#include "voxel/layers/volume_cache.h"
 #include "voxel/cells/sample_runs.h"
 #include "comms/core/cio.h"
 
@@ -785,7 +786,7 @@ TEST_F(VolumeRecords, CachedVolumeReloadsOntoItsOwner) {
     ASSERT_TRUE(WriteVolumeCacheFile(*a));
     a->Clear();
     SampleVolume("A");  // a second volume of the same name
-    ASSERT_TRUE(ReloadVolumeCacheFile(*a));
+    ASSERT_TRUE(RestoreVolume(a));  // the cache's restore reads the file back
     EXPECT_EQ(VolumeList.Count(), 2);
     EXPECT_NE(a->FindCell(1, 0, 0), nullptr);
 }

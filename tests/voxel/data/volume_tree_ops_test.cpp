@@ -156,7 +156,14 @@ TEST_F(LayerCopies, RelinkByIdThenNameThenANewVolume) {
     c->Name.Set("Lost");
     c->InCache = true;
     c->CacheName.Set("Cache/Lost_1.volume");
-    RelinkVolumes(VoxLayerTree, false);
+    // The tree as a scene stores it, read back: the reader links each
+    // branch to its volume.
+    MemoryBinStream text;
+    WriteLayerTreeText(VoxLayerTree, text);
+    text.SetReadPos(0);
+    ASSERT_TRUE(ReadLayerTreeText(VoxLayerTree, text, true));
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 3);
+    a = VoxLayerTree.ChildObjects[0], b = VoxLayerTree.ChildObjects[1], c = VoxLayerTree.ChildObjects[2];
     EXPECT_EQ(a->volume, byId);
     EXPECT_EQ(b->volume, byName);
     ASSERT_NE(c->volume, nullptr);

@@ -14,6 +14,11 @@
 #include "voxel/layers/layer_panel.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/render/frame_step.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/tool/voxel_tool.h"
+#include "paint/tools/tool_registry.h"
+#include "comms/render/render.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/cells/sample_runs.h"
@@ -502,6 +507,48 @@ TEST_F(VoxelUndoApply, SurfaceStepSplitsDenseCellsAndUndoJoinsThem) {
     int childVertices = 0;
     EXPECT_EQ(childTriangles(&childVertices), 0);
     EXPECT_EQ(childVertices, 0);
+}
+
+// The frame step draws the cursor ring on the surface under the pointer in a
+// brush mode, and none in the modes where the tool shows no surface cursor.
+TEST_F(VoxelUndo, TheFrameDrawsTheCursorRingOnlyWhereTheToolShowsIt) {
+    testing_support::TempUserDataFolder data;
+    render_testing::RecordingRenderer renderer;
+    AutoFirstVolume = true;
+    VoxelFrameStep();
+    ASSERT_NE(CurrentVolume, nullptr);
+    paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+    paint::ActivateToolByName(paint::kVoxelToolName);
+    ASSERT_EQ(paint::GetActiveTool(), &GetVoxelTool());
+    const int mode = CurrentVoxMode;
+    const float radius = paint::BrushRadius;
+    paint::BrushRadius = 4;
+    auto lineVertices = [&](int m) {
+        CurrentVoxMode = m;
+        VoxelCursor.onSurface = true;
+        VoxelCursor.hitVolume = nullptr;
+        VoxelCursor.point = comms::cVec3(1, 2, 3);
+        VoxelCursor.normal = comms::cVec3(0, 0, 1);
+        renderer.draws.clear();
+        VoxelFrameStep();
+        // The vertices of line draws in the ring's colour.
+        int n = 0;
+        for (const render_testing::RecordedDraw& d : renderer.draws) {
+            if (d.primitive != comms::PrimLines || d.stride < 4) continue;
+            for (int i = 0; i < d.vertexCount && size_t(i + 1) * size_t(d.stride) <= d.vertices.size(); ++i)
+                for (int at = 0; at + 4 <= d.stride; at += 4) {
+                    uint32_t word;
+                    std::memcpy(&word, d.vertices.data() + size_t(i) * size_t(d.stride) + size_t(at), 4);
+                    if (word == 0xC0FFFFFFu) ++n;
+                }
+        }
+        return n;
+    };
+    EXPECT_EQ(lineVertices(0), 2 * 48);  // the ring's 48 segments
+    for (const int m : {21, 22, 33, 38}) EXPECT_EQ(lineVertices(m), 0) << m;
+    CurrentVoxMode = mode;
+    paint::BrushRadius = radius;
+    paint::ActivateToolByName("StdPen");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "voxel/layers/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 
 namespace voxel::testing {
 namespace {

@@ -12,8 +12,11 @@
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/tool/retopo_room_tool.h"
 #include "ui/kit/localized_text.h"
+#include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/main_interface.h"
+#include "ui/options/app_options.h"
+#include "ui/options/option_values.h"
 #include "voxel/settings/param_records.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"
@@ -40,7 +43,7 @@ protected:
         CurrentVolume = other;
     }
     void TearDown() override {
-        EdgeLoopFriendlyQuadrangulation = false;
+        ui::opt::EdgeLoopFriendlyQuadrangulation = true;  // its start value
         AfterRetopologyChoice = -1;
         for (ui::BaseWidget* w : ui::TopLevelWidgets()) w->MarkDead();
         ui::GlobalProcessWidgets();
@@ -52,6 +55,7 @@ protected:
 };
 
 TEST_F(QuadrangulateCommand, OkRunsTheClusterMethodOnTheBranchVolume) {
+    ui::opt::EdgeLoopFriendlyQuadrangulation = false;
     testing_support::ModalAnswers answers({1});
     QuadrangulateBranch(branch, -1);
     ASSERT_EQ(answers.asked.size(), 1u);
@@ -64,19 +68,62 @@ TEST_F(QuadrangulateCommand, OkRunsTheClusterMethodOnTheBranchVolume) {
 }
 
 TEST_F(QuadrangulateCommand, CancelRunsNothingAndTheOptionStartsTheWizard) {
+    ui::opt::EdgeLoopFriendlyQuadrangulation = false;
     {
         testing_support::ModalAnswers answers({2});
         QuadrangulateBranch(branch, 0);
         EXPECT_EQ(CurrentVolume, ball);  // the branch is made current first
         EXPECT_FALSE(std::unique_ptr<comms::PolyMesh>(comms::cMeshIO::LoadMesh(retopo::QuadHandOffFile().c_str())));
     }
-    EdgeLoopFriendlyQuadrangulation = true;
+    ui::opt::EdgeLoopFriendlyQuadrangulation = true;
     testing_support::ModalAnswers answers({1});
     QuadrangulateBranch(branch, 2);
     ASSERT_GE(answers.asked.size(), 1u);  // then the wizard's first panel
     EXPECT_EQ(answers.asked[0], " |EgeLoopQuadParams");
     EXPECT_EQ(AfterRetopologyChoice, 2);
     EXPECT_EQ(CurrentVoxMode, 53);  // the dense-area step
+}
+
+// The "AUTOPO" menu's tick is the application option: on a fresh user folder
+// it shows the option's start value (on) and the run takes the wizard of the
+// cross field; ticked off, the run takes the cluster method, and the choice
+// is written with the option files and read back at the next start.
+TEST_F(QuadrangulateCommand, TheTickIsTheSavedOptionAndChoosesTheMethod) {
+    ui::Options().RegisterMembers();
+    ui::Options().InitOptions();  // the fresh folder holds no option files
+    CurrentVolume = ball;
+    auto menuItems = [&](auto&& use) {
+        ui::BaseWidget holder;
+        auto* menu = new ui::TextMenu(3, 0, "VoxBranch");
+        holder.AddChild(menu);
+        ASSERT_TRUE(OpenBranchMenu(branch, menu));
+        auto* tick = dynamic_cast<ui::TextWidget*>(menu->FindChild("$EdgeLoopFriendlyQuadrangulation", true));
+        ui::BaseWidget* run = menu->FindChild("$Quadrangulate", true);
+        ASSERT_TRUE(tick && tick->CheckTarget && run);
+        use(*tick, *run);
+    };
+    auto askedOnRun = [](ui::BaseWidget& run) {
+        testing_support::ModalAnswers answers({2});  // cancel the parameters
+        run.SendEvent(ui::kEventLeftDown);
+        return answers.asked.empty() ? std::string() : answers.asked[0];
+    };
+    menuItems([&](ui::TextWidget& tick, ui::BaseWidget& run) {
+        EXPECT_TRUE(*tick.CheckTarget);
+        EXPECT_EQ(askedOnRun(run), " |EgeLoopQuadParams");
+        tick.Pressed = true;
+        tick.SendEvent(ui::kEventLeftDown);
+        EXPECT_FALSE(*tick.CheckTarget);
+    });
+    CurrentVolume = ball;
+    ASSERT_TRUE(ui::Options().SaveAllOptions(false, false, false));
+    // The next start: the variable holds its start value until the files
+    // are read.
+    ui::opt::EdgeLoopFriendlyQuadrangulation = true;
+    ui::Options().InitOptions();
+    menuItems([&](ui::TextWidget& tick, ui::BaseWidget& run) {
+        EXPECT_FALSE(*tick.CheckTarget);
+        EXPECT_EQ(askedOnRun(run), " |QuadranParams");
+    });
 }
 
 // The layer menu's run on the sculpture already open (an unnamed layer), by
@@ -99,7 +146,7 @@ TEST_F(QuadrangulateCommand, TheWizardOnTheOpenSculptureHandsItsQuadsToTheRetopo
     const QuadranParams2 saved = params;
     params.IntermediateKFaces = 2;  // a quick run of a few hundred quads
     params.ApproxPolycount = 300;
-    EdgeLoopFriendlyQuadrangulation = true;
+    ui::opt::EdgeLoopFriendlyQuadrangulation = true;
     auto press = [] {
         ui::GlobalProcessWidgets();
         for (ui::BaseWidget* w : ui::TopLevelWidgets())

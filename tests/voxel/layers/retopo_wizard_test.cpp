@@ -7,6 +7,7 @@
 #include <string>
 
 #include "paint/tools/length_units.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
 #include "tests/support/modal_answers.h"
@@ -127,6 +128,27 @@ TEST_F(RetopoImport, ImportRunsTheStepsAndKeepsDepthLimit) {
     // Finished with nothing to merge: back to mode 0, the volume kept.
     EXPECT_EQ(CurrentVoxMode, 0);
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+}
+
+// With the option "EdgeLoopFriendlyQuadrangulation" off the voxelised model
+// is quadrangulated by the cluster method: its parameters are asked, no
+// wizard step starts, and the retopology mesh takes the quads.
+TEST_F(RetopoImport, WithTheOptionOffTheImportRunsTheClusterMethod) {
+    ui::opt::EdgeLoopFriendlyQuadrangulation = false;
+    QuadranParams& params = QuadrangulationParams();
+    const QuadranParams saved = params;
+    params.IntermediateMillions = 0.01f;
+    testing_support::ModalAnswers answers({1, 1});
+    const bool imported = AutoRetopoFromFile(WriteBox().c_str());
+    params = saved;
+    ui::opt::EdgeLoopFriendlyQuadrangulation = true;
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(answers.asked[0], " |EgeLoopQuadParams");
+    EXPECT_EQ(answers.asked[1], " |QuadranParams");
+    EXPECT_NE(CurrentVoxMode, 53);
+    EXPECT_FALSE(Press(1));  // no wizard panel
+    EXPECT_GT(retopo::GlobalRetopoTool().Mesh.Faces.Count(), 0);
 }
 
 TEST_F(RetopoImport, CancelledGuideStepRestoresDepthLimit) {

@@ -217,7 +217,7 @@ TEST_F(FreeForm, LatticeDeformsAndTheBoxMovesRigidly) {
     FreeFormPlacer p;
     ASSERT_TRUE(Load(p, "D"));
     Box(p, cVec3(0, 0, 0));
-    comms::PolyMesh* ws = p.WorldSurface();
+    comms::PolyMesh* ws = p.meshes[FreeFormPlacer::kWorldSurface];
     ASSERT_NE(ws, nullptr);
     EXPECT_NEAR(ws->positions.items[6].x, 1, 1e-5);
     Box(p, cVec3(10, 0, 0));

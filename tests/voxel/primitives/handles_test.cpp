@@ -220,16 +220,15 @@ TEST_F(Handles, TheMeshCacheKeysByTheExactNameAndKeepsMissingFiles) {
     } removed{folder};
     testing_support::PutFile(folder, "Tri.obj", "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n");
     const std::string path = folder + "/Tri.obj";
-    const int before = HandleMeshCount();
     HandleMeshEntry* e = GetHandleMesh(path.c_str(), true);
     ASSERT_NE(e->Mesh, nullptr);
     EXPECT_EQ(e->Mesh->positions.count, 3);
     EXPECT_EQ(GetHandleMesh(path.c_str(), false), e);
-    EXPECT_EQ(HandleMeshCount(), before + 1);
     // Another spelling of the same file is another entry.
     const std::string other = folder + "//Tri.obj";
-    EXPECT_NE(GetHandleMesh(other.c_str(), true), e);
-    EXPECT_EQ(HandleMeshCount(), before + 2);
+    HandleMeshEntry* second = GetHandleMesh(other.c_str(), true);
+    EXPECT_NE(second, e);
+    EXPECT_EQ(GetHandleMesh(other.c_str(), true), second);
     // A missing file gives an entry without meshes: the handle is not drawn
     // and picks by its sphere.
     const std::string missing = folder + "/None.obj";

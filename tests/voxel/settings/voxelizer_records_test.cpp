@@ -78,8 +78,8 @@ TEST(VoxelizerRecords, FreshStateAndRepeatedRelease) {
 
     const DVec3 d(1.0000000001, -2.5, 3);
     EXPECT_EQ(d.dimension, 3);
-    EXPECT_EQ(d.ToFloat().x, 1.0f);
-    EXPECT_EQ(d.ToFloat().y, -2.5f);
+    EXPECT_EQ(d.v[0], 1.0000000001);
+    EXPECT_EQ(d.v[1], -2.5);
 }
 
 }  // namespace

@@ -59,14 +59,15 @@ TEST_F(VertexBrush, InteriorVerticesMoveOnceInProportionToTheirFreedom) {
 
     h.mesh.ApplyVertexBrush(Action(kBuildKind));
 
-    // Every interior vertex once, no boundary vertex.
-    const DynArray<VertexId>& list = VertexBrushList();
-    EXPECT_EQ(list.Count(), 9);
-    for (int i = 0; i < list.Count(); ++i) {
-        EXPECT_FALSE(SurfaceVertexTable::At(list[i]).Boundary());
-        EXPECT_TRUE(SurfaceVertexTable::At(list[i]).Has(kStateListed));
-        for (int j = 0; j < i; ++j) EXPECT_NE(list[i], list[j]);
-    }
+    // Every interior vertex is listed for the pass, no boundary vertex.
+    int listed = 0;
+    for (size_t i = 0; i < id.size(); ++i)
+        for (size_t j = 0; j < id[i].size(); ++j) {
+            const SurfaceVertex& s = SurfaceVertexTable::At(id[i][j]);
+            if (s.Has(kStateListed)) ++listed;
+            if (s.Boundary()) EXPECT_FALSE(s.Has(kStateListed)) << i << " " << j;
+        }
+    EXPECT_EQ(listed, 9);
     for (int i = 0; i <= 4; ++i) EXPECT_EQ(Z(id[size_t(i)][0]), 0.0f) << "boundary vertex moved";
 
     const float full = Z(free);

@@ -17,6 +17,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/surface/clay_brushes.h"

@@ -11,6 +11,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/surface_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
 #include "voxel/core/volume.h"
@@ -31,6 +32,7 @@ protected:
         BoxCommands = BoxHandleCommands();
         GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
         CubePlacer& box = GetVoxelTool().CHandler.CP;
+        for (float& l : box.handleLength) l = 1;
         box.SetBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 50, 50, 50);
         VisibleInstances.Free();
         SurfaceScene::TearDown();
@@ -133,6 +135,40 @@ TEST_F(GizmoCommands, TheBoxHandlesButtonsRunInTheFrame) {
     EXPECT_FLOAT_EQ(v->volumeToWorld[12], 0);
     CurrentVoxMode = mode;
     CurrentVolume = nullptr;
+}
+
+// "ResetAxis" on the merge transform's box (mode 31, transform merging)
+// lines the box up with the world and stretches each axis's handles by the
+// transform's scale along it, the longest at the usual distance; the frame
+// takes the request once and "ResetSpace" gives the handles equal lengths
+// again.
+TEST_F(GizmoCommands, ResetAxisGivesTheBoxHandlesTheTransformsLengths) {
+    NewSurfaceVolume();
+    CubPrim& handle = GetVoxelTool().CHandler;
+    CubePlacer& box = handle.CP;
+    box.PrepareHandles();
+    box.SetBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 40, 40, 40);
+    const int mode = CurrentVoxMode, merge = MergeMode;
+    CurrentVoxMode = 31;
+    MergeMode = 1;
+    box.placement[3] = cMat4::ScalingXYZ(2, 1, 0.5f) * cMat4::Translation(cVec3(3, 0, 0));
+    handle.ResetAxis();
+    const cVec3 none(0, 0, 0);
+    RunGizmoFrameStep(false, none, none, none, 1);
+    EXPECT_FALSE(handle.AxesReset);
+    // L = 40: the arrows' tips at 1.55 L times 1, 1/2 and 1/4.
+    const float tips[3] = {62, 31, 15.5f};
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(box.arrows[a][0]->TipOffset, tips[a], 1e-3) << a;
+        EXPECT_NEAR((box.arrows[a][1]->Pos - box.Pos).Length(), tips[a], 1e-3) << a;
+        EXPECT_NEAR(box.faceCubes[a][0]->Distance, 50 * tips[a] / 62, 1e-3) << a;
+    }
+    handle.ResetSpaceRequest = true;
+    RunGizmoFrameStep(false, none, none, none, 1);
+    box.SetBox(box.Pos, box.AxisX, box.AxisY, box.AxisZ, 40, 40, 40);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(box.arrows[a][0]->TipOffset, 62, 1e-3) << a;
+    CurrentVoxMode = mode;
+    MergeMode = merge;
 }
 
 // In the transform mode the volume follows the box handle while one of its

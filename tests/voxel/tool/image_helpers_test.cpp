@@ -9,6 +9,7 @@
 #include "voxel/tool/tool_gpu_services.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
+#include "paint/pens/general_pen.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/stroke_state.h"
@@ -96,7 +97,6 @@ TEST(ToolGpuServices, MaskGoesUpInvertedWithThePensInversion) {
         bool inverted;
         float corner;
     } cases[] = {{false, 0.2f}, {true, 0.8f}, {false, 0.2f}};
-    ForgetBrushTextureSignatures();
     for (const Case& c : cases) {
         paint::InvMask = c.inverted;
         SyncBrushTexturesToGpu();  // the same picture: only the switch changed
@@ -114,18 +114,21 @@ TEST(ToolGpuServices, MaskGoesUpInvertedWithThePensInversion) {
     paint::PenMask.Picture = nullptr;
     mask.GreyPixels = nullptr;
     mask.Width = mask.Height = 0;
-    ForgetBrushTextureSignatures();
 }
 
 TEST(ToolGpuServices, PenTextureFollowsThePenAndPointsAreWeighted) {
     ASSERT_TRUE(InitCudaDevice());
-    ForgetBrushTextureSignatures();
+    // A pen depth of its own: the pen texture goes up again.
+    float depth = 0.5f;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    paint::SetPenParam("GeneralPen::DeepDegree", depth + 0.37f);
     SyncBrushTexturesToGpu();
     cuda::Array* first = Device().brushArrays[0];
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->width, 256);  // no picture pen: 256 x 256
     SyncBrushTexturesToGpu();      // nothing changed: nothing uploaded
     EXPECT_EQ(Device().brushArrays[0], first);
+    paint::SetPenParam("GeneralPen::DeepDegree", depth);
 
     DynArray<comms::cVec3> points;
     points.Add(comms::cVec3(0, 0, 0));

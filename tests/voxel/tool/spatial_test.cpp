@@ -68,7 +68,8 @@ TEST(Transforms, RandomRotationsAreMadeOnceAndOrthonormal) {
 // ---------------------------------------------------------------------------
 
 CellBoxItem* Item(float x, float y, float z) {
-    CellBoxItem* item = NewCellBoxItem();
+    auto* item = new CellBoxItem{};
+    item->depth = -1;
     item->box = {{x - 0.1f, y - 0.1f, z - 0.1f}, {x + 0.1f, y + 0.1f, z + 0.1f}};
     return item;
 }

@@ -24,6 +24,7 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/held_keys.h"
 #include "tests/voxel/surface_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/frame_input.h"

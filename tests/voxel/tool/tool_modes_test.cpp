@@ -19,6 +19,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "voxel/primitives/primitives.h"

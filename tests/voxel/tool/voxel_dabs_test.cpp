@@ -28,6 +28,7 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
+#include "tests/voxel/tool_state_reset.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/tool/gizmo_commands.h"
@@ -353,6 +354,7 @@ TEST_F(DabSnapping, MovesHalfwayAlongTheAveragedNormal) {
     // Near the rim, facing sideways: with a weight that grows again past
     // d2 = 1 this vertex would take the normal over.
     Vertex(m, 6.5f, 4, 0, 1, 0, 0);
+    Triangle(m, 0, 1, 3);  // a meshed cell has triangles
     StrokeDabList list;
     list.Add({{4, 4, 2}, {0, 1, 0}, 4, 1});
     list.Add({{40, 40, 40}, {0, 1, 0}, 4, 1});
@@ -364,6 +366,25 @@ TEST_F(DabSnapping, MovesHalfwayAlongTheAveragedNormal) {
     // No vertex in reach: unchanged.
     EXPECT_FLOAT_EQ(list[1].position.x, 40);
     EXPECT_FLOAT_EQ(list[1].normal.y, 1);
+}
+
+// The gather under a dab leaves out the vertices of cells with the mark.
+TEST_F(DabSnapping, MarkedCellsAreLeftOut) {
+    VolumeObject* v = NewSurfaceVolume();
+    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    for (float x : {3.0f, 4.0f, 5.0f}) Vertex(m, x, 4, 0, 0, 0, 1);
+    Triangle(m, 0, 1, 2);
+    // Another cell's vertices, lower down, facing the other way.
+    CellMesh& other = MeshAt(*v, 0, 0, -1);
+    for (float x : {3.0f, 4.0f, 5.0f}) Vertex(other, x, 4, -1, 0, 0, -1);
+    Triangle(other, 0, 1, 2);
+    v->FindCell(0, 0, -1)->flags |= kCellMark;
+    StrokeDabList list;
+    list.Add({{4, 4, 2}, {0, 1, 0}, 4, 1});
+    SnapStrokeDabs(*v, list);
+    // Only the unmarked cell counts: the normal is its -z.
+    EXPECT_LT(list[0].normal.z, -0.999f);
+    EXPECT_NEAR(list[0].position.z, 1, 1e-3);
 }
 
 // ---------------------------------------------------------------------------
