@@ -46,6 +46,7 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/preset_commands.h"
 #include "ui/options/presets.h"
 #include "ui/commands/shared_commands.h"
 #include "ui/kit/text_widgets.h"
@@ -165,8 +166,13 @@ bool RenamePresetCommand(int index) {
     const int y = clicked ? int(clicked->ScreenY + clicked->Height / 2) : 0;
     const std::string oldCommand = std::string("preset_item_") + preset.Name.c_str();
     OneHotKey* key = FindHotKey(oldCommand.c_str());
-    if (!app::InputTextBox(x, y, text)) return true;
+    // An empty name would leave the preset without a command of its own.
+    if (!app::InputTextBox(x, y, text) || !text[0]) return true;
     preset.Name.Set(text);
+    // The new name is kept at once, as every change of the list is, and the
+    // list shows it from the next frame on.
+    presets.Save(kPresetsFile);
+    ++PresetsChangeCount;
     if (key) {
         const std::string command = std::string("preset_item_") + text;
         key->ID.Set(command.c_str());
