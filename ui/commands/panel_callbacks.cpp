@@ -228,7 +228,8 @@ bool DrawLibraryItemIcon(int index, int code) {
 
 bool SelectMaskCommand(int index) {
     paint::SelectMask(index);
-    return false;
+    // The click is the mask's: it goes to nothing under the cell.
+    return true;
 }
 
 bool DeleteMaskCommand(int index) {

@@ -91,8 +91,10 @@ bool RenameCustomToolPreset(int tool, bool secondList, int entry);
 bool ChoosePen(int index);
 // Edits a curve pen in a dialog; cancelling puts the pen back as it was.
 bool EditCurvePen(int index);
-// Deletes the picture files and textures of the pattern pens of the pen list.
-bool ReleasePatternTextures();
+// The "RefreshPensPreview" and "RefreshStripsPreview" rows: the pattern pens
+// of the pen list (kind 0) or the strip list (1) let their preview texture
+// and its cached file go, so that the previews are made again.
+bool ReleasePatternTextures(int kind);
 
 // ---- drawing of preset rows and tool-mode entries (draw callbacks)
 
