@@ -322,4 +322,31 @@ TEST_F(SampleModels, ThePopupsItemOpensItAndAModelClosesIt) {
     EXPECT_EQ(deleted, Loaded());
 }
 
+// The game's samples are copied where the dialog may write and it opens
+// there, also after a model was imported from another folder (whose folder
+// the dialog of the model formats would otherwise bring back).
+TEST_F(SampleModels, TheGameSamplesDialogOpensInTheirFolderAfterAnyImport) {
+    PutFile(root, "Samples/TF2/hat.obj", kQuad);
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<win32::FileDialogRequest> requests;
+    win32::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = root + "/Own/mine.obj";
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        requests.push_back(r);
+        return answer;
+    };
+    {
+        testing_support::ModalAnswers importOptions({1, 1, 1});
+        ui::ImportPerPixelModelDialog(0);
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GT(scene::AppScene.Faces.Count(), 0);
+    answer = win32::FileDialogAnswer{};  // Cancel
+    requests.clear();
+    ui::ImportGameSampleMesh(0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialFolder, root + "/Samples/TF2/");
+}
+
 }  // namespace
