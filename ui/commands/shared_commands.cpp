@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/commands/widget_state.h"
 #include "ui/menus/menu_commands.h"
 #include "voxel/settings/extension.h"
 
@@ -55,7 +56,7 @@ bool SetSymmetry(int choice) {
     // this frame already mirrors on the new choice.
     paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
     // The plane of the new choice in the voxel view, which draws only when asked.
-    RequestVoxelRedraw();
+    GridChanged();
     if (paint::AnyToolActive()) paint::GetActiveTool()->GetFocusBounds(paint::SymmetryBox);
     return false;
 }
