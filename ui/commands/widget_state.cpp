@@ -175,19 +175,20 @@ bool FarPlaneDraw() {
     return false;
 }
 
+// The toggles take their click: it reaches nothing under them.
 bool ToggleRadiusVariation() {
     AllowRadiusVariation = !AllowRadiusVariation;
-    return false;
+    return true;
 }
 
 bool ToggleDepthVariation() {
     paint::AllowDepthVariation = !paint::AllowDepthVariation;
-    return false;
+    return true;
 }
 
 bool ToggleByteFlag(bool* flag) {
     if (flag) *flag = !*flag;
-    return false;
+    return true;
 }
 
 bool ToggleChannel(int channel) {

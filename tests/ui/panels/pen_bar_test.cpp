@@ -265,9 +265,7 @@ TEST_F(PenBar, EachSliderEditsTheValueTheDabsRead) {
         BaseWidget* w = Named(t.name);
         ASSERT_TRUE(w) << t.name;
         const bool before = *t.flag;
-        SetCurrentWidget(w);
-        w->SendEvent(kEventLeftDown);
-        RestoreCurrentWidget();
+        EXPECT_TRUE(w->SendEvent(kEventLeftDown)) << t.name << ": the click is the toggle's";
         EXPECT_NE(*t.flag, before) << t.name;
         if (t.flag == &paint::AllowSmoothVariation) {
             EXPECT_EQ(paint::SmoothFollowsPressure, *t.flag) << "the surface smoothing follows";
