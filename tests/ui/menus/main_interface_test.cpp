@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -240,6 +241,51 @@ TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
     EXPECT_FALSE(shown(nav));
     ui::ShowPanelByNumber(0);
     EXPECT_TRUE(shown(nav));
+}
+
+// The navigation bar's icons are full under the pointer and dimmed
+// otherwise; the projection icon shows the orthographic cell while the view
+// is orthographic, and a press switches it.
+TEST_F(MainInterface, TheNavigationIconsFollowThePointerAndTheProjection) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    std::function<ui::DrawTexRect*(BaseWidget*, const std::string&)> find =
+        [&](BaseWidget* w, const std::string& hint) -> ui::DrawTexRect* {
+        if (!w || w->Dead) return nullptr;
+        if (auto* d = dynamic_cast<ui::DrawTexRect*>(w); d && d->Hint == hint) return d;
+        for (BaseWidget* c : w->Children)
+            if (ui::DrawTexRect* f = find(c, hint)) return f;
+        return nullptr;
+    };
+    ui::DrawTexRect* move = find(ui::InterfaceRoot(), ui::GetLocalizedText("NAVY_MOVE_HINT"));
+    ui::DrawTexRect* ortho = find(ui::InterfaceRoot(), ui::GetLocalizedText("VIEW_ORTHO_HINT"));
+    ASSERT_NE(move, nullptr);
+    ASSERT_NE(ortho, nullptr);
+    move->State |= ui::kStateHovered;
+    move->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(move->Colour, ui::NavigationIconColour);
+    move->State &= uint8_t(~ui::kStateHovered);
+    move->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(move->Colour, ui::NavigationIconColour & 0xA0FFFFFFu);
+
+    const bool saved = ui::OrthographicView;
+    auto cellUv = [&](int cell) {
+        ui::DrawTexRect reference;
+        reference.SetIcon(ui::GetNavigationIcons(), cell, 4, 4);
+        return std::vector<float>(reference.Uv, reference.Uv + 4);
+    };
+    for (bool orthographic : {true, false}) {
+        SCOPED_TRACE(orthographic);
+        ui::OrthographicView = orthographic;
+        ortho->SendEvent(ui::kEventPaint);
+        EXPECT_EQ(std::vector<float>(ortho->Uv, ortho->Uv + 4), cellUv(orthographic ? 11 : 7));
+    }
+    ortho->SendEvent(ui::kEventLeftDown);
+    EXPECT_TRUE(ui::OrthographicView);
+    ortho->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(std::vector<float>(ortho->Uv, ortho->Uv + 4), cellUv(11));
+    ui::OrthographicView = saved;
 }
 
 // A timed hint shows for its whole time, long ones too, and is gone a

@@ -285,6 +285,20 @@ TEST_F(LayerPanels, TheLayerDocksStayTabsOfOneWindowAfterAPageLayout) {
     }
 }
 
+// A button of the bar lights up under the pointer and is clear otherwise.
+TEST_F(LayerPanels, TheBarButtonsLightUpUnderThePointer) {
+    MakeLayers(2);
+    Frames(1);
+    BaseWidget* button = Find(ui::LayersDock(), "LayerButton2");
+    ASSERT_NE(button, nullptr);
+    button->State |= ui::kStateHovered;
+    button->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(button->Colour, 0x60FFFFFFu);
+    button->State &= uint8_t(~ui::kStateHovered);
+    button->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(button->Colour, 0u);
+}
+
 TEST_F(LayerPanels, ASmallDockKeepsTheBarAndLeavesTheRowsOut) {
     MakeLayers(2);
     Frames(1);
