@@ -317,12 +317,25 @@ bool OpacityChoice() {
     BaseWidget* w = GetCurrentWidget();
     if (!w || w->GetWidgetTypeId() != kTypeComboBox) return false;
     auto* combo = static_cast<ComboBox*>(w);
-    int percent = -1;
+    // The chosen entry names its percentage: "50%", or "#50%" as a key.
+    std::string name;
     if (combo->Values && combo->Selected >= 0 && combo->Selected < combo->Values->GetCount()) {
-        const char* name = combo->Values->GetName(combo->Selected);
-        percent = name ? std::atoi(name) : -1;
+        const char* n = combo->Values->GetName(combo->Selected);
+        name = n ? n : "";
+    } else if (combo->DropDown) {
+        int position = 0;
+        for (BaseWidget* c : combo->DropDown->Children) {
+            auto* item = dynamic_cast<TextWidget*>(c);
+            if (!item || item->Dead || !item->IsVisible()) continue;
+            if (position++ == combo->Selected) {
+                name = item->Text;
+                break;
+            }
+        }
     }
-    if (percent >= 0) paint::SetCurrentMaterialOpacity(float(percent) / 100.0f);
+    if (!name.empty() && name[0] == '#') name.erase(0, 1);
+    if (name.empty() || name[0] < '0' || name[0] > '9') return false;
+    paint::SetCurrentMaterialOpacity(float(std::atoi(name.c_str())) / 100.0f);
     return false;
 }
 
