@@ -371,9 +371,10 @@ bool TexturePreviewDrag() {
 
 bool StoreTexturePreviewRect() {
     if (const BaseWidget* w = GetCurrentWidget()) {
+        // On screen: the pointer is tested against it.
         float* r = TextureEditor().Rect;
-        r[0] = w->X;
-        r[1] = w->Y;
+        r[0] = w->ScreenX;
+        r[1] = w->ScreenY;
         r[2] = w->Width;
         r[3] = w->Height;
     }

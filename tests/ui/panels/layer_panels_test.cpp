@@ -1002,6 +1002,32 @@ TEST_F(LayerPanels, TheZoomKeysOverTheTextureEditorAreItsOwn) {
     ui::Input().MouseX = ui::Input().MouseY = 0;
 }
 
+// The texture editor's UV-set chooser lists one entry a render target and
+// follows their number: with one gone it shrinks, its choice moves to the
+// last remaining entry, and a shown set past the end falls back to the first.
+TEST_F(LayerPanels, TheTextureEditorsSetChooserFollowsTheRenderTargets) {
+    MakePerPixel();
+    for (const char* name : {"second", "third"}) {
+        auto* rt = new scene::MRenderTarget;
+        rt->rtSizeX = rt->rtSizeY = 64;
+        rt->Name.Set(name);
+        S().RenderTargets.Add(rt);
+    }
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    auto* sets = dynamic_cast<ui::ComboBox*>(Find(ui::TextureEditorPanel(), "TextureEditorUVSet"));
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->CountVisibleItems(), 3);
+    sets->Choose(2);
+    EXPECT_EQ(ui::TextureEditor().UVSet, 2);
+    delete S().RenderTargets[2];
+    S().RenderTargets.NValues = 2;
+    sets->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(sets->CountVisibleItems(), 2);
+    EXPECT_EQ(sets->Selected, 1);
+    EXPECT_EQ(ui::TextureEditor().UVSet, 0);
+}
+
 // When dropping unused elements leaves the shown texture's index invalid,
 // an open texture editor is built again for the target it shows now.
 TEST_F(LayerPanels, DroppedElementsRebuildTheOpenTextureEditor) {
