@@ -11,6 +11,7 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/shared_commands.h"
 #include "ui/commands/tool_copies.h"
 #include "ui/commands/widget_state.h"
 #include "ui/file_commands/map_commands.h"
@@ -358,8 +359,11 @@ bool DropOnQuickSlot(int page, int slot) {
 
 bool ToolButtonMenu(int tool, int list, int mode) {
     BaseWidget* menu = GetCurrentWidget();
-    bool ownName = false;
-    if (!menu || !FindToolCopy(tool, list, mode, &ownName)) return false;
+    // 0: no copy record behind the entry, 3: a user copy with a name of its
+    // own, 1: a built-in tool.
+    const int kind = ModeEntryKind(tool, list != 0, mode);
+    if (!menu || kind == 0) return false;
+    const bool ownName = kind == 3;
     menu->MarkChildrenDead();
     menu->Height = 0;
     PenInterface* pi = GetPenInterface();
