@@ -283,8 +283,6 @@ void ResetLibrarySelection(int kind) {
     if (kind >= 0 && kind < 3) gLibrarySelection[kind] = -1;
 }
 
-int LibrarySelection(int kind) { return kind >= 0 && kind < 5 ? gLibrarySelection[kind] : -1; }
-
 void SetLibrarySelection(int kind, int item) {
     if (kind >= 0 && kind < 5) gLibrarySelection[kind] = item;
 }

@@ -71,8 +71,6 @@ void FitDockPanelToContent(BaseWidget* panel);
 
 // The library panel's remembered item choice goes back to none (kinds 0-2).
 void ResetLibrarySelection(int kind);
-// The panel's remembered item choice of a kind, -1 for none.
-int LibrarySelection(int kind);
 void SetLibrarySelection(int kind, int item);
 bool SelectLibraryFolder(int kind, int folder);
 bool MoveLibraryItem(int kind, BaseWidget* item, int folder);

@@ -18,6 +18,7 @@
 #include "comms/core/mainloop.h"
 #include "ui/options/option_values.h"
 #include "comms/core/cio.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/file_commands/command_files.h"
@@ -188,18 +189,35 @@ TEST_F(MainInterface, TheLinksMenuComesFromTheLanguageAndOpensOnlyWebAddresses) 
     AddText("@ADV_MENU1", "Links");
     AddText("@ADG_ITEM0", "Site one");
     AddText("@ADG_ITEM1", "Site two");
+    AddText("@ADG_ITEM2", "Site three");
     AddText("@ADV_URL0", "file:///etc/passwd");
     AddText("@ADV_URL1", "https://exa mple.org/");
+    AddText("@ADV_URL2", "https://example.org/three");
     ui::BuildMainInterface();
     ui::TextMenu* links = nullptr;
     for (BaseWidget* title : ui::MenuBarWidget()->Children)
         if (!title->Dead)
             if (auto* m = title->FindChild("$MENU_@ADV_MENU1", false)) links = static_cast<ui::TextMenu*>(m);
     ASSERT_NE(links, nullptr);
-    EXPECT_EQ(links->CountVisibleItems(), 2);
-    EXPECT_FALSE(ui::OpenLanguageLink(0));
-    EXPECT_FALSE(ui::OpenLanguageLink(1));
-    EXPECT_FALSE(ui::OpenLanguageLink(7));
+    EXPECT_EQ(links->CountVisibleItems(), 3);
+    std::vector<BaseWidget*> items;
+    for (BaseWidget* c : links->DropDown->Children)
+        if (auto* t = dynamic_cast<ui::TextWidget*>(c); t && !t->Dead && t->Text.rfind("Site", 0) == 0)
+            items.push_back(c);
+    ASSERT_EQ(items.size(), 3u);
+    {
+        // Only the web address reaches the desktop's opener, as it stands.
+        const std::string opened = testing_support::MakeTempDir("quil_links_");
+        {
+            testing_support::FakeDesktopOpener opener(opened);
+            for (BaseWidget* item : items) item->SendEvent(ui::kEventLeftDown);
+            const std::string record = testing_support::WaitForRecord(opener.Record());
+            EXPECT_NE(record.find("https://example.org/three"), std::string::npos) << record;
+            EXPECT_EQ(record.find("passwd"), std::string::npos) << record;
+            EXPECT_EQ(record.find("exa mple"), std::string::npos) << record;
+        }
+        testing_support::RemoveTree(opened);
+    }
     // Without the language's links: no menu.
     ui::ResetTextTables();
     DrawFrame();
