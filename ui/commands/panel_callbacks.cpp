@@ -115,7 +115,13 @@ bool DrawModeIcon() {
         return false;
     }
     SetAllCorners(picture, 0xFFFFFFFFu);
-    picture->SetIconByCellSize(picture->Textures[0], cell, 32, 32);
+    // The base icon sheet is cut by its own grid; another texture in 32-pixel
+    // cells.
+    const IconSheet base = GetBaseIconSheetGrid();
+    if (picture->Textures[0] == base.texture && base.columns > 0)
+        picture->SetIcon(base.texture, cell, base.columns, base.rows);
+    else
+        picture->SetIconByCellSize(picture->Textures[0], cell, 32, 32);
     return false;
 }
 

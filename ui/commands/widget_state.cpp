@@ -230,11 +230,6 @@ bool MaterialSelectedCheck() {
     return false;
 }
 
-bool ToggleShowVoxelsInPaintRoom() {
-    ShowVoxelsInPaintRoom = !ShowVoxelsInPaintRoom;
-    return false;
-}
-
 bool EditCurvesCheck() {
     TextWidget* w = CurrentText();
     if (w) w->Pressed = w->IsHovered() || (w->Pressed && LeftButtonDown());

@@ -33,8 +33,6 @@ namespace {
 constexpr float kCell = 22;
 constexpr int kSheetColumns = 4;
 
-BaseWidget* g_navigator = nullptr;
-
 bool PressNavigation(int code) {
     NavigationButton(code);
     ClearViewPress();
@@ -184,8 +182,6 @@ int GetNavigationIcons() {
     return IsUiStateBit7Clear() ? dark.Get("Textures\\dark\\Navigation.tga") : light.Get("Textures\\light\\Navigation.tga");
 }
 
-BaseWidget*& NavigatorPanel() { return g_navigator; }
-
 void BuildNavigationBar(BaseWidget* container) {
     BaseWidget* parent = container;
     float x = 0, y = 0;
@@ -232,8 +228,6 @@ void BuildNavigatorPanel() {
     BaseWidget* panel =
         CreatePanel("NAVIGATOR", "NAVIGATOR", "Navy", -400, 48 + 16, 3 * 32 + 4, 32, false, 0, 0, 0, 0, false, false, true);
     if (!panel) return;
-    g_navigator = panel;
-    WatchWidgetPointer(&g_navigator);
     SetPanelByNumber(0, panel);
     static const struct {
         int cell;

@@ -482,8 +482,6 @@ std::string ModeEntryName(int room, const char* text) {
     return "$[Page" + std::to_string(room) + "]" + (text ? text : "");
 }
 
-int& SelectedToolIndex() { return g_selectedTool; }
-
 void ActivateSelectedRoomTool() {
     if (!g_toolChosen) return;
     g_toolChosen = false;

@@ -247,8 +247,9 @@ TEST_F(MainInterface, CustomizingShowsTheStopButtonAtTheRightEdge) {
 TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
     ui::BuildMainInterface();
     DrawFrame();
-    BaseWidget* nav = ui::NavigatorPanel();
+    BaseWidget* nav = ui::PanelByNumber(0);
     ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->Name, "NAVIGATOR");
     auto shown = [](const BaseWidget* w) {
         for (; w; w = w->GetParentWidget())
             if (!w->IsVisible()) return false;

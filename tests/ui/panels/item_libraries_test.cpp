@@ -16,6 +16,8 @@
 #include "paint/libraries/pen_library.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/pen_styles.h"
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/commands/preset_commands.h"
@@ -239,13 +241,16 @@ TEST(HintCards, ChannelStripBlocksAndABadProportion) {
 }
 
 TEST(HintCards, NothingForIndicesPastTheListOrCurvePens) {
-    const int before = HintStripSamplings();
+    render_testing::RecordingRenderer renderer;
     DrawHintItemPreview(0, 0, 0, 0, "@@@PEN999999");
     DrawHintItemPreview(0, 0, 0, 0, "@@@STR999999");
     paint::CurvyShape curve;
     DrawPenHintCard(&curve, 0, 0, 0, 0);
     DrawPenHintCard(nullptr, 0, 0, 0, 0);
-    EXPECT_EQ(HintStripSamplings(), before);
+    comms::RenderSystem::FlushAll();
+    EXPECT_TRUE(renderer.draws.empty());
+    // Textures made from pictures (not loaded from files): the channel strip.
+    EXPECT_EQ(renderer.textures.size(), renderer.textureLoads.size()) << "no channel strip was made";
 }
 
 TEST(PresetsList, SectionOrdersAndKeys) {

@@ -891,11 +891,16 @@ TEST_F(LayerPanels, TheSceneListDocksOpenByNumberAndFollowDeletes) {
     S().Materials.Add(m);
     S().SubObjects.Add(new scene::OneSubObject);
     ui::BuildMainInterface();
-    ui::BaseWidget* materials = ui::MaterialsListPanel();
+    // The panels by their numbers, as the Windows menu finds them.
+    auto panel = [](int number) -> ui::BaseWidget* {
+        ui::BaseWidget* p = ui::PanelByNumber(number);
+        return p && !p->Dead ? p : nullptr;
+    };
+    ui::BaseWidget* materials = panel(4);
     ASSERT_TRUE(materials);
-    ASSERT_TRUE(ui::SubObjectsListPanel());
-    EXPECT_EQ(ui::PanelByNumber(4), materials);
-    EXPECT_EQ(ui::PanelByNumber(5), ui::SubObjectsListPanel());
+    EXPECT_EQ(materials->Name, "MATERIALS");
+    ASSERT_TRUE(panel(5));
+    EXPECT_EQ(panel(5)->Name, "SUBOBJECTS");
     auto shown = [](ui::BaseWidget* panel) {
         for (ui::BaseWidget* w = panel; w; w = w->GetParentWidget())
             if (!w->IsVisible()) return false;
@@ -910,12 +915,12 @@ TEST_F(LayerPanels, TheSceneListDocksOpenByNumberAndFollowDeletes) {
     testing_support::ModalAnswers answers({2});
     S().Materials[0]->DeleteElm();
     EXPECT_EQ(S().Materials.NValues, 1);
-    EXPECT_EQ(ui::MaterialsListPanel(), materials);
+    EXPECT_EQ(panel(4), materials);
     answers.answers = {1};
     S().Materials[0]->DeleteElm();
     EXPECT_EQ(S().Materials.NValues, 0);
-    ASSERT_TRUE(ui::MaterialsListPanel());
-    EXPECT_FALSE(ui::MaterialsListPanel()->Dead);
+    ASSERT_TRUE(panel(4));
+    EXPECT_EQ(panel(4)->Name, "MATERIALS");
 }
 
 }  // namespace

@@ -184,11 +184,28 @@ TEST_F(ToolsPanel, ARoomWithSeveralToolsShowsTheIconGridAndTheSwatches) {
             ++icons;
     EXPECT_EQ(icons, 3);
     EXPECT_EQ(Find(ModeEntryName(kGridRoom, "MODE_A1")), nullptr);
-    // Picking the third icon activates that tool on the next frame step.
-    SelectToolIcon(2);
+    // In the first room, picking the third icon activates that tool on the
+    // next frame step (in the others the room's first tool is taken).
+    for (auto& t : tools_->grid) t.roomIndex = 0;
+    SetCurrentRoomIndex(0);
+    // The icons' positions among the first room's listed tools.
+    auto position = [](const paint::BasicTool* tool) {
+        int n = 0;
+        for (int i = 0; i < paint::ToolCount(); ++i) {
+            if (paint::ToolAt(i) == tool) return n;
+            n += ShownInPanel(paint::ToolAt(i), 0);
+        }
+        return -1;
+    };
+    SelectToolIcon(position(&tools_->grid[2]));
     ActivateSelectedRoomTool();
-    EXPECT_EQ(SelectedToolIndex(), 2);
-    SelectToolIcon(0);
+    EXPECT_TRUE(tools_->grid[2].active);
+    EXPECT_EQ(paint::GetActiveTool(), &tools_->grid[2]);
+    SelectToolIcon(position(&tools_->grid[0]));
+    ActivateSelectedRoomTool();
+    EXPECT_EQ(paint::GetActiveTool(), &tools_->grid[0]);
+    paint::DeactivateAllTools();
+    for (auto& t : tools_->grid) t.roomIndex = kGridRoom;
 }
 
 // The frame behind each icon of the grid: drawn lit for the current tool and
@@ -359,8 +376,9 @@ TEST_F(ToolsPanel, ThePenOperationIconShowsTheLiveOperationOrNothing) {
             for (uint32_t corner : icon->CornerColours) EXPECT_EQ(corner, 0u);
             continue;
         }
-        DrawTexRect cell;
-        cell.SetIconByCellSize(icon->Textures[0], c.cell, 32, 32);
+        DrawTexRect cell;  // the cell of the base icon sheet
+        cell.SetIcon(0, c.cell, 0, 0);
+        EXPECT_EQ(icon->Textures[0], cell.Textures[0]);
         for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(icon->Uv[k], cell.Uv[k]);
         for (uint32_t corner : icon->CornerColours) EXPECT_EQ(corner, 0xFFFFFFFFu);
     }
