@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <functional>
 #include <set>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "comms/core/cio.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/temp_files.h"
+#include "ui/panels/panel_builders.h"
+#include "tests/paint/fake_tool.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/file_commands/command_files.h"
 #include "tests/ui/kit_fixture.h"
@@ -452,6 +455,38 @@ TEST_F(MainInterface, ThePagesFileFiltersTheTabsWithoutGaps) {
     ui::ForgetAllowedPages();
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
     testing_support::RemoveTree(program);
+}
+
+// The tools column under the tab row anchors the tools panel's layout: the
+// icons must fit the column's height (the dock space's less 15), not the
+// whole view's, and a short column takes the two-column grid.
+TEST_F(MainInterface, TheToolsColumnFitsTheIconsToItsOwnHeight) {
+    std::vector<std::unique_ptr<paint_testing::FakeTool>> tools;
+    for (int i = 0; i < 10; ++i) {
+        tools.push_back(std::make_unique<paint_testing::FakeTool>());
+        paint::RegisterTool(tools.back().get(), ("ColumnTool" + std::to_string(i)).c_str());
+    }
+    ui::BuildMainInterface();
+    DrawFrame();
+    ASSERT_GE(ui::GetViewRect().height, 800 - 48);
+    const struct {
+        float dockHeight;
+        int columns;
+        float width;
+    } cases[] = {{400, 2, 64}, {780, 1, 38}};  // 10 icons and 5 rows more in 385 - 30: 23 pixels each
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dockHeight);
+        ui::CentralDockSpace()->Height = c.dockHeight;
+        ui::CreateTopMenu();
+        BaseWidget* pages = Pages();
+        ASSERT_NE(pages, nullptr);
+        BaseWidget* column = pages->FindChild("ToolsColumn", false);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->Height, c.dockHeight - 15);
+        EXPECT_EQ(ui::ToolPanel().columns, c.columns);
+        EXPECT_EQ(column->Width, c.width);
+    }
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
