@@ -34,7 +34,8 @@ using comms::cVec4;
 namespace RS = comms::RenderSystem;
 
 int NavyTarget = 0;
-float OverlayOpacity = 0.5f;
+// The material panel's opacity list shows 30% at start.
+float OverlayOpacity = 0.3f;
 float PictureModeRadius = 100.0f;
 float ModelModeRadius = 20.0f;
 int DistortionChangeKey = 0;

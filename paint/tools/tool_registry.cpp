@@ -12,6 +12,7 @@
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/clone_tool.h"
@@ -330,20 +331,26 @@ struct IconSheet {
     int rows = 0;
 };
 
+// Loaded once for each renderer: a renderer made again (or another one)
+// never draws with the texture handle of the one before it.
 IconSheet& SheetFor(const char* name) {
-    static IconSheet light, dark;
-    IconSheet& sheet = std::strstr(name, "light") ? light : dark;
-    if (!sheet.loaded) {
-        comms::cRender::Stub* renderer = comms::cRender::GetRenderer();
-        if (!renderer) return sheet;  // tried again once a renderer exists
+    static comms::cRender::RendererCached<IconSheet> light, dark;
+    static IconSheet none;
+    comms::cRender::Stub* renderer = comms::cRender::GetRenderer();
+    if (!renderer) {
+        none = IconSheet{};  // tried again once a renderer exists
+        return none;
+    }
+    return (std::strstr(name, "light") ? light : dark).Get([renderer, name] {
+        IconSheet sheet;
         sheet.loaded = true;
         sheet.texture = renderer->GetTexture(name);
         if (sheet.texture >= 0) {
             sheet.columns = std::max(0, comms::cRender::GetTextureWidth(sheet.texture)) / 32;
             sheet.rows = std::max(0, comms::cRender::GetTextureHeight(sheet.texture)) / 32;
         }
-    }
-    return sheet;
+        return sheet;
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -205,9 +206,25 @@ bool RunAndCapture(const std::vector<std::string>& argv, std::string* output, in
     return true;
 }
 
+namespace {
+
+// "scheme:" + "//" (http, https, file ...) or "mailto:": an address for the
+// desktop's opener, not a path below the working folder.
+bool IsAddress(const char* text) {
+    const char* p = text;
+    if (!std::isalpha(static_cast<unsigned char>(*p))) return false;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (*p != ':' || p - text < 2) return false;
+    return std::strncmp(p, "://", 3) == 0 || std::strncmp(text, "mailto:", 7) == 0;
+}
+
+}  // namespace
+
 bool ShellOpen(const char* file, const char* parameters, bool wait) {
     if (!file || !*file) return false;
-    std::string disk = DiskPath(file);
+    // An address goes to the opener as it stands: made a path, its "//"
+    // would fold and the opener would look for a file under the folder.
+    std::string disk = IsAddress(file) ? std::string(file) : DiskPath(file);
     std::vector<std::string> argv;
     const bool bare = !std::strchr(file, '/') && !std::strchr(file, '\\');
     if (IsExecutableFile(disk)) {

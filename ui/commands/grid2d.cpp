@@ -18,6 +18,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 
 namespace ui {
@@ -264,10 +265,20 @@ bool EditGridField(int index, float fieldX, float fieldY) {
     return true;
 }
 
-bool EditGridRotation(float x, float y) { return EditGridField(0, x, y); }
-bool EditGridOriginX(float x, float y) { return EditGridField(1, x, y); }
-bool EditGridOriginY(float x, float y) { return EditGridField(2, x, y); }
-bool EditGridStep(float x, float y) { return EditGridField(3, x, y); }
+namespace {
+
+// The clicked field is the current widget; the text box opens beside it.
+bool EditCurrentField(int index) {
+    const BaseWidget* field = GetCurrentWidget();
+    return field && EditGridField(index, field->ScreenX, field->ScreenY);
+}
+
+}  // namespace
+
+bool EditGridRotation() { return EditCurrentField(0); }
+bool EditGridOriginX() { return EditCurrentField(1); }
+bool EditGridOriginY() { return EditCurrentField(2); }
+bool EditGridStep() { return EditCurrentField(3); }
 
 bool CustomizeGrid() {
     SCustomGrid record;

@@ -61,10 +61,11 @@ std::string GridFieldText(int index);
 // Asks for a new value of field 0..3 at the field's screen position and
 // stores it on confirm; true when the event was handled.
 bool EditGridField(int index, float fieldX, float fieldY);
-bool EditGridRotation(float fieldX, float fieldY);
-bool EditGridOriginX(float fieldX, float fieldY);
-bool EditGridOriginY(float fieldX, float fieldY);
-bool EditGridStep(float fieldX, float fieldY);
+// The click of the fields "R", "TX", "TY" and "S" (the current widget).
+bool EditGridRotation();
+bool EditGridOriginX();
+bool EditGridOriginY();
+bool EditGridStep();
 // Stores a typed value of field 0..3 (degrees for the rotation, pixels for
 // the rest); false when refused.
 bool SetGridFieldValue(int index, float value);

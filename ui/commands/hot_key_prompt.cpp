@@ -57,8 +57,6 @@ bool CanTakeHotKey(const BaseWidget* widget) {
     return false;
 }
 
-const char* PendingHotKeyCommand() { return Pending().c_str(); }
-
 bool StartHotKeyPrompt(bool remove) {
     const int key = Input().CurrentKey;
     if (key != kKeyEnd && key != kKeyBackspace) return false;

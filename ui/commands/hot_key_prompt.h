@@ -16,7 +16,5 @@ bool StartHotKeyPrompt(bool remove);
 // main panels, the docks or the hint layer. The widgets of a modal dialog
 // (a top-level frame of its own) take none.
 bool CanTakeHotKey(const BaseWidget* widget);
-// The command the open prompt binds; empty when none.
-const char* PendingHotKeyCommand();
 
 }  // namespace ui

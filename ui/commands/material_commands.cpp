@@ -250,6 +250,8 @@ bool DeselectMaterial() {
 
 bool ClearMaskAndMaterial() {
     ClearMaskCommand();
+    // The press on the bar's button paints nothing on the model under it.
+    ClearViewPress();
     return DeselectMaterial();
 }
 

@@ -46,6 +46,7 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/preset_commands.h"
 #include "ui/options/presets.h"
 #include "ui/commands/shared_commands.h"
 #include "ui/kit/text_widgets.h"
@@ -114,7 +115,13 @@ bool DrawModeIcon() {
         return false;
     }
     SetAllCorners(picture, 0xFFFFFFFFu);
-    picture->SetIconByCellSize(picture->Textures[0], cell, 32, 32);
+    // The base icon sheet is cut by its own grid; another texture in 32-pixel
+    // cells.
+    const IconSheet base = GetBaseIconSheetGrid();
+    if (picture->Textures[0] == base.texture && base.columns > 0)
+        picture->SetIcon(base.texture, cell, base.columns, base.rows);
+    else
+        picture->SetIconByCellSize(picture->Textures[0], cell, 32, 32);
     return false;
 }
 
@@ -165,8 +172,13 @@ bool RenamePresetCommand(int index) {
     const int y = clicked ? int(clicked->ScreenY + clicked->Height / 2) : 0;
     const std::string oldCommand = std::string("preset_item_") + preset.Name.c_str();
     OneHotKey* key = FindHotKey(oldCommand.c_str());
-    if (!app::InputTextBox(x, y, text)) return true;
+    // An empty name would leave the preset without a command of its own.
+    if (!app::InputTextBox(x, y, text) || !text[0]) return true;
     preset.Name.Set(text);
+    // The new name is kept at once, as every change of the list is, and the
+    // list shows it from the next frame on.
+    presets.Save(kPresetsFile);
+    ++PresetsChangeCount;
     if (key) {
         const std::string command = std::string("preset_item_") + text;
         key->ID.Set(command.c_str());
@@ -222,7 +234,8 @@ bool DrawLibraryItemIcon(int index, int code) {
 
 bool SelectMaskCommand(int index) {
     paint::SelectMask(index);
-    return false;
+    // The click is the mask's: it goes to nothing under the cell.
+    return true;
 }
 
 bool DeleteMaskCommand(int index) {
@@ -364,9 +377,10 @@ bool TexturePreviewDrag() {
 
 bool StoreTexturePreviewRect() {
     if (const BaseWidget* w = GetCurrentWidget()) {
+        // On screen: the pointer is tested against it.
         float* r = TextureEditor().Rect;
-        r[0] = w->X;
-        r[1] = w->Y;
+        r[0] = w->ScreenX;
+        r[1] = w->ScreenY;
         r[2] = w->Width;
         r[3] = w->Height;
     }

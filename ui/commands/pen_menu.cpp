@@ -149,24 +149,28 @@ bool ReadPenFromFile(paint::PatternPen* pen) {
 bool ConnectPenToEditorPsd(paint::PatternPen* pen) { return pen && ConnectPenToEditor(*pen, false); }
 bool ConnectPenToEditorTif(paint::PatternPen* pen) { return pen && ConnectPenToEditor(*pen, true); }
 
-void BuildPenContextMenu(TextMenu* menu, int penIndex, paint::PatternPen* pen, BaseWidget* penWidget) {
+void BuildPenContextMenu(BaseWidget* menu, int penIndex, paint::PatternPen* pen, BaseWidget* penWidget) {
     if (!menu) return;
-    menu->Clear();
+    menu->MarkChildrenDead();
+    menu->Height = 0;
     PenInterface* commands = GetPenInterface();
-    AddCommandItem(menu, "DELETE_PEN", "DELETE_PEN_HINT", NewCallback(commands, &DeletePen, penIndex));
+    auto item = [menu](const char* key, const char* hint, WBaseCallback* command) {
+        if (BaseWidget* row = menu->AddCaption(key, hint, true)) row->SetCallback(kEventLeftDown, command);
+        else delete command;
+    };
+    item("DELETE_PEN", "DELETE_PEN_HINT", NewCallback(commands, &DeletePen, penIndex));
     if (pen) {
-        AddCommandItem(menu, "SAVE_TO_PSDTIF", "SAVE_TO_PSD_HINT", NewCallback(commands, &SavePenToFile, pen));
-        AddCommandItem(menu, "READ_FROM_PSDTIF", "READ_FROM_PSDTIF_HINT", NewCallback(commands, &ReadPenFromFile, pen));
-        AddCommandItem(menu, "CONNECT_TO_PS", "CONNECT_TO_PS_HINT", NewCallback(commands, &ConnectPenToEditorPsd, pen));
-        AddCommandItem(menu, "CONNECT_TO_PSTIF", "CONNECT_TO_PS_HINT",
-                       NewCallback(commands, &ConnectPenToEditorTif, pen));
+        item("SAVE_TO_PSDTIF", "SAVE_TO_PSD_HINT", NewCallback(commands, &SavePenToFile, pen));
+        item("READ_FROM_PSDTIF", "READ_FROM_PSDTIF_HINT", NewCallback(commands, &ReadPenFromFile, pen));
+        item("CONNECT_TO_PS", "CONNECT_TO_PS_HINT", NewCallback(commands, &ConnectPenToEditorPsd, pen));
+        item("CONNECT_TO_PSTIF", "CONNECT_TO_PS_HINT", NewCallback(commands, &ConnectPenToEditorTif, pen));
     }
     paint::ItemsFolder& pens = paint::LibraryOfKind(0);
     for (int folder = 0; folder < pens.FolderList.Count(); ++folder) {
         if (folder == pens.CurrentFolder) continue;
         char text[600];
         std::snprintf(text, sizeof text, "#--> %s", pens.GetFolderName(folder));
-        AddCommandItem(menu, text, "COPY_PEN", NewCallback(commands, &MoveLibraryItem, 0, penWidget, folder));
+        item(text, "COPY_PEN", NewCallback(commands, &MoveLibraryItem, 0, penWidget, folder));
     }
 }
 

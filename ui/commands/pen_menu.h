@@ -29,10 +29,11 @@ public:
     void OnFileChanged() override;
 };
 
-// Fills the menu of pen index (its icon widget moves it): "DELETE_PEN",
+// Fills the context menu of the pattern pen at penIndex of the pen library
+// each time it opens (its icon widget moves it): "DELETE_PEN",
 // "SAVE_TO_PSDTIF", "READ_FROM_PSDTIF", "CONNECT_TO_PS", "CONNECT_TO_PSTIF",
 // then "--> folder" for every other folder of the pen library.
-void BuildPenContextMenu(TextMenu* menu, int penIndex, paint::PatternPen* pen, BaseWidget* penWidget);
+void BuildPenContextMenu(BaseWidget* menu, int penIndex, paint::PatternPen* pen, BaseWidget* penWidget);
 
 // The menu's commands; each true when it did its work.
 bool SavePenToFile(paint::PatternPen* pen);

@@ -283,8 +283,6 @@ void ResetLibrarySelection(int kind) {
     if (kind >= 0 && kind < 3) gLibrarySelection[kind] = -1;
 }
 
-int LibrarySelection(int kind) { return kind >= 0 && kind < 5 ? gLibrarySelection[kind] : -1; }
-
 void SetLibrarySelection(int kind, int item) {
     if (kind >= 0 && kind < 5) gLibrarySelection[kind] = item;
 }
@@ -423,11 +421,15 @@ bool EditCurvePen(int index) {
     return true;
 }
 
-bool ReleasePatternTextures() {
-    for (int i = 0; i < paint::PenShapeCount(); ++i) {
-        paint::BasicPenShape* pen = paint::PenShapeAt(i);
+bool ReleasePatternTextures(int kind) {
+    const bool strips = kind == paint::kStripLibrary;
+    const int count = strips ? paint::StripCount() : paint::PenShapeCount();
+    for (int i = 0; i < count; ++i) {
+        paint::BasicPenShape* pen = strips ? paint::StripAt(i) : paint::PenShapeAt(i);
         const int texture = paint::PatternPenTexture(pen);
         if (texture == -1) continue;
+        // The picture's cached file goes with it, so that the preview is
+        // made again from the pen, not read back from the cache.
         const std::string file = GetTextureName(texture);
         if (!file.empty()) RemoveFile(file);
         comms::cRender::DeleteTexture(texture);

@@ -71,8 +71,6 @@ void FitDockPanelToContent(BaseWidget* panel);
 
 // The library panel's remembered item choice goes back to none (kinds 0-2).
 void ResetLibrarySelection(int kind);
-// The panel's remembered item choice of a kind, -1 for none.
-int LibrarySelection(int kind);
 void SetLibrarySelection(int kind, int item);
 bool SelectLibraryFolder(int kind, int folder);
 bool MoveLibraryItem(int kind, BaseWidget* item, int folder);
@@ -91,8 +89,10 @@ bool RenameCustomToolPreset(int tool, bool secondList, int entry);
 bool ChoosePen(int index);
 // Edits a curve pen in a dialog; cancelling puts the pen back as it was.
 bool EditCurvePen(int index);
-// Deletes the picture files and textures of the pattern pens of the pen list.
-bool ReleasePatternTextures();
+// The "RefreshPensPreview" and "RefreshStripsPreview" rows: the pattern pens
+// of the pen list (kind 0) or the strip list (1) let their preview texture
+// and its cached file go, so that the previews are made again.
+bool ReleasePatternTextures(int kind);
 
 // ---- drawing of preset rows and tool-mode entries (draw callbacks)
 

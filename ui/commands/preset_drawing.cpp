@@ -139,7 +139,6 @@ std::vector<PresetRowPicture> PresetRowPictures(const OnePreset& p) {
 bool DrawPresetRow(int index) {
     auto* row = dynamic_cast<FrameWidget*>(GetCurrentWidget());
     if (!row) return false;
-    if (BaseWidget* p = row->GetParentWidget()) row->Width = std::max(40.0f, p->Width - float(PanelScrollerWidth));
     ClonesArray<OnePreset>& list = Presets().Presets;
     if (index < 0 || index >= list.Count() || !list[index]) return false;
     OnePreset& preset = *list[index];

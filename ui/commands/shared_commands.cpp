@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/commands/widget_state.h"
 #include "ui/menus/menu_commands.h"
 #include "voxel/settings/extension.h"
 
@@ -55,7 +56,7 @@ bool SetSymmetry(int choice) {
     // this frame already mirrors on the new choice.
     paint::SymmetryFlags = app::SymmetryMask(paint::SymmetryMode, paint::SymmetryFlags);
     // The plane of the new choice in the voxel view, which draws only when asked.
-    RequestVoxelRedraw();
+    GridChanged();
     if (paint::AnyToolActive()) paint::GetActiveTool()->GetFocusBounds(paint::SymmetryBox);
     return false;
 }
@@ -97,24 +98,6 @@ int ModeEntryKind(int tool, bool second, int entry) {
     if (!e) return 0;
     const char* own = voxel::VoxelExtensionNameString(e);
     return own && own[0] ? 3 : 1;
-}
-
-uint32_t PenShapeNameHash(const char* name) {
-    if (!name) return 0;
-    const size_t n = std::strlen(name);
-    uint32_t hash = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = static_cast<unsigned char>(name[i]);
-        const uint32_t next = i + 1 < n ? static_cast<unsigned char>(name[i + 1]) : 0;
-        hash += uint32_t(i + 1) * c * (next + 37);
-        if (i + 4 <= n) {
-            // Any offset: copied out, never read in place.
-            uint8_t b[4];
-            std::memcpy(b, name + i, 4);
-            hash ^= uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        }
-    }
-    return hash;
 }
 
 }  // namespace ui

@@ -49,9 +49,5 @@ class BasicPenShape;
 
 namespace ui {
 
-// The hash of a pen shape's name: for each position i, (i + 1) x code(i) x
-// (code(i + 1) + 37) is added, and while four characters are left from i,
-// the four bytes at i (as a little-endian 32-bit word) are XORed in.
-uint32_t PenShapeNameHash(const char* name);
 
 }  // namespace ui

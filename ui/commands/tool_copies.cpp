@@ -65,15 +65,6 @@ std::string ToolCopyFile(const std::string& name) {
            ".txt";
 }
 
-bool FindToolCopy(int tool, int list, int mode, bool* ownName) {
-    voxel::VoxelExtension* record = FindExtensionForModeEntry(tool, list != 0, mode);
-    if (ownName) {
-        const char* own = record ? voxel::VoxelExtensionNameString(record) : nullptr;
-        *ownName = own && own[0];
-    }
-    return record != nullptr;
-}
-
 bool DuplicateTool(int tool, int list, int mode) {
     voxel::VoxelExtension* record = FindExtensionForModeEntry(tool, list != 0, mode);
     if (!record) return false;

@@ -13,11 +13,6 @@ namespace ui {
 // renaming and deleting all use it.
 std::string ToolCopyFile(const std::string& name);
 
-// Whether mode entry `mode` of the tool's mode list `list` (1: the second
-// list) is a voxel extension (built in or a user copy); ownName tells a user
-// copy, which carries a name of its own.
-bool FindToolCopy(int tool, int list, int mode, bool* ownName);
-
 // The tool's mode entry `mode` of its mode list (`list` 1: the second list)
 // is a voxel extension: asks for a name (prefilled with the extension's),
 // makes a copy of it under that name with the next mode number, switches the

@@ -61,8 +61,7 @@ protected:
 // The checks Invoke makes before the call (owner, key filter, kind).
 bool CallbackMayRun(WBaseCallback* record);
 
-// The callback pool, set up on first use.
-void EnsureCallbackPool();
+// An element of the callback pool, which is set up on first use.
 void* TakeCallbackElement();
 // Marks the record released (Event 0xABCDEFAF, PoolMark 0) and returns it to
 // the callback pool without running its destructor. Records that did not come

@@ -175,19 +175,20 @@ bool FarPlaneDraw() {
     return false;
 }
 
+// The toggles take their click: it reaches nothing under them.
 bool ToggleRadiusVariation() {
     AllowRadiusVariation = !AllowRadiusVariation;
-    return false;
+    return true;
 }
 
 bool ToggleDepthVariation() {
     paint::AllowDepthVariation = !paint::AllowDepthVariation;
-    return false;
+    return true;
 }
 
 bool ToggleByteFlag(bool* flag) {
     if (flag) *flag = !*flag;
-    return false;
+    return true;
 }
 
 bool ToggleChannel(int channel) {
@@ -226,11 +227,6 @@ bool CycleLockScale() {
 
 bool MaterialSelectedCheck() {
     SetCheck(paint::CurrentMaterialIndex() > 0);
-    return false;
-}
-
-bool ToggleShowVoxelsInPaintRoom() {
-    ShowVoxelsInPaintRoom = !ShowVoxelsInPaintRoom;
     return false;
 }
 
@@ -316,12 +312,25 @@ bool OpacityChoice() {
     BaseWidget* w = GetCurrentWidget();
     if (!w || w->GetWidgetTypeId() != kTypeComboBox) return false;
     auto* combo = static_cast<ComboBox*>(w);
-    int percent = -1;
+    // The chosen entry names its percentage: "50%", or "#50%" as a key.
+    std::string name;
     if (combo->Values && combo->Selected >= 0 && combo->Selected < combo->Values->GetCount()) {
-        const char* name = combo->Values->GetName(combo->Selected);
-        percent = name ? std::atoi(name) : -1;
+        const char* n = combo->Values->GetName(combo->Selected);
+        name = n ? n : "";
+    } else if (combo->DropDown) {
+        int position = 0;
+        for (BaseWidget* c : combo->DropDown->Children) {
+            auto* item = dynamic_cast<TextWidget*>(c);
+            if (!item || item->Dead || !item->IsVisible()) continue;
+            if (position++ == combo->Selected) {
+                name = item->Text;
+                break;
+            }
+        }
     }
-    if (percent >= 0) paint::SetCurrentMaterialOpacity(float(percent) / 100.0f);
+    if (!name.empty() && name[0] == '#') name.erase(0, 1);
+    if (name.empty() || name[0] < '0' || name[0] > '9') return false;
+    paint::SetCurrentMaterialOpacity(float(std::atoi(name.c_str())) / 100.0f);
     return false;
 }
 

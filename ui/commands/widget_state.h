@@ -53,7 +53,6 @@ bool ToggleUseColour();
 extern int LockScaleState;
 bool CycleLockScale();
 bool MaterialSelectedCheck();
-bool ToggleShowVoxelsInPaintRoom();
 // The check follows the pointer; it stays while the button is held on it.
 bool EditCurvesCheck();
 // 0 raises the colour pick, 1 the second pick, 2 the layer pick (pick kind

@@ -343,6 +343,4 @@ PackageUnpack UnpackExtensionPackage(const char* path) {
     return UnpackPackage(path, comms::cIO::GetProgramFolder().c_str(), &IsExtensionEntryAllowed, &ZipProgress);
 }
 
-bool InstallExtensionPackageFile(const char* path) { return UnpackExtensionPackage(path).Installed(); }
-
 }  // namespace ui

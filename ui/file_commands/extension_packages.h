@@ -92,8 +92,12 @@ bool TellPackageNotInstalled(const char* archive, const PackageUnpack& unpack);
 // The entries the last unpack left out, one a line under a heading, each
 // with why; empty when none was.
 std::string RefusedEntriesText();
-// The extension package below the program folder (see
-// InstallExtensionPackageFile).
+// Unpacks an extension package over the program folder (the writes re-rooted
+// into the user's write folder where one is set). Entries that would land
+// outside the folder or outside the library folders are skipped with a log
+// line; not installed for a package that does not open, is refused for its
+// size, has an entry that cannot be read or written (entries written before
+// it stay), or whose every entry was skipped.
 PackageUnpack UnpackExtensionPackage(const char* path);
 
 // The progress box in 50 steps, drawn only when the step changes.

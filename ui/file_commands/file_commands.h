@@ -34,13 +34,6 @@ bool BringVoxelsBackToApp();
 // building asks which library pieces go in and where the package goes.
 bool InstallExtensionPackage();
 bool BuildExtensionPackage();
-// Unpacks a package over the program folder (the writes re-rooted into the
-// user's write folder where one is set). Entries that would land outside the
-// folder or outside the library folders are skipped with a log line; false
-// for a package that does not open, is refused for its size, has an entry
-// that cannot be read or written (entries written before it stay), or whose
-// every entry was skipped.
-bool InstallExtensionPackageFile(const char* path);
 
 // Opens one of the program's folders (0 installation .. 11 temporary files)
 // in the desktop's file browser; false for another code.

@@ -14,6 +14,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "script/script_engine.h"
+#include "ui/commands/widget_state.h"
 #include "ui/options/app_options.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/icons.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr const char* kCloseButtonName = "HelpCloseBtn";
 constexpr int kTooltipWrap = 300;
-constexpr int kPreviewWidth = 390, kPreviewHeight = 96;
 constexpr int kHintFrameElement = -37;
 
 struct Viewport {
@@ -74,22 +74,6 @@ void DrawFrame(const HintRect& r, int element, uint32_t colour) {
     DrawSkinElement(rect, element, uv, colour, -1, 1, 1);
 }
 
-// The size a preview text asks for: the first tool that gives one, else the
-// item card's.
-void PreviewSize(const std::string& text, int* w, int* h) {
-    for (int i = 0; i < paint::ToolCount(); ++i) {
-        paint::BasicTool* tool = paint::ToolAt(i);
-        int tw = 0, th = 0;
-        if (tool && tool->GetItemPreviewSize(text.c_str(), &tw, &th)) {
-            *w = tw;
-            *h = th;
-            return;
-        }
-    }
-    *w = kPreviewWidth;
-    *h = kPreviewHeight;
-}
-
 void DrawTooltip(const std::string& text, const Viewport& view) {
     TooltipAnchor& a = Tooltip();
     const uint32_t now = g_widgetTicks();
@@ -113,7 +97,7 @@ void DrawTooltip(const std::string& text, const Viewport& view) {
     const bool preview = text.find("@@@") != std::string::npos;
     int w = kTooltipWrap, h = 0;
     if (preview)
-        PreviewSize(text, &w, &h);
+        GetHintImageSize(text.c_str(), &w, &h);
     else
         h = DrawTextEx(0, 0, text.c_str(), 12, opt::HintsTextColor, &w, 0, 0, false);
 

@@ -193,7 +193,6 @@ void BaseWidget::operator delete(void* memory) {
     WidgetPool::Free(memory, tag);
 }
 
-void EnsureCallbackPool() { WidgetPool::CallbackPool(); }
 
 void* TakeCallbackElement() { return WidgetPool::CallbackPool().Alloc(); }
 

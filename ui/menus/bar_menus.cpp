@@ -34,10 +34,10 @@ TextWidget* Command(TextMenu* menu, const char* key, const char* hint, F functio
     return AddCommandItem(menu, key, hint, NewCallback(GetPenInterface(), function, values...));
 }
 
-// A check that also asks for a voxel redraw.
+// A check of the grid: the volumes are drawn again under the new grid.
 TextWidget* RedrawingCheck(TextMenu* menu, const char* key, bool* target, int group) {
     TextWidget* item = AddCheckItem(menu, key, "", target, group);
-    if (item) item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
+    if (item) item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &GridChanged));
     return item;
 }
 
@@ -163,7 +163,7 @@ void AddSymmetryMenu() {
     Command(menu, "SYMMETRY_RESET", "PEN_SYMM_RESET", &SetSymmetry, 4);
     // The voxel view draws again only when asked: the plane shows or goes at once.
     if (TextWidget* plane = AddCheckItem(menu, "SHOW_SYMM_PLANE", "SHOW_SYMM_PLANE", &app::PaintRoom().showSymmetryPlane))
-        plane->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RequestVoxelRedraw));
+        plane->PrependCallback(kEventLeftDown, NewCallback(GetPenInterface(), &GridChanged));
     AddCheckItem(menu, "LockSymmetryPlane", "LockSymmetryPlane_PLANE", &opt::LockSymmetry);
     // The Windows menu's "SYMMETRY" pops the list up by its panel number.
     g_symmetryList = menu->DropDown;

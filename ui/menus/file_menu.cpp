@@ -30,6 +30,7 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/widget_state.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/options/user_folders.h"
 #include "voxel/tool/room_services.h"
@@ -146,7 +147,7 @@ void AddMergeItem(TextMenu* menu) {
         Command(menu, "MERGEOBJ", hint, &ImportPerPixelModelDialog, 1);
     else if (AnyPtexTarget())
         Command(menu, "MERGEOBJ", hint, &OpenModelDialog, 3);
-    else if (AnyMicroVertexPatch())
+    else if (AnyFaceHasPatch())
         Command(menu, "MERGEOBJ", hint, &OpenModelDialog, 1);
     else
         Command(menu, "MERGEOBJ", hint, &ImportReferenceMeshDialog, 1);
@@ -232,13 +233,6 @@ bool AnyPtexTarget() {
     const scene::PaintScene& s = scene::AppScene;
     for (int i = 0; i < s.RenderTargets.NValues; ++i)
         if (s.RenderTargets.Values[i] && s.RenderTargets.Values[i]->PtexOccupancy) return true;
-    return false;
-}
-
-bool AnyMicroVertexPatch() {
-    const scene::PaintScene& s = scene::AppScene;
-    for (int i = 0; i < s.Faces.Count(); ++i)
-        if (s.Faces[i].MicroVertices) return true;
     return false;
 }
 

@@ -35,10 +35,9 @@ bool UpdateSubdividedPolyCountCaption(int which);
 std::string SubdividedPolyCountCaption(int which, int faces);
 // The Ptex commands are offered (no "ToolsPresets/noptex.txt").
 bool PtexAvailable();
-// The scene's kind of painting: a render target is a Ptex plane; a face has
-// a micro-vertex patch.
+// The scene's kind of painting: a render target is a Ptex plane (a face with
+// a micro-vertex patch: AnyFaceHasPatch).
 bool AnyPtexTarget();
-bool AnyMicroVertexPatch();
 
 // ---- open handlers
 

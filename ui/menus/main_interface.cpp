@@ -311,11 +311,15 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     pages->Y = dock->ScreenY - root->ScreenY;
     pages->Width = dock->Width;
     pages->Height = kTabHeight;
-    ComputeToolPanelLayout(false);
     Frame(pages, 0, 10, dock->Width, 9, opt::InterfaceColor1);
-    // The left column under the tabs: the parent of the tools panel.
-    FrameWidget* column = Frame(pages, 0, 16, float(ToolPanel().width), dock->Height - 15, opt::InterfaceColor1);
+    // The left column under the tabs: the parent of the tools panel and the
+    // anchor of its layout, whose icons must fit the column's height.
+    FrameWidget* column = Frame(pages, 0, 16, 0, dock->Height - 15, opt::InterfaceColor1);
     column->Name = "ToolsColumn";
+    ToolPanelAnchor() = column;
+    WatchWidgetPointer(&ToolPanelAnchor());
+    ComputeToolPanelLayout(false);
+    column->Width = float(ToolPanel().width);
     // The tab row's ground, one pixel higher than the row: the strip and the
     // column show below it as the line that joins the tabs to the tools.
     auto* ground = new PanelWidget;

@@ -220,12 +220,6 @@ void AddLinksMenu() {
     }
 }
 
-bool OpenLanguageLink(int index) {
-    char key[32];
-    std::snprintf(key, sizeof key, "@ADV_URL%d", index);
-    return OpenWebAddress(GetLocalizedText(key), key);
-}
-
 bool OpenWebAddress(const char* address, const char* what) {
     // Addresses come from language files: only a web address goes to the
     // desktop's opener, as one argument.

@@ -43,10 +43,6 @@ void AttachMenuTitleHighlight(TextWidget* title);
 // The language-defined links menu ("@ADV_MENU1"); nothing when the language
 // file does not define it.
 void AddLinksMenu();
-// Opens the address of link i of the links menu ("@ADV_URL%d"): only http
-// and https addresses, handed to the desktop's opener as one argument; false
-// (with a log line) for anything else.
-bool OpenLanguageLink(int index);
 // Opens an http or https address in the web browser (one argument, no
 // shell); anything else is refused with a log line naming `what`. True when
 // handed over.

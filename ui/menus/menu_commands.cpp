@@ -21,7 +21,7 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/menus/room_commands.h"
 #include "ui/commands/scene_panels.h"
-#include "voxel/render/frame_step.h"
+#include "ui/commands/widget_state.h"
 #include "voxel/tool/room_services.h"
 
 namespace ui {
@@ -77,7 +77,8 @@ bool SetViewMode(int code) {
         OpenTextureEditor(0);
     } else if (code >= 3 && code <= 8) {
         scene::SceneViewMode = code - 3;
-        voxel::VoxelRedrawRequested = true;
+        // The volumes are drawn again in the new view mode.
+        GridChanged();
     } else if (code == 9) {
         Grid2D().shown = !Grid2D().shown;
     }
@@ -89,11 +90,6 @@ bool ToggleFullscreen() {
         comms::cWinMain_LeaveFullScreen();
     else
         comms::cWinMain_EnterFullScreen();
-    return false;
-}
-
-bool RequestVoxelRedraw() {
-    if (voxel::HasCurrentVolume()) voxel::VoxelRedrawRequested = true;
     return false;
 }
 

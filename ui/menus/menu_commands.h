@@ -23,8 +23,6 @@ bool RunToolMenuCommand(int tool, int command, int group);
 bool SetViewMode(int code);
 // Flips the main window between full screen and a window. False.
 bool ToggleFullscreen();
-// Asks for a redraw of the voxel surfaces when a current volume exists.
-bool RequestVoxelRedraw();
 // The subdivision settings of the paint model's texture sets in a dialog
 // (ui/commands/subpatch_dialog.cpp).
 bool AdjustSubpatching();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -46,7 +47,6 @@ namespace ui {
 
 namespace {
 
-
 std::string Lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -64,10 +64,13 @@ std::string ExtensionOf(const std::string& path) {
     return path.substr(dot + 1);
 }
 
+// The folder the model dialogs start in while nothing is remembered for
+// them; the game's samples put their own folder here.
+char g_modelFolder[kFolderBufferSize] = "Samples";
+
 // The open-file dialog of the models: one filter of every readable mesh
 // format; with scenes, the scene files too.
-bool RunModelDialog(bool filesSuffix, bool withScenes, std::string* path) {
-    static char folder[kFolderBufferSize] = "Samples";
+void SetModelDialogFilter(OpenFileDialog& dialog, bool filesSuffix, bool withScenes) {
     char names[1024] = "";
     char patterns[1024] = "";
     app::AppendReadableMeshExtensions(names, sizeof names, "", ",");
@@ -79,12 +82,16 @@ bool RunModelDialog(bool filesSuffix, bool withScenes, std::string* path) {
         description += ",qx files";
         pattern += ";*.qx";
     }
-    OpenFileDialog dialog;
     dialog.SetFilter(description.c_str(), pattern.c_str());
     dialog.SetDefaultExtension("obj");
-    GetRememberedFolder(kOpenObjFolderKey, folder);
-    if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kOpenObjFolderKey, folder);
+}
+
+bool RunModelDialog(bool filesSuffix, bool withScenes, std::string* path) {
+    OpenFileDialog dialog;
+    SetModelDialogFilter(dialog, filesSuffix, withScenes);
+    GetRememberedFolder(kOpenObjFolderKey, g_modelFolder);
+    if (!RunFileDialog(dialog, g_modelFolder, true)) return false;
+    SetRememberedFolder(kOpenObjFolderKey, g_modelFolder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";
     return !path->empty();
 }
@@ -427,7 +434,15 @@ void PrepareGameSampleFolder() {
                                        std::filesystem::copy_options::skip_existing, error);
         }
     }
+    // The next model dialog starts there, whatever folder an earlier import
+    // left behind: the folder remembered for the dialog's list of model
+    // extensions comes before the one of "OPENOBJ".
+    OpenFileDialog models;
+    SetModelDialogFilter(models, false, false);
+    SetRememberedFolder(FileDialogKey(models).c_str(), writable.c_str());
     SetRememberedFolder(kOpenObjFolderKey, writable.c_str());
+    comms::cIO::SetPlace("Models", writable.c_str());
+    std::snprintf(g_modelFolder, sizeof g_modelFolder, "%s", writable.c_str());
 }
 
 bool ImportGameSampleMesh(int flags) {

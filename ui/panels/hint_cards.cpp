@@ -33,7 +33,6 @@ struct ChannelStrip {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kChannelStripWidth) * kChannelStripHeight, 0u);
     int texture = -1;
     const paint::BasicPenShape* pen = nullptr;
-    int samplings = 0;
 };
 
 ChannelStrip& Strip() {
@@ -134,7 +133,6 @@ void DrawPenHintCard(paint::BasicPenShape* pen, int x, int y, int hAlign, int vA
         const bool loaded = pen == paint::CurrentPen || pen == paint::CurrentStrip;
         if (!loaded) pen->LoadItemData();
         SamplePenChannels(*pen, s.pixels.data());
-        ++s.samplings;
         if (!loaded) pen->FreeItemData();
         comms::cImage image;
         image.Create(comms::cImage::Rgba8, kChannelStripWidth, kChannelStripHeight, 1, 1);
@@ -169,8 +167,5 @@ void DrawHintItemPreview(int x, int y, int hAlign, int vAlign, const char* text)
 }
 
 void DrawSpecialHint(int x, int y, const char* text) { DrawHintItemPreview(x, y, 0, 0, text); }
-
-int HintStripSamplings() { return Strip().samplings; }
-const paint::BasicPenShape* HintStripPen() { return Strip().pen; }
 
 }  // namespace ui

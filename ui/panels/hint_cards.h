@@ -27,11 +27,6 @@ void SamplePenChannels(paint::BasicPenShape& pen, uint32_t* pixels);
 // its right / bottom edge there. The pen card draws only for pattern pens.
 void DrawHintItemPreview(int x, int y, int hAlign, int vAlign, const char* text);
 void DrawPenHintCard(paint::BasicPenShape* pen, int x, int y, int hAlign, int vAlign);
-
-// How many times the channel strip was sampled (it is sampled again only when
-// another pen is hinted), and the pen it shows.
-int HintStripSamplings();
-const paint::BasicPenShape* HintStripPen();
 // The index a hint text "@@@PEN" / "@@@STR" names: the leading digits after
 // the six characters, 0 when there are none; -1 for another text.
 int HintItemIndex(const char* text, const char* prefix);

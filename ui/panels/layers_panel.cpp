@@ -21,6 +21,7 @@
 #include "ui/file_commands/file_commands.h"
 #include "ui/commands/layer_commands.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/widget_state.h"
 #include "ui/commands/uv_set_choice.h"
 #include "ui/kit/class_panel.h"
 #include "ui/kit/docking.h"
@@ -205,12 +206,6 @@ bool ShowOnParentHover() {
     return false;
 }
 
-bool TintIconOnHover() {
-    auto* w = dynamic_cast<PanelWidget*>(GetCurrentWidget());
-    if (w) w->Colour = w->IsHovered() ? 0x60FFFFFFu : 0;
-    return false;
-}
-
 bool RememberWidgetPosition() {
     if (BaseWidget* w = GetCurrentWidget()) {
         w->FloatX = w->X;
@@ -378,7 +373,7 @@ void RebuildLayersDock(BaseWidget* dock) {
         button->Name = std::string("LayerButton") + char('0' + i);
         button->SetHint(kHints[i]);
         button->Colour = 0;
-        button->SetCallback(kEventPaint, NewCallback(pi, &TintIconOnHover));
+        button->SetCallback(kEventPaint, NewCallback(pi, &TwoColourHover, 0x60FFFFFFu, 0u));
         WBaseCallback* command = nullptr;
         switch (i) {
             case 0: command = NewCallback(pi, &SelectLayer, kNewLayerAboveCurrent); break;

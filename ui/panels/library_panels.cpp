@@ -27,6 +27,7 @@
 #include "ui/commands/pen_menu.h"
 #include "ui/file_commands/pen_packages.h"
 #include "ui/commands/preset_commands.h"
+#include "ui/commands/widget_state.h"
 #include "ui/kit/class_panel.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/folders.h"
@@ -123,20 +124,6 @@ void FirstPaint(BaseWidget* picture) {
 
 // ---- per-frame pictures and clicks that the item commands do not offer
 
-bool MaterialItemDraw(int index) {
-    if (auto* picture = dynamic_cast<DrawTexRect*>(GetCurrentWidget())) {
-        const int texture = paint::MaterialPreview(index);
-        if (texture >= 0) picture->Textures[0] = texture;
-    }
-    if (index == paint::CurrentMaterialIndex()) DrawSelectionFrame(GetCurrentWidget());
-    return false;
-}
-
-bool SelectMaskItem(int index) {
-    paint::SelectMask(index);
-    return true;
-}
-
 // "DELETE_MTL" of a material picture: asked and done by the material
 // command; the panel is built again after a deletion.
 bool DeleteMaterialEntry(int index) {
@@ -187,33 +174,9 @@ bool AddExistFolderCommand(int kind) {
     ResetItemPanelKey(kind);
     return true;
 }
-bool RefreshPreviewsCommand(int kind) {
-    DynArray<paint::BasicPenShape*>& list = kind == 0 ? paint::PenList : paint::StripList;
-    for (int i = 0; i < list.NValues; ++i)
-        if (paint::BasicPenShape* s = list[i]) {
-            for (int32_t* t : {&s->DepthPreviewTexture, &s->ColorPreviewTexture})
-                if (*t >= 0) {
-                    comms::RenderSystem::DeleteTexture(*t);
-                    *t = -1;
-                }
-        }
-    return true;
-}
 bool OpenPenOptions() {
     ShowPanelByNumber(kPenOptNumber);
     return true;
-}
-bool ShowModelPreview(int index, int panel) {
-    auto* picture = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
-    if (!picture) return false;
-    const int texture = paint::ModelItemPreview(panel + paint::kModelStampLibrary, index);
-    if (texture >= 0) {
-        picture->Textures[0] = texture;
-    } else {
-        static OnceTexture snow;
-        picture->Textures[0] = snow.Get("Textures\\snow.dds");
-    }
-    return false;
 }
 bool DeleteModelCommand(int index, int kind) {
     if (ShowModalDialog("DELETE_MODEL", " ", DialogButtonsOkCancel, 0) != 1) return true;
@@ -241,27 +204,23 @@ void AddMoveRows(BaseWidget* menu, int kind, BaseWidget* item, const char* hint)
     }
 }
 
-// The pen menu is filled each time it opens, since the pen may have changed.
+// The pen menu is filled each time it opens, since the pen may have changed:
+// a curve pen's here, a pattern pen's by the pen commands.
 bool FillPenMenu(int index, BaseWidget* item) {
     BaseWidget* menu = GetCurrentWidget();
     paint::BasicPenShape* pen = paint::PenShapeAt(index);
     if (!menu || !pen) return false;
+    if (auto* pattern = dynamic_cast<paint::PatternPen*>(pen)) {
+        BuildPenContextMenu(menu, index, pattern, item);
+        return false;
+    }
+    if (!paint::IsCurvePen(pen)) return false;
     menu->MarkChildrenDead();
     menu->Height = 0;
     PenInterface* pi = GetPenInterface();
     MenuRow(menu, "ID_PENOPTLIST", "", NewCallback(pi, &OpenPenOptions));
-    if (paint::IsCurvePen(pen)) {
-        MenuRow(menu, "EditCurve", "EditCurve_HINT", NewCallback(pi, &EditCurvePen, index));
-        MenuRow(menu, "DELETE_PEN", "DELETE_PEN_HINT", NewCallback(pi, &DeletePen, index));
-    } else if (auto* pattern = dynamic_cast<paint::PatternPen*>(pen)) {
-        MenuRow(menu, "DELETE_PEN", "DELETE_PEN_HINT", NewCallback(pi, &DeletePen, index));
-        MenuRow(menu, "SAVE_TO_PSDTIF", "SAVE_TO_PSDTIF_HINT", NewCallback(pi, &SavePenToFile, pattern));
-        MenuRow(menu, "READ_FROM_PSDTIF", "READ_FROM_PSDTIF_HINT", NewCallback(pi, &ReadPenFromFile, pattern));
-        MenuRow(menu, "CONNECT_TO_PS", "CONNECT_TO_PS_HINT", NewCallback(pi, &ConnectPenToEditorPsd, pattern));
-        MenuRow(menu, "CONNECT_TO_PSTIF", "CONNECT_TO_PS_HINT", NewCallback(pi, &ConnectPenToEditorTif, pattern));
-    } else {
-        return false;
-    }
+    MenuRow(menu, "EditCurve", "EditCurve_HINT", NewCallback(pi, &EditCurvePen, index));
+    MenuRow(menu, "DELETE_PEN", "DELETE_PEN_HINT", NewCallback(pi, &DeletePen, index));
     AddMoveRows(menu, paint::kPenLibrary, item, "COPY_PEN");
     return false;
 }
@@ -306,7 +265,7 @@ void AddFolderList(BaseWidget* menu, const PanelTraits& t, bool models) {
 
 void AddSizeRows(BaseWidget* menu, int group) {
     static const char* const kSizes[4] = {"Tiny", "Normal", "Large", "Huge"};
-    for (int s = 0; s < 4; ++s) MenuRow(menu, kSizes[s], "", NewCallback(GetPenInterface(), &SetPreviewSize, group, s));
+    for (int s = 0; s < 4; ++s) MenuRow(menu, kSizes[s], "", NewCallback(GetPenInterface(), &SetIconSize, group, s));
 }
 
 void AddPropertyMenu(BaseWidget* panel, const PanelTraits& t) {
@@ -316,10 +275,10 @@ void AddPropertyMenu(BaseWidget* panel, const PanelTraits& t) {
     paint::ItemsFolder& lib = paint::LibraryOfKind(t.kind);
     const bool pastBase = lib.CurrentFolder != 0;
     if (t.kind == paint::kPenLibrary) {
-        MenuRow(menu, "RefreshPensPreview", "", NewCallback(pi, &RefreshPreviewsCommand, 0));
+        MenuRow(menu, "RefreshPensPreview", "", NewCallback(pi, &ReleasePatternTextures, 0));
         MenuRow(menu, "ID_PENOPTLIST", "", NewCallback(pi, &OpenPenOptions));
     } else if (t.kind == paint::kStripLibrary) {
-        MenuRow(menu, "RefreshStripsPreview", "", NewCallback(pi, &RefreshPreviewsCommand, 1));
+        MenuRow(menu, "RefreshStripsPreview", "", NewCallback(pi, &ReleasePatternTextures, 1));
     }
     if (BaseWidget* row = menu->AddCaption("ADD_FOLDER", "ADD_FOLDER_HINT", false))
         row->SetCallback(kEventLeftDown, NewCallback(pi, &NewFolderCommand, t.kind, row));
@@ -372,7 +331,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
                 break;
             case paint::kMaterialLibrary:
                 picture->Hint = MaterialCellHint(i);
-                draw = NewCallback(pi, &MaterialItemDraw, i);
+                draw = NewCallback(pi, &DrawMaterialListItem, i, static_cast<BaseWidget*>(picture));
                 break;
             default:
                 picture->Hint = FileNameOnly(paint::LibraryOfKind(3).GetItemFile(i), false) + "\n" +
@@ -387,7 +346,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
         case paint::kPenLibrary: picture->SetCallback(kEventLeftDown, NewCallback(pi, &ChoosePen, i)); break;
         case paint::kStripLibrary: picture->SetCallback(kEventLeftDown, NewCallback(pi, &SelectStrip, i)); break;
         case paint::kMaterialLibrary: picture->SetCallback(kEventLeftDown, NewCallback(pi, &SelectMaterial, i)); break;
-        default: picture->SetCallback(kEventLeftDown, NewCallback(pi, &SelectMaskItem, i)); break;
+        default: picture->SetCallback(kEventLeftDown, NewCallback(pi, &SelectMaskCommand, i)); break;
     }
     if (i == 0 && t.kind != paint::kPenLibrary) return;
     FrameWidget* menu = picture->AddPropertyPanel(true, 0);
@@ -586,11 +545,6 @@ int PreviewSizeOfGroup(int group) {
     return size && *size >= 0 && *size <= 3 ? *size : 1;
 }
 
-bool SetPreviewSize(int group, int size) {
-    if (int* s = SizeOfGroup(group); s && size >= 0 && size <= 3) *s = size;
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Builders
 
@@ -761,9 +715,8 @@ bool BuildModelsPanel(int p) {
         auto* cell = PlaceWidget(grid, new PanelWidget, r[0], r[1], r[2], r[3]);
         cell->Colour = kCellBackground;
         auto* picture = PlaceWidget(cell, new DrawTexRect, 0, 0, r[2], r[3]);
-        picture->Shader = HudSmoothShader();
         picture->Hint = ModelCellHint(kind, i);
-        picture->SetCallback(kEventPaint, NewCallback(pi, &ShowModelPreview, i, p));
+        picture->SetCallback(kEventPaint, NewCallback(pi, &DrawLibraryItemIcon, i, p));
         FirstPaint(picture);
         picture->SetCallback(kEventLeftDown, NewCallback(pi, &PickModel, i, p));
         FrameWidget* menu = picture->AddPropertyPanel(true, 0);

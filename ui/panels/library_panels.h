@@ -50,9 +50,8 @@ bool BuildModelsPanel(int panel);
 void CreatePenAndStripPanels(float y);
 void CreateMaskAndMaterialPanels(float y);
 
-// "Tiny" .. "Huge" of a panel's menu: size group 0 pens, 1 strips, 2 masks,
-// 3 materials, 4 the model panels.
-bool SetPreviewSize(int group, int size);
+// The preview size of a panel's size group (0 pens, 1 strips, 2 masks,
+// 3 materials, 4 the model panels), set by its "Tiny" .. "Huge" rows.
 int PreviewSizeOfGroup(int group);
 
 // A click on model cell i of model panel p (0 "Models", 1 "Splines", 2

@@ -17,6 +17,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/item_previews.h"
+#include "ui/commands/material_commands.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/scene_panels.h"
 #include "ui/commands/shared_commands.h"
@@ -38,7 +39,6 @@
 namespace ui {
 
 const int kMaterialOpacityPercent[kMaterialOpacityChoices] = {5, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-float MaterialOpacity = 0.3f;
 
 namespace {
 
@@ -109,14 +109,6 @@ bool ShowNavigationTarget() {
     return false;
 }
 
-bool SetMaterialOpacity() {
-    auto* combo = dynamic_cast<ComboBox*>(GetCurrentWidget());
-    if (!combo || combo->Selected < 0 || combo->Selected >= kMaterialOpacityChoices) return false;
-    MaterialOpacity = float(kMaterialOpacityPercent[combo->Selected]) / 100.0f;
-    paint::SetCurrentMaterialOpacity(MaterialOpacity);
-    return false;
-}
-
 bool SetMapType() {
     paint::SetPatternMappingType(S().mapType);
     return false;
@@ -132,13 +124,6 @@ bool PatternNavigation(int code) {
     paint::NavyAcceptor* target = paint::NavyTarget == 1 ? static_cast<paint::NavyAcceptor*>(&paint::MaskPattern)
                                                          : static_cast<paint::NavyAcceptor*>(&paint::MaterialPattern);
     NavigationButton(code, target);
-    return true;
-}
-
-bool ClearMaterialAndMask() {
-    paint::ClearCurrentMask();
-    if (paint::MaterialCount() > 0) paint::SetCurrentMaterial(0);
-    ClearViewPress();
     return true;
 }
 
@@ -193,8 +178,6 @@ int NearestMaterialOpacityChoice(float opacity) {
             best = i;
     return best;
 }
-
-BaseWidget* MaterialOptionsPanel() { return S().panel; }
 
 void BuildMaterialOptionsPanel() {
     PanelState& s = S();
@@ -318,8 +301,9 @@ void BuildMaterialOptionsPanel() {
     // "#" shows the percentage as it stands.
     for (int p : kMaterialOpacityPercent)
         opacity->AddListItem(("#" + std::to_string(p) + "%").c_str(), "OPACITY_VAL_HINT");
-    opacity->Selected = NearestMaterialOpacityChoice(MaterialOpacity);
-    opacity->SetCallback(kEventValueChanged, NewCallback(static_cast<BaseWidget*>(opacity), &SetMaterialOpacity));
+    // The shown choice is the opacity the material overlay is drawn with.
+    opacity->Selected = NearestMaterialOpacityChoice(paint::OverlayOpacity);
+    opacity->SetCallback(kEventValueChanged, NewCallback(GetPenInterface(), &OpacityChoice));
     opacity->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(opacity), &OpacityListDraw));
     RunNow(opacity, &OpacityListDraw);
     Combo(C, "MtlPaintOrDistort", "PAINT_OR_DISTORT",
@@ -345,7 +329,7 @@ void BuildMaterialOptionsPanel() {
     auto* clear = PlaceWidget(C, new DrawTexRect(-1, 0, 0, 0), 686, 1, 36, 36);
     clear->Name = "MtlClear";
     clear->SetHoverColours(0xFFFFFFFFu, 0xA0FFFFFFu);
-    clear->SetCallback(kEventLeftDown, NewCallback(pi, &ClearMaterialAndMask));
+    clear->SetCallback(kEventLeftDown, NewCallback(pi, &ClearMaskAndMaterial));
     P->ArrangeChildren();
 }
 

@@ -15,15 +15,11 @@ constexpr int kMaterialOpacityChoices = 12;
 extern const int kMaterialOpacityPercent[kMaterialOpacityChoices];
 // The choice nearest to an opacity 0..1 (the first on a tie).
 int NearestMaterialOpacityChoice(float opacity);
-// The material's opacity the panel shows (0.3 at start).
-extern float MaterialOpacity;
 
 // Marks the previous panel dead and builds a new one, hidden, centred over
 // the 3D view under the top area; it shows itself while the current
 // material uses a picture or a mask is chosen, and builds itself again when
 // the More state changed.
 void BuildMaterialOptionsPanel();
-// The panel of the last build (null once it died).
-BaseWidget* MaterialOptionsPanel();
 
 }  // namespace ui

@@ -19,6 +19,7 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/widget_state.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/text_widgets.h"
@@ -31,15 +32,6 @@ namespace {
 
 constexpr float kCell = 22;
 constexpr int kSheetColumns = 4;
-
-BaseWidget* g_navigator = nullptr;
-
-bool TintIconOnHover() {
-    BaseWidget* icon = GetCurrentWidget();
-    if (!icon) return false;
-    icon->Colour = icon->IsHovered() ? NavigationIconColour : (NavigationIconColour & 0xA0FFFFFFu);
-    return false;
-}
 
 bool PressNavigation(int code) {
     NavigationButton(code);
@@ -65,12 +57,6 @@ bool ToggleOrtho() {
     return ConsumeClick();
 }
 
-bool ShowOrthoCell() {
-    auto* icon = static_cast<DrawTexRect*>(GetCurrentWidget());
-    if (icon) icon->SetIcon(GetNavigationIcons(), OrthographicView ? 11 : 7, kSheetColumns, kSheetColumns);
-    return false;
-}
-
 bool DropOnViewMenu() { return UseDroppedPictureAsReference(); }
 
 DrawTexRect* Icon(BaseWidget* parent, float x, float y, float size, int cell, const char* hint) {
@@ -82,7 +68,9 @@ DrawTexRect* Icon(BaseWidget* parent, float x, float y, float size, int cell, co
     icon->Colour = NavigationIconColour;
     icon->Cursor = 0;
     icon->SetHint(hint);
-    icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &TintIconOnHover));
+    // Full colour under the pointer, dimmed otherwise.
+    icon->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &TwoColourHover, NavigationIconColour,
+                                               NavigationIconColour & 0xA0FFFFFFu));
     parent->AddChild(icon);
     return icon;
 }
@@ -194,8 +182,6 @@ int GetNavigationIcons() {
     return IsUiStateBit7Clear() ? dark.Get("Textures\\dark\\Navigation.tga") : light.Get("Textures\\light\\Navigation.tga");
 }
 
-BaseWidget*& NavigatorPanel() { return g_navigator; }
-
 void BuildNavigationBar(BaseWidget* container) {
     BaseWidget* parent = container;
     float x = 0, y = 0;
@@ -229,7 +215,7 @@ void BuildNavigationBar(BaseWidget* container) {
         at += kCell;
     }
     DrawTexRect* ortho = Icon(parent, at, y, kCell, OrthographicView ? 11 : 7, "VIEW_ORTHO_HINT");
-    ortho->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(ortho), &ShowOrthoCell));
+    ortho->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &DrawCameraToggleIcon, &OrthographicView));
     ortho->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &ToggleOrtho));
     at += kCell;
     for (int code : {106, 105, 107}) Label(parent, x - 44, y, code);
@@ -242,8 +228,6 @@ void BuildNavigatorPanel() {
     BaseWidget* panel =
         CreatePanel("NAVIGATOR", "NAVIGATOR", "Navy", -400, 48 + 16, 3 * 32 + 4, 32, false, 0, 0, 0, 0, false, false, true);
     if (!panel) return;
-    g_navigator = panel;
-    WatchWidgetPointer(&g_navigator);
     SetPanelByNumber(0, panel);
     static const struct {
         int cell;

@@ -27,7 +27,5 @@ bool SelectViewCommand(int code);
 // views keep the camera the standard view gave them, so nothing changes for
 // these codes; true.
 bool CameraViewCommand(int code, int b, int c);
-// The navigator panel while it exists.
-BaseWidget*& NavigatorPanel();
 
 }  // namespace ui

@@ -547,11 +547,6 @@ bool GridFieldDraw(int index) {
     return false;
 }
 
-bool GridFieldClick(int index) {
-    const BaseWidget* field = GetCurrentWidget();
-    return field && EditGridField(index, field->ScreenX, field->ScreenY);
-}
-
 }  // namespace
 
 FrameWidget* BuildTransformValuePanel() {
@@ -578,7 +573,8 @@ FrameWidget* BuildTransformValuePanel() {
         field->Colour = 0xC0FFFFFFu;
         field->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &GridFieldDraw, i));
         field->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &FieldIconHot, kFieldIcon[i]));
-        field->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &GridFieldClick, i));
+        bool (*const kEdits[4])() = {&EditGridRotation, &EditGridOriginX, &EditGridOriginY, &EditGridStep};
+        field->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), kEdits[i]));
     }
     return panel;
 }

@@ -27,6 +27,7 @@
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/commands/widget_callbacks.h"
+#include "ui/commands/widget_state.h"
 
 namespace ui {
 
@@ -148,12 +149,21 @@ bool ShowOnHoverOfParent() {
     return false;
 }
 
-bool ToggleFlagCommand(bool* flag) {
-    if (!flag) return true;
-    *flag = !*flag;
-    // The surface smoothing keeps a switch of its own for the same choice.
-    if (flag == &paint::AllowSmoothVariation) paint::SmoothFollowsPressure = *flag;
+// The smoothing's pressure switch: the surface smoothing keeps a switch of
+// its own for the same choice, which follows it.
+bool ToggleSmoothVariation() {
+    ToggleByteFlag(&paint::AllowSmoothVariation);
+    paint::SmoothFollowsPressure = paint::AllowSmoothVariation;
     return true;
+}
+
+// The click of a pressure toggle: the radius and depth switches have
+// commands of their own.
+WBaseCallback* PressureToggleCommand(BaseWidget* toggle, bool* flag) {
+    if (flag == &AllowRadiusVariation) return NewCallback(toggle, &ToggleRadiusVariation);
+    if (flag == &paint::AllowDepthVariation) return NewCallback(toggle, &ToggleDepthVariation);
+    if (flag == &paint::AllowSmoothVariation) return NewCallback(toggle, &ToggleSmoothVariation);
+    return NewCallback(toggle, &ToggleByteFlag, flag);
 }
 
 bool OpenCurve(int curve) {
@@ -277,7 +287,7 @@ FrameWidget* AddPressureToggle(bool* flag, const char* hintKey, int curve) {
     icon->SetIcon(Icons16Texture(), 0, 4, 4);
     toggle->AddChild(icon);
     toggle->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(toggle), &DrawValueToggle, flag));
-    toggle->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(toggle), &ToggleFlagCommand, flag));
+    toggle->SetCallback(kEventLeftDown, PressureToggleCommand(toggle, flag));
     if (curve >= 4) return toggle;
     auto* edit = new FrameWidget;
     edit->FontSize = 12;

@@ -16,6 +16,8 @@
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 #include "ui/panels/panel_builders.h"
+#include "ui/commands/panel_callbacks.h"
+#include "ui/commands/pen_interface.h"
 #include "ui/commands/pen_modes.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
@@ -32,15 +34,6 @@ namespace {
 void Tint(DrawTexRect* picture, uint32_t colour) {
     picture->Colour = colour;
     for (uint32_t& c : picture->CornerColours) c = colour;
-}
-
-bool ShowPenOperationChoice(int i) {
-    auto* choice = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
-    if (!choice) return false;
-    uint32_t alpha = 0x30;
-    if (PenModeAvailable(i)) alpha = choice->IsHovered() ? 0xFF : 0xB0;
-    Tint(choice, (opt::FontColor1 & 0xFFFFFFu) | (alpha << 24));
-    return false;
 }
 
 bool ChoosePenOperation(int i) {
@@ -89,13 +82,6 @@ FrameWidget*& PenOperationPopup() {
     return popup;
 }
 
-bool ShowCurrentPenOperation() {
-    auto* icon = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
-    const int i = FindPenMode(paint::StrokeMode, paint::ShapeMode);
-    if (icon && i >= 0) icon->SetIcon(0, PenModeIconCell(i), 0, 0);
-    return false;
-}
-
 bool OpenPenOperationPopup() {
     BaseWidget* icon = GetCurrentWidget();
     FrameWidget* popup = PenOperationPopup();
@@ -116,7 +102,7 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     Tint(icon, opt::FontColor1);
     icon->Name = "PenOperation";
     icon->SetHint("PENPRESS_OPERATION");
-    icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &ShowCurrentPenOperation));
+    icon->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &DrawModeIcon));
     icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &OpenPenOperationPopup));
 
     const float width = kPenModeCount * s + 8;
@@ -140,7 +126,7 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
         auto* choice = PlaceWidget(popup, new DrawTexRect(0, PenModeIconCell(i), 0, 0), 4 + float(i) * s, 4, s, s);
         choice->Name = "$PENOP" + std::to_string(i);
         choice->SetHint(paint::kStrokeModeEntries[i].hintKey);
-        choice->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(choice), &ShowPenOperationChoice, i));
+        choice->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &PenModeButtonDraw, i));
         choice->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(choice), &ChoosePenOperation, i));
     }
     const float h = kPenModeCount * s / 2;

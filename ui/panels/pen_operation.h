@@ -15,9 +15,9 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float size);
 // The live drop-down of the last build (null once it died).
 FrameWidget*& PenOperationPopup();
 
-// Per-frame callbacks of the selector.
-// The icon: the cell of the operation with the live pair (kept when none).
-bool ShowCurrentPenOperation();
+// Per-frame callbacks of the selector (the icon shows the operation of the
+// live pair through DrawModeIcon, the choices their availability through
+// PenModeButtonDraw).
 // The icon opens the drop-down after the hover delay.
 bool OpenPenOperationPopup();
 // Button up over the drop-down closes it unless Ctrl or Shift is held.

@@ -10,7 +10,11 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/preset_commands.h"
+#include "ui/commands/panel_callbacks.h"
+#include "ui/commands/shared_commands.h"
 #include "ui/commands/tool_copies.h"
+#include "ui/commands/widget_state.h"
+#include "ui/file_commands/map_commands.h"
 #include "ui/kit/folders.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
@@ -33,7 +37,6 @@
 namespace ui {
 
 bool ShowAllPresets = true;
-bool RenamePresetAtWidget(int index, BaseWidget* widget);
 
 namespace {
 
@@ -113,19 +116,6 @@ void WhatToStore(BaseWidget* menu) {
     }
 }
 
-bool StorePresetsFile() {
-    static char folder[kFolderBufferSize] = "UserData\\";
-    ExpandUserDataPath(folder);
-    GetRememberedFolder(kPresetsFolderKey, folder);
-    SaveFileDialog dialog;
-    dialog.SetFilter("preset-files", "*.preset");
-    dialog.SetDefaultExtension("preset");
-    if (!RunFileDialog(dialog, folder, false)) return true;
-    SetRememberedFolder(kPresetsFolderKey, folder);
-    Presets().Save(dialog.GetFileName());
-    return true;
-}
-
 bool RestorePresetsFile() {
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
@@ -157,10 +147,9 @@ void CommonRows(BaseWidget* menu, bool withItemRows, int index) {
     }
     Row(menu, "ADD_PRESET", "ADD_PRESET_HINT", NewCallback(pi, &AddPresetCommand));
     if (withItemRows) {
-        BaseWidget* row = menu->AddCaption("RENAME_PRESET", "", false);
-        if (row) row->SetCallback(kEventLeftDown, NewCallback(pi, &RenamePresetAtWidget, index, row));
+        Row(menu, "RENAME_PRESET", "", NewCallback(pi, &RenamePresetCommand, index));
     }
-    Row(menu, "STORE_PRESETS", "", NewCallback(pi, &StorePresetsFile));
+    Row(menu, "STORE_PRESETS", "", NewCallback(pi, &SavePresetsFile));
     Row(menu, "RESTORE_PRESETS", "", NewCallback(pi, &RestorePresetsFile));
     menu->AddCaption("", "", false);
     CheckRow(menu, "Show_all_presets", "", &ShowAllPresets);
@@ -172,17 +161,9 @@ void PropertyRows(BaseWidget* menu) {
     WhatToStore(menu);
     Row(menu, "CLEAR_PRESETS", "", NewCallback(pi, &ClearPresets));
     Row(menu, "ADD_PRESET", "ADD_PRESET_HINT", NewCallback(pi, &AddPresetCommand));
-    Row(menu, "STORE_PRESETS", "", NewCallback(pi, &StorePresetsFile));
+    Row(menu, "STORE_PRESETS", "", NewCallback(pi, &SavePresetsFile));
     Row(menu, "RESTORE_PRESETS", "", NewCallback(pi, &RestorePresetsFile));
     CheckRow(menu, "Show_all_presets", "", &ShowAllPresets);
-}
-
-bool KeepListSize(BaseWidget* list) {
-    BaseWidget* panel = GetCurrentWidget();
-    if (!panel || !list) return false;
-    list->Width = panel->Width - 1;
-    list->Height = panel->Height - 2 - list->Y;
-    return false;
 }
 
 // The list's scroller stays 8 pixels shorter than the list's holder.
@@ -192,67 +173,13 @@ bool KeepScrollerShort(VScroller* scroller) {
     return false;
 }
 
-// A section header stays 2 pixels narrower than the list's holder, so that
-// its caption is centred in the part that shows.
-bool KeepHeaderInside(BaseWidget* holder) {
-    BaseWidget* header = GetCurrentWidget();
-    if (header && holder) header->Width = std::max(0.0f, holder->Width - 2);
-    return false;
-}
-
-bool ToggleSection(const char* header) {
-    SliderState& s = GetSliderState(header, false);
-    s.State = !s.State;
-    gListKey = -1;
-    return true;
-}
-
 }  // namespace
 
 const int* PresetSectionOrder(int currentSection) {
     return kOrders[currentSection >= 0 && currentSection < 7 ? currentSection : 6];
 }
 
-int CurrentPresetSection() {
-    const int room = CurrentRoom();
-    if (room == 4 && voxel::IsSurfaceToolActive()) return 5;
-    return room >= 0 && room < 7 ? room : 6;
-}
-
 int PresetListKey(int presetCount, int section, bool showAll) { return presetCount + section + (showAll ? 1 : 0) + 1; }
-
-void ResetPresetList() { gListKey = -1; }
-
-bool RenamePresetTo(int index, const char* name) {
-    ClonesArray<OnePreset>& list = Presets().Presets;
-    if (index < 0 || index >= list.Count() || !list[index] || !name || !*name) return false;
-    OnePreset& p = *list[index];
-    const std::string oldKey = std::string("preset_item_") + Text(p.Name);
-    const std::string newKey = std::string("preset_item_") + name;
-    p.Name.Set(name);
-    bool moved = false;
-    if (OneHotKey* key = FindHotKey(oldKey.c_str())) {
-        key->ID.Set(newKey.c_str());
-        moved = true;
-    }
-    if (moved) Options().SaveAllOptions(false, true, true);
-    Presets().Save(kPresetsFile);
-    gListKey = -1;
-    return true;
-}
-
-bool RenamePresetAtWidget(int index, BaseWidget* widget) {
-    ClonesArray<OnePreset>& list = Presets().Presets;
-    if (index < 0 || index >= list.Count() || !list[index]) return true;
-    char buffer[app::kInputTextBoxSize];
-    std::snprintf(buffer, sizeof buffer, "%s", Text(list[index]->Name));
-    if (!widget) widget = GetCurrentWidget();
-    const int x = widget ? int(widget->ScreenX + widget->Width / 2) : 0;
-    const int y = widget ? int(widget->ScreenY + widget->Height / 2) : 0;
-    if (!app::InputTextBox(x, y, buffer)) return true;
-    if (RenamePresetTo(index, buffer) && widget) widget->Name = std::string("$preset_item_") + buffer;
-    return true;
-}
 
 BaseWidget* BuildPresetsPanel() {
     if (!gPanel) {
@@ -264,7 +191,10 @@ BaseWidget* BuildPresetsPanel() {
         if (FrameWidget* menu = panel->AddPropertyButton()) PropertyRows(menu);
         auto* list = PlaceWidget(panel, new BaseWidget, 1, 1, 500, 500);
         list->Name = "PresetList";
-        panel->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &KeepListSize, list));
+        // The list is as wide as the panel less 1 and reaches 2 pixels above
+        // the panel's bottom.
+        panel->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &PushWidthToWidget, list, -1));
+        panel->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &PushHeightToWidget, list, 32768 - 2));
         list->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &BuildPresetList));
         SetPanelByNumber(kPresetsPanelNumber, panel);
     }
@@ -276,7 +206,7 @@ bool BuildPresetList() {
     BaseWidget* C = GetCurrentWidget();
     if (!C) return false;
     ClonesArray<OnePreset>& presets = Presets().Presets;
-    const int section = CurrentPresetSection();
+    const int section = RoomKind();
     const int key = PresetListKey(presets.Count(), section, ShowAllPresets);
     if (key == gListKey && gBuiltChanges == PresetsChangeCount) return false;
     gListKey = key;
@@ -306,14 +236,15 @@ bool BuildPresetList() {
             if (presets[i] && PresetRoomKind(*presets[i]) == s) ++count;
         if (count == 0) continue;
         const std::string headerName = std::string("$preset_section_") + kSectionNames[s];
-        const bool open = GetSliderState(headerName.c_str(), false).State;
+        // Each room keeps its own open sections.
+        const bool open = GetSliderState(headerName.c_str(), true).State;
         auto* header = PlaceWidget(L, new FrameWidget, 0, y, L->Width, kHeaderHeight);
         header->Name = headerName;
         header->Text = std::string(open ? " - " : " + ") + GetLocalizedText(kSectionNames[s]);
         header->FontSize = 12;
         // The name's text lives as long as the header that the click is on.
-        header->SetCallback(kEventLeftDown, NewCallback(pi, &ToggleSection, header->Name.c_str()));
-        header->SetCallback(kEventPaint, NewCallback(pi, &KeepHeaderInside, C));
+        header->SetCallback(kEventLeftDown, NewCallback(pi, &TogglePresetGroup, header->Name.c_str()));
+        header->SetCallback(kEventPaint, NewCallback(pi, &SectionHeaderWidth));
         y += kHeaderHeight;
         for (int i = 0; i < presets.Count(); ++i) {
             if (!presets[i] || PresetRoomKind(*presets[i]) != s) continue;
@@ -323,6 +254,7 @@ bool BuildPresetList() {
             item->Text = Text(presets[i]->Name);
             item->FontSize = 12;
             item->Align = 0;
+            item->SetCallback(kEventPaint, NewCallback(pi, &FitWidthToWidget, C, -PanelScrollerWidth));
             item->SetCallback(kEventPaint, NewCallback(pi, &DrawPresetRow, i));
             item->SetCallback(kEventLeftDown, NewCallback(pi, &ApplyPresetIfUnmoved, i, int(x), int(y)));
             if (!open) continue;
@@ -333,7 +265,7 @@ bool BuildPresetList() {
             handle->MakeMovable(item, false);
             item->SetCallback(kEventPaint, NewCallback(pi, &GlideWidgetTo, x, y));
             item->SetCallback(kEventDrop, NewCallback(pi, &DropPreset));
-            item->SetCallback(kEventLeftDouble, NewCallback(pi, &RenamePresetAtWidget, i, static_cast<BaseWidget*>(item)));
+            item->SetCallback(kEventLeftDouble, NewCallback(pi, &RenamePresetCommand, i));
             if (FrameWidget* menu = item->AddPropertyPanel(true, 0)) CommonRows(menu, true, i);
             y += kItemHeight;
         }
@@ -427,8 +359,11 @@ bool DropOnQuickSlot(int page, int slot) {
 
 bool ToolButtonMenu(int tool, int list, int mode) {
     BaseWidget* menu = GetCurrentWidget();
-    bool ownName = false;
-    if (!menu || !FindToolCopy(tool, list, mode, &ownName)) return false;
+    // 0: no copy record behind the entry, 3: a user copy with a name of its
+    // own, 1: a built-in tool.
+    const int kind = ModeEntryKind(tool, list != 0, mode);
+    if (!menu || kind == 0) return false;
+    const bool ownName = kind == 3;
     menu->MarkChildrenDead();
     menu->Height = 0;
     PenInterface* pi = GetPenInterface();

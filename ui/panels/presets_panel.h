@@ -14,8 +14,6 @@ class BaseWidget;
 // Sections: 0 Paint, 1 Tweak, 2 Retopo, 3 UV, 4 Voxels, 5 Surface, 6 Other.
 // The order the list shows them in for the current section.
 const int* PresetSectionOrder(int currentSection);
-// The current section: the room, 5 for the voxel room in surface mode.
-int CurrentPresetSection();
 // The list key: presets + section + show-all + 1.
 int PresetListKey(int presetCount, int section, bool showAll);
 // The switch of the "Show_all_presets" items (on at start).
@@ -24,14 +22,6 @@ extern bool ShowAllPresets;
 // Creates or finds the dock and its list (its builder is BuildPresetList).
 BaseWidget* BuildPresetsPanel();
 bool BuildPresetList();
-// Forces the list to be built again at its next frame.
-void ResetPresetList();
-
-// Renames preset index; the hot key of "preset_item_" + old name moves to the
-// new name. False when the index or the name is not usable.
-bool RenamePresetTo(int index, const char* name);
-// The same through a text box at the widget.
-bool RenamePresetAtWidget(int index, BaseWidget* widget);
 
 // Released after a drag the slot and the item do nothing: they work only
 // while the current widget still stands at (x, y). A code below 65536 is a

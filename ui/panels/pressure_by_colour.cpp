@@ -6,19 +6,19 @@
 #include "ClassEngine/baseclass.h"
 #include "paint/tools/colour_dependence.h"
 #include "ui/commands/commands.h"
+#include "ui/commands/pen_interface.h"
 #include "ui/commands/widget_callbacks.h"
+#include "ui/commands/widget_state.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/slider.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panels/panel_builders.h"
 #include "ui/panels/pen_bar_controls.h"
-#include "ui/panels/pressure_by_colour.h"
 #include "ui/options/option_values.h"
 
 namespace ui {
 
-float PressureConditionsAnchor[2] = {0, 0};
 
 namespace {
 
@@ -36,15 +36,6 @@ DependenceSlider SliderOfMode(int mode) {
     if (mode == 11) return {"AVERAGE_COLOR", "AVERAGE_COLOR_HINT", &paint::AverageColor, 0, 255};
     if (mode == 12 || mode == 13) return {"HEIGHT_SCALE", "HEIGHT_SCALE_HINT", &paint::HeightScale, -10, 10};
     return {"CAVITY_SCALE", "CAVITY_SCALE_HINT", &paint::CavityScale, 0, 5};
-}
-
-// The conditions panel points at the dependence box: its left and right x.
-bool RecordConditionsAnchor() {
-    if (BaseWidget* box = GetCurrentWidget()) {
-        PressureConditionsAnchor[0] = box->X;
-        PressureConditionsAnchor[1] = box->X + box->Width;
-    }
-    return false;
 }
 
 // The options' widgets carry this tag: a new row takes the place of the old.
@@ -87,9 +78,11 @@ void AddPressureByColourMenu() {
     ComboBox* mode = AddUpperRowCombo("PRESSURE_DEPENDS_ON_COLOR_HINT", 220);
     if (!mode) return;
     Bind(mode, ListOf("PRESSURE_DEPENDENCE", paint::kDependenceModeKeys, 16), &paint::DependenceMode);
-    mode->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(mode), &RecordConditionsAnchor));
-    PressureConditionsAnchor[0] = mode->X;
-    PressureConditionsAnchor[1] = mode->X + mode->Width;
+    // The conditions panel points at the box: its span, every frame and now.
+    mode->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &PressureColorSpanDraw));
+    SetCurrentWidget(mode);
+    PressureColorSpanDraw();
+    RestoreCurrentWidget();
     const int m = paint::DependenceMode;
     if (m >= 1 && m <= 15) {
         AddBarGap(10);

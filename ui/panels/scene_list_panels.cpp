@@ -69,9 +69,6 @@ BaseWidget* RebuildListPanel(BaseWidget* panel, BaseClass* record, const char* n
 
 }  // namespace
 
-BaseWidget*& MaterialsListPanel() { return g_materials; }
-BaseWidget*& SubObjectsListPanel() { return g_subObjects; }
-
 FrameWidget* BuildClassDockPanel(BaseClass* record, const char* name, const char* captionKey, float x, float y,
                                  float width, float height, int minWidth, int maxWidth, int minHeight, int maxHeight,
                                  int topMargin, int bottomMargin) {

@@ -22,9 +22,6 @@ FrameWidget* BuildClassDockPanel(BaseClass* record, const char* name, const char
 // longer a child of that panel). False.
 bool RebuildClassDockPanel(BaseClass* record, BaseWidget* content, int topMargin, int bottomMargin);
 
-// The two panels' watched references.
-BaseWidget*& MaterialsListPanel();
-BaseWidget*& SubObjectsListPanel();
 // The main builder's step: "SUBOBJECTS" at (-134, 48 + 201), 134 x 164, and
 // "MATERIALS" 16 pixels below it, as high as freeY minus its top but at least
 // 64; each hidden unless the saved layout has a window for it.

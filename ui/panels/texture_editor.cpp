@@ -79,19 +79,6 @@ FrameWidget* RowButton(BaseWidget* parent, float x, float width, const std::stri
 
 bool TextureEditorKey() { return TextureEditorKeyCode(Input().CurrentKey); }
 
-bool TrackTextureEditorRect() {
-    if (const BaseWidget* w = GetCurrentWidget()) {
-        TextureEditorView& view = TextureEditor();
-        view.OriginX = w->ScreenX;
-        view.OriginY = w->ScreenY;
-        view.Rect[0] = w->ScreenX;
-        view.Rect[1] = w->ScreenY;
-        view.Rect[2] = w->Width;
-        view.Rect[3] = w->Height;
-    }
-    return false;
-}
-
 bool TextureEditorUVSetChanged() { return false; }
 
 bool PointerInView() {
@@ -293,10 +280,10 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     auto* sets = PlaceWidget(content, new ComboBox, kToolRow + 3.0f * float(q), -19, W - kToolRow - 3.0f * float(q), 19);
     sets->Name = "TextureEditorUVSet";
     sets->Bound = &state.UVSet;
-    sets->SetCallback(kEventPaint, NewCallback(pi, &FillUVSetChooser));
+    sets->SetCallback(kEventPaint, NewCallback(pi, &RefreshRenderTargetCombo));
     sets->SetCallback(kEventValueChanged, NewCallback(pi, &TextureEditorUVSetChanged));
     SetCurrentWidget(sets);
-    FillUVSetChooser();
+    RefreshRenderTargetCombo();
     RestoreCurrentWidget();
 
     auto* view = PlaceWidget(content, new DrawTexRect, 0, 0, W, H);
@@ -314,7 +301,7 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     content->SetCallback(kEventMiddleDown, NewCallback(pi, &TexturePreviewPanPress));
     content->SetCallback(kEventRightDown, NewCallback(pi, &TextureEditorRightDown));
     view->SetCallback(kEventPaint, NewCallback(pi, &DrawTextureEditorView));
-    view->SetCallback(kEventPaint, NewCallback(pi, &TrackTextureEditorRect));
+    view->SetCallback(kEventPaint, NewCallback(pi, &StoreTexturePreviewRect));
     view->SetCallback(kEventPaint, NewCallback(pi, &DrawTexturePreview, false));
     // A stroke begun on the view goes on while the button is held.
     view->SetCallback(kEventPaint, NewCallback(pi, &TexturePreviewDrag));
@@ -323,8 +310,10 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     dock->ArrangeChildren();
     dock->UpdateScreenPositionChain();
     SetCurrentWidget(view);
-    TrackTextureEditorRect();
+    StoreTexturePreviewRect();
     RestoreCurrentWidget();
+    TextureEditor().OriginX = view->ScreenX;
+    TextureEditor().OriginY = view->ScreenY;
 }
 
 void OpenTextureEditor(int channel) {
@@ -380,25 +369,6 @@ bool TextureEditorTakesKey(int key) {
     if (!PointerInView()) return false;
     TextureEditorKeyCode(key);
     return true;
-}
-
-bool FillUVSetChooser() {
-    auto* combo = dynamic_cast<ComboBox*>(GetCurrentWidget());
-    scene::PaintScene& s = Scene();
-    TextureEditorView& v = TextureEditor();
-    if (v.UVSet < 0 || v.UVSet >= s.RenderTargets.NValues) v.UVSet = 0;
-    if (!combo || !combo->DropDown) return false;
-    int entries = 0;
-    for (const BaseWidget* c : combo->DropDown->Children)
-        if (c && !c->Dead && dynamic_cast<const TextWidget*>(c) && c->Height > 2) ++entries;
-    if (entries == s.RenderTargets.NValues) return false;
-    combo->Clear();
-    for (int i = 0; i < s.RenderTargets.NValues; ++i) {
-        const std::string key = "#" + std::string(s.RenderTargets[i] ? s.RenderTargets[i]->Name.c_str() : "");
-        combo->AddListItem(key.c_str(), "");
-    }
-    combo->Selected = std::clamp(v.UVSet, 0, std::max(s.RenderTargets.NValues - 1, 0));
-    return false;
 }
 
 bool DrawTextureEditorView() {

@@ -66,6 +66,5 @@ bool RebuildTextureEditorOnResize();
 // The texture view built again into its dock, when there is one (after the
 // render targets changed under it).
 void RebuildOpenTextureEditor();
-bool FillUVSetChooser();
 
 }  // namespace ui

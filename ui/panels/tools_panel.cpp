@@ -25,6 +25,7 @@
 #include "ui/panels/panel_builders.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/shared_commands.h"
 #include "ui/commands/tool_copies.h"
 #include "ui/panels/pen_operation.h"
 #include "ui/panels/presets_panel.h"
@@ -323,7 +324,7 @@ int RegistryIndex(const paint::BasicTool* tool) {
 // copies, filled as it opens.
 void AddToolCopyMenu(BaseWidget* entry, paint::BasicTool* tool, int list, int k) {
     const int index = RegistryIndex(tool);
-    if (index < 0 || !FindToolCopy(index, list, k, nullptr)) return;
+    if (index < 0 || ModeEntryKind(index, list != 0, k) == 0) return;
     if (FrameWidget* menu = entry->AddPropertyPanel(true, 0))
         menu->SetCallback(kEventBeforePopup, NewCallback(GetPenInterface(), &ToolButtonMenu, index, list, k));
 }
@@ -480,8 +481,6 @@ Enumerator* ToolModeList(paint::BasicTool* tool, int list) {
 std::string ModeEntryName(int room, const char* text) {
     return "$[Page" + std::to_string(room) + "]" + (text ? text : "");
 }
-
-int& SelectedToolIndex() { return g_selectedTool; }
 
 void ActivateSelectedRoomTool() {
     if (!g_toolChosen) return;

@@ -36,8 +36,6 @@ bool EditPaintColor(int which);
 // tool answers its mode list again); null past them.
 Enumerator* ToolModeList(paint::BasicTool* tool, int list);
 
-// The room tool chosen in the tool grid; the frame step activates it.
-int& SelectedToolIndex();
 // Activates the current room's tool at the selected index (the first tool
 // outside the first room) when it is not the active tool.
 void ActivateSelectedRoomTool();

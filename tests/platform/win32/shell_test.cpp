@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
 #include "platform/win32/shell.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -46,6 +49,21 @@ TEST(ShellOpen, ParametersAreNeverInterpretedByAShell) {
     EXPECT_TRUE(win32::ShellOpen("/bin/echo", ("x; touch " + marker + " $(touch " + marker + ")").c_str(), true));
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
     rmdir(dir);
+}
+
+// A web or mail address reaches the desktop's opener as it stands; a file
+// name is made a path on disk.
+TEST(ShellOpen, AnAddressReachesTheOpenerAsItStands) {
+    const std::string folder = testing_support::MakeTempDir("quil_shell_open_");
+    for (const char* address : {"https://example.org/a?b=1;c", "mailto:someone@example.org"}) {
+        SCOPED_TRACE(address);
+        testing_support::FakeDesktopOpener opener(folder);
+        ASSERT_TRUE(win32::ShellOpen(address, "", false));
+        const std::string record = testing_support::WaitForRecord(opener.Record());
+        EXPECT_EQ(record.substr(record.find(' ') + 1), address);
+        std::remove(opener.Record().c_str());
+    }
+    testing_support::RemoveTree(folder);
 }
 
 TEST(ShellOpen, MissingProgramFails) {

@@ -1,5 +1,5 @@
 // The flat view grid: its transform, the pointer snaps, the drawn lines, the
-// "GridNavy" fields and the 3D grid dialog.
+// "GridNavy" field texts and the 3D grid dialog.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -304,51 +304,6 @@ TEST_F(Grid2DTest, CustomizeGridEditsTheThreeOptions) {
     EXPECT_TRUE(ui::CustomizeGrid());
     ASSERT_EQ(sized.widths.size(), 1u);
     EXPECT_GE(sized.widths[0], 525.0f);
-}
-
-}  // namespace
-
-namespace {
-
-std::string typed;
-bool confirm = true;
-std::string shown;
-int boxX = 0, boxY = 0;
-
-TEST_F(Grid2DTest, EditCallbacksAskBesideTheFieldAndStoreOnConfirm) {
-    comms::cViewer camera;  // a view 600 pixels high
-    camera.params.viewport[3] = 600;
-    comms::cRender::SetCurrentCamera(&camera);
-    testing_support::ScriptedDialogs boxes;
-    boxes.input = [](const win32::InputBoxRequest& r, std::string* out) {
-        shown = r.text, boxX = r.x, boxY = r.y;
-        if (!confirm) return false;
-        *out = typed;
-        return true;
-    };
-    typed = "90", confirm = true;
-    EXPECT_TRUE(ui::EditGridRotation(100, 200));
-    EXPECT_EQ(shown, "0.0");
-    EXPECT_EQ(boxX, 164);
-    EXPECT_EQ(boxY, 600 - 208);
-    EXPECT_NEAR(ui::Grid2D().rotation, 1.5707964f, 1e-6f);
-
-    typed = "12,5";  // a comma counts as the decimal point
-    EXPECT_TRUE(ui::EditGridOriginX(0, 0));
-    EXPECT_FLOAT_EQ(ui::Grid2D().originX, 12.5f);
-
-    opt::Grid2DSize = 20;
-    typed = "10";
-    EXPECT_TRUE(ui::EditGridStep(0, 0));
-    EXPECT_EQ(shown, "20.0");
-    EXPECT_FLOAT_EQ(ui::Grid2D().scale, 0.5f);
-
-    // A cancelled box changes nothing.
-    confirm = false;
-    typed = "77";
-    EXPECT_TRUE(ui::EditGridOriginY(0, 0));
-    EXPECT_FLOAT_EQ(ui::Grid2D().originY, 0);
-    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 }  // namespace

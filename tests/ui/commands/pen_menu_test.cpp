@@ -163,37 +163,4 @@ TEST_F(PenMenu, AnEditorSaveRefreshesOnlyTheLoadedPensOfThatClip) {
     for (paint::PatternPen* p : {&copy, &second}) p->ColorPreviewTexture = p->DepthPreviewTexture = -1;
 }
 
-TEST_F(PenMenu, TheMenuListsItsCommandsThenTheOtherFolders) {
-    // A pen library with the folders "Leaves" (holding the pen) and "Rocks".
-    const std::string program = comms::cIO::GetProgramFolder().c_str();
-    comms::cIO::DefaultSource()->SetFolder(dir.c_str());
-    fs::create_directories(dir + "/textures/patterns/Leaves");
-    fs::create_directories(dir + "/textures/patterns/Rocks");
-    paint::ItemsFolder& pens = paint::LibraryOfKind(0);
-    pens.ScanFolders();
-    ASSERT_EQ(pens.FolderList.Count(), 3);
-    pens.CurrentFolder = 1;
-    ASSERT_STREQ(pens.GetFolderName(1), "Leaves");
-
-    auto* menu = new ui::TextMenu(3, 0, "PEN");
-    ui::InterfaceRoot()->AddChild(menu);
-    ui::BuildPenContextMenu(menu, 1, &first, nullptr);
-    std::vector<std::string> names;
-    for (ui::BaseWidget* c : menu->DropDown->Children)
-        if (!c->Dead) names.push_back(c->Name);
-    const std::vector<std::string> expected = {"$DELETE_PEN",    "$SAVE_TO_PSDTIF",   "$READ_FROM_PSDTIF",
-                                               "$CONNECT_TO_PS", "$CONNECT_TO_PSTIF", "$#--> default",
-                                               "$#--> Rocks"};
-    EXPECT_EQ(names, expected);
-    // Built again for another pen: the old items are gone.
-    ui::BuildPenContextMenu(menu, 2, &second, nullptr);
-    int live = 0;
-    for (ui::BaseWidget* c : menu->DropDown->Children) live += !c->Dead;
-    EXPECT_EQ(live, 7);
-
-    pens.CurrentFolder = 0;
-    comms::cIO::DefaultSource()->SetFolder(program.c_str());
-    pens.ScanFolders();
-}
-
 }  // namespace

@@ -110,14 +110,6 @@ TEST_F(SharedCommands, ModeEntriesNameTheirExtensions) {
 
 namespace {
 
-TEST(PenShapeNames, HashReadsWordsAtEveryOffset) {
-    EXPECT_EQ(ui::PenShapeNameHash(""), 0u);
-    EXPECT_EQ(ui::PenShapeNameHash("AB"), 11579u);
-    EXPECT_EQ(ui::PenShapeNameHash("ABCD"), 1145309127u);
-    // Odd offsets of a longer name are read too.
-    EXPECT_EQ(ui::PenShapeNameHash("Pen shape 12"), 1815673292u);
-}
-
 TEST(DisplacementOptions, TheDialogsShowTheirMembers) {
     ui::VDispParams& p = ui::DisplacementOptions();
     p.VMapType = 0;

@@ -7,11 +7,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "comms/core/cio.h"
 #include "paint/tools/tool_registry.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/dialogs.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/panels/presets_panel.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -146,26 +151,41 @@ TEST_F(ToolCopies, ADeletedCopyClosesTheNumbersAfterTheBuiltInRows) {
     EXPECT_EQ(voxel::CurrentVoxExtension, copies[2]);
 }
 
-// A copy of the user's own is told apart from a built-in tool; renaming it
-// moves its file to the new name and keeps the same copy in the same place.
+// The right-click menu of a mode entry, as it opens: the copy commands of
+// the entry's tool (none for an entry without one).
+std::vector<std::string> MenuOf(int tool, int mode) {
+    ui::BaseWidget menu;
+    ui::SetCurrentWidget(&menu);
+    ui::ToolButtonMenu(tool, 0, mode);
+    ui::RestoreCurrentWidget();
+    std::vector<std::string> rows;
+    for (ui::BaseWidget* c : menu.Children)
+        if (auto* t = dynamic_cast<ui::TextWidget*>(c); t && !t->Dead) rows.push_back(t->Text);
+    menu.MarkChildrenDead();
+    ui::DestroyDeadWidgets();
+    return rows;
+}
+
+// A copy of the user's own is told apart from a built-in tool (its menu can
+// also rename and remove it); renaming it moves its file to the new name and
+// keeps the same copy in the same place.
 TEST_F(ToolCopies, ACopyIsRenamedWithItsFile) {
     ASSERT_GE(tool, 0);
-    bool own = true;
-    EXPECT_TRUE(ui::FindToolCopy(tool, 0, Entry("CopyableBrush"), &own));
-    EXPECT_FALSE(own);
+    const std::vector<std::string> builtIn = {ui::GetLocalizedText("DuplicateTool")};
+    const std::vector<std::string> own = {ui::GetLocalizedText("DuplicateTool"), ui::GetLocalizedText("RenameTool"),
+                                          ui::GetLocalizedText("RemoveTool")};
+    EXPECT_EQ(MenuOf(tool, Entry("CopyableBrush")), builtIn);
     // The menu's command is handled in every case; a built-in tool keeps
     // having no name of its own.
     EXPECT_TRUE(ui::RenameTool(tool, 0, Entry("CopyableBrush")));
-    EXPECT_TRUE(ui::FindToolCopy(tool, 0, Entry("CopyableBrush"), &own));
-    EXPECT_FALSE(own);
-    EXPECT_FALSE(ui::FindToolCopy(tool, 0, 100000, &own));
+    EXPECT_EQ(MenuOf(tool, Entry("CopyableBrush")), builtIn);
+    EXPECT_TRUE(MenuOf(tool, 100000).empty());
 
     typed = "Soft";
     ASSERT_TRUE(ui::DuplicateTool(tool, 0, Entry("CopyableBrush")));
     voxel::VoxelExtension* copy = voxel::VoxelExtensionAt(1);
     const int mode = copy->ModeId;
-    EXPECT_TRUE(ui::FindToolCopy(tool, 0, Entry("Soft"), &own));
-    EXPECT_TRUE(own);
+    EXPECT_EQ(MenuOf(tool, Entry("Soft")), own);
     ASSERT_TRUE(Written("Soft.txt"));
 
     typed.clear();  // cancelled

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The unpack the install command runs on the chosen package.
+bool Install(const char* path) { return ui::UnpackExtensionPackage(path).Installed(); }
+
 namespace fs = std::filesystem;
 
 class ExtensionPackages : public paint_testing::ProgramFolderTest {
@@ -67,13 +70,13 @@ TEST_F(ExtensionPackages, APackageLandsOnItsLibraryPaths) {
     ASSERT_TRUE(comms::WriteZipArchive(staging.c_str(), pack.c_str(), false, nullptr));
     fs::remove_all(staging);
 
-    ASSERT_TRUE(ui::InstallExtensionPackageFile(pack.c_str()));
+    ASSERT_TRUE(Install(pack.c_str()));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/patterns/Rocks/grit.pen"));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "ToolsPresets/Custom/tool.txt"));
 
     // A damaged package writes nothing.
     std::ofstream(dir + "/bad.qlmpack") << "PK not an archive";
-    EXPECT_FALSE(ui::InstallExtensionPackageFile((dir + "/bad.qlmpack").c_str()));
+    EXPECT_FALSE(Install((dir + "/bad.qlmpack").c_str()));
 }
 
 // The saved elements of a record and its row layout: member names in
@@ -193,7 +196,7 @@ TEST_F(ExtensionPackages, InstallingSkipsHostileNamesAndEntriesOutsideTheLibrari
                                                        {"Scripts/run.qlmscript", "x"},
                                                        {"textures/masks/Dots/dot.png", "dot"},
                                                        {"OptionsPresets/Dark.Options.xml", "<a/>"}});
-    ASSERT_TRUE(ui::InstallExtensionPackageFile(pack.c_str()));
+    ASSERT_TRUE(Install(pack.c_str()));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/masks/Dots/dot.png"));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "OptionsPresets/Dark.Options.xml"));
     EXPECT_FALSE(fs::exists(fs::path(dir) / "Plugins"));
@@ -203,7 +206,7 @@ TEST_F(ExtensionPackages, InstallingSkipsHostileNamesAndEntriesOutsideTheLibrari
 
     // The same package twice gives the same files; an entry replaces a user file.
     Write("textures/masks/Dots/dot.png", "mine");
-    ASSERT_TRUE(ui::InstallExtensionPackageFile(pack.c_str()));
+    ASSERT_TRUE(Install(pack.c_str()));
     std::ifstream in(fs::path(dir) / "textures/masks/Dots/dot.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "dot");
 }
@@ -313,7 +316,7 @@ TEST_F(ExtensionPackages, APackageThatInstallsNothingSaysWhy) {
         EXPECT_NE(box.find("PACKAGE_NOT_INSTALLED"), std::string::npos) << box;
         EXPECT_NE(box.find(c.pack), std::string::npos) << box;
         EXPECT_NE(box.find(c.why), std::string::npos) << box;
-        EXPECT_FALSE(ui::InstallExtensionPackageFile(c.pack.c_str())) << c.pack;
+        EXPECT_FALSE(Install(c.pack.c_str())) << c.pack;
     }
     EXPECT_FALSE(fs::exists(fs::path(dir) / "textures/patterns/Big"));
     // A pen package of nothing but names that leave its library tells it the same way.

@@ -53,6 +53,9 @@
 #include "ui/menus/room_commands.h"
 #include "paint/strokes/stroke_state.h"
 #include "voxel/tool/voxel_tool.h"
+#include "voxel/core/volume.h"
+#include "voxel/render/surface_frame.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 
@@ -259,6 +262,33 @@ TEST_F(BarMenus, TheGridDensitiesAreOneRadioGroup) {
     Press(rare);
     EXPECT_FALSE(ui::opt::RareGrid || ui::opt::NormalGrid || ui::opt::DenseGrid || ui::opt::CustomGrid);
     ui::opt::NormalGrid = true;
+}
+
+// A grid density or an axis item draws the current volume again in the next
+// frame, under the new grid; without a volume there is nothing to draw.
+TEST_F(BarMenus, TheGridItemsDrawTheVolumesAgain) {
+    ui::BuildMainInterface();
+    TextMenu* view = Menu("$MENU_VIEWMENU");
+    ASSERT_NE(view, nullptr);
+    auto subItem = [&](const char* parent, const char* name) -> BaseWidget* {
+        BaseWidget* p = Item(view, parent);
+        if (!p) return nullptr;
+        auto* sub = static_cast<TextMenu*>(p->FindChild("$MENU_SUB_$MENU_VIEWMENU", false));
+        return sub ? Item(sub, name) : nullptr;
+    };
+    const bool rare = ui::opt::RareGrid, normal = ui::opt::NormalGrid, axisX = ui::opt::ShowAxisX;
+    voxel::VolumeObject volume;
+    for (voxel::VolumeObject* current : {&volume, static_cast<voxel::VolumeObject*>(nullptr)})
+        for (const auto& [parent, name] : {std::pair{"$GRID_DENSITY", "$RARE_GRID"}, std::pair{"$Separate_axis", "$X"}}) {
+            SCOPED_TRACE(name);
+            voxel::CurrentVolume = current;
+            voxel::FullRedraw = 0;
+            Press(subItem(parent, name));
+            EXPECT_EQ(voxel::FullRedraw, current ? 1 : 0);
+        }
+    voxel::CurrentVolume = nullptr;
+    voxel::FullRedraw = 0;
+    ui::opt::RareGrid = rare, ui::opt::NormalGrid = normal, ui::opt::ShowAxisX = axisX;
 }
 
 TEST_F(BarMenus, CustomizingHidesACheckItemWithoutFlippingItsOption) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "comms/core/mainloop.h"
 #include "ui/options/option_values.h"
 #include "comms/core/cio.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/temp_files.h"
+#include "ui/panels/panel_builders.h"
+#include "tests/paint/fake_tool.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/file_commands/command_files.h"
 #include "tests/ui/kit_fixture.h"
@@ -188,18 +193,35 @@ TEST_F(MainInterface, TheLinksMenuComesFromTheLanguageAndOpensOnlyWebAddresses) 
     AddText("@ADV_MENU1", "Links");
     AddText("@ADG_ITEM0", "Site one");
     AddText("@ADG_ITEM1", "Site two");
+    AddText("@ADG_ITEM2", "Site three");
     AddText("@ADV_URL0", "file:///etc/passwd");
     AddText("@ADV_URL1", "https://exa mple.org/");
+    AddText("@ADV_URL2", "https://example.org/three");
     ui::BuildMainInterface();
     ui::TextMenu* links = nullptr;
     for (BaseWidget* title : ui::MenuBarWidget()->Children)
         if (!title->Dead)
             if (auto* m = title->FindChild("$MENU_@ADV_MENU1", false)) links = static_cast<ui::TextMenu*>(m);
     ASSERT_NE(links, nullptr);
-    EXPECT_EQ(links->CountVisibleItems(), 2);
-    EXPECT_FALSE(ui::OpenLanguageLink(0));
-    EXPECT_FALSE(ui::OpenLanguageLink(1));
-    EXPECT_FALSE(ui::OpenLanguageLink(7));
+    EXPECT_EQ(links->CountVisibleItems(), 3);
+    std::vector<BaseWidget*> items;
+    for (BaseWidget* c : links->DropDown->Children)
+        if (auto* t = dynamic_cast<ui::TextWidget*>(c); t && !t->Dead && t->Text.rfind("Site", 0) == 0)
+            items.push_back(c);
+    ASSERT_EQ(items.size(), 3u);
+    {
+        // Only the web address reaches the desktop's opener, as it stands.
+        const std::string opened = testing_support::MakeTempDir("quil_links_");
+        {
+            testing_support::FakeDesktopOpener opener(opened);
+            for (BaseWidget* item : items) item->SendEvent(ui::kEventLeftDown);
+            const std::string record = testing_support::WaitForRecord(opener.Record());
+            EXPECT_NE(record.find("https://example.org/three"), std::string::npos) << record;
+            EXPECT_EQ(record.find("passwd"), std::string::npos) << record;
+            EXPECT_EQ(record.find("exa mple"), std::string::npos) << record;
+        }
+        testing_support::RemoveTree(opened);
+    }
     // Without the language's links: no menu.
     ui::ResetTextTables();
     DrawFrame();
@@ -229,8 +251,9 @@ TEST_F(MainInterface, CustomizingShowsTheStopButtonAtTheRightEdge) {
 TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
     ui::BuildMainInterface();
     DrawFrame();
-    BaseWidget* nav = ui::NavigatorPanel();
+    BaseWidget* nav = ui::PanelByNumber(0);
     ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->Name, "NAVIGATOR");
     auto shown = [](const BaseWidget* w) {
         for (; w; w = w->GetParentWidget())
             if (!w->IsVisible()) return false;
@@ -241,6 +264,51 @@ TEST_F(MainInterface, TheNavigatorWaitsHiddenInItsDock) {
     EXPECT_FALSE(shown(nav));
     ui::ShowPanelByNumber(0);
     EXPECT_TRUE(shown(nav));
+}
+
+// The navigation bar's icons are full under the pointer and dimmed
+// otherwise; the projection icon shows the orthographic cell while the view
+// is orthographic, and a press switches it.
+TEST_F(MainInterface, TheNavigationIconsFollowThePointerAndTheProjection) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    std::function<ui::DrawTexRect*(BaseWidget*, const std::string&)> find =
+        [&](BaseWidget* w, const std::string& hint) -> ui::DrawTexRect* {
+        if (!w || w->Dead) return nullptr;
+        if (auto* d = dynamic_cast<ui::DrawTexRect*>(w); d && d->Hint == hint) return d;
+        for (BaseWidget* c : w->Children)
+            if (ui::DrawTexRect* f = find(c, hint)) return f;
+        return nullptr;
+    };
+    ui::DrawTexRect* move = find(ui::InterfaceRoot(), ui::GetLocalizedText("NAVY_MOVE_HINT"));
+    ui::DrawTexRect* ortho = find(ui::InterfaceRoot(), ui::GetLocalizedText("VIEW_ORTHO_HINT"));
+    ASSERT_NE(move, nullptr);
+    ASSERT_NE(ortho, nullptr);
+    move->State |= ui::kStateHovered;
+    move->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(move->Colour, ui::NavigationIconColour);
+    move->State &= uint8_t(~ui::kStateHovered);
+    move->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(move->Colour, ui::NavigationIconColour & 0xA0FFFFFFu);
+
+    const bool saved = ui::OrthographicView;
+    auto cellUv = [&](int cell) {
+        ui::DrawTexRect reference;
+        reference.SetIcon(ui::GetNavigationIcons(), cell, 4, 4);
+        return std::vector<float>(reference.Uv, reference.Uv + 4);
+    };
+    for (bool orthographic : {true, false}) {
+        SCOPED_TRACE(orthographic);
+        ui::OrthographicView = orthographic;
+        ortho->SendEvent(ui::kEventPaint);
+        EXPECT_EQ(std::vector<float>(ortho->Uv, ortho->Uv + 4), cellUv(orthographic ? 11 : 7));
+    }
+    ortho->SendEvent(ui::kEventLeftDown);
+    EXPECT_TRUE(ui::OrthographicView);
+    ortho->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(std::vector<float>(ortho->Uv, ortho->Uv + 4), cellUv(11));
+    ui::OrthographicView = saved;
 }
 
 // A timed hint shows for its whole time, long ones too, and is gone a
@@ -388,6 +456,38 @@ TEST_F(MainInterface, ThePagesFileFiltersTheTabsWithoutGaps) {
     ui::ForgetAllowedPages();
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
     testing_support::RemoveTree(program);
+}
+
+// The tools column under the tab row anchors the tools panel's layout: the
+// icons must fit the column's height (the dock space's less 15), not the
+// whole view's, and a short column takes the two-column grid.
+TEST_F(MainInterface, TheToolsColumnFitsTheIconsToItsOwnHeight) {
+    std::vector<std::unique_ptr<paint_testing::FakeTool>> tools;
+    for (int i = 0; i < 10; ++i) {
+        tools.push_back(std::make_unique<paint_testing::FakeTool>());
+        paint::RegisterTool(tools.back().get(), ("ColumnTool" + std::to_string(i)).c_str());
+    }
+    ui::BuildMainInterface();
+    DrawFrame();
+    ASSERT_GE(ui::GetViewRect().height, 800 - 48);
+    const struct {
+        float dockHeight;
+        int columns;
+        float width;
+    } cases[] = {{400, 2, 64}, {780, 1, 38}};  // 10 icons and 5 rows more in 385 - 30: 23 pixels each
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dockHeight);
+        ui::CentralDockSpace()->Height = c.dockHeight;
+        ui::CreateTopMenu();
+        BaseWidget* pages = Pages();
+        ASSERT_NE(pages, nullptr);
+        BaseWidget* column = pages->FindChild("ToolsColumn", false);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->Height, c.dockHeight - 15);
+        EXPECT_EQ(ui::ToolPanel().columns, c.columns);
+        EXPECT_EQ(column->Width, c.width);
+    }
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {

@@ -24,6 +24,7 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/commands/start_window.h"
+#include "ui/commands/widget_state.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/interface.h"
 #include "ui/menus/main_interface.h"
@@ -161,7 +162,7 @@ TEST_F(SampleModels, EachModelCellOpensItsSampleInItsRow) {
             EXPECT_EQ(std::count(renderer.deleted.begin(), renderer.deleted.end(), t), c.opens ? 1 : 0) << t;
         EXPECT_GE(scene::AppScene.Faces.Count(), c.atLeastFaces);
         if (c.opens) {
-            EXPECT_EQ(ui::AnyMicroVertexPatch(), c.microVertices);
+            EXPECT_EQ(ui::AnyFaceHasPatch(), c.microVertices);
             EXPECT_TRUE(app::Frame().rebuildRequest);
         } else {
             EXPECT_EQ(scene::AppScene.Faces.Count(), 0);
@@ -206,7 +207,7 @@ TEST_F(SampleModels, TheCustomCellAsksForTheModel) {
     ui::OpenSampleModel(2);  // the micro-vertex row's own model
     EXPECT_EQ(ui::StartWindow(), nullptr);
     EXPECT_GT(scene::AppScene.Faces.Count(), 0);
-    EXPECT_TRUE(ui::AnyMicroVertexPatch());
+    EXPECT_TRUE(ui::AnyFaceHasPatch());
 }
 
 // A sample replaces the scene: a modified one is offered for saving first.
@@ -320,6 +321,33 @@ TEST_F(SampleModels, ThePopupsItemOpensItAndAModelClosesIt) {
         if (std::string(renderer.records.at(t)->name.text).find("Samples/Previews/") != std::string::npos)
             deleted.insert(t);
     EXPECT_EQ(deleted, Loaded());
+}
+
+// The game's samples are copied where the dialog may write and it opens
+// there, also after a model was imported from another folder (whose folder
+// the dialog of the model formats would otherwise bring back).
+TEST_F(SampleModels, TheGameSamplesDialogOpensInTheirFolderAfterAnyImport) {
+    PutFile(root, "Samples/TF2/hat.obj", kQuad);
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<win32::FileDialogRequest> requests;
+    win32::FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = root + "/Own/mine.obj";
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        requests.push_back(r);
+        return answer;
+    };
+    {
+        testing_support::ModalAnswers importOptions({1, 1, 1});
+        ui::ImportPerPixelModelDialog(0);
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GT(scene::AppScene.Faces.Count(), 0);
+    answer = win32::FileDialogAnswer{};  // Cancel
+    requests.clear();
+    ui::ImportGameSampleMesh(0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialFolder, root + "/Samples/TF2/");
 }
 
 }  // namespace

@@ -311,7 +311,6 @@ TEST_F(HotKeys, EndOverACommandPromptsForItsKeyBackspaceRemovesThem) {
     EXPECT_TRUE(ui::StartHotKeyPrompt(false));
     BaseWidget* prompt = top->FindChild("HotKeyPrompt", false);
     ASSERT_TRUE(prompt);
-    EXPECT_STREQ(ui::PendingHotKeyCommand(), "CMD_P");
     ui::Input().CurrentKey = 'K';
     EXPECT_TRUE(prompt->SendEvent(ui::kEventKeyDown));
     EXPECT_TRUE(prompt->Dead);

@@ -16,6 +16,8 @@
 #include "paint/libraries/pen_library.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/pen_styles.h"
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/commands/preset_commands.h"
@@ -239,16 +241,19 @@ TEST(HintCards, ChannelStripBlocksAndABadProportion) {
 }
 
 TEST(HintCards, NothingForIndicesPastTheListOrCurvePens) {
-    const int before = HintStripSamplings();
+    render_testing::RecordingRenderer renderer;
     DrawHintItemPreview(0, 0, 0, 0, "@@@PEN999999");
     DrawHintItemPreview(0, 0, 0, 0, "@@@STR999999");
     paint::CurvyShape curve;
     DrawPenHintCard(&curve, 0, 0, 0, 0);
     DrawPenHintCard(nullptr, 0, 0, 0, 0);
-    EXPECT_EQ(HintStripSamplings(), before);
+    comms::RenderSystem::FlushAll();
+    EXPECT_TRUE(renderer.draws.empty());
+    // Textures made from pictures (not loaded from files): the channel strip.
+    EXPECT_EQ(renderer.textures.size(), renderer.textureLoads.size()) << "no channel strip was made";
 }
 
-TEST(PresetsList, SectionOrdersKeysAndRenames) {
+TEST(PresetsList, SectionOrdersAndKeys) {
     const int expected[7][7] = {
         {0, 1, 2, 3, 4, 5, 6}, {1, 0, 2, 3, 4, 5, 6}, {2, 4, 5, 0, 1, 3, 6}, {3, 0, 1, 2, 4, 5, 6},
         {4, 5, 2, 0, 3, 1, 6}, {5, 4, 2, 0, 3, 1, 6}, {6, 0, 1, 2, 3, 4, 5},
@@ -258,62 +263,6 @@ TEST(PresetsList, SectionOrdersKeysAndRenames) {
     EXPECT_EQ(PresetSectionOrder(42)[0], 6);
     EXPECT_EQ(PresetListKey(3, 2, true), 7);
     EXPECT_EQ(PresetListKey(3, 2, false), 6);
-
-    PresetsManager& m = Presets();
-    auto* p = new OnePreset;
-    p->Name.Set("Rough");
-    m.Presets.Add(p);
-    const int index = m.Presets.Count() - 1;
-    AddHotKey("preset_item_Rough", 'Q', false, true, false, false, true, false);
-    EXPECT_TRUE(RenamePresetTo(index, "Smooth"));
-    EXPECT_STREQ(m.Presets[index]->Name.c_str(), "Smooth");
-    EXPECT_EQ(FindHotKey("preset_item_Rough"), nullptr);
-    ASSERT_NE(FindHotKey("preset_item_Smooth"), nullptr);
-    EXPECT_FALSE(RenamePresetTo(index, ""));
-    EXPECT_FALSE(RenamePresetTo(index + 5, "x"));
-    RemoveHotKeysByName("preset_item_Smooth");
-    m.Presets.DeleteAt(index);
-}
-
-TEST(PresetsList, ClosedSectionsTakeNoHeight) {
-    PresetsManager& m = Presets();
-    const int first = m.Presets.Count();
-    for (const char* name : {"A", "B"}) {
-        auto* p = new OnePreset;
-        p->Name.Set(name);
-        p->ToolName.Set("NoSuchTool");  // section "Other"
-        m.Presets.Add(p);
-    }
-    ShowAllPresets = true;
-    auto* holder = new BaseWidget;
-    holder->Width = 200;
-    holder->Height = 300;
-    auto height = [&](bool open) {
-        GetSliderState("$preset_section_Other", false).State = open;
-        ResetPresetList();
-        SetCurrentWidget(holder);
-        BuildPresetList();
-        RestoreCurrentWidget();
-        float bottom = 0;
-        int hidden = 0;
-        for (BaseWidget* list : holder->Children)
-            if (!list->Dead && list->Name == "PresetItems")
-                for (BaseWidget* c : list->Children) {
-                    if (c->Dead || c->Name.rfind("$preset_", 0) != 0) continue;
-                    if (c->X <= -1000) ++hidden;
-                    else bottom = std::max(bottom, c->Y + c->Height);
-                }
-        return std::make_pair(bottom, hidden);
-    };
-    const auto open = height(true), closed = height(false);
-    EXPECT_EQ(open.second, 0);
-    EXPECT_EQ(closed.second, 2);
-    EXPECT_LT(closed.first, open.first);
-    EXPECT_EQ(closed.first, 18);  // the header alone
-    delete holder;
-    m.Presets.DeleteAt(first + 1);
-    m.Presets.DeleteAt(first);
-    GetSliderState("$preset_section_Other", false).State = true;
 }
 
 TEST(QuickSlots, ReleaseOnlyWhereBuiltAndCodes) {

@@ -286,6 +286,20 @@ TEST_F(LayerPanels, TheLayerDocksStayTabsOfOneWindowAfterAPageLayout) {
     }
 }
 
+// A button of the bar lights up under the pointer and is clear otherwise.
+TEST_F(LayerPanels, TheBarButtonsLightUpUnderThePointer) {
+    MakeLayers(2);
+    Frames(1);
+    BaseWidget* button = Find(ui::LayersDock(), "LayerButton2");
+    ASSERT_NE(button, nullptr);
+    button->State |= ui::kStateHovered;
+    button->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(button->Colour, 0x60FFFFFFu);
+    button->State &= uint8_t(~ui::kStateHovered);
+    button->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(button->Colour, 0u);
+}
+
 TEST_F(LayerPanels, ASmallDockKeepsTheBarAndLeavesTheRowsOut) {
     MakeLayers(2);
     Frames(1);
@@ -878,11 +892,16 @@ TEST_F(LayerPanels, TheSceneListDocksOpenByNumberAndFollowDeletes) {
     S().Materials.Add(m);
     S().SubObjects.Add(new scene::OneSubObject);
     ui::BuildMainInterface();
-    ui::BaseWidget* materials = ui::MaterialsListPanel();
+    // The panels by their numbers, as the Windows menu finds them.
+    auto panel = [](int number) -> ui::BaseWidget* {
+        ui::BaseWidget* p = ui::PanelByNumber(number);
+        return p && !p->Dead ? p : nullptr;
+    };
+    ui::BaseWidget* materials = panel(4);
     ASSERT_TRUE(materials);
-    ASSERT_TRUE(ui::SubObjectsListPanel());
-    EXPECT_EQ(ui::PanelByNumber(4), materials);
-    EXPECT_EQ(ui::PanelByNumber(5), ui::SubObjectsListPanel());
+    EXPECT_EQ(materials->Name, "MATERIALS");
+    ASSERT_TRUE(panel(5));
+    EXPECT_EQ(panel(5)->Name, "SUBOBJECTS");
     auto shown = [](ui::BaseWidget* panel) {
         for (ui::BaseWidget* w = panel; w; w = w->GetParentWidget())
             if (!w->IsVisible()) return false;
@@ -897,12 +916,12 @@ TEST_F(LayerPanels, TheSceneListDocksOpenByNumberAndFollowDeletes) {
     testing_support::ModalAnswers answers({2});
     S().Materials[0]->DeleteElm();
     EXPECT_EQ(S().Materials.NValues, 1);
-    EXPECT_EQ(ui::MaterialsListPanel(), materials);
+    EXPECT_EQ(panel(4), materials);
     answers.answers = {1};
     S().Materials[0]->DeleteElm();
     EXPECT_EQ(S().Materials.NValues, 0);
-    ASSERT_TRUE(ui::MaterialsListPanel());
-    EXPECT_FALSE(ui::MaterialsListPanel()->Dead);
+    ASSERT_TRUE(panel(4));
+    EXPECT_EQ(panel(4)->Name, "MATERIALS");
 }
 
 }  // namespace
@@ -987,6 +1006,32 @@ TEST_F(LayerPanels, TheZoomKeysOverTheTextureEditorAreItsOwn) {
     Send(ui::kEventKeyDown, 189);
     EXPECT_EQ(view.Zoom, zoom);
     ui::Input().MouseX = ui::Input().MouseY = 0;
+}
+
+// The texture editor's UV-set chooser lists one entry a render target and
+// follows their number: with one gone it shrinks, its choice moves to the
+// last remaining entry, and a shown set past the end falls back to the first.
+TEST_F(LayerPanels, TheTextureEditorsSetChooserFollowsTheRenderTargets) {
+    MakePerPixel();
+    for (const char* name : {"second", "third"}) {
+        auto* rt = new scene::MRenderTarget;
+        rt->rtSizeX = rt->rtSizeY = 64;
+        rt->Name.Set(name);
+        S().RenderTargets.Add(rt);
+    }
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    auto* sets = dynamic_cast<ui::ComboBox*>(Find(ui::TextureEditorPanel(), "TextureEditorUVSet"));
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->CountVisibleItems(), 3);
+    sets->Choose(2);
+    EXPECT_EQ(ui::TextureEditor().UVSet, 2);
+    delete S().RenderTargets[2];
+    S().RenderTargets.NValues = 2;
+    sets->SendEvent(ui::kEventPaint);
+    EXPECT_EQ(sets->CountVisibleItems(), 2);
+    EXPECT_EQ(sets->Selected, 1);
+    EXPECT_EQ(ui::TextureEditor().UVSet, 0);
 }
 
 // When dropping unused elements leaves the shown texture's index invalid,

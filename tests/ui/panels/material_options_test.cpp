@@ -4,6 +4,7 @@
 #include <string>
 
 #include "paint/libraries/pen_libraries.h"
+#include "paint/pens/material_overlay.h"
 #include "paint/pens/pen_styles.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
@@ -46,11 +47,12 @@ protected:
     void SetUp() override {
         KitFixture::SetUp();
         ui::MaterialExtraOptionsOpen = false;
-        ui::MaterialOpacity = 0.3f;
+        savedOpacity = paint::OverlayOpacity;
+        paint::OverlayOpacity = 0.3f;
     }
     void TearDown() override {
         ui::MaterialExtraOptionsOpen = false;
-        ui::MaterialOpacity = 0.3f;
+        paint::OverlayOpacity = savedOpacity;
         paint::CurrentMask = nullptr;
         flat().active = false;
         KitFixture::TearDown();
@@ -63,7 +65,15 @@ protected:
         }();
         return *tool;
     }
-    static BaseWidget* Panel() { return ui::MaterialOptionsPanel(); }
+    // The live panel the builder made last (built without an interface root,
+    // it is a top-level widget).
+    static BaseWidget* Panel() {
+        BaseWidget* found = nullptr;
+        for (BaseWidget* w : ui::TopLevelWidgets())
+            if (w && !w->Dead && w->Name == "MaterialOptions") found = w;
+        return found;
+    }
+    float savedOpacity = 0;
 };
 
 TEST(MaterialOpacityChoices, TheNearestChoiceIsShownTheFirstOnATie) {
@@ -114,7 +124,7 @@ TEST_F(MaterialOptions, LessAndMoreStatesHaveTheirHeightsAndSliders) {
 TEST_F(MaterialOptions, WithoutCubeMappingTheOpacityMovesLeftAndNavigationWidens) {
     flat().active = true;
     ASSERT_EQ(paint::GetActiveTool(), &flat());
-    ui::MaterialOpacity = 0.97f;
+    paint::OverlayOpacity = 0.97f;
     ui::BuildMaterialOptionsPanel();
     BaseWidget* P = Panel();
     EXPECT_EQ(Find(P, "MtlMapType"), nullptr);
@@ -149,6 +159,57 @@ TEST_F(MaterialOptions, ThePanelShowsWhileAMaskIsChosenAndFollowsTheMoreState) {
     paint::CurrentMask = nullptr;
     DrawFrame();
     EXPECT_FALSE(Panel()->IsVisible());
+}
+
+// The opacity list shows the opacity the material overlay is drawn with, at
+// start 30%, and a choice sets that opacity.
+TEST_F(MaterialOptions, TheOpacityListShowsAndSetsTheOverlaysOpacity) {
+    paint::OverlayOpacity = savedOpacity;
+    EXPECT_FLOAT_EQ(paint::OverlayOpacity, 0.3f) << "the start value";
+    ui::BuildMaterialOptionsPanel();
+    auto* opacity = dynamic_cast<ui::ComboBox*>(Find(Panel(), "MtlOpacity"));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(ui::kMaterialOpacityPercent[opacity->Selected], 30);
+    opacity->Choose(8);  // 70%
+    EXPECT_FLOAT_EQ(paint::OverlayOpacity, 0.7f);
+    opacity->Choose(0);  // 5%
+    EXPECT_FLOAT_EQ(paint::OverlayOpacity, 0.05f);
+    paint::OverlayOpacity = 0.62f;
+    ui::BuildMaterialOptionsPanel();
+    opacity = dynamic_cast<ui::ComboBox*>(Find(Panel(), "MtlOpacity"));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(ui::kMaterialOpacityPercent[opacity->Selected], 60);
+}
+
+// The clear button drops the mask and the material: the first entries of
+// both lists are current again.
+TEST_F(MaterialOptions, TheClearButtonDropsTheMaskAndTheMaterial) {
+    DynArray<paint::MaskItem*> masks = std::move(paint::MaskList);
+    DynArray<paint::OnePenStyle*> materials = std::move(paint::MaterialList);
+    const int maskIndex = paint::CurrentMaskIndex, materialIndex = paint::CurrentPenStyleIndex;
+    paint::MaskItem* mask = paint::CurrentMask;
+    paint::OnePenStyle* material = paint::CurrentPenStyle;
+    paint::MaskItem chosenMask;
+    paint::OnePenStyle none, chosen;
+    paint::MaskList.Add(nullptr);
+    paint::MaskList.Add(&chosenMask);
+    paint::MaterialList.Add(&none);
+    paint::MaterialList.Add(&chosen);
+    paint::CurrentMaskIndex = 1, paint::CurrentMask = &chosenMask;
+    paint::CurrentPenStyleIndex = 1, paint::CurrentPenStyle = &chosen;
+    ui::BuildMaterialOptionsPanel();
+    BaseWidget* clear = Find(Panel(), "MtlClear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->SendEvent(ui::kEventLeftDown));
+    EXPECT_EQ(paint::CurrentMaskIndex, 0);
+    EXPECT_EQ(paint::CurrentMask, nullptr);
+    EXPECT_EQ(paint::CurrentPenStyleIndex, 0);
+    EXPECT_EQ(paint::CurrentPenStyle, &none);
+
+    paint::MaskList = std::move(masks);
+    paint::MaterialList = std::move(materials);
+    paint::CurrentMaskIndex = maskIndex, paint::CurrentMask = mask;
+    paint::CurrentPenStyleIndex = materialIndex, paint::CurrentPenStyle = material;
 }
 
 }  // namespace

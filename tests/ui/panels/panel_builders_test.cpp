@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "tests/paint/fake_tool.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/commands/grid2d.h"
+#include "tests/support/dialogs.h"
+#include "comms/core/winmain.h"
+#include "comms/render/lifetime.h"
+#include "platform/win32/window.h"
+#include "comms/widgets/viewer.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"
 #include "ui/menus/main_interface.h"
@@ -204,6 +211,62 @@ TEST_F(PanelBuilders, ToolPanelLayout) {
     opt::IconicUI = iconic;
     for (auto& t : tools) t->roomIndex = 1000;
     SetCurrentRoomIndex(0);
+}
+
+// The four fields of the grid's value panel each ask for their value beside
+// the field (the field's place + (64, 8)) with the value shown, and store a
+// confirmed number; a cancelled box changes nothing.
+TEST_F(PanelBuilders, TheGridValueFieldsEditTheirValuesBesideTheField) {
+    const Grid2DState savedGrid = Grid2D();
+    const int savedSize = opt::Grid2DSize;
+    Grid2D() = Grid2DState();
+    opt::Grid2DSize = 20;
+    comms::cViewer camera;  // a view 600 pixels high
+    camera.params.viewport[3] = 600;
+    comms::cRender::SetCurrentCamera(&camera);
+    FrameWidget* panel = BuildTransformValuePanel();
+    ASSERT_NE(panel, nullptr);
+    DrawFrame();
+    std::vector<BaseWidget*> fields;
+    for (BaseWidget* c : panel->Children)
+        if (!c->Dead && dynamic_cast<TextWidget*>(c) && c->Hint == "CLICK_TO_CHANGE") fields.push_back(c);
+    ASSERT_EQ(fields.size(), 4u);
+    std::string typed, shown;
+    bool confirm = true;
+    int boxX = 0, boxY = 0;
+    testing_support::ScriptedDialogs boxes;
+    boxes.input = [&](const win32::InputBoxRequest& r, std::string* out) {
+        shown = r.text, boxX = r.x, boxY = r.y;
+        if (!confirm) return false;
+        *out = typed;
+        return true;
+    };
+    typed = "90";
+    EXPECT_TRUE(fields[0]->SendEvent(kEventLeftDown));
+    EXPECT_EQ(shown, "0.0");
+    win32::Point beside{int(fields[0]->ScreenX + 64), 600 - int(fields[0]->ScreenY + 8)};
+    win32::ClientToScreen(comms::GetMainWindow(), &beside);
+    EXPECT_EQ(boxX, beside.x);
+    EXPECT_EQ(boxY, beside.y);
+    EXPECT_NEAR(Grid2D().rotation, 1.5707964f, 1e-6f);
+    typed = "12,5";  // a comma counts as the decimal point
+    fields[1]->SendEvent(kEventLeftDown);
+    EXPECT_FLOAT_EQ(Grid2D().originX, 12.5f);
+    typed = "-3";
+    fields[2]->SendEvent(kEventLeftDown);
+    EXPECT_FLOAT_EQ(Grid2D().originY, -3.0f);
+    typed = "10";
+    fields[3]->SendEvent(kEventLeftDown);
+    EXPECT_EQ(shown, "20.0");
+    EXPECT_FLOAT_EQ(Grid2D().scale, 0.5f);
+    confirm = false;
+    typed = "77";
+    fields[2]->SendEvent(kEventLeftDown);
+    EXPECT_FLOAT_EQ(Grid2D().originY, -3.0f);
+
+    comms::cRender::SetCurrentCamera(nullptr);
+    Grid2D() = savedGrid;
+    opt::Grid2DSize = savedSize;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "paint/tools/colour_dependence.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/ui/kit_fixture.h"
+#include "ui/commands/widget_state.h"
 #include "ui/commands/shared_commands.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
@@ -265,9 +266,7 @@ TEST_F(PenBar, EachSliderEditsTheValueTheDabsRead) {
         BaseWidget* w = Named(t.name);
         ASSERT_TRUE(w) << t.name;
         const bool before = *t.flag;
-        SetCurrentWidget(w);
-        w->SendEvent(kEventLeftDown);
-        RestoreCurrentWidget();
+        EXPECT_TRUE(w->SendEvent(kEventLeftDown)) << t.name << ": the click is the toggle's";
         EXPECT_NE(*t.flag, before) << t.name;
         if (t.flag == &paint::AllowSmoothVariation) {
             EXPECT_EQ(paint::SmoothFollowsPressure, *t.flag) << "the surface smoothing follows";
@@ -394,6 +393,17 @@ TEST_F(PenBar, PressureByColourShowsTheSliderOfTheMode) {
     };
     using V = std::vector<std::string>;
     EXPECT_EQ(build(0), (V{"combo", "combo"}));
+    // The dependence box keeps its span on screen for the conditions panel,
+    // at once and every frame.
+    BaseWidget* box = nullptr;
+    for (BaseWidget* c : Live(row_))
+        if (c->GetWidgetTypeId() == kTypeComboBox && !box) box = c;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(PressureColorSpan[0], box->ScreenX);
+    EXPECT_EQ(PressureColorSpan[1], box->ScreenX + box->Width);
+    box->ScreenX += 7;
+    box->SendEvent(kEventPaint);
+    EXPECT_EQ(PressureColorSpan[0], box->ScreenX);
     EXPECT_EQ(build(3), (V{"combo", "$AVERAGE_COLOR", "combo"}));
     EXPECT_EQ(build(10), (V{"combo", "$COLOR_DISTANCE", "combo"}));
     EXPECT_EQ(build(12), (V{"combo", "$HEIGHT_SCALE", "combo"}));

@@ -184,11 +184,28 @@ TEST_F(ToolsPanel, ARoomWithSeveralToolsShowsTheIconGridAndTheSwatches) {
             ++icons;
     EXPECT_EQ(icons, 3);
     EXPECT_EQ(Find(ModeEntryName(kGridRoom, "MODE_A1")), nullptr);
-    // Picking the third icon activates that tool on the next frame step.
-    SelectToolIcon(2);
+    // In the first room, picking the third icon activates that tool on the
+    // next frame step (in the others the room's first tool is taken).
+    for (auto& t : tools_->grid) t.roomIndex = 0;
+    SetCurrentRoomIndex(0);
+    // The icons' positions among the first room's listed tools.
+    auto position = [](const paint::BasicTool* tool) {
+        int n = 0;
+        for (int i = 0; i < paint::ToolCount(); ++i) {
+            if (paint::ToolAt(i) == tool) return n;
+            n += ShownInPanel(paint::ToolAt(i), 0);
+        }
+        return -1;
+    };
+    SelectToolIcon(position(&tools_->grid[2]));
     ActivateSelectedRoomTool();
-    EXPECT_EQ(SelectedToolIndex(), 2);
-    SelectToolIcon(0);
+    EXPECT_TRUE(tools_->grid[2].active);
+    EXPECT_EQ(paint::GetActiveTool(), &tools_->grid[2]);
+    SelectToolIcon(position(&tools_->grid[0]));
+    ActivateSelectedRoomTool();
+    EXPECT_EQ(paint::GetActiveTool(), &tools_->grid[0]);
+    paint::DeactivateAllTools();
+    for (auto& t : tools_->grid) t.roomIndex = kGridRoom;
 }
 
 // The frame behind each icon of the grid: drawn lit for the current tool and
@@ -312,8 +329,13 @@ TEST_F(ToolsPanel, ThePenOperationDropDownOpensAfterTheHoverDelayAndOffersWhatTh
     // An area-only tool: the stroke entries are faint and ignore clicks.
     BaseWidget* soft = Find("$PENOP1");
     BaseWidget* lasso = Find("$PENOP13");
-    EXPECT_EQ(static_cast<DrawTexRect*>(soft)->CornerColours[0] >> 24, 0x30u);
-    EXPECT_EQ(static_cast<DrawTexRect*>(lasso)->CornerColours[0] >> 24, 0xB0u);
+    // The drawn alpha: the choice's colour over its corners.
+    auto drawn = [](BaseWidget* w) {
+        auto* d = static_cast<DrawTexRect*>(w);
+        return ModulateColour(d->Colour, d->CornerColours[0]) >> 24;
+    };
+    EXPECT_EQ(drawn(soft), 0x30u * 0xFF / 256);
+    EXPECT_EQ(drawn(lasso), 0xB0u * 0xFF / 256);
     soft->SendEvent(kEventLeftDown);
     EXPECT_EQ(paint::StrokeMode, 0);
     lasso->SendEvent(kEventLeftDown);
@@ -330,6 +352,36 @@ TEST_F(ToolsPanel, ThePenOperationDropDownOpensAfterTheHoverDelayAndOffersWhatTh
     DrawFrame();
     EXPECT_FALSE(popup->IsVisible());
     tools_->listed.areaOnly = false;
+    paint::StrokeMode = stroke;
+    paint::ShapeMode = shape;
+}
+
+// The operation icon shows the cell of the live operation; a pair that no
+// operation has shows nothing rather than an operation that is not in use.
+TEST_F(ToolsPanel, ThePenOperationIconShowsTheLiveOperationOrNothing) {
+    const int stroke = paint::StrokeMode, shape = paint::ShapeMode;
+    paint::StrokeMode = paint::ShapeMode = 0;
+    Build(kListRoom);
+    auto* icon = dynamic_cast<DrawTexRect*>(Find("PenOperation"));
+    ASSERT_NE(icon, nullptr);
+    const struct {
+        int stroke, shape, cell;
+    } cases[] = {{0, 11, 49}, {5, 0, 46}, {0, 7, -1}, {9, 0, 37}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stroke << " " << c.shape);
+        paint::StrokeMode = c.stroke;
+        paint::ShapeMode = c.shape;
+        icon->SendEvent(kEventPaint);
+        if (c.cell < 0) {
+            for (uint32_t corner : icon->CornerColours) EXPECT_EQ(corner, 0u);
+            continue;
+        }
+        DrawTexRect cell;  // the cell of the base icon sheet
+        cell.SetIcon(0, c.cell, 0, 0);
+        EXPECT_EQ(icon->Textures[0], cell.Textures[0]);
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(icon->Uv[k], cell.Uv[k]);
+        for (uint32_t corner : icon->CornerColours) EXPECT_EQ(corner, 0xFFFFFFFFu);
+    }
     paint::StrokeMode = stroke;
     paint::ShapeMode = shape;
 }
