@@ -45,7 +45,6 @@ void BM_SmoothStep(benchmark::State& state) {
     const bool options = state.range(0) != 0;
     for (auto _ : state) w.Step(options, options, 0.5f, false);
     state.counters["vertices"] = double(w.VertexCount());
-    state.counters["triangles"] = double(w.AffectedTriangles());
 }
 BENCHMARK(BM_SmoothStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include "comms/core/log.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/picture_sampling.h"
+#include "voxel/brush/polymesh_services.h"
 #include "voxel/extensions/csg_mesh.h"
 
 namespace scene {
@@ -315,21 +318,30 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out, int tagBase = 0) 
         out.AddTriangle(triangles[h + 1].a, triangles[h + 2].a, triangles[h + 3].a, tagBase ? tagBase + out.triangles.NValues : 0);
 }
 
-void AppendCsg(const voxel::CsgMesh& csg, float s, PolyMesh& target, bool turned = false) {
-    const int base = target.positions.count;
-    // Room for the whole result first: a large result grew its lists step
-    // by step, each step copying what was there.
-    int live = 0;
-    for (int t = 0; t < csg.triangles.NValues; ++t) live += csg.triangles[t].tag != -1;
-    target.positions.GrowIfNeeded(base + csg.vertices.NValues);
-    target.polygons.GrowIfNeeded(target.polygons.count + 4 * live);
-    for (int i = 0; i < csg.vertices.NValues; ++i) target.positions.Add(csg.vertices[i].position * s);
-    for (int t = 0; t < csg.triangles.NValues; ++t) {
-        const voxel::CsgTriangle& tri = csg.triangles[t];
-        if (tri.tag == -1) continue;
-        target.AddHeader(3, 0, 0);
-        for (int k = 0; k < 3; ++k) target.AddCorner(base + tri.corners[turned ? 2 - k : k]);
+// The result of a boolean, a mesh in the operands' scaled frame, into the
+// target at scale 1 / s: one object and one material of its own, as every
+// boolean result (s is a power of two, so no coordinate moves).
+void AppendResult(const voxel::CsgMesh& csg, float s, PolyMesh& target) {
+    voxel::BooleanMeshToPolyMesh(csg, target, false, 2048.0f / s);
+}
+
+// An answer made of operands kept whole (each turned where asked): one
+// boolean mesh of their triangles, appended as the result.
+void AppendWhole(std::initializer_list<std::pair<const voxel::CsgMesh*, bool>> parts, float s, PolyMesh& target) {
+    voxel::CsgMesh whole;
+    whole.edgeTables = false;
+    for (const auto& [part, turned] : parts) {
+        const int base = whole.vertices.NValues;
+        for (int i = 0; i < part->vertices.NValues; ++i) whole.vertices.Add(part->vertices[i]);
+        for (int t = 0; t < part->triangles.NValues; ++t) {
+            voxel::CsgTriangle tri = part->triangles[t];
+            if (tri.tag == -1) continue;
+            for (int& c : tri.corners) c += base;
+            if (turned) std::swap(tri.corners[1], tri.corners[2]);
+            whole.triangles.Add(tri);
+        }
     }
+    AppendResult(whole, s, target);
 }
 
 // The winding number of the closed mesh m about p, in full turns: the sum
@@ -1095,16 +1107,15 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     const bool apart = hiA.x < loB.x || hiB.x < loA.x || hiA.y < loB.y || hiB.y < loA.y || hiA.z < loB.z ||
                        hiB.z < loA.z;
     if (apart) {
-        if (mode == 0 || mode == 1) {
-            voxel::CsgMesh ca;
-            ToCsg(a, s, ca);
-            AppendCsg(ca, 1.0f / s, target);
-        }
-        if (mode == 0) {
-            voxel::CsgMesh cb;
-            ToCsg(b, s, cb);
-            AppendCsg(cb, 1.0f / s, target);
-        }
+        voxel::CsgMesh ca, cb;
+        if (mode == 0 || mode == 1) ToCsg(a, s, ca);
+        if (mode == 0) ToCsg(b, s, cb);
+        if (mode == 0)
+            AppendWhole({{&ca, false}, {&cb, false}}, s, target);
+        else if (mode == 1)
+            AppendWhole({{&ca, false}}, s, target);
+        else
+            AppendWhole({}, s, target);
         return true;
     }
     voxel::CsgMesh ca, cb, result;
@@ -1160,7 +1171,7 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
         if (!grown.failed && !UncutCopy(grown, ga, gb) &&
             SettleOnOperandPlanes(grown, wa, wb, tagB, double(reach) * s)) {
             if (mode == 0) grown.Invert();
-            AppendCsg(grown, 1.0f / s, target);
+            AppendResult(grown, s, target);
             return true;
         }
     }
@@ -1191,14 +1202,20 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
                               mode);
             return false;
         }
-        if (takeA) AppendCsg(wa, 1.0f / s, target);
-        if (takeB) AppendCsg(wb, 1.0f / s, target, mode == 1);
+        if (takeA && takeB)
+            AppendWhole({{&wa, false}, {&wb, mode == 1}}, s, target);
+        else if (takeA)
+            AppendWhole({{&wa, false}}, s, target);
+        else if (takeB)
+            AppendWhole({{&wb, mode == 1}}, s, target);
+        else
+            AppendWhole({}, s, target);
         return true;
     }
     // Shifted for a retry: the result goes back onto the operands' planes.
     if (moved) SettleOnOperandPlanes(result, wa, wb, tagB, double(reach) * s);
     if (mode == 0) result.Invert();
-    AppendCsg(result, 1.0f / s, target);
+    AppendResult(result, s, target);
     return true;
 }
 

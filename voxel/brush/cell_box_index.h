@@ -68,7 +68,6 @@ public:
     void Prepare();
     // Frees the index; nothing when it was not prepared here.
     void Release();
-    bool Prepared() const { return prepared_; }
     // The surface nearest to point on the line through it along the unit
     // direction, at most distance away on either side; false when there is
     // none (or the probe is not prepared).

@@ -81,9 +81,6 @@ void BatchClothConstraints(ClothRecord& cloth);
 // vertex has constraints (the order within a vertex's constraints may
 // change).
 void ColourClothConstraints(ClothRecord& cloth);
-// One relaxation of every constraint: the runs one after the other, the
-// constraints of a run on the workers at once.
-void RelaxClothConstraintsParallel(ClothRecord& cloth, comms::cVec3* positions);
 // "PAUSE_CLOTH": flips the paused flag; its new value.
 bool ToggleClothPause();
 // A cloth run is open.

@@ -119,8 +119,9 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
         const CellMeshLayer* mask = layer->LinkedLayer != -1 ? PeekLayer(mesh, layer->LinkedLayer) : nullptr;
         pairs.Add(Pair{i, position, layer, mask});
     }
-    std::stable_sort(pairs.data, pairs.data + pairs.count,
-                     [](const Pair& a, const Pair& b) { return a.position < b.position; });
+    std::stable_sort(pairs.data, pairs.data + pairs.count, [](const Pair& a, const Pair& b) {
+        return CompareByPosition(LayerOrderEntry{a.entry, a.position}, LayerOrderEntry{b.entry, b.position}) < 0;
+    });
     // A mesh holding only the result entry gets no writes.
     if (pairs.count == 0) return;
 

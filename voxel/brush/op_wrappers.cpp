@@ -76,15 +76,6 @@ void CapsuleDabCopy(const cMat4& copy) {
     s.volume->CapsuleDab(p0, p1, s.r0, s.r1);
 }
 
-void CapsuleDabAllCopies(VolumeObject& target, const cVec3& p0, const cVec3& p1, float r0, float r1,
-                         bool subtract) {
-    CapsuleDabStore = CapsuleDabInput{p0, p1, r0, r1, &target};
-    const bool saved = CapsuleDabSubtract;
-    CapsuleDabSubtract = subtract;
-    ApplyWithVolumeSymmetry(CapsuleDabCopy, &target);
-    CapsuleDabSubtract = saved;
-}
-
 namespace {
 
 // Publishes the capsule between two volume points for its field functions

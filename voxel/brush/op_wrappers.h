@@ -47,8 +47,6 @@ struct CapsuleDabInput {
 };
 extern CapsuleDabInput CapsuleDabStore;
 void CapsuleDabCopy(const comms::cMat4& copy);
-void CapsuleDabAllCopies(VolumeObject& target, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
-                         bool subtract);
 
 // The copy tube between two world points at every symmetry copy of the
 // target volume (the copy tool's stroke).

@@ -220,6 +220,12 @@ void BooleanMeshToPolyMesh(const CsgMesh& result, comms::PolyMesh& mesh, bool fl
     const int object = mesh.objects.count - 1, material = mesh.materials.count - 1;
     const int base = mesh.positions.count, vertices = result.vertices.Count();
     const float f = scale / 2048.0f;
+    // Room for the whole result first: a large result grew its lists step by
+    // step, each step copying what was there.
+    int live = 0;
+    for (const CsgTriangle& t : result.triangles) live += t.tag != -1;
+    mesh.positions.GrowIfNeeded(base + vertices);
+    mesh.polygons.GrowIfNeeded(mesh.polygons.count + 4 * live);
     for (const CsgVertex& v : result.vertices)
         mesh.positions.Add(v.sourceId == -1 ? comms::cVec3(0, 0, 0) : v.position * f);
     int skipped = 0;

@@ -405,8 +405,6 @@ int32_t PositionHash16(float x, float y, float z, float d) {
     return int32_t(int64_t(h)) & 0xFFFF;
 }
 
-void SaveVoxelToolSets() { GetVoxelTool().SaveToolSets(); }
-
 bool HasVoxelContent() {
     if (!CurrentVolume) return false;
     if (VolumeList.Count() > 1) return true;

@@ -128,8 +128,6 @@ bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt);
 // without one.
 bool IsHotKeyDown(const ui::OneHotKey* hotkey);
 
-// Writes the tool's settings to "ToolsPresets/VoxelToolSets.xml".
-void SaveVoxelToolSets();
 // The current volume has something to keep: a second volume, a cell with
 // matter inside or a meshed cell.
 bool HasVoxelContent();

@@ -133,8 +133,6 @@ void RunCellSampleWalk(const CellTriSet& cells, CellSampleFunction g) {
     walk.cells = nullptr;
 }
 
-void CellVertexWalkBody(int i) { RunBody<WalkKind::A>(i); }
-void CellVertexWalkMesh(CellMesh* mesh) { RunOnMesh<WalkKind::A>(mesh); }
 void CellVertexWalkBodyB(int i) { RunBody<WalkKind::B>(i); }
 void CellVertexWalkBodyC(int i) { RunBody<WalkKind::C>(i); }
 void CellVertexWalkMeshB(CellMesh* mesh) { RunOnMesh<WalkKind::B>(mesh); }

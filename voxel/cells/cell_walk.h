@@ -56,13 +56,6 @@ void CellVertexWalkBodyC(int i);
 // The same bodies on one mesh (null is skipped), for walks over mesh slots.
 void CellVertexWalkMeshB(CellMesh* mesh);
 void CellVertexWalkMeshC(CellMesh* mesh);
-// The main body: the function gets each processed vertex as a brush record
-// (rest position and normal from the reference, the current position, the
-// accumulator, the stroke-start position); a vertex it moved, or whose
-// record normal it zeroed, gets its normal recomputed from the faces, every
-// other one keeps its direction.
-void CellVertexWalkBody(int i);
-void CellVertexWalkMesh(CellMesh* mesh);
 
 // The sample walk's function: (reference position, position in/out, the
 // reference's freeze value).
@@ -71,9 +64,11 @@ using CellSampleFunction = void (*)(const comms::cVec3& reference, comms::cVec3&
 // The walks over a gathered cell set on the parallel workers: the set's view
 // direction (volume space) and the paint tools' "IgnoreBackfaces" switch
 // decide which vertices are processed; the function gets each processed
-// vertex (as a brush record, or as its reference and current positions); a
-// moved vertex gets its normal recomputed from the faces, an unmoved one
-// keeps its direction. Border vertices are left to WeldCellBorders.
+// vertex (as a brush record: rest position and normal from the reference,
+// the current position, the accumulator, the stroke-start position; or as
+// its reference and current positions); a vertex it moved, or whose record
+// normal it zeroed, gets its normal recomputed from the faces, every other
+// one keeps its direction. Border vertices are left to WeldCellBorders.
 void RunCellVertexWalk(const CellTriSet& cells, CellWalkFunction f, bool strokeStartNormals);
 void RunCellSampleWalk(const CellTriSet& cells, CellSampleFunction g);
 

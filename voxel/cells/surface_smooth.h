@@ -58,9 +58,7 @@ public:
     void WriteBack();
 
     int VertexCount() const { return int(positions.size()); }
-    int AffectedTriangles() const { return int(affected.size()); }
     const comms::cVec3& Position(int v) const { return positions[size_t(v)]; }
-    bool Movable(int v) const { return flags[size_t(v)] & kMovable; }
     bool Fixed(int v) const { return flags[size_t(v)] & kFixed; }
 
 private:

@@ -7,6 +7,7 @@
 #include "comms/render/mesh.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/core/volume.h"
+#include "voxel/render/frame_step.h"
 
 namespace voxel {
 
@@ -181,6 +182,10 @@ void VoxelCell::CompactIfUniform(bool release, bool lock) {
 // Lookup and creation
 
 VoxelCell* VolumeObject::GetCell(int32_t x, int32_t y, int32_t z, bool create, bool backup, bool lock) {
+    // Every edit creates or backs up the cells it changes through here: a
+    // background rebuild at work on this volume is called off first (before
+    // the lock, which the job's own cell access may need).
+    if (create || backup) HoldBackgroundRebuild(this);
     OptionalLock guard(CellTableLock, lock);
     const UniKey3 key = KeyOf(x, y, z);
     if (VoxelCell** found = cells.Get(key); found && *found) {

@@ -196,7 +196,6 @@ size_t ExtractionOutputBytes(int records, int64_t vertices, int64_t indices);
 // vertices with a broken normal are queued for RepairQueuedNormals.
 void UpdateCellMeshesFromBatch(VolumeObject& volume, const ExtractionResult& result, int n);
 void RepairQueuedNormals(VolumeObject& volume);
-int QueuedNormalRepairs();
 void ReleaseExtractionArrays();
 
 // ---- brush textures: slot 0 pen depth, 1 material, 2 mask

@@ -204,7 +204,6 @@ void RepairQueuedNormals(VolumeObject& volume) {
     repair.NValues = 0;
 }
 
-int QueuedNormalRepairs() { return RepairList().Count(); }
 
 bool PolygoniseBatchOnDevice(VolumeObject& volume, const CellKey* cells, int count) {
     if (!cells || count <= 0 || count > kMaxBatchRecords || !InitCudaDevice()) return false;

@@ -202,23 +202,31 @@ void SurfaceVoxelJob::ApplyResult() {
                     t->mesh->indices.CopyTo(c->mesh->indices);
                     t->mesh->vertices.Free();
                     t->mesh->indices.Free();
+                    // The stroke-start copy was of the mesh just replaced.
+                    c->mesh->baseVertices.Free();
                 } else {
                     c->FreeMesh();
                 }
             }
             s->MarkCellChanged(x, y, z, true, false);
         });
-        if (any) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        // The step holds the edit that was baked as well: one whose bake
+        // changed no cell still keeps its backed-up cells for undo.
+        if (any || s->HasBackedUpCells()) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     }
     DisposeTarget(*this);
     cancel.store(0);
     if (s) {
-        // A cancelled job baked nothing: its edit stays pending.
+        // A cancelled job baked nothing: its edit stays pending, with the
+        // backed-up cells and snapshots that its undo step and its next
+        // rebuild need.
         s->surfaceEditPending = cancelled ? 1 : 0;
         // Made current without waiting: the job is this one.
         CurrentVolume = s;
         CurrentVolumeAlt = s;
         TakeVolumeColour(s);
+    }
+    if (s && !cancelled) {
         ForEachVolumeCell(*s, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
             if (c->mesh) c->mesh->FreeSnapshots();
             if (c->backup) {

@@ -44,8 +44,6 @@ void AppendBenchmarkLog(const char* name, float result) {
 
 }  // namespace
 
-float VoxelBenchmarkResult() { return Timing().result; }
-
 void VoxelBenchmarkStep() {
     comms::AutomationState& a = comms::Automation();
     if (!a.runningBenchmark) return;

@@ -1,6 +1,8 @@
 #include "voxel/render/frame_step.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include "app/startup/app_main.h"
@@ -35,6 +37,10 @@ float LastSlowRefreshMs = 0;
 bool VoxelRedrawRequested = false;
 
 namespace {
+
+// The volume the background rebuild was started on; read by the cell
+// access of every thread, so it is kept apart from the job record.
+std::atomic<const VolumeObject*> RebuildSource{nullptr};
 
 constexpr int kKeyF4 = 0x73;
 constexpr int kKeyControl = 0x11;
@@ -152,6 +158,9 @@ void UpdateAllVoxelSurfaces() {
     for (int i = 0; i < VolumeList.Count(); ++i) {
         VolumeObject* v = VolumeList[i];
         if (!v) continue;
+        // The background rebuild reads this volume's meshes: they are
+        // re-polygonised once its result is in (or dropped).
+        if (BackgroundRebuildRuns(v)) continue;
         CurrentVolume = v;
         v->RefreshSurface(false);
     }
@@ -185,15 +194,42 @@ void DrawVolumesWithShadows(const float* light, bool castShadows, bool retopoMes
     ViewLightDirection = kept;
 }
 
-// Nothing in the tool starts this job yet: surface edits are baked on the
-// main thread wherever the samples must be current (SurfaceToVoxels), and the
-// dabs and commands that wait for the job find it idle.
 void VolumeObject::StartBackgroundRebuild() {
     if (SurfaceJob.running.load()) return;
+    // The job takes the edit's movement from the mesh snapshots. An edit
+    // whose step was committed already (and its snapshots with it) keeps it
+    // in the stroke-start copy: that copy stands in, so the job bakes what
+    // the rebuild on the main thread would have baked.
+    ForEachVolumeCell(*this, [](VoxelCell* c, int32_t, int32_t, int32_t) {
+        CellMesh* m = c->mesh;
+        if (m && m->referenceVertices.Count() == 0 && m->vertices.Count() > 0 &&
+            m->baseVertices.Count() == m->vertices.Count())
+            m->baseVertices.CopyTo(m->referenceVertices);
+    });
     surfaceEditPending = 0;
     SurfaceJob.mode = CurrentVoxMode == 55 ? 1 : 0;
     SurfaceJob.source = this;
+    RebuildSource.store(this, std::memory_order_release);
     SurfaceJob.Start();
+}
+
+bool BackgroundRebuildRuns(const VolumeObject* volume) {
+    return volume && SurfaceJob.running.load(std::memory_order_acquire) &&
+           RebuildSource.load(std::memory_order_acquire) == volume && !SurfaceJob.done.load(std::memory_order_acquire);
+}
+
+void HoldBackgroundRebuild(const VolumeObject* volume) {
+    if (!volume || !SurfaceJob.running.load(std::memory_order_acquire) ||
+        RebuildSource.load(std::memory_order_acquire) != volume)
+        return;
+    // The job reads the cells of its source, and its result replaces them:
+    // an edit that reached here without waiting for the job (and taking its
+    // result) first calls it off. Its result is then dropped and the edit
+    // stays pending, so the next rebuild bakes both.
+    SurfaceJob.cancel.store(1);
+    // A job without a thread of its own ran to its end inside Start.
+    if (!SurfaceJob.worker) return;
+    while (BackgroundRebuildRuns(volume)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace voxel

@@ -30,4 +30,12 @@ void SetVolumeRenderState();
 // Puts back the frame's blend, depth and culling states after the volumes.
 void RestoreFrameRenderState();
 
+class VolumeObject;
+// The background rebuild of the samples of this volume is at work.
+bool BackgroundRebuildRuns(const VolumeObject* volume);
+// Before a cell of the volume is created or backed up for an edit: a
+// background rebuild at work on the volume is called off and its stage
+// finished, so that the edit and the job never touch the cells together.
+void HoldBackgroundRebuild(const VolumeObject* volume);
+
 }  // namespace voxel

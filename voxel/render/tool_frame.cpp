@@ -9,6 +9,7 @@
 #include "app/services/dialog_utils.h"
 #include "app/input/input_queries.h"
 #include "app/frame/overlay_drawing.h"
+#include "app/frame/paint_room_state.h"
 #include "comms/core/half.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
@@ -53,6 +54,18 @@ int VoxelSculptTool::pivotRequest = 0;
 comms::cVec3 VoxelSculptTool::pivot{0, 0, 0};
 
 namespace {
+
+constexpr int kLeftButtonKey = 1;
+
+// The current volume has a surface edit to bake, and nothing holds the job
+// back: no stroke or tool operation is under way, no job (or clean-up of
+// the last one) runs, and the volume's samples are its shape (in surface
+// mode the meshes are, and a cached volume keeps its own).
+bool RebuildMayStart(const VolumeObject* v) {
+    if (!v || !v->surfaceEditPending || v->surfaceMode || v->proxy || IsCachedVolume(v)) return false;
+    if (app::PaintRoom().strokeActive || VoxelToolOperation || app::IsKeyPressed(kLeftButtonKey)) return false;
+    return !SurfaceJob.running.load() && !SurfaceJob.cleanupOpen.load();
+}
 
 bool PlacesModel() { return (CurrentVoxMode == 31 || CurrentVoxMode == 40) && MergeObject.preview; }
 
@@ -268,11 +281,12 @@ void VoxelSculptTool::DrawFrame() {
     }
     UpdateLayerPanel();
     PollSurfaceJob(CurrentVolume);
-    // The background rebuild is not started from the frame: its result
-    // re-polygonises the edited cells after the stroke and writes a step of
-    // its own, so that an undo, a redo and the picture they give would
-    // depend on when the job finished. The pending edit is written back at
-    // the tool's own points (Enter, a mode change, a save) instead.
+    // A surface edit of a volume whose samples are its shape is baked into
+    // them on the job's thread once the stroke is over, before the frame
+    // commits the stroke's undo step: the step waits for the job and takes
+    // the stroke and its bake together, and so does an undo, a save or the
+    // next stroke, which wait for the job first.
+    if (RebuildMayStart(CurrentVolume)) CurrentVolume->StartBackgroundRebuild();
     PrepareFrame();
     VoxelFrameStep();
     if (CurrentVoxMode == 16) FollowTransposePick();

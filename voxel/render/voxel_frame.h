@@ -15,9 +15,6 @@ bool VoxelOperationFlag();
 // One frame of the running voxel benchmark (voxel/render/benchmark_step.cpp):
 // nothing while none runs.
 void VoxelBenchmarkStep();
-// The frames per second of the benchmark's timed frames, kept from the last
-// run (0 at start).
-float VoxelBenchmarkResult();
 // Zeroes the voxel brushes' locked plane and clears the prepared symmetry
 // state of the voxel strokes.
 void ClearVoxelStrokeState();

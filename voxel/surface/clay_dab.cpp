@@ -63,7 +63,7 @@ void SurfaceSmoothingDab(float smoothness, bool tangent, int method) {
         if (!volume) return;
         CellTriSet set;
         SurfaceEditMesh mesh;
-        set.GatherCells(*volume, 0.0f);
+        set.GatherStrokeCells(*volume);
         mesh.BuildFromRegionCore(set);
         ClayMeshPasses passes(mesh);
         RunSmoothingPasses(smoothness, tangent, method, passes);

@@ -86,7 +86,7 @@ void CleanClayDab(const comms::cMat4&) {
         mesh.BuildFromRegion(cells, false);
     } else {
         w = method == kCleanAverage ? detail : std::min((1.1f - detail) * r / 3.0f, 0.9f);
-        cells.GatherCells(*volume, 0.0f);
+        cells.GatherStrokeCells(*volume);
         mesh.BuildFromRegionCore(cells);
     }
 

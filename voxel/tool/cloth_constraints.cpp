@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "voxel/brush/cloth.h"
-#include "voxel/core/parallel.h"
 
 namespace voxel {
 
@@ -86,20 +85,6 @@ void ColourClothConstraints(ClothRecord& cloth) {
         }
     for (int k = 0; k < n; ++k) cloth.constraints[k] = sorted[size_t(k)];
     cloth.batchStarts.Add(n);
-}
-
-void RelaxClothConstraintsParallel(ClothRecord& cloth, cVec3* positions) {
-    if (cloth.batchStarts.count < 2 || cloth.batchStarts[cloth.batchStarts.count - 1] != cloth.constraints.count)
-        BatchClothConstraints(cloth);
-    constexpr int kGrain = 256;
-    for (int r = 0; r + 1 < cloth.batchStarts.count; ++r) {
-        const int begin = cloth.batchStarts[r], end = cloth.batchStarts[r + 1];
-        const int chunks = (end - begin + kGrain - 1) / kGrain;
-        ParallelForRange(0, chunks, [&](int i) {
-            const int b = begin + i * kGrain;
-            RelaxClothConstraints(cloth, positions, b, b + kGrain < end ? b + kGrain : end);
-        });
-    }
 }
 
 bool ToggleClothPause() {

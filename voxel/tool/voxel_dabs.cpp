@@ -165,15 +165,11 @@ void DabOperations::ApplySurfaceStroke(VolumeObject& v, const cVec3& p, float ra
         &v);
 }
 
-void DabOperations::ApplySurfaceDab(VolumeObject& v, int kind, const cVec3& p, float radius, float strength) {
-    SurfaceSlot = {ToWorld(v, p), radius, strength, kind, &v};
-    ApplyWithVolumeSymmetry(
-        [](const comms::cMat4&) {
-            cVec3 c = SurfaceSlot.point;
-            SurfaceSlot.volume->WorldToVolume(c);
-            SurfaceSlot.volume->RunSurfaceBrushDab(c.x, c.y, c.z, SurfaceSlot.radius, 0.0f, SurfaceSlot.kind);
-        },
-        &v);
+void DabOperations::ApplySurfaceDab(VolumeObject& v, int kind, const cVec3& p, float radius, float /*strength*/) {
+    // The shell rebuild of mode 55 reads the meshes this dab moves.
+    if (CurrentVoxMode == 55) WaitForSurfaceJob();
+    SurfaceDabStore = SurfaceDabInput{ToWorld(v, p), radius, kind, &v};
+    ApplyWithVolumeSymmetry(SurfaceDabCopy, &v);
 }
 
 void DabOperations::ApplySurfaceGrab(VolumeObject& v, const cVec3& /*from*/, const cVec3& to, float radius,

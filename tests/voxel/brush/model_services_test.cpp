@@ -32,6 +32,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/layers/voxeliser.h"
 #include "paint/tools/length_units.h"
+#include "scene/mesh/mesh_tools.h"
 #include "scene/model/paint_scene.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -322,6 +323,51 @@ TEST(PolyMeshServices, WeldGridAndBooleanResult) {
     ASSERT_EQ(out.polygons.count, 4);
     EXPECT_EQ(out.polygons[2].a, 2);  // flipped
     EXPECT_EQ(out.polygons[3].a, 1);
+}
+
+// The mesh boolean's answers all come out as one object with one material,
+// every polygon naming both: cut results, operands kept whole (apart, or
+// one inside the other) and the empty answer alike.
+TEST(PolyMeshServices, BooleanResultsAreOneObjectWithOneMaterial) {
+    auto box = [](comms::PolyMesh& m, const comms::cVec3& lo, const comms::cVec3& hi) {
+        for (int i = 0; i < 8; ++i)
+            m.positions.Add(comms::cVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            m.AddHeader(4, 0, 0);
+            for (int k = 0; k < 4; ++k) m.AddCorner(f[k]);
+        }
+    };
+    struct Case {
+        const char* what;
+        comms::cVec3 lo, hi;  // of the second box; the first spans 0..4
+        int mode;
+        bool polygons;
+    };
+    const Case cases[] = {
+        {"crossing union", {2, 1, 1}, {6, 3, 3}, 0, true},
+        {"crossing difference", {2, 1, 1}, {6, 3, 3}, 1, true},
+        {"apart union", {6, 6, 6}, {8, 8, 8}, 0, true},
+        {"apart intersection", {6, 6, 6}, {8, 8, 8}, 2, false},
+        {"inside union", {1, 1, 1}, {3, 3, 3}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        comms::PolyMesh a, b, out;
+        box(a, {0, 0, 0}, {4, 4, 4});
+        box(b, c.lo, c.hi);
+        ASSERT_TRUE(scene::BuildBoolean(out, a, b, c.mode));
+        ASSERT_EQ(out.objects.count, 1);
+        ASSERT_EQ(out.materials.count, 1);
+        int headers = 0;
+        for (int h = 0; h < out.polygons.count; h += out.polygons[h].a + 1) {
+            ++headers;
+            EXPECT_EQ(out.polygons[h].a, 3);
+            EXPECT_EQ(out.polygons[h].b, comms::MakeMaterialWord(0, 0));
+            EXPECT_EQ(out.polygons[h].c, 0);
+        }
+        EXPECT_EQ(headers > 0, c.polygons);
+    }
 }
 
 TEST(PolyMeshServices, VertexColoursFromRgbaMap) {

@@ -7,6 +7,7 @@
 
 #include "comms/render/mesh.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/modificators.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/cells/cell_walk.h"
 #include "voxel/cells/merged_mesh.h"
@@ -466,16 +467,21 @@ TEST_F(CellWalks, BodyCHasAThresholdAndFrontFacesOnlySkipsVertices) {
     }
 }
 
-TEST_F(CellWalks, MainBodyGivesRecordsAndRecomputesClearedNormals) {
+TEST_F(CellWalks, MainWalkGivesRecordsAndRecomputesClearedNormals) {
     for (int i = 0; i < 4; ++i) cell->mesh->accumulators.AddValues(CellVertexAccumulator{{0, 0, 0, 0}}, 1);
-    CurrentCellWalk.function = [](SurfaceBrushVertex& v, uint16_t) {
-        ++calls;
-        EXPECT_NE(v.accum, nullptr);
-        EXPECT_FLOAT_EQ(v.restNormal.z, -2);
-        if (v.restPos.x == 1 && v.restPos.y == 0) v.normal.Set(0, 0, 0);  // recompute, not moved
-        if (v.restPos.x == 0 && v.restPos.y == 1) v.pos.z = 0.5f;         // moved
-    };
-    CellVertexWalkBody(0);
+    const bool frontOnly = paint::IgnoreBackfaces;
+    paint::IgnoreBackfaces = false;
+    RunCellVertexWalk(
+        set,
+        [](SurfaceBrushVertex& v, uint16_t) {
+            ++calls;
+            EXPECT_NE(v.accum, nullptr);
+            EXPECT_FLOAT_EQ(v.restNormal.z, -2);
+            if (v.restPos.x == 1 && v.restPos.y == 0) v.normal.Set(0, 0, 0);  // recompute, not moved
+            if (v.restPos.x == 0 && v.restPos.y == 1) v.pos.z = 0.5f;         // moved
+        },
+        false);
+    paint::IgnoreBackfaces = frontOnly;
     EXPECT_EQ(calls, 4);
     const CellMesh& m = *cell->mesh;
     EXPECT_FLOAT_EQ(m.vertices[2].position[2], 0.5f);

@@ -165,7 +165,6 @@ TEST_F(SkinSmoothing, CopiesOfOneVertexAreWeldedAcrossCells) {
     SmoothWorkspace w;
     w.Build(w2, true, false, false);
     EXPECT_EQ(w.VertexCount(), 4);
-    EXPECT_EQ(w.AffectedTriangles(), 2);
 }
 
 TEST_F(SkinSmoothing, VoxelMenuCommandAsksThenSmooths) {

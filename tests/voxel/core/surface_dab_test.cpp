@@ -12,6 +12,8 @@
 #include "voxel/core/cell_set.h"
 #include "voxel/cuda/device_average.h"
 #include "voxel/core/surface_dab.h"
+#include "voxel/settings/smooth_extension.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/settings/tables.h"
 
 namespace voxel::testing {
@@ -278,6 +280,40 @@ TEST_F(SurfaceDab, StrokeGatherTakesTouchedCellsAndMarksMissingOnes) {
     ASSERT_EQ(moved.Count(), 1);
     EXPECT_EQ(moved.cells[0].x, 3);
     EXPECT_EQ(moved.total, 0);
+}
+
+// The smoothing brush and the clean-up brush (averaging) gather the cells
+// their stroke touches, and mark those without a mesh as well: a cell whose
+// mesh is gone loses its stale box at the next refresh, so that picks and
+// draws no longer find it.
+TEST_F(SurfaceDab, SurfaceBrushStrokesDropTheStaleBoxOfACellWithoutMesh) {
+    TSmooth smoothing;
+    CleanClay cleanUp;
+    const int method = CleanClay::CollisionAction;
+    CleanClay::CollisionAction = kCleanAverage;
+    for (VoxelExtension* brush : {static_cast<VoxelExtension*>(&smoothing), static_cast<VoxelExtension*>(&cleanUp)}) {
+        SCOPED_TRACE(brush->GetName());
+        VolumeObject* v = NewSurfaceVolume();
+        CellMesh& m = MeshAt(*v, 0, 0, 0);
+        Triangle(m, Vertex(m, 4, 4, 4), Vertex(m, 6, 4, 4), Vertex(m, 4, 6, 4));
+        v->GetCell(1, 0, 0, true);  // its mesh went, its box stayed
+        BuildOctree(*v);
+        v->octree.SetNode(0, 1, 0, 0, VolumeBox{{8, 0, 0}, {16, 8, 8}});
+        v->octree.Update(*v);
+        CurrentVolume = v;
+        paint::DabList.Clear();
+        paint::BrushDab dab;
+        dab.Center.Set(8, 4, 4);
+        dab.Radius = 3;
+        paint::DabList.AddDab(dab);
+        brush->ApplyDab();
+        v->RefreshSurface(false);
+        const VolumeBox* box = v->octree.levels[0]->nodes.Get(KeyOf(1, 0, 0));
+        ASSERT_NE(box, nullptr);
+        EXPECT_LT(box->max[0], box->min[0]);
+    }
+    CleanClay::CollisionAction = method;
+    CurrentVolume = nullptr;
 }
 
 // ---------------------------------------------------------------------------

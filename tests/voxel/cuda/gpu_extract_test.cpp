@@ -62,7 +62,6 @@ TEST(GpuExtract, MatchesThePolygoniserPerCell) {
     ASSERT_GT(list.Count(), 10);
     for (const CellKey& k : list) cpu.PolygoniseCell(k.x, k.y, k.z);
     ASSERT_TRUE(PolygoniseBatchOnDevice(gpu, &list[0], list.Count()));
-    EXPECT_EQ(QueuedNormalRepairs(), 0);
     int triangles = 0;
     for (const CellKey& k : list) {
         const VoxelCell* a = cpu.FindCell(k.x, k.y, k.z);
@@ -114,12 +113,16 @@ TEST(GpuExtract, BorderNormalIsRepairedAndEmptyBatchEmptiesMeshes) {
     ASSERT_NE(r, nullptr);
     ASSERT_GT(r->vertexCounts[0], 0u);
     UpdateCellMeshesFromBatch(v, *r, 1);
-    // Alone in its batch, the cell lacks its neighbours' samples for the
-    // vertices on its upper faces.
-    EXPECT_GT(QueuedNormalRepairs(), 0);
-    RepairQueuedNormals(v);
-    EXPECT_EQ(QueuedNormalRepairs(), 0);
     const CellMesh& m = *v.FindCell(all[0].x, all[0].y, all[0].z)->mesh;
+    // Alone in its batch, the cell lacks its neighbours' samples for the
+    // vertices on its upper faces: their normals come out broken.
+    int broken = 0;
+    for (int i = 0; i < m.vertices.Count(); ++i) {
+        const float* n = m.vertices[i].normal;
+        broken += std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1) > 0.1f;
+    }
+    EXPECT_GT(broken, 0);
+    RepairQueuedNormals(v);
     for (int i = 0; i < m.vertices.Count(); ++i) {
         const float* n = m.vertices[i].normal;
         EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1, 0.02f);
