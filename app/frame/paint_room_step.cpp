@@ -268,7 +268,8 @@ void PaintColour() {
     if (s.strokeActive && shape->KeepColorAlongStroke) return;
     int random = 0;
     float d1 = 0, d2 = 0, radius = 0;
-    switch (s.colorMode) {
+    const int mode = paint::ColorChoice;
+    switch (mode) {
     case kColorModeOneOf:
     case kColorModeRandomBlend: random = g_random(); break;
     case kColorModeStrokeDistance:
@@ -278,7 +279,7 @@ void PaintColour() {
     default: break;
     }
     const ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
-    PickPaintColors(s.colorMode, pen.Color, pen.Color2, random, d1, d2, radius, paint::CurrentColor, s.current2);
+    PickPaintColors(mode, pen.Color, pen.Color2, random, d1, d2, radius, paint::CurrentColor, s.current2);
 }
 
 // ---- hints and pen panel parts ----

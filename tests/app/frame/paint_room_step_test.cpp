@@ -135,7 +135,7 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
     const float primary[4] = {1.0f, 0.5f, 0.25f, 1.0f}, secondary[4] = {0.0f, 0.2f, 0.4f, 1.0f};
     for (int i = 0; i < 4; ++i) ui::opt::GeneralPen.Color[i] = primary[i], ui::opt::GeneralPen.Color2[i] = secondary[i];
 
-    s.colorMode = 1;
+    paint::ColorChoice = 1;
     for (int r : {0, 16383, 16384, 32767}) {
         g_random = r;
         Step();
@@ -146,7 +146,7 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
         }
     }
 
-    s.colorMode = 2;
+    paint::ColorChoice = 2;
     g_random = 8192;  // t = 0.25
     Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[1], 0.5f * 0.25f + 0.2f * 0.75f);
@@ -154,14 +154,14 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
 
     // The stroke-distance mode keeps the colours while the stroke code gives
     // no distances.
-    s.colorMode = 3;
+    paint::ColorChoice = 3;
     paint::CurrentColor[0] = 0.9f;
     Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.9f);
 
     // During a stroke the colour follows the mode, unless the pen keeps its
     // colour along the stroke.
-    s.colorMode = 0;
+    paint::ColorChoice = 0;
     s.strokeActive = true;
     devices.Press(1, true);
     paint::CurrentColor[0] = 0.3f;

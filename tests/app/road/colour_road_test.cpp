@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "io/exchange/export_options.h"
 #include "io/exchange/model_import.h"
 #include "paint/libraries/swatches.h"
+#include "paint/pens/texel_paint.h"
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
@@ -36,6 +38,8 @@
 #include "tests/support/tga_bytes.h"
 #include "ui/commands/color_picker.h"
 #include "ui/commands/palette_commands.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 
 namespace {
@@ -316,6 +320,128 @@ TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap)
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{".bmp", ".exr", ".png", ".tga", ".tif"}));
+}
+
+// The list of the colour channel's usage pop-up under the pen bar, wherever
+// the interface holds it.
+ui::ComboBox* ColourList() {
+    for (ui::BaseWidget* top : ui::TopLevelWidgets())
+        if (top && !top->Dead)
+            if (auto* list = dynamic_cast<ui::ComboBox*>(top->FindChild("ChannelColourChoice", true))) return list;
+    return nullptr;
+}
+
+// The colour list of the pen's colour channel ("USE_COLOR") as a painter
+// uses it: red as the first colour and green as the second in the dock
+// picker, then one stroke for each entry of the list, chosen in the list
+// itself. The first entry paints red alone; the second paints some dabs
+// green; the third blends the two, so that red and green both show in one
+// pixel.
+TEST_F(ColourRoad, TheColourListPaintsTheFirstColourOneOfTheTwoOrABlend) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << "mtllib plate.mtl\nusemtl skin\n" << testing_support::PlateObj(16);
+    std::ofstream(user + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
+    std::ofstream(user + "/plate.tga", std::ios::binary)
+        << testing_support::Tga24(256, 256, [](int, int) { return std::array<uint8_t, 3>{128, 128, 128}; });
+    constexpr int kModes = 3;  // "USE_1ST_COLOR", "USE_ONEOF_COLORS", "USE_RANDOM_COLOR"
+
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    auto* script = new Script;
+    int rows[kModes] = {}, spans[kModes][2] = {};
+    bool listFound[kModes] = {};
+    float second[3] = {-1, -1, -1};
+    // Per stroke: pixels of its middle third that are red alone, green alone,
+    // and red and green together.
+    int red[kModes] = {}, green[kModes] = {}, both[kModes] = {}, seen[kModes] = {};
+    Shot shot;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0 && ColourList() != nullptr; });
+    script->Wait(5);
+    road::Chord(*script, {'2'});  // the unlit colour view
+    script->Wait(4);
+    script->Do([&] {
+        shot.Take();
+        const float* w = app::Frame().workViewport;
+        const int x0 = int(w[0]) + 2, x1 = int(w[0] + w[2]) - 2, y0 = int(w[1]) + 2, y1 = int(w[1] + w[3]) - 2;
+        int top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.At(x, y);
+                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        for (int k = 0; k < kModes; ++k) {
+            const int y = top + (bottom - top) * (2 * k + 2) / (2 * kModes + 2);
+            int first = x1, last = x0;
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.At(x, y);
+                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) first = std::min(first, x), last = std::max(last, x);
+            }
+            rows[k] = y;
+            spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
+        }
+        // Red first, green second, as a drag over the dock picker's two
+        // slots sets them (blue, green, red).
+        const float redBgr[3] = {0, 0, 1}, greenBgr[3] = {0, 1, 0};
+        ui::ColorPicker().SetColor(0, redBgr);
+        ui::ColorPicker().SetColor(1, greenBgr);
+        for (int i = 0; i < 3; ++i) second[i] = ui::opt::GeneralPen.Color2[i];
+    });
+    for (int k = 0; k < kModes; ++k) {
+        script->Do([&, k] {
+            // The entry chosen in the colour channel's list, as a click on it
+            // in the drop-down does.
+            ui::ComboBox* list = ColourList();
+            listFound[k] = list != nullptr;
+            if (list) list->Choose(k);
+            Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
+            Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
+        });
+        for (int step = 1; step <= 24; ++step)
+            script->Do([&, k, step] {
+                Post(win32::WM_MOUSEMOVE, 1, spans[k][0] + (spans[k][1] - spans[k][0]) * step / 24, rows[k]);
+            });
+        script->Do([&, k] { Post(win32::WM_LBUTTONUP, 0, spans[k][1], rows[k]); });
+        script->Wait(4);
+    }
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
+    script->Wait(10);
+    script->Do([&] {
+        shot.Take();
+        for (int k = 0; k < kModes; ++k) {
+            const int from = (2 * spans[k][0] + spans[k][1]) / 3, to = (spans[k][0] + 2 * spans[k][1]) / 3;
+            for (int x = from; x <= to; ++x)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const uint8_t* p = shot.At(x, rows[k] + dy);
+                    ++seen[k];
+                    // Blue stays 0 in paint of red and green; the grey
+                    // between dabs and its blends hold as much blue as green.
+                    if (p[2] > 25) continue;
+                    if (p[0] > 200 && p[1] < 40) ++red[k];
+                    else if (p[1] > 200 && p[0] < 40) ++green[k];
+                    else if (p[0] > 50 && p[1] > 50) ++both[k];
+                }
+        }
+        paint::ColorChoice = 0;  // the list back to its first entry for the rest of the process
+    });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+
+    EXPECT_FLOAT_EQ(second[0], 0.0f);
+    EXPECT_FLOAT_EQ(second[1], 1.0f);
+    EXPECT_FLOAT_EQ(second[2], 0.0f);
+    for (int k = 0; k < kModes; ++k) {
+        SCOPED_TRACE("list entry " + std::to_string(k));
+        EXPECT_TRUE(listFound[k]);
+        std::printf("entry %d: red %d, green %d, both %d of %d pixels\n", k, red[k], green[k], both[k], seen[k]);
+    }
+    // The first colour alone.
+    EXPECT_GT(red[0], seen[0] / 2);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(both[0], 0);
+    // One of the two for each dab: green shows beside red.
+    EXPECT_GT(green[1], 0);
+    EXPECT_GT(red[1], 0);
+    // Blends of the two.
+    EXPECT_GT(both[2], 10);
 }
 
 }  // namespace
