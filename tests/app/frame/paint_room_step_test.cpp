@@ -12,6 +12,7 @@
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "comms/widgets/viewer.h"
+#include "paint/libraries/pen_library.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/texel_paint.h"
@@ -495,6 +496,62 @@ TEST_F(PaintRoomStep, TextureFilteringAndWorkAreaClip) {
     EXPECT_EQ(roomStates(), pointAll);
     first->Textures[0] = first->Textures[1] = first->Textures[2] = -1;
     second->Textures[0] = second->Textures[1] = -1;
+}
+
+// Pens mixed into the stroke stay while the tool paints with the pens; a tool
+// that keeps no pen of its own (the measure tool) and the source-polygon
+// stroke have the mix dropped: the pen that was current lets its data go and
+// the list's first pen is current again, its data loaded.
+TEST_F(PaintRoomStep, AToolWithoutPensOfItsOwnDropsTheMixedPens) {
+    struct CountingPen : paint::BasicPenShape {
+        int loads = 0, frees = 0;
+        void LoadItemData() override { ++loads; }
+        void FreeItemData() override { ++frees; }
+    };
+    struct Case {
+        bool keepsPen;
+        int strokeMode;
+        int mixed;
+        bool dropped;
+    } cases[] = {
+        {true, 0, 2, false},   // a painting tool keeps the mix
+        {false, 0, 2, true},   // a tool without pens drops it
+        {true, 9, 2, true},    // so does the source-polygon stroke
+        {false, 0, 1, false},  // one pen alone is no mix
+    };
+    FrameTool tool(0.5f);
+    paint::RegisterTool(&tool, "Measure");
+    MakeCurrent(tool);
+    ASSERT_EQ(paint::PenList.Count(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keepsPen) + " mode " + std::to_string(c.strokeMode));
+        CountingPen first, second, third;
+        paint::PenList.Add(&first);
+        paint::PenList.Add(&second);
+        paint::PenList.Add(&third);
+        paint::MixedPenList.Free();
+        for (int i = 0; i < c.mixed; ++i) paint::MixedPenList.Add(1 + i);
+        paint::CurrentPen = &third;
+        paint::CurrentPenIndex = 2;
+        tool.keepsSpecialPen = c.keepsPen;
+        paint::StrokeMode = c.strokeMode;
+        Step();
+        if (c.dropped) {
+            EXPECT_EQ(paint::CurrentPen, &first);
+            EXPECT_EQ(paint::CurrentPenIndex, 0);
+            EXPECT_EQ(paint::MixedPenList.Count(), 0);
+            EXPECT_EQ(third.frees, 1);
+            EXPECT_EQ(first.loads, 1);
+        } else {
+            EXPECT_EQ(paint::CurrentPen, &third);
+            EXPECT_EQ(paint::MixedPenList.Count(), c.mixed);
+            EXPECT_EQ(third.frees + first.loads, 0);
+        }
+        paint::CurrentPen = &pen;
+        paint::MixedPenList.Free();
+        paint::PenList.NValues = 0;
+    }
+    paint::StrokeMode = 0;
 }
 
 }  // namespace
