@@ -42,7 +42,7 @@
 #include "ui/options/text_draw.h"
 #include "ui/kit/localized_text.h"
 #include "ui/panels/panels.h"
-#include "paint/pens/pen_edit_state.h"
+#include "paint/pens/selection_shapes.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/room_services.h"
 
@@ -512,7 +512,7 @@ void FillTool::DoDab(float x, float y, float width, float height) {
     overrides.UseShapeZero();
     const Rect rect{x, y, width, height};
     CollectFacesInRect(rect);
-    ApplyDabWithSymmetry(FillWithFreeze ? FillPointFreeze : FillPointColor, rect, EditBorderWidth, true);
+    ApplyDabWithSymmetry(FillWithFreeze ? FillPointFreeze : FillPointColor, rect, BorderWidth, true);
 }
 
 void FillTool::SaveStoreFile(const char* path) {

@@ -2,10 +2,6 @@
 
 namespace paint {
 
-float EditBorderWidth = 0.0f;
-bool EditDepthLimitOn = false;
-float EditDepthLimit = 0.0f;
-
 bool StrokeInterpolation = false;
 float StrokeInterpValue = 8.0f;
 

@@ -110,9 +110,6 @@ struct StrokeState {
     // model starts the stroke's path where it lands, whatever centres and
     // pick the frames before left (the last stroke's end, a hover elsewhere).
     bool NewPath = false;
-    // The depth of a finished shape's centre (clip-space depth of the picked
-    // point plus the pen depth times the scene scale).
-    float ReferenceDepth = 0;
 
     StrokeState();
 };

@@ -13,6 +13,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/tool_registry.h"
@@ -171,7 +172,7 @@ bool SetIconSize(int kind, int size) {
 }
 
 bool FarPlaneDraw() {
-    if (BaseWidget* w = GetCurrentWidget()) w->Colour = WithAlpha(w->Colour, paint::EditDepthLimitOn ? 255 : 128);
+    if (BaseWidget* w = GetCurrentWidget()) w->Colour = WithAlpha(w->Colour, paint::EnableFarPlane ? 255 : 128);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/pressure_curves.h"
@@ -184,9 +185,9 @@ void ApplyEditModeGroup(OnePreset& p) {
     paint::StrokeShapeState& shape = paint::ShapeState();
     if (p.HasExtraEOptions) {
         paint::IgnoreBackfaces = p.IgnoreBackFaces;
-        paint::EditBorderWidth = p.EBorderWidth;
-        paint::EditDepthLimitOn = p.EAllowDepthLimit;
-        paint::EditDepthLimit = p.EDepthLimit;
+        paint::BorderWidth = p.EBorderWidth;
+        paint::EnableFarPlane = p.EAllowDepthLimit;
+        paint::DepthLimit = p.EDepthLimit;
         shape.transformMode = p.splTrnMode;
         shape.editMode = p.splEditMode;
         shape.addMode = p.splAddMode;
@@ -349,9 +350,9 @@ void CapturePreset(OnePreset& preset) {
     const paint::StrokeShapeState& shape = paint::ShapeState();
     preset.HasExtraEOptions = true;
     preset.IgnoreBackFaces = paint::IgnoreBackfaces;
-    preset.EBorderWidth = paint::EditBorderWidth;
-    preset.EAllowDepthLimit = paint::EditDepthLimitOn;
-    preset.EDepthLimit = paint::EditDepthLimit;
+    preset.EBorderWidth = paint::BorderWidth;
+    preset.EAllowDepthLimit = paint::EnableFarPlane;
+    preset.EDepthLimit = paint::DepthLimit;
     preset.splTrnMode = shape.transformMode;
     preset.splEditMode = shape.editMode;
     preset.splAddMode = shape.addMode;
