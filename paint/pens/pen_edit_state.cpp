@@ -6,6 +6,5 @@ bool StrokeInterpolation = false;
 float StrokeInterpValue = 8.0f;
 
 float SpecularOpacity = 1.0f;
-bool UseColor = true;
 
 }  // namespace paint

@@ -14,9 +14,8 @@ namespace paint {
 extern bool StrokeInterpolation;
 extern float StrokeInterpValue;
 
-// The pen's specular opacity (1 at start) and whether it paints its colour
-// (on at start).
+// The pen's specular opacity (1 at start). Whether the pens paint the
+// current colour is UseCurrentColor (texel_paint.h).
 extern float SpecularOpacity;
-extern bool UseColor;
 
 }  // namespace paint

@@ -13,6 +13,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
@@ -211,12 +212,12 @@ bool SwapColors() {
 }
 
 bool NoColourCheck() {
-    SetCheck(!paint::UseColor);
+    SetCheck(!paint::UseCurrentColor);
     return false;
 }
 
 bool ToggleUseColour() {
-    paint::UseColor = !paint::UseColor;
+    paint::UseCurrentColor = !paint::UseCurrentColor;
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
@@ -312,7 +313,7 @@ void CapturePreset(OnePreset& preset) {
     preset.MtlPreview = preset.MtlIndex >= 0 ? paint::MaterialPreview(preset.MtlIndex) : -1;
     preset.MtlPreviewTexture.Set(preset.MtlPreview != -1 ? GetTextureName(preset.MtlPreview).c_str() : "");
     preset.MappingType = paint::PatternMappingType();
-    preset.IgnoreColor = !paint::UseColor;
+    preset.IgnoreColor = !paint::UseCurrentColor;
     paint::GetPatternTransform(preset.PatternTransform);
     // 12. Fill pattern.
     preset.Filler.Set("");
@@ -435,7 +436,7 @@ void ApplyPreset(OnePreset& p) {
     if (s.StoreColors) {
         UnpackColor(p.Color, GeneralPen.Color);
         UnpackColor(p.Color2, GeneralPen.Color2);
-        paint::UseColor = !p.IgnoreColor;
+        paint::UseCurrentColor = !p.IgnoreColor;
     }
     if (s.StoreOpacity) GeneralPen.ColorOpacity = p.Opacity;
     if (s.StoreSpecular) GeneralPen.SpecularDegree = p.Specular;
