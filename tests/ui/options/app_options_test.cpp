@@ -48,7 +48,7 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     testing_support::RecordingHooks hooks;  // a type mismatch would show a box
     ClassRecord* r = Record();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(CountInSection(ui::kSectionMain), 123);
+    EXPECT_EQ(CountInSection(ui::kSectionMain), 122);
     EXPECT_EQ(IndexOf("ViewBias"), -1) << "a pen-panel setting of the run, not an option of the files";
     for (int i = 0; i < r->MemberCount(); ++i) {
         const int m = r->Member(i)->mask;
@@ -62,8 +62,8 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     for (size_t k = 0; k < order.size(); ++k) EXPECT_STREQ(r->Member(first + int(k))->name, order[k]);
     EXPECT_LT(IndexOf("PenInterface::DontUseAnphaAtAll"), IndexOf("SymmSnapValue"));
     EXPECT_EQ(IndexOf("GeneralPen::Color.z") + 1, IndexOf("GeneralPen::Color2.x"));
-    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("CurrentLayerWarning"));
-    EXPECT_EQ(IndexOf("CurrentLayerWarning") + 1, IndexOf("CurPreset"));
+    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("CurPreset"));
+    EXPECT_EQ(IndexOf("CurrentLayerWarning"), -1) << "the warning's switch lives for the run only";
     EXPECT_EQ(IndexOf("CurPreset") + 1, IndexOf("PresSets"));
     EXPECT_EQ(IndexOf("PresSets") + 1, IndexOf("ToolPresets"));
     EXPECT_EQ(IndexOf("ToolPresets") + 1, IndexOf("RecentFiles"));
@@ -84,7 +84,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 126 + 3);  // and "WPos", "HotKeys", "Navi"
+    EXPECT_EQ(r->MemberCount(), 219);
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -118,7 +118,7 @@ TEST(AppOptionsTable, ValueTypeCounts) {
     ClassRecord* r = Record();
     std::map<std::string, int> counts;
     for (int i = 0; i < r->MemberCount(); ++i) ++counts[r->Member(i)->handler->GetClassName()];
-    EXPECT_EQ(counts["_bool"], 66);
+    EXPECT_EQ(counts["_bool"], 65);
     EXPECT_EQ(counts["_int"], 26);
     EXPECT_EQ(counts["_index"], 10);
     EXPECT_EQ(counts["CtrlISlider"], 1);
@@ -224,7 +224,7 @@ TEST(AppOptionsTable, MemberMaskFollowsTheSection) {
     EXPECT_EQ(o.GetMemberMask(), -1);
     const int all = o.GetMemberCount();
     ui::SetOptionsSectionMask(ui::kSectionMain);
-    EXPECT_EQ(o.GetMemberCount(), 123);
+    EXPECT_EQ(o.GetMemberCount(), 122);
     ui::SetOptionsSectionMask(ui::kSectionHotKeys);
     EXPECT_EQ(o.GetMemberCount(), 1);
     ui::SetOptionsSectionMask(-1);
