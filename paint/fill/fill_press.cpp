@@ -347,6 +347,11 @@ bool FillTool::OnRightButtonDown() {
     return false;
 }
 
+bool FillTool::OnRightButtonUp() {
+    CancelPick();
+    return false;
+}
+
 bool FillTool::OnKeyDown(int key) {
     if (key == 27 && pickState != 0) {
         pickState = 0;
