@@ -373,7 +373,6 @@ bool StaysActiveRightButtonUp() { return FirstStaysActive(&BasicTool::OnRightBut
 bool StaysActiveMiddleButtonDown() { return FirstStaysActive(&BasicTool::OnMiddleButtonDown); }
 bool StaysActiveMiddleButtonUp() { return FirstStaysActive(&BasicTool::OnMiddleButtonUp); }
 bool StaysActiveMouseMove() { return FirstStaysActive(&BasicTool::OnMouseMove); }
-bool StaysActivePointerOverHandle() { return FirstStaysActive(&BasicTool::IsPointerOverHandle); }
 bool ActiveToolUsesLeftButton() { return AnyToolActive() && GetActiveTool()->IsPointerOverHandle(); }
 
 bool OtherToolClaimsLeftPress() {
@@ -390,7 +389,6 @@ bool ToolChangePending() { return RequestedTool() != nullptr; }
 
 void StaysActiveProcessInput() { EveryStaysActive(&BasicTool::ProcessInput); }
 void StaysActiveDrawOverlay() { EveryStaysActive(&BasicTool::DrawOverlay); }
-void StaysActiveDrawWorldOverlay() { EveryStaysActive(&BasicTool::DrawWorldOverlay); }
 
 void NotifySceneMeshesCreated() {
     for (size_t i = 0; i < R().tools.size(); ++i) R().tools[i]->OnSceneMeshesCreated();

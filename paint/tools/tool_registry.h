@@ -138,11 +138,9 @@ bool StaysActiveRightButtonUp();
 bool StaysActiveMiddleButtonDown();
 bool StaysActiveMiddleButtonUp();
 bool StaysActiveMouseMove();
-bool StaysActivePointerOverHandle();
 // Run on every one of them.
 void StaysActiveProcessInput();
 void StaysActiveDrawOverlay();
-void StaysActiveDrawWorldOverlay();
 // OnSceneMeshesCreated on every registered tool.
 void NotifySceneMeshesCreated();
 // RunOperation on every registered tool that is active.

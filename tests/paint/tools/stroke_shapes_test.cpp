@@ -574,7 +574,13 @@ TEST_F(StrokeShapes, TheFarPlaneBoxAndTheDepthSliderLimitAFinishedRectangle) {
     auto* panel = new ui::BaseWidget;
     panel->Width = 640;
     panel->Height = 40;
-    ASSERT_NE(ui::BuildPenOperationSelector(panel, 32), nullptr);
+    // Built without the renderer: the icon sheet, loaded once per process,
+    // stays unloaded for the tests that look at it without one.
+    comms::cRender::Stub* installed = comms::cRender::GetRenderer();
+    comms::cRender::SetRenderer(nullptr);
+    ui::FrameWidget* popup = ui::BuildPenOperationSelector(panel, 32);
+    comms::cRender::SetRenderer(installed);
+    ASSERT_NE(popup, nullptr);
     auto* width = dynamic_cast<ui::SimpleSlider*>(panel->FindChild("$BorderWidth", true));
     auto* depth = dynamic_cast<ui::SimpleSlider*>(panel->FindChild("$DepthLimit", true));
     auto* box = dynamic_cast<ui::TextWidget*>(panel->FindChild("$FarPlane", true));
