@@ -126,9 +126,6 @@ struct StrokeModeEntry {
     int shapeMode;
 };
 extern const StrokeModeEntry kStrokeModeEntries[19];
-// Sets StrokeMode and ShapeMode from entry i (0..18); other values are ignored.
-// Choosing an area shape empties the shape points.
-void SelectStrokeModeEntry(int i);
 
 extern int StrokeMode;
 extern int ShapeMode;              // 0 while painting with the pen

@@ -378,7 +378,7 @@ TEST_F(StrokeShapes, StrokeModeCheckMovesToAnAllowedEntry) {
     } other;
     paint::ResetToolRegistryForTests();
     paint::RegisterTool(&other, "NoAreas");
-    paint::SelectStrokeModeEntry(13);  // the lasso
+    paint::StrokeMode = 0, paint::ShapeMode = paint::kShapeLasso;  // the lasso chosen before
     paint::CheckStrokeMode();
     EXPECT_EQ(paint::ShapeMode, 0);
     EXPECT_EQ(paint::StrokeMode, 1);  // entry 1

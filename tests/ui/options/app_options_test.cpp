@@ -29,6 +29,21 @@ MemberEntry* Entry(const char* name) {
     return nullptr;
 }
 
+// The value an int-like (int, enumerated, colour) or bool member binds, read
+// through the member table; false when no member of that name and kind.
+bool IntMember(const char* name, int* out) {
+    MemberEntry* e = name ? Entry(name) : nullptr;
+    if (!e || !dynamic_cast<_int*>(e->handler)) return false;
+    *out = *static_cast<int*>(e->AddressIn(&ui::Options()));
+    return true;
+}
+bool BoolMember(const char* name, bool* out) {
+    MemberEntry* e = name ? Entry(name) : nullptr;
+    if (!e || !dynamic_cast<_bool*>(e->handler)) return false;
+    *out = *static_cast<uint8_t*>(e->AddressIn(&ui::Options())) != 0;
+    return true;
+}
+
 int IndexOf(const char* name) {
     ClassRecord* r = Record();
     for (int i = 0; i < r->MemberCount(); ++i)
@@ -254,36 +269,36 @@ TEST(AppOptionsValues, StartValuesAndLookupsByName) {
                        I{"GridStepsCount", 10}, I{"MainColor", int(0xFF40CC40)},
                        I{"PenShapeColorWithCTRL", int(0xFF0000FF)}, I{"PickVertMode2", 1}}) {
         int v = -7;
-        ASSERT_TRUE(ui::OptionIntByName(i.name, &v)) << i.name;
+        ASSERT_TRUE(IntMember(i.name, &v)) << i.name;
         EXPECT_EQ(v, i.value) << i.name;
     }
     float autosave = 0;
     ASSERT_TRUE(ui::OptionFloatByName("AutosaveTime", &autosave));
     EXPECT_FLOAT_EQ(autosave, 15.0f);
     int n = 0;
-    ASSERT_TRUE(ui::OptionIntByName("NumAutosaves", &n));
+    ASSERT_TRUE(IntMember("NumAutosaves", &n));
     EXPECT_EQ(n, 3);
-    ASSERT_TRUE(ui::OptionIntByName("InterfaceColor1", &n));
+    ASSERT_TRUE(IntMember("InterfaceColor1", &n));
     EXPECT_EQ(uint32_t(n), 0xFF373737u);
     float adjust = 0;
     ASSERT_TRUE(ui::OptionFloatByName("QuickpanelAdjustment", &adjust));
     EXPECT_FLOAT_EQ(adjust, 1.38f);
     bool b = false;
-    ASSERT_TRUE(ui::OptionBoolByName("ShowHints", &b));
+    ASSERT_TRUE(BoolMember("ShowHints", &b));
     EXPECT_TRUE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("Autosave", &b));
+    ASSERT_TRUE(BoolMember("Autosave", &b));
     EXPECT_FALSE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("UseMultiCore", &b));
+    ASSERT_TRUE(BoolMember("UseMultiCore", &b));
     EXPECT_TRUE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("SwapYZ", &b));
+    ASSERT_TRUE(BoolMember("SwapYZ", &b));
     EXPECT_FALSE(b);
     // Wrong kind or unknown name: no answer.
     float f = 0;
     int i = 0;
     EXPECT_FALSE(ui::OptionFloatByName("PivotType", &f));
-    EXPECT_FALSE(ui::OptionIntByName("NoSuchOption", &i));
-    EXPECT_FALSE(ui::OptionBoolByName("EditorPath", &b));
-    EXPECT_FALSE(ui::OptionBoolByName(nullptr, &b));
+    EXPECT_FALSE(IntMember("NoSuchOption", &i));
+    EXPECT_FALSE(BoolMember("EditorPath", &b));
+    EXPECT_FALSE(BoolMember(nullptr, &b));
     EXPECT_EQ(ui::opt::EditorPath().c_str(), ui::opt::DefaultEditorPath());
 }
 

@@ -442,16 +442,14 @@ TEST_F(OptionFiles, TheReadersAnswerFromTheOptionsAndTheFirstFrameLoadsThem) {
     ui::opt::NumAutosaves = 5;
     ui::opt::Autosave = true;
     EXPECT_FLOAT_EQ(ui::OptionFloat("PenSensivity", -1.0f), 0.6f);
-    EXPECT_EQ(ui::OptionInt("NumAutosaves", -1), 5);
-    EXPECT_TRUE(ui::OptionBool("Autosave", false));
-    EXPECT_EQ(ui::OptionInt("SHOW_GRID", -1), -1);
-    EXPECT_EQ(ui::OptionInt("PenSensivity", -1), -1);  // a float, not an int
+    EXPECT_FLOAT_EQ(ui::OptionFloat("SHOW_GRID", -1.0f), -1.0f);    // no option of that name
+    EXPECT_FLOAT_EQ(ui::OptionFloat("NumAutosaves", -1.0f), -1.0f);  // an int, not a float
     // The first frame reads the option files; from then on saves write.
     ui::SetOptionsLoadedForTesting(false);
     PutFile(dir, "Options_Aux.xml", Wrap(" <NumAutosaves>6</NumAutosaves>\n"));
     ui::BuildInterface();
     EXPECT_TRUE(ui::OptionsLoaded());
-    EXPECT_EQ(ui::OptionInt("NumAutosaves", -1), 6);
+    EXPECT_EQ(ui::opt::NumAutosaves, 6);
     EXPECT_TRUE(ui::Options().SaveAllOptions(false, false, false));
     EXPECT_TRUE(PathExists(Path("Options.xml")));
 }
