@@ -88,6 +88,7 @@ void BM_FrameHookDispatch60Tools(benchmark::State& state) {
         paint::GetActiveTool()->DrawOverlay();
         benchmark::DoNotOptimize(paint::GetActiveTool()->DrawsSceneNow());
         paint::CheckStrokeMode();
+        paint::StaysActiveDrawWorldOverlay();
         paint::GetActiveTool()->DrawWorldOverlay();
     }
     app::SetMallocForTesting(nullptr);

@@ -389,6 +389,7 @@ bool ToolChangePending() { return RequestedTool() != nullptr; }
 
 void StaysActiveProcessInput() { EveryStaysActive(&BasicTool::ProcessInput); }
 void StaysActiveDrawOverlay() { EveryStaysActive(&BasicTool::DrawOverlay); }
+void StaysActiveDrawWorldOverlay() { EveryStaysActive(&BasicTool::DrawWorldOverlay); }
 
 void NotifySceneMeshesCreated() {
     for (size_t i = 0; i < R().tools.size(); ++i) R().tools[i]->OnSceneMeshesCreated();

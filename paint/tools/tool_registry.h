@@ -141,6 +141,7 @@ bool StaysActiveMouseMove();
 // Run on every one of them.
 void StaysActiveProcessInput();
 void StaysActiveDrawOverlay();
+void StaysActiveDrawWorldOverlay();
 // OnSceneMeshesCreated on every registered tool.
 void NotifySceneMeshesCreated();
 // RunOperation on every registered tool that is active.
