@@ -373,6 +373,7 @@ bool StaysActiveRightButtonUp() { return FirstStaysActive(&BasicTool::OnRightBut
 bool StaysActiveMiddleButtonDown() { return FirstStaysActive(&BasicTool::OnMiddleButtonDown); }
 bool StaysActiveMiddleButtonUp() { return FirstStaysActive(&BasicTool::OnMiddleButtonUp); }
 bool StaysActiveMouseMove() { return FirstStaysActive(&BasicTool::OnMouseMove); }
+bool StaysActivePointerOverHandle() { return FirstStaysActive(&BasicTool::IsPointerOverHandle); }
 bool ActiveToolUsesLeftButton() { return AnyToolActive() && GetActiveTool()->IsPointerOverHandle(); }
 
 bool OtherToolClaimsLeftPress() {

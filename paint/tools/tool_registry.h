@@ -138,6 +138,7 @@ bool StaysActiveRightButtonUp();
 bool StaysActiveMiddleButtonDown();
 bool StaysActiveMiddleButtonUp();
 bool StaysActiveMouseMove();
+bool StaysActivePointerOverHandle();
 // Run on every one of them.
 void StaysActiveProcessInput();
 void StaysActiveDrawOverlay();
