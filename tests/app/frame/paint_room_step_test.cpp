@@ -522,7 +522,10 @@ TEST_F(PaintRoomStep, AToolWithoutPensOfItsOwnDropsTheMixedPens) {
     FrameTool tool(0.5f);
     paint::RegisterTool(&tool, "Measure");
     MakeCurrent(tool);
-    ASSERT_EQ(paint::PenList.Count(), 0);
+    // The pens a library loaded earlier in the process step aside (the list
+    // owns them; they come back afterwards).
+    std::vector<paint::BasicPenShape*> loaded(paint::PenList.begin(), paint::PenList.end());
+    paint::PenList.NValues = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.keepsPen) + " mode " + std::to_string(c.strokeMode));
         CountingPen first, second, third;
@@ -551,6 +554,7 @@ TEST_F(PaintRoomStep, AToolWithoutPensOfItsOwnDropsTheMixedPens) {
         paint::MixedPenList.Free();
         paint::PenList.NValues = 0;
     }
+    for (paint::BasicPenShape* p : loaded) paint::PenList.Add(p);
     paint::StrokeMode = 0;
 }
 

@@ -247,6 +247,9 @@ double Now() { return g_now; }
 TEST_F(SceneConstants, TheFreezePatternScrollsAtTheOptionsSpeed) {
     Declare({"ShiftT"});
     const float speed = ui::opt::FreezePScrollSpeed;
+    // The scroll counts from its first frame in the process: the stand-in
+    // clock goes on from the real one.
+    g_now = comms::GetTime();
     comms::SetTimeSource(Now);
     std::vector<float> shifts;
     for (float option : {1.0f, 2.0f}) {
