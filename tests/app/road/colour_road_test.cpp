@@ -406,13 +406,15 @@ TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
         for (int i = 0; i < 3; ++i) second[i] = ui::opt::GeneralPen.Color2[i];
     });
     for (int k = 0; k < kStrokes; ++k) {
-        script->Do([&, k] {
+        script->Until([&, k] {
             // The entry chosen in the colour channel's list, as a click on it
             // in the drop-down does; for the last stroke the first entry and
-            // a right click on the primary swatch.
+            // a right click on the primary swatch. A list the interface is
+            // building anew is waited for.
             ui::ComboBox* list = ColourList();
-            if (k < kModes) listFound[k] = list != nullptr;
-            if (list) list->Choose(k < kModes ? k : 0);
+            if (!list) return false;
+            if (k < kModes) listFound[k] = true;
+            list->Choose(k < kModes ? k : 0);
             if (k == kModes) {
                 ui::BaseWidget* swatch = PrimarySwatch();
                 swatchFound = swatch != nullptr;
@@ -421,6 +423,7 @@ TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
             }
             Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
             Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
+            return true;
         });
         for (int step = 1; step <= 24; ++step)
             script->Do([&, k, step] {
