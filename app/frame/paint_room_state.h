@@ -64,11 +64,12 @@ struct PaintRoomState {
     bool symmetryPlaneFollows = false;  // Tab moves the symmetry plane this frame
     bool pickNow[kPickRequests] = {};  // the requests taken this frame
 
-    // Paint colours: the colour mode and the second of the two current values
-    // the stroke code paints with, picked every frame from the pen's two
-    // colours (GeneralPen::Color and Color2); the first is the pens' own
-    // paint::CurrentColor.
-    int colorMode = kColorModePrimary;
+    // Paint colours: the second of the two current values the stroke code
+    // paints with, picked every frame from the pen's two colours
+    // (GeneralPen::Color and Color2) by the colour mode; the first is the
+    // pens' own paint::CurrentColor. The colour mode is the pen's colour list
+    // itself (paint::ColorChoice), which the texel callbacks and the voxel dab
+    // colour read as well.
     float current2[4] = {0, 0, 0, 1};
 
     // Pen symmetry: the menu's mode, the mirror mask and the plane position

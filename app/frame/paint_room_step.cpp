@@ -30,6 +30,7 @@
 #include "paint/layers/layers.h"
 #include "paint/pens/paint_modulation.h"
 #include "paint/libraries/pen_libraries.h"
+#include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
@@ -66,6 +67,9 @@ namespace {
 // Virtual-key codes read by the stretch.
 constexpr int kKeyLeftButton = 1, kKeyTab = 0x09, kKeyCapsLock = 0x14, kKeyEscape = 0x1B;
 
+// The stroke mode of "DRAW_BY_SRC_POLY".
+constexpr int kStrokeModeSourcePolygon = 9;
+
 // Skin element of the work area's frame.
 constexpr int kWorkAreaFrameElement = -26;
 
@@ -90,7 +94,7 @@ void SceneRefreshAndToolDrawing() {
 
     // The pen shapes have no work of their own to do each frame: a shape is
     // a depth and colour profile whose data the library loads when it
-    // becomes current (paint/pens/pen_shape.h).
+    // becomes current and frees when it leaves (paint/pens/pen_shape.h).
 
     // The work viewport counts y from the top of the client area; the
     // renderer's clip rectangle counts it from the bottom.
@@ -268,7 +272,8 @@ void PaintColour() {
     if (s.strokeActive && shape->KeepColorAlongStroke) return;
     int random = 0;
     float d1 = 0, d2 = 0, radius = 0;
-    switch (s.colorMode) {
+    const int mode = paint::ColorChoice;
+    switch (mode) {
     case kColorModeOneOf:
     case kColorModeRandomBlend: random = g_random(); break;
     case kColorModeStrokeDistance:
@@ -278,7 +283,7 @@ void PaintColour() {
     default: break;
     }
     const ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
-    PickPaintColors(s.colorMode, pen.Color, pen.Color2, random, d1, d2, radius, paint::CurrentColor, s.current2);
+    PickPaintColors(mode, pen.Color, pen.Color2, random, d1, d2, radius, paint::CurrentColor, s.current2);
 }
 
 // ---- hints and pen panel parts ----
@@ -299,8 +304,12 @@ void HintsAndPanelParts() {
         const char* toolKey = paint::GetActiveTool()->GetWorkHintKey();
         if (NonEmpty(toolKey))
             ui::SetHintRootText(toolKey);
-        // The current pen shape stays when the tool takes no pen shapes:
-        // nothing asks for the pen shapes to be reset to the list's first.
+        // A tool that keeps no pen of its own, and the source-polygon
+        // stroke, paint with no pens mixed into the stroke: while a mix is
+        // pending it is dropped and the list's first pen comes back.
+        if ((paint::StrokeMode == kStrokeModeSourcePolygon || !paint::GetActiveTool()->KeepsSpecialPen()) &&
+            paint::CurrentPen && paint::MixedPenCount() > 1)
+            paint::ResetPenShapes();
         paint::SetPenPanelParts(false);
     } else {
         paint::SetPenPanelParts(true);

@@ -42,8 +42,6 @@ bool (*BakeEscapePressed)() = [] { return comms::GetKeyIndexState(0); };
 
 namespace {
 
-BakeTextureTool* g_currentBakeTool = nullptr;
-
 constexpr int kSmoothingFaceTarget = 50000;
 constexpr int kPollMs = 500;
 constexpr int kMaxThreads = 8;
@@ -354,8 +352,6 @@ BakeTextureTool& GetBakeTextureTool() {
     return *tool;
 }
 
-BakeTextureTool* CurrentBakeTool() { return g_currentBakeTool; }
-void SetCurrentBakeTool(BakeTextureTool* tool) { g_currentBakeTool = tool; }
 
 void RegisterBakeTextureTool() { RegisterTool(&GetBakeTextureTool(), "BakeTexture"); }
 
@@ -561,7 +557,6 @@ struct RunState {
 bool BakeTextureTool::BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& names) {
     PaintScene& src = scene::AppScene;
     LoadSourceTextures(src);
-    g_currentBakeTool = this;
     struct Cleanup {
         BakeTextureTool* tool;
         ~Cleanup() {

@@ -229,10 +229,6 @@ extern float ProjectionOcclusionRadius;
 void ProjectFaceDetail(int face);
 
 BakeTextureTool& GetBakeTextureTool();
-// The tool that the bake's texel operation and the detail projection read
-// the source textures from; the last one that ran.
-BakeTextureTool* CurrentBakeTool();
-void SetCurrentBakeTool(BakeTextureTool* tool);
 void RegisterBakeTextureTool();
 
 }  // namespace paint

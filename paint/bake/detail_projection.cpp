@@ -585,7 +585,6 @@ void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target, bool
     DetectProjectionSources();
     voxel::UpdateAllVoxelSurfaces();
     voxel::PrepareVolumesForBaking();
-    SetCurrentBakeTool(this);
     LoadSourceTextures(source);
 
     // The target takes the source's layers; its texel entries and face

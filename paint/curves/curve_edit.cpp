@@ -84,10 +84,6 @@ void ViewToTexel(float x, float y, float* tx, float* ty) {
 
 }  // namespace
 
-bool CurveToggleHardnessMode() { return toggleHardnessMode; }
-int CurveHoveredPoint() { return hoveredPoint; }
-void SetCurveHoveredPoint(int i) { hoveredPoint = i; }
-
 // ---------------------------------------------------------------------------
 // Curve coordinates
 

@@ -119,13 +119,6 @@ extern comms::cVec3 CurvePlanePoint;
 float CurveSetPlaneCallback(float scale, void* record, float b, float c);
 float CurveAbsoluteCallback(float scale, void* record, float b, float c);
 
-// The curve tools' editing state shared by the family: the toggle mode of
-// "ToggleHardness" and the point under the pen (-1 none) found by the last
-// drawing.
-bool CurveToggleHardnessMode();
-int CurveHoveredPoint();
-void SetCurveHoveredPoint(int i);
-
 class CurveTool : public BasicTool {
     QUIL_REFLECTED(CurveTool)
 public:

@@ -42,7 +42,7 @@
 #include "ui/options/text_draw.h"
 #include "ui/kit/localized_text.h"
 #include "ui/panels/panels.h"
-#include "paint/pens/pen_edit_state.h"
+#include "paint/pens/selection_shapes.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/room_services.h"
 
@@ -347,6 +347,11 @@ bool FillTool::OnRightButtonDown() {
     return false;
 }
 
+bool FillTool::OnRightButtonUp() {
+    CancelPick();
+    return false;
+}
+
 bool FillTool::OnKeyDown(int key) {
     if (key == 27 && pickState != 0) {
         pickState = 0;
@@ -512,7 +517,7 @@ void FillTool::DoDab(float x, float y, float width, float height) {
     overrides.UseShapeZero();
     const Rect rect{x, y, width, height};
     CollectFacesInRect(rect);
-    ApplyDabWithSymmetry(FillWithFreeze ? FillPointFreeze : FillPointColor, rect, EditBorderWidth, true);
+    ApplyDabWithSymmetry(FillWithFreeze ? FillPointFreeze : FillPointColor, rect, BorderWidth, true);
 }
 
 void FillTool::SaveStoreFile(const char* path) {

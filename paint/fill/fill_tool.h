@@ -131,7 +131,11 @@ public:
     // smooths with the fill tool.
     bool Press(bool shift, bool ctrl);
     // The secondary press swaps the pending handle pick (1 <-> 2).
+    // The right button swaps which gradient point waits to be picked; its
+    // release gives the pick up (CancelPick), so a right click leaves the
+    // pick and the next click fills.
     bool OnRightButtonDown() override;
+    bool OnRightButtonUp() override;
     // Escape cancels a pending handle pick.
     bool OnKeyDown(int key) override;
     void ProcessInput() override;

@@ -416,7 +416,8 @@ float FillTexelFreeze(float, void* record, float a, float b) {
     const float w = std::max(0.0f, 1 - std::fabs(t.PenX) - std::fabs(t.PenY));
     const float q = FreezeFade(t.Position) * w;
     if (GlobalModificator* m = ActiveFillModificator) {
-        const float pixel[2] = {float(t.PixelX), float(t.PixelY)};
+        float pixel[2];
+        TexelPointTexturePosition(t, pixel);
         cVec4 v = m->Evaluate(t.Position * SceneScale(), t.Normal, pixel);
         v.w *= q;
         float f = float(t.Tile->Freeze) / 65535.0f;

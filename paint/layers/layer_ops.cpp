@@ -361,12 +361,6 @@ bool LayerOpPreviewShown() {
     return false;
 }
 
-BasicLayerOp* FindLayerOp(const char* name) {
-    for (auto& [key, op] : LayerOps())
-        if (std::strcmp(key, name) == 0) return op;
-    return nullptr;
-}
-
 void RegisterLayerOps() {
     for (auto& [key, op] : LayerOps()) RegisterTool(op, key);
 }

@@ -107,7 +107,5 @@ void ResetLayerOpPreviewState();
 
 // The eight adjustments of the program's lifetime, registered in this order.
 void RegisterLayerOps();
-// The registered adjustment of that name, or null.
-BasicLayerOp* FindLayerOp(const char* name);
 
 }  // namespace paint

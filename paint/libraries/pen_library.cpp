@@ -320,6 +320,14 @@ void DeactivatePenShape(BasicPenShape* shape) {
 
 void DeactivateAllPenShapes() { ReleaseAllPenData(); }
 
+void ResetPenShapes() {
+    DeactivatePenShape(CurrentPen);
+    MixedPenList.Free();
+    CurrentPenIndex = 0;
+    CurrentPen = PenShapeAt(0);
+    ActivatePenShape(CurrentPen);
+}
+
 void ErasePenShape(int index) { PensLibrary().DeleteItem(index); }
 void EraseStrip(int index) { StripsLibrary().DeleteItem(index); }
 

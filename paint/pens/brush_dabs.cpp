@@ -132,7 +132,7 @@ inline bool InBox(const cVec3& p, const cVec3& mn, const cVec3& mx) {
 // The tip column test shared by the column and box tests: v = Center - p.
 inline bool InColumn(const BrushDab& d, const cVec3& v, float reach) {
     const float a = d.TipX.Dot(v), b = d.TipY.Dot(v);
-    return CullingRoot(a * a + b * b) < reach && std::fabs(d.Normal.Dot(v)) / 1.15f < d.Radius;
+    return CullingRoot(a * a + b * b) < reach && std::fabs(d.Normal.Dot(v)) / DabAxialReach() < d.Radius;
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ bool BrushDabList::BoxTouchesDabs(const cVec3& boxMin, const cVec3& boxMax) cons
         const cVec3 v = d.Center - c;
         const float a = d.TipX.Dot(v), b = d.TipY.Dot(v);
         const float reach = d.Radius + h;
-        if (reach > CullingRoot(a * a + b * b) && reach > std::fabs(d.Normal.Dot(v)) / 1.15f) return true;
+        if (reach > CullingRoot(a * a + b * b) && reach > std::fabs(d.Normal.Dot(v)) / DabAxialReach()) return true;
     }
     return false;
 }

@@ -67,7 +67,7 @@ cVec3 ClayEach(const ClayRule& rule, const cVec3& p, const cVec3& normal, Move m
         const float R = d.Radius;
         const cVec3 v = (rule.running ? out : p) - d.Center;
         float n = d.Normal.Dot(v) / R;
-        if (rule.reach115) n /= 1.15f;
+        if (rule.reach115) n /= DabAxialReach();
         const float k = 1.0f - n * n;
         if (!(k > 0)) continue;
         float a = d.TipX.Dot(v) / R, b = d.TipY.Dot(v) / R;
@@ -242,7 +242,7 @@ cVec3 ClayGeneralBlend(const cVec3& p, const cVec3& anchor, const cVec3& vn, flo
         const float R = d.Radius;
         cVec3 v = x - d.Center;
         const float a = d.TipX.Dot(v) / R, b = d.TipY.Dot(v) / R;
-        const float n = d.Normal.Dot(v) / (R * 1.15f * 1.15f), k = 1.0f - n * n;
+        const float n = d.Normal.Dot(v) / (R * DabAxialReach() * DabAxialReach()), k = 1.0f - n * n;
         if (!(k > 0) || !(a * a + b * b < 1)) continue;
         const float m = pattern.At(p);
         float w = std::max(0.0f, k * k * TipDepth(d, a, b) * Facing(vn, d.Normal));

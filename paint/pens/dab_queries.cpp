@@ -329,7 +329,7 @@ cVec3 SumColumnDisplacement(const cVec3& p) {
         if (!((v - d.Normal * h).LengthSq() <= d.RadiusSq)) continue;
         const float R = d.Radius;
         const float a = d.TipX.Dot(v) / R, b = d.TipY.Dot(v) / R;
-        const float n = h / (R * 1.15f), k = 1.0f - n * n;
+        const float n = h / (R * DabAxialReach()), k = 1.0f - n * n;
         if (!(k > 0) || !(a * a + b * b < 1)) continue;
         const float q = Across(d, v);
         const float w = TipDepth(d, a, b) * k * Strip(t, d, q, Along(d, v)) * Cross(t, d, q) * Falloff(t, q * q) *

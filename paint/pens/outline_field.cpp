@@ -299,14 +299,6 @@ int OutlineDistanceCell(int index) {
     return count & 1;
 }
 
-void SetOutlineSegmentsForTests(const OutlineSegment* segments, int count, int width, int height, float* out) {
-    g_field.segments.assign(segments, segments + count);
-    g_field.width = width;
-    g_field.height = height;
-    g_field.out = out;
-    IndexSegments();
-}
-
 void CurveBuffer::BuildSmooth(const StrokePoint* points, int count, bool) {
     OutsideValue = kNoShapeDistance;
     Free();

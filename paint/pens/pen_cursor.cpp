@@ -192,8 +192,6 @@ void DrawPenParameterLabel(float x, float y, int kind) {
     RS::FlushAll();
 }
 
-PenCursor LastPenCursorFlags() { return gLastFlags; }
-
 void AfterPenCursor() {}
 
 void DrawPenCursor(PenCursor c) {

@@ -41,8 +41,6 @@ void FormatPenParameterLabel(int kind, char* out, size_t size);
 void DrawPenParameterLabel(float x, float y, int kind);
 // The 3D pen cursor of one frame.
 void DrawPenCursor(PenCursor c);
-// The flags the latest DrawPenCursor was called with.
-PenCursor LastPenCursorFlags();
 // Called last by DrawPenCursor; nothing to do.
 void AfterPenCursor();
 

@@ -2,14 +2,9 @@
 
 namespace paint {
 
-float EditBorderWidth = 0.0f;
-bool EditDepthLimitOn = false;
-float EditDepthLimit = 0.0f;
-
 bool StrokeInterpolation = false;
 float StrokeInterpValue = 8.0f;
 
 float SpecularOpacity = 1.0f;
-bool UseColor = true;
 
 }  // namespace paint

@@ -211,6 +211,12 @@ void SetRandomPenSet(const std::vector<int>& indices);
 void ActivatePenShape(BasicPenShape* shape);
 void DeactivatePenShape(BasicPenShape* shape);
 void DeactivateAllPenShapes();
+// The pens mixed into the stroke are dropped and the standard pen comes back:
+// the current pen lets its data go, the random-pen set is emptied and the
+// first pen of the list becomes current with its data loaded. The frame step
+// asks for it while the active tool keeps no pen of its own
+// (BasicTool::KeepsSpecialPen) or the source-polygon stroke runs.
+void ResetPenShapes();
 // Makes pen index current and activates it; without addToRandomSet the
 // current pen is deactivated first, with it the index joins the random-pen
 // set. Nothing for an index outside the pen list.

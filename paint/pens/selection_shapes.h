@@ -148,12 +148,8 @@ float PointDistance2D(float ax, float ay, float bx, float by);
 float SegmentDistance2D(float qx, float qy, const OutlineSegment& s);
 
 // Evaluates cell index of the field being built: writes its signed distance
-// and answers 1 inside, 0 outside. Only valid during BuildSmooth's pass, or
-// after SetOutlineSegmentsForTests.
+// and answers 1 inside, 0 outside. Only valid during BuildSmooth's pass.
 int OutlineDistanceCell(int index);
-// Prepares the module state from segments over a grid of width x height
-// into out (tests of the per-cell evaluation).
-void SetOutlineSegmentsForTests(const OutlineSegment* segments, int count, int width, int height, float* out);
 // A segment record from two grid points (ordered so that x0 <= x1).
 OutlineSegment MakeOutlineSegment(float ax, float ay, float bx, float by);
 

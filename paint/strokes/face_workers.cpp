@@ -421,7 +421,12 @@ void ModifyFaceMicroVertices(int face) {
     const PaintScene& s = PassScene();
     if (face < 0 || face >= s.Faces.NValues) return;
     const FacePatch& f = s.Faces[face];
-    RunMicroVertexFace(face, false, f.Width >= kBlockedFrom && f.Height >= kBlockedFrom);
+    // Large grids go to the blocked form, which runs their blocks in parallel.
+    if (f.Width >= kBlockedFrom && f.Height >= kBlockedFrom) {
+        ModifyFaceMicroVerticesBlocked(face);
+        return;
+    }
+    RunMicroVertexFace(face, false, false);
 }
 
 void ModifyFaceMicroVerticesBlocked(int face) { RunMicroVertexFace(face, false, true); }

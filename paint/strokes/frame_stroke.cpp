@@ -11,6 +11,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/cell_bounds.h"
@@ -132,9 +133,11 @@ void SetStrokeCentre(float x, float y) {
 void SetReferenceDepthFromPick() {
     const scene::SurfacePick& hit = scene::AppScene.PenHit;
     if (!hit.Hit) return;
+    // The far plane of the shape lies DepthLimit model units behind the
+    // picked point, in the screen depth the shape masks compare with.
     comms::cVec3 p = hit.Point;
-    WorldToScreenClipped(p);
-    Stroke.ReferenceDepth = p.z + ui::opt::GeneralPen.DeepDegree * scene::AppScene.DisplayScale;
+    WorldToScreen(p);
+    FarPlaneDepth = p.z + DepthLimit * scene::AppScene.DisplayScale;
 }
 
 void ClearLineStrokeState() { SegmentClicks = 0; }

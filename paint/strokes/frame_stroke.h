@@ -97,8 +97,8 @@ bool SmoothStrokeReleases(const SmoothStrokeRecord* records, int count, int next
 // pixels, y from the bottom) and the surface under it is picked into the
 // paint model's cursor hit (no hit where the ray misses the model).
 void SetStrokeCentre(float x, float y);
-// The reference depth (Stroke.ReferenceDepth) from the cursor hit: its
-// projected depth plus the pen depth times the scene scale.
+// The far plane of a shape operation (FarPlaneDepth) from the cursor hit: its
+// screen depth plus DepthLimit times the scene scale.
 void SetReferenceDepthFromPick();
 // The line-stroke count of stroke modes 4 and 5 (SegmentClicks) back to 0,
 // so that the next click starts a new line.

@@ -45,9 +45,6 @@ namespace paint {
 
 static_assert(sizeof(CapturedTexel) == 28);
 
-// The record of an uncaptured pixel: (0, 1000000, 0, 0, 0, 0, 0).
-inline CapturedTexel EmptyCapturedTexel() { return CapturedTexel{}; }
-
 constexpr int kPixTileSide = 32;
 constexpr int kPixTileTexels = kPixTileSide * kPixTileSide;
 // The most layer slots a tile may carry (in a store file too).

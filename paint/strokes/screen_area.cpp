@@ -390,9 +390,8 @@ void ApplyDabTexelPassUV(TexelOperation op, Rect rect, float areaParam, bool sna
         return;
     }
     float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
-    ui::ScreenToUV(x0, y0);
-    ui::ScreenToUV(x1, y1);
-    x0 *= sizeX, x1 *= sizeX, y0 *= sizeY, y1 *= sizeY;
+    ui::ScreenToTexel(x0, y0);
+    ui::ScreenToTexel(x1, y1);
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     const Rect texelRect{x0, y0, x1 - x0, y1 - y0};

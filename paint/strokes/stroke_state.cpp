@@ -69,14 +69,6 @@ const StrokeModeEntry kStrokeModeEntries[19] = {
     {"DRAW_BY_SRC_POLY", 9, 0},
 };
 
-void SelectStrokeModeEntry(int i) {
-    if (i < 0 || i >= 19) return;
-    StrokeMode = kStrokeModeEntries[i].strokeMode;
-    ShapeMode = kStrokeModeEntries[i].shapeMode;
-    // A new area shape starts from no points.
-    if (ShapeMode != 0) StrokePointList.NValues = 0;
-}
-
 void ResetStrokeState() {
     Stroke = StrokeState();
     StrokeMode = ShapeMode = SymmetryFlags = SymmetryMode = StrokeSeed = 0;

@@ -110,9 +110,6 @@ struct StrokeState {
     // model starts the stroke's path where it lands, whatever centres and
     // pick the frames before left (the last stroke's end, a hover elsewhere).
     bool NewPath = false;
-    // The depth of a finished shape's centre (clip-space depth of the picked
-    // point plus the pen depth times the scene scale).
-    float ReferenceDepth = 0;
 
     StrokeState();
 };
@@ -129,9 +126,6 @@ struct StrokeModeEntry {
     int shapeMode;
 };
 extern const StrokeModeEntry kStrokeModeEntries[19];
-// Sets StrokeMode and ShapeMode from entry i (0..18); other values are ignored.
-// Choosing an area shape empties the shape points.
-void SelectStrokeModeEntry(int i);
 
 extern int StrokeMode;
 extern int ShapeMode;              // 0 while painting with the pen

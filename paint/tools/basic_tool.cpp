@@ -313,11 +313,4 @@ bool ToolAllowsStrokeMode(BasicTool& tool, int entry) {
     }
 }
 
-int AllowedStrokeMode(BasicTool& tool, int selected) {
-    if (ToolAllowsStrokeMode(tool, selected)) return selected;
-    for (int entry : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15})
-        if (ToolAllowsStrokeMode(tool, entry)) return entry;
-    return selected;
-}
-
 }  // namespace paint

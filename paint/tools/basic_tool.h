@@ -263,9 +263,5 @@ public:
 constexpr int kStrokeModeCount = 19;
 // Whether the tool offers entry `entry` (0-18) of the stroke-mode selector.
 bool ToolAllowsStrokeMode(BasicTool& tool, int entry);
-// The entry the selector keeps for the tool: `selected` when allowed, else
-// the first allowed of 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15; `selected`
-// when none is.
-int AllowedStrokeMode(BasicTool& tool, int selected);
 
 }  // namespace paint

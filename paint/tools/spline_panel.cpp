@@ -165,12 +165,6 @@ void MakePanelFrame(PanelState& p) {
 
 }  // namespace
 
-bool SplinePanelShown(float out[2]) {
-    const PanelState& p = Panel();
-    if (out) out[0] = p.position[0], out[1] = p.position[1];
-    return p.shown;
-}
-
 void BuildSplinePanel(bool show) {
     PanelState& p = Panel();
     const int key = SplinePanelKey();

@@ -22,8 +22,6 @@ int SplinePanelKey();
 // The menu entries of the panel for a build key, in menu order; the
 // "PENPRESS_CURVES_EX" entries only with bit 4 of the key.
 std::vector<ui::PopupMenuItem> SplinePanelItems(int key);
-// The panel's icon position while shown; false while hidden.
-bool SplinePanelShown(float out[2]);
 // Where the icon goes beside the points inside the viewport {x, y, w, h}:
 // false when there are no points (the panel is hidden).
 bool SplinePanelPlace(const float viewport[4], float out[2]);

@@ -109,7 +109,6 @@ void PushPictureUndo();
 // Opens or closes the floating "StillImage" panel (374 x 99, centred over
 // the 3D view, 38 pixels below its top); nothing before the view exists.
 void ShowPicturePanel(bool show);
-bool PicturePanelOpen();
 // The open-file dialog for a picture of the plane (-1: the current one),
 // then LoadPictureIntoPlane; cancelling changes nothing.
 void ChoosePictureForPlane(int index);

@@ -115,8 +115,6 @@ void ChoosePictureForPlane(int index) {
     LoadPictureIntoPlane(index, dialog.GetFileName());
 }
 
-bool PicturePanelOpen() { return Panel != nullptr; }
-
 void ShowPicturePanel(bool show) {
     float view[4] = {0, 0, 0, 0};
     ui::GetViewportRect(view);

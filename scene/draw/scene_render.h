@@ -19,7 +19,8 @@ void UploadChangedTiles(MicroVertexGrid& grid);
 // Recomputes the vertex normals and the normals of the patches' texels.
 void RefreshTexelNormals(PaintScene& scene);
 // Sets "ScaleX", "ScaleY" and "ShiftT", which tile the freeze pattern over
-// the viewport and scroll it, where the shader declares them.
+// the viewport and scroll it at the option "FreezePScrollSpeed", where the
+// shader declares them.
 void SetAnimationShaderConstants(int shader);
 // The six faces of a box as translucent coloured quads, with depth testing
 // (debug views); nothing for a box whose minimum exceeds its maximum in x or

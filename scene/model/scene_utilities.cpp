@@ -12,14 +12,13 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_render.h"
+#include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 
 namespace scene {
 
 namespace RS = comms::RenderSystem;
 using comms::cVec3;
-
-float AnimationSpeed = 1.0f;
 
 void FormatThousands(int n, char* buffer) {
     constexpr size_t kSize = 16;
@@ -123,7 +122,7 @@ void SetAnimationShaderConstants(int shader) {
     if (RS::GetShaderConstant(shader, "ShiftT") != -1) {
         const uint32_t now = app::Ticks();
         if (!started) started = true, t0 = now;
-        set("ShiftT", float(now - t0) * AnimationSpeed / 2500.0f);
+        set("ShiftT", float(now - t0) * ui::opt::FreezePScrollSpeed / 2500.0f);
     }
 }
 

@@ -66,8 +66,6 @@ void SwapYZ3(float* v);
 // The cyclic exchange of the axes: forward (x, y, z) -> (y, z, x), else
 // (x, y, z) -> (z, x, y).
 void CycleVectorAxes(comms::cVec3& v, bool forward);
-// The factor of the freeze pattern's scroll speed (1 at start).
-extern float AnimationSpeed;
 // Hooks of the frame step and the voxel layer tree that take no action.
 void FrameHook();
 void VolumeTreeHook();

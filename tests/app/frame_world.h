@@ -21,6 +21,7 @@
 #include "tests/support/user_data_folder.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -126,6 +127,7 @@ protected:
         app::SetPaintRoomRandomSource(nullptr);
         app::SetStrokeStepRandomSource(nullptr);
         app::ResetInputQueryState();
+        paint::ColorChoice = 0;  // the pen's colour list back to the first colour
         ui::opt::GeneralPen = savedPen;
         ui::opt::PenSensivity = savedSensitivity;
         ui::opt::PivotType = savedPivot;

@@ -13,6 +13,8 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/tool_registry.h"
@@ -171,7 +173,7 @@ bool SetIconSize(int kind, int size) {
 }
 
 bool FarPlaneDraw() {
-    if (BaseWidget* w = GetCurrentWidget()) w->Colour = WithAlpha(w->Colour, paint::EditDepthLimitOn ? 255 : 128);
+    if (BaseWidget* w = GetCurrentWidget()) w->Colour = WithAlpha(w->Colour, paint::EnableFarPlane ? 255 : 128);
     return false;
 }
 
@@ -211,12 +213,12 @@ bool SwapColors() {
 }
 
 bool NoColourCheck() {
-    SetCheck(!paint::UseColor);
+    SetCheck(!paint::UseCurrentColor);
     return false;
 }
 
 bool ToggleUseColour() {
-    paint::UseColor = !paint::UseColor;
+    paint::UseCurrentColor = !paint::UseCurrentColor;
     return false;
 }
 

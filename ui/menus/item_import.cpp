@@ -9,10 +9,8 @@
 #include "io/exchange/mesh_codec_lists.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
-#include "comms/core/namedbuffer.h"
 #include "comms/core/str.h"
 #include "comms/io/zip_archive.h"
-#include "io/exchange/brush_import.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/libraries/model_stamps.h"
 #include "paint/pens/obj2pen.h"
@@ -26,6 +24,7 @@
 #include "ui/commands/pen_interface.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
+#include "ui/options/texture_files.h"
 #include "ui/options/user_folders.h"
 #include "voxel/tool/tool_services.h"
 
@@ -103,11 +102,8 @@ std::string ModelStamp(const std::string& model, const std::string& folder, cons
 
 // The pictures of a brush file written into the folder.
 std::vector<std::string> BrushPictures(const std::string& brushes, const std::string& folder) {
-    comms::NamedBuffer data;
-    if (!comms::cIO::LoadFile(brushes.c_str(), &data, false) || data.bytes.count <= 0) return {};
     const std::string base = NameOf(brushes);
-    const int n = io::ReadAbrBrushes(reinterpret_cast<const uint8_t*>(data.bytes.items), size_t(data.bytes.count),
-                                     base.c_str(), folder.c_str());
+    const int n = ExtractAbrBrushes(brushes.c_str(), folder.c_str());
     std::vector<std::string> files;
     for (int i = 0; i < n; ++i) {
         char name[2048];

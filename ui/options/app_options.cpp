@@ -24,13 +24,6 @@ void FillWhenEmpty(const char* name, std::initializer_list<const char*> entries)
     for (const char* entry : entries) e->AddName(entry);
 }
 
-template <class T>
-void RegisterTemporaryPrototype() {
-    T* temporary = new T();
-    BaseClass::RegisterPrototype(temporary, nullptr);
-    delete temporary;
-}
-
 }  // namespace
 
 int OptionsSectionMask() { return g_sectionMask; }
@@ -154,20 +147,6 @@ bool OptionFloatByName(const char* name, float* out) {
     return true;
 }
 
-bool OptionIntByName(const char* name, int* out) {
-    MemberEntry* e = FindOption(name);
-    if (!e || !dynamic_cast<_int*>(e->handler) || !out) return false;
-    *out = *static_cast<int*>(e->AddressIn(&Options()));
-    return true;
-}
-
-bool OptionBoolByName(const char* name, bool* out) {
-    MemberEntry* e = FindOption(name);
-    if (!e || !dynamic_cast<_bool*>(e->handler) || !out) return false;
-    *out = *static_cast<uint8_t*>(e->AddressIn(&Options())) != 0;
-    return true;
-}
-
 bool NewestRecentFile(std::string* out) {
     ClassArray<_str>& recent = opt::RecentFiles();
     if (recent.NValues <= 0 || !recent[recent.NValues - 1]) return false;
@@ -178,16 +157,6 @@ bool NewestRecentFile(std::string* out) {
 float OptionFloat(const char* name, float fallback) {
     float v = fallback;
     return OptionFloatByName(name, &v) ? v : fallback;
-}
-
-int OptionInt(const char* name, int fallback) {
-    int v = fallback;
-    return OptionIntByName(name, &v) ? v : fallback;
-}
-
-bool OptionBool(const char* name, bool fallback) {
-    bool v = fallback;
-    return OptionBoolByName(name, &v) ? v : fallback;
 }
 
 }  // namespace ui

@@ -144,17 +144,11 @@ extern const OptionFile kOptionFiles[7];
 AppOptions& Options();
 
 // Member lookup by name for the services below the interface: the value of a
-// float, int (also enumerated, colour, texture) or bool member; false when no
-// member of that name and kind exists.
+// float member; false when no float member of that name exists.
 bool OptionFloatByName(const char* name, float* out);
-bool OptionIntByName(const char* name, int* out);
-bool OptionBoolByName(const char* name, bool* out);
-
 // The same with a fallback: the member's value, or fallback when there is
-// none of that name and kind.
+// no float member of that name.
 float OptionFloat(const char* name, float fallback);
-int OptionInt(const char* name, int fallback);
-bool OptionBool(const char* name, bool fallback);
 
 // The newest entry of the recent-files list (newest last); false when the list
 // is empty.

@@ -241,7 +241,6 @@ void AppOptions::RegisterMainMembers() {
     Plain<_int>(&MessageBelowPen, "MessageBelowPen", M);
     Plain<_color>(&MessagesColor, "MessagesColor", M);
     Plain<_int>(&PickVertMode2, "PickVertMode2", M);
-    Plain<_bool>(&CurrentLayerWarning, "CurrentLayerWarning", M);  // a "DontShowAgain" answer outlives the run
     Object(&CurPreset(), "CurPreset", kSectionPresets);
     Object(&PresSets(), "PresSets", kSectionPresets);
     Object(&ToolPresets(), "ToolPresets", kSectionToolPresets);

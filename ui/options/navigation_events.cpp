@@ -368,7 +368,7 @@ bool ToolPermits(NaviEvent& ev, bool over, bool zone, bool uiHolds) {
 
 // Step 3: the active event goes on, or ends when its codes are let go.
 void ContinueActive(NaviSystem& s, float x, float y) {
-    if (s.activeEvent == -1) return;
+    if (!s.HasActiveEvent()) return;
     if (s.activeEvent < 0 || s.activeEvent >= s.Events.Count() || !s.Events[s.activeEvent]) {
         s.activeEvent = -1;
         return;
@@ -517,24 +517,6 @@ bool InNavigationZone(float x, float y) {
     const float w = float(NaviScheme().NaviZoneWidth);
     const float inner[4] = {r[0] + w, r[1] + w, r[2] - 2 * w, r[3] - 2 * w};
     return !Inside(inner, x, y);
-}
-
-bool NavigationZoneBands(float bands[4][4]) {
-    float r[4] = {0, 0, 0, 0};
-    if (!NavInputs().viewRect || !NavInputs().viewRect(r) || !(r[2] > 0) || !(r[3] > 0)) return false;
-    const float w = float(NaviScheme().NaviZoneWidth);
-    if (!(w > 0) || 2 * w >= r[2] || 2 * w >= r[3]) return false;
-    const float top[4] = {r[0], r[1], r[2], w};
-    const float bottom[4] = {r[0], r[1] + r[3] - w, r[2], w};
-    const float left[4] = {r[0], r[1] + w, w, r[3] - 2 * w};
-    const float right[4] = {r[0] + r[2] - w, r[1] + w, w, r[3] - 2 * w};
-    for (int i = 0; i < 4; ++i) {
-        bands[0][i] = top[i];
-        bands[1][i] = bottom[i];
-        bands[2][i] = left[i];
-        bands[3][i] = right[i];
-    }
-    return true;
 }
 
 void ResetNavigationState() {

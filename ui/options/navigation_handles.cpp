@@ -439,8 +439,6 @@ void CameraPresetCommand(int operation) {
     if (operation == 2 || operation == 3) ApplyPreset(list[size_t(g_currentPreset)]);
 }
 
-int CameraPresetCount() { return int(Presets().size()); }
-
 void SetRotationCentreMode(int mode) {
     if (mode < 0 || mode > 4) return;
     opt::PivotType = mode;

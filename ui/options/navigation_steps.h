@@ -34,8 +34,6 @@ int NavyHandleMode();
 // One frame of the handle drag by the pointer delta; false with no drag.
 bool NavyDragStep(int dx, int dy);
 void EndNavyDrag();
-// The stored camera presets.
-int CameraPresetCount();
 
 // The navigation bindings offered an input: code 1, 2, 4 for a button
 // press, a key code for a key press, 0 for a pointer move or the frame's
@@ -67,11 +65,6 @@ NavigationInputs& NavInputs();
 void UseProgramNavigationInputs();
 // The point lies in the navigation zone of the bindings.
 bool InNavigationZone(float x, float y);
-// The zone's four bands (x, y, width, height each) along the edges of the
-// view; false when there is no view or the zone covers it all. (The view
-// shows the zone as the outline of its inner edge, drawn with the scene
-// overlay.)
-bool NavigationZoneBands(float bands[4][4]);
 // A widget took the press of button 2 or 4: that button starts no binding
 // until it is released.
 void NavigationButtonTakenByInterface(int code);

@@ -213,8 +213,9 @@ extern int UVChecker;
 extern int CustomCheckerTexture;
 
 // The warning shown when another paint layer is chosen while the active tool
-// moves vertices ("CURR_LAYER_WARN"): on at first, switched off by the
-// warning's "DontShowAgain"; kept in "Options.xml" like the other switches.
+// moves vertices ("CURR_LAYER_WARN"): on at start, switched off for the rest
+// of the run by the warning's "DontShowAgain". It is no member of the option
+// files.
 extern bool CurrentLayerWarning;
 
 }  // namespace ui::opt

@@ -13,6 +13,8 @@
 #include "paint/fill/fill_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/libraries/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/tools/pressure_curves.h"
@@ -184,9 +186,9 @@ void ApplyEditModeGroup(OnePreset& p) {
     paint::StrokeShapeState& shape = paint::ShapeState();
     if (p.HasExtraEOptions) {
         paint::IgnoreBackfaces = p.IgnoreBackFaces;
-        paint::EditBorderWidth = p.EBorderWidth;
-        paint::EditDepthLimitOn = p.EAllowDepthLimit;
-        paint::EditDepthLimit = p.EDepthLimit;
+        paint::BorderWidth = p.EBorderWidth;
+        paint::EnableFarPlane = p.EAllowDepthLimit;
+        paint::DepthLimit = p.EDepthLimit;
         shape.transformMode = p.splTrnMode;
         shape.editMode = p.splEditMode;
         shape.addMode = p.splAddMode;
@@ -311,7 +313,7 @@ void CapturePreset(OnePreset& preset) {
     preset.MtlPreview = preset.MtlIndex >= 0 ? paint::MaterialPreview(preset.MtlIndex) : -1;
     preset.MtlPreviewTexture.Set(preset.MtlPreview != -1 ? GetTextureName(preset.MtlPreview).c_str() : "");
     preset.MappingType = paint::PatternMappingType();
-    preset.IgnoreColor = !paint::UseColor;
+    preset.IgnoreColor = !paint::UseCurrentColor;
     paint::GetPatternTransform(preset.PatternTransform);
     // 12. Fill pattern.
     preset.Filler.Set("");
@@ -349,9 +351,9 @@ void CapturePreset(OnePreset& preset) {
     const paint::StrokeShapeState& shape = paint::ShapeState();
     preset.HasExtraEOptions = true;
     preset.IgnoreBackFaces = paint::IgnoreBackfaces;
-    preset.EBorderWidth = paint::EditBorderWidth;
-    preset.EAllowDepthLimit = paint::EditDepthLimitOn;
-    preset.EDepthLimit = paint::EditDepthLimit;
+    preset.EBorderWidth = paint::BorderWidth;
+    preset.EAllowDepthLimit = paint::EnableFarPlane;
+    preset.EDepthLimit = paint::DepthLimit;
     preset.splTrnMode = shape.transformMode;
     preset.splEditMode = shape.editMode;
     preset.splAddMode = shape.addMode;
@@ -434,7 +436,7 @@ void ApplyPreset(OnePreset& p) {
     if (s.StoreColors) {
         UnpackColor(p.Color, GeneralPen.Color);
         UnpackColor(p.Color2, GeneralPen.Color2);
-        paint::UseColor = !p.IgnoreColor;
+        paint::UseCurrentColor = !p.IgnoreColor;
     }
     if (s.StoreOpacity) GeneralPen.ColorOpacity = p.Opacity;
     if (s.StoreSpecular) GeneralPen.SpecularDegree = p.Specular;

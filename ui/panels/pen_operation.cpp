@@ -131,9 +131,9 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     }
     const float h = kPenModeCount * s / 2;
     Slider(popup, "BorderWidth", "BorderWidth_HINT", &paint::BorderWidth, 4, 4 + s, h);
-    CheckBox(popup, "", "EnableFarPlane_HINT", "$FarPlane", &paint::EditDepthLimitOn, 4 + h + 12, 4 + s + 3, 16,
+    CheckBox(popup, "", "EnableFarPlane_HINT", "$FarPlane", &paint::EnableFarPlane, 4 + h + 12, 4 + s + 3, 16,
              16);
-    SimpleSlider* depth = Slider(popup, "DepthLimit", "DepthLimit_HINT", &paint::EditDepthLimit, 4 + h + 30, 4 + s,
+    SimpleSlider* depth = Slider(popup, "DepthLimit", "DepthLimit_HINT", &paint::DepthLimit, 4 + h + 30, 4 + s,
                                  h - 30);
     depth->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(depth), &FarPlaneDraw));
     TextWidget* ignore = CheckBox(popup, "IgnoreBackfaces", "IgnoreBackfaces_HINT", "$IgnoreBF",

@@ -10,6 +10,7 @@
 #include "comms/core/log.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/pen_edit_state.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/kit/color_picker_dialog.h"
@@ -111,7 +112,7 @@ bool ShowPaintColour(int which) {
 
 bool ShowColourOffOverlay() {
     if (BaseWidget* w = GetCurrentWidget()) {
-        if (paint::UseColor)
+        if (paint::UseCurrentColor)
             w->State &= uint8_t(~kStateVisible);
         else
             w->State |= kStateVisible;

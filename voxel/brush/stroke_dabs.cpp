@@ -73,9 +73,9 @@ void DabColour(float out[4], paint::BasicPenShape* pen) {
         return;
     }
     PaintColour(paint::CurrentColor, out);
-    if (room.colorMode == app::kColorModeOneOf) {
+    if (paint::ColorChoice == app::kColorModeOneOf) {
         if (RandomShort() < 16384) PaintColour(room.current2, out);
-    } else if (room.colorMode == app::kColorModeRandomBlend) {
+    } else if (paint::ColorChoice == app::kColorModeRandomBlend) {
         const float w = float(RandomShort()) / 32767.0f;
         for (int c = 0; c < 4; ++c) out[c] = paint::CurrentColor[c] * w + room.current2[c] * (1 - w);
     }

@@ -17,7 +17,7 @@ namespace voxel {
 
 bool UseCUDA = false;
 bool CudaSmoothBoost = false;
-bool SmoothBackFaces = false;
+bool SmoothBackFaces = true;
 
 namespace {
 

@@ -103,7 +103,8 @@ struct SurfaceDabPatch {
 extern bool UseCUDA;
 // Triples the surface smoothing strength on the device.
 extern bool CudaSmoothBoost;
-// The surface smoothing also moves vertices facing away from the pen.
+// The surface smoothing also moves vertices facing away from the pen; on at
+// start.
 extern bool SmoothBackFaces;
 
 }  // namespace voxel

@@ -29,6 +29,7 @@
 #include "voxel/tool/tool_services.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/core/volume.h"
+#include "paint/pens/selection_shapes.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -98,8 +99,8 @@ void MarkDenseAreasStep() {
     paint::ActivateToolByName(paint::kVoxelToolName);
     RetopoWizardRunning = true;
     GetVoxelTool().SelectMode(53, true);
-    SavedPenDepthLimit = PenDepthLimit;
-    PenDepthLimit = false;
+    SavedPenDepthLimit = paint::EnableFarPlane;
+    paint::EnableFarPlane = false;
     ui::ShowModelessDialog("MarkDenseAreas", "RetopoWizard", &DenseAreaParams(), nullptr, DrawGuideStrokesStep, 0);
     RetopoWizardRunning = false;
 }
@@ -110,7 +111,7 @@ void DrawGuideStrokesStep(int button) {
         retopo::SetRetopoToolMode(12);
         ui::ShowModelessDialog("DrawGuideStrokes", "RetopoWizard", nullptr, nullptr, FinishAutoRetopology, 0);
     }
-    PenDepthLimit = SavedPenDepthLimit;
+    paint::EnableFarPlane = SavedPenDepthLimit;
 }
 
 void FinishAutoRetopology(int button) {

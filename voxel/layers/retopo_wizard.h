@@ -17,7 +17,8 @@ extern int AfterRetopologyChoice;
 // Raised while the dense-area step switches the voxel tool's mode, so that
 // the mode switch asks none of its questions.
 extern bool RetopoWizardRunning;
-// The pen's "DepthLimit" as it was before the wizard switched it off.
+// The area shapes' far plane switch (paint::EnableFarPlane, the pen's
+// "DepthLimit" option) as it was before the wizard switched it off.
 extern bool SavedPenDepthLimit;
 
 // The automatic retopology by clusters: the "QuadranParams" dialog; on OK

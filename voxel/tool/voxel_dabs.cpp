@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/input/input_queries.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
 #include "ui/options/option_values.h"
@@ -30,7 +31,6 @@ bool SoftScrape = false;
 float PlaneSoftnessByMode[2] = {0, 0};
 int ExtrudeDirMode52 = 0;
 bool BrushFalloffOption = true;
-bool PenDepthLimit = false;
 int SurfaceSign = 0;
 
 bool ActsOnGhosts() { return (GhostVolumes & 1) != 0; }
@@ -278,7 +278,7 @@ bool SmoothUnderStroke(const DabCall& c) {
     const DabFrame& f = c.f;
     if (f.surfaceMode) {
         Restore<float> strength(GlobalStrength(), 0.0f);
-        Restore<bool> limit(PenDepthLimit, false);
+        Restore<bool> limit(paint::EnableFarPlane, false);
         // No strength, the smoothing amount alone: the dabs relax the
         // surface under them.
         Restore<float> smoothing(SurfaceSmoothAmount, paint::SmoothDegree * f.pressure1);

@@ -150,8 +150,6 @@ extern float PlaneSoftnessByMode[2];
 extern int ExtrudeDirMode52;
 // The falloff switch of two brush callbacks; on at start.
 extern bool BrushFalloffOption;
-// The pen's "DepthLimit" option.
-extern bool PenDepthLimit;
 // The sign of the current volume's surface dab (operation 48): -1, 1, or 0
 // outside it.
 extern int SurfaceSign;

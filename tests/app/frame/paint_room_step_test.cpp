@@ -12,6 +12,7 @@
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "comms/widgets/viewer.h"
+#include "paint/libraries/pen_library.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/pens/general_pen.h"
 #include "paint/pens/texel_paint.h"
@@ -135,7 +136,7 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
     const float primary[4] = {1.0f, 0.5f, 0.25f, 1.0f}, secondary[4] = {0.0f, 0.2f, 0.4f, 1.0f};
     for (int i = 0; i < 4; ++i) ui::opt::GeneralPen.Color[i] = primary[i], ui::opt::GeneralPen.Color2[i] = secondary[i];
 
-    s.colorMode = 1;
+    paint::ColorChoice = 1;
     for (int r : {0, 16383, 16384, 32767}) {
         g_random = r;
         Step();
@@ -146,7 +147,7 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
         }
     }
 
-    s.colorMode = 2;
+    paint::ColorChoice = 2;
     g_random = 8192;  // t = 0.25
     Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[1], 0.5f * 0.25f + 0.2f * 0.75f);
@@ -154,14 +155,14 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
 
     // The stroke-distance mode keeps the colours while the stroke code gives
     // no distances.
-    s.colorMode = 3;
+    paint::ColorChoice = 3;
     paint::CurrentColor[0] = 0.9f;
     Step();
     EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.9f);
 
     // During a stroke the colour follows the mode, unless the pen keeps its
     // colour along the stroke.
-    s.colorMode = 0;
+    paint::ColorChoice = 0;
     s.strokeActive = true;
     devices.Press(1, true);
     paint::CurrentColor[0] = 0.3f;
@@ -495,6 +496,66 @@ TEST_F(PaintRoomStep, TextureFilteringAndWorkAreaClip) {
     EXPECT_EQ(roomStates(), pointAll);
     first->Textures[0] = first->Textures[1] = first->Textures[2] = -1;
     second->Textures[0] = second->Textures[1] = -1;
+}
+
+// Pens mixed into the stroke stay while the tool paints with the pens; a tool
+// that keeps no pen of its own (the measure tool) and the source-polygon
+// stroke have the mix dropped: the pen that was current lets its data go and
+// the list's first pen is current again, its data loaded.
+TEST_F(PaintRoomStep, AToolWithoutPensOfItsOwnDropsTheMixedPens) {
+    struct CountingPen : paint::BasicPenShape {
+        int loads = 0, frees = 0;
+        void LoadItemData() override { ++loads; }
+        void FreeItemData() override { ++frees; }
+    };
+    struct Case {
+        bool keepsPen;
+        int strokeMode;
+        int mixed;
+        bool dropped;
+    } cases[] = {
+        {true, 0, 2, false},   // a painting tool keeps the mix
+        {false, 0, 2, true},   // a tool without pens drops it
+        {true, 9, 2, true},    // so does the source-polygon stroke
+        {false, 0, 1, false},  // one pen alone is no mix
+    };
+    FrameTool tool(0.5f);
+    paint::RegisterTool(&tool, "Measure");
+    MakeCurrent(tool);
+    // The pens a library loaded earlier in the process step aside (the list
+    // owns them; they come back afterwards).
+    std::vector<paint::BasicPenShape*> loaded(paint::PenList.begin(), paint::PenList.end());
+    paint::PenList.NValues = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keepsPen) + " mode " + std::to_string(c.strokeMode));
+        CountingPen first, second, third;
+        paint::PenList.Add(&first);
+        paint::PenList.Add(&second);
+        paint::PenList.Add(&third);
+        paint::MixedPenList.Free();
+        for (int i = 0; i < c.mixed; ++i) paint::MixedPenList.Add(1 + i);
+        paint::CurrentPen = &third;
+        paint::CurrentPenIndex = 2;
+        tool.keepsSpecialPen = c.keepsPen;
+        paint::StrokeMode = c.strokeMode;
+        Step();
+        if (c.dropped) {
+            EXPECT_EQ(paint::CurrentPen, &first);
+            EXPECT_EQ(paint::CurrentPenIndex, 0);
+            EXPECT_EQ(paint::MixedPenList.Count(), 0);
+            EXPECT_EQ(third.frees, 1);
+            EXPECT_EQ(first.loads, 1);
+        } else {
+            EXPECT_EQ(paint::CurrentPen, &third);
+            EXPECT_EQ(paint::MixedPenList.Count(), c.mixed);
+            EXPECT_EQ(third.frees + first.loads, 0);
+        }
+        paint::CurrentPen = &pen;
+        paint::MixedPenList.Free();
+        paint::PenList.NValues = 0;
+    }
+    for (paint::BasicPenShape* p : loaded) paint::PenList.Add(p);
+    paint::StrokeMode = 0;
 }
 
 }  // namespace

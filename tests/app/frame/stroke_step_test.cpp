@@ -227,7 +227,7 @@ TEST_F(StrokeStepTest, ColourModeThreeFollowsTheStrokeDistances) {
     const float primary[4] = {0.8f, 0.4f, 0.2f, 1.0f}, secondary[4] = {0.1f, 0.2f, 0.3f, 0.5f};
     for (int i = 0; i < 4; ++i) ui::opt::GeneralPen.Color[i] = primary[i], ui::opt::GeneralPen.Color2[i] = secondary[i];
     ui::opt::GeneralPen.PenRadius = 10.0f;
-    PaintRoom().colorMode = 3;
+    paint::ColorChoice = 3;
     float first = -1, second = -1;
     EXPECT_FALSE(paint::StrokeDistances(&first, &second));
     EXPECT_EQ(first, 0);

@@ -17,9 +17,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -29,6 +31,7 @@
 #include "io/exchange/export_options.h"
 #include "io/exchange/model_import.h"
 #include "paint/libraries/swatches.h"
+#include "paint/pens/texel_paint.h"
 #include "scene/model/paint_scene.h"
 #include "tests/app/road/road_driver.h"
 #include "tests/support/modal_answers.h"
@@ -36,6 +39,9 @@
 #include "tests/support/tga_bytes.h"
 #include "ui/commands/color_picker.h"
 #include "ui/commands/palette_commands.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/option_values.h"
 
 namespace {
@@ -316,6 +322,165 @@ TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap)
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{".bmp", ".exr", ".png", ".tga", ".tif"}));
+}
+
+// The list of the colour channel's usage pop-up under the pen bar, wherever
+// the interface holds it.
+ui::ComboBox* ColourList() {
+    for (ui::BaseWidget* top : ui::TopLevelWidgets())
+        if (top && !top->Dead)
+            if (auto* list = dynamic_cast<ui::ComboBox*>(top->FindChild("ChannelColourChoice", true))) return list;
+    return nullptr;
+}
+
+// A primary swatch of the interface (the tools panel's, or the colour
+// channel panel's), by its hint.
+ui::BaseWidget* PrimarySwatch() {
+    const std::string hint = ui::GetLocalizedText("SEL_COLOR_HINT");
+    std::function<ui::BaseWidget*(ui::BaseWidget*)> find = [&](ui::BaseWidget* w) -> ui::BaseWidget* {
+        if (!w || w->Dead) return nullptr;
+        if (w->Hint == hint) return w;
+        for (ui::BaseWidget* c : w->Children)
+            if (ui::BaseWidget* f = find(c)) return f;
+        return nullptr;
+    };
+    for (ui::BaseWidget* top : ui::TopLevelWidgets())
+        if (ui::BaseWidget* f = find(top)) return f;
+    return nullptr;
+}
+
+// The colour list of the pen's colour channel ("USE_COLOR") as a painter
+// uses it: red as the first colour and green as the second in the dock
+// picker, then one stroke for each entry of the list, chosen in the list
+// itself. The first entry paints red alone; the second paints some dabs
+// green; the third blends the two, so that red and green both show in one
+// pixel. A right click on the primary swatch then switches the colour off:
+// the fourth stroke paints white.
+TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
+    const std::string obj = user + "/plate.obj";
+    std::ofstream(obj) << "mtllib plate.mtl\nusemtl skin\n" << testing_support::PlateObj(16);
+    std::ofstream(user + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
+    std::ofstream(user + "/plate.tga", std::ios::binary)
+        << testing_support::Tga24(256, 256, [](int, int) { return std::array<uint8_t, 3>{128, 128, 128}; });
+    constexpr int kModes = 3;  // "USE_1ST_COLOR", "USE_ONEOF_COLORS", "USE_RANDOM_COLOR"
+    constexpr int kStrokes = kModes + 1;  // and one with the colour switched off
+
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    auto* script = new Script;
+    int rows[kStrokes] = {}, spans[kStrokes][2] = {};
+    bool listFound[kModes] = {}, swatchFound = false, colourOffAfterClick = false;
+    float second[3] = {-1, -1, -1};
+    // Per stroke: pixels of its middle third that are red alone, green alone,
+    // and red and green together.
+    int red[kStrokes] = {}, green[kStrokes] = {}, both[kStrokes] = {}, white[kStrokes] = {}, seen[kStrokes] = {};
+    Shot shot;
+    script->Until([] { return scene::AppScene.Faces.Count() > 0 && ColourList() != nullptr; });
+    script->Wait(5);
+    road::Chord(*script, {'2'});  // the unlit colour view
+    script->Wait(4);
+    script->Do([&] {
+        shot.Take();
+        const float* w = app::Frame().workViewport;
+        const int x0 = int(w[0]) + 2, x1 = int(w[0] + w[2]) - 2, y0 = int(w[1]) + 2, y1 = int(w[1] + w[3]) - 2;
+        int top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.At(x, y);
+                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        for (int k = 0; k < kStrokes; ++k) {
+            const int y = top + (bottom - top) * (2 * k + 2) / (2 * kStrokes + 2);
+            int first = x1, last = x0;
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.At(x, y);
+                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) first = std::min(first, x), last = std::max(last, x);
+            }
+            rows[k] = y;
+            spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
+        }
+        // Red first, green second, as a drag over the dock picker's two
+        // slots sets them (blue, green, red).
+        const float redBgr[3] = {0, 0, 1}, greenBgr[3] = {0, 1, 0};
+        ui::ColorPicker().SetColor(0, redBgr);
+        ui::ColorPicker().SetColor(1, greenBgr);
+        for (int i = 0; i < 3; ++i) second[i] = ui::opt::GeneralPen.Color2[i];
+    });
+    for (int k = 0; k < kStrokes; ++k) {
+        script->Until([&, k] {
+            // The entry chosen in the colour channel's list, as a click on it
+            // in the drop-down does; for the last stroke the first entry and
+            // a right click on the primary swatch. A list the interface is
+            // building anew is waited for.
+            ui::ComboBox* list = ColourList();
+            if (!list) return false;
+            if (k < kModes) listFound[k] = true;
+            list->Choose(k < kModes ? k : 0);
+            if (k == kModes) {
+                ui::BaseWidget* swatch = PrimarySwatch();
+                swatchFound = swatch != nullptr;
+                if (swatch) swatch->SendEvent(ui::kEventRightUp);
+                colourOffAfterClick = !paint::UseCurrentColor;
+            }
+            Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
+            Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
+            return true;
+        });
+        for (int step = 1; step <= 24; ++step)
+            script->Do([&, k, step] {
+                Post(win32::WM_MOUSEMOVE, 1, spans[k][0] + (spans[k][1] - spans[k][0]) * step / 24, rows[k]);
+            });
+        script->Do([&, k] { Post(win32::WM_LBUTTONUP, 0, spans[k][1], rows[k]); });
+        script->Wait(4);
+    }
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
+    script->Wait(10);
+    script->Do([&] {
+        shot.Take();
+        for (int k = 0; k < kStrokes; ++k) {
+            const int from = (2 * spans[k][0] + spans[k][1]) / 3, to = (spans[k][0] + 2 * spans[k][1]) / 3;
+            for (int x = from; x <= to; ++x)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const uint8_t* p = shot.At(x, rows[k] + dy);
+                    ++seen[k];
+                    if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white[k];
+                    // Blue stays 0 in paint of red and green; the grey
+                    // between dabs and its blends hold as much blue as green.
+                    if (p[2] > 25) continue;
+                    if (p[0] > 200 && p[1] < 40) ++red[k];
+                    else if (p[1] > 200 && p[0] < 40) ++green[k];
+                    else if (p[0] > 50 && p[1] > 50) ++both[k];
+                }
+        }
+        // The list back to its first entry and the colour on, for the rest
+        // of the process.
+        paint::ColorChoice = 0;
+        paint::UseCurrentColor = true;
+    });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+
+    EXPECT_FLOAT_EQ(second[0], 0.0f);
+    EXPECT_FLOAT_EQ(second[1], 1.0f);
+    EXPECT_FLOAT_EQ(second[2], 0.0f);
+    for (int k = 0; k < kStrokes; ++k) {
+        if (k < kModes) EXPECT_TRUE(listFound[k]) << "list entry " << k;
+        std::printf("stroke %d: red %d, green %d, both %d, white %d of %d pixels\n", k, red[k], green[k], both[k],
+                    white[k], seen[k]);
+    }
+    // The first colour alone.
+    EXPECT_GT(red[0], seen[0] / 2);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(both[0], 0);
+    // One of the two for each dab: green shows beside red.
+    EXPECT_GT(green[1], 0);
+    EXPECT_GT(red[1], 0);
+    // Blends of the two.
+    EXPECT_GT(both[2], 10);
+    // The colour switched off: white, no red.
+    EXPECT_TRUE(swatchFound);
+    EXPECT_TRUE(colourOffAfterClick);
+    EXPECT_GT(white[kModes], seen[kModes] / 4);
+    EXPECT_EQ(red[kModes], 0);
 }
 
 }  // namespace

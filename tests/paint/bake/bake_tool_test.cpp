@@ -175,7 +175,6 @@ TEST_F(Bake, RunOntoAMeshWritesTheNamedMaps) {
         // Flat everywhere: -1 against a scale of 1.05.
         EXPECT_EQ(CentreOf16(names.Displacement), int(-1.0 * 32767.0 / 1.05 + 32768.0)) << triangles;
     }
-    EXPECT_EQ(paint::CurrentBakeTool(), &tool);
     EXPECT_TRUE(tool.loadedTextures.empty());
 }
 

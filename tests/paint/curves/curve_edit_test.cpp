@@ -33,13 +33,17 @@ protected:
         paint::CurveProfileLength = 1;
         tool.OnSurface = true;
         tool.grabbedPoint = -1;
-        paint::SetCurveHoveredPoint(-1);
+        // No point under the pen to start with.
+        scene::AppScene.PenHit = scene::SurfacePick();
+        tool.UpdateHoveredPoint();
     }
     void TearDown() override {
         paint::CurveClosed = false;
         paint::CurveProfile = 0;
         paint::CurveProfileLength = 1;
-        if (paint::CurveToggleHardnessMode()) tool.CurveKey(27);
+        // Out of the hardness toggle, wherever a test left it.
+        tool.ToggleHardness();
+        tool.CurveKey(27);
     }
     void Add(const cVec3& p, float r, float depth = 0, uint8_t sharp = 0) {
         tool.InsertPoint(tool.PointCount(), p, cVec3(0, 0, 1), r, depth);

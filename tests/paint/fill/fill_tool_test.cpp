@@ -296,6 +296,18 @@ TEST_F(FillToolTest, APickCommandTakesTheNextPressOnTheModel) {
     frame(true, comms::cVec3(10, 0, 0));
     EXPECT_EQ(paint::GradientHandles.Second, comms::cVec3(10, 0, 0));
     EXPECT_EQ(fill.pickState, 0);
+    // A right click gives a waiting pick up: the press swaps the point, the
+    // release cancels it, and the next press on the model fills.
+    fill.PickPoint1();
+    app::Frame().buttons[0] = false;
+    fill.ProcessInput();
+    EXPECT_TRUE(fill.OnRightButtonDown());
+    EXPECT_STREQ(fill.GetWorkHintKey(), "PICK_LINPT2");
+    fill.OnRightButtonUp();
+    EXPECT_EQ(fill.pickState, 0);
+    EXPECT_STREQ(fill.GetWorkHintKey(), "FILL_TOOL_WORK_HINT");
+    frame(true, comms::cVec3(20, 20, 20));
+    EXPECT_EQ(paint::GradientHandles.First, comms::cVec3(4, 5, 6)) << "the click placed no point";
     app::Frame().buttons[0] = false;
     fill.ProcessInput();
     fill.pickState = 0;

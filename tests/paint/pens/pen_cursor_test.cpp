@@ -249,21 +249,6 @@ TEST_F(PenCursorTest, SymmetrySpotsAndWhenNothingIsDrawn) {
     EXPECT_EQ(WorldLineColours().size(), 32u);
 }
 
-TEST_F(PenCursorTest, StrokePreviewPassesTheToolSwitches) {
-    const float point[3] = {1, 2, 3};
-    const bool switches[4] = {true, false, true, false};
-    paint::StrokePreview(point, 0.5f, switches);
-    const paint::PenCursor c = paint::LastPenCursorFlags();
-    EXPECT_EQ(c.x, 1);
-    EXPECT_EQ(c.z, 3);
-    EXPECT_EQ(c.radius, 0.5f);
-    EXPECT_EQ(c.ShowMaterial, 1u);
-    EXPECT_EQ(c.ShowShape, 0u);
-    EXPECT_EQ(c.ShowOpacity, 1u);
-    EXPECT_EQ(c.ShowDepthProfile, 0u);
-    EXPECT_EQ(c.ShowSmoothProfile, 0u);
-}
-
 // The texture editor's flat cursor: an ellipse by the two zoom factors,
 // the opacity arc, the profile graph in its own colours, no spots.
 TEST_F(PenCursorTest, FlatCursorIsAnEllipseOfTheZoomFactors) {

@@ -194,34 +194,12 @@ TEST_F(SelectionShapes, SmoothFieldIsSignedExactNearTheOutlineAndRepeatable) {
     EXPECT_EQ(b.Sample(1, 1), paint::kNoShapeDistance);
 }
 
-TEST_F(SelectionShapes, HexCellsAndOutlineDistanceCells) {
+TEST_F(SelectionShapes, HexCells) {
     EXPECT_EQ(paint::HexCell(0, 0, 48).q, 0);
     EXPECT_EQ(paint::HexCell(0, 0, 48).r, 0);
     const paint::HexCellIndex a = paint::HexCell(2, 5, 48), b = paint::HexCell(20, 5, 48);
     EXPECT_EQ(a.q, b.q);
     EXPECT_EQ(a.r, b.r);
-
-    const int w = 10, h = 10;
-    std::vector<float> out(w * h, 0.0f);
-    // A horizontal segment at y = 4 across the grid and a vertical one.
-    const paint::OutlineSegment segments[] = {paint::MakeOutlineSegment(0, 4, 9.5f, 4),
-                                              paint::MakeOutlineSegment(7, 0, 7, 9)};
-    paint::SetOutlineSegmentsForTests(segments, 1, w, h, out.data());
-    EXPECT_EQ(paint::OutlineDistanceCell(3 + 4 * w), 0);  // on the segment: even crossings
-    EXPECT_EQ(out[3 + 4 * w], -0.0f);
-    EXPECT_EQ(paint::OutlineDistanceCell(3 + 6 * w), 1);  // below the cell: inside
-    EXPECT_NEAR(out[3 + 6 * w], 2.0f, 1e-6f);
-    EXPECT_EQ(paint::OutlineDistanceCell(3 + 1 * w), 0);
-    EXPECT_NEAR(out[3 + 1 * w], -3.0f, 1e-6f);
-
-    // A vertical segment counts for its column as a line at its start.
-    paint::SetOutlineSegmentsForTests(segments + 1, 1, w, h, out.data());
-    EXPECT_EQ(paint::OutlineDistanceCell(5 + 5 * w), 0);
-    EXPECT_NEAR(out[5 + 5 * w], -2.0f, 1e-6f);
-
-    paint::SetOutlineSegmentsForTests(nullptr, 0, w, h, out.data());
-    EXPECT_EQ(paint::OutlineDistanceCell(12), 0);
-    EXPECT_EQ(out[12], -FLT_MAX);
 }
 
 TEST_F(SelectionShapes, DepthPixelsKeepTheNearerDepth) {

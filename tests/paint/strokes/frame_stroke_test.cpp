@@ -5,6 +5,7 @@
 #include "tests/support/user_data_folder.h"
 #include "app/startup/app_main.h"
 #include "app/frame/stroke_state.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
@@ -119,11 +120,14 @@ TEST_F(FrameStroke, TheShapeAndReplayStateOfTheStrokeEngine) {
     }
     sc.PenHit = scene::SurfacePick();
     paint::SetStrokeCentre(75, 62.5f);
-    const float depth = ui::opt::GeneralPen.DeepDegree;
-    ui::opt::GeneralPen.DeepDegree = 0.25f;
+    // The far plane lies DepthLimit behind the pick: its screen depth is the
+    // clip depth 0.5 at z = 0, doubled by the orthographic scale 1 of a
+    // projection without perspective, plus 2 model units.
+    const float limit = paint::DepthLimit, far = paint::FarPlaneDepth;
+    paint::DepthLimit = 2;
     paint::SetReferenceDepthFromPick();
-    EXPECT_NEAR(paint::Stroke.ReferenceDepth, 0.5f + 0.25f, 1e-5f);  // clip depth 0.5 at z = 0
-    ui::opt::GeneralPen.DeepDegree = depth;
+    EXPECT_NEAR(paint::FarPlaneDepth, 1.0f + 2.0f, 1e-5f);
+    paint::DepthLimit = limit, paint::FarPlaneDepth = far;
 
     paint::SegmentClicks = 2;
     paint::ClearLineStrokeState();

@@ -309,16 +309,13 @@ TEST_F(StrokeStateTest, LinePreviewRestoresThePath) {
     ExpectNear(Stroke.RefPoint, ref);
 }
 
-TEST_F(StrokeStateTest, StrokeModeSelector) {
-    paint::SelectStrokeModeEntry(7);
-    EXPECT_EQ(paint::StrokeMode, 5);
-    EXPECT_EQ(paint::ShapeMode, 0);
-    paint::SelectStrokeModeEntry(11);
-    EXPECT_EQ(paint::StrokeMode, 0);
-    EXPECT_EQ(paint::ShapeMode, 11);
-    paint::SelectStrokeModeEntry(19);
-    EXPECT_EQ(paint::ShapeMode, 11);
+TEST_F(StrokeStateTest, StrokeModeSelectorEntries) {
+    EXPECT_EQ(paint::kStrokeModeEntries[7].strokeMode, 5);  // "PENPRESS_CURVES"
+    EXPECT_EQ(paint::kStrokeModeEntries[7].shapeMode, 0);
+    EXPECT_EQ(paint::kStrokeModeEntries[11].strokeMode, 0);  // "DRAW_BY_RECT_HINT"
+    EXPECT_EQ(paint::kStrokeModeEntries[11].shapeMode, 11);
     EXPECT_STREQ(paint::kStrokeModeEntries[18].hintKey, "DRAW_BY_SRC_POLY");
+    EXPECT_EQ(paint::kStrokeModeEntries[18].strokeMode, 9);
 }
 
 }  // namespace

@@ -216,34 +216,6 @@ TEST_F(ToolBase, FocusBoundsGrowOverTheVerticesTimesTheSceneScale) {
     s.DisplayScale = oldScale;
 }
 
-// Tools with restricted stroke modes.
-struct AreaOnly : BasicTool {
-    bool OnlyAreaStrokes() override { return true; }
-};
-struct NoFlags : BasicTool {
-    int GetStrokeFlags() override { return 0; }
-    bool AllowsLineStrokes() override { return false; }
-};
-struct Nothing : BasicTool {
-    bool OnlyAreaStrokes() override { return true; }
-    bool AllowsAreaStrokes() override { return false; }
-};
-
-TEST_F(ToolBase, StrokeModeSelectionMovesToTheFirstAllowedEntry) {
-    AreaOnly area;
-    NoFlags flags;
-    Nothing nothing;
-    BasicTool plain;
-    EXPECT_EQ(paint::AllowedStrokeMode(plain, 8), 8);
-    EXPECT_EQ(paint::AllowedStrokeMode(area, 0), 11);
-    EXPECT_EQ(paint::AllowedStrokeMode(area, 14), 14);
-    EXPECT_EQ(paint::AllowedStrokeMode(flags, 8), 1);
-    EXPECT_EQ(paint::AllowedStrokeMode(flags, 18), 1);
-    EXPECT_EQ(paint::AllowedStrokeMode(flags, 6), 1);
-    EXPECT_EQ(paint::AllowedStrokeMode(flags, 9), 9);
-    EXPECT_EQ(paint::AllowedStrokeMode(nothing, 3), 3);  // none allowed: the selection stays
-}
-
 // The voxel tool stand-in of the pick forwarding.
 class VoxelTool : public FakeTool {
 public:

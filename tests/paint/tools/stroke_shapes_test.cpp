@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,24 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/spline_panel.h"
 #include "paint/tools/store_files.h"
+#include "paint/strokes/screen_area.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/pens/selection_shapes.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
+#include "scene/model/paint_scene.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/curve.h"
+#include "ui/kit/slider.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/options/option_values.h"
+#include "ui/panels/pen_operation.h"
 
 namespace {
 
@@ -39,7 +47,10 @@ using paint::StrokePointList;
 class ShapeTool : public paint::BasicTool {
 public:
     bool IsActive() override { return true; }
-    void DoDab(float x, float y, float w, float h) override { dabs.push_back({x, y, w, h}); }
+    void DoDab(float x, float y, float w, float h) override {
+        dabs.push_back({x, y, w, h});
+        if (onDab) onDab();
+    }
     void GetStoreKind(_str* kind, _str* extension) override {
         if (kind) kind->string.Assign("Clip");
         if (extension) extension->string.Assign("clip");
@@ -53,6 +64,7 @@ public:
     };
     std::vector<Dab> dabs;
     std::vector<std::string> loaded;
+    std::function<void()> onDab;  // what the dab reads of the finished shape
 };
 
 class StrokeShapes : public ::testing::Test {
@@ -366,7 +378,7 @@ TEST_F(StrokeShapes, StrokeModeCheckMovesToAnAllowedEntry) {
     } other;
     paint::ResetToolRegistryForTests();
     paint::RegisterTool(&other, "NoAreas");
-    paint::SelectStrokeModeEntry(13);  // the lasso
+    paint::StrokeMode = 0, paint::ShapeMode = paint::kShapeLasso;  // the lasso chosen before
     paint::CheckStrokeMode();
     EXPECT_EQ(paint::ShapeMode, 0);
     EXPECT_EQ(paint::StrokeMode, 1);  // entry 1
@@ -533,6 +545,86 @@ TEST_F(StrokeShapes, CancelledProfileEditKeepsTheOldProfile) {
     EXPECT_FLOAT_EQ(paint::PressureProfileAt(0.5f), 1.0f);
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_NE(answers.asked[0].find("PressureFlowGraph"), std::string::npos);
+}
+
+// The area settings of the pen operation drop-down as a new user finds them
+// (border width 12, far plane off, depth limit 30) and as its box and sliders
+// set them: a finished rectangle then reaches what lies within the depth
+// limit behind its picked centre, and nothing beyond the far plane and its
+// soft border.
+TEST_F(StrokeShapes, TheFarPlaneBoxAndTheDepthSliderLimitAFinishedRectangle) {
+    scene::PaintScene& sc = scene::AppScene;
+    sc.Clear(true);
+    scene_testing::BuildQuadGrid(sc, 4);
+    sc.DisplayScale = 1;
+    // The 4 x 4 grid fills the 200 x 100 window (x = 50 X, y = 100 - 25 Y);
+    // depth = 2 (0.1 z + 0.5): a projection without perspective, doubled by
+    // its orthographic scale 1.
+    paint::ScreenProjection projection{comms::cMat4::Identity, 200, 100, 1};
+    projection.viewProjection.m[0] = 0.5f;
+    projection.viewProjection.m[5] = 0.5f;
+    projection.viewProjection.m[10] = 0.1f;
+    projection.viewProjection.m[12] = -1;
+    projection.viewProjection.m[13] = -1;
+    projection.viewProjection.m[14] = 0.5f;
+    paint::SetScreenProjectionOverride(&projection);
+    const float border = paint::BorderWidth, limit = paint::DepthLimit;
+    const bool far = paint::EnableFarPlane;
+
+    auto* panel = new ui::BaseWidget;
+    panel->Width = 640;
+    panel->Height = 40;
+    // Built without the renderer: the icon sheet, loaded once per process,
+    // stays unloaded for the tests that look at it without one.
+    comms::cRender::Stub* installed = comms::cRender::GetRenderer();
+    comms::cRender::SetRenderer(nullptr);
+    ui::FrameWidget* popup = ui::BuildPenOperationSelector(panel, 32);
+    comms::cRender::SetRenderer(installed);
+    ASSERT_NE(popup, nullptr);
+    auto* width = dynamic_cast<ui::SimpleSlider*>(panel->FindChild("$BorderWidth", true));
+    auto* depth = dynamic_cast<ui::SimpleSlider*>(panel->FindChild("$DepthLimit", true));
+    auto* box = dynamic_cast<ui::TextWidget*>(panel->FindChild("$FarPlane", true));
+    ASSERT_TRUE(width && depth && box && box->CheckTarget);
+    EXPECT_FLOAT_EQ(width->Value(), 12.0f);
+    EXPECT_FLOAT_EQ(depth->Value(), 30.0f);
+    EXPECT_FALSE(*box->CheckTarget);
+
+    // The box clicked, the sliders dragged to a border of 4 and a limit of 2.
+    box->SendEvent(ui::kEventLeftDown);
+    box->SendEvent(ui::kEventLeftUp);
+    EXPECT_TRUE(*box->CheckTarget);
+    *width->FloatTarget = 4;
+    *depth->FloatTarget = 2;
+
+    // A rectangle over the middle of the grid, finished as its release does;
+    // its dab reads the area mask at the surface under the centre (depth 1)
+    // and at points behind it: the far plane lies at 1 + 2, fading out over
+    // the border to 3 + 4.
+    float mask[3] = {-1, -1, -1};
+    const comms::cVec3 points[3] = {{2, 2, 0}, {2, 2, 10}, {2, 2, 25}};  // depths 1, 3, 6
+    tool.onDab = [&] {
+        for (int i = 0; i < 3; ++i) mask[i] = paint::MaskAtWorldPoint(paint::Rect{60, 20, 80, 60}, points[i], 0);
+    };
+    paint::ShapeMode = paint::kShapeRectangle;
+    paint::ShapeState().rect[0] = 60, paint::ShapeState().rect[1] = 20;
+    paint::ShapeState().rect[2] = 80, paint::ShapeState().rect[3] = 60;
+    paint::FinishShape(true, false);
+    ASSERT_EQ(tool.dabs.size(), 1u);
+    EXPECT_FLOAT_EQ(paint::FarPlaneDepth, 3.0f);
+    EXPECT_FLOAT_EQ(mask[0], 1.0f);
+    EXPECT_FLOAT_EQ(mask[1], 0.5f);  // on the far plane: half the border left
+    EXPECT_FLOAT_EQ(mask[2], 0.0f);  // past the fade
+
+    // With the box off again the whole depth is reached.
+    box->SendEvent(ui::kEventLeftDown);
+    box->SendEvent(ui::kEventLeftUp);
+    paint::FinishShape(true, false);
+    EXPECT_FLOAT_EQ(mask[2], 1.0f);
+
+    delete panel;
+    paint::BorderWidth = border, paint::DepthLimit = limit, paint::EnableFarPlane = far;
+    paint::SetScreenProjectionOverride(nullptr);
+    sc.Clear(true);
 }
 
 }  // namespace

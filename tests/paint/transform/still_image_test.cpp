@@ -223,7 +223,6 @@ TEST_F(ReferencePictures, ThePanelTakesTheHighlightColourOfTheOptions) {
     ui::BaseWidget* keptMain = ui::MainWindowWidget();
     ui::MainWindowWidget() = &main;
     paint::ShowPicturePanel(true);
-    ASSERT_TRUE(paint::PicturePanelOpen());
     ui::BaseWidget* root = &main;
     for (const char* name : {"ChooseImage", "Close", "MoveX", "ScaleY"}) {
         auto* button = dynamic_cast<ui::FrameWidget*>(root->FindChild(name, true));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "comms/render/batches.h"
+#include "comms/core/timer.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/tool_registry.h"
@@ -238,5 +239,35 @@ TEST_F(SceneConstants, FreezePatternByModeModSix) {
     EXPECT_TRUE(renderer.textureBinds.empty());
 }
 
+// The freeze pattern scrolls at the speed the options set
+// ("FreezePScrollSpeed", 1 at start): one pattern width per 2500 ms at 1.
+double g_now = 100.0;
+double Now() { return g_now; }
+
+TEST_F(SceneConstants, TheFreezePatternScrollsAtTheOptionsSpeed) {
+    Declare({"ShiftT"});
+    const float speed = ui::opt::FreezePScrollSpeed;
+    // The scroll counts from its first frame in the process: the stand-in
+    // clock goes on from the real one.
+    g_now = comms::GetTime();
+    comms::SetTimeSource(Now);
+    std::vector<float> shifts;
+    for (float option : {1.0f, 2.0f}) {
+        ui::opt::FreezePScrollSpeed = option;
+        renderer.constants.clear();
+        SetSceneShaderConstants(shader, 1.0f);
+        const float before = Value("ShiftT").at(0);
+        g_now += 1.25;
+        renderer.constants.clear();
+        SetSceneShaderConstants(shader, 1.0f);
+        shifts.push_back(Value("ShiftT").at(0) - before);
+    }
+    comms::SetTimeSource(nullptr);
+    ui::opt::FreezePScrollSpeed = speed;
+    EXPECT_NEAR(shifts[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(shifts[1], 1.0f, 1e-3f);
+}
+
 }  // namespace
+
 }  // namespace scene

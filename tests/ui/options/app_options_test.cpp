@@ -29,6 +29,21 @@ MemberEntry* Entry(const char* name) {
     return nullptr;
 }
 
+// The value an int-like (int, enumerated, colour) or bool member binds, read
+// through the member table; false when no member of that name and kind.
+bool IntMember(const char* name, int* out) {
+    MemberEntry* e = name ? Entry(name) : nullptr;
+    if (!e || !dynamic_cast<_int*>(e->handler)) return false;
+    *out = *static_cast<int*>(e->AddressIn(&ui::Options()));
+    return true;
+}
+bool BoolMember(const char* name, bool* out) {
+    MemberEntry* e = name ? Entry(name) : nullptr;
+    if (!e || !dynamic_cast<_bool*>(e->handler)) return false;
+    *out = *static_cast<uint8_t*>(e->AddressIn(&ui::Options())) != 0;
+    return true;
+}
+
 int IndexOf(const char* name) {
     ClassRecord* r = Record();
     for (int i = 0; i < r->MemberCount(); ++i)
@@ -48,7 +63,7 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     testing_support::RecordingHooks hooks;  // a type mismatch would show a box
     ClassRecord* r = Record();
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(CountInSection(ui::kSectionMain), 123);
+    EXPECT_EQ(CountInSection(ui::kSectionMain), 122);
     EXPECT_EQ(IndexOf("ViewBias"), -1) << "a pen-panel setting of the run, not an option of the files";
     for (int i = 0; i < r->MemberCount(); ++i) {
         const int m = r->Member(i)->mask;
@@ -62,8 +77,8 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     for (size_t k = 0; k < order.size(); ++k) EXPECT_STREQ(r->Member(first + int(k))->name, order[k]);
     EXPECT_LT(IndexOf("PenInterface::DontUseAnphaAtAll"), IndexOf("SymmSnapValue"));
     EXPECT_EQ(IndexOf("GeneralPen::Color.z") + 1, IndexOf("GeneralPen::Color2.x"));
-    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("CurrentLayerWarning"));
-    EXPECT_EQ(IndexOf("CurrentLayerWarning") + 1, IndexOf("CurPreset"));
+    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("CurPreset"));
+    EXPECT_EQ(IndexOf("CurrentLayerWarning"), -1) << "the warning's switch lives for the run only";
     EXPECT_EQ(IndexOf("CurPreset") + 1, IndexOf("PresSets"));
     EXPECT_EQ(IndexOf("PresSets") + 1, IndexOf("ToolPresets"));
     EXPECT_EQ(IndexOf("ToolPresets") + 1, IndexOf("RecentFiles"));
@@ -84,7 +99,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 126 + 3);  // and "WPos", "HotKeys", "Navi"
+    EXPECT_EQ(r->MemberCount(), 219);
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -118,7 +133,7 @@ TEST(AppOptionsTable, ValueTypeCounts) {
     ClassRecord* r = Record();
     std::map<std::string, int> counts;
     for (int i = 0; i < r->MemberCount(); ++i) ++counts[r->Member(i)->handler->GetClassName()];
-    EXPECT_EQ(counts["_bool"], 66);
+    EXPECT_EQ(counts["_bool"], 65);
     EXPECT_EQ(counts["_int"], 26);
     EXPECT_EQ(counts["_index"], 10);
     EXPECT_EQ(counts["CtrlISlider"], 1);
@@ -224,7 +239,7 @@ TEST(AppOptionsTable, MemberMaskFollowsTheSection) {
     EXPECT_EQ(o.GetMemberMask(), -1);
     const int all = o.GetMemberCount();
     ui::SetOptionsSectionMask(ui::kSectionMain);
-    EXPECT_EQ(o.GetMemberCount(), 123);
+    EXPECT_EQ(o.GetMemberCount(), 122);
     ui::SetOptionsSectionMask(ui::kSectionHotKeys);
     EXPECT_EQ(o.GetMemberCount(), 1);
     ui::SetOptionsSectionMask(-1);
@@ -254,36 +269,36 @@ TEST(AppOptionsValues, StartValuesAndLookupsByName) {
                        I{"GridStepsCount", 10}, I{"MainColor", int(0xFF40CC40)},
                        I{"PenShapeColorWithCTRL", int(0xFF0000FF)}, I{"PickVertMode2", 1}}) {
         int v = -7;
-        ASSERT_TRUE(ui::OptionIntByName(i.name, &v)) << i.name;
+        ASSERT_TRUE(IntMember(i.name, &v)) << i.name;
         EXPECT_EQ(v, i.value) << i.name;
     }
     float autosave = 0;
     ASSERT_TRUE(ui::OptionFloatByName("AutosaveTime", &autosave));
     EXPECT_FLOAT_EQ(autosave, 15.0f);
     int n = 0;
-    ASSERT_TRUE(ui::OptionIntByName("NumAutosaves", &n));
+    ASSERT_TRUE(IntMember("NumAutosaves", &n));
     EXPECT_EQ(n, 3);
-    ASSERT_TRUE(ui::OptionIntByName("InterfaceColor1", &n));
+    ASSERT_TRUE(IntMember("InterfaceColor1", &n));
     EXPECT_EQ(uint32_t(n), 0xFF373737u);
     float adjust = 0;
     ASSERT_TRUE(ui::OptionFloatByName("QuickpanelAdjustment", &adjust));
     EXPECT_FLOAT_EQ(adjust, 1.38f);
     bool b = false;
-    ASSERT_TRUE(ui::OptionBoolByName("ShowHints", &b));
+    ASSERT_TRUE(BoolMember("ShowHints", &b));
     EXPECT_TRUE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("Autosave", &b));
+    ASSERT_TRUE(BoolMember("Autosave", &b));
     EXPECT_FALSE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("UseMultiCore", &b));
+    ASSERT_TRUE(BoolMember("UseMultiCore", &b));
     EXPECT_TRUE(b);
-    ASSERT_TRUE(ui::OptionBoolByName("SwapYZ", &b));
+    ASSERT_TRUE(BoolMember("SwapYZ", &b));
     EXPECT_FALSE(b);
     // Wrong kind or unknown name: no answer.
     float f = 0;
     int i = 0;
     EXPECT_FALSE(ui::OptionFloatByName("PivotType", &f));
-    EXPECT_FALSE(ui::OptionIntByName("NoSuchOption", &i));
-    EXPECT_FALSE(ui::OptionBoolByName("EditorPath", &b));
-    EXPECT_FALSE(ui::OptionBoolByName(nullptr, &b));
+    EXPECT_FALSE(IntMember("NoSuchOption", &i));
+    EXPECT_FALSE(BoolMember("EditorPath", &b));
+    EXPECT_FALSE(BoolMember(nullptr, &b));
     EXPECT_EQ(ui::opt::EditorPath().c_str(), ui::opt::DefaultEditorPath());
 }
 

@@ -23,9 +23,6 @@ TEST(MeshOptions, SwapYZOptionRotatesLoadedAndSavedMeshes) {
     _str on(text.replace(at, off.size(), "<SwapYZ>true</SwapYZ>").c_str());
     ui::Options().LoadXmlFromString(&on);
     EXPECT_TRUE(comms::cMeshIO::m_SwapYZ);
-    bool value = false;
-    ASSERT_TRUE(ui::OptionBoolByName("SwapYZ", &value));
-    EXPECT_TRUE(value);
 
     const std::string dir = testing_support::MakeTempDir("quil_swap");
     testing_support::PutFile(dir, "a.obj", "v 1 2 3\nv 0 0 0\nv 0 0 1\nf 1 2 3\n");

@@ -666,21 +666,6 @@ TEST_F(NaviEngine, TheLeftButtonAloneStaysWithTheToolsThatClaimIt) {
     tool.on = tool.handle = beside->handle = false;
 }
 
-// The drawn zone is the band the bindings count as the zone.
-TEST_F(NaviEngine, TheDrawnZoneIsTheZoneOfTheBindings) {
-    float bands[4][4];
-    ASSERT_TRUE(ui::NavigationZoneBands(bands));
-    const float points[][2] = {{10, 400}, {990, 400}, {500, 5}, {500, 790}, {500, 400}, {70, 70}, {63, 700}};
-    for (const auto& p : points) {
-        bool inBand = false;
-        for (const auto& b : bands)
-            if (p[0] >= b[0] && p[0] <= b[0] + b[2] && p[1] >= b[1] && p[1] <= b[1] + b[3]) inBand = true;
-        EXPECT_EQ(inBand, ui::InNavigationZone(p[0], p[1])) << p[0] << ", " << p[1];
-    }
-    NaviScheme().NaviZoneWidth = 0;  // no zone: nothing to draw
-    EXPECT_FALSE(ui::NavigationZoneBands(bands));
-}
-
 TEST_F(NaviEngine, KeyboardOnlyEventActsOnceAndAsksForTheRepeat) {
     Add("F", ui::kNaviMoveScreen);
     g_in.held = {70};

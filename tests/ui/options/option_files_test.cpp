@@ -98,7 +98,7 @@ TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
     ui::Options().SaveAllOptions(false, true, true);
 
     std::vector<std::string> main = ChildNames(Path("Options.xml"));
-    ASSERT_EQ(main.size(), 123u);
+    ASSERT_EQ(main.size(), 122u);
     EXPECT_EQ(main.front(), "PenInterface::DisplaceObject");
     EXPECT_EQ(main.back(), "RecentFiles");
     // The remembered panel and folder states follow the camera speeds.
@@ -176,7 +176,6 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     AutosaveTime = 4.5f;
     NumAutosaves = 9;
     ShowHints = false;
-    CurrentLayerWarning = false;  // "DontShowAgain" of "CURR_LAYER_WARN"
     InterfaceColor1 = 0xFF112233;
     GeneralPen.Color[0] = 0.8f;  // blue, packed into "MainColor" at the save
     GeneralPen.PenRadius = 42.0f;
@@ -194,7 +193,6 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     AutosaveTime = 15.0f;
     NumAutosaves = 3;
     ShowHints = true;
-    CurrentLayerWarning = true;
     InterfaceColor1 = 0xFF373737;
     GeneralPen.PenRadius = 5.0f;
     ui::Options().points[2].y = 0.0f;
@@ -207,7 +205,6 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     EXPECT_FLOAT_EQ(AutosaveTime, 4.5f);
     EXPECT_EQ(NumAutosaves, 9);
     EXPECT_FALSE(ShowHints);
-    EXPECT_FALSE(CurrentLayerWarning);
     EXPECT_EQ(InterfaceColor1, 0xFF112233u);
     EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 42.0f);
     // The pen colours are put back before reading; only the members x, y, z
@@ -445,16 +442,14 @@ TEST_F(OptionFiles, TheReadersAnswerFromTheOptionsAndTheFirstFrameLoadsThem) {
     ui::opt::NumAutosaves = 5;
     ui::opt::Autosave = true;
     EXPECT_FLOAT_EQ(ui::OptionFloat("PenSensivity", -1.0f), 0.6f);
-    EXPECT_EQ(ui::OptionInt("NumAutosaves", -1), 5);
-    EXPECT_TRUE(ui::OptionBool("Autosave", false));
-    EXPECT_EQ(ui::OptionInt("SHOW_GRID", -1), -1);
-    EXPECT_EQ(ui::OptionInt("PenSensivity", -1), -1);  // a float, not an int
+    EXPECT_FLOAT_EQ(ui::OptionFloat("SHOW_GRID", -1.0f), -1.0f);    // no option of that name
+    EXPECT_FLOAT_EQ(ui::OptionFloat("NumAutosaves", -1.0f), -1.0f);  // an int, not a float
     // The first frame reads the option files; from then on saves write.
     ui::SetOptionsLoadedForTesting(false);
     PutFile(dir, "Options_Aux.xml", Wrap(" <NumAutosaves>6</NumAutosaves>\n"));
     ui::BuildInterface();
     EXPECT_TRUE(ui::OptionsLoaded());
-    EXPECT_EQ(ui::OptionInt("NumAutosaves", -1), 6);
+    EXPECT_EQ(ui::opt::NumAutosaves, 6);
     EXPECT_TRUE(ui::Options().SaveAllOptions(false, false, false));
     EXPECT_TRUE(PathExists(Path("Options.xml")));
 }

@@ -4,6 +4,7 @@
 
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/selection_shapes.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/modificators.h"
@@ -278,6 +279,27 @@ TEST_F(PresetApply, EditModeBlockNeedsItsCheckValue) {
     EXPECT_FLOAT_EQ(radius.points[1].y, 0.9f);
     ASSERT_EQ(paint::StrokePointList.Count(), 2);
     EXPECT_FLOAT_EQ(paint::StrokePointList[1].SpacePos[0], 2.0f);
+}
+
+// The area settings a preset keeps are the ones the area shapes read: the
+// border width, the far plane switch and the depth limit behind the pick.
+TEST_F(PresetApply, AreaSettingsComeBackToWhatTheShapesRead) {
+    const float border = paint::BorderWidth, limit = paint::DepthLimit;
+    const bool far = paint::EnableFarPlane;
+    paint::BorderWidth = 6, paint::DepthLimit = 9, paint::EnableFarPlane = true;
+    OnePreset p;
+    p.Name.Set("Area");
+    CapturePreset(p);
+    p.Sets.StoreCurrentTool = false;
+    EXPECT_FLOAT_EQ(p.EBorderWidth, 6.0f);
+    EXPECT_TRUE(p.EAllowDepthLimit);
+    EXPECT_FLOAT_EQ(p.EDepthLimit, 9.0f);
+    paint::BorderWidth = 12, paint::DepthLimit = 30, paint::EnableFarPlane = false;
+    ApplyPreset(p);
+    EXPECT_FLOAT_EQ(paint::BorderWidth, 6.0f);
+    EXPECT_TRUE(paint::EnableFarPlane);
+    EXPECT_FLOAT_EQ(paint::DepthLimit, 9.0f);
+    paint::BorderWidth = border, paint::DepthLimit = limit, paint::EnableFarPlane = far;
 }
 
 // The smoothing's pressure switch of a preset reaches the smoothing itself,

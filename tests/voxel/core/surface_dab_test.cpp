@@ -29,7 +29,8 @@ protected:
         paint::DabList.Clear();
     }
     void TearDown() override {
-        UseCUDA = CudaSmoothBoost = SmoothBackFaces = false;
+        UseCUDA = CudaSmoothBoost = false;
+        SmoothBackFaces = true;  // its start value
         paint::IgnoreBackfaces = true;
         paint::DabList.Clear();
         SurfaceScene::TearDown();

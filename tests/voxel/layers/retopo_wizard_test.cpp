@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "paint/pens/selection_shapes.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/elements.h"
@@ -48,7 +49,7 @@ protected:
         retopo::GlobalRetopoTool().ResetState();
         folder = testing_support::MakeTempDir("quil_autopo_");
         AfterRetopologyChoice = -1;
-        PenDepthLimit = true;
+        paint::EnableFarPlane = true;
         if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
         // The once-a-run notice of the surface tools stays for its own tests.
         hints = ui::opt::ShowHints;
@@ -59,7 +60,7 @@ protected:
         for (ui::BaseWidget* w : ui::TopLevelWidgets()) w->MarkDead();
         ui::GlobalProcessWidgets();
         testing_support::RemoveTree(folder);
-        PenDepthLimit = false;
+        paint::EnableFarPlane = false;
         paint::GeneralPen::SceneScale = 1.0f;
         ui::opt::ShowHints = hints;
         scene::AppScene.Clear(false);
@@ -98,7 +99,7 @@ TEST_F(RetopoImport, UnreadableOrCancelledModelsChangeNothing) {
     EXPECT_EQ(answers.asked[0], " |EgeLoopQuadParams");
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 0);
     EXPECT_EQ(CurrentVolume, nullptr);
-    EXPECT_TRUE(PenDepthLimit);
+    EXPECT_TRUE(paint::EnableFarPlane);
 }
 
 TEST_F(RetopoImport, ImportRunsTheStepsAndKeepsDepthLimit) {
@@ -113,11 +114,11 @@ TEST_F(RetopoImport, ImportRunsTheStepsAndKeepsDepthLimit) {
     EXPECT_GT(CurrentVolume->cells.NodesInUse(), 0);
     // The dense-area step: mode 53, depth limit off, its panel open.
     EXPECT_EQ(CurrentVoxMode, 53);
-    EXPECT_FALSE(PenDepthLimit);
+    EXPECT_FALSE(paint::EnableFarPlane);
     EXPECT_FALSE(RetopoWizardSwitchesModes());
     ASSERT_TRUE(Press(1));
     // The guide-stroke step: the depth limit is back, the next panel opens.
-    EXPECT_TRUE(PenDepthLimit);
+    EXPECT_TRUE(paint::EnableFarPlane);
     // The retopology that the last step runs works on a coarsened copy of
     // about 20,000 triangles instead of the 180,000 the import aimed at.
     QuadranParams2& params = EdgeLoopQuadParams();
@@ -152,11 +153,11 @@ TEST_F(RetopoImport, WithTheOptionOffTheImportRunsTheClusterMethod) {
 }
 
 TEST_F(RetopoImport, CancelledGuideStepRestoresDepthLimit) {
-    PenDepthLimit = true;
+    paint::EnableFarPlane = true;
     MarkDenseAreasStep();
-    EXPECT_FALSE(PenDepthLimit);
+    EXPECT_FALSE(paint::EnableFarPlane);
     ASSERT_TRUE(Press(2));
-    EXPECT_TRUE(PenDepthLimit);
+    EXPECT_TRUE(paint::EnableFarPlane);
     EXPECT_FALSE(Press(1));  // the chain has ended
 }
 
