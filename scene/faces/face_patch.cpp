@@ -207,9 +207,10 @@ int CompositeFaceCallback(int face) {
     return 0;
 }
 
-// The micro-vertex grid of a face built by the imports: a Ptex face keeps the
-// counts its group gave it; any other face gets as many micro-vertices along
-// each side as the mean UV length of its two opposite edges holds spacings.
+// The micro-vertex grid of a face built by the micro-vertex import: a face
+// whose counts were set keeps them; any other face gets as many micro-vertices
+// along each side as the mean UV length of its two opposite edges holds
+// spacings.
 // Micro-vertex (i, j) sits at the texel centre ((i + 0.5) / w, (j + 0.5) / h)
 // of the face's patch, as the redraw lays it into the face's texture
 // footprint: the bilinear patch through the four corners, or, when the model

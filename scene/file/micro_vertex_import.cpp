@@ -18,6 +18,7 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/face_loop.h"
 #include "scene/file/micro_vertex_import.h"
+#include "scene/faces/ptex_patches.h"
 #include "scene/model/paint_scene.h"
 #include "ui/file_commands/import_dialogs.h"
 #include "ui/kit/localized_text.h"
@@ -66,6 +67,41 @@ bool QuadPositions(const PaintScene& s, const int loop[5], comms::cVec3 p[4]) {
         p[k] = s.Vertices[int(v)].Position;
     }
     return true;
+}
+
+// The colour textures of the model's materials while its Ptex patches are
+// built, by material index (an empty picture for a material without one).
+struct ImportTextureTable {
+    std::vector<comms::cImage> pictures;
+    void Load(const PaintScene& s) {
+        Free();
+        pictures.resize(size_t(std::max(0, s.Materials.Count())));
+        for (int m = 0; m < s.Materials.Count(); ++m) {
+            const char* name = s.Materials[m] ? s.Materials[m]->TexName.c_str() : "";
+            comms::cImage& picture = pictures[size_t(m)];
+            // A texture that cannot be read leaves its faces untextured.
+            if (!*name) continue;
+            if (!ui::LoadImageRGBA(picture, name) || picture.width <= 0 || picture.height <= 0) {
+                picture.Free();
+                continue;
+            }
+            // The builder takes the rows from the top of the picture; the
+            // loader gives them from the bottom.
+            picture.FlipVertical();
+        }
+    }
+    void Free() { pictures.clear(); }
+};
+
+ImportTextureTable& ImportTextures() {
+    static ImportTextureTable table;
+    return table;
+}
+
+const comms::cImage* ImportedTexture(int material) {
+    const std::vector<comms::cImage>& pictures = ImportTextures().pictures;
+    if (material < 0 || size_t(material) >= pictures.size() || !pictures[size_t(material)].data) return nullptr;
+    return &pictures[size_t(material)];
 }
 
 }  // namespace
@@ -147,6 +183,8 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
 
     WhiteTexture = ui::LoadTextureFile("textures\\white.dds", false, false);
     GreyPictureTexture = ui::LoadTextureFile("textures\\grey.dds", false, false);
+    // The picture the Ptex patches of untextured faces take their colour from.
+    if (!ui::LoadImageRGBA(DefaultSamplingImage, "textures\\grey.dds")) DefaultSamplingImage.Free();
 
     F = Faces.Count();
     if (F == 0) {
@@ -389,6 +427,20 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
     DynArray<PtexTilePlacement> placements;
     PackPtexTiles(tiles, placements);
     MicroVertexSmooth = smooth ? 1 : 0;
+    // Every face is built by the Ptex patch builder at the size its group
+    // gives it, on the bicubic patch of its corners when the model is
+    // smoothed, with the colours of its material's texture in layer 1. Each
+    // face keeps the material it was imported with until it is built, so
+    // that the builder samples that material's texture.
+    ImportTextures().Load(*this);
+    PtexRun = PtexBuildRun{};
+    PtexRun.materialFilter = -1;
+    PtexRun.curved = smooth;
+    PtexRun.materialTexture = &ImportedTexture;
+    // The faces across each quad edge, by the positions of its corners: the
+    // builder links every patch to them.
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
     for (int g = 0; g < groups && g < placements.Count(); ++g) {
         SubFaceList& group = *SubFaceLists[g];
         const PtexTilePlacement& place = placements[g];
@@ -401,8 +453,19 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 const int k = j * (N + 1) + i;
                 c.VertexIndex = uint32_t(group.Vertices[k]);
                 c.NormalIndex = k < group.NormalIndices.count ? uint32_t(group.NormalIndices[k]) : 0;
-                c.U = c.SourceU = place.UMin + (place.UMax - place.UMin) * float(i) / float(N);
-                c.V = c.SourceV = place.VMin + (place.VMax - place.VMin) * float(j) / float(N);
+                c.U = place.UMin + (place.UMax - place.UMin) * float(i) / float(N);
+                c.V = place.VMin + (place.VMax - place.VMin) * float(j) / float(N);
+                // The second pair keeps the texture coordinate the model was
+                // imported with at this grid point (the corner the point had
+                // before the re-layout), which the texture is sampled at.
+                const int before = k < group.CornerIndices.count ? group.CornerIndices[k] : -1;
+                if (before >= 0 && before < Corners.Count()) {
+                    c.SourceU = Corners[before].SourceU;
+                    c.SourceV = Corners[before].SourceV;
+                } else {
+                    c.SourceU = c.U;
+                    c.SourceV = c.V;
+                }
                 AddCorner(c);
             }
         while (PolygonCorners.RemoveNth(g, 0)) {
@@ -424,10 +487,12 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 face.Height = int16_t(place.Height / N);
                 face.RenderTarget = int16_t(place.RenderTarget);
                 face.TextureSet = int16_t(place.UVSet);
+                BuildPtexQuadPatch(f);
                 face.Material = uint16_t(std::max(0, place.Material));
-                BuildFaceMicroVertices(f);
             }
     }
+    PtexRun = PtexBuildRun{};
+    ImportTextures().Free();
     // The faces' corners changed: edges and neighbours anew, before the
     // composite and the normals read across the face edges.
     EdgeFaces.Clear();

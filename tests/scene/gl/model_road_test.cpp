@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -28,6 +29,9 @@
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/picture_codecs.h"
+#include "tests/support/plate_obj.h"
+#include "tests/support/tga_bytes.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/modal_dialog.h"
 
@@ -270,5 +274,84 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A textured plate of 2 x 2 quads imported for Ptex painting, without
+// smoothing, one subdivision level: every face's patch has the size its
+// quad's rectangle gives it, and the texture's colours go into layer 1 of the
+// face, texel by texel, over mid-grey in the current layer, so that the model
+// shows its texture.
+TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSize) {
+    const std::string path = files + "/plate.obj";
+    std::ofstream(path) << "mtllib plate.mtl\nusemtl skin\n" << testing_support::PlateObj(2);
+    std::ofstream(files + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
+    // One colour per quarter of the texture (rows from the bottom), each with
+    // three different channels; quad (i, j) of the plate is mapped onto
+    // quarter (i, j).
+    using Rgb = std::array<uint8_t, 3>;
+    const Rgb quarter[2][2] = {{Rgb{200, 40, 90}, Rgb{30, 170, 60}}, {Rgb{70, 110, 230}, Rgb{250, 200, 10}}};
+    std::ofstream(files + "/plate.tga", std::ios::binary)
+        << testing_support::Tga24(512, 512, [&](int row, int col) { return quarter[row / 256][col / 256]; });
+    testing_support::RegisterPictureCodecs();
+
+    struct Case {
+        float millions;  // the budget asked for
+        int side;        // texels a side of each face
+    };
+    // The sizes worked out by hand: the four quads' opposite sides sum to 2
+    // each way (total 16). For 20,000 the spacing starts at sqrt(16 / 20000);
+    // the six passes (2/E texels a side, rounded, to the smallest power of
+    // two p with 3p/2 at least that) take it through 71, 141, 113, 101, 95
+    // and 98 texels, and the head-room of 1.22 to 79: 64 texels a quad, 32
+    // for each of the 2 x 2 faces cut from it. For 10 million every pass asks
+    // for more than 256 N = 512: 512 a quad, 256 a face (more than 16,000
+    // micro-vertices, which the import's own sizing may give).
+    for (const Case c : {Case{0.02f, 32}, Case{10.0f, 256}}) {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_Ptex*>(ui::Dialog().DialogRecord)) {
+                q->SMOOTH_OBJECT = false;
+                q->CARCASS_RES = 1;
+                q->MESH_RESOLUTION = c.millions;
+            }
+        };
+        ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
+        PaintScene& s = AppScene;
+        ASSERT_EQ(s.SubFaceLists.Count(), 4);
+        ASSERT_EQ(s.Faces.Count(), 16);
+        ASSERT_NE(s.CurrentLayerId, 1);
+        int wrongSize = 0, unfrozen = 0, wrongColour = 0, wrongOpacity = 0, wrongGrey = 0, wrongShown = 0;
+        for (int quad = 0; quad < 4; ++quad) {
+            const SubFaceList& group = *s.SubFaceLists[quad];
+            ASSERT_EQ(group.GridWidth, 2);
+            const Rgb& q = quarter[quad / 2][quad % 2];
+            const uint32_t expected = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[2]);
+            for (int cell = 0; cell < 4; ++cell) {
+                const int f = group.Faces[cell];
+                const FacePatch& p = s.Faces[f];
+                wrongSize += p.Width != c.side || p.Height != c.side;
+                const FaceLayerBlock* texture = paint::GetFaceLayerData(s, f, 1, false);
+                const FaceLayerBlock* current = paint::GetCurrentLayerData(s, f, false);
+                ASSERT_TRUE(p.MicroVertices && texture && texture->Data && current && current->Data) << f;
+                for (int k = 0; k < p.Width * p.Height; ++k) {
+                    unfrozen += p.MicroVertices[k].Freeze != 0.0f;
+                    wrongOpacity += texture->Data[k].Opacity != 1.0f;
+                    wrongGrey += (current->Data[k].Color & 0xFFFFFFu) != 0x808080u || current->Data[k].Opacity != 1.0f;
+                    // The quad's outermost texels, when finer than the
+                    // texture, blend in the quarter next to it.
+                    const int column = (cell % 2) * p.Width + k % p.Width, row = (cell / 2) * p.Height + k / p.Width;
+                    if (column == 0 || row == 0 || column == 2 * p.Width - 1 || row == 2 * p.Height - 1) continue;
+                    wrongColour += (texture->Data[k].Color & 0xFFFFFFu) != expected;
+                    // The opaque texture over the grey: the model shows it.
+                    wrongShown += (p.MicroVertices[k].Color & 0xFFFFFFu) != expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrongSize, 0) << c.millions;
+        EXPECT_EQ(unfrozen, 0) << c.millions;
+        EXPECT_EQ(wrongColour, 0) << c.millions;
+        EXPECT_EQ(wrongOpacity, 0) << c.millions;
+        EXPECT_EQ(wrongGrey, 0) << c.millions;
+        EXPECT_EQ(wrongShown, 0) << c.millions;
+    }
+}
 }  // namespace
 }  // namespace scene
