@@ -2,7 +2,9 @@
 // it is imported per pixel into the application's scene, the camera is fitted
 // to it, it fills a plausible share of the view and looks the same after a
 // save and a reload of the scene file; one imported for Ptex painting shows
-// every face's texels in the face's own rectangle of its plane.
+// every face's texels in the face's own rectangle of its plane, takes its
+// texture into layer 1, and renews its patches' base normals after a
+// displacement map is loaded onto it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "comms/io/io_hooks.h"
 #include "io/exchange/import_questions.h"
 #include "io/foreign/ptex_maps.h"
 #include "paint/layers/layers.h"
@@ -28,12 +31,15 @@
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/picture_codecs.h"
 #include "tests/support/plate_obj.h"
 #include "tests/support/tga_bytes.h"
 #include "tests/support/temp_files.h"
+#include "ui/file_commands/map_commands.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/texture_files.h"
 
 namespace scene {
 namespace {
@@ -353,5 +359,85 @@ TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSi
         EXPECT_EQ(wrongShown, 0) << c.millions;
     }
 }
+// A displacement map loaded onto a model imported for Ptex painting moves its
+// surface: the next redraw of the faces gives every micro-vertex of every
+// patch the bilinear blend of the normals of its face's four corners as its
+// base normal (the import left the normals taken from the positions, which
+// turn only at the cube's edges).
+TEST_F(ModelRoad, ADisplacementMapLoadedOntoAPtexModelRenewsThePatchBaseNormals) {
+    const std::string path = files + "/cube.obj";
+    {
+        std::ofstream obj(path);
+        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
+        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
+    }
+    {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_Ptex*>(ui::Dialog().DialogRecord)) {
+                q->SMOOTH_OBJECT = false;
+                q->CARCASS_RES = 1;
+                q->MESH_RESOLUTION = 0.02f;
+            }
+        };
+        ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
+    }
+    PaintScene& s = AppScene;
+    ASSERT_EQ(s.Faces.Count(), 24);
+    // How far each patch's base normals are from the blend of its corners'
+    // normals, at most.
+    auto farthestFromCornerBlend = [&s] {
+        float farthest = 0.0f;
+        for (int f = 0; f < s.Faces.Count(); ++f) {
+            const FacePatch& p = s.Faces[f];
+            DynArray<int> corners;
+            EXPECT_EQ(s.GetFaceCorners(f, corners), 4);
+            comms::cVec3 n[4];
+            for (int k = 0; k < 4; ++k) n[k] = s.Normals[int(s.Corners[corners[k]].NormalIndex)];
+            for (int j = 0; j < p.Height; ++j)
+                for (int i = 0; i < p.Width; ++i) {
+                    const float u = (i + 0.5f) / p.Width, v = (j + 0.5f) / p.Height;
+                    comms::cVec3 blend = n[0] + (n[1] - n[0]) * u + (n[3] - n[0]) * v + (n[0] + n[2] - n[1] - n[3]) * (u * v);
+                    blend.Normalize();
+                    const comms::cVec3 d = p.MicroVertices[j * p.Width + i].BaseNormal - blend;
+                    farthest = std::max(farthest, d.Length());
+                }
+        }
+        return farthest;
+    };
+    ASSERT_GT(farthestFromCornerBlend(), 0.1f);
+
+    // "Load displacement map" with a map of green 160 (an 8-bit picture:
+    // a quarter of the coefficient outward) and coefficient 0.2.
+    std::ofstream(files + "/depth.tga", std::ios::binary)
+        << testing_support::Tga24(64, 64, [](int, int) { return std::array<uint8_t, 3>{90, 160, 40}; });
+    testing_support::RegisterPictureCodecs();
+    // The picture loader the program gives the engine at its start.
+    const comms::io_hooks::Table savedHooks = comms::io_hooks::Get();
+    comms::io_hooks::Get().loadImageRGBA = [](comms::cImage& image, const char* file) {
+        return ui::LoadImageRGBA(image, file);
+    };
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = files + "/depth.tga";
+        return a;
+    };
+    dialogs.input = [](const win32::InputBoxRequest&, std::string* out) {
+        *out = "0.2";
+        return true;
+    };
+    testing_support::ModalAnswers answers({1, 1, 1});
+    const bool imported = ui::ImportDisplacementCommand();
+    comms::io_hooks::Get() = savedHooks;
+    ASSERT_TRUE(imported);
+    s.UpdateDirtyFaces(false, -1);
+    EXPECT_FALSE(s.NormalsDirty);
+    EXPECT_LT(farthestFromCornerBlend(), 1e-4f);
+}
+
 }  // namespace
 }  // namespace scene
