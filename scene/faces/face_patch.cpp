@@ -192,20 +192,11 @@ void PaintScene::BuildFacePatch(int f, bool copyBaseNormals) {
     }
 }
 
-int BuildFacePatchJob(int face) {
-    CurrentPaintScene->BuildFacePatch(face, false);
-    return 0;
-}
+void BuildFacePatchJob(int face) { CurrentPaintScene->BuildFacePatch(face, false); }
 
-int BuildFacePatchWithBaseJob(int face) {
-    CurrentPaintScene->BuildFacePatch(face, true);
-    return 0;
-}
+void BuildFacePatchWithBaseJob(int face) { CurrentPaintScene->BuildFacePatch(face, true); }
 
-int CompositeFaceCallback(int face) {
-    paint::CompositeFaceLayers(*CurrentPaintScene, face);
-    return 0;
-}
+void CompositeFaceCallback(int face) { paint::CompositeFaceLayers(*CurrentPaintScene, face); }
 
 // The micro-vertex grid of a face built by the micro-vertex import: a face
 // whose counts were set keeps them; any other face gets as many micro-vertices
@@ -276,9 +267,5 @@ void PaintScene::BuildFaceMicroVertices(int f) {
     if (FaceLayerBlock* base = paint::GetFaceLayerData(*this, f, CurrentLayerId, true))
         for (size_t k = 0; k < count; ++k) base->Data[k].Displacement = mv[k].Position;
 }
-
-// After the composite: normals from the positions across the face edges,
-// copied as the base normals, and the corner vertices refreshed.
-void PaintScene::FinishFaceMicroVertices(int f) { BuildFacePatch(f, true); }
 
 }  // namespace scene

@@ -18,8 +18,10 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/face_loop.h"
 #include "scene/file/micro_vertex_import.h"
+#include "scene/faces/face_patch.h"
 #include "scene/faces/ptex_patches.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/scene_utilities.h"
 #include "ui/file_commands/import_dialogs.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -116,7 +118,7 @@ int PtexSideTexels(double count, int gridSize) {
 }
 
 void PtexQuadTexels(float L1, float L2, float spacing, int gridSize, int* width, int* height) {
-    if (L1 > 0 && L2 > 0 && std::max(L1, L2) / std::min(L1, L2) < 1.33f) L1 = L2 = (L1 + L2) * 0.5f;
+    EqualizeIfClose(L1, L2);
     const float E = spacing > 0 ? spacing : 1.0f;
     *width = PtexSideTexels(double(L1 / E), gridSize);
     *height = PtexSideTexels(double(L2 / E), gridSize);
@@ -359,7 +361,9 @@ void PaintScene::BuildMicroVertices(double budget, bool smooth) {
     for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
     LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
-    ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
+    // After the composite: normals from the positions across the face
+    // edges, copied as the base normals, and the corner vertices refreshed.
+    ForEachFaceParallel(0, BuildFacePatchWithBaseJob, 85, 15);
     for (SceneVertex& v : Vertices) {
         if (v.Mark == 0) continue;
         v.Mark = 0;
@@ -499,7 +503,9 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
     for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
     LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
-    ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
+    // After the composite: normals from the positions across the face
+    // edges, copied as the base normals, and the corner vertices refreshed.
+    ForEachFaceParallel(0, BuildFacePatchWithBaseJob, 85, 15);
     GeometryReady = true;
 }
 
