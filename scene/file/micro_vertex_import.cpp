@@ -71,39 +71,36 @@ bool QuadPositions(const PaintScene& s, const int loop[5], comms::cVec3 p[4]) {
     return true;
 }
 
-// The colour textures of the model's materials while its Ptex patches are
-// built, by material index (an empty picture for a material without one).
-struct ImportTextureTable {
-    std::vector<comms::cImage> pictures;
-    void Load(const PaintScene& s) {
-        Free();
-        pictures.resize(size_t(std::max(0, s.Materials.Count())));
-        for (int m = 0; m < s.Materials.Count(); ++m) {
-            const char* name = s.Materials[m] ? s.Materials[m]->TexName.c_str() : "";
-            comms::cImage& picture = pictures[size_t(m)];
-            // A texture that cannot be read leaves its faces untextured.
-            if (!*name) continue;
-            if (!ui::LoadImageRGBA(picture, name) || picture.width <= 0 || picture.height <= 0) {
-                picture.Free();
-                continue;
-            }
-            // The builder takes the rows from the top of the picture; the
-            // loader gives them from the bottom.
-            picture.FlipVertical();
-        }
-    }
-    void Free() { pictures.clear(); }
+// The colour texture of the material whose Ptex patches are being built
+// (one material at a time), rows from the top of the picture, as the builder
+// takes them; the picture loader gives them from the bottom.
+struct ImportTexture {
+    int material = -1;
+    comms::cImage picture;
 };
 
-ImportTextureTable& ImportTextures() {
-    static ImportTextureTable table;
-    return table;
+ImportTexture& CurrentImportTexture() {
+    static ImportTexture texture;
+    return texture;
+}
+
+// A texture that cannot be read leaves its faces untextured.
+void LoadImportTexture(const PaintScene& s, int material) {
+    ImportTexture& t = CurrentImportTexture();
+    t.material = material;
+    t.picture.Free();
+    const char* name = s.Materials[material] ? s.Materials[material]->TexName.c_str() : "";
+    if (!*name) return;
+    if (!ui::LoadImageRGBA(t.picture, name) || t.picture.width <= 0 || t.picture.height <= 0) {
+        t.picture.Free();
+        return;
+    }
+    t.picture.FlipVertical();
 }
 
 const comms::cImage* ImportedTexture(int material) {
-    const std::vector<comms::cImage>& pictures = ImportTextures().pictures;
-    if (material < 0 || size_t(material) >= pictures.size() || !pictures[size_t(material)].data) return nullptr;
-    return &pictures[size_t(material)];
+    const ImportTexture& t = CurrentImportTexture();
+    return material == t.material && t.picture.data ? &t.picture : nullptr;
 }
 
 }  // namespace
@@ -431,20 +428,8 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
     DynArray<PtexTilePlacement> placements;
     PackPtexTiles(tiles, placements);
     MicroVertexSmooth = smooth ? 1 : 0;
-    // Every face is built by the Ptex patch builder at the size its group
-    // gives it, on the bicubic patch of its corners when the model is
-    // smoothed, with the colours of its material's texture in layer 1. Each
-    // face keeps the material it was imported with until it is built, so
-    // that the builder samples that material's texture.
-    ImportTextures().Load(*this);
-    PtexRun = PtexBuildRun{};
-    PtexRun.materialFilter = -1;
-    PtexRun.curved = smooth;
-    PtexRun.materialTexture = &ImportedTexture;
-    // The faces across each quad edge, by the positions of its corners: the
-    // builder links every patch to them.
-    EdgeFaces.Clear();
-    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    // The material each face takes from its placement, once it is built.
+    std::vector<int> ptexMaterial(size_t(Faces.Count()), -1);
     for (int g = 0; g < groups && g < placements.Count(); ++g) {
         SubFaceList& group = *SubFaceLists[g];
         const PtexTilePlacement& place = placements[g];
@@ -491,12 +476,41 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 face.Height = int16_t(place.Height / N);
                 face.RenderTarget = int16_t(place.RenderTarget);
                 face.TextureSet = int16_t(place.UVSet);
-                BuildPtexQuadPatch(f);
-                face.Material = uint16_t(std::max(0, place.Material));
+                ptexMaterial[size_t(f)] = std::max(0, place.Material);
             }
     }
+    // Every face is built by the Ptex patch builder at the size its group
+    // gave it, on the bicubic patch of its corners when the model is
+    // smoothed, with the colours of its material's texture in layer 1. The
+    // faces are built one material at a time, each keeping the material it
+    // was imported with until then, so that the builder samples that
+    // material's texture and one texture is loaded at a time.
     PtexRun = PtexBuildRun{};
-    ImportTextures().Free();
+    PtexRun.materialFilter = -1;
+    PtexRun.curved = smooth;
+    PtexRun.materialTexture = &ImportedTexture;
+    // The faces across each quad edge, by the positions of its corners: the
+    // builder links every patch to them.
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    std::vector<char> built(ptexMaterial.size(), 0);
+    auto waiting = [&](int f, int m) { return ptexMaterial[size_t(f)] >= 0 && !built[size_t(f)] && Faces[f].Material == m; };
+    for (int m = 0; m < Materials.Count(); ++m) {
+        bool any = false;
+        for (int f = 0; f < int(ptexMaterial.size()) && !any; ++f) any = waiting(f, m);
+        if (!any) continue;
+        LoadImportTexture(*this, m);
+        for (int f = 0; f < int(ptexMaterial.size()); ++f)
+            if (waiting(f, m)) BuildPtexQuadPatch(f), built[size_t(f)] = 1;
+    }
+    CurrentImportTexture().material = -1;
+    CurrentImportTexture().picture.Free();
+    for (int f = 0; f < int(ptexMaterial.size()); ++f) {
+        if (ptexMaterial[size_t(f)] < 0) continue;
+        if (!built[size_t(f)]) BuildPtexQuadPatch(f);  // a material the scene does not list: untextured
+        Faces[f].Material = uint16_t(ptexMaterial[size_t(f)]);
+    }
+    PtexRun = PtexBuildRun{};
     // The faces' corners changed: edges and neighbours anew, before the
     // composite and the normals read across the face edges.
     EdgeFaces.Clear();

@@ -282,20 +282,27 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
 
 // A textured plate of 2 x 2 quads imported for Ptex painting, without
 // smoothing, one subdivision level: every face's patch has the size its
-// quad's rectangle gives it, and the texture's colours go into layer 1 of the
-// face, texel by texel, over mid-grey in the current layer, so that the model
-// shows its texture.
+// quad's rectangle gives it, and its material's texture's colours go into
+// layer 1 of the face, texel by texel, over mid-grey in the current layer, so
+// that the model shows its textures.
 TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSize) {
+    // The lower row of quads is of material "skin", the upper row of "sky".
+    std::string plate = testing_support::PlateObj(2);
+    size_t third = plate.find("\nf ");
+    for (int k = 0; k < 2; ++k) third = plate.find("\nf ", third + 1);
+    plate.insert(third + 1, "usemtl sky\n");
     const std::string path = files + "/plate.obj";
-    std::ofstream(path) << "mtllib plate.mtl\nusemtl skin\n" << testing_support::PlateObj(2);
-    std::ofstream(files + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\n";
-    // One colour per quarter of the texture (rows from the bottom), each with
-    // three different channels; quad (i, j) of the plate is mapped onto
-    // quarter (i, j).
+    std::ofstream(path) << "mtllib plate.mtl\nusemtl skin\n" << plate;
+    std::ofstream(files + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\nnewmtl sky\nmap_Kd sky.tga\n";
+    // One colour per quarter of the skin's texture (rows from the bottom),
+    // each with three different channels; quad (i, j) of the plate is mapped
+    // onto quarter (i, j). The sky's texture is of one colour.
     using Rgb = std::array<uint8_t, 3>;
     const Rgb quarter[2][2] = {{Rgb{200, 40, 90}, Rgb{30, 170, 60}}, {Rgb{70, 110, 230}, Rgb{250, 200, 10}}};
+    const Rgb sky{10, 130, 245};
     std::ofstream(files + "/plate.tga", std::ios::binary)
         << testing_support::Tga24(512, 512, [&](int row, int col) { return quarter[row / 256][col / 256]; });
+    std::ofstream(files + "/sky.tga", std::ios::binary) << testing_support::Tga24(64, 64, [&](int, int) { return sky; });
     testing_support::RegisterPictureCodecs();
 
     struct Case {
@@ -328,7 +335,7 @@ TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSi
         for (int quad = 0; quad < 4; ++quad) {
             const SubFaceList& group = *s.SubFaceLists[quad];
             ASSERT_EQ(group.GridWidth, 2);
-            const Rgb& q = quarter[quad / 2][quad % 2];
+            const Rgb& q = quad < 2 ? quarter[0][quad] : sky;
             const uint32_t expected = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[2]);
             for (int cell = 0; cell < 4; ++cell) {
                 const int f = group.Faces[cell];
