@@ -11,6 +11,7 @@
 #include "app/startup/app_main.h"
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
+#include "app/services/file_listing.h"
 #include "app/services/memory.h"
 #include "app/input/mouse3d_navigation.h"
 #include "app/input/pen_tablet.h"
@@ -167,9 +168,10 @@ void UpdateBannerAndTitle() {
     std::string title;
     if (!name.empty()) {
         if (scene::IsSceneModified()) name += "*";
-        size_t cut = name.find_last_of("/\\");
-        if (cut != std::string::npos) name = name.substr(cut + 1);
-        title = name + " - ";
+        _str shown;
+        shown.Set(name.c_str());
+        StripPathToFileName(shown);
+        title = std::string(shown.c_str()) + " - ";
     }
     title += f.banner;
     f.title = title;

@@ -104,7 +104,6 @@ void ResetFrameState() {
     Frame() = FrameState();
     Frame().messagesAtFrameEnd = win32::TakenMessageCount();
 }
-void ResetFrameStateForTesting() { ResetFrameState(); }
 
 void cMain_CloseSplashWhenDue() {
     FrameState& f = Frame();

@@ -99,6 +99,5 @@ using FrameCallback = void (*)();
 void AppendFrameCallback(FrameCallback callback);
 void DropLastFrameCallback();
 void RunFrameCallbacks();
-int FrameCallbackCount();
 
 }  // namespace app

@@ -656,8 +656,6 @@ void RunFrameCallbacks() {
     for (size_t i = 0; i < Callbacks().size(); ++i) Callbacks()[i]();
 }
 
-int FrameCallbackCount() { return int(Callbacks().size()); }
-
 void RunStrokeStep() {
     StrokeStepState& t = StrokeStep();
     Pivot();

@@ -69,7 +69,6 @@ void BuildKeyTable() {
 }
 
 const comms::cList<int32_t>& GetKeyList() { return T().keys; }
-const comms::cList<int32_t>& GetKeyIndexMap() { return T().map; }
 
 int GetKeyCodeAt(int index) {
     const Table& t = T();

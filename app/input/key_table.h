@@ -17,7 +17,6 @@ constexpr int kAppKeyCount = 96;
 // Fills the key list and the index map (once; later calls keep them).
 void BuildKeyTable();
 const comms::cList<int32_t>& GetKeyList();
-const comms::cList<int32_t>& GetKeyIndexMap();
 // Virtual-key code of a key index; -1 outside the list.
 int GetKeyCodeAt(int index);
 // Key index of a virtual-key code; -1 when it has none or is outside 0..254.

@@ -258,7 +258,6 @@ int ReportAssertion(const char* file, int line, const char* expression) {
     return before + 1;
 }
 
-int AssertionCount() { return g_assertions.load(); }
 void ResetAssertionCountForTesting() { g_assertions.store(0); }
 
 void LogCallStack() {

@@ -51,7 +51,6 @@ ReportSettings& GetReportSettings();
 // Retry/Cancel on the first (Cancel ends the program through the crash
 // report). Returns the number of assertions so far, this one included.
 int ReportAssertion(const char* file, int line, const char* expression);
-int AssertionCount();
 void ResetAssertionCountForTesting();
 
 // "Call stack info:" and one line per frame with a source line.

@@ -53,7 +53,6 @@ struct DriveSpace {
 };
 
 struct Snapshot {
-    bool installed = false;
     std::string displayAdapters;
     std::string audioName;
     uint8_t systemDrive = 0, currentDrive = 0;
@@ -392,8 +391,10 @@ bool InExecutableRange(uintptr_t v) {
     return false;
 }
 
-// The module's name as the dump stores it (see IsSystemModulePath and
-// CutCommonPrefix); the length without the closing zero.
+// The module's name as the dump stores it: a system module's by its file
+// name after "*", any other with its longest case-insensitive common prefix
+// with the current folder cut (see IsSystemModulePath); the length without
+// the closing zero.
 size_t StoredModuleName(const char* path, char* out, size_t capacity) {
     const char* from = path;
     size_t n = 0;
@@ -549,7 +550,9 @@ void CaptureRegisters(siginfo_t* info, ucontext_t* uc) {
 }
 
 // One address of a call stack as FormatCodeAddress writes an address without
-// a source line (no line is ever known here).
+// a source line: the log is written inside the fault handler, where looking
+// up symbols and lines (which takes locks and allocates) is not safe, so no
+// line is ever known here.
 void PutAddressLine(RawFile& log, uintptr_t address) {
     log.Hex(address, 8);
     log.Text("\n");
@@ -642,7 +645,9 @@ void FilterBody(int sig) {
     log.Text("Audio name: ");
     log.Text(s.audioName.c_str());
     log.Text("\n");
-    PutTextRecord(dump, 16, "");  // the user information text is always empty
+    // The user information text (GetUserInfoText) is always empty; it is
+    // written here as it is, since no string may be made in the handler.
+    PutTextRecord(dump, 16, "");
     log.Text("User info:\n\n");
 
     log.Text("Call stack due to calls\n\n");
@@ -936,14 +941,6 @@ bool IsSystemModulePath(const char* path) {
     return false;
 }
 
-std::string CutCommonPrefix(const std::string& path, const std::string& folder) {
-    size_t n = 0;
-    while (n < path.size() && n < folder.size() &&
-           std::tolower(static_cast<unsigned char>(path[n])) == std::tolower(static_cast<unsigned char>(folder[n])))
-        ++n;
-    return path.substr(n);
-}
-
 std::string HtmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -991,7 +988,6 @@ void InstallCrashFilter() {
     sigemptyset(&sa.sa_mask);
     for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
     IgnoreFileSizeSignal();
-    s.installed = true;
 }
 
 void IgnoreFileSizeSignal() {
@@ -1000,8 +996,6 @@ void IgnoreFileSizeSignal() {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
-
-bool IsCrashFilterInstalled() { return S().installed; }
 
 void CrashHere() {
     raise(SIGTRAP);

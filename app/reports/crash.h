@@ -67,7 +67,6 @@ void InstallCrashFilter();
 // error instead of ending the program: the save says it failed and the old
 // file is kept.
 void IgnoreFileSizeSignal();
-bool IsCrashFilterInstalled();
 // Ends the program through the crash report, as a breakpoint here would.
 [[noreturn]] void CrashHere();
 
@@ -86,8 +85,6 @@ void LogCrashInCrash(const char* text);
 std::string BuildDisplayAdapterText();
 // True for a module under the system's library folders.
 bool IsSystemModulePath(const char* path);
-// Path with the longest case-insensitive common prefix with folder removed.
-std::string CutCommonPrefix(const std::string& path, const std::string& folder);
 // "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 std::string HtmlEscape(const std::string& text);
 

@@ -27,6 +27,4 @@ void BitMask::Init(int w, int h, int f) {
     std::memset(bits, f ? 0xFF : 0, size_t(bytes));
 }
 
-int64_t BitMask::ByteCount() const { return bits ? int64_t(width) * int64_t(height) / 8 + 1 : 0; }
-
 }  // namespace app

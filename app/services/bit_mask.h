@@ -21,8 +21,6 @@ struct BitMask {
     // (negative, too large, or out of memory) leaves width and height 0 and
     // no bits.
     void Init(int width, int height, int fill);
-    // Bytes held: 0 after a failed Init.
-    int64_t ByteCount() const;
 
     // Bit i (row-major, i < width * height), least significant bit first.
     bool Test(int64_t i) const { return (bits[i >> 3] >> (i & 7)) & 1; }

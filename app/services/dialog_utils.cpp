@@ -33,11 +33,7 @@ bool AskYesNo(const char* textKey, const char* captionKey) {
 
 int GetLastButtonIndex() { return ui::Dialog().LastDialogResult; }
 
-DialogPlacement& GetDialogPlacement() {
-    static DialogPlacement placement;
-    return placement;
-}
-void ResetDialogPlacement() { GetDialogPlacement() = DialogPlacement(); }
+void ResetDialogPlacement() { ui::Dialog().LastDialogRect = ui::DialogRectF{}; }
 
 bool IsExcludedFromLayout(BaseClass* obj) { return obj->SpareQuery1(); }
 bool IsContainerHandler(BaseClass* handler) { return handler->GetContainerKind() != 0; }

@@ -19,11 +19,9 @@ bool AskYesNo(const char* textKey, const char* captionKey);
 // 1-based index of the button that closed the last modal dialog.
 int GetLastButtonIndex();
 
-// The rectangle the modal dialog keeps across rebuilds.
-struct DialogPlacement {
-    float x = 0, y = 0, w = 0, h = 0;
-};
-DialogPlacement& GetDialogPlacement();
+// Forgets the rectangle the modal dialog keeps across its rebuilds (the
+// dialog's state, ui::Dialog()), so that the next dialog is placed afresh.
+// The modal dialog calls it at the start of each new dialog.
 void ResetDialogPlacement();
 
 // Signature of obj's member structure (visible members, array sizes,

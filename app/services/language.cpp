@@ -1,6 +1,7 @@
 #include "app/services/language.h"
 
 #include <cctype>
+#include <string>
 
 #include "ClassEngine/hooks.h"
 #include "app/services/char_decoding.h"
@@ -43,10 +44,13 @@ void ScanLanguages() {
     for (const cStr& f : files) {
         OneLang* l = new OneLang();
         l->path.Set(f.text);
-        cStr name = PathFileName(f.text);
-        for (int i = 0; i < name.length; ++i)
-            if (name.text[i] >= 'a' && name.text[i] <= 'z') name.text[i] = char(name.text[i] - 'a' + 'A');
-        l->name.Set(name.text);
+        _str file;
+        file.Set(f.text);
+        StripPathToFileName(file);
+        std::string name = file.c_str();
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        l->name.Set(name.c_str());
         list.items.Add(l);
     }
 }
@@ -59,11 +63,6 @@ int GetLanguageCount() {
 const char* GetLanguageName(int i) {
     if (i < 0 || i >= GetLanguageCount()) return "";
     return Languages().items.Values[i]->name.c_str();
-}
-
-const char* GetLanguagePath(int i) {
-    if (i < 0 || i >= GetLanguageCount()) return "";
-    return Languages().items.Values[i]->path.c_str();
 }
 
 void ResetLanguageList() {

@@ -20,8 +20,6 @@ void ScanLanguages();
 int GetLanguageCount();
 // The upper-case name of language i; the empty text outside 0..count-1.
 const char* GetLanguageName(int i);
-// The language file of language i; the empty text outside 0..count-1.
-const char* GetLanguagePath(int i);
 // Forgets the list, so that the next query scans again.
 void ResetLanguageList();
 

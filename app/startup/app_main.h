@@ -39,7 +39,6 @@ bool RemoveStandInUserDataFolder();
 // (not the documents default).
 bool UserDataFolderIsNamed();
 void SetUserDataFolderForTesting(const char* folder, bool named = false);
-const char* GetDataFolderName();
 // "left top right bottom [maximized]": true when usable; a maximized flag
 // negates bottom.
 bool ParseWindowPlacement(const char* text, int& left, int& top, int& right, int& bottom);
@@ -72,8 +71,6 @@ bool ShadersReady();
 extern int LayoutUvColors, LayoutPosUvColor, LayoutPosColor, LayoutShadowTbn, LayoutVoxelSurface;
 // The viewer camera in widget layer 2, made the renderer's current camera.
 comms::cFreeViewer* CreateMainViewer();
-// The widget id of the viewer camera (-1 before start-up).
-int ViewerWidgetId();
 
 // ---- frame ----
 // The trace of the frame: each step of the frame passes its name after it
@@ -196,7 +193,6 @@ struct FrameState {
 FrameState& Frame();
 // The frame state a new process starts with.
 void ResetFrameState();
-void ResetFrameStateForTesting();
 
 // ---- the frame step ----
 // RunHousekeeping, then, when the interface's main dock space exists,

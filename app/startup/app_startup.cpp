@@ -146,7 +146,6 @@ void RequestOpenAt(const char* path, float x, float y) {
     f.dropFile = path ? path : "";
     f.dropPos[0] = x, f.dropPos[1] = y;
 }
-int ViewerWidgetId() { return g_viewerId; }
 
 void WarmUpShaders() {
     comms::cList<comms::cStr> cache;

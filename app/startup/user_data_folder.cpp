@@ -206,7 +206,6 @@ void SetUserDataFolderForTesting(const char* folder, bool named) {
     ui::ForgetUserDataRoot();
     std::strcpy(U().dataFolderName, "QuillomV4");
 }
-const char* GetDataFolderName() { return U().dataFolderName; }
 
 std::string UserDataFile(const char* relative) { return ui::GetUserDataPath(relative); }
 

@@ -29,7 +29,7 @@ void EmptySceneTestObj(benchmark::State& state) {
     comms::cRender::SetRenderer(&device.renderer);
     comms::SetTimeSource(Now);
     comms::Automation().runningBenchmark = true;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     app::Frame().clientRect[2] = 1280;
     app::Frame().clientRect[3] = 1024;
     app::RunHousekeeping();  // first frame

@@ -8,7 +8,10 @@
 
 #include <vector>
 
-#include "app/services/threader.h"
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include "scene/model/layer_info.h"
 #include "scene/mesh/margin_links.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -165,23 +168,32 @@ Store& TheStore() {
     return *s;
 }
 
+// The margin links of every block, as the seam pass runs them: a parallel
+// loop over the blocks, here on the given number of threads.
+void RunMarginLinks(const scene::MarginLinkInputs& in, int threads) {
+    tbb::task_arena arena(threads);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, in.BlockCount()), [&](const tbb::blocked_range<int>& range) {
+            for (int block = range.begin(); block != range.end(); ++block) scene::MarginLinkJob(in, block);
+        });
+    });
+}
+
 void BM_MarginLinkJob(benchmark::State& state) {
     Store& s = TheStore();
-    const int saved = app::WorkerCount;
-    app::WorkerCount = int(state.range(0));
+    const int threads = int(state.range(0));
     int64_t links = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
         state.ResumeTiming();
-        scene::RunMarginLinkJobs(s.in);
+        RunMarginLinks(s.in, threads);
         state.PauseTiming();
         links = 0;
         s.grid.ForEachTile([&](int, int, scene::MicroVertexTile* tile) { links += tile->NearLinks.NValues; });
         state.ResumeTiming();
     }
     state.counters["margin_texels"] = double(links);
-    app::WorkerCount = saved;
 }
 BENCHMARK(BM_MarginLinkJob)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

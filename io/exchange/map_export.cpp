@@ -31,8 +31,12 @@ bool ExportEmissive(scene::PaintScene& scene, const char* path) {
 bool ExportColorSpecular(scene::PaintScene& scene, const char* path) {
     return scene.ExportSpecularColorMap(path, RestrictToSet(scene));
 }
+// The specular map command's export: the colour and specular export with a
+// specular name only, under its progress box.
 bool ExportSpecular(scene::PaintScene& scene, const char* path) {
-    return scene.ExportSpecularMap(path, RestrictToSet(scene));
+    if (!path || !*path) return false;
+    scene.ExportColorAndSpecular(nullptr, path, RestrictToSet(scene));
+    return true;
 }
 // The menu command's map: a point carried into a neighbouring face keeps
 // that face's frame.

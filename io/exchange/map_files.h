@@ -23,6 +23,8 @@ bool ExportNormalMap(scene::PaintScene& scene, const char* path, bool tangentSpa
 bool ExportEmissivePower(scene::PaintScene& scene, const char* path);
 bool ExportEmissive(scene::PaintScene& scene, const char* path);
 bool ExportColorSpecular(scene::PaintScene& scene, const char* path);
+// The specular map under the texture export's progress box; a failed save is
+// told by the picture writer, so this is true whenever a path was given.
 bool ExportSpecular(scene::PaintScene& scene, const char* path);
 // Rebuilds the tangent table first.
 bool ExportTangentNormalMap(scene::PaintScene& scene, const char* path);

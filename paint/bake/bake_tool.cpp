@@ -218,7 +218,7 @@ void BakeRastr::OnPixel(int x, int y, float, float a, float b) {
     const cVec3 Tn = Normalised(Lerp3(T, a, b));
     const cVec3 Bn = Normalised(Lerp3(B, a, b));
     candidates.Clear();
-    if (faceFinder) faceFinder->QuerySegment(Pp, Nn, inDepth, outDepth, candidates);
+    if (faceFinder) faceFinder->CollectFacesAlongSegment(Pp, Nn, inDepth, outDepth, candidates);
     const int index = x + y * width;
     bool missing = true;
     const float u = secondHalf ? a : a + b, v = secondHalf ? a + b : b;

@@ -180,7 +180,7 @@ struct SourceHit {
 bool SearchSource(const cVec3& P, const cVec3& N, float reach, SourceHit& hit) {
     if (!g.boxes || !g.source) return false;
     SmallArray64 candidates;
-    g.boxes->QuerySegment(P, N, g.scanIn, g.scanOut, candidates);
+    g.boxes->CollectFacesAlongSegment(P, N, g.scanIn, g.scanOut, candidates);
     if (candidates.Count() == 0) return false;
     DynArray<int> faces;
     for (int i = 0; i < candidates.Count(); ++i) faces.Add(int(candidates[i]));

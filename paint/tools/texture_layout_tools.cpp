@@ -228,7 +228,7 @@ void ResizeTool::OnActivate() {
             for (int rt : targets[size_t(u)]) {
                 s.RenderTargets.Values[rt]->rtSizeX = set.TexSizeX;
                 s.RenderTargets.Values[rt]->rtSizeY = set.TexSizeY;
-                s.ResizeTexelPatchesOf(target, rt, true);
+                s.ResizeTexelPatches(target, rt);
             }
             changed = true;
         }

@@ -565,10 +565,9 @@ void AlignBoxWithSelection(voxel::CubPrim& box) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) A[3 * i + j] += (i == j ? l2 : 0) - dv[i] * dv[j];
     }
-    float V[9], e[3];
-    app::EigenSymmetric3(A, V, e);
+    float e[3];
     cVec3 axes[3];
-    for (int j = 0; j < 3; ++j) axes[j] = cVec3(V[j], V[3 + j], V[6 + j]);
+    app::PrincipalAxes3(A, axes, e);
     voxel::CubePlacer& p = box.CP;
     p.SetBox(p.Pos, axes[0], axes[1], axes[2], p.SideA, p.SideB, p.SideC);
 }

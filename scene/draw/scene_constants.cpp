@@ -107,8 +107,6 @@ int LoadSceneTexture(const char* path) {
     return renderer && path ? renderer->GetTexture(path) : -1;
 }
 
-int CurrentSceneShader() { return State().currentShader; }
-
 int* SceneCustomTextures() { return State().customSamplers; }
 
 void SetSceneShaderConstants(int shader, float lightScale) {

@@ -15,9 +15,6 @@ struct CellMeshTextures {
 };
 const CellMeshTextures& BuiltInCellMeshTextures();
 
-// The shader the last SetSceneShaderConstants call was given.
-int CurrentSceneShader();
-
 void ResetSceneConstantTextures();
 void ResetCellMeshTextures();
 void ResetViewShaders();

@@ -192,24 +192,16 @@ void PaintScene::BuildFacePatch(int f, bool copyBaseNormals) {
     }
 }
 
-int BuildFacePatchJob(int face) {
-    CurrentPaintScene->BuildFacePatch(face, false);
-    return 0;
-}
+void BuildFacePatchJob(int face) { CurrentPaintScene->BuildFacePatch(face, false); }
 
-int BuildFacePatchWithBaseJob(int face) {
-    CurrentPaintScene->BuildFacePatch(face, true);
-    return 0;
-}
+void BuildFacePatchWithBaseJob(int face) { CurrentPaintScene->BuildFacePatch(face, true); }
 
-int CompositeFaceCallback(int face) {
-    paint::CompositeFaceLayers(*CurrentPaintScene, face);
-    return 0;
-}
+void CompositeFaceCallback(int face) { paint::CompositeFaceLayers(*CurrentPaintScene, face); }
 
-// The micro-vertex grid of a face built by the imports: a Ptex face keeps the
-// counts its group gave it; any other face gets as many micro-vertices along
-// each side as the mean UV length of its two opposite edges holds spacings.
+// The micro-vertex grid of a face built by the micro-vertex import: a face
+// whose counts were set keeps them; any other face gets as many micro-vertices
+// along each side as the mean UV length of its two opposite edges holds
+// spacings.
 // Micro-vertex (i, j) sits at the texel centre ((i + 0.5) / w, (j + 0.5) / h)
 // of the face's patch, as the redraw lays it into the face's texture
 // footprint: the bilinear patch through the four corners, or, when the model
@@ -275,9 +267,5 @@ void PaintScene::BuildFaceMicroVertices(int f) {
     if (FaceLayerBlock* base = paint::GetFaceLayerData(*this, f, CurrentLayerId, true))
         for (size_t k = 0; k < count; ++k) base->Data[k].Displacement = mv[k].Position;
 }
-
-// After the composite: normals from the positions across the face edges,
-// copied as the base normals, and the corner vertices refreshed.
-void PaintScene::FinishFaceMicroVertices(int f) { BuildFacePatch(f, true); }
 
 }  // namespace scene

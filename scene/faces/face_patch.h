@@ -6,12 +6,14 @@
 
 namespace scene {
 
+// The jobs the parallel face loop (PaintScene::ForEachFaceParallel) hands
+// each face; the loop's jobs have no result.
 // PaintScene::BuildFacePatch(face, false) on the scene being processed.
-int BuildFacePatchJob(int face);
+void BuildFacePatchJob(int face);
 // PaintScene::BuildFacePatch(face, true) on the scene being processed.
-int BuildFacePatchWithBaseJob(int face);
+void BuildFacePatchWithBaseJob(int face);
 // The layer compositing of one face of the scene being processed.
-int CompositeFaceCallback(int face);
+void CompositeFaceCallback(int face);
 
 // Clears a vertex's mark in one atomic step and answers whether it was set:
 // of the faces that share the vertex, exactly one claims it.

@@ -1,6 +1,7 @@
 // Per-face patches of the Ptex layout: every quad gets micro-vertices of its
 // own resolution on its parameter square, flat or on a bicubic patch through
 // its corner normals, with colours resampled from the material's texture.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -22,10 +23,13 @@ comms::cImage DefaultSamplingImage;
 namespace {
 
 constexpr int kMaxPatchTexels = 16000;
+constexpr int kMaxCallerSide = 256;
 constexpr uint32_t kMidGrey = 0x808080u;
 
-// Bilinear RGBA of an 8-bit RGBA image at (s, t) in 0..1 (rows from the
-// first stored one); transparent black outside or without pixels.
+// Bilinear channels of an 8-bit four-channel picture at (s, t) in 0..1 (rows
+// from the first stored one), in the byte order of the picture's pixels: blue,
+// green, red, alpha, as the program's picture loader lays them out (each
+// pixel a packed colour word). Transparent black outside or without pixels.
 void SampleImage(const comms::cImage& image, float s, float t, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
     if (!image.data || image.format != comms::cImage::Rgba8 || image.width <= 0 || image.height <= 0) return;
@@ -44,9 +48,10 @@ void SampleImage(const comms::cImage& image, float s, float t, float out[4]) {
     }
 }
 
-uint32_t PackRgb(const float rgba[4]) {
+// The packed colour (red in bits 16-23) of a sample in picture byte order.
+uint32_t PackRgb(const float bgra[4]) {
     auto byte = [](float v) { return uint32_t(v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5f))); };
-    return (byte(rgba[0]) << 16) | (byte(rgba[1]) << 8) | byte(rgba[2]);
+    return (byte(bgra[2]) << 16) | (byte(bgra[1]) << 8) | byte(bgra[0]);
 }
 
 template <class T>
@@ -107,7 +112,11 @@ void PaintScene::BuildPtexQuadPatch(int f) {
         }
         W = std::max(W, 2), H = std::max(H, 2);
     }
-    if (W <= 0 || H <= 0 || int64_t(W) * H > kMaxPatchTexels) W = H = 2;
+    if (W <= 0 || H <= 0) W = H = 2;
+    // Sizes set by the caller come from the Ptex import's rule, at most
+    // kMaxCallerSide a side, or from the sizes a model file asks for: a file
+    // asking for more is held to that, so that it cannot exhaust memory.
+    W = std::min(W, kMaxCallerSide), H = std::min(H, kMaxCallerSide);
     const bool resized = W != face.Width || H != face.Height || !face.MicroVertices;
     face.Width = int16_t(W), face.Height = int16_t(H);
     std::atomic_ref<int>(PolygonCount).fetch_add(W * H);
@@ -122,9 +131,13 @@ void PaintScene::BuildPtexQuadPatch(int f) {
         face.CachedSnapshot = nullptr;
     }
 
-    FaceLayerBlock* C = paint::GetCurrentLayerData(*this, f, true);
     const comms::cImage* texture = run.materialTexture ? run.materialTexture(face.Material) : nullptr;
-    FaceLayerBlock* T = texture ? paint::GetFaceLayerData(*this, f, 1, true) : nullptr;
+    paint::GetCurrentLayerData(*this, f, true);
+    if (texture) paint::GetFaceLayerData(*this, f, 1, true);
+    // Both blocks are looked up once both exist: making the second may move
+    // the face's block list, and with it the first.
+    FaceLayerBlock* C = paint::GetCurrentLayerData(*this, f, false);
+    FaceLayerBlock* T = texture ? paint::GetFaceLayerData(*this, f, 1, false) : nullptr;
     if (C == T) T = nullptr;  // the current layer is layer 1: it takes the texture
     const bool curved = run.curved;
     comms::BezierQuadPatch patch;

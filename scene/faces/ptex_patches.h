@@ -12,7 +12,8 @@ struct PtexBuildRun {
     int materialFilter = -1;  // a material index; -1: every material, sizes as set
     float texelSize = 1.0f / 512.0f;  // UV units per texel
     bool curved = false;      // micro-vertices on the bicubic patch of the corner normals
-    // The loaded texture picture of a material (8-bit RGBA), null when it has
+    // The loaded texture picture of a material (8-bit, pixels as the picture
+    // loader gives them, rows from the top of the picture), null when it has
     // none; null: no material is textured.
     const comms::cImage* (*materialTexture)(int material) = nullptr;
 };

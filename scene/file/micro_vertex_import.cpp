@@ -18,7 +18,10 @@
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/face_loop.h"
 #include "scene/file/micro_vertex_import.h"
+#include "scene/faces/face_patch.h"
+#include "scene/faces/ptex_patches.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/scene_utilities.h"
 #include "ui/file_commands/import_dialogs.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -68,6 +71,38 @@ bool QuadPositions(const PaintScene& s, const int loop[5], comms::cVec3 p[4]) {
     return true;
 }
 
+// The colour texture of the material whose Ptex patches are being built
+// (one material at a time), rows from the top of the picture, as the builder
+// takes them; the picture loader gives them from the bottom.
+struct ImportTexture {
+    int material = -1;
+    comms::cImage picture;
+};
+
+ImportTexture& CurrentImportTexture() {
+    static ImportTexture texture;
+    return texture;
+}
+
+// A texture that cannot be read leaves its faces untextured.
+void LoadImportTexture(const PaintScene& s, int material) {
+    ImportTexture& t = CurrentImportTexture();
+    t.material = material;
+    t.picture.Free();
+    const char* name = s.Materials[material] ? s.Materials[material]->TexName.c_str() : "";
+    if (!*name) return;
+    if (!ui::LoadImageRGBA(t.picture, name) || t.picture.width <= 0 || t.picture.height <= 0) {
+        t.picture.Free();
+        return;
+    }
+    t.picture.FlipVertical();
+}
+
+const comms::cImage* ImportedTexture(int material) {
+    const ImportTexture& t = CurrentImportTexture();
+    return material == t.material && t.picture.data ? &t.picture : nullptr;
+}
+
 }  // namespace
 
 int PtexSideTexels(double count, int gridSize) {
@@ -80,7 +115,7 @@ int PtexSideTexels(double count, int gridSize) {
 }
 
 void PtexQuadTexels(float L1, float L2, float spacing, int gridSize, int* width, int* height) {
-    if (L1 > 0 && L2 > 0 && std::max(L1, L2) / std::min(L1, L2) < 1.33f) L1 = L2 = (L1 + L2) * 0.5f;
+    EqualizeIfClose(L1, L2);
     const float E = spacing > 0 ? spacing : 1.0f;
     *width = PtexSideTexels(double(L1 / E), gridSize);
     *height = PtexSideTexels(double(L2 / E), gridSize);
@@ -147,6 +182,8 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
 
     WhiteTexture = ui::LoadTextureFile("textures\\white.dds", false, false);
     GreyPictureTexture = ui::LoadTextureFile("textures\\grey.dds", false, false);
+    // The picture the Ptex patches of untextured faces take their colour from.
+    if (!ui::LoadImageRGBA(DefaultSamplingImage, "textures\\grey.dds")) DefaultSamplingImage.Free();
 
     F = Faces.Count();
     if (F == 0) {
@@ -321,7 +358,9 @@ void PaintScene::BuildMicroVertices(double budget, bool smooth) {
     for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
     LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
-    ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
+    // After the composite: normals from the positions across the face
+    // edges, copied as the base normals, and the corner vertices refreshed.
+    ForEachFaceParallel(0, BuildFacePatchWithBaseJob, 85, 15);
     for (SceneVertex& v : Vertices) {
         if (v.Mark == 0) continue;
         v.Mark = 0;
@@ -389,6 +428,8 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
     DynArray<PtexTilePlacement> placements;
     PackPtexTiles(tiles, placements);
     MicroVertexSmooth = smooth ? 1 : 0;
+    // The material each face takes from its placement, once it is built.
+    std::vector<int> ptexMaterial(size_t(Faces.Count()), -1);
     for (int g = 0; g < groups && g < placements.Count(); ++g) {
         SubFaceList& group = *SubFaceLists[g];
         const PtexTilePlacement& place = placements[g];
@@ -401,8 +442,19 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 const int k = j * (N + 1) + i;
                 c.VertexIndex = uint32_t(group.Vertices[k]);
                 c.NormalIndex = k < group.NormalIndices.count ? uint32_t(group.NormalIndices[k]) : 0;
-                c.U = c.SourceU = place.UMin + (place.UMax - place.UMin) * float(i) / float(N);
-                c.V = c.SourceV = place.VMin + (place.VMax - place.VMin) * float(j) / float(N);
+                c.U = place.UMin + (place.UMax - place.UMin) * float(i) / float(N);
+                c.V = place.VMin + (place.VMax - place.VMin) * float(j) / float(N);
+                // The second pair keeps the texture coordinate the model was
+                // imported with at this grid point (the corner the point had
+                // before the re-layout), which the texture is sampled at.
+                const int before = k < group.CornerIndices.count ? group.CornerIndices[k] : -1;
+                if (before >= 0 && before < Corners.Count()) {
+                    c.SourceU = Corners[before].SourceU;
+                    c.SourceV = Corners[before].SourceV;
+                } else {
+                    c.SourceU = c.U;
+                    c.SourceV = c.V;
+                }
                 AddCorner(c);
             }
         while (PolygonCorners.RemoveNth(g, 0)) {
@@ -424,17 +476,50 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 face.Height = int16_t(place.Height / N);
                 face.RenderTarget = int16_t(place.RenderTarget);
                 face.TextureSet = int16_t(place.UVSet);
-                face.Material = uint16_t(std::max(0, place.Material));
-                BuildFaceMicroVertices(f);
+                ptexMaterial[size_t(f)] = std::max(0, place.Material);
             }
     }
+    // Every face is built by the Ptex patch builder at the size its group
+    // gave it, on the bicubic patch of its corners when the model is
+    // smoothed, with the colours of its material's texture in layer 1. The
+    // faces are built one material at a time, each keeping the material it
+    // was imported with until then, so that the builder samples that
+    // material's texture and one texture is loaded at a time.
+    PtexRun = PtexBuildRun{};
+    PtexRun.materialFilter = -1;
+    PtexRun.curved = smooth;
+    PtexRun.materialTexture = &ImportedTexture;
+    // The faces across each quad edge, by the positions of its corners: the
+    // builder links every patch to them.
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    std::vector<char> built(ptexMaterial.size(), 0);
+    auto waiting = [&](int f, int m) { return ptexMaterial[size_t(f)] >= 0 && !built[size_t(f)] && Faces[f].Material == m; };
+    for (int m = 0; m < Materials.Count(); ++m) {
+        bool any = false;
+        for (int f = 0; f < int(ptexMaterial.size()) && !any; ++f) any = waiting(f, m);
+        if (!any) continue;
+        LoadImportTexture(*this, m);
+        for (int f = 0; f < int(ptexMaterial.size()); ++f)
+            if (waiting(f, m)) BuildPtexQuadPatch(f), built[size_t(f)] = 1;
+    }
+    CurrentImportTexture().material = -1;
+    CurrentImportTexture().picture.Free();
+    for (int f = 0; f < int(ptexMaterial.size()); ++f) {
+        if (ptexMaterial[size_t(f)] < 0) continue;
+        if (!built[size_t(f)]) BuildPtexQuadPatch(f);  // a material the scene does not list: untextured
+        Faces[f].Material = uint16_t(ptexMaterial[size_t(f)]);
+    }
+    PtexRun = PtexBuildRun{};
     // The faces' corners changed: edges and neighbours anew, before the
     // composite and the normals read across the face edges.
     EdgeFaces.Clear();
     for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
     LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
-    ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
+    // After the composite: normals from the positions across the face
+    // edges, copied as the base normals, and the corner vertices refreshed.
+    ForEachFaceParallel(0, BuildFacePatchWithBaseJob, 85, 15);
     GeometryReady = true;
 }
 

@@ -35,6 +35,8 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/texel_build_frames.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/scene_utilities.h"
+#include "scene/faces/face_patch.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
@@ -115,7 +117,7 @@ comms::cVec3 ReadVec3(BinStream& s) {
 }
 
 void Swap(bool on, comms::cVec3& v) {
-    if (on) std::swap(v.y, v.z);
+    if (on) SwapYZ3(&v[0]);
 }
 
 // u32 n then n bytes of text; the text up to its first zero byte. A length
@@ -1486,13 +1488,11 @@ void MeshLoads(int* count, int* secondsSince) {
 }
 
 void PaintScene::CompositeAllFaces(int mode, float progressStart, float progressSpan) {
-    ForEachFaceParallel(
-        mode, [](int face) { paint::CompositeFaceLayers(*CurrentPaintScene, face); }, progressStart, progressSpan);
+    ForEachFaceParallel(mode, CompositeFaceCallback, progressStart, progressSpan);
 }
 
 void PaintScene::BuildAllFacePatches(int mode, float progressStart, float progressSpan) {
-    ForEachFaceParallel(
-        mode, [](int face) { CurrentPaintScene->BuildFacePatch(face, false); }, progressStart, progressSpan);
+    ForEachFaceParallel(mode, BuildFacePatchJob, progressStart, progressSpan);
 }
 
 }  // namespace scene

@@ -1,8 +1,6 @@
 #include "scene/file/undo_store.h"
 #include "scene/file/undo_drop.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "comms/io/paint_caches.h"
+#include "app/services/small_services.h"
 #include "app/startup/app_main.h"
 #include "comms/core/log.h"
 #include "paint/layers/layers.h"
@@ -129,11 +128,12 @@ std::string UndoStepFileName(int number) {
 
 int FreeDiskMegabytes() {
     if (g_freeDiskQuery) return g_freeDiskQuery();
-    // The file system that holds the step files decides.
+    // The file system that holds the step files decides (the disk of the
+    // undo folder, or of its nearest existing folder while it is not made),
+    // not the one of the current folder: that may be another disk, and the
+    // steps would then fill the undo disk unchecked.
     const std::string folder = win32::DiskPath(UndoFolderPath().c_str());
-    struct statvfs info {};
-    if (::statvfs(folder.empty() ? "/" : folder.c_str(), &info) != 0) return INT_MAX;
-    const uint64_t megabytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize) / 1000000u;
+    const uint64_t megabytes = app::GetDiskFreeSpace(folder.empty() ? "/" : folder.c_str()) / 1000000u;
     return megabytes > uint64_t(INT_MAX) ? INT_MAX : int(megabytes);
 }
 

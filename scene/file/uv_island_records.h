@@ -15,8 +15,6 @@ class TextureRasterisator : public Rasterizator {
 public:
     TextureRasterisator() = default;
     ~TextureRasterisator() override = default;
-    // A per-island step that islands may override; nothing here.
-    virtual void OnIslandStep() {}
 };
 
 // One sub-entry of an island triangle: words no island operation reads.

@@ -82,7 +82,6 @@ void AuxMeshCache::Clear() {
     for (int32_t& w : CachedWords) w = 0;
     PendingFaces.NValues = 0;
     pendingBoxes.NValues = 0;
-    Results.NValues = 0;
 }
 
 void AuxMeshCache::AddBox(const comms::cVec3& min, const comms::cVec3& max, int face) {
@@ -116,7 +115,7 @@ void AuxMeshCache::Build() {
     pendingBoxes.Free();
 }
 
-void AuxMeshCache::QuerySegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn, float depthOut,
+void AuxMeshCache::CollectFacesAlongSegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn, float depthOut,
                                 SmallArray64& result) const {
     result.Clear();
     if (!Buffer || BufferCount == 0) return;
@@ -139,14 +138,6 @@ void AuxMeshCache::QuerySegment(const comms::cVec3& point, const comms::cVec3& n
             stack[top++] = n.first + 1;
         }
     }
-}
-
-void AuxMeshCache::CollectFacesAlongSegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn,
-                                            float depthOut) {
-    SmallArray64 found;
-    QuerySegment(point, normal, depthIn, depthOut, found);
-    Results.NValues = 0;
-    for (int i = 0; i < found.Count(); ++i) Results.Add(int(found[i]));
 }
 
 }  // namespace scene

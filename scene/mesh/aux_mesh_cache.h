@@ -18,7 +18,7 @@ public:
     AuxMeshCache& operator=(const AuxMeshCache&) = delete;
     ~AuxMeshCache();
 
-    // Frees the buffer, zeroes the cached words and empties both index lists.
+    // Frees the buffer, zeroes the cached words and empties the queue.
     void Clear();
 
     // Queues a box (min and max corners) with its face.
@@ -28,20 +28,16 @@ public:
     void Build();
     // Empties result, then adds the face of every box crossed by the segment
     // from point - normal x depthIn of length (depthIn + depthOut) x |normal|.
-    void QuerySegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn, float depthOut,
-                      SmallArray64& result) const;
-    // QuerySegment into Results (main thread).
+    // Only reads the index: the bakers' threads call it at the same time,
+    // each with its own list.
     void CollectFacesAlongSegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn,
-                                  float depthOut);
-    // Boxes in the built index.
-    int BoxCount() const { return BufferCount; }
+                                  float depthOut, SmallArray64& result) const;
 
     void* Buffer = nullptr;  // owned, from ::operator new: the boxes, then the nodes
-    int BufferCount = 0;
+    int BufferCount = 0;     // boxes in the built index
     int BufferCapacity = 0;
     int32_t CachedWords[4] = {0, 0, 0, 0};  // node count, 0, 0, 0
     DynArray<int> PendingFaces;  // faces whose boxes wait for the next build
-    DynArray<int> Results;       // the last query's faces
 
 private:
     struct PendingBox {

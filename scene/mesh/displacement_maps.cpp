@@ -308,6 +308,9 @@ bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
     const bool precise = IsHighPrecisionImageName(path);
     MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr;
     const bool zeroBased = IntegerEncoding(encoding) == kZeroBasedNormalised;
+    // The surface moved: the next redraw of the faces recomputes the normals
+    // of the vertices and the base normals of the patches from them.
+    auto moved = [&s] { s.NormalsDirty = true; };
     if (grid && !precise) {
         paint::PatternImage picture;
         const bool read = path && picture.LoadFromFile(path, false) && picture.Width > 0;
@@ -315,6 +318,7 @@ bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
             grid->ImportLayerDepthFromPicture(picture, layerId, zeroBased ? p / 255.0f : p / 128.0f,
                                               zeroBased ? 0.0f : -p);
         paint::RecompositeLayer(s, layerId);
+        if (read) moved();
         return read;
     }
     comms::SampleImage image;
@@ -330,6 +334,7 @@ bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
         else if (encoding == kZeroBasedAbsolute) a = 1.0f, b = -0.5f;
         grid->ImportLayerDepthFromFloatPicture(image, layerId, a, b);
         paint::RecompositeLayer(s, layerId);
+        moved();
         return true;
     }
     // 8-bit pictures: the green channel around mid grey.
@@ -345,6 +350,7 @@ bool ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
         return zeroBased ? g * p / 255.0f : (g - 128.0f) * p / 128.0f;
     };
     WriteLayerDepthAtTexelCentres(s, layerId, restrict, decoded);
+    moved();
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "ClassEngine/spinlock.h"
-#include "app/services/threader.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
@@ -221,18 +220,6 @@ void MarginLinkJob(const MarginLinkInputs& in, int block) {
     if (block < 0 || block >= in.BlockCount()) return;
     Pass pass(in);
     pass.Run(block);
-}
-
-void RunMarginLinkJobs(const MarginLinkInputs& in) {
-    struct Job : app::Threader {
-        const MarginLinkInputs* in;
-        void Run(int worker, int count) override {
-            const int blocks = in->BlockCount();
-            for (int b = worker; b < blocks; b += count) MarginLinkJob(*in, b);
-        }
-    } job;
-    job.in = &in;
-    job.RunParallel();
 }
 
 void TexelFrameRotation(float matrix[9], const TileCursor& source, const TileCursor& own) {

@@ -62,8 +62,6 @@ struct MarginLinkInputs {
 // row block / BlocksPerRow). Blocks may run in parallel: each writes the
 // states of its own texels and appends to link lists under their tiles' locks.
 void MarginLinkJob(const MarginLinkInputs& in, int block);
-// Every block, on the application's workers.
-void RunMarginLinkJobs(const MarginLinkInputs& in);
 
 // The rotation (row by row) from the build-time frame of the source texel
 // into the frame of the own-side texel.

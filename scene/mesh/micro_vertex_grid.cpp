@@ -359,13 +359,6 @@ bool MicroVertexGrid::Init(int width, int height) {
     return true;
 }
 
-void MicroVertexGrid::TakeTextures(int out[3]) {
-    out[0] = ColourTexture;
-    out[1] = NormalTexture;
-    out[2] = SpecularTexture;
-    ColourTexture = NormalTexture = SpecularTexture = -1;
-}
-
 MicroVertexTile* MicroVertexGrid::TileAt(int tx, int ty) const {
     MicroVertexTile* const* slot = const_cast<decltype(Tiles)&>(Tiles).Get(TileKey(tx, ty));
     return slot ? *slot : nullptr;

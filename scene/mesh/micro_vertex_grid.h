@@ -321,8 +321,6 @@ public:
     // LargestStoreTexels(), are refused with a log line and change nothing
     // (false).
     bool Init(int width, int height);
-    // Hands the three texture handles to a taker; the grid keeps -1.
-    void TakeTextures(int out[3]);
 
     // ---- building from the faces (texel_raster.cpp, texel_seams.cpp)
     // Rasterises every face of render target renderTarget of the scene into

@@ -72,9 +72,6 @@ public:
     // 0 when the last solve succeeded (or none ran yet); else the error code
     // of the first solver step that failed.
     int SolveStatus() const { return status_; }
-    // Counts the calls of Entry (and every Init and Clear): a solve that
-    // finds it unchanged knows the entries are as they were.
-    uint64_t EntryChanges() const { return entryChanges_; }
 
 protected:
     // Frees the arrays and the entries; n = m = 0.
@@ -83,6 +80,8 @@ protected:
     void InitSystem(int variables, int columns);
 
     int status_ = 0;
+    // Counts the calls of Entry (and every Init and Clear): a solve that
+    // finds it unchanged knows the entries are as they were.
     uint64_t entryChanges_ = 0;
 };
 

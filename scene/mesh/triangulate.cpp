@@ -31,13 +31,10 @@ inline bool RightOf(const Point2f& x, const Point2f& y, const Point2f& p) {
     float s = (p.x - x.x) * (y.y - x.y) + (p.y - x.y) * -(y.x - x.x);
     return s > 0.0f;
 }
-inline bool InTriangle(const Point2f& a, const Point2f& b, const Point2f& c, const Point2f& p) {
-    return RightOf(a, b, p) && RightOf(b, c, p) && RightOf(c, a, p);
-}
 }  // namespace
 
 bool PointInTriangle2D(const Point2f& a, const Point2f& b, const Point2f& c, const Point2f& p) {
-    return InTriangle(a, b, c, p);
+    return RightOf(a, b, p) && RightOf(b, c, p) && RightOf(c, a, p);
 }
 
 void TriangulatedPolygon::Clear() {
@@ -264,7 +261,7 @@ void TriangulatedPolygon::ClipEars() {
                     const Point2f& pt = points2D[t];
                     if (retopo::SegmentsCross2D(pp.x, pp.y, pn.x, pn.y, po.x, po.y, pt.x, pt.y)) blocked = true;
                 }
-                if (!blocked && InTriangle(points2D[cur], pn, pp, points2D[o])) blocked = true;
+                if (!blocked && PointInTriangle2D(points2D[cur], pn, pp, points2D[o])) blocked = true;
             }
             if (!blocked) best = p;
         }

@@ -1017,10 +1017,9 @@ public:
     // on the current render target's faces only, else on every render
     // target. A picture that cannot be read changes nothing (a log line).
     void ImportTextureToLayer(int texture, bool restrict);
-    // The per-face micro-vertex build and its finishing pass (callbacks of
-    // the micro-vertex imports).
+    // The per-face micro-vertex build of the micro-vertex import (its
+    // finishing pass is BuildFacePatchWithBaseJob).
     void BuildFaceMicroVertices(int face);
-    void FinishFaceMicroVertices(int face);
 };
 
 // While set, BuildFromPolyMesh keeps polygons with a repeated vertex (the

@@ -87,7 +87,7 @@ protected:
         comms::cRender::InstallWidgetDrawHooks();  // as a new renderer does: the camera, text and lines
         app::BuildKeyTable();
         app::ResetInputQueryState();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
         app::ResetStrokeStepForTesting();
         paint::ResetToolRegistryForTests();
@@ -121,7 +121,7 @@ protected:
         scene::ShiftDragState = 0;
         comms::cRender::SetCurrentCamera(nullptr);
         app::SetCursorOverride(false, 0, 0);
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
         app::ResetStrokeStepForTesting();
         app::SetPaintRoomRandomSource(nullptr);

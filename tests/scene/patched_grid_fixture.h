@@ -58,12 +58,12 @@ inline void BuildPatchedGridWithLayer(scene::PaintScene& s, int n, int w, int h)
 // Runs a per-face job over every face of s on `workers` workers (face k on
 // worker k mod workers), with s as the scene being processed.
 struct FaceJobRunner : app::Threader {
-    int (*job)(int) = nullptr;
+    void (*job)(int) = nullptr;
     int faces = 0;
     void Run(int worker, int count) override {
         for (int f = worker; f < faces; f += count) job(f);
     }
-    static void RunAll(scene::PaintScene& s, int (*job)(int), int workers) {
+    static void RunAll(scene::PaintScene& s, void (*job)(int), int workers) {
         FaceJobRunner runner;
         runner.job = job;
         runner.faces = s.Faces.Count();

@@ -31,6 +31,7 @@
 #include "scene/model/layer_info.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/scene_utilities.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/model/uv_sets.h"
 #include "ui/file_commands/bridge_exchange.h"
@@ -308,7 +309,7 @@ bool ImportTextureCommand() {
         const int set = scene.ActiveTextureSet;
         scene::MRenderTarget* target =
             set >= 0 && set < scene.RenderTargets.Count() ? scene.RenderTargets[set] : nullptr;
-        if (target && target->UseExternalTexture && !target->Grid && target->rtSizeX == 0 && target->rtSizeY == 0) {
+        if (target && scene::IsExternalOnly(*target)) {
             // A picture that does not load leaves the set's texture as it was.
             const int texture = LoadTextureFile(path.c_str(), false, false);
             if (texture == -1) {

@@ -491,7 +491,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     ClearHeldButtons();
     d.DialogResult = 0;
     d.DialogCycleCallback = cycleCallback;
-    d.LastDialogRect = DialogRectF{};
+    app::ResetDialogPlacement();
 
     ClearInterfaceForDialog(false);
     g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
@@ -598,7 +598,7 @@ int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* 
                         void (*buttonCallback)(int), float contentHeight) {
     DialogState& d = Dialog();
     ClearHeldButtons();
-    d.LastDialogRect = DialogRectF{};
+    app::ResetDialogPlacement();
     BaseWidget* frame = BuildDialogFrame(Localize(textKey), Localize(captionKey), DialogButtonsNextCancel, 0,
                                          record, extraWidget, 0, buttonCallback, contentHeight, 525);
     frame->Y = 85;

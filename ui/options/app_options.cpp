@@ -34,7 +34,7 @@ AppOptions::AppOptions() {
     opt::LightDirY = -0.013461f;
     opt::LightDirZ = 0.602237f;
     opt::LightAmbient = 0.0f;
-    app::WorkerCount = app::ComputeWorkerCount(comms::GetCpuCount(), opt::UsingProcessors, true);
+    app::RecomputeWorkerCount(false);
 }
 
 int AppOptions::GetMemberMask() { return g_sectionMask; }

@@ -114,10 +114,6 @@ void ClearImgPathOfMissingFiles() {
     while (list.Count() > kImgPathLimit) list.DeleteAt(list.Count() - 1);
 }
 
-void RecomputeWorkers() {
-    app::WorkerCount = app::ComputeWorkerCount(comms::GetCpuCount(), opt::UsingProcessors, opt::UseMultiCore);
-}
-
 uint32_t PackColour(const float c[4]) {
     auto byte = [](float v) -> uint32_t {
         float s = v * 255.0f + 0.5f;  // nearest: 0.25 packs as 0x40
@@ -377,7 +373,7 @@ bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool write
     }
     SetOptionsSectionMask(-1);
     note(WriteWindowFile(), app::UserDataFile("window.txt"));
-    RecomputeWorkers();
+    app::RecomputeWorkerCount(true);
     voxel::SaveCurrentCustomToolPreset();
     if (failed.empty()) return true;
     // The writer records what it could not do; a failure it left unrecorded

@@ -347,7 +347,7 @@ void ApplyAfterDialog(int oldQuality, int oldNormals) {
         paint->MeshesDirty = true;
         paint->CreateMeshes();
     }
-    app::WorkerCount = app::ComputeWorkerCount(comms::GetCpuCount(), UsingProcessors, UseMultiCore);
+    app::RecomputeWorkerCount(true);
     ++voxel::VoxelChangeCounter;
     voxel::InvalidateModeLists();
 }

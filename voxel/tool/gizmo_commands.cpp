@@ -145,10 +145,9 @@ bool SurfacePrincipalAxes(VolumeObject& volume, cVec3 axes[3]) {
         }
     });
     if (triangles == 0) return false;
-    float A[9], V[9], d[3];
+    float A[9], d[3];
     for (int i = 0; i < 9; ++i) A[i] = float(t[i]);
-    app::EigenSymmetric3(A, V, d);
-    for (int j = 0; j < 3; ++j) axes[j] = Unit(cVec3{V[j], V[3 + j], V[6 + j]});
+    app::PrincipalAxes3(A, axes, d);
     return true;
 }
 

@@ -56,7 +56,7 @@ TEST(ProjectionSwitch, CameraAndSwitchStayInLineWhicheverChanges) {
 
 TEST(ProjectionSwitch, TheFrameEndAppliesTheNavigationBarSwitch) {
     app::ResetFrameEndForTesting();
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     comms::cFreeViewer viewer;
     comms::cRender::SetCurrentCamera(&viewer);
     const bool saved = ui::OrthographicView;
@@ -104,7 +104,7 @@ TEST(PressureHistory, SampleLines) {
 // off, it keeps nothing.
 TEST(PressureHistory, TheFrameEndKeepsTheNewest500WhileShown) {
     app::ResetFrameEndForTesting();
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     scene::ClearPressureHistory();
     const float savedFactor = app::StrokeStep().pressureFactor;
     app::StrokeStep().pressureFactor = 0.5f;
@@ -126,7 +126,7 @@ TEST(PressureHistory, TheFrameEndKeepsTheNewest500WhileShown) {
     scene::PressureHistoryShown = false;
     scene::ClearPressureHistory();
     app::StrokeStep().pressureFactor = savedFactor;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ TEST(UserDataFolder, TitleWordIsCutToCapacity) {
     const std::string longTitle = std::string(400, 'T') + " rest";
     std::string folder = app::ResolveUserDataFolder(nullptr, nullptr, &longTitle, "");
     EXPECT_EQ(folder, "/" + std::string(app::kDataFolderNameCapacity - 1, 'T'));
-    EXPECT_EQ(std::string(app::GetDataFolderName()).size(), size_t(app::kDataFolderNameCapacity - 1));
     const std::string emptyTitle;
     app::SetUserDataFolderForTesting("");
     EXPECT_EQ(app::ResolveUserDataFolder(nullptr, nullptr, &emptyTitle, "/d"), "/d");
@@ -251,7 +250,7 @@ struct FrameOrder : testing_support::WindowFixture {
 
     void SetUp() override {
         WindowFixture::SetUp();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::Frame().firstFrame = false;  // the first frame's set-up is the whole step's test
         app::Frame().bannerRead = true;
         device = std::make_unique<FrameDevice>();
@@ -272,7 +271,7 @@ struct FrameOrder : testing_support::WindowFixture {
         comms::cRender::SetCurrentCamera(nullptr);
         comms::g_Settings = savedSettings;
         device.reset();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
         WindowFixture::TearDown();
     }
@@ -398,7 +397,7 @@ TEST_F(FrameOrder, PatternPreviewCounterReset) {
 // ---------------------------------------------------------------- frame step
 
 TEST(FrameStep, PenGraceTwoFramesThenFull) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     app::cWinMain_WinTab tablet;
     app::cWinMain_WinTab* saved = app::g_winTab;
     app::g_winTab = &tablet;
@@ -422,7 +421,7 @@ TEST(FrameStep, PenGraceTwoFramesThenFull) {
     EXPECT_TRUE(Frame().penDown && Frame().tabletInput);
     EXPECT_EQ(Frame().pressure, 1);
     app::g_winTab = saved;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 TEST(FrameStep, HousekeepingKeepsTheSmoothingDegreeWithinZeroAndOne) {
@@ -489,16 +488,16 @@ TEST(FrameStep, HousekeepingAsksTheToolWhetherShapeBoxesGrowByHalfTheBorder) {
 }
 
 TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     for (int i = 0; i < 40; ++i) app::AddTrailSample(float(i), 0, uint32_t(i));
     EXPECT_EQ(Frame().trailCount, 32);
     EXPECT_EQ(Frame().trail[0].x, 39.0f);
     EXPECT_EQ(Frame().trail[31].x, 8.0f);
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 TEST(FrameStep, ClipboardColour) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     const ui::opt::GeneralPenOptions savedPen = ui::opt::GeneralPen;
     // Orange; the pen colour holds blue first, as the texel store does.
     EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));
@@ -517,7 +516,7 @@ TEST(FrameStep, ClipboardColour) {
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
     EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 0.0f);
     ui::opt::GeneralPen = savedPen;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 // The clipboard is looked at on the clock of the window messages: the first
@@ -527,10 +526,10 @@ class ClipboardClock : public testing_support::WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
     }
     void TearDown() override {
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         WindowFixture::TearDown();
     }
     void MessageAt(uint32_t time) {
@@ -562,13 +561,13 @@ class TitleWindow : public testing_support::WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::Frame().bannerRead = true;
     }
     void TearDown() override {
         scene::CurrentSceneName.Set("");
         scene::ClearSceneModified();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         WindowFixture::TearDown();
     }
     std::string Title() const { return win32::GetWindowText(window); }
@@ -654,11 +653,11 @@ TEST_F(TitleWindow, TheStarFollowsWhetherTheSceneDiffersFromTheSavedOne) {
 class BannerFile : public app_testing::TempFolders {};
 
 TEST_F(BannerFile, TitleFileReplacesBannerCut) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     WriteFile(program + "/ToolsPresets/title.txt", std::string(3000, 'Z'));
     app::UpdateBannerAndTitle();
     EXPECT_EQ(std::string(Frame().banner), std::string(app::kBannerCapacity - 1, 'Z'));
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 // The rebuild against the real services: the options saved and read again
@@ -668,7 +667,7 @@ protected:
     void SetUp() override {
         TempFolders::SetUp();
         app::SetUserDataFolderForTesting(user.c_str());
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         ui::SetOptionsLoadedForTesting(true);
         // The one-time theme reset is done: it would ask for one more rebuild.
         WriteFile(user + "/Temp/resettheme6.dat", "done");
@@ -679,7 +678,7 @@ protected:
         ui::ClearTopLevelWidgets();
         ui::SetOptionsLoadedForTesting(false);
         scene::AppScene.Clear(true);
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::SetUserDataFolderForTesting("");
         TempFolders::TearDown();
     }
@@ -899,7 +898,7 @@ protected:
     }
     void TearDown() override {
         app::SetUserDataFolderForTesting("");
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app_testing::TempFolders::TearDown();
     }
     // One autosave: the rotation, then the newest backup as the writer
@@ -981,7 +980,7 @@ TEST(StatusLine, AxisView) {
 }
 
 TEST(StatusLine, FaceAndCoordinates) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     const bool savedShow = ui::opt::ShowCurrentPointPos;
     ui::opt::ShowCurrentPointPos = true;
     scene::SurfacePick& hit = scene::AppScene.PenHit;
@@ -1010,7 +1009,7 @@ TEST(StatusLine, FaceAndCoordinates) {
     EXPECT_TRUE(app::BuildStatusLine().empty());
     ui::SetInterfaceHidden(false);
     ui::opt::ShowCurrentPointPos = savedShow;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 // ---------------------------------------------------------------- warm-up and wiring
@@ -1029,7 +1028,7 @@ class WarmUpFiles : public app_testing::TempFolders {};
 
 TEST_F(WarmUpFiles, PurgesCacheLogsBannerAndSetsReady) {
     testing_support::RecordingHooks rec;
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     WriteFile(program + "/Cache/a.volume", "x");
     WriteFile(program + "/Cache/keep.txt", "x");
     WriteFile(program + "/UnknownShaders.txt", "x");
@@ -1078,12 +1077,12 @@ TEST(Wiring, MainAndRenderHooks) {
 }
 
 TEST(Wiring, DropRequestReachesTheFrameStep) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     app::RequestOpenAt("/tmp/x.png", 12, 34);
     EXPECT_TRUE(Frame().dropPending);
     EXPECT_EQ(Frame().dropFile, "/tmp/x.png");
     EXPECT_EQ(Frame().dropPos[1], 34.0f);
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 // The close request and the shutdown against the real exit query and
@@ -1199,7 +1198,7 @@ protected:
         WindowFixture::SetUp();
         user = testing_support::MakeTempDir("quil_whole_step_");
         app::SetUserDataFolderForTesting(user.c_str());
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
         app::ResetStrokeStepForTesting();
         app::ClearTraceNames();
@@ -1223,7 +1222,7 @@ protected:
         scene::ClearSceneModified();
         app::ResetStrokeStepForTesting();
         app::ResetPaintRoomStateForTesting();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetProfilingForTesting();
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(user);
@@ -1365,7 +1364,7 @@ protected:
     void SetUp() override {
         app_testing::TempFolders::SetUp();
         app::SetUserDataFolderForTesting(user.c_str());
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         savedAutosave = ui::opt::Autosave;
         savedMinutes = ui::opt::AutosaveTime;
         savedCount = ui::opt::NumAutosaves;
@@ -1381,7 +1380,7 @@ protected:
         ui::opt::AutosaveTime = savedMinutes;
         ui::opt::NumAutosaves = savedCount;
         app::SetUserDataFolderForTesting("");
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app_testing::TempFolders::TearDown();
     }
     static double Now() { return g_now / 1000.0; }
@@ -1469,7 +1468,6 @@ TEST(StartUp, MainViewerSettings) {
     comms::cFreeViewer* v = app::CreateMainViewer();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(comms::GetWidgetLayer(v), 2);
-    EXPECT_EQ(app::ViewerWidgetId(), comms::FindWidgetId(v));
     EXPECT_FLOAT_EQ(v->params.nearZ, 1.0f);
     EXPECT_FLOAT_EQ(v->distance, 1000.0f);
     EXPECT_FLOAT_EQ(v->homeOrthoScale, 1.0f);

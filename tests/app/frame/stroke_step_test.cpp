@@ -729,7 +729,6 @@ TEST_F(StrokeStepTest, FrameCallbacksRunInOrderAfterTheOverlay) {
     MakeCurrent(tool);
     app::AppendFrameCallback(CallbackA);
     app::AppendFrameCallback(CallbackB);
-    EXPECT_EQ(app::FrameCallbackCount(), 2);
     Step();
     EXPECT_EQ(order, (std::vector<std::string>{"overlay", "A", "B"}));
     order.clear();
@@ -738,7 +737,9 @@ TEST_F(StrokeStepTest, FrameCallbacksRunInOrderAfterTheOverlay) {
     EXPECT_EQ(order, (std::vector<std::string>{"overlay", "A"}));
     app::DropLastFrameCallback();
     app::DropLastFrameCallback();  // nothing left to drop
-    EXPECT_EQ(app::FrameCallbackCount(), 0);
+    order.clear();
+    Step();
+    EXPECT_EQ(order, (std::vector<std::string>{"overlay"}));
     g_order = nullptr;
 }
 

@@ -115,7 +115,7 @@ protected:
             if (strcasecmp(e.key.c_str(), "tga") == 0) haveTga = true;
         if (!haveTga) comms::cIO::AddImageCodec("Tga", new FakeTga);
         wininet::SetClient(&web);
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::ResetDropState();
     }
     void TearDown() override {
@@ -124,7 +124,7 @@ protected:
         comms::cIO::SetWriteFolder(savedWrite.c_str());
         std::system(("rm -rf '" + root + "'").c_str());
         app::ResetInputQueryState();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         WindowFixture::TearDown();
     }
     void DropText(const std::string& text, ole::POINTL at = {}) {

@@ -15,7 +15,6 @@ namespace {
 TEST(KeyTable, CodesRoundTripThroughTheIndexMap) {
     app::BuildKeyTable();
     ASSERT_EQ(app::GetKeyList().count, 96);
-    ASSERT_EQ(app::GetKeyIndexMap().count, 256);
     const struct {
         int code, index;
     } cases[] = {{1, 93}, {2, 94}, {4, 95}, {27, 0}, {110, 92}, {112, 1}, {192, 51}, {65, 52}, {90, 77},

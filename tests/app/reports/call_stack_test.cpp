@@ -175,7 +175,6 @@ TEST(AssertionReport, FirstAsksFirstTwentyLogAllCount) {
     EXPECT_EQ(app_test::LogRecorder::Count("Assertion failure"), 20);
     EXPECT_EQ(app_test::LogRecorder::Count("line 20\r\n"), 1);
     EXPECT_EQ(app_test::LogRecorder::Count("line 21\r\n"), 0);
-    EXPECT_EQ(app::AssertionCount(), 22);
     // Each logged report lists the caller's frame: function, file, line (the
     // file by its ending, see the crash report's test).
     EXPECT_EQ(app_test::LogRecorder::Count("::AssertionReport_FirstAsksFirstTwentyLogAllCount_Test::TestBody() "), 20);

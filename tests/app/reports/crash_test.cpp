@@ -432,8 +432,6 @@ TEST(CrashTexts, HtmlEscapeAndPrefixes) {
     EXPECT_EQ(app::HtmlEscape("plain"), "plain");
     EXPECT_TRUE(app::IsSystemModulePath("/usr/lib/x86_64-linux-gnu/libc.so.6"));
     EXPECT_FALSE(app::IsSystemModulePath("/home/u/quil/app"));
-    EXPECT_EQ(app::CutCommonPrefix("/Home/U/quil/lib.so", "/home/u/quil"), "/lib.so");
-    EXPECT_EQ(app::CutCommonPrefix("/opt/x.so", "/home/u"), "opt/x.so");
     EXPECT_FALSE(app::GetOsVersionText().empty());
 }
 

@@ -350,7 +350,7 @@ protected:
         }
         win32::OverrideCursorPos(nullptr);
         app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         scene::CommandLineCountdown() = 4;
         // The interface texts a test's helpers read before the program had
         // its user folder (the dialog answers' button captions) are read
@@ -372,7 +372,7 @@ protected:
         // The process is left as a new one finds it (the exit's quit request
         // and the frame step's state).
         app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         scene::CommandLineCountdown() = 4;
         return code;
     }

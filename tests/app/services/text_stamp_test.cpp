@@ -68,12 +68,10 @@ TEST(BitMask, SizesAndFill) {
     app::BitMask m;
     m.Init(3, 3, 1);
     ASSERT_NE(m.bits, nullptr);
-    EXPECT_EQ(m.ByteCount(), 2);
     EXPECT_EQ(m.bits[0], 0xFF);
     EXPECT_EQ(m.bits[1], 0xFF);
     m.Init(0, 0, 0);
     ASSERT_NE(m.bits, nullptr);
-    EXPECT_EQ(m.ByteCount(), 1);
     EXPECT_EQ(m.bits[0], 0);
     // Sizes from a layer file whose product overflows 32 bits, or negative ones.
     const int bad[][2] = {{INT_MAX, INT_MAX}, {-4, 10}, {100000, 200000}};
@@ -83,8 +81,9 @@ TEST(BitMask, SizesAndFill) {
         EXPECT_EQ(m.width, 0);
         EXPECT_EQ(m.height, 0);
     }
-    m.Init(64, 64, 0);
-    EXPECT_EQ(m.ByteCount(), 513);
+    m.Init(64, 64, 1);
+    ASSERT_NE(m.bits, nullptr);
+    EXPECT_EQ(m.bits[512], 0xFF);  // 64 x 64 / 8 + 1 = 513 bytes, all filled
 }
 
 }  // namespace

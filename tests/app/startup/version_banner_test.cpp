@@ -25,12 +25,12 @@ TEST(BuildBanner, EachBuildNamesItsRendererAndCudaOnlyWhereBuiltIn) {
     for (const auto& b : builds) {
         EXPECT_EQ(app::ComposeBanner(b.renderer, b.cuda), b.banner) << b.program;
         // The program's start-up call names the build everywhere the banner shows.
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         app::SetBuildBanner(b.renderer, b.cuda);
         EXPECT_STREQ(app::Frame().banner, b.banner) << b.program;
         EXPECT_EQ(app::GetCrashSettings().banner, b.banner) << b.program;
     }
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     app::GetCrashSettings().banner = savedCrashBanner;
 }
 

@@ -389,14 +389,14 @@ TEST_F(ModelImport, AModelTurnedInsideOutIsOfferedTurnedOver) {
 TEST_F(ModelImport, OpeningAModelRestartsTheAutosaveInterval) {
     const std::string path = Write("grid.obj", GridObj(2, 2.0f));
     testing_support::ModalAnswers answers({1});
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     app::Frame().autosaveClock = app::Ticks() - 3600000;  // an hour ago: long due
     app::Frame().autosaveClockSet = true;
     const uint32_t before = app::Ticks();
     ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
     EXPECT_LT(app::Frame().autosaveClock - before, 600000u);  // restarted during the import
     EXPECT_FALSE(app::AutosaveDue(true, true, 1.0f, app::Ticks(), nullptr));
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 TEST_F(ModelImport, CancelMissingFilesAndModelsWithoutFaces) {

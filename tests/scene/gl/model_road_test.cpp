@@ -2,10 +2,13 @@
 // it is imported per pixel into the application's scene, the camera is fitted
 // to it, it fills a plausible share of the view and looks the same after a
 // save and a reload of the scene file; one imported for Ptex painting shows
-// every face's texels in the face's own rectangle of its plane.
+// every face's texels in the face's own rectangle of its plane, takes its
+// texture into layer 1, and renews its patches' base normals after a
+// displacement map is loaded onto it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "comms/io/io_hooks.h"
 #include "io/exchange/import_questions.h"
 #include "io/foreign/ptex_maps.h"
 #include "paint/layers/layers.h"
@@ -27,9 +31,15 @@
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/picture_codecs.h"
+#include "tests/support/plate_obj.h"
+#include "tests/support/tga_bytes.h"
 #include "tests/support/temp_files.h"
+#include "ui/file_commands/map_commands.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/options/texture_files.h"
 
 namespace scene {
 namespace {
@@ -268,6 +278,172 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
                      b->Data[t].Opacity != 1.0f;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A textured plate of 2 x 2 quads imported for Ptex painting, without
+// smoothing, one subdivision level: every face's patch has the size its
+// quad's rectangle gives it, and its material's texture's colours go into
+// layer 1 of the face, texel by texel, over mid-grey in the current layer, so
+// that the model shows its textures.
+TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSize) {
+    // The lower row of quads is of material "skin", the upper row of "sky".
+    std::string plate = testing_support::PlateObj(2);
+    size_t third = plate.find("\nf ");
+    for (int k = 0; k < 2; ++k) third = plate.find("\nf ", third + 1);
+    plate.insert(third + 1, "usemtl sky\n");
+    const std::string path = files + "/plate.obj";
+    std::ofstream(path) << "mtllib plate.mtl\nusemtl skin\n" << plate;
+    std::ofstream(files + "/plate.mtl") << "newmtl skin\nmap_Kd plate.tga\nnewmtl sky\nmap_Kd sky.tga\n";
+    // One colour per quarter of the skin's texture (rows from the bottom),
+    // each with three different channels; quad (i, j) of the plate is mapped
+    // onto quarter (i, j). The sky's texture is of one colour.
+    using Rgb = std::array<uint8_t, 3>;
+    const Rgb quarter[2][2] = {{Rgb{200, 40, 90}, Rgb{30, 170, 60}}, {Rgb{70, 110, 230}, Rgb{250, 200, 10}}};
+    const Rgb sky{10, 130, 245};
+    std::ofstream(files + "/plate.tga", std::ios::binary)
+        << testing_support::Tga24(512, 512, [&](int row, int col) { return quarter[row / 256][col / 256]; });
+    std::ofstream(files + "/sky.tga", std::ios::binary) << testing_support::Tga24(64, 64, [&](int, int) { return sky; });
+    testing_support::RegisterPictureCodecs();
+
+    struct Case {
+        float millions;  // the budget asked for
+        int side;        // texels a side of each face
+    };
+    // The sizes worked out by hand: the four quads' opposite sides sum to 2
+    // each way (total 16). For 20,000 the spacing starts at sqrt(16 / 20000);
+    // the six passes (2/E texels a side, rounded, to the smallest power of
+    // two p with 3p/2 at least that) take it through 71, 141, 113, 101, 95
+    // and 98 texels, and the head-room of 1.22 to 79: 64 texels a quad, 32
+    // for each of the 2 x 2 faces cut from it. For 10 million every pass asks
+    // for more than 256 N = 512: 512 a quad, 256 a face (more than 16,000
+    // micro-vertices, which the import's own sizing may give).
+    for (const Case c : {Case{0.02f, 32}, Case{10.0f, 256}}) {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_Ptex*>(ui::Dialog().DialogRecord)) {
+                q->SMOOTH_OBJECT = false;
+                q->CARCASS_RES = 1;
+                q->MESH_RESOLUTION = c.millions;
+            }
+        };
+        ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
+        PaintScene& s = AppScene;
+        ASSERT_EQ(s.SubFaceLists.Count(), 4);
+        ASSERT_EQ(s.Faces.Count(), 16);
+        ASSERT_NE(s.CurrentLayerId, 1);
+        int wrongSize = 0, unfrozen = 0, wrongColour = 0, wrongOpacity = 0, wrongGrey = 0, wrongShown = 0;
+        for (int quad = 0; quad < 4; ++quad) {
+            const SubFaceList& group = *s.SubFaceLists[quad];
+            ASSERT_EQ(group.GridWidth, 2);
+            const Rgb& q = quad < 2 ? quarter[0][quad] : sky;
+            const uint32_t expected = uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | uint32_t(q[2]);
+            for (int cell = 0; cell < 4; ++cell) {
+                const int f = group.Faces[cell];
+                const FacePatch& p = s.Faces[f];
+                wrongSize += p.Width != c.side || p.Height != c.side;
+                const FaceLayerBlock* texture = paint::GetFaceLayerData(s, f, 1, false);
+                const FaceLayerBlock* current = paint::GetCurrentLayerData(s, f, false);
+                ASSERT_TRUE(p.MicroVertices && texture && texture->Data && current && current->Data) << f;
+                for (int k = 0; k < p.Width * p.Height; ++k) {
+                    unfrozen += p.MicroVertices[k].Freeze != 0.0f;
+                    wrongOpacity += texture->Data[k].Opacity != 1.0f;
+                    wrongGrey += (current->Data[k].Color & 0xFFFFFFu) != 0x808080u || current->Data[k].Opacity != 1.0f;
+                    // The quad's outermost texels, when finer than the
+                    // texture, blend in the quarter next to it.
+                    const int column = (cell % 2) * p.Width + k % p.Width, row = (cell / 2) * p.Height + k / p.Width;
+                    if (column == 0 || row == 0 || column == 2 * p.Width - 1 || row == 2 * p.Height - 1) continue;
+                    wrongColour += (texture->Data[k].Color & 0xFFFFFFu) != expected;
+                    // The opaque texture over the grey: the model shows it.
+                    wrongShown += (p.MicroVertices[k].Color & 0xFFFFFFu) != expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrongSize, 0) << c.millions;
+        EXPECT_EQ(unfrozen, 0) << c.millions;
+        EXPECT_EQ(wrongColour, 0) << c.millions;
+        EXPECT_EQ(wrongOpacity, 0) << c.millions;
+        EXPECT_EQ(wrongGrey, 0) << c.millions;
+        EXPECT_EQ(wrongShown, 0) << c.millions;
+    }
+}
+// A displacement map loaded onto a model imported for Ptex painting moves its
+// surface: the next redraw of the faces gives every micro-vertex of every
+// patch the bilinear blend of the normals of its face's four corners as its
+// base normal (the import left the normals taken from the positions, which
+// turn only at the cube's edges).
+TEST_F(ModelRoad, ADisplacementMapLoadedOntoAPtexModelRenewsThePatchBaseNormals) {
+    const std::string path = files + "/cube.obj";
+    {
+        std::ofstream obj(path);
+        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
+        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
+    }
+    {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_Ptex*>(ui::Dialog().DialogRecord)) {
+                q->SMOOTH_OBJECT = false;
+                q->CARCASS_RES = 1;
+                q->MESH_RESOLUTION = 0.02f;
+            }
+        };
+        ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
+    }
+    PaintScene& s = AppScene;
+    ASSERT_EQ(s.Faces.Count(), 24);
+    // How far each patch's base normals are from the blend of its corners'
+    // normals, at most.
+    auto farthestFromCornerBlend = [&s] {
+        float farthest = 0.0f;
+        for (int f = 0; f < s.Faces.Count(); ++f) {
+            const FacePatch& p = s.Faces[f];
+            DynArray<int> corners;
+            EXPECT_EQ(s.GetFaceCorners(f, corners), 4);
+            comms::cVec3 n[4];
+            for (int k = 0; k < 4; ++k) n[k] = s.Normals[int(s.Corners[corners[k]].NormalIndex)];
+            for (int j = 0; j < p.Height; ++j)
+                for (int i = 0; i < p.Width; ++i) {
+                    const float u = (i + 0.5f) / p.Width, v = (j + 0.5f) / p.Height;
+                    comms::cVec3 blend = n[0] + (n[1] - n[0]) * u + (n[3] - n[0]) * v + (n[0] + n[2] - n[1] - n[3]) * (u * v);
+                    blend.Normalize();
+                    const comms::cVec3 d = p.MicroVertices[j * p.Width + i].BaseNormal - blend;
+                    farthest = std::max(farthest, d.Length());
+                }
+        }
+        return farthest;
+    };
+    ASSERT_GT(farthestFromCornerBlend(), 0.1f);
+
+    // "Load displacement map" with a map of green 160 (an 8-bit picture:
+    // a quarter of the coefficient outward) and coefficient 0.2.
+    std::ofstream(files + "/depth.tga", std::ios::binary)
+        << testing_support::Tga24(64, 64, [](int, int) { return std::array<uint8_t, 3>{90, 160, 40}; });
+    testing_support::RegisterPictureCodecs();
+    // The picture loader the program gives the engine at its start.
+    const comms::io_hooks::Table savedHooks = comms::io_hooks::Get();
+    comms::io_hooks::Get().loadImageRGBA = [](comms::cImage& image, const char* file) {
+        return ui::LoadImageRGBA(image, file);
+    };
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = files + "/depth.tga";
+        return a;
+    };
+    dialogs.input = [](const win32::InputBoxRequest&, std::string* out) {
+        *out = "0.2";
+        return true;
+    };
+    testing_support::ModalAnswers answers({1, 1, 1});
+    const bool imported = ui::ImportDisplacementCommand();
+    comms::io_hooks::Get() = savedHooks;
+    ASSERT_TRUE(imported);
+    s.UpdateDirtyFaces(false, -1);
+    EXPECT_FALSE(s.NormalsDirty);
+    EXPECT_LT(farthestFromCornerBlend(), 1e-4f);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using comms::cVec3;
 
 std::vector<int> Query(const scene::AuxMeshCache& c, cVec3 p, cVec3 n, float in, float out) {
     SmallArray64 found;
-    c.QuerySegment(p, n, in, out, found);
+    c.CollectFacesAlongSegment(p, n, in, out, found);
     std::vector<int> faces;
     for (int i = 0; i < found.Count(); ++i) faces.push_back(int(found[i]));
     std::sort(faces.begin(), faces.end());
@@ -28,7 +28,7 @@ TEST(AuxMeshCacheTest, SegmentsFindTheBoxesTheyCross) {
         for (int q = 0; q < 10; ++q) c.AddBox(cVec3(float(q), float(r), 0), cVec3(float(q + 1), float(r + 1), 0), r * 10 + q);
     EXPECT_TRUE(Query(c, cVec3(3.5f, 2.5f, 1), cVec3(0, 0, 1), 2, 2).empty());  // not built yet
     c.Build();
-    EXPECT_EQ(c.BoxCount(), 100);
+    EXPECT_EQ(c.BufferCount, 100);
     struct Case {
         cVec3 p, n;
         float in, out;
@@ -47,12 +47,10 @@ TEST(AuxMeshCacheTest, SegmentsFindTheBoxesTheyCross) {
     c.Build();
     EXPECT_EQ(Query(c, cVec3(3.5f, 2.5f, 1), cVec3(0, 0, 1), 2, 10), (std::vector<int>{23, 500}));
     c.Build();  // nothing queued: nothing changes
-    EXPECT_EQ(c.BoxCount(), 101);
-    c.CollectFacesAlongSegment(cVec3(0.5f, 0.5f, 1), cVec3(0, 0, 1), 2, 0);
-    ASSERT_EQ(c.Results.NValues, 1);
-    EXPECT_EQ(c.Results[0], 0);
+    EXPECT_EQ(c.BufferCount, 101);
+    EXPECT_EQ(Query(c, cVec3(0.5f, 0.5f, 1), cVec3(0, 0, 1), 2, 0), (std::vector<int>{0}));
     c.Clear();
-    EXPECT_EQ(c.BoxCount(), 0);
+    EXPECT_EQ(c.BufferCount, 0);
     EXPECT_TRUE(Query(c, cVec3(3.5f, 2.5f, 1), cVec3(0, 0, 1), 2, 2).empty());
 }
 

@@ -371,15 +371,15 @@ TEST(MicroVertexGridLifetime, TheGridOwnsItsThreeTextures) {
     std::sort(deleted.begin(), deleted.end());
     EXPECT_EQ(deleted, (std::vector<int>{0, 1, 2}));
 
-    // A taker owns the handles: the grid keeps -1 and releases nothing.
+    // A render target that takes the handles over leaves the grid -1 in
+    // their place (as a resize does): the grid then releases nothing.
     renderer.deleted.clear();
     int taken[3];
     {
         MicroVertexGrid g;
         g.Init(16, 16);
-        g.TakeTextures(taken);
-        EXPECT_EQ(g.ColourTexture, -1);
-        EXPECT_EQ(g.SpecularTexture, -1);
+        int* handles[3] = {&g.ColourTexture, &g.NormalTexture, &g.SpecularTexture};
+        for (int k = 0; k < 3; ++k) taken[k] = *handles[k], *handles[k] = -1;
     }
     EXPECT_TRUE(renderer.deleted.empty());
     EXPECT_EQ(taken[2], 5);

@@ -371,7 +371,11 @@ TEST(RasterOpGeo, FixedInputMatchesTheFloatForm) {
 TEST(RasterOpGeo, TooFewFractionBitsIsReported) {
     app::ResetAssertionCountForTesting();
     testing_support::ScriptedDialogs dialogs;
-    dialogs.message = [](const win32::MessageBoxRequest&) { return 4; };  // Retry
+    int boxes = 0;
+    dialogs.message = [&boxes](const win32::MessageBoxRequest& r) {
+        boxes += r.caption == "Assertion!";
+        return 4;  // Retry
+    };
     scene::FixedTriangle t{};
     t.v[1].x = 100 << 10;
     t.v[2].y = 100 << 10;
@@ -379,7 +383,7 @@ TEST(RasterOpGeo, TooFewFractionBitsIsReported) {
     GeoRecorder r;
     r.RasterizeTriangleFixed(t);
     EXPECT_TRUE(r.pixels.empty());
-    EXPECT_EQ(app::AssertionCount(), 1);
+    EXPECT_EQ(boxes, 1);  // the assertion report's box
     app::ResetAssertionCountForTesting();
 }
 

@@ -68,9 +68,10 @@ struct UploadTest : testing_texels::GridFixture {
     }
     // The textures go while the renderer is there.
     void TearDown() override {
-        int textures[3];
-        grid.TakeTextures(textures);
-        for (int t : textures) scene::ReleaseTexture(t);
+        for (int* t : {&grid.ColourTexture, &grid.NormalTexture, &grid.SpecularTexture}) {
+            scene::ReleaseTexture(*t);
+            *t = -1;
+        }
         scene.RenderTargets.ResetMembers(&scene.RenderTargets);
         EXPECT_TRUE(renderer.live.empty());
     }

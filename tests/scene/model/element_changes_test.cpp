@@ -112,7 +112,7 @@ TEST_F(ElementChanges, ElementsOutsideTheSceneAreIgnored) {
     OneLayerInfo layer;
     EXPECT_FALSE(layer.OnMemberChanged(nullptr, nullptr, nullptr, const_cast<char*>("Name")));
     EXPECT_FALSE(layer.OnMemberChanged(nullptr, nullptr, nullptr, const_cast<char*>("ColorTransparency")));
-    EXPECT_EQ(CompositeFaceCallback(0), 0);
+    CompositeFaceCallback(0);  // a face the scene does not have: nothing happens
 }
 
 TEST(LayerIndex, AnIdOutsideTheRangeLeavesTheIndexSmall) {

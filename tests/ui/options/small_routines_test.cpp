@@ -26,7 +26,7 @@ TEST(SmallRoutines, FiniteVectorsAndUpperCaseCopies) {
 }
 
 TEST(SmallRoutines, RestartingTheAutosaveTimerStartsTheIntervalAgain) {
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
     const uint32_t start = 1000000;
     EXPECT_FALSE(app::AutosaveDue(true, true, 1.0f, start, nullptr));  // the interval starts
     ui::RestartAutosaveTimer();
@@ -36,7 +36,7 @@ TEST(SmallRoutines, RestartingTheAutosaveTimerStartsTheIntervalAgain) {
     EXPECT_FALSE(app::AutosaveDue(true, true, 1.0f, restarted + 59000, &remaining));
     EXPECT_EQ(remaining, 1);
     EXPECT_TRUE(app::AutosaveDue(true, true, 1.0f, restarted + 60001, nullptr));
-    app::ResetFrameStateForTesting();
+    app::ResetFrameState();
 }
 
 }  // namespace
