@@ -38,6 +38,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/uv_sets.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/localized_text.h"
@@ -116,6 +117,16 @@ comms::cVec3 ReadVec3(BinStream& s) {
 
 void Swap(bool on, comms::cVec3& v) {
     if (on) std::swap(v.y, v.z);
+}
+
+// The extension after the last dot of the file name part, in lower case.
+std::string Extension(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 // u32 n then n bytes of text; the text up to its first zero byte. A length
@@ -1109,6 +1120,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
         LoadArrayXml(scene.VMapTypes, ReadCountedText(v, "VMTP"), "VMTP");
         return true;
     case kMtex: ReadMaterialRecords(v, scene); return true;
+    case kOrgn: g_outcome.madeFrom = ReadCountedText(v, "ORGN"); return true;
     case kSubd:
         NoteUnevenRecords(v, "SUBD", 12);
         scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12);
@@ -1315,7 +1327,10 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     }
     ++g_sceneLoads;
     g_lastLoadTicks = app::Ticks();
-    ui::AddRecentFile(path.c_str());
+    // The crash backup is no file of the person's: opened again from the
+    // list, a save would go into it.
+    const bool backup = IsCrashBackupPath(path.c_str());
+    if (!backup) ui::AddRecentFile(path.c_str());
     comms::LogMessage("Loading file: %s\n", path.c_str());
     ui::RestartAutosaveTimer();
     const bool global = &scene == &AppScene;
@@ -1428,9 +1443,21 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         comms::LogMessage("%s is damaged; what could be read is kept (not loaded: %d)\n", path.c_str(),
                           int(g_outcome.lost.size()));
     if (global) CurrentSceneName.Set(path.c_str());
+    const bool whole = g_outcome.opened && g_outcome.lost.empty();
+    if (global && backup && g_outcome.opened) {
+        // Work kept from a session that ended: it saves where it came from
+        // (a whole backup that names a scene file), else a save asks for a
+        // name; the backup itself is never the target. Not saved yet, it is
+        // a changed scene.
+        const std::string& from = g_outcome.madeFrom;
+        const bool named = whole && !from.empty() && Extension(from) == "qx" && !IsCrashBackupPath(from.c_str());
+        CurrentSceneName.Set(named ? from.c_str() : "");
+        MarkSceneModified();
+        comms::LogMessage("The crash backup holds the work of %s\n", named ? from.c_str() : "a scene without a file");
+    }
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     if (global) app::Frame().rebuildRequest = true;
-    return g_outcome.opened && g_outcome.lost.empty();
+    return whole;
 }
 
 const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }

@@ -1,5 +1,6 @@
 #include "scene/file/scene_files.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,11 +10,13 @@
 
 #include "app/startup/app_main.h"
 #include "comms/core/mainloop.h"
+#include "scene/draw/exit_confirm.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/layer_info.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "scene/file/scene_chunks.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/layer_commands.h"
@@ -204,6 +207,114 @@ TEST_F(SceneFilesTest, CrashBackupAnswers) {
     CheckCrashBackup();
     EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + shown}));
     EXPECT_TRUE(BackupExists());
+}
+
+// The scene scale of the "MSSK" chunk of a scene file, read from its bytes;
+// NaN when the file has none.
+float SceneScaleOf(const std::string& file) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag == MakeFourCC("MSSK") && size >= 4 && at + 12 <= file.size()) {
+            float v;
+            std::memcpy(&v, file.data() + at + 8, 4);
+            return v;
+        }
+        at += 8 + size;
+    }
+    return std::nanf("");
+}
+
+// The file without its last chunk (the crash backup's name of the scene it
+// was kept from).
+std::string WithoutLastChunk(const std::string& file) {
+    size_t at = 8, last = 8;
+    while (at + 8 <= file.size()) {
+        uint32_t size;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        last = at;
+        at += 8 + size;
+    }
+    return file.substr(0, last);
+}
+
+// The backup naming another file as the one it was kept from.
+std::string NamingOtherFile(const std::string& backup, const std::string& name) {
+    std::string out = WithoutLastChunk(backup);
+    const uint32_t tag = MakeFourCC("ORGN"), n = uint32_t(name.size() + 1), size = n + 4;
+    out.append(reinterpret_cast<const char*>(&tag), 4);
+    out.append(reinterpret_cast<const char*>(&size), 4);
+    out.append(reinterpret_cast<const char*>(&n), 4);
+    out += name + '\0';
+    return out;
+}
+
+// The work kept when a session ended comes back as the work of the scene it
+// was made from: a save writes that scene's file (never the backup) and the
+// backup goes, so the next start offers nothing. A backup that names no
+// scene file keeps no name, so that a save asks for one.
+TEST_F(SceneFilesTest, ALoadedCrashBackupSavesWhereItsWorkCameFrom) {
+    const std::string scene = folder + "/work/s.qx", backup = folder + "/AutoBackupOnCrash.qx";
+    std::filesystem::create_directories(folder + "/work");
+    AppScene.Clear(false);
+    AppScene.DisplayScale = 3.5f;
+    ASSERT_TRUE(SaveSceneFile(AppScene, scene.c_str()));
+    CurrentSceneName.Set(scene.c_str());
+    // Painted on, then the session ends.
+    AppScene.DisplayScale = 7.25f;
+    MarkSceneModified();
+    ASSERT_TRUE(KeepSceneForNextStart());
+    const std::string kept = testing_support::ReadFile(backup);
+    ASSERT_EQ(SceneScaleOf(kept), 7.25f);
+
+    // The next start: "Load".
+    AppScene.Clear(false);
+    SetRecent("");
+    ResetCrashBackupCheckForTesting();
+    answers.answers = {1};
+    CheckCrashBackup();
+    EXPECT_STREQ(CurrentSceneName.c_str(), scene.c_str());
+    EXPECT_TRUE(IsSceneModified());
+    EXPECT_EQ(AppScene.DisplayScale, 7.25f);
+    std::string newest;
+    EXPECT_FALSE(ui::NewestRecentFile(&newest) && newest.find("AutoBackupOnCrash") != std::string::npos) << newest;
+    // Until the work is saved, the backup is its only copy on the disk.
+    EXPECT_TRUE(BackupExists());
+    EXPECT_EQ(SceneScaleOf(testing_support::ReadFile(scene)), 3.5f);
+
+    // Ctrl+S writes the scene's own file; the backup goes.
+    ASSERT_TRUE(ui::SaveSceneCommand());
+    EXPECT_EQ(SceneScaleOf(testing_support::ReadFile(scene)), 7.25f);
+    EXPECT_FALSE(BackupExists());
+    EXPECT_FALSE(IsSceneModified());
+    Opened::calls.clear();
+    ResetCrashBackupCheckForTesting();
+    CheckCrashBackup();
+    EXPECT_TRUE(Opened::calls.empty());
+
+    // Backups naming no scene file of the person's: no name, a save asks.
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no name", WithoutLastChunk(kept)},
+        {"a file that is no scene", NamingOtherFile(kept, folder + "/work/notes.txt")},
+        {"the backup itself", NamingOtherFile(kept, backup)},
+    };
+    for (const auto& c : cases) {
+        testing_support::PutFile(folder, "AutoBackupOnCrash.qx", c.file);
+        AppScene.Clear(false);
+        CurrentSceneName.Set(scene.c_str());
+        ResetCrashBackupCheckForTesting();
+        answers.answers = {1};
+        CheckCrashBackup();
+        EXPECT_STREQ(CurrentSceneName.c_str(), "") << c.what;
+        EXPECT_TRUE(IsSceneModified()) << c.what;
+        EXPECT_EQ(AppScene.DisplayScale, 7.25f) << c.what;
+        EXPECT_TRUE(BackupExists()) << c.what;
+    }
+    AppScene.Clear(false);
 }
 
 TEST_F(SceneFilesTest, TheLoaderReportsItsResult) {
