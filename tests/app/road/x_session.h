@@ -253,6 +253,14 @@ public:
         for (std::string id; ids >> id;) ++n;
         return n;
     }
+    // The main window's title, without the line end; empty without a window.
+    std::string Title() {
+        const std::string id = Window();
+        if (id.empty()) return {};
+        std::string title = Xdo({"getwindowname", id});
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+        return title;
+    }
     // A window of that title is shown (the file dialogs are windows of
     // their own).
     bool WindowShown(const std::string& title) {
