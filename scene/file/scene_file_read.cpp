@@ -1358,6 +1358,13 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         scene.ObjectName.Set(path.c_str());
         g_outcome.opened = true;
         g_loadRunning = true;
+        // The XML editor's box about a corrupted file stays shut while the
+        // chunks are read: a chunk's damaged text is in the scene's own list.
+        struct QuietXmlBox {
+            uint8_t armed = CorruptedBoxArmed;
+            QuietXmlBox() { CorruptedBoxArmed = 0; }
+            ~QuietXmlBox() { CorruptedBoxArmed = armed; }
+        } quietXmlBox;
         int logged = 0, chunks = 0;
         uint64_t logOffset = 0;
         // A header found after a damaged chunk, to be read next.
@@ -1409,6 +1416,21 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             }
             ++chunks;
             ChunkView view(file, int(size));
+            // XML that a chunk's reader could not parse is damage to that
+            // chunk (a reader that says so itself is not listed twice).
+            const int xmlFailures = XmlParseFailures();
+            const size_t lossesBefore = g_outcome.lost.size();
+            struct XmlDamage {
+                int failures;
+                size_t losses;
+                uint32_t tag;
+                ~XmlDamage() {
+                    if (XmlParseFailures() == failures || g_outcome.lost.size() != losses) return;
+                    comms::LogMessage("Scene chunk %s: its XML text is damaged\n", TagText(tag, false).c_str());
+                    NoteSceneLoadLoss(DescribeSceneChunk(TagText(tag, false).c_str()) +
+                                      " (its text is damaged; what could be read is kept)");
+                }
+            } xmlDamage{xmlFailures, lossesBefore, tag};
             if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
                 if (!paint::ReadToolChunk(tag, size, file, &scene)) {
                     comms::LogMessage("%s: Unknown block found in Vrk file: %s!\n", path.c_str(), TagText(tag, true).c_str());

@@ -13,7 +13,11 @@
 #include "scene/draw/exit_confirm.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
+#include "paint/tools/render_tool.h"
+#include "paint/tools/std_pen_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "paint/transform/still_image.h"
+#include "ClassEngine/xmlnode.h"
 #include "scene/model/layer_info.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
@@ -25,6 +29,7 @@
 #include "ui/options/option_values.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/recording_hooks.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
@@ -314,6 +319,55 @@ TEST_F(SceneFilesTest, ALoadedCrashBackupSavesWhereItsWorkCameFrom) {
         EXPECT_EQ(AppScene.DisplayScale, 7.25f) << c.what;
         EXPECT_TRUE(BackupExists()) << c.what;
     }
+    AppScene.Clear(false);
+}
+
+// A tool's chunk whose XML text does not parse (one bit of it flipped) is
+// damage to that chunk like any other: the opened scene lists it in the
+// "FileIsBroken" box and keeps no name, so that Ctrl+S cannot write the part
+// over the file; the XML editor's box about a corrupted file stays shut.
+TEST_F(SceneFilesTest, AToolChunkWhoseXmlDoesNotParseIsInTheLossList) {
+    RegisterPaintSceneClasses();
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetStdPenTool(), "StdPenTool");
+    paint::RegisterTool(&paint::GetStillImageTool(), "StillImageTool");
+    paint::RegisterTool(&paint::GetRenderTool(), "RenderTool");
+    const std::string path = folder + "/tools.qx", broken = folder + "/broken.qx";
+    AppScene.Clear(false);
+    ASSERT_TRUE(SaveSceneFile(AppScene, path.c_str()));
+    const std::string good = testing_support::ReadFile(path);
+    for (const char* tag : {"CMSC", "STIL", "REND"}) {
+        // The last '>' of the chunk's text becomes '?'.
+        std::string bad = good;
+        size_t flip = std::string::npos;
+        for (size_t at = 8; at + 8 <= good.size();) {
+            uint32_t t, size;
+            std::memcpy(&t, good.data() + at, 4);
+            std::memcpy(&size, good.data() + at + 4, 4);
+            if (t == MakeFourCC(tag)) flip = good.substr(0, at + 8 + size).rfind('>');
+            at += 8 + size;
+        }
+        ASSERT_NE(flip, std::string::npos) << tag;
+        bad[flip] = char(bad[flip] ^ 1);
+        testing_support::PutFile(folder, "broken.qx", bad);
+        CorruptedBoxArmed = 1;
+        testing_support::RecordingHooks hooks;
+        answers.asked.clear();
+        answers.answers = {1};
+        OpenFromCommandLine(("\"" + broken + "\"").c_str());
+        EXPECT_STREQ(CurrentSceneName.c_str(), "") << tag;
+        const std::vector<std::string>& lost = LastSceneLoad().lost;
+        ASSERT_EQ(lost.size(), 1u) << tag;
+        EXPECT_NE(lost[0].find(std::string("[") + tag + "] (its text is damaged"), std::string::npos) << lost[0];
+        ASSERT_EQ(answers.asked.size(), 1u) << tag;
+        EXPECT_EQ(answers.asked[0].rfind("#" + broken + "\n", 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find("|FileIsBroken"), std::string::npos) << answers.asked[0];
+        for (const testing_support::MessageBoxCall& box : hooks.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
+        // The whole file opens whole.
+        OpenFromCommandLine(("\"" + path + "\"").c_str());
+        EXPECT_STREQ(CurrentSceneName.c_str(), path.c_str()) << tag;
+    }
+    paint::ResetToolRegistryForTests();
     AppScene.Clear(false);
 }
 
