@@ -18,7 +18,9 @@
 #include "paint/tools/tool_registry.h"
 #include "paint/transform/still_image.h"
 #include "ClassEngine/xmlnode.h"
+#include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
+#include "voxel/settings/render_params.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -369,6 +371,83 @@ TEST_F(SceneFilesTest, AToolChunkWhoseXmlDoesNotParseIsInTheLossList) {
     }
     paint::ResetToolRegistryForTests();
     AppScene.Clear(false);
+}
+
+// Every name a scene file's chunks bring, given as a name leading out to a
+// picture of the person's: the names the program writes to (the render's
+// frame folder and still) keep only their last part inside RenderedImages;
+// the names that are only shown, carried into the next save or read as a
+// picture stay as the file gave them; and opening the scene writes nothing
+// at any of them. (The volume chunks' shader and cache names have tables of
+// their own beside the volume records.)
+TEST_F(SceneFilesTest, NameFieldsOfTheSceneChunks) {
+    RegisterPaintSceneClasses();
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetRenderTool(), "RenderTool");
+    const std::string outside = folder + "/outside";
+    std::filesystem::create_directories(outside);
+    const std::string evil = "../../../../../../../../../.." + outside + "/victim.png";
+    PaintScene saved;
+    saved.ExchangeReturnPath.Set(evil.c_str());
+    auto* layer = new OneLayerInfo();
+    layer->Name.Set(evil.c_str());
+    saved.Layers.Add(layer);
+    auto* material = new OneMaterial();
+    material->Name.Set("Skin");
+    material->TexName.Set(evil.c_str());
+    saved.Materials.Add(material);
+    auto* part = new OneSubObject();
+    part->Name.Set(evil.c_str());
+    saved.SubObjects.Add(part);
+    auto* target = new MRenderTarget();
+    target->Name.Set("Target");
+    target->ExtTextureName.Set(evil.c_str());
+    saved.RenderTargets.Add(target);
+    auto* set = new RTUVSet();
+    set->Name.Set(evil.c_str());
+    saved.UVSets.Add(set);
+    auto* map = new VMapType();
+    map->Name.Set(evil.c_str());
+    saved.VMapTypes.Add(map);
+    voxel::RenderParams& r = voxel::RenderParamsInstance();
+    const std::string path = folder + "/names.qx";
+    // The still's file is stored for a single picture, the frames' folder
+    // for a sequence: one scene of each.
+    for (int sequence = 0; sequence < 2; ++sequence) {
+        r.ResetMembers(&r);
+        r.RenderFramesSeq = uint8_t(sequence);
+        r.RenderResult.Set(evil.c_str());
+        r.SequenceName.Set((evil + "/frames").c_str());
+        ASSERT_TRUE(SaveSceneFile(saved, path.c_str()));
+        r.ResetMembers(&r);
+        PaintScene loaded;
+        LoadSceneFile(loaded, path.c_str());
+        const auto first = [](auto& list) { return list.Count() > 0 && list[0] ? list[0]->Name.c_str() : "(none)"; };
+        const auto layerNamed = [&](PaintScene& s) {
+            for (int i = 0; i < s.Layers.Count(); ++i)
+                if (s.Layers[i] && s.Layers[i]->Name.c_str() == evil) return evil;
+            return std::string("(none)");
+        };
+        const struct {
+            const char* field;
+            std::string got, want;
+        } cases[] = {
+            {"REND RenderResult", r.RenderResult.c_str(), sequence ? "" : "victim.png"},
+            {"REND SequenceName", r.SequenceName.c_str(), "frames"},
+            {"EPTH", loaded.ExchangeReturnPath.c_str(), evil},
+            {"LR01 layer Name", layerNamed(loaded), evil},
+            {"MTLS TexName", loaded.Materials.Count() ? loaded.Materials[0]->TexName.c_str() : "", evil},
+            {"OBJS Name", first(loaded.SubObjects), evil},
+            {"RNTS ExtTextureName", loaded.RenderTargets.Count() ? loaded.RenderTargets[0]->ExtTextureName.c_str() : "",
+             evil},
+            {"UVST Name", first(loaded.UVSets), evil},
+            {"VMTP Name", first(loaded.VMapTypes), evil},
+        };
+        for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.field << (sequence ? " (sequence)" : " (still)");
+        EXPECT_TRUE(std::filesystem::is_empty(outside)) << "the load wrote outside";
+    }
+    r.ResetMembers(&r);
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(SceneFilesTest, TheLoaderReportsItsResult) {
