@@ -315,8 +315,8 @@ bool SaveStillWhereChosen(UnwrittenStill& still) {
         ui::SaveFileDialog dialog;
         dialog.SetFilter("Pictures", "*.png;*.jpg;*.bmp;*.tga");
         dialog.SetDefaultExtension("png");
-        const std::string proposed = Slashed(still.target);
-        dialog.SetFileName(proposed.substr(proposed.find_last_of('/') + 1).c_str());
+        // The file it was to be, so the dialog starts in its folder.
+        dialog.SetFileName(Slashed(still.target).c_str());
         if (!dialog.Show() || !dialog.GetFileName() || !dialog.GetFileName()[0]) return false;
         const std::string chosen = dialog.GetFileName();
         comms::cImage copy = still.image;

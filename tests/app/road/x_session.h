@@ -150,8 +150,9 @@ public:
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         if (here_.empty()) {
-            char name[] = "/tmp/quil_here_XXXXXX";
-            if (::mkdtemp(name)) here_ = name;
+            const char* tmp = std::getenv("TMPDIR");
+            std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quil_here_XXXXXX";
+            if (::mkdtemp(name.data())) here_ = name;
         }
         program_ = Spawn(argv, here_.empty() ? "/" : here_, user + "/out.log", {"QUIL_FILES_PATH=" + user});
         // The window seen is the answer: asked again, the moment the splash

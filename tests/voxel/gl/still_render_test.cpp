@@ -383,7 +383,8 @@ TEST_F(StillRenderGL, ASceneNamesNoFileOutsideRenderedImagesAndReplacesNoneUnask
         EXPECT_EQ(answers.asked[0].rfind("#" + inside + "\n", 0), 0u) << answers.asked[0];
         EXPECT_NE(answers.asked[0].find(ui::GetLocalizedText("RENDER_RESULT_EXISTS")), std::string::npos);
     }
-    EXPECT_EQ(proposed, std::vector<std::string>{"holiday.png"});
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(proposed[0].substr(proposed[0].find_last_of("/\\") + 1), "holiday.png") << proposed[0];
     EXPECT_TRUE(IsPng(chosen)) << LogText();
     EXPECT_EQ(testing_support::ReadFile(inside), "an earlier render");
     std::string result = r.RenderResult.c_str();
