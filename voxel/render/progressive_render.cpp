@@ -258,13 +258,17 @@ UnwrittenStill g_unwritten;
 int g_unwrittenFrames = 0;
 std::string g_firstUnwrittenFrame;
 
+// The extension of `path` names a picture format the program writes.
+bool HasPictureExtension(const std::string& path) {
+    const comms::cStr ext = comms::cStr(path.c_str()).GetExtension();
+    for (const auto& e : comms::cIO::GetImageCodecs())
+        if (ext.length && strcasecmp(e.key.c_str(), ext.c_str()) == 0) return true;
+    return false;
+}
+
 // Why a picture could not be written to `path`, in the person's words.
 std::string WhyNotWritten(const std::string& path) {
-    const comms::cStr ext = comms::cStr(path.c_str()).GetExtension();
-    bool known = false;
-    for (const auto& e : comms::cIO::GetImageCodecs())
-        if (ext.length && strcasecmp(e.key.c_str(), ext.c_str()) == 0) known = true;
-    return ui::GetLocalizedText(known ? "RENDER_NOT_WRITTEN_DISK" : "RENDER_NOT_WRITTEN_KIND");
+    return ui::GetLocalizedText(HasPictureExtension(path) ? "RENDER_NOT_WRITTEN_DISK" : "RENDER_NOT_WRITTEN_KIND");
 }
 
 void KeepUnwritten(const comms::cImage& image, const std::string& target, bool exists, const std::string& why) {
@@ -315,8 +319,15 @@ bool SaveStillWhereChosen(UnwrittenStill& still) {
         ui::SaveFileDialog dialog;
         dialog.SetFilter("Pictures", "*.png;*.jpg;*.bmp;*.tga");
         dialog.SetDefaultExtension("png");
-        // The file it was to be, so the dialog starts in its folder.
-        dialog.SetFileName(Slashed(still.target).c_str());
+        // The file it was to be, so the dialog starts in its folder; a name
+        // of no picture format is offered as a PNG.
+        std::string proposed = Slashed(still.target);
+        if (!HasPictureExtension(proposed)) {
+            const size_t dot = proposed.find_last_of('.'), slash = proposed.find_last_of('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) proposed.resize(dot);
+            proposed += ".png";
+        }
+        dialog.SetFileName(proposed.c_str());
         if (!dialog.Show() || !dialog.GetFileName() || !dialog.GetFileName()[0]) return false;
         const std::string chosen = dialog.GetFileName();
         comms::cImage copy = still.image;

@@ -338,37 +338,42 @@ TEST_F(SceneFilesTest, AToolChunkWhoseXmlDoesNotParseIsInTheLossList) {
     AppScene.Clear(false);
     ASSERT_TRUE(SaveSceneFile(AppScene, path.c_str()));
     const std::string good = testing_support::ReadFile(path);
-    for (const char* tag : {"CMSC", "STIL", "REND"}) {
-        // The last '>' of the chunk's text becomes '?'.
-        std::string bad = good;
-        size_t flip = std::string::npos;
-        for (size_t at = 8; at + 8 <= good.size();) {
-            uint32_t t, size;
-            std::memcpy(&t, good.data() + at, 4);
-            std::memcpy(&size, good.data() + at + 4, 4);
-            if (t == MakeFourCC(tag)) flip = good.substr(0, at + 8 + size).rfind('>');
-            at += 8 + size;
+    // One bit flipped: the last '>' of the chunk's text becomes '?', or the
+    // second letter of its first end tag changes (a text the XML reader
+    // would otherwise show in its own box).
+    for (const char* tag : {"CMSC", "STIL", "REND"})
+        for (const bool inTag : {false, true}) {
+            std::string bad = good;
+            size_t flip = std::string::npos;
+            for (size_t at = 8; at + 8 <= good.size();) {
+                uint32_t t, size;
+                std::memcpy(&t, good.data() + at, 4);
+                std::memcpy(&size, good.data() + at + 4, 4);
+                if (t == MakeFourCC(tag))
+                    flip = inTag ? good.find("</", at + 8) + 3 : good.substr(0, at + 8 + size).rfind('>');
+                at += 8 + size;
+            }
+            ASSERT_NE(flip, std::string::npos) << tag;
+            bad[flip] = char(bad[flip] ^ 1);
+            testing_support::PutFile(folder, "broken.qx", bad);
+            CorruptedBoxArmed = 1;
+            testing_support::RecordingHooks hooks;
+            answers.asked.clear();
+            answers.answers = {1};
+            OpenFromCommandLine(("\"" + broken + "\"").c_str());
+            EXPECT_STREQ(CurrentSceneName.c_str(), "") << tag;
+            const std::vector<std::string>& lost = LastSceneLoad().lost;
+            ASSERT_EQ(lost.size(), 1u) << tag;
+            EXPECT_NE(lost[0].find(std::string("[") + tag + "] (its text is damaged"), std::string::npos) << lost[0];
+            ASSERT_EQ(answers.asked.size(), 1u) << tag;
+            EXPECT_EQ(answers.asked[0].rfind("#" + broken + "\n", 0), 0u) << answers.asked[0];
+            EXPECT_NE(answers.asked[0].find("|FileIsBroken"), std::string::npos) << answers.asked[0];
+            for (const testing_support::MessageBoxCall& box : hooks.boxes)
+                ADD_FAILURE() << tag << (inTag ? " (end tag)" : "") << ": " << box.caption << ": " << box.text;
+            // The whole file opens whole.
+            OpenFromCommandLine(("\"" + path + "\"").c_str());
+            EXPECT_STREQ(CurrentSceneName.c_str(), path.c_str()) << tag;
         }
-        ASSERT_NE(flip, std::string::npos) << tag;
-        bad[flip] = char(bad[flip] ^ 1);
-        testing_support::PutFile(folder, "broken.qx", bad);
-        CorruptedBoxArmed = 1;
-        testing_support::RecordingHooks hooks;
-        answers.asked.clear();
-        answers.answers = {1};
-        OpenFromCommandLine(("\"" + broken + "\"").c_str());
-        EXPECT_STREQ(CurrentSceneName.c_str(), "") << tag;
-        const std::vector<std::string>& lost = LastSceneLoad().lost;
-        ASSERT_EQ(lost.size(), 1u) << tag;
-        EXPECT_NE(lost[0].find(std::string("[") + tag + "] (its text is damaged"), std::string::npos) << lost[0];
-        ASSERT_EQ(answers.asked.size(), 1u) << tag;
-        EXPECT_EQ(answers.asked[0].rfind("#" + broken + "\n", 0), 0u) << answers.asked[0];
-        EXPECT_NE(answers.asked[0].find("|FileIsBroken"), std::string::npos) << answers.asked[0];
-        for (const testing_support::MessageBoxCall& box : hooks.boxes) ADD_FAILURE() << box.caption << ": " << box.text;
-        // The whole file opens whole.
-        OpenFromCommandLine(("\"" + path + "\"").c_str());
-        EXPECT_STREQ(CurrentSceneName.c_str(), path.c_str()) << tag;
-    }
     paint::ResetToolRegistryForTests();
     AppScene.Clear(false);
 }

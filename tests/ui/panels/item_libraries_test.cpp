@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/core/cio.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/curvy_shape.h"
 #include "paint/libraries/model_stamps.h"
@@ -549,6 +550,14 @@ TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
 // current material.
 TEST(MaterialLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMaterial) {
     testing_support::TempUserDataFolder folder;
+    // The library writes its items' records anew after a deletion: into the
+    // user's copy of the program folder, here the test's own folder.
+    const std::string keptWrite = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
+    comms::cIO::SetWriteFolder(folder.path.c_str());
+    struct RestoreWrite {
+        std::string folder;
+        ~RestoreWrite() { comms::cIO::SetWriteFolder(folder.c_str()); }
+    } restoreWrite{keptWrite};
     struct Case {
         int current, deleted;
         int currentAfter;  // index into the list before the deletion

@@ -434,8 +434,10 @@ TEST_F(StillRenderGL, AStillThatCannotBeWrittenIsToldAndOfferedTheSaveDialog) {
     chmod((dir + "/locked").c_str(), 0500);
     testing_support::ScriptedDialogs dialogs;
     int shown = 0;
+    std::vector<std::string> proposed;
     dialogs.file = [&](const win32::FileDialogRequest& request) {
         ++shown;
+        proposed.push_back(request.fileName);
         EXPECT_FALSE(request.open);
         win32::FileDialogAnswer a;
         a.ok = true;
@@ -455,6 +457,10 @@ TEST_F(StillRenderGL, AStillThatCannotBeWrittenIsToldAndOfferedTheSaveDialog) {
         EXPECT_EQ(answers.asked[0].rfind("#" + kinds[k] + "\n", 0), 0u) << answers.asked[0];
         EXPECT_NE(answers.asked[0].find(ui::GetLocalizedText(whys[k])), std::string::npos) << answers.asked[0];
         EXPECT_EQ(shown, 1);
+        // The name offered is the picture's own, as a picture file.
+        ASSERT_EQ(proposed.size(), size_t(shown));
+        EXPECT_EQ(proposed.back().substr(proposed.back().find_last_of("/\\") + 1), "shot.png") << proposed.back();
+        proposed.clear();
         EXPECT_TRUE(IsPng(chosen)) << kinds[k];
         std::string result = RenderParamsInstance().RenderResult.c_str();
         std::replace(result.begin(), result.end(), '\\', '/');

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "comms/core/cio.h"
+#include "tests/support/temp_files.h"
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
@@ -111,6 +113,10 @@ class SurfaceStroke : public UndoSurfaceScene {
 protected:
     void SetUp() override {
         UndoSurfaceScene::SetUp();
+        // A brush switch keeps the brush left in "ToolsPresets/Backup/",
+        // beside the program: written to a folder of the test's own.
+        keptWriteFolder = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
+        comms::cIO::SetWriteFolder(writes.path.c_str());
         ResetFrameMemory();
         pick = scene::CurrentPaintScene->PenHit;
         kept = paint::Stroke;
@@ -140,8 +146,11 @@ protected:
         paint::CurrentPen = keptPen;
         ResetFrameMemory();
         VisibleInstances.Free();
+        comms::cIO::SetWriteFolder(keptWriteFolder.c_str());
         UndoSurfaceScene::TearDown();
     }
+    testing_support::TempDir writes{"quil_brush_backups_"};
+    std::string keptWriteFolder;
 
     // A ball in surface mode, the current volume of the layer tree.
     VolumeObject* MakeBall() {
