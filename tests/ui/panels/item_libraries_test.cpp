@@ -550,14 +550,13 @@ TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
 // current material.
 TEST(MaterialLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMaterial) {
     testing_support::TempUserDataFolder folder;
-    // The library writes its items' records anew after a deletion: into the
-    // user's copy of the program folder, here the test's own folder.
-    const std::string keptWrite = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
-    comms::cIO::SetWriteFolder(folder.path.c_str());
-    struct RestoreWrite {
-        std::string folder;
-        ~RestoreWrite() { comms::cIO::SetWriteFolder(folder.c_str()); }
-    } restoreWrite{keptWrite};
+    // The library writes its items' records anew after a deletion, beside
+    // the program: the test's own folder stands in for the program's.
+    struct ProgramFolder {
+        std::string kept = comms::cIO::GetProgramFolder().text;
+        explicit ProgramFolder(const std::string& stand) { comms::cIO::DefaultSource()->SetFolder(stand.c_str()); }
+        ~ProgramFolder() { comms::cIO::DefaultSource()->SetFolder(kept.c_str()); }
+    } programFolder{folder.path};
     struct Case {
         int current, deleted;
         int currentAfter;  // index into the list before the deletion

@@ -114,9 +114,10 @@ protected:
     void SetUp() override {
         UndoSurfaceScene::SetUp();
         // A brush switch keeps the brush left in "ToolsPresets/Backup/",
-        // beside the program: written to a folder of the test's own.
-        keptWriteFolder = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
-        comms::cIO::SetWriteFolder(writes.path.c_str());
+        // beside the program: a folder of the test's own stands in for the
+        // program's.
+        keptProgramFolder = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(writes.path.c_str());
         ResetFrameMemory();
         pick = scene::CurrentPaintScene->PenHit;
         kept = paint::Stroke;
@@ -146,11 +147,11 @@ protected:
         paint::CurrentPen = keptPen;
         ResetFrameMemory();
         VisibleInstances.Free();
-        comms::cIO::SetWriteFolder(keptWriteFolder.c_str());
+        comms::cIO::DefaultSource()->SetFolder(keptProgramFolder.c_str());
         UndoSurfaceScene::TearDown();
     }
     testing_support::TempDir writes{"quil_brush_backups_"};
-    std::string keptWriteFolder;
+    std::string keptProgramFolder;
 
     // A ball in surface mode, the current volume of the layer tree.
     VolumeObject* MakeBall() {
