@@ -132,7 +132,17 @@ void Unescape(DString& v) {
 
 }  // namespace
 
-int XmlNode::Parse(const char* text) { return ParseAt(text, 0); }
+namespace {
+thread_local int t_parseFailures = 0;
+}  // namespace
+
+int XmlParseFailures() { return t_parseFailures; }
+
+int XmlNode::Parse(const char* text) {
+    const int n = ParseAt(text, 0);
+    if (n < 0) ++t_parseFailures;
+    return n;
+}
 
 int XmlNode::ParseAt(const char* text, int depth) {
     if (!text || !*text) {

@@ -74,5 +74,9 @@ DString& CurrentXmlFile();
 extern uint8_t CorruptedBoxArmed;
 
 void ShowCorruptedXmlBox(const char* text);
+// How many texts XmlNode::Parse refused on the calling thread so far: a
+// reader of a container whose parts hold XML (a scene file's chunks) tells
+// from it which part's text was damaged.
+int XmlParseFailures();
 void ReportXmlProblem(ErrorCollector* errors, XmlNode* node, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

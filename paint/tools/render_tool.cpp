@@ -178,6 +178,7 @@ void RenderTool::ReadSceneChunk(BinStream* stream) {
     // leaves them there.
     voxel::RenderParams& r = voxel::RenderParamsInstance();
     r.ResetMembers(&r);
+    r.resultFromFile.clear();
     const int64_t left = int64_t(stream->Size()) - stream->ReadPos() - 4;
     if (left < 0) {
         hooks::Log("Render settings: chunk too short, defaults taken");
@@ -199,6 +200,7 @@ void RenderTool::ReadSceneChunk(BinStream* stream) {
         ErrorCollector silent;
         r.LoadFromXml(&tree, &r, &silent, nullptr);
         r.Sanitize();
+        r.KeepFileNamesInside();
     } else {
         hooks::Log("Render settings: the chunk's text is not a settings record, defaults taken");
     }

@@ -45,7 +45,7 @@ bool KeepSceneForNextStart() {
     CloseOpenWork();
     if (!IsSceneModified()) return false;
     const comms::cStr path = CrashBackupPath();
-    const bool kept = SaveSceneCopy(AppScene, path.text);
+    const bool kept = SaveCrashBackup(AppScene);
     WaitForAsyncWrites();
     if (kept)
         comms::LogMessage("The session ended: the scene was kept in %s", path.text);

@@ -19,6 +19,7 @@
 #include "app/input/input_queries.h"
 #include "scene/mesh/triangulate.h"
 #include "comms/core/image.h"
+#include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
@@ -366,6 +367,7 @@ struct LeftOutNotes {
     std::string damage;  // what the file promised and does not hold
     std::string faces;
     std::vector<std::string> maps;
+    std::vector<std::string> damagedMaps;  // read in part, "file: what is missing"
 };
 
 thread_local std::string t_importRefusal;
@@ -390,10 +392,32 @@ void NoteMapNotTaken(const char* file) {
     Notes().maps.push_back(line);
 }
 
+// Runs the read of a map; a map read in part (its data ends before the
+// picture does, the rest grey) is taken all the same, and what it lacks is
+// told in the box after the import, beside the model's own damage.
+template <class Read>
+bool ReadMap(const char* file, Read read) {
+    comms::cIO::SetLoadShortfall("");
+    const bool taken = read();
+    const std::string missing = comms::cIO::GetLoadShortfall();
+    if (taken && !missing.empty()) {
+        const std::string line = std::string(file) + ": " + missing;
+        comms::LogMessage("Texture damaged: %s\n", line.c_str());
+        Notes().damagedMaps.push_back(line);
+    }
+    comms::cIO::SetLoadShortfall("");
+    return taken;
+}
+
 void TellLeftOutNotes() {
     LeftOutNotes& n = Notes();
     std::string text;
     if (!n.damage.empty()) text = std::string(ui::GetLocalizedText("MODEL_FILE_DAMAGED")) + " " + n.damage + ".";
+    if (!n.damagedMaps.empty()) {
+        if (!text.empty()) text += "\n";
+        text += ui::GetLocalizedText("TEXTURES_DAMAGED");
+        for (const std::string& line : n.damagedMaps) text += "\n" + line;
+    }
     if (!n.faces.empty()) {
         if (!text.empty()) text += "\n";
         text += std::string(ui::GetLocalizedText("FACES_LEFT_OUT")) + " " + n.faces + ".";
@@ -420,7 +444,7 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
         // A map that cannot be read is named with its reason in the box
         // after the import.
         const char* map = rt.ExtTextureName.c_str();
-        if (ui::LoadImageRGBA(image, map)) {
+        if (ReadMap(map, [&] { return ui::LoadImageRGBA(image, map); })) {
             image.FlipVertical();
             s.ActiveTextureSet = r;
             s.WriteImageToCurrentLayer(image, true);
@@ -429,7 +453,11 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
         }
     }
     if (!Empty(rt.ExtraText1)) {
-        const int handle = ui::LoadTextureFile(rt.ExtraText1.c_str(), false, false);
+        int handle = -1;
+        ReadMap(rt.ExtraText1.c_str(), [&] {
+            handle = ui::LoadTextureFile(rt.ExtraText1.c_str(), false, false);
+            return handle != -1;
+        });
         if (handle != -1) {
             s.ActiveTextureSet = r;
             s.ImportTextureToLayer(handle, true);
@@ -437,12 +465,14 @@ void LoadTargetMaps(PaintScene& s, MRenderTarget& rt, int r, float texelScale) {
             NoteMapNotTaken(rt.ExtraText1.c_str());
         }
     }
-    if (!Empty(rt.ExtraText2) && !io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true))
+    if (!Empty(rt.ExtraText2) &&
+        !ReadMap(rt.ExtraText2.c_str(), [&] { return io::ImportNormalMap(s, rt.ExtraText2.c_str(), true, true); }))
         NoteMapNotTaken(rt.ExtraText2.c_str());
     if (!Empty(rt.ExtraText3)) {
         const DisplacementEntry e = ParseDisplacementEntry(rt.ExtraText3.c_str(), texelScale);
         rt.ExtraText3.Set(e.file.c_str());
-        if (!io::ImportDisplacementMap(s, e.file.c_str(), e.scale, true, e.absolute)) NoteMapNotTaken(e.file.c_str());
+        if (!ReadMap(e.file.c_str(), [&] { return io::ImportDisplacementMap(s, e.file.c_str(), e.scale, true, e.absolute); }))
+            NoteMapNotTaken(e.file.c_str());
     }
 }
 

@@ -48,6 +48,10 @@ inline constexpr uint32_t kSur5 = MakeFourCC("SUR5");
 inline constexpr uint32_t kSur6 = MakeFourCC("SUR6");
 inline constexpr uint32_t kSur7 = MakeFourCC("SUR7");
 inline constexpr uint32_t kSur9 = MakeFourCC("SUR9");
+// Written into the crash backup alone, after every other chunk: u32 length + 1
+// and the full path of the scene file the backup was kept from. A reader that
+// does not know it skips it as any unknown chunk.
+inline constexpr uint32_t kOrgn = MakeFourCC("ORGN");
 }  // namespace chunk
 
 // The "CAMP" payload: the active camera.

@@ -40,6 +40,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "scene/file/scene_chunks.h"
 #include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/uv_sets.h"
 #include "ui/commands/commands.h"
 #include "ui/kit/localized_text.h"
@@ -118,6 +119,16 @@ comms::cVec3 ReadVec3(BinStream& s) {
 
 void Swap(bool on, comms::cVec3& v) {
     if (on) SwapYZ3(&v[0]);
+}
+
+// The extension after the last dot of the file name part, in lower case.
+std::string Extension(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 // u32 n then n bytes of text; the text up to its first zero byte. A length
@@ -1111,6 +1122,7 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
         LoadArrayXml(scene.VMapTypes, ReadCountedText(v, "VMTP"), "VMTP");
         return true;
     case kMtex: ReadMaterialRecords(v, scene); return true;
+    case kOrgn: g_outcome.madeFrom = ReadCountedText(v, "ORGN"); return true;
     case kSubd:
         NoteUnevenRecords(v, "SUBD", 12);
         scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12);
@@ -1317,7 +1329,10 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     }
     ++g_sceneLoads;
     g_lastLoadTicks = app::Ticks();
-    ui::AddRecentFile(path.c_str());
+    // The crash backup is no file of the person's: opened again from the
+    // list, a save would go into it.
+    const bool backup = IsCrashBackupPath(path.c_str());
+    if (!backup) ui::AddRecentFile(path.c_str());
     comms::LogMessage("Loading file: %s\n", path.c_str());
     ui::RestartAutosaveTimer();
     const bool global = &scene == &AppScene;
@@ -1345,6 +1360,13 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         scene.ObjectName.Set(path.c_str());
         g_outcome.opened = true;
         g_loadRunning = true;
+        // The XML editor's box about a corrupted file stays shut while the
+        // chunks are read: a chunk's damaged text is in the scene's own list.
+        struct QuietXmlBox {
+            uint8_t armed = CorruptedBoxArmed;
+            QuietXmlBox() { CorruptedBoxArmed = 0; }
+            ~QuietXmlBox() { CorruptedBoxArmed = armed; }
+        } quietXmlBox;
         int logged = 0, chunks = 0;
         uint64_t logOffset = 0;
         // A header found after a damaged chunk, to be read next.
@@ -1396,6 +1418,21 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             }
             ++chunks;
             ChunkView view(file, int(size));
+            // XML that a chunk's reader could not parse is damage to that
+            // chunk (a reader that says so itself is not listed twice).
+            const int xmlFailures = XmlParseFailures();
+            const size_t lossesBefore = g_outcome.lost.size();
+            struct XmlDamage {
+                int failures;
+                size_t losses;
+                uint32_t tag;
+                ~XmlDamage() {
+                    if (XmlParseFailures() == failures || g_outcome.lost.size() != losses) return;
+                    comms::LogMessage("Scene chunk %s: its XML text is damaged\n", TagText(tag, false).c_str());
+                    NoteSceneLoadLoss(DescribeSceneChunk(TagText(tag, false).c_str()) +
+                                      " (its text is damaged; what could be read is kept)");
+                }
+            } xmlDamage{xmlFailures, lossesBefore, tag};
             if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
                 if (!paint::ReadToolChunk(tag, size, file, &scene)) {
                     comms::LogMessage("%s: Unknown block found in Vrk file: %s!\n", path.c_str(), TagText(tag, true).c_str());
@@ -1430,9 +1467,21 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
         comms::LogMessage("%s is damaged; what could be read is kept (not loaded: %d)\n", path.c_str(),
                           int(g_outcome.lost.size()));
     if (global) CurrentSceneName.Set(path.c_str());
+    const bool whole = g_outcome.opened && g_outcome.lost.empty();
+    if (global && backup && g_outcome.opened) {
+        // Work kept from a session that ended: it saves where it came from
+        // (a whole backup that names a scene file), else a save asks for a
+        // name; the backup itself is never the target. Not saved yet, it is
+        // a changed scene.
+        const std::string& from = g_outcome.madeFrom;
+        const bool named = whole && !from.empty() && Extension(from) == "qx" && !IsCrashBackupPath(from.c_str());
+        CurrentSceneName.Set(named ? from.c_str() : "");
+        MarkSceneModified();
+        comms::LogMessage("The crash backup holds the work of %s\n", named ? from.c_str() : "a scene without a file");
+    }
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     if (global) app::Frame().rebuildRequest = true;
-    return g_outcome.opened && g_outcome.lost.empty();
+    return whole;
 }
 
 const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }

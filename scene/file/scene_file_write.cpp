@@ -356,7 +356,11 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene) {
     paint::WriteToolChunks(file, &scene);
 }
 
-bool SaveSceneCopy(PaintScene& scene, const char* path) {
+namespace {
+
+// The scene's chunks, then (for the crash backup) the name of the scene file
+// the work came from, written to `path` through a temporary file.
+bool WriteSceneTo(PaintScene& scene, const char* path, const std::string& madeFrom) {
     if (!path || !*path) return false;
     paint::GetActiveTool()->PrepareForSave();
 
@@ -365,12 +369,33 @@ bool SaveSceneCopy(PaintScene& scene, const char* path) {
     SaveErrorCheck check;
     FILE_WriteBinStream file(nullptr, false);
     WriteSceneChunks(file, scene);
+    if (!madeFrom.empty())
+        Chunk(file, chunk::kOrgn, [&](BinStream& s, bool) { WriteCountedText(s, madeFrom.c_str()); });
     file.SaveAs(path);
     if (!check.Succeeded()) {
         comms::LogMessage("Scene not saved: %s\n", path);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SaveSceneCopy(PaintScene& scene, const char* path) { return WriteSceneTo(scene, path, std::string()); }
+
+bool SaveCrashBackup(PaintScene& scene) {
+    const comms::cStr path = CrashBackupPath();
+    // The scene's own file, as a full path (the next start may run from
+    // another folder); none for a scene without one, and never the backup
+    // itself.
+    std::string madeFrom;
+    const char* name = CurrentSceneName.c_str();
+    if (name && *name && !IsCrashBackupPath(name)) {
+        madeFrom = comms::cIO::FullPath(name).c_str();
+        for (char& c : madeFrom)
+            if (c == '\\') c = '/';
+    }
+    return WriteSceneTo(scene, path.text, madeFrom);
 }
 
 bool SaveSceneFile(PaintScene& scene, const char* path) {

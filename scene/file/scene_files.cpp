@@ -97,6 +97,24 @@ comms::cStr CrashBackupPath() {
     return comms::cIO::FullPath((folder + name).c_str());
 }
 
+namespace {
+
+std::string Slashed(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// Set while the scene this run loaded from the crash backup is not saved yet.
+bool g_recoveredBackupPending = false;
+
+}  // namespace
+
+bool IsCrashBackupPath(const char* path) {
+    if (!path || !*path) return false;
+    return Slashed(comms::cIO::FullPath(path).c_str()) == Slashed(CrashBackupPath().c_str());
+}
+
 void CheckCrashBackup() {
     if (g_crashBackupChecked) return;
     g_crashBackupChecked = true;
@@ -108,16 +126,29 @@ void CheckCrashBackup() {
     const int answer =
         ui::ShowModalDialogKeys("AutoBackup", "PrevBackupFound", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
     if (answer == 1) {
-        // The backup goes only once its scene is back: a failed load keeps
-        // it for the next start.
-        if (LoadSceneFile(AppScene, path.text)) comms::cIO::RemoveFile(path.text);
+        // The loaded work lives in memory alone until the person saves it: a
+        // run that ends before (killed, the power gone) would lose it with
+        // the backup. So the backup stays on the disk until that save, and
+        // a backup that did not load whole stays for the next start.
+        if (LoadSceneFile(AppScene, path.text)) g_recoveredBackupPending = true;
         else ShowSceneLoadLosses();
     } else if (answer == 2) {
         comms::cIO::RemoveFile(path.text);
     }
 }
 
-void ResetCrashBackupCheckForTesting() { g_crashBackupChecked = false; }
+void DropRecoveredCrashBackup() {
+    if (!g_recoveredBackupPending) return;
+    g_recoveredBackupPending = false;
+    const comms::cStr path = CrashBackupPath();
+    comms::cIO::RemoveFile(path.text);
+    comms::LogMessage("The work loaded from the crash backup is saved: %s removed\n", path.text);
+}
+
+void ResetCrashBackupCheckForTesting() {
+    g_crashBackupChecked = false;
+    g_recoveredBackupPending = false;
+}
 
 int& CommandLineCountdown() {
     static int countdown = 4;

@@ -13,6 +13,8 @@ class BinStream;
 
 namespace scene {
 
+class PaintScene;
+
 // The full path of the scene file last written, mapped to the write folder.
 extern comms::cStr LastSceneFilePath;
 // The preview picture waiting to be written beside the next saved scene.
@@ -24,9 +26,20 @@ extern comms::cStr CurrentSceneName;
 constexpr const char* kCrashBackupName = "UserData\\AutoBackupOnCrash.qx";
 // Its full path (the "UserData" prefix standing for the user data folder).
 comms::cStr CrashBackupPath();
+// True when `path` names the crash backup (in any of the forms a path may
+// take).
+bool IsCrashBackupPath(const char* path);
+// Writes the scene as the crash backup (SaveSceneCopy) with the name of the
+// scene file it is kept from, CurrentSceneName, so that the scene loaded
+// from it saves where the work came from. False when the write failed.
+bool SaveCrashBackup(PaintScene& scene);
+// After the person saved the scene that this run loaded from the crash
+// backup: the backup is no longer the only copy of that work, and goes.
+void DropRecoveredCrashBackup();
 
 // Once per run: offers to load ("Load"), delete ("Delete") or keep ("Skip")
-// the crash backup when it exists.
+// the crash backup when it exists. A loaded backup stays on the disk until
+// its work is saved (DropRecoveredCrashBackup).
 void CheckCrashBackup();
 // Lets the next CheckCrashBackup ask again.
 void ResetCrashBackupCheckForTesting();
@@ -59,6 +72,10 @@ extern PaintScene* SceneFileScene;
 // version, its chunk list ended at the file's end and no chunk was refused.
 // A file that cannot be read leaves the scene empty; a damaged one keeps
 // every chunk before the damage (LastSceneLoad lists what was lost).
+// The crash backup loaded into the application's scene never gives the
+// scene its own name: the scene takes the name of the scene file the backup
+// was kept from (none when it names none), is marked changed, and the
+// backup stays out of the recent-files list.
 bool LoadSceneFile(PaintScene& scene, const char* path);
 
 // What the last scene load lost. While a load runs, the readers of its
@@ -70,6 +87,9 @@ struct SceneLoadOutcome {
     bool opened = false;
     std::vector<std::string> lost;
     std::string path;  // the scene file, as it was given to the load
+    // A crash backup: the scene file it was kept from (its "ORGN" chunk);
+    // empty for every other file.
+    std::string madeFrom;
 };
 const SceneLoadOutcome& LastSceneLoad();
 // Releases what LastSceneLoad holds (once its box has been read).

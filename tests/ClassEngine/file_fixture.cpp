@@ -1,3 +1,4 @@
+#include "tests/support/temp_files.h"
 #include "tests/ClassEngine/file_fixture.h"
 
 #include <cstdio>
@@ -18,8 +19,8 @@ namespace {
 struct Folder {
     std::string path;
     Folder() {
-        char tmpl[] = "/tmp/quil_streams_XXXXXX";
-        path = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+        path = testing_support::MakeTempDir("quil_streams_");
+        if (path.empty()) path = "/tmp";
     }
     ~Folder() {
         std::error_code ec;

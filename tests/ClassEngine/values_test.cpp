@@ -10,6 +10,7 @@
 
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
+#include "tests/support/temp_files.h"
 #include "tests/ClassEngine/test_classes.h"
 #include "tests/support/recording_hooks.h"
 
@@ -111,13 +112,12 @@ TEST(ValueTypes, NumbersAndTheirProblems) {
 namespace {
 
 // Switches the process to a locale with a decimal comma: an installed one, or
-// one built from the locale sources into a temporary folder.
-bool UseCommaLocale() {
+// one built from the locale sources into the temporary folder `dir` (the
+// process keeps what it loaded once the folder is gone).
+bool UseCommaLocale(const std::string& dir) {
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
     for (const char* n : names)
         if (std::setlocale(LC_ALL, n) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) return true;
-    const std::string dir = std::filesystem::temp_directory_path() / ("quil_locale_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir + "/de_DE.UTF-8/LC_NUMERIC")) return false;
     ::setenv("LOCPATH", dir.c_str(), 1);
@@ -131,7 +131,8 @@ bool UseCommaLocale() {
 
 TEST(ValueTypes, FloatsUseThePointUnderACommaLocale) {
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    if (!UseCommaLocale()) {
+    const testing_support::TempDir locales("quil_locale_");
+    if (!UseCommaLocale(locales.path)) {
         std::setlocale(LC_ALL, old.c_str());
         GTEST_SKIP() << "no comma-decimal locale available";
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_files.h"
 #include "comms/core/cio.h"
 
 namespace app_testing {
@@ -16,8 +17,7 @@ namespace app_testing {
 class TempFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quil_app_XXXXXX";
-        root = mkdtemp(pattern);
+        root = testing_support::MakeTempDir("quil_app_");
         program = root + "/prog";
         user = root + "/user";
         std::filesystem::create_directories(program);

@@ -13,8 +13,17 @@
 
 namespace testing_support {
 
+std::string TempRoot() {
+    const char* set = std::getenv("TMPDIR");
+    std::string root = set && *set ? set : "/tmp";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) root = "/tmp";
+    return root;
+}
+
 std::string MakeTempDir(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    std::string pattern = TempRoot() + "/" + prefix + "XXXXXX";
     if (!mkdtemp(pattern.data())) return {};
     return pattern;
 }

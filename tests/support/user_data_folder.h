@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ClassEngine/asyncwrite.h"
 #include "app/startup/app_main.h"
 #include "tests/support/temp_files.h"
 
@@ -16,6 +17,8 @@ public:
     TempUserDataFolder() : path(MakeTempDir("quil_userdata_")) { app::SetUserDataFolderForTesting(path.c_str()); }
     ~TempUserDataFolder() {
         app::SetUserDataFolderForTesting("");
+        // A file still on its way (an undo step) would make the folder again.
+        WaitForAsyncWrites();
         RemoveTree(path);
     }
     TempUserDataFolder(const TempUserDataFolder&) = delete;

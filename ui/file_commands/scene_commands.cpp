@@ -38,8 +38,16 @@ void TakeScenePreview() {
         comms::LogMessage("The scene preview could not be written to %s\n", scene::PendingPreviewImagePath.c_str());
 }
 
-bool SaveUnder(const char* path) {
+// The person's save: once the work is in a file of theirs, a crash backup
+// it was loaded from is no longer its only copy.
+bool SaveScene(const char* path) {
     const bool saved = scene::SaveSceneFile(scene::AppScene, path);
+    if (saved && !scene::IsCrashBackupPath(path)) scene::DropRecoveredCrashBackup();
+    return saved;
+}
+
+bool SaveUnder(const char* path) {
+    const bool saved = SaveScene(path);
     if (saved) scene::CurrentSceneName.Set(path);
     return saved;
 }
@@ -181,7 +189,7 @@ bool SaveSceneIncremental() {
     const std::string next = NextIncrementalSceneName(scene::CurrentSceneName.c_str());
     if (next.empty()) return false;
     scene::CurrentSceneName.Set(next.c_str());
-    return scene::SaveSceneFile(scene::AppScene, next.c_str());
+    return SaveScene(next.c_str());
 }
 
 bool TakeEditingKey(int key) {

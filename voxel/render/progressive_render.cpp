@@ -1,5 +1,6 @@
 #include "voxel/render/progressive_render.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+
+#include <string>
+#include <utility>
 
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_flags.h"
@@ -29,7 +33,10 @@
 #include "scene/model/paint_scene.h"
 #include "ui/commands/background.h"
 #include "ui/menus/interface.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/options/draw2d.h"
+#include "ui/options/file_dialogs.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/option_values.h"
 #include "ui/options/text_draw.h"
@@ -215,6 +222,12 @@ std::string UserDataFile(const char* name) { return TurntableFilePath(name); }
 
 bool Readable(const std::string& path) { return ::access(win32::DiskPath(path.c_str()).c_str(), R_OK) == 0; }
 
+// Something is at the path: a file, readable or not, or a link.
+bool Taken(const std::string& path) {
+    struct stat st{};
+    return ::lstat(win32::DiskPath(path.c_str()).c_str(), &st) == 0;
+}
+
 // Writes a picture read back from the render targets (bottom row first, as
 // every picture in memory); the image writer takes the rows from the top.
 bool SaveStill(comms::cImage& image, const std::string& path) {
@@ -229,6 +242,147 @@ bool SaveStill(comms::cImage& image, const std::string& path) {
 bool EndsWith(const char* s, const char* tail) {
     const size_t n = std::strlen(s), m = std::strlen(tail);
     return n >= m && strcasecmp(s + n - m, tail) == 0;
+}
+
+// A still the render made but did not write: the file is there already and
+// its name came from the scene, or the file could not be written. It waits
+// for the person, who is asked once the render is over.
+struct UnwrittenStill {
+    bool pending = false;
+    bool exists = false;  // else not written
+    comms::cImage image;
+    std::string target, why;
+};
+UnwrittenStill g_unwritten;
+// Frames of a sequence that could not be written, and the first of them.
+int g_unwrittenFrames = 0;
+std::string g_firstUnwrittenFrame;
+
+// The extension of `path` names a picture format the program writes.
+bool HasPictureExtension(const std::string& path) {
+    const comms::cStr ext = comms::cStr(path.c_str()).GetExtension();
+    for (const auto& e : comms::cIO::GetImageCodecs())
+        if (ext.length && strcasecmp(e.key.c_str(), ext.c_str()) == 0) return true;
+    return false;
+}
+
+// Why a picture could not be written to `path`, in the person's words.
+std::string WhyNotWritten(const std::string& path) {
+    return ui::GetLocalizedText(HasPictureExtension(path) ? "RENDER_NOT_WRITTEN_DISK" : "RENDER_NOT_WRITTEN_KIND");
+}
+
+void KeepUnwritten(const comms::cImage& image, const std::string& target, bool exists, const std::string& why) {
+    g_unwritten.pending = true;
+    g_unwritten.exists = exists;
+    g_unwritten.image = image;
+    g_unwritten.target = target;
+    g_unwritten.why = why;
+}
+
+// A still goes to RenderResult (a relative name under RenderedImages/), else
+// beside the sequences. A file of the scene's name that is there already is
+// not replaced before the person says so.
+void WriteStillPicture(RenderParams& r, comms::cImage& image, const std::string& frameFile) {
+    const char* result = r.RenderResult.c_str();
+    std::string target = result[0] ? StillFileFor(result) : frameFile;
+    const bool relative = result[0] && target != result;
+    if (relative && !StaysInRenderedImages(result)) {
+        // A link made inside the folder since the name was read.
+        KeepUnwritten(image, target, false, ui::GetLocalizedText("RENDER_NOT_WRITTEN_OUTSIDE"));
+        return;
+    }
+    const bool scenesName = result[0] && r.resultFromFile == result;
+    if (scenesName && Taken(target)) {
+        KeepUnwritten(image, target, true, "");
+        return;
+    }
+    if (!SaveStill(image, target)) KeepUnwritten(image, target, false, WhyNotWritten(target));
+}
+
+void WriteFramePicture(comms::cImage& image, const std::string& file) {
+    if (SaveStill(image, file)) return;
+    if (g_unwrittenFrames++ == 0) g_firstUnwrittenFrame = file;
+}
+
+std::string Slashed(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// The save dialog for the picture, proposing the name it was to have; the
+// picture goes where the person chose, which becomes the render's result
+// file. False when the person gave up.
+bool SaveStillWhereChosen(UnwrittenStill& still) {
+    RenderParams& r = RenderParamsInstance();
+    for (;;) {
+        ui::SaveFileDialog dialog;
+        dialog.SetFilter("Pictures", "*.png;*.jpg;*.bmp;*.tga");
+        dialog.SetDefaultExtension("png");
+        // The file it was to be, so the dialog starts in its folder; a name
+        // of no picture format is offered as a PNG.
+        std::string proposed = Slashed(still.target);
+        if (!HasPictureExtension(proposed)) {
+            const size_t dot = proposed.find_last_of('.'), slash = proposed.find_last_of('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) proposed.resize(dot);
+            proposed += ".png";
+        }
+        dialog.SetFileName(proposed.c_str());
+        if (!dialog.Show() || !dialog.GetFileName() || !dialog.GetFileName()[0]) return false;
+        const std::string chosen = dialog.GetFileName();
+        comms::cImage copy = still.image;
+        if (SaveStill(copy, chosen)) {
+            r.RenderResult.Set(chosen.c_str());
+            r.resultFromFile.clear();
+            return true;
+        }
+        const std::string text = "#" + Slashed(chosen) + "\n" + ui::GetLocalizedText("RENDER_NOT_WRITTEN") + " " +
+                                 WhyNotWritten(chosen) + "\n" + ui::GetLocalizedText("RENDER_CHOOSE_FILE");
+        if (ui::ShowModalDialog(text.c_str(), "RENDER_RESULT_HDR", ui::DialogButtonsOkCancel, 0) != 1) return false;
+    }
+}
+
+// Once the render is over: a still that was not written is told, and the
+// person chooses what becomes of it; frames that were not written are told.
+void TellUnwrittenPictures() {
+    UnwrittenStill still = std::move(g_unwritten);
+    g_unwritten = UnwrittenStill();
+    const int frames = std::exchange(g_unwrittenFrames, 0);
+    const std::string firstFrame = std::exchange(g_firstUnwrittenFrame, std::string());
+    RenderParams& r = RenderParamsInstance();
+    // The frames of a morph render are written by their own command.
+    const bool ask = !r.InMorphRender;
+    if (frames > 0) {
+        comms::LogMessage("%d rendered frames could not be written (the first: \"%s\")", frames, firstFrame.c_str());
+        if (ask) {
+            const std::string text = "#" + Slashed(firstFrame) + "\n" + ui::GetLocalizedText("RENDER_FRAMES_NOT_WRITTEN") +
+                                     " " + std::to_string(frames) + ". " + WhyNotWritten(firstFrame);
+            ui::ShowModalDialog(text.c_str(), "RENDER_RESULT_HDR", ui::DialogButtonsOk, 0);
+        }
+    }
+    if (!still.pending) return;
+    if (!ask) return;
+    if (still.exists) {
+        const std::string text = "#" + Slashed(still.target) + "\n" + ui::GetLocalizedText("RENDER_RESULT_EXISTS");
+        if (ui::ShowModalDialog(text.c_str(), "RENDER_RESULT_HDR", ui::DialogButtonsYesNo, 0) == 1) {
+            comms::cImage copy = still.image;
+            if (SaveStill(copy, still.target)) {
+                // The person's own answer: this name no longer asks.
+                r.resultFromFile.clear();
+                return;
+            }
+            still.why = WhyNotWritten(still.target);
+        } else {
+            if (!SaveStillWhereChosen(still))
+                comms::LogMessage("The rendered picture was not written: \"%s\" is kept as it was", still.target.c_str());
+            return;
+        }
+    }
+    const std::string text = "#" + Slashed(still.target) + "\n" + ui::GetLocalizedText("RENDER_NOT_WRITTEN") + " " +
+                             still.why + "\n" + ui::GetLocalizedText("RENDER_CHOOSE_FILE");
+    if (ui::ShowModalDialog(text.c_str(), "RENDER_RESULT_HDR", ui::DialogButtonsOkCancel, 0) != 1 ||
+        !SaveStillWhereChosen(still))
+        comms::LogMessage("The rendered picture was not saved: \"%s\" could not be written", still.target.c_str());
 }
 
 }  // namespace
@@ -728,14 +882,14 @@ struct RenderRun {
         } else {
             if (!alpha) image.ConvertTo(comms::cImage::Rgb8);
             if (sequence) {
-                SaveStill(image, file);
+                WriteFramePicture(image, file);
                 char title[48];
                 std::snprintf(title, sizeof title, "%d/%d", f - f0 + 1, f1 - f0);
                 app::SetWindowTitle(title);
             } else {
                 // A still without a file of its own goes beside
                 // the sequences.
-                SaveStill(image, r.RenderResult.c_str()[0] ? std::string(r.RenderResult.c_str()) : file);
+                WriteStillPicture(r, image, file);
             }
         }
     }
@@ -800,8 +954,8 @@ struct RenderRun {
             comms::cImage merged;
             if (MergeRenderTiles(tiles.data(), t, merged)) {
                 if (!alpha) merged.ConvertTo(comms::cImage::Rgb8);
-                if (sequence || !r.RenderResult.c_str()[0]) SaveStill(merged, file);
-                else SaveStill(merged, r.RenderResult.c_str());
+                if (sequence) WriteFramePicture(merged, file);
+                else WriteStillPicture(r, merged, file);
             }
         }
     }
@@ -855,6 +1009,7 @@ void RenderCurrentView() {
     acc.Reset();
     ProgressiveRender(acc, 0, false, true);
     ForgetProgressiveViewport();
+    TellUnwrittenPictures();
 }
 
 void RestartProgressiveRender(bool fullReset) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <strings.h>
 
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/slider_range.h"
 #include "app/startup/app_main.h"
 #include "comms/core/cio.h"
@@ -169,6 +170,47 @@ void RenderParams::Sanitize() {
         Finite(l->Light_Scatter, fresh.Light_Scatter);
         Finite(l->Power, fresh.Power);
     }
+}
+
+namespace {
+
+// The name kept inside "RenderedImages/": as it is, its last part, or none.
+std::string InsideRenderedImages(const char* what, const std::string& name) {
+    if (name.empty() || StaysInRenderedImages(name.c_str())) return name;
+    const size_t cut = name.find_last_of("/\\");
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (!StaysInRenderedImages(last.c_str())) last.clear();
+    comms::LogMessage("Render settings: the %s \"%s\" leads out of RenderedImages; \"%s\" taken there.", what,
+                      name.c_str(), last.c_str());
+    return last;
+}
+
+}  // namespace
+
+void RenderParams::KeepFileNamesInside() {
+    // A scene is anybody's file: what it names for the render to write must
+    // not reach the person's other files.
+    SequenceName.Set(InsideRenderedImages("frame folder", SequenceName.c_str()).c_str());
+    RenderResult.Set(InsideRenderedImages("picture file", RenderResult.c_str()).c_str());
+    resultFromFile = RenderResult.c_str();
+}
+
+bool StaysInRenderedImages(const char* name) {
+    const char* user = app::GetUserDataFolder();
+    const std::string images = std::string(user ? user : "") + "/RenderedImages";
+    return diskfile::IsNameInside(name, images.c_str());
+}
+
+std::string StillFileFor(const char* result) {
+    const std::string name = result ? result : "";
+    if (name.empty()) return name;
+    std::string slashed = name;
+    for (char& c : slashed)
+        if (c == '/') c = '\\';
+    const comms::cStr full = comms::cIO::FullPath(name.c_str());
+    if (strcasecmp(full.c_str(), slashed.c_str()) == 0) return name;
+    const char* user = app::GetUserDataFolder();
+    return std::string(user ? user : "") + "/RenderedImages/" + name;
 }
 
 void RenderParams::Render() { RenderCurrentView(); }

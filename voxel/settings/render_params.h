@@ -59,6 +59,12 @@ public:
     // frame counts at least 1, the sub-range inside the sequence, numbers
     // that are not finite back to their defaults.
     void Sanitize();
+    // The two names a scene file brings, the sequence folder and the still's
+    // file, kept inside the user data folder's "RenderedImages/": a name
+    // that would lead out (absolute, up the folders, through a link) keeps
+    // only its last part there, and none when that part is no plain name.
+    // The still's name is then remembered as the scene's (resultFromFile).
+    void KeepFileNamesInside();
 
     // The commands of the record's buttons.
     void Render();
@@ -99,6 +105,10 @@ public:
     int32_t StartSubFrame = 0, EndSubFrame = 0;
     ClassArray<ExtraLight> Lights;  // "Lights"
     int32_t ShadowLight = -1;  // the extra light that casts the shadow, -1 the strongest
+    // RenderResult as the last scene file gave it (not stored): while the
+    // member still holds it, the name is the file's, not the person's, and
+    // an existing file of that name is replaced only once the person agrees.
+    std::string resultFromFile;
 };
 
 // The one record of the program.
@@ -118,6 +128,13 @@ uint32_t StampBits(long double value);
 // as it stands, a relative one under the user data folder's
 // "RenderedImages/"; always ending in a separator.
 std::string ImagesFolderFor(const char* sequenceName);
+// True when `name` is a plain relative name that stays inside the user data
+// folder's "RenderedImages/" (no link along it leading out).
+bool StaysInRenderedImages(const char* name);
+// The file a still is written to for a RenderResult: a relative name under
+// the user data folder's "RenderedImages/" (as a sequence folder is), an
+// absolute one as it stands; empty for an empty name.
+std::string StillFileFor(const char* result);
 // The extra light that casts the shadow: ShadowLight when it names a light,
 // else the light of the largest power above 0 (the first of equal ones);
 // -1 for none.

@@ -36,10 +36,7 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // A folder name that stays inside the user data folder's "RenderedImages/":
 // plain names only, and no link along it that leads out.
-bool IsPlainRelativePath(const std::string& path) {
-    const std::string images = std::string(app::GetUserDataFolder()) + "/RenderedImages";
-    return diskfile::IsNameInside(path.c_str(), images.c_str());
-}
+bool IsPlainRelativePath(const std::string& path) { return StaysInRenderedImages(path.c_str()); }
 
 std::string WithoutTrailingSeparators(std::string path) {
     while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();

@@ -19,6 +19,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
+#include "app/reports/diagnostic_files.h"
 #include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
 #include "app/frame/overlay_drawing.h"
@@ -250,6 +251,9 @@ struct FrameOrder : testing_support::WindowFixture {
 
     void SetUp() override {
         WindowFixture::SetUp();
+        // The files the frames write for the profiler go to a folder of the
+        // test's own.
+        app::GetAppFolders().writeFolder = scratch.path;
         app::ResetFrameState();
         app::Frame().firstFrame = false;  // the first frame's set-up is the whole step's test
         app::Frame().bannerRead = true;
@@ -273,6 +277,7 @@ struct FrameOrder : testing_support::WindowFixture {
         device.reset();
         app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
+        app::GetAppFolders().writeFolder.clear();
         WindowFixture::TearDown();
     }
     void Run() {
@@ -283,6 +288,7 @@ struct FrameOrder : testing_support::WindowFixture {
         g_tracesSeen = 0;
     }
     std::unique_ptr<FrameDevice> device;
+    testing_support::TempDir scratch{"quil_frame_order_"};
 };
 
 TEST_F(FrameOrder, StepsAndTraceNamesInOrder) {
@@ -1198,6 +1204,8 @@ protected:
         WindowFixture::SetUp();
         user = testing_support::MakeTempDir("quil_whole_step_");
         app::SetUserDataFolderForTesting(user.c_str());
+        // The profiler's files of the first frame go there too.
+        app::GetAppFolders().writeFolder = user;
         app::ResetFrameState();
         app::ResetPaintRoomStateForTesting();
         app::ResetStrokeStepForTesting();
@@ -1224,6 +1232,7 @@ protected:
         app::ResetPaintRoomStateForTesting();
         app::ResetFrameState();
         app::ResetProfilingForTesting();
+        app::GetAppFolders().writeFolder.clear();
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(user);
         WindowFixture::TearDown();

@@ -1,3 +1,4 @@
+#include "tests/support/temp_files.h"
 #include "app/input/drop_target.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,9 @@ protected:
 
     void SetUp() override {
         WindowFixture::SetUp();
-        char dir[] = "/tmp/quil_dropXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
+        const std::string dirMade = testing_support::MakeTempDir("quil_drop");
+        ASSERT_FALSE(dirMade.empty());
+        const char* dir = dirMade.c_str();
         root = dir;
         mkdir((root + "/prog").c_str(), 0777);
         mkdir((root + "/user").c_str(), 0777);

@@ -20,6 +20,7 @@
 #include "tests/app/road/x_session.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/sphere_obj.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -109,6 +110,126 @@ TEST_P(SessionEndsAfterAStroke, KeepsTheSceneAndEndsCleanly) {
         if (name.find("!!crash!!") != std::string::npos || name.find("crash.txt") != std::string::npos)
             reports.push_back(name);
     EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// The display goes after the work was saved once and painted on again; the
+// next start offers the backup, and "Load" brings the work back as the work
+// of its own scene: the title names that scene as changed, Ctrl+S writes its
+// file (no dialog, nothing into the backup), the window's close ends the run
+// with nothing to ask, and the start after that offers nothing and shows
+// both strokes from the scene's own file.
+class WorkKeptWhenTheDisplayGoes : public SessionEndsAfterAStroke {};
+
+TEST_F(WorkKeptWhenTheDisplayGoes, LoadedSavedAndClosedItIsInItsOwnSceneAndNothingIsOfferedAgain) {
+    const std::string obj = user + "/sphere.obj", qx = user + "/s.qx", backup = user + "/AutoBackupOnCrash.qx";
+    std::ofstream(obj) << testing_support::UvSphereObj(48, 24);
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const road::ScreenColour want(pen.Color);
+    // The pixels of row y from x0 to x1 that show the pen's colour.
+    const auto covered = [&](const road::XShot& shot, int x0, int x1, int y) {
+        int n = 0;
+        for (int px = x0; px <= x1; ++px) n += road::Shot::Distance(shot.At(px, y), want) <= 12 ? 1 : 0;
+        return n;
+    };
+    int g[4] = {0, 0, 0, 0};
+    const auto window = [&](road::XSession& x) {
+        return road::XSession::WaitFor(30000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640; });
+    };
+    // A drag across row y, then the pointer away; true once the row shows
+    // the pen's colour along the stroke.
+    const auto paintRow = [&](road::XSession& x, int cx, int y) {
+        x.Drag(cx - 120, y, cx + 120, y, 24);
+        x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+        road::XShot shot;
+        return road::XSession::WaitFor(20000, [&] { return x.Shot(shot) && covered(shot, cx - 100, cx + 100, y) > 190; });
+    };
+
+    // The model imported, painted, saved as s.qx through the dialog,
+    // painted again; then the display server goes.
+    {
+        road::XSession x(user);
+        ASSERT_TRUE(x.StartDisplay()) << "no display server";
+        ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+        ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+        ASSERT_TRUE(x.AnswerBox({"Return"})) << "the import question";
+        ASSERT_TRUE(window(x));
+        const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
+        road::XShot shot;
+        ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return x.Shot(shot) && !road::IsBackground(shot.At(cx, cy)); }));
+        road::Pause(1500);
+        x.Chord({"2"});  // the unlit colour view: the paint shows as it is
+        road::Pause(1500);
+        ASSERT_TRUE(paintRow(x, cx, cy)) << "the first stroke never showed";
+        x.Chord({"Control_L", "s"});
+        ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); })) << "no save dialog";
+        road::Pause(1000);
+        x.Chord({"Control_L", "a"});
+        road::Pause(300);
+        x.Type(qx);
+        road::Pause(500);
+        x.Chord({"Return"});
+        ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.Title().rfind("s.qx - ", 0) == 0; })) << x.Title();
+        ASSERT_TRUE(paintRow(x, cx, cy + 60)) << "the second stroke never showed";
+        ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.Title().rfind("s.qx* - ", 0) == 0; })) << x.Title();
+        x.EndDisplayServer();
+        int status = 0;
+        ASSERT_TRUE(x.WaitProgramEnd(30000, &status)) << "the program did not end:\n" << Tail(log());
+    }
+    const std::string saved = road::ReadText(qx);
+    ASSERT_EQ(road::ReadText(backup).substr(0, 4), "HSEM") << "no crash backup";
+
+    // The next start offers the backup: "Load" (the first button).
+    {
+        road::XSession x(user);
+        ASSERT_TRUE(x.StartDisplay()) << "no display server";
+        ASSERT_TRUE(x.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+        ASSERT_TRUE(x.AnswerBox({"Return"})) << "the backup was not offered:\n" << Tail(log());
+        EXPECT_NE(log().find("The box \"AutoBackup\" waits"), std::string::npos) << Tail(log());
+        ASSERT_TRUE(window(x));
+        // The title names the scene the work came from, as changed.
+        ASSERT_TRUE(road::XSession::WaitFor(30000, [&] { return x.Title().rfind("s.qx* - ", 0) == 0; })) << x.Title();
+        road::Pause(1500);
+        x.Chord({"Control_L", "s"});
+        ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.Title().rfind("s.qx - ", 0) == 0; })) << x.Title();
+        EXPECT_FALSE(x.WindowShown("Save As"));
+        EXPECT_NE(road::ReadText(qx), saved) << "Ctrl+S did not write the scene's own file";
+        EXPECT_FALSE(road::FileExists(backup)) << "the saved work's backup is still there";
+        // The window's close: nothing is changed, nothing is asked.
+        x.Chord({"Alt_L", "F4"});
+        int status = 0;
+        ASSERT_TRUE(x.WaitProgramEnd(30000, &status)) << "the program did not end:\n" << Tail(log());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
+    EXPECT_FALSE(road::FileExists(backup));
+
+    // Started again with the scene: no backup is offered (the first frame
+    // would ask before the scene opens), and the scene holds both strokes.
+    {
+        road::XSession x(user);
+        ASSERT_TRUE(x.StartDisplay()) << "no display server";
+        // The run's own log alone.
+        std::filesystem::remove(user + "/Log.txt");
+        ASSERT_TRUE(x.StartProgram(program, {qx}, user)) << road::ReadText(user + "/out.log");
+        ASSERT_TRUE(road::XSession::WaitFor(30000, [&] { return log().find("Loading: done") != std::string::npos; }))
+            << Tail(log());
+        ASSERT_TRUE(window(x));
+        const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2;
+        road::Pause(2000);
+        x.Chord({"2"});
+        x.MoveTo(g[0] + 60, g[1] + g[3] - 60);
+        road::XShot shot;
+        int first = 0, second = 0;
+        road::XSession::WaitFor(15000, [&] {
+            if (!x.Shot(shot)) return false;
+            first = covered(shot, cx - 100, cx + 100, cy), second = covered(shot, cx - 100, cx + 100, cy + 60);
+            return first > 190 && second > 190;
+        });
+        EXPECT_GT(first, 190) << "the first stroke is not in s.qx";
+        EXPECT_GT(second, 190) << "the stroke painted after the save is not in s.qx";
+        EXPECT_EQ(log().find("waits for its answer"), std::string::npos) << Tail(log());
+        EXPECT_EQ(x.Title().rfind("s.qx - ", 0), 0u) << x.Title();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndsAfterAStroke,

@@ -150,8 +150,9 @@ public:
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         if (here_.empty()) {
-            char name[] = "/tmp/quil_here_XXXXXX";
-            if (::mkdtemp(name)) here_ = name;
+            const char* tmp = std::getenv("TMPDIR");
+            std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quil_here_XXXXXX";
+            if (::mkdtemp(name.data())) here_ = name;
         }
         program_ = Spawn(argv, here_.empty() ? "/" : here_, user + "/out.log", {"QUIL_FILES_PATH=" + user});
         // The window seen is the answer: asked again, the moment the splash
@@ -252,6 +253,14 @@ public:
         int n = 0;
         for (std::string id; ids >> id;) ++n;
         return n;
+    }
+    // The main window's title, without the line end; empty without a window.
+    std::string Title() {
+        const std::string id = Window();
+        if (id.empty()) return {};
+        std::string title = Xdo({"getwindowname", id});
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+        return title;
     }
     // A window of that title is shown (the file dialogs are windows of
     // their own).

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
 #include "comms/class/class_hooks.h"
 #include "comms/class/enum.h"
 #include "test_records.h"
@@ -318,8 +319,9 @@ TEST(Records, CrossClassCopyTakesOnlyAgreeingMembers) {
 }
 
 TEST(Records, ApplyLoadingRulesReadsTheSourceFile) {
-    char dir[] = "/tmp/quil_rulesXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_rules");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string file = std::string(dir) + "/ruled.xml";
     FILE* f = std::fopen(file.c_str(), "w");
     std::fputs("<Ruled><Value>42</Value></Ruled>", f);

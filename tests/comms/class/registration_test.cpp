@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_files.h"
 #include "comms/class/enum.h"
 #include "test_records.h"
 
@@ -233,8 +234,9 @@ TEST(Enums, TableOfOperations) {
 }
 
 TEST(Bindings, NewestFirstAndXmlExtensionIgnoringCase) {
-    char dir[] = "/tmp/quil_bindXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_bind");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string file = std::string(dir) + "/counted.XML";
     {
         Counted saved;

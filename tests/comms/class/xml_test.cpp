@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_files.h"
 #include "comms/class/xml.h"
 #include "comms/core/cio.h"
 #include "test_records.h"
@@ -170,8 +171,9 @@ TEST(XmlLoad, UnknownElementsAreReportedAndSkipped) {
 }
 
 TEST(XmlLoad, FilePathsAndSaveResult) {
-    char dir[] = "/tmp/quil_xmlXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_xml");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string file = std::string(dir) + "/root.xml";
     TestRoot root;
     root.X = 12;
@@ -190,8 +192,9 @@ TEST(XmlLoad, FilePathsAndSaveResult) {
 }
 
 TEST(XmlLoad, LoadXmlFileIsSilentAboutUnknownElements) {
-    char dir[] = "/tmp/quil_xmlXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_xml");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string file = std::string(dir) + "/r.xml";
     FILE* f = std::fopen(file.c_str(), "w");
     std::fputs("<Root><Nope>1</Nope><X>2</X></Root>", f);

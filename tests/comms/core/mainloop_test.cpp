@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_files.h"
 #include "ClassEngine/hooks.h"
 #include "comms/core/automation.h"
 #include "comms/core/mainloop.h"
@@ -385,8 +386,9 @@ std::vector<int> ProcessorsInStatus(const std::string& status) {
 TEST(ProgramEntry, AProgramStartedByThePinnedMainThreadRunsOnTheWholeSet) {
     const std::vector<int> cpus = AllowedProcessors();
     if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
-    char dir[] = "/tmp/quil_spawnXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_spawn");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     const std::string file = std::string(dir) + "/status.txt";
     comms::PinMainThread();
     cpu_set_t pin;
@@ -441,8 +443,9 @@ TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {
 
 TEST(ProgramEntry, AutomationExitEndsTheLoop) {
     testing_support::RecordingHooks recorder;
-    char dir[] = "/tmp/quil_entryXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_entry");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string cmds = std::string(dir) + "/cmds.txt";
     std::ofstream(cmds) << "options\nexit\n";
     frames = steps = 0;

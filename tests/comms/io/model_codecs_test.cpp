@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/temp_files.h"
 #include "comms/io/image_codecs.h"
 #include "comms/io/model_codecs.h"
 
@@ -440,8 +441,9 @@ TEST(MediaCodecs, ModelFilesLoadThroughTheFileSystem) {
     EXPECT_TRUE(m.model && m.md5Model && m.obj && m.fbxModel && m.anim && m.md5Anim && m.fbxAnim && m.camera &&
                 m.fbxCamera);
     cIO::RegisterBuiltinCodecs();
-    char folder[] = "/tmp/model_codecs_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const std::string folderMade = testing_support::MakeTempDir("model_codecs_");
+    ASSERT_FALSE(folderMade.empty());
+    const char* folder = folderMade.c_str();
     const std::string mesh = std::string(folder) + "/Walker.MD5MESH", anim = std::string(folder) + "/walk.md5anim";
     for (auto [path, text] : {std::pair{mesh, kMesh}, {anim, kAnim}}) {
         FILE* f = std::fopen(path.c_str(), "wb");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "tests/support/temp_files.h"
 #include "ClassEngine/hooks.h"
 #include "comms/class/class_list.h"
 #include "comms/class/enum.h"
@@ -435,7 +436,7 @@ TEST_F(Explorer, SelectionMarksOnlyTheSelectedObject) {
 
 namespace {
 std::string WriteTemp(const char* name, const char* text) {
-    std::string path = std::string("/tmp/quil_explorer_") + std::to_string(getpid()) + "_" + name;
+    std::string path = testing_support::TempRoot() + "/quil_explorer_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -454,7 +455,7 @@ TEST_F(Explorer, LoadParsesFirstAndKeepsTheObjectOnFailure) {
     EXPECT_TRUE(settings.ShowGrid);
 
     // Missing and unparseable files leave the object as it was.
-    for (std::string path : {std::string("/tmp/quil_explorer_missing_file.xml"),
+    for (std::string path : {testing_support::TempRoot() + "/quil_explorer_missing_file.xml",
                              WriteTemp("bad.xml", "<cSettings><ShowGrid>false</Show")}) {
         ChosenPath() = path;
         EditFloat(&settings.TimeScale.y, 0.25f);
@@ -477,7 +478,7 @@ TEST_F(Explorer, LoadParsesFirstAndKeepsTheObjectOnFailure) {
     EXPECT_FALSE(GetClassBindings()[0].File.IsEmpty());
 
     // Save writes the object where the dialog says.
-    const std::string saved = std::string("/tmp/quil_explorer_") + std::to_string(getpid()) + "_saved.xml";
+    const std::string saved = testing_support::TempRoot() + "/quil_explorer_" + std::to_string(getpid()) + "_saved.xml";
     ChosenPath() = saved;
     e->RunCommand(kCmdSave);
     cSettings copy;

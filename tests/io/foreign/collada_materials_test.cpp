@@ -118,7 +118,8 @@ TEST(ColladaMaterials, SlotsTakeTheLastTextureOfTheirChannel) {
 
 // A document with one Blinn material and a diffuse picture, read by the kit.
 TEST(ColladaMaterials, KitReadsADocumentsMaterials) {
-    const std::string path = testing_support::MakeTempDir("quil_dae_") + "/m.dae";
+    const testing_support::TempDir scratch("quil_dae_");
+    const std::string path = scratch.path + "/m.dae";
     std::ofstream(path) << R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
  <asset><up_axis>Y_UP</up_axis></asset>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/paint/program_folder.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/strokes/stroke_state.h"
@@ -129,7 +130,11 @@ TEST(FillPatternValues, LatticePatterns) {
     }
 }
 
-TEST(FillPatternValues, WoodLiesInTheUpperHalfAndTurnsWithTheView) {
+// The wood builds the fractal table, which writes its picture beside the
+// program: a folder of the test's own stands in for it.
+using FillPatternWood = paint_testing::ProgramFolderTest;
+
+TEST_F(FillPatternWood, LiesInTheUpperHalfAndTurnsWithTheView) {
     EXPECT_FLOAT_EQ(RingProfile(0.0f), 0.0f);
     EXPECT_NEAR(RingProfile(6.0f * 0.85f), 1.0f, 1e-5f);
     EXPECT_NEAR(RingProfile(6.0f * 0.925f), 0.5f, 1e-4f);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "ClassEngine/binstream.h"
 #include "app/input/input_queries.h"
@@ -14,6 +16,7 @@
 #include "comms/widgets/viewer.h"
 #include "paint/tools/render_tool.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "tests/support/user_data_folder.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/settings/render_params.h"
@@ -120,6 +123,48 @@ TEST_F(RenderToolTest, DamagedChunksLeaveTheDefaults) {
         EXPECT_EQ(Params().ViewSizeX, 640) << c.what;
         EXPECT_EQ(Params().Lights.Count(), 0) << c.what;
     }
+}
+
+// The frame folder and the still's file that a scene's chunk names stay
+// inside the user data folder's "RenderedImages/": a name that leads out
+// (absolute, up the folders, a drive, through a link made inside) keeps only
+// its last part there, none when that is no plain name; names inside stay.
+TEST_F(RenderToolTest, NamesFromAChunkStayInsideRenderedImages) {
+    testing_support::TempUserDataFolder user;
+    std::filesystem::create_directories(user.path + "/RenderedImages/spin");
+    std::filesystem::create_directories(user.path + "/elsewhere");
+    std::filesystem::create_directory_symlink(user.path + "/elsewhere", user.path + "/RenderedImages/out");
+    const struct {
+        std::string name, kept;
+    } cases[] = {
+        {"spin/round", "spin/round"},
+        {"still.png", "still.png"},
+        {user.path + "/elsewhere/shot.png", "shot.png"},
+        {"../../../../../../../../home/someone/Pictures/holiday.jpg", "holiday.jpg"},
+        {"spin/../../outside", "outside"},
+        {"..\\..\\outside", "outside"},
+        {"C:\\frames", "frames"},
+        {"out", ""},
+        {"out/shot.png", "shot.png"},
+        {"a//b", "b"},
+        {"../..", ""},
+        {"spin/", ""},
+    };
+    RenderParams& r = Params();
+    for (const auto& c : cases)
+        for (const bool still : {true, false}) {
+            r.ResetMembers(&r);
+            r.RenderFramesSeq = still ? 0 : 1;
+            (still ? r.RenderResult : r.SequenceName).Set(c.name.c_str());
+            MemoryBinStream s;
+            tool.WriteSceneChunk(&s);
+            r.ResetMembers(&r);
+            s.SetReadPos(0);
+            tool.ReadSceneChunk(&s);
+            EXPECT_STREQ((still ? r.RenderResult : r.SequenceName).c_str(), c.kept.c_str())
+                << c.name << (still ? " as the still's file" : " as the frame folder");
+            EXPECT_EQ(r.resultFromFile, still ? c.kept : std::string());
+        }
 }
 
 TEST_F(RenderToolTest, ShadowLightAndLightReset) {

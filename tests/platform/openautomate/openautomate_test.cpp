@@ -4,13 +4,15 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/temp_files.h"
 #include "platform/openautomate/openautomate.h"
 
 namespace {
 
 TEST(OpenAutomateClient, ReadsCommandsFromItsFileAndEndsWithExit) {
-    char dir[] = "/tmp/quil_oaXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_oa");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string file = std::string(dir) + "/cmds.txt";
     std::ofstream(file) << "# harness\noptions\n\nrun_benchmark Carve: CPU+thin pen(10)\nbogus\n";
     ASSERT_TRUE(oa::Init(file.c_str(), {}));

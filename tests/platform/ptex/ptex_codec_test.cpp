@@ -1,4 +1,5 @@
 // Writing and reading Ptex map files, and refusing damaged ones.
+#include "tests/support/temp_files.h"
 #include "platform/ptex/ptex_codec.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 namespace ptex {
 namespace {
 
-std::string TempPath(const char* name) { return "/tmp/ptex_codec_" + std::to_string(::getpid()) + "_" + name; }
+std::string TempPath(const char* name) {
+    return testing_support::TempRoot() + "/ptex_codec_" + std::to_string(::getpid()) + "_" + name;
+}
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/temp_files.h"
 #include "platform/win32/diskfile.h"
 #include "platform/win32/keystore.h"
 
@@ -14,8 +15,9 @@ namespace {
 class DiskFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/quil_diskXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
+        const std::string dirMade = testing_support::MakeTempDir("quil_disk");
+        ASSERT_FALSE(dirMade.empty());
+        const char* dir = dirMade.c_str();
         root = dir;
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }

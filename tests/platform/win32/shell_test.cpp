@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/temp_files.h"
 #include "platform/win32/shell.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/temp_files.h"
@@ -42,8 +43,9 @@ TEST(ShellOpen, WaitIsTrueOnlyForExitCodeZero) {
 }
 
 TEST(ShellOpen, ParametersAreNeverInterpretedByAShell) {
-    char dir[] = "/tmp/quil_shellXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const std::string dirMade = testing_support::MakeTempDir("quil_shell");
+    ASSERT_FALSE(dirMade.empty());
+    const char* dir = dirMade.c_str();
     std::string marker = std::string(dir) + "/marker";
     // A shell would run the touch; as plain arguments echo only prints them.
     EXPECT_TRUE(win32::ShellOpen("/bin/echo", ("x; touch " + marker + " $(touch " + marker + ")").c_str(), true));

@@ -203,7 +203,12 @@ TEST(ConnectionKilledFromOutside, IsAskedToCloseThenEndsTheLoop) {
 TEST(ConnectionKilledFromOutside, NoDialogOfAnyKindIsShownAfterwards) {
     if (!HaveX11()) GTEST_SKIP() << "no X display";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = testing_support::MakeTempDir("quil_lost_dialogs_");
+    // The death test's child runs the test again from its start: it takes
+    // the parent's folder, named in the environment, rather than making one
+    // that nobody would remove.
+    const char* inherited = std::getenv("QUIL_LOST_DIALOGS_DIR");
+    const std::string dir = inherited ? inherited : testing_support::MakeTempDir("quil_lost_dialogs_");
+    if (!inherited) ::setenv("QUIL_LOST_DIALOGS_DIR", dir.c_str(), 1);
     const std::string started = dir + "/started";
     {
         const std::string script = dir + "/zenity";
@@ -211,6 +216,7 @@ TEST(ConnectionKilledFromOutside, NoDialogOfAnyKindIsShownAfterwards) {
         chmod(script.c_str(), 0755);
     }
     EXPECT_EXIT(AskEverythingOnceTheConnectionWent(dir, started), ::testing::ExitedWithCode(0), "");
+    ::unsetenv("QUIL_LOST_DIALOGS_DIR");
     testing_support::RemoveTree(dir);
 }
 

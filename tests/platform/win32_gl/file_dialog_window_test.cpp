@@ -46,10 +46,17 @@ protected:
         SDL_PushEvent(&copy);
     }
     static void Type(const char* text) {
+        // One event holds at most 31 bytes: a longer text (a path in a long
+        // temporary folder) comes in several, as typing sends it.
+        const std::string all = text;
         SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        Push(e);
+        const size_t most = sizeof e.text.text - 1;
+        for (size_t at = 0; at < all.size(); at += most) {
+            e = SDL_Event{};
+            e.type = SDL_TEXTINPUT;
+            std::strncpy(e.text.text, all.substr(at, most).c_str(), most);
+            Push(e);
+        }
     }
     static void Press(SDL_Keycode key, Uint16 mod = 0) {
         SDL_Event e{};

@@ -13,6 +13,8 @@
 
 #include "ClassEngine/baseclass.h"
 #include "app/startup/app_main.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
@@ -677,6 +679,43 @@ TEST_F(ModelImport, TexturesAndFacesLeftOutAreNamedWithWhy) {
     // A model read whole with its textures asks nothing more.
     answers.asked.clear();
     ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("plain.obj", GridObj(2, 0)).c_str()));
+    EXPECT_EQ(answers.asked.size(), 1u);
+}
+
+// A texture read in part (a JPEG cut short, whose lower rows come out grey)
+// is taken, and the box after the import names it with what it lacks,
+// beside the model's own damage; whole textures ask nothing more.
+TEST_F(ModelImport, ATextureReadInPartIsNamedInTheBoxAfterTheImport) {
+    testing_support::RegisterPictureCodecs();
+    comms::cImage noise;
+    noise.Create(comms::cImage::Rgb8, 256, 256, 1, 1);
+    uint32_t seed = 7;
+    for (int i = 0; i < 256 * 256 * 3; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.data[i] = uint8_t(seed >> 24);
+    }
+    const std::string whole = folder + "/whole.jpg";
+    ASSERT_TRUE(comms::cIO::SaveImage(whole.c_str(), noise));
+    const std::string bytes = testing_support::ReadFile(whole);
+    ASSERT_GT(bytes.size(), 10000u);
+    Write("cut.jpg", bytes.substr(0, bytes.size() * 2 / 5));
+    Write("cut_normal.jpg", bytes.substr(0, bytes.size() / 2));
+    Write("grid.mtl", "newmtl a\nmap_Kd " + folder + "/cut.jpg\nmap_bump " + folder + "/cut_normal.jpg\n");
+    const std::string path = Write("grid.obj", "mtllib grid.mtl\n" + GridObj(2, 0));
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    ASSERT_EQ(answers.asked.size(), 2u);  // the import question, then the note
+    const std::string& box = answers.asked[1];
+    EXPECT_EQ(box.rfind(path + "\n", 0), 0u) << box;
+    for (const std::string& part :
+         {"TEXTURES_DAMAGED\n" + folder + "/cut.jpg: its JPEG data ends after about ",
+          "\n" + folder + "/cut_normal.jpg: its JPEG data ends after about "})
+        EXPECT_NE(box.find(part), std::string::npos) << part << "\n" << box;
+    EXPECT_EQ(box.find("TEXTURES_NOT_TAKEN"), std::string::npos) << box;
+
+    answers.asked.clear();
+    Write("whole.mtl", "newmtl a\nmap_Kd " + whole + "\n");
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("whole.obj", "mtllib whole.mtl\n" + GridObj(2, 0)).c_str()));
     EXPECT_EQ(answers.asked.size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "scene/file/scene_files.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,11 +10,19 @@
 
 #include "app/startup/app_main.h"
 #include "comms/core/mainloop.h"
+#include "scene/draw/exit_confirm.h"
 #include "scene/model/paint_scene.h"
 #include "paint/layers/layers.h"
+#include "paint/tools/render_tool.h"
+#include "paint/tools/std_pen_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "paint/transform/still_image.h"
+#include "ClassEngine/xmlnode.h"
+#include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
+#include "voxel/settings/render_params.h"
 #include "scene/faces/patch_micro_vertex.h"
+#include "scene/file/scene_chunks.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/layer_commands.h"
@@ -22,6 +31,7 @@
 #include "ui/options/option_values.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/recording_hooks.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
@@ -204,6 +214,245 @@ TEST_F(SceneFilesTest, CrashBackupAnswers) {
     CheckCrashBackup();
     EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + shown}));
     EXPECT_TRUE(BackupExists());
+}
+
+// The scene scale of the "MSSK" chunk of a scene file, read from its bytes;
+// NaN when the file has none.
+float SceneScaleOf(const std::string& file) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag == MakeFourCC("MSSK") && size >= 4 && at + 12 <= file.size()) {
+            float v;
+            std::memcpy(&v, file.data() + at + 8, 4);
+            return v;
+        }
+        at += 8 + size;
+    }
+    return std::nanf("");
+}
+
+// The file without its last chunk (the crash backup's name of the scene it
+// was kept from).
+std::string WithoutLastChunk(const std::string& file) {
+    size_t at = 8, last = 8;
+    while (at + 8 <= file.size()) {
+        uint32_t size;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        last = at;
+        at += 8 + size;
+    }
+    return file.substr(0, last);
+}
+
+// The backup naming another file as the one it was kept from.
+std::string NamingOtherFile(const std::string& backup, const std::string& name) {
+    std::string out = WithoutLastChunk(backup);
+    const uint32_t tag = MakeFourCC("ORGN"), n = uint32_t(name.size() + 1), size = n + 4;
+    out.append(reinterpret_cast<const char*>(&tag), 4);
+    out.append(reinterpret_cast<const char*>(&size), 4);
+    out.append(reinterpret_cast<const char*>(&n), 4);
+    out += name + '\0';
+    return out;
+}
+
+// The work kept when a session ended comes back as the work of the scene it
+// was made from: a save writes that scene's file (never the backup) and the
+// backup goes, so the next start offers nothing. A backup that names no
+// scene file keeps no name, so that a save asks for one.
+TEST_F(SceneFilesTest, ALoadedCrashBackupSavesWhereItsWorkCameFrom) {
+    const std::string scene = folder + "/work/s.qx", backup = folder + "/AutoBackupOnCrash.qx";
+    std::filesystem::create_directories(folder + "/work");
+    AppScene.Clear(false);
+    AppScene.DisplayScale = 3.5f;
+    ASSERT_TRUE(SaveSceneFile(AppScene, scene.c_str()));
+    CurrentSceneName.Set(scene.c_str());
+    // Painted on, then the session ends.
+    AppScene.DisplayScale = 7.25f;
+    MarkSceneModified();
+    ASSERT_TRUE(KeepSceneForNextStart());
+    const std::string kept = testing_support::ReadFile(backup);
+    ASSERT_EQ(SceneScaleOf(kept), 7.25f);
+
+    // The next start: "Load".
+    AppScene.Clear(false);
+    SetRecent("");
+    ResetCrashBackupCheckForTesting();
+    answers.answers = {1};
+    CheckCrashBackup();
+    EXPECT_STREQ(CurrentSceneName.c_str(), scene.c_str());
+    EXPECT_TRUE(IsSceneModified());
+    EXPECT_EQ(AppScene.DisplayScale, 7.25f);
+    std::string newest;
+    EXPECT_FALSE(ui::NewestRecentFile(&newest) && newest.find("AutoBackupOnCrash") != std::string::npos) << newest;
+    // Until the work is saved, the backup is its only copy on the disk.
+    EXPECT_TRUE(BackupExists());
+    EXPECT_EQ(SceneScaleOf(testing_support::ReadFile(scene)), 3.5f);
+
+    // Ctrl+S writes the scene's own file; the backup goes.
+    ASSERT_TRUE(ui::SaveSceneCommand());
+    EXPECT_EQ(SceneScaleOf(testing_support::ReadFile(scene)), 7.25f);
+    EXPECT_FALSE(BackupExists());
+    EXPECT_FALSE(IsSceneModified());
+    Opened::calls.clear();
+    ResetCrashBackupCheckForTesting();
+    CheckCrashBackup();
+    EXPECT_TRUE(Opened::calls.empty());
+
+    // Backups naming no scene file of the person's: no name, a save asks.
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"no name", WithoutLastChunk(kept)},
+        {"a file that is no scene", NamingOtherFile(kept, folder + "/work/notes.txt")},
+        {"the backup itself", NamingOtherFile(kept, backup)},
+    };
+    for (const auto& c : cases) {
+        testing_support::PutFile(folder, "AutoBackupOnCrash.qx", c.file);
+        AppScene.Clear(false);
+        CurrentSceneName.Set(scene.c_str());
+        ResetCrashBackupCheckForTesting();
+        answers.answers = {1};
+        CheckCrashBackup();
+        EXPECT_STREQ(CurrentSceneName.c_str(), "") << c.what;
+        EXPECT_TRUE(IsSceneModified()) << c.what;
+        EXPECT_EQ(AppScene.DisplayScale, 7.25f) << c.what;
+        EXPECT_TRUE(BackupExists()) << c.what;
+    }
+    AppScene.Clear(false);
+}
+
+// A tool's chunk whose XML text does not parse (one bit of it flipped) is
+// damage to that chunk like any other: the opened scene lists it in the
+// "FileIsBroken" box and keeps no name, so that Ctrl+S cannot write the part
+// over the file; the XML editor's box about a corrupted file stays shut.
+TEST_F(SceneFilesTest, AToolChunkWhoseXmlDoesNotParseIsInTheLossList) {
+    RegisterPaintSceneClasses();
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetStdPenTool(), "StdPenTool");
+    paint::RegisterTool(&paint::GetStillImageTool(), "StillImageTool");
+    paint::RegisterTool(&paint::GetRenderTool(), "RenderTool");
+    const std::string path = folder + "/tools.qx", broken = folder + "/broken.qx";
+    AppScene.Clear(false);
+    ASSERT_TRUE(SaveSceneFile(AppScene, path.c_str()));
+    const std::string good = testing_support::ReadFile(path);
+    // One bit flipped: the last '>' of the chunk's text becomes '?', or the
+    // second letter of its first end tag changes (a text the XML reader
+    // would otherwise show in its own box).
+    for (const char* tag : {"CMSC", "STIL", "REND"})
+        for (const bool inTag : {false, true}) {
+            std::string bad = good;
+            size_t flip = std::string::npos;
+            for (size_t at = 8; at + 8 <= good.size();) {
+                uint32_t t, size;
+                std::memcpy(&t, good.data() + at, 4);
+                std::memcpy(&size, good.data() + at + 4, 4);
+                if (t == MakeFourCC(tag))
+                    flip = inTag ? good.find("</", at + 8) + 3 : good.substr(0, at + 8 + size).rfind('>');
+                at += 8 + size;
+            }
+            ASSERT_NE(flip, std::string::npos) << tag;
+            bad[flip] = char(bad[flip] ^ 1);
+            testing_support::PutFile(folder, "broken.qx", bad);
+            CorruptedBoxArmed = 1;
+            testing_support::RecordingHooks hooks;
+            answers.asked.clear();
+            answers.answers = {1};
+            OpenFromCommandLine(("\"" + broken + "\"").c_str());
+            EXPECT_STREQ(CurrentSceneName.c_str(), "") << tag;
+            const std::vector<std::string>& lost = LastSceneLoad().lost;
+            ASSERT_EQ(lost.size(), 1u) << tag;
+            EXPECT_NE(lost[0].find(std::string("[") + tag + "] (its text is damaged"), std::string::npos) << lost[0];
+            ASSERT_EQ(answers.asked.size(), 1u) << tag;
+            EXPECT_EQ(answers.asked[0].rfind("#" + broken + "\n", 0), 0u) << answers.asked[0];
+            EXPECT_NE(answers.asked[0].find("|FileIsBroken"), std::string::npos) << answers.asked[0];
+            for (const testing_support::MessageBoxCall& box : hooks.boxes)
+                ADD_FAILURE() << tag << (inTag ? " (end tag)" : "") << ": " << box.caption << ": " << box.text;
+            // The whole file opens whole.
+            OpenFromCommandLine(("\"" + path + "\"").c_str());
+            EXPECT_STREQ(CurrentSceneName.c_str(), path.c_str()) << tag;
+        }
+    paint::ResetToolRegistryForTests();
+    AppScene.Clear(false);
+}
+
+// Every name a scene file's chunks bring, given as a name leading out to a
+// picture of the person's: the names the program writes to (the render's
+// frame folder and still) keep only their last part inside RenderedImages;
+// the names that are only shown, carried into the next save or read as a
+// picture stay as the file gave them; and opening the scene writes nothing
+// at any of them. (The volume chunks' shader and cache names have tables of
+// their own beside the volume records.)
+TEST_F(SceneFilesTest, NameFieldsOfTheSceneChunks) {
+    RegisterPaintSceneClasses();
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetRenderTool(), "RenderTool");
+    const std::string outside = folder + "/outside";
+    std::filesystem::create_directories(outside);
+    const std::string evil = "../../../../../../../../../.." + outside + "/victim.png";
+    PaintScene saved;
+    saved.ExchangeReturnPath.Set(evil.c_str());
+    auto* layer = new OneLayerInfo();
+    layer->Name.Set(evil.c_str());
+    saved.Layers.Add(layer);
+    auto* material = new OneMaterial();
+    material->Name.Set("Skin");
+    material->TexName.Set(evil.c_str());
+    saved.Materials.Add(material);
+    auto* part = new OneSubObject();
+    part->Name.Set(evil.c_str());
+    saved.SubObjects.Add(part);
+    auto* target = new MRenderTarget();
+    target->Name.Set("Target");
+    target->ExtTextureName.Set(evil.c_str());
+    saved.RenderTargets.Add(target);
+    auto* set = new RTUVSet();
+    set->Name.Set(evil.c_str());
+    saved.UVSets.Add(set);
+    auto* map = new VMapType();
+    map->Name.Set(evil.c_str());
+    saved.VMapTypes.Add(map);
+    voxel::RenderParams& r = voxel::RenderParamsInstance();
+    const std::string path = folder + "/names.qx";
+    // The still's file is stored for a single picture, the frames' folder
+    // for a sequence: one scene of each.
+    for (int sequence = 0; sequence < 2; ++sequence) {
+        r.ResetMembers(&r);
+        r.RenderFramesSeq = uint8_t(sequence);
+        r.RenderResult.Set(evil.c_str());
+        r.SequenceName.Set((evil + "/frames").c_str());
+        ASSERT_TRUE(SaveSceneFile(saved, path.c_str()));
+        r.ResetMembers(&r);
+        PaintScene loaded;
+        LoadSceneFile(loaded, path.c_str());
+        const auto first = [](auto& list) { return list.Count() > 0 && list[0] ? list[0]->Name.c_str() : "(none)"; };
+        const auto layerNamed = [&](PaintScene& s) {
+            for (int i = 0; i < s.Layers.Count(); ++i)
+                if (s.Layers[i] && s.Layers[i]->Name.c_str() == evil) return evil;
+            return std::string("(none)");
+        };
+        const struct {
+            const char* field;
+            std::string got, want;
+        } cases[] = {
+            {"REND RenderResult", r.RenderResult.c_str(), sequence ? "" : "victim.png"},
+            {"REND SequenceName", r.SequenceName.c_str(), "frames"},
+            {"EPTH", loaded.ExchangeReturnPath.c_str(), evil},
+            {"LR01 layer Name", layerNamed(loaded), evil},
+            {"MTLS TexName", loaded.Materials.Count() ? loaded.Materials[0]->TexName.c_str() : "", evil},
+            {"OBJS Name", first(loaded.SubObjects), evil},
+            {"RNTS ExtTextureName", loaded.RenderTargets.Count() ? loaded.RenderTargets[0]->ExtTextureName.c_str() : "",
+             evil},
+            {"UVST Name", first(loaded.UVSets), evil},
+            {"VMTP Name", first(loaded.VMapTypes), evil},
+        };
+        for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.field << (sequence ? " (sequence)" : " (still)");
+        EXPECT_TRUE(std::filesystem::is_empty(outside)) << "the load wrote outside";
+    }
+    r.ResetMembers(&r);
+    paint::ResetToolRegistryForTests();
 }
 
 TEST_F(SceneFilesTest, TheLoaderReportsItsResult) {

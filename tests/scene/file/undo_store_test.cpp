@@ -1,3 +1,4 @@
+#include "comms/core/cio.h"
 #include "scene/file/undo_store.h"
 #include "scene/file/undo_drop.h"
 
@@ -95,6 +96,10 @@ protected:
         // temporary files, so that saving a record is a rename on one disk.
         folder = std::filesystem::current_path().string() + "/undo_test_" + std::to_string(::getpid());
         std::filesystem::create_directories(folder);
+        // The steps are looked at where the store writes them: no write
+        // folder re-roots the folder beside the program.
+        keptWriteFolder = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
+        comms::cIO::SetWriteFolder("");
         app::SetUserDataFolderForTesting(folder.c_str());
         FreeUndoMakers();
         UndoStore() = UndoStoreState{};
@@ -112,6 +117,7 @@ protected:
         FreeUndoMakers();
         UndoStore() = UndoStoreState{};
         app::SetUserDataFolderForTesting("");
+        comms::cIO::SetWriteFolder(keptWriteFolder.c_str());
         testing_support::RemoveTree(folder);
     }
     // An edit: records the value, then changes it.
@@ -136,7 +142,7 @@ protected:
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    std::string folder;
+    std::string folder, keptWriteFolder;
 };
 
 TEST_F(UndoStoreTest, AGroupUndoesAndRedoesAsOneStepAndKeepsItsPlace) {

@@ -58,6 +58,10 @@ protected:
         ResetDirtyFaceRenderer();
         files = testing_support::MakeTempDir("quil_model_road_");
         app::SetUserDataFolderForTesting(files.c_str());
+        // What the program writes beside itself (the packer's log) goes to
+        // the user's copy of the program folder, as in a user's run, not
+        // into the program folder the test reads from.
+        comms::cIO::SetWriteFolder(files.c_str());
         const float viewport[4] = {0, 0, float(kSize), float(kSize)};
         camera.SetLookAt(comms::cVec3(0, 0, 10), comms::cVec3(0, 0, 0), 40.0f, viewport, 0.1f, 100.0f);
         comms::cRender::SetCurrentCamera(&camera);

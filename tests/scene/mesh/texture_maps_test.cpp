@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/namedbuffer.h"
@@ -79,13 +80,16 @@ protected:
         const int bytes = comms::cImage::GetBytesPerTexel(im.format);
         return im.data + (size_t(y) * size_t(im.width) + size_t(x)) * size_t(bytes);
     }
+    // The maps go to a folder of the test's own, gone with it.
+    std::string Out(const char* name) const { return scratch.path + "/" + name; }
+    testing_support::TempDir scratch{"quil_maps_"};
     scene::PaintScene s;
     ui::opt::PenInterfaceOptions saved;
     int savedMode = 0;
 };
 
 TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
-    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
     ASSERT_EQ(CaptureCodec::last.format, comms::cImage::Rgba8);
     ASSERT_EQ(CaptureCodec::last.width, TW);
     // Covered: red first in the file, alpha the opacity.
@@ -98,16 +102,16 @@ TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(At(15, 4)[k], 0x80);
 
     ui::opt::PenInterface.DontUseAnphaAtAll = true;
-    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
     EXPECT_EQ(CaptureCodec::last.format, comms::cImage::Rgb8);
     EXPECT_EQ(At(6, 4)[0], 0x10);
     // The emissive maps keep their alpha.
-    ASSERT_TRUE(s.ExportEmissiveMap("e.mapx", false));
+    ASSERT_TRUE(s.ExportEmissiveMap(Out("e.mapx").c_str(), false));
     EXPECT_EQ(CaptureCodec::last.format, comms::cImage::Rgba8);
 
     // The specular map: the specularity as opaque grey.
     ui::opt::PenInterface.DontUseAnphaAtAll = false;
-    ASSERT_TRUE(s.ExportSpecularMap("s.mapx", false));
+    ASSERT_TRUE(s.ExportSpecularMap(Out("s.mapx").c_str(), false));
     EXPECT_EQ(At(6, 4)[0], 0x40);
     EXPECT_EQ(At(6, 4)[2], 0x40);
     EXPECT_EQ(At(6, 4)[3], 0xFF);
@@ -115,7 +119,7 @@ TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
     // With the fill accepted, what it does not reach becomes 0.
     ui::opt::FILL_BORDERS_MODE = 1;
     ui::opt::BorderEdgesWidth = 5;
-    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
     for (int k = 0; k < 4; ++k) EXPECT_EQ(At(0, 4)[k], 0);
     EXPECT_EQ(At(1, 4)[0], 0x10);
 }
@@ -132,7 +136,7 @@ TEST_F(TextureMaps, UVSourceSwitchChoosesTheLayout) {
     const bool kept = scene::UVSource;
     for (const Case c : {Case{false, 11, 1}, Case{true, 1, 11}}) {
         scene::UVSource = c.source;
-        ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+        ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
         EXPECT_EQ(At(c.covered, 4)[0], 0x10) << c.source;
         EXPECT_EQ(At(c.covered, 4)[2], 0x30) << c.source;
         for (int k = 0; k < 4; ++k) EXPECT_EQ(At(c.empty, 4)[k], 0x80) << c.source;
@@ -153,7 +157,7 @@ TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
         ui::opt::PenInterface.SaveSpecInNM = c.spec;
         ui::opt::PenInterface.SaveDispInNM = c.disp;
         ui::opt::PenInterface.DontUseAnphaInNM = c.noAlpha;
-        ASSERT_TRUE(s.ExportNormalMap("n.mapx", false, false));
+        ASSERT_TRUE(s.ExportNormalMap(Out("n.mapx").c_str(), false, false));
         const comms::cImage& im = CaptureCodec::last;
         EXPECT_EQ(im.format, c.alpha < 0 ? comms::cImage::Rgb8 : comms::cImage::Rgba8);
         // Object space +z: component 2 (red after the swap) is 255.
@@ -168,7 +172,7 @@ TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
 }
 
 TEST_F(TextureMaps, TangentSpaceOfAFlatQuadAndTheGreenConvention) {
-    ASSERT_TRUE(s.ExportNormalMap("t.mapx", true, false));
+    ASSERT_TRUE(s.ExportNormalMap(Out("t.mapx").c_str(), true, false));
     // Components (N, B, T) = (255, 128, 128) before the swap: blue 255 in the file.
     EXPECT_EQ(At(6, 4)[0], 128);
     EXPECT_EQ(At(6, 4)[1], 128);
@@ -181,7 +185,7 @@ TEST_F(TextureMaps, TangentSpaceOfAFlatQuadAndTheGreenConvention) {
     int green[2];
     for (int type : {0, 1}) {
         ui::opt::NMAP_EXPORT_TYPE = type;
-        ASSERT_TRUE(s.ExportNormalMap("t.mapx", true, false));
+        ASSERT_TRUE(s.ExportNormalMap(Out("t.mapx").c_str(), true, false));
         green[type] = At(6, 4)[1];
     }
     EXPECT_EQ(green[0], 71);
@@ -192,11 +196,11 @@ TEST_F(TextureMaps, TangentSpaceOfAFlatQuadAndTheGreenConvention) {
 TEST_F(TextureMaps, TargetsWithATexelOccupancyMapAreDrawnPointByPoint) {
     // Every point covers 2 x 2 texels; the point centres sit on texels
     // (5 + 2i, 1 + 2j), image rows 6 - 2j.
-    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
     EXPECT_EQ(At(6, 6)[0], 0x10);
     EXPECT_EQ(At(5, 5)[0], 0x10);
     s.RenderTargets[0]->PtexOccupancy = new scene::PtexPlaneOccupancy(TW, TH);
-    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_TRUE(s.ExportColorMap(Out("c.mapx").c_str(), false));
     EXPECT_EQ(At(5, 6)[0], 0x10);
     EXPECT_EQ(At(11, 0)[0], 0x10);
     for (int k = 0; k < 4; ++k) {
@@ -210,6 +214,7 @@ TEST_F(TextureMaps, TargetsWithATexelOccupancyMapAreDrawnPointByPoint) {
 // face 0's points: the model export encodes them in face 1's frame, the
 // normal-map command in face 0's own.
 TEST(TangentNormalMaps, MarginPointsInTheDrawnFaceOrTheirOwnFrame) {
+    const testing_support::TempDir scratch("quil_maps_");
     InstallCaptureCodec();
     scene::PaintScene s;
     scene_testing::BuildPatchedGrid(s, 2, 4, 4);
@@ -234,7 +239,7 @@ TEST(TangentNormalMaps, MarginPointsInTheDrawnFaceOrTheirOwnFrame) {
     std::vector<int> red[2], green[2];
     for (int owner : {0, 1}) {
         scene::NormalMapFramesFromOwner = owner != 0;
-        ASSERT_TRUE(s.ExportNormalMap("f.mapx", true, false));
+        ASSERT_TRUE(s.ExportNormalMap((scratch.path + "/f.mapx").c_str(), true, false));
         EXPECT_NEAR(texel(1, 6)[0], 204, 1);
         EXPECT_NEAR(texel(1, 6)[1], 128, 1);
         for (int x = 8; x < 12; ++x)
@@ -271,7 +276,7 @@ TEST_F(TextureMaps, OverlappingFacesTheMorePaintedWins) {
     t.Faces.Add(second);
     for (float amount : {0.0f, 3.0f}) {
         t.Faces[0].Value = amount;
-        ASSERT_TRUE(t.ExportColorMap("c.mapx", false));
+        ASSERT_TRUE(t.ExportColorMap(Out("c.mapx").c_str(), false));
         EXPECT_EQ(At(6, 4)[0], amount > 0 ? 0x10 : 0xFF);
     }
 }
@@ -284,8 +289,7 @@ TEST_F(TextureMaps, VectorDisplacementSpacesAndEmptyTexels) {
     s.DisplayScale = 1.0f;
     const bool quiet = scene::QuietExport;
     scene::QuietExport = true;
-    char pattern[] = "/tmp/quil_vdisp_XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const std::string root = testing_support::MakeTempDir("quil_vdisp_");
     // World space, zero based, floats: z holds the negated difference, and
     // the texels no face covers keep the empty pattern (the fill declined).
     const std::string floats = root + "/v.tiff";
@@ -314,8 +318,7 @@ TEST_F(TextureMaps, VectorDisplacementImportNeedsThreeChannels) {
     paint::AddLayer(s, false, -1, 0);
     const int layer = paint::AddLayer(s, true, -1, -1);
     s.DisplayScale = 1.0f;
-    char pattern[] = "/tmp/quil_vimport_XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const std::string root = testing_support::MakeTempDir("quil_vimport_");
     for (int channels : {2, 3}) {
         comms::SampleImage image;
         ASSERT_TRUE(image.Create(TW, TH, channels, 32));
@@ -368,8 +371,7 @@ TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
     // The 8-bit maps show their coefficient even in a quiet export.
     testing_support::ScriptedDialogs dialogs;
     dialogs.message = [](const win32::MessageBoxRequest&) { return 1; };
-    char pattern[] = "/tmp/quil_dispmaps_XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const std::string root = testing_support::MakeTempDir("quil_dispmaps_");
     struct Kind {
         const char* name;
         int bits;
@@ -440,8 +442,7 @@ TEST(LayerDisplacementMap, QuietExportStillShowsTheEightBitCoefficient) {
     const int mode = ui::opt::FILL_BORDERS_MODE;
     ui::opt::FILL_BORDERS_MODE = 2;
     const bool quiet = scene::QuietExport;
-    char pattern[] = "/tmp/quil_dispbox_XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const std::string root = testing_support::MakeTempDir("quil_dispbox_");
     struct Case {
         const char* name;
         bool quiet;

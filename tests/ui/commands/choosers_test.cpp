@@ -164,8 +164,7 @@ TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingOncePer
     ui::ChooseLanguageAtStart();
     EXPECT_TRUE(answers.asked.empty());
     // A program folder with two interface languages.
-    char pattern[] = "/tmp/quil_lang_XXXXXX";
-    const std::string program = mkdtemp(pattern);
+    const std::string program = testing_support::MakeTempDir("quil_lang_");
     const std::string english = "<ClassArray.TextItem/>\n";
     testing_support::PutFile(program, "Languages/English.xml", english);
     testing_support::PutFile(program, "Languages/Deutsch.xml", "<ClassArray.TextItem/>");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/exchange/export_options.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/dialogs.h"
@@ -113,6 +114,8 @@ class BridgePass : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = testing_support::MakeTempDir("quil_bridge_");
+        // A pass that imports keeps the export options: in the test's folder.
+        io::SetExportOptionsFile((dir + "/Export.xml").c_str());
         ui::BridgeImportPaths = {dir + "/a/import.txt", dir + "/b/import.txt"};
         ui::BridgeResultPath.clear();
         scene::ClearUndoStore();
@@ -122,6 +125,7 @@ protected:
         ui::BridgeResultPath.clear();
         scene::AppScene.Faces.Free();
         scene::ClearUndoStore();
+        io::SetExportOptionsFile(nullptr);
         testing_support::RemoveTree(dir);
     }
     void Put(const char* sub, const std::string& text) { testing_support::PutFile(dir, std::string(sub) + "/import.txt", text); }

@@ -2,6 +2,7 @@
 // see them: texture coordinates and corners queued, circle segments, the
 // OpenGL outline, the pick ray, render-target pushes, the gizmos' layer and
 // the log of shader requests made after the start-up warm-up.
+#include "tests/support/temp_files.h"
 #include "ui/options/draw2d.h"
 
 #include <gtest/gtest.h>
@@ -178,8 +179,7 @@ TEST_F(Draw2D, RenderTargetsAndGizmos) {
 
 TEST_F(Draw2D, ShaderRequestsAfterTheWarmUpAreLoggedOnce) {
     ASSERT_FALSE(app::ShadersReady()) << "the warm-up ran before this test";
-    char pattern[] = "/tmp/quil_shader_log_XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    const std::string root = testing_support::MakeTempDir("quil_shader_log_");
     const std::string saved = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
     const std::string savedProgram = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(root.c_str());

@@ -2,6 +2,7 @@
 // height in its text, four-channel pixels refused on writing): the
 // three-channel second try of SaveImageFile, the preview sizes and their
 // cache, texture names and the brush-file entry.
+#include "tests/support/temp_files.h"
 #include "ui/options/texture_files.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,7 @@ protected:
     }
     void SetUp() override {
         comms::RenderSystem::ResetForNewRenderer();
-        char pattern[] = "/tmp/quil_texfiles_XXXXXX";
-        root = mkdtemp(pattern);
+        root = testing_support::MakeTempDir("quil_texfiles_");
     }
     void TearDown() override {
         comms::RenderSystem::ResetForNewRenderer();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/core/cio.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/curvy_shape.h"
 #include "paint/libraries/model_stamps.h"
@@ -498,6 +499,13 @@ TEST(PresetsList, ThePropertyMenuLeadsWithWhatToStore) {
 // current material.
 TEST(MaterialLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMaterial) {
     testing_support::TempUserDataFolder folder;
+    // The library writes its items' records anew after a deletion, beside
+    // the program: the test's own folder stands in for the program's.
+    struct ProgramFolder {
+        std::string kept = comms::cIO::GetProgramFolder().text;
+        explicit ProgramFolder(const std::string& stand) { comms::cIO::DefaultSource()->SetFolder(stand.c_str()); }
+        ~ProgramFolder() { comms::cIO::DefaultSource()->SetFolder(kept.c_str()); }
+    } programFolder{folder.path};
     struct Case {
         int current, deleted;
         int currentAfter;  // index into the list before the deletion

@@ -8,10 +8,13 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/startup/app_flags.h"
 #include "comms/core/image.h"
@@ -20,17 +23,21 @@
 #include "comms/widgets/viewer.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/window.h"
+#include "paint/tools/render_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/draw/dirty_faces.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
 #include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
 #include "voxel/core/volume.h"
@@ -318,6 +325,160 @@ TEST_F(StillRenderGL, AStillEndsAtTheRayLimit) {
     comms::cImage picture;
     ASSERT_TRUE(ui::LoadImageRGBA(picture, file.c_str())) << LogText();
     EXPECT_GT(CountLit(picture, 4).share, 0.05);
+}
+
+// The render settings through a scene file, as a scene from anybody brings
+// them: saved with the render tool's chunk (which holds the still's file
+// for a single picture, the frames' folder for a sequence), then opened;
+// then the quick still of AskForStill, keeping the names the scene gave.
+void ThroughASceneFile(const std::string& path, bool sequence) {
+    RenderParams& r = RenderParamsInstance();
+    r.RenderFramesSeq = sequence ? 1 : 0;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetRenderTool(), "RenderTool");
+    scene::PaintScene saved;
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    r.ResetMembers(&r);
+    scene::PaintScene opened;
+    scene::LoadSceneFile(opened, path.c_str());
+    paint::ResetToolRegistryForTests();
+    const std::string result = r.RenderResult.c_str();
+    AskForStill(result, 4);
+}
+
+bool IsPng(const std::string& path) { return testing_support::ReadFile(path).rfind("\x89PNG", 0) == 0; }
+
+// The names a scene gives the render stay inside RenderedImages, however
+// they lead out: the person's own picture elsewhere is never touched, the
+// still and the frames go inside under their own names. A file there
+// already is replaced only once the person says so; "No" offers the save
+// dialog instead.
+TEST_F(StillRenderGL, ASceneNamesNoFileOutsideRenderedImagesAndReplacesNoneUnasked) {
+    Ball();
+    const std::string pictures = Scratch("pictures"), chosen = Scratch("chosen") + "/mine.png";
+    const std::string precious = pictures + "/holiday.png", inside = userData.path + "/RenderedImages/holiday.png";
+    testing_support::PutFile(pictures, "holiday.png", "the person's own picture");
+    testing_support::PutFile(userData.path, "RenderedImages/holiday.png", "an earlier render");
+    const std::string up = "../../../../../../../../../../..";
+    const std::string scene = userData.path + "/hostile.qx";
+    RenderParams& r = RenderParamsInstance();
+    AskForStill(up + precious, 4);
+    ThroughASceneFile(scene, false);
+    EXPECT_STREQ(r.RenderResult.c_str(), "holiday.png");
+
+    // The file of the scene's name is there: asked, "No", the dialog.
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<std::string> proposed;
+    dialogs.file = [&](const win32::FileDialogRequest& request) {
+        proposed.push_back(request.fileName);
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = chosen;
+        return a;
+    };
+    {
+        testing_support::ModalAnswers answers({2});
+        RenderCurrentView();
+        ASSERT_EQ(answers.asked.size(), 1u) << LogText();
+        EXPECT_EQ(answers.asked[0].rfind("#" + inside + "\n", 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find(ui::GetLocalizedText("RENDER_RESULT_EXISTS")), std::string::npos);
+    }
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(proposed[0].substr(proposed[0].find_last_of("/\\") + 1), "holiday.png") << proposed[0];
+    EXPECT_TRUE(IsPng(chosen)) << LogText();
+    EXPECT_EQ(testing_support::ReadFile(inside), "an earlier render");
+    std::string result = r.RenderResult.c_str();
+    std::replace(result.begin(), result.end(), '\\', '/');
+    EXPECT_EQ(result, chosen);
+    // The chosen file is the person's: the next render replaces it unasked.
+    std::remove(chosen.c_str());
+    {
+        testing_support::ModalAnswers answers({1});
+        RenderCurrentView();
+        EXPECT_TRUE(answers.asked.empty()) << answers.asked[0];
+    }
+    EXPECT_TRUE(IsPng(chosen));
+
+    // Opened again: "Yes" replaces the earlier render, and the name asks no
+    // more.
+    AskForStill(up + precious, 4);
+    ThroughASceneFile(scene, false);
+    {
+        testing_support::ModalAnswers answers({1});
+        RenderCurrentView();
+        EXPECT_EQ(answers.asked.size(), 1u);
+        RenderCurrentView();
+        EXPECT_EQ(answers.asked.size(), 1u);
+    }
+    EXPECT_TRUE(IsPng(inside));
+
+    // A sequence from the scene: its frames inside, under the folder's name.
+    r.SequenceName.Set((up + pictures + "/frames").c_str());
+    ThroughASceneFile(scene, true);
+    EXPECT_STREQ(r.SequenceName.c_str(), "frames");
+    r.NumFinalFrames = 2;
+    RenderCurrentView();
+    EXPECT_TRUE(testing_support::PathExists(userData.path + "/RenderedImages/frames/000001.jpg")) << LogText();
+    EXPECT_EQ(testing_support::ReadFile(precious), "the person's own picture");
+    EXPECT_FALSE(testing_support::PathExists(pictures + "/frames"));
+    EXPECT_EQ(proposed.size(), 1u);
+}
+
+// A still whose file cannot be written is not lost without a word: the box
+// says why and offers the save dialog, whose choice gets the picture and
+// becomes the result file; given up, nothing is written.
+TEST_F(StillRenderGL, AStillThatCannotBeWrittenIsToldAndOfferedTheSaveDialog) {
+    Ball();
+    const std::string dir = Scratch("stills"), chosen = dir + "/shot.png";
+    const std::string kinds[] = {dir + "/shot.txt", Scratch("stills/locked") + "/shot.png"};
+    chmod((dir + "/locked").c_str(), 0500);
+    testing_support::ScriptedDialogs dialogs;
+    int shown = 0;
+    std::vector<std::string> proposed;
+    dialogs.file = [&](const win32::FileDialogRequest& request) {
+        ++shown;
+        proposed.push_back(request.fileName);
+        EXPECT_FALSE(request.open);
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = chosen;
+        return a;
+    };
+    const char* whys[] = {"RENDER_NOT_WRITTEN_KIND", "RENDER_NOT_WRITTEN_DISK"};
+    for (int k = 0; k < 2; ++k) {
+        // A read-only folder does not hold back a process that may write anywhere.
+        if (k == 1 && ::geteuid() == 0) continue;
+        std::remove(chosen.c_str());
+        shown = 0;
+        AskForStill(kinds[k], 4);
+        testing_support::ModalAnswers answers({1});
+        RenderCurrentView();
+        ASSERT_EQ(answers.asked.size(), 1u) << kinds[k] << LogText();
+        EXPECT_EQ(answers.asked[0].rfind("#" + kinds[k] + "\n", 0), 0u) << answers.asked[0];
+        EXPECT_NE(answers.asked[0].find(ui::GetLocalizedText(whys[k])), std::string::npos) << answers.asked[0];
+        EXPECT_EQ(shown, 1);
+        // The name offered is the picture's own, as a picture file.
+        ASSERT_EQ(proposed.size(), size_t(shown));
+        EXPECT_EQ(proposed.back().substr(proposed.back().find_last_of("/\\") + 1), "shot.png") << proposed.back();
+        proposed.clear();
+        EXPECT_TRUE(IsPng(chosen)) << kinds[k];
+        std::string result = RenderParamsInstance().RenderResult.c_str();
+        std::replace(result.begin(), result.end(), '\\', '/');
+        EXPECT_EQ(result, chosen);
+        EXPECT_FALSE(testing_support::PathExists(kinds[k]));
+    }
+    // Cancelled: no dialog, nothing written.
+    std::remove(chosen.c_str());
+    shown = 0;
+    AskForStill(kinds[0], 4);
+    {
+        testing_support::ModalAnswers answers({2});
+        RenderCurrentView();
+        EXPECT_EQ(answers.asked.size(), 1u);
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(testing_support::PathExists(chosen));
+    chmod((dir + "/locked").c_str(), 0700);
 }
 
 // A timer that, once the render has accumulated three rays, posts the press

@@ -37,7 +37,8 @@ std::string WriteCloud(const std::string& folder, const char* name, int n) {
 
 class PointClouds : public VoxelScene {
 protected:
-    std::string folder = testing_support::MakeTempDir("quil_clouds_");
+    testing_support::TempDir scratch{"quil_clouds_"};
+    const std::string folder = scratch.path;
 };
 
 TEST_F(PointClouds, EveryVertexIsDeliveredAndProgressEndsAt100) {

@@ -126,7 +126,8 @@ TEST_F(BakeMaterials, KindsPresetsAndShortNames) {
 
 TEST_F(BakeMaterials, PicturePathsAndTheMeanColourOverADisc) {
     EXPECT_EQ(ShaderPicturePath("Custom/Wood/mcubes", 2), "Shaders/Custom/Wood/CustomSampler2.dds");
-    const std::string dir = testing_support::MakeTempDir("bakemat");
+    const testing_support::TempDir scratch("bakemat");
+    const std::string& dir = scratch.path;
     // 100 x 100: grey inside the disc of radius 38 about (50, 50), black
     // outside it.
     comms::cImage image;

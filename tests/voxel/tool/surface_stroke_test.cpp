@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "comms/core/cio.h"
+#include "tests/support/temp_files.h"
 #include "app/input/input_queries.h"
 #include "app/frame/paint_room_state.h"
 #include "paint/pens/brush_dabs.h"
@@ -112,6 +114,11 @@ class SurfaceStroke : public UndoSurfaceScene {
 protected:
     void SetUp() override {
         UndoSurfaceScene::SetUp();
+        // A brush switch keeps the brush left in "ToolsPresets/Backup/",
+        // beside the program: a folder of the test's own stands in for the
+        // program's.
+        keptProgramFolder = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(writes.path.c_str());
         ResetFrameMemory();
         pick = scene::CurrentPaintScene->PenHit;
         kept = paint::Stroke;
@@ -141,8 +148,11 @@ protected:
         paint::CurrentPen = keptPen;
         ResetFrameMemory();
         VisibleInstances.Free();
+        comms::cIO::DefaultSource()->SetFolder(keptProgramFolder.c_str());
         UndoSurfaceScene::TearDown();
     }
+    testing_support::TempDir writes{"quil_brush_backups_"};
+    std::string keptProgramFolder;
 
     // A ball in surface mode, the current volume of the layer tree.
     VolumeObject* MakeBall() {
