@@ -2,9 +2,11 @@
 // exchange folders.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "io/exchange/export_options.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
@@ -114,8 +116,15 @@ class BridgePass : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = testing_support::MakeTempDir("quil_bridge_");
-        // A pass that imports keeps the export options: in the test's folder.
-        io::SetExportOptionsFile((dir + "/Export.xml").c_str());
+        // A pass that imports keeps the export options: the user's copy of
+        // "Export.xml" is the test folder's, through the write-folder mapping.
+        savedHooks = hooks::Get();
+        OptionsCopy() = dir + "/Export.xml";
+        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
+            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
+            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
+            return true;
+        };
         ui::BridgeImportPaths = {dir + "/a/import.txt", dir + "/b/import.txt"};
         ui::BridgeResultPath.clear();
         scene::ClearUndoStore();
@@ -125,12 +134,17 @@ protected:
         ui::BridgeResultPath.clear();
         scene::AppScene.Faces.Free();
         scene::ClearUndoStore();
-        io::SetExportOptionsFile(nullptr);
+        hooks::Get() = savedHooks;
         testing_support::RemoveTree(dir);
     }
     void Put(const char* sub, const std::string& text) { testing_support::PutFile(dir, std::string(sub) + "/import.txt", text); }
     bool Waiting(const char* sub) const { return testing_support::PathExists(dir + "/" + sub + "/import.txt"); }
+    static std::string& OptionsCopy() {
+        static std::string path;
+        return path;
+    }
     testing_support::TempUserDataFolder folder;
+    hooks::Table savedHooks;
     std::string dir;
 };
 
