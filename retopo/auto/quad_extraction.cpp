@@ -18,6 +18,7 @@
 #include "comms/io/polymesh.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/quad_mesher.h"
+#include "retopo/auto/surface_decimation.h"
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
@@ -466,18 +467,118 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     out.RemoveUnusedVertices();
 }
 
-// The export's scene units back to volume space, out of the working units
-// into the input's, then into world space.
-void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, float workingScale) {
+void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e);
+
+// Every vertex onto the nearest point of the fine surface whose side faces
+// the same way, looked for within one mean edge of the coarse copy, then
+// within three.
+void OntoFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
+    if (e.fineIndices.count == 0 || !(e.fineReach > 0)) return;
+    std::vector<comms::cVec3> normal(size_t(out.positions.count), comms::cVec3(0, 0, 0));
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        for (int k = 0; k < n; ++k) {
+            const int a = out.polygons[h + 1 + (k + n - 1) % n].a, b = out.polygons[h + 1 + k].a,
+                      c = out.polygons[h + 1 + (k + 1) % n].a;
+            if (a < 0 || b < 0 || c < 0 || a >= out.positions.count || b >= out.positions.count ||
+                c >= out.positions.count)
+                continue;
+            normal[size_t(b)] += comms::cVec3::Cross(out.positions[c] - out.positions[b], out.positions[a] - out.positions[b]);
+        }
+        h += n + 1;
+    }
+    const SurfaceNearest nearest(e.finePositions, e.fineIndices, e.fineReach);
+    ForEachItem(out.positions.count, [&](int v) {
+        comms::cVec3 q;
+        if (nearest.Nearest(out.positions[v], normal[size_t(v)], e.fineReach, q) ||
+            nearest.Nearest(out.positions[v], normal[size_t(v)], 3 * e.fineReach, q))
+            out.positions[v] = q;
+    });
+    FitToFineSurface(out, e);
+}
+
+// One least-squares step of the mesh towards the fine surface: every point
+// of it pulls the corners of the result's triangle nearest it along their
+// normals, by its distance from that triangle shared out by the corners'
+// weights at its foot. The quads' corners then lie a little off the
+// surface, and their middles nearer it: a sphere's quads sag inwards by
+// their whole bulge without it, by about half of it with it; a rough
+// stone's peaks and pits between corners are met halfway.
+void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
+    const int nv = out.positions.count;
+    comms::cList<int32_t> tris;
+    std::vector<comms::cVec3> normal(size_t(nv), comms::cVec3(0, 0, 0));
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        for (int k = 1; k + 1 < n; ++k) {
+            const int a = out.polygons[h + 1].a, b = out.polygons[h + 1 + k].a, c = out.polygons[h + 2 + k].a;
+            if (a < 0 || b < 0 || c < 0 || a >= nv || b >= nv || c >= nv) continue;
+            tris.Add(a), tris.Add(b), tris.Add(c);
+            const comms::cVec3 m = comms::cVec3::Cross(out.positions[b] - out.positions[a], out.positions[c] - out.positions[a]);
+            normal[size_t(a)] += m, normal[size_t(b)] += m, normal[size_t(c)] += m;
+        }
+        h += n + 1;
+    }
+    for (comms::cVec3& m : normal) m.Normalize();
+    const SurfaceNearest onResult(out.positions, tris, 2 * e.fineReach);
+    // Per point of the fine surface: its triangle, the corners' weights at
+    // its foot and its height above the triangle.
+    struct Pull {
+        int32_t triangle = -1;
+        float weight[3] = {0, 0, 0};
+        float height = 0;
+    };
+    std::vector<Pull> pulls(size_t(e.finePositions.count));
+    ForEachItem(e.finePositions.count, [&](int s) {
+        comms::cVec3 q;
+        const comms::cVec3& p = e.finePositions[s];
+        const int t = onResult.NearestTriangle(p, comms::cVec3(0, 0, 0), e.fineReach, q);
+        if (t < 0) return;
+        const comms::cVec3 &a = out.positions[tris[t]], &b = out.positions[tris[t + 1]], &c = out.positions[tris[t + 2]];
+        const comms::cVec3 m = comms::cVec3::Cross(b - a, c - a);
+        const float area = m.Length();
+        if (!(area > 0)) return;
+        Pull& pull = pulls[size_t(s)];
+        pull.triangle = t;
+        pull.weight[0] = comms::cVec3::Cross(b - q, c - q).Length() / area;
+        pull.weight[1] = comms::cVec3::Cross(c - q, a - q).Length() / area;
+        pull.weight[2] = std::max(0.0f, 1 - pull.weight[0] - pull.weight[1]);
+        pull.height = (p - q).Dot(m / area);
+    });
+    std::vector<double> sum(size_t(nv), 0.0), weight(size_t(nv), 0.0);
+    for (const Pull& pull : pulls) {
+        if (pull.triangle < 0) continue;
+        const int* corner = &tris[pull.triangle];
+        const comms::cVec3 m = comms::cVec3::Cross(out.positions[corner[1]] - out.positions[corner[0]],
+                                                   out.positions[corner[2]] - out.positions[corner[0]])
+                                   .Normalized();
+        for (int k = 0; k < 3; ++k) {
+            const double along = double(normal[size_t(corner[k])].Dot(m)) * pull.weight[k];
+            sum[size_t(corner[k])] += along * pull.height;
+            weight[size_t(corner[k])] += along * along;
+        }
+    }
+    for (int v = 0; v < nv; ++v)
+        if (weight[size_t(v)] > 0)
+            out.positions[v] += normal[size_t(v)] * std::clamp(float(sum[size_t(v)] / weight[size_t(v)]), -e.fineReach, e.fineReach);
+}
+
+// The export's scene units back to volume space (put back onto the fine
+// surface where the stages worked on a coarser copy), out of the working
+// units into the input's, then into world space.
+void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, const CrossFieldQuadrangulator& e) {
     float scale = 1;
     comms::cVec3 shift(0, 0, 0);
     if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
         scale = s->DisplayScale;
         shift = s->ModelShift;
     }
+    for (comms::cVec3& p : out.positions) p = (p - shift) * scale;
+    OntoFineSurface(out, e);
     for (comms::cVec3& p : out.positions) {
-        p = (p - shift) * scale;
-        if (workingScale != 1.0f) p = p / workingScale;
+        if (e.workingScale != 1.0f) p = p / e.workingScale;
         voxel::TransformPoint(volumeToWorld, p);
     }
 }
@@ -504,7 +605,7 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
     comms::PolyMesh* out = new comms::PolyMesh();
     WalkFacesBySharpestLeftTurn(compact, *out);
     CloseAndCleanUp(*out, full);
-    IntoWorldSpace(*out, volumeToWorld, workingScale);
+    IntoWorldSpace(*out, volumeToWorld, *this);
     AutoSnap = savedSnap;
     return out;
 }
