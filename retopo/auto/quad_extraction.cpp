@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -522,7 +523,7 @@ void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
         h += n + 1;
     }
     for (comms::cVec3& m : normal) m.Normalize();
-    const SurfaceNearest onResult(out.positions, tris, 2 * e.fineReach);
+    const SurfaceNearest onResult(out.positions, tris, e.fineReach);
     // Per point of the fine surface: its triangle, the corners' weights at
     // its foot and its height above the triangle.
     struct Pull {
@@ -565,10 +566,99 @@ void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
             out.positions[v] += normal[size_t(v)] * std::clamp(float(sum[size_t(v)] / weight[size_t(v)]), -e.fineReach, e.fineReach);
 }
 
+// Polygons turned over against a neighbour (their normals more than 120
+// degrees apart across an edge; the parametrisation of a coarse copy leaves
+// one such pair now and then) are smoothed out: their vertices and the
+// ring round them move to the mean of their neighbours and back onto the
+// surface, a few times, until no edge folds.
+void UnfoldPolygons(comms::PolyMesh& out, CrossFieldQuadrangulator& e) {
+    const int nv = out.positions.count;
+    std::vector<std::vector<int32_t>> polygons;
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        polygons.emplace_back();
+        for (int k = 1; k <= n; ++k) polygons.back().push_back(out.polygons[h + k].a);
+        h += n + 1;
+    }
+    for (const std::vector<int32_t>& p : polygons)
+        for (int32_t v : p)
+            if (v < 0 || v >= nv) return;
+    auto key = [](int a, int b) { return uint64_t(uint32_t(std::min(a, b))) << 32 | uint32_t(std::max(a, b)); };
+    std::map<uint64_t, std::vector<int32_t>> edgePolygons;
+    std::vector<std::vector<int32_t>> neighbours(static_cast<size_t>(nv));
+    for (size_t f = 0; f < polygons.size(); ++f)
+        for (size_t k = 0; k < polygons[f].size(); ++k) {
+            const int a = polygons[f][k], b = polygons[f][(k + 1) % polygons[f].size()];
+            edgePolygons[key(a, b)].push_back(int32_t(f));
+            neighbours[size_t(a)].push_back(b);
+            neighbours[size_t(b)].push_back(a);
+        }
+    // The surface the moved vertices go back onto: the fine one, else the
+    // engine's own mesh.
+    comms::cList<comms::cVec3> ownPositions;
+    comms::cList<int32_t> ownIndices;
+    const comms::cList<comms::cVec3>* surfacePositions = &e.finePositions;
+    const comms::cList<int32_t>* surfaceIndices = &e.fineIndices;
+    float reach = e.fineReach;
+    std::unique_ptr<SurfaceNearest> nearest;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<comms::cVec3> normal(polygons.size());
+        for (size_t f = 0; f < polygons.size(); ++f) {
+            comms::cVec3 n(0, 0, 0);
+            for (size_t k = 0; k < polygons[f].size(); ++k)
+                n += comms::cVec3::Cross(out.positions[polygons[f][k]], out.positions[polygons[f][(k + 1) % polygons[f].size()]]);
+            normal[f] = n.Normalized();
+        }
+        std::vector<uint8_t> moving(size_t(nv), 0);
+        bool folded = false;
+        for (const auto& [edge, list] : edgePolygons) {
+            if (list.size() != 2 || normal[size_t(list[0])].Dot(normal[size_t(list[1])]) >= -0.5f) continue;
+            folded = true;
+            for (int32_t f : list)
+                for (int32_t v : polygons[size_t(f)]) {
+                    moving[size_t(v)] = 1;
+                    for (int32_t w : neighbours[size_t(v)]) moving[size_t(w)] = 1;
+                }
+        }
+        if (!folded) return;
+        if (!nearest) {
+            if (surfaceIndices->count == 0) {
+                const int mv = e.mesh.vertices.Count();
+                for (int v = 0; v < mv; ++v) ownPositions.Add(e.mesh.Vertex(v)->position);
+                for (int f = 0; f < e.faces.count; ++f) {
+                    const scene::HalfEdge* h = e.mesh.Face(f)->halfEdge;
+                    if (!h) continue;
+                    for (int k = 0; k < 3; ++k, h = h->next) ownIndices.Add(int32_t(h->origin->index));
+                }
+                double length = 0;
+                for (int t = 0; t + 2 < ownIndices.count; t += 3)
+                    length += (ownPositions[ownIndices[t]] - ownPositions[ownIndices[t + 1]]).Length();
+                reach = ownIndices.count > 0 ? float(3 * length / ownIndices.count) : 0.0f;
+                surfacePositions = &ownPositions;
+                surfaceIndices = &ownIndices;
+            }
+            if (!(reach > 0)) return;
+            nearest = std::make_unique<SurfaceNearest>(*surfacePositions, *surfaceIndices, reach);
+        }
+        for (int step = 0; step < 5; ++step) {
+            const std::vector<comms::cVec3> before(out.positions.begin(), out.positions.end());
+            for (int v = 0; v < nv; ++v) {
+                if (!moving[size_t(v)] || neighbours[size_t(v)].empty()) continue;
+                comms::cVec3 mean(0, 0, 0);
+                for (int32_t w : neighbours[size_t(v)]) mean += before[size_t(w)];
+                mean = mean / float(neighbours[size_t(v)].size());
+                comms::cVec3 q;
+                out.positions[v] = nearest->Nearest(mean, comms::cVec3(0, 0, 0), 3 * reach, q) ? q : mean;
+            }
+        }
+    }
+}
+
 // The export's scene units back to volume space (put back onto the fine
 // surface where the stages worked on a coarser copy), out of the working
 // units into the input's, then into world space.
-void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, const CrossFieldQuadrangulator& e) {
+void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, CrossFieldQuadrangulator& e) {
     float scale = 1;
     comms::cVec3 shift(0, 0, 0);
     if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
@@ -577,6 +667,7 @@ void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, con
     }
     for (comms::cVec3& p : out.positions) p = (p - shift) * scale;
     OntoFineSurface(out, e);
+    UnfoldPolygons(out, e);
     for (comms::cVec3& p : out.positions) {
         if (e.workingScale != 1.0f) p = p / e.workingScale;
         voxel::TransformPoint(volumeToWorld, p);

@@ -48,6 +48,16 @@ struct Collapse {
 // equilateral one) is refused unless it was worse before.
 constexpr double kMostTurn = 0.25;
 constexpr double kLeastQuality = 0.1;
+// The most edges a kept vertex may end with (unless it had more before):
+// the cross field turns poorly round a crowded fan.
+constexpr int kMostValence = 10;
+// The weight of an edge's length (to the fourth, as the quadric's area
+// times squared distance) in its cost: where the surface bends gently the
+// short edges go first, so that the copy's triangles come out of about one
+// size (a UV sphere's pole fans go: left, they pinned the field), while a
+// crease or a tight bend keeps its vertices by its quadric. Larger weights
+// evened the triangles further and cut creases (a ridge's fin).
+constexpr double kEvenness = 0.01;
 // Passes after which the run ends whatever is left.
 constexpr int kMostPasses = 200;
 // The cost of a pass's collapses may reach this many times the cost of the
@@ -151,8 +161,9 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
                 if (a > b) continue;
                 const bool removeA = !locked[size_t(a)], removeB = !locked[size_t(b)];
                 if (!removeA && !removeB) continue;
-                const double ca = removeA ? quadric[size_t(a)].Error(positions[b]) : DBL_MAX;
-                const double cb = removeB ? quadric[size_t(b)].Error(positions[a]) : DBL_MAX;
+                const double l2 = double((positions[a] - positions[b]).LengthSq()), even = kEvenness * l2 * l2;
+                const double ca = removeA ? quadric[size_t(a)].Error(positions[b]) + even : DBL_MAX;
+                const double cb = removeB ? quadric[size_t(b)].Error(positions[a]) + even : DBL_MAX;
                 if (ca <= cb)
                     candidates.push_back({float(ca), a, b});
                 else
@@ -190,7 +201,8 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
                     ++common;
                     thin = thin || fanSize(w) <= 3;
                 }
-            if (common != 2 || thin || fanSize(u) + fanSize(v) - 4 < 3) continue;
+            const int joined = fanSize(u) + fanSize(v) - 4;
+            if (common != 2 || thin || joined < 3 || joined > std::max(kMostValence, fanSize(u))) continue;
             // No triangle turns over or becomes a sliver.
             bool sound = true;
             int sharing = 0;
@@ -296,7 +308,7 @@ SurfaceNearest::SurfaceNearest(const comms::cList<cVec3>& positions, const comms
         }
         // A triangle far larger than the cells is filed in its corners'
         // cells alone rather than in every cell of its box.
-        if (int64_t(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1) > 64) {
+        if (int64_t(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1) > 4096) {
             for (int corner : {a, b, c})
                 entries.emplace_back(Key(CellOf(positions[corner].x, cell_), CellOf(positions[corner].y, cell_),
                                          CellOf(positions[corner].z, cell_)),
@@ -329,26 +341,37 @@ int SurfaceNearest::NearestTriangle(const cVec3& p, const cVec3& normal, float r
     float best = reach * reach;
     int found = -1;
     const bool oriented = normal.LengthSq() > 0;
-    for (int z = cz - rings; z <= cz + rings; ++z)
-        for (int y = cy - rings; y <= cy + rings; ++y)
-            for (int x = cx - rings; x <= cx + rings; ++x) {
-                const auto it = std::lower_bound(keys_.begin(), keys_.end(), Key(x, y, z));
-                if (it == keys_.end() || *it != Key(x, y, z)) continue;
-                const size_t k = size_t(it - keys_.begin());
-                for (int32_t i = starts_[k]; i < starts_[k + 1]; ++i) {
-                    const int t = 3 * triangles_[size_t(i)];
-                    const cVec3 &a = positions_[indices_[t]], &b = positions_[indices_[t + 1]],
-                                &c = positions_[indices_[t + 2]];
-                    if (oriented && cVec3::Cross(b - a, c - a).Dot(normal) < 0) continue;
-                    const cVec3 q = ClosestOnTriangle(p, a, b, c);
-                    const float d = (q - p).LengthSq();
-                    if (d < best) {
-                        best = d;
-                        out = q;
-                        found = t;
+    // Shell by shell from the point's own cell; a cell whose box lies no
+    // nearer than the best so far is passed over.
+    auto gap = [&](int c, float x) {
+        const float lo = float(c) * cell_, hi = lo + cell_;
+        return x < lo ? lo - x : x > hi ? x - hi : 0.0f;
+    };
+    for (int r = 0; r <= rings; ++r)
+        for (int z = cz - r; z <= cz + r; ++z)
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = cx - r; x <= cx + r; ++x) {
+                    if (std::max({std::abs(x - cx), std::abs(y - cy), std::abs(z - cz)}) != r) continue;
+                    const float gx = gap(x, p.x), gy = gap(y, p.y), gz = gap(z, p.z);
+                    if (gx * gx + gy * gy + gz * gz >= best) continue;
+                    const int64_t key = Key(x, y, z);
+                    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+                    if (it == keys_.end() || *it != key) continue;
+                    const size_t k = size_t(it - keys_.begin());
+                    for (int32_t i = starts_[k]; i < starts_[k + 1]; ++i) {
+                        const int t = 3 * triangles_[size_t(i)];
+                        const cVec3 &a = positions_[indices_[t]], &b = positions_[indices_[t + 1]],
+                                    &c = positions_[indices_[t + 2]];
+                        if (oriented && cVec3::Cross(b - a, c - a).Dot(normal) < 0) continue;
+                        const cVec3 q = ClosestOnTriangle(p, a, b, c);
+                        const float d = (q - p).LengthSq();
+                        if (d < best) {
+                            best = d;
+                            out = q;
+                            found = t;
+                        }
                     }
                 }
-            }
     return found;
 }
 

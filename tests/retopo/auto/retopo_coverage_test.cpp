@@ -103,7 +103,9 @@ double FourEdgeShare(const std::vector<std::vector<int>>& polygons, int* irregul
 }
 
 // The whole run from the triangles to the quad mesh, as the pipeline
-// chains it, on a surface in its own units, and the figures of its result.
+// chains it (a surface far finer than the wanted quads need worked on in a
+// coarser copy), on a surface in its own units, and the figures of its
+// result.
 Result Retopologise(const Shape& shape, int wanted) {
     testing_support::TempUserDataFolder userData;
     RetopoInputMesh surface;
@@ -111,7 +113,7 @@ Result Retopologise(const Shape& shape, int wanted) {
     for (const auto& t : shape.triangles)
         for (int v : t) surface.mesh.indices.Add(v);
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
-    BuildEngineMesh(*engine, surface, shapes::WorkingScale(surface, wanted));
+    BuildEngineMesh(*engine, surface, shapes::WorkingScale(surface, wanted), true, wanted);
     for (CrossFieldFace& f : engine->faces) f.density = 1.0f;
     RunCrossFieldStages(*engine, {}, 0, wanted, false);
     std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(comms::cMat4::UniformScaling(1), true));
