@@ -376,7 +376,12 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     voxel::StartStageTimer(slot);
     engine.StartVertexOrdering();
     paint::ShowProgressText("CreatingCrossField", 0, 0);
-    engine.SmoothCurvature(kCurvatureRadius);
+    // The curvature is averaged over about as many triangles of a coarse
+    // working copy as of the surface itself: over the copy's three mean
+    // edges (its triangles lie farther apart, and fewer of them at the
+    // surface's radius gave a speckled field, a hundred singular points on
+    // a sphere).
+    engine.SmoothCurvature(engine.fineIndices.count > 0 ? std::max(kCurvatureRadius, 3 * engine.fineReach) : kCurvatureRadius);
     stage("Curvature smoothing");
     const std::vector<comms::cVec3> own = SmoothFieldGeometry(engine, approxPolycount);
     engine.InitCrossField(strokes, mirrorFlags);

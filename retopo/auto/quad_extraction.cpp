@@ -468,6 +468,10 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     out.RemoveUnusedVertices();
 }
 
+// The least-squares steps of the fit and the share of each taken.
+constexpr int kFitSteps = 2;
+constexpr float kFitStep = 0.5f;
+
 void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e);
 
 // Every vertex onto the nearest point of the fine surface whose side faces
@@ -499,7 +503,7 @@ void OntoFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
     FitToFineSurface(out, e);
 }
 
-// One least-squares step of the mesh towards the fine surface: every point
+// Least-squares steps of the mesh towards the fine surface: every point
 // of it pulls the corners of the result's triangle nearest it along their
 // normals, by its distance from that triangle shared out by the corners'
 // weights at its foot. The quads' corners then lie a little off the
@@ -523,7 +527,6 @@ void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
         h += n + 1;
     }
     for (comms::cVec3& m : normal) m.Normalize();
-    const SurfaceNearest onResult(out.positions, tris, e.fineReach);
     // Per point of the fine surface: its triangle, the corners' weights at
     // its foot and its height above the triangle.
     struct Pull {
@@ -532,38 +535,49 @@ void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
         float height = 0;
     };
     std::vector<Pull> pulls(size_t(e.finePositions.count));
-    ForEachItem(e.finePositions.count, [&](int s) {
-        comms::cVec3 q;
-        const comms::cVec3& p = e.finePositions[s];
-        const int t = onResult.NearestTriangle(p, comms::cVec3(0, 0, 0), e.fineReach, q);
-        if (t < 0) return;
-        const comms::cVec3 &a = out.positions[tris[t]], &b = out.positions[tris[t + 1]], &c = out.positions[tris[t + 2]];
-        const comms::cVec3 m = comms::cVec3::Cross(b - a, c - a);
-        const float area = m.Length();
-        if (!(area > 0)) return;
-        Pull& pull = pulls[size_t(s)];
-        pull.triangle = t;
-        pull.weight[0] = comms::cVec3::Cross(b - q, c - q).Length() / area;
-        pull.weight[1] = comms::cVec3::Cross(c - q, a - q).Length() / area;
-        pull.weight[2] = std::max(0.0f, 1 - pull.weight[0] - pull.weight[1]);
-        pull.height = (p - q).Dot(m / area);
-    });
-    std::vector<double> sum(size_t(nv), 0.0), weight(size_t(nv), 0.0);
-    for (const Pull& pull : pulls) {
-        if (pull.triangle < 0) continue;
-        const int* corner = &tris[pull.triangle];
-        const comms::cVec3 m = comms::cVec3::Cross(out.positions[corner[1]] - out.positions[corner[0]],
-                                                   out.positions[corner[2]] - out.positions[corner[0]])
-                                   .Normalized();
-        for (int k = 0; k < 3; ++k) {
-            const double along = double(normal[size_t(corner[k])].Dot(m)) * pull.weight[k];
-            sum[size_t(corner[k])] += along * pull.height;
-            weight[size_t(corner[k])] += along * along;
+    auto measure = [&] {
+        const SurfaceNearest onResult(out.positions, tris, e.fineReach);
+        ForEachItem(e.finePositions.count, [&](int s) {
+            comms::cVec3 q;
+            const comms::cVec3& p = e.finePositions[s];
+            Pull& pull = pulls[size_t(s)];
+            pull.triangle = -1;
+            const int t = onResult.NearestTriangle(p, comms::cVec3(0, 0, 0), e.fineReach, q);
+            if (t < 0) return;
+            const comms::cVec3 &a = out.positions[tris[t]], &b = out.positions[tris[t + 1]], &c = out.positions[tris[t + 2]];
+            const comms::cVec3 m = comms::cVec3::Cross(b - a, c - a);
+            const float area = m.Length();
+            if (!(area > 0)) return;
+            pull.triangle = t;
+            pull.weight[0] = comms::cVec3::Cross(b - q, c - q).Length() / area;
+            pull.weight[1] = comms::cVec3::Cross(c - q, a - q).Length() / area;
+            pull.weight[2] = std::max(0.0f, 1 - pull.weight[0] - pull.weight[1]);
+            pull.height = (p - q).Dot(m / area);
+        });
+    };
+    // Two half steps: a whole one overshoots where neighbouring corners pull
+    // on the same points (a rough stone's pits were left by 1.1 % of its
+    // diagonal after one whole step, 0.8 % after two half ones).
+    for (int step = 0; step < kFitSteps; ++step) {
+        measure();
+        std::vector<double> sum(size_t(nv), 0.0), weight(size_t(nv), 0.0);
+        for (const Pull& pull : pulls) {
+            if (pull.triangle < 0) continue;
+            const int* corner = &tris[pull.triangle];
+            const comms::cVec3 m = comms::cVec3::Cross(out.positions[corner[1]] - out.positions[corner[0]],
+                                                       out.positions[corner[2]] - out.positions[corner[0]])
+                                       .Normalized();
+            for (int k = 0; k < 3; ++k) {
+                const double along = double(normal[size_t(corner[k])].Dot(m)) * pull.weight[k];
+                sum[size_t(corner[k])] += along * pull.height;
+                weight[size_t(corner[k])] += along * along;
+            }
         }
+        for (int v = 0; v < nv; ++v)
+            if (weight[size_t(v)] > 0)
+                out.positions[v] += normal[size_t(v)] * (kFitStep * std::clamp(float(sum[size_t(v)] / weight[size_t(v)]),
+                                                                               -e.fineReach, e.fineReach));
     }
-    for (int v = 0; v < nv; ++v)
-        if (weight[size_t(v)] > 0)
-            out.positions[v] += normal[size_t(v)] * std::clamp(float(sum[size_t(v)] / weight[size_t(v)]), -e.fineReach, e.fineReach);
 }
 
 // Polygons turned over against a neighbour (their normals more than 120

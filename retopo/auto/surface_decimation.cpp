@@ -123,20 +123,29 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
     }
 
     std::vector<int32_t> start(size_t(nv) + 1), around;  // each vertex's live triangles
-    std::vector<int32_t> touched(size_t(nv), -1);        // the pass that last changed a vertex's fan
+    std::vector<int32_t> touched(size_t(nv), -1);        // the pass that removed a vertex or gave it triangles
     std::vector<Collapse> candidates;
     std::vector<int32_t> ringV, ringU;
+    // A pass's fans are listed once; a collapse renames corners in place
+    // and kills triangles, so the fans are read through the live corners,
+    // and a fan that gained triangles (the kept vertex's) is not read again
+    // in that pass.
     auto ring = [&](int v, std::vector<int32_t>& out) {
         out.clear();
         for (int32_t i = start[size_t(v)]; i < start[size_t(v) + 1]; ++i) {
             const int t = around[size_t(i)];
+            if (tri[size_t(3 * t)] < 0) continue;
             for (int k = 0; k < 3; ++k) {
                 const int w = tri[size_t(3 * t + k)];
                 if (w != v && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
             }
         }
     };
-    auto fanSize = [&](int v) { return start[size_t(v) + 1] - start[size_t(v)]; };
+    auto fanSize = [&](int v) {
+        int n = 0;
+        for (int32_t i = start[size_t(v)]; i < start[size_t(v) + 1]; ++i) n += tri[size_t(3 * around[size_t(i)])] >= 0;
+        return n;
+    };
 
     for (int pass = 0; pass < kMostPasses && alive > targetTriangles; ++pass) {
         std::fill(start.begin(), start.end(), 0);
@@ -162,8 +171,20 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
                 const bool removeA = !locked[size_t(a)], removeB = !locked[size_t(b)];
                 if (!removeA && !removeB) continue;
                 const double l2 = double((positions[a] - positions[b]).LengthSq()), even = kEvenness * l2 * l2;
-                const double ca = removeA ? quadric[size_t(a)].Error(positions[b]) + even : DBL_MAX;
-                const double cb = removeB ? quadric[size_t(b)].Error(positions[a]) + even : DBL_MAX;
+                // An edge round a crowded fan (the two triangles' third
+                // corners) is cheaper by that fan's surplus edges: taking
+                // it gives the fan's vertex one edge fewer.
+                int crowd = fanSize(tri[size_t(3 * t + (k + 2) % 3)]);
+                for (int32_t i = start[size_t(a)]; i < start[size_t(a) + 1]; ++i) {
+                    const int s = around[size_t(i)];
+                    if (s == t) continue;
+                    for (int j = 0; j < 3; ++j)
+                        if (tri[size_t(3 * s + j)] == b && tri[size_t(3 * s + (j + 2) % 3)] == a)
+                            crowd = std::max(crowd, fanSize(tri[size_t(3 * s + (j + 1) % 3)]));
+                }
+                const double relief = 1.0 + std::max(0, crowd - kMostValence + 2);
+                const double ca = removeA ? (quadric[size_t(a)].Error(positions[b]) + even) / relief : DBL_MAX;
+                const double cb = removeB ? (quadric[size_t(b)].Error(positions[a]) + even) / relief : DBL_MAX;
                 if (ca <= cb)
                     candidates.push_back({float(ca), a, b});
                 else
@@ -209,6 +230,7 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
             for (int32_t i = start[size_t(v)]; i < start[size_t(v) + 1] && sound; ++i) {
                 const int t = around[size_t(i)];
                 const int* corner = &tri[size_t(3 * t)];
+                if (corner[0] < 0) continue;
                 if (corner[0] == u || corner[1] == u || corner[2] == u) {
                     ++sharing;
                     continue;
@@ -231,6 +253,7 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
             if (!sound || sharing != 2) continue;
             for (int32_t i = start[size_t(v)]; i < start[size_t(v) + 1]; ++i) {
                 int* corner = &tri[size_t(3 * around[size_t(i)])];
+                if (corner[0] < 0) continue;
                 if (corner[0] == u || corner[1] == u || corner[2] == u) {
                     corner[0] = -1;
                     --alive;
@@ -241,7 +264,6 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
             }
             quadric[size_t(u)].Add(quadric[size_t(v)]);
             touched[size_t(v)] = touched[size_t(u)] = pass;
-            for (int w : ringV) touched[size_t(w)] = pass;
             ++done;
         }
         if (done == 0) break;
