@@ -266,7 +266,10 @@ void DecimateSurface(const comms::cList<cVec3>& positions, const comms::cList<in
             touched[size_t(v)] = touched[size_t(u)] = pass;
             ++done;
         }
-        if (done == 0) break;
+        // A pass that took a twentieth of what was left or less has met
+        // what the tests refuse (a model's poles and creases): the passes
+        // after it would each read the whole mesh for a few more.
+        if (size_t(done) * 20 < goal) break;
     }
 
     // The used vertices in input order.
