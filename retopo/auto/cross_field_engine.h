@@ -91,8 +91,18 @@ private:
     const Body& body_;
 };
 
+// Below this many items the calling thread does them all: every parallel
+// run starts and joins its worker threads, which on a small mesh cost more
+// than the work (a 960-triangle sphere's field took 20 to 70 ms on a busy
+// machine, its hundred runs of a few microseconds each waiting for threads).
+constexpr int kParallelItemsFrom = 8192;
+
 template <class Body>
 void ForEachItem(int count, const Body& body) {
+    if (count < kParallelItemsFrom) {
+        for (int i = 0; i < count; ++i) body(i);
+        return;
+    }
     ItemRun<Body> run(count, body);
     run.RunParallel();
 }
