@@ -190,9 +190,9 @@ void Retopologise(benchmark::State& state, retopo::RetopoInputMesh& input, int s
         voxel::StageLog().Clear();
         voxel::StartStageTimer(4);
         auto engine = std::make_unique<retopo::CrossFieldQuadrangulator>();
-        retopo::BuildEngineMesh(*engine, input, retopo::shapes::WorkingScale(input, polycount));
-        for (retopo::CrossFieldFace& f : engine->faces) f.density = 1.0f;
         engine->symmetryAxis = symmetryAxis;
+        retopo::BuildEngineMesh(*engine, input, retopo::shapes::WorkingScale(input, polycount), true, polycount);
+        for (retopo::CrossFieldFace& f : engine->faces) f.density = 1.0f;
         voxel::StopStageTimer("Initial mesh", 4);
         retopo::RunCrossFieldStages(*engine, {}, 0, polycount, true);
         voxel::StartStageTimer(5);

@@ -235,13 +235,28 @@ void CrossFieldQuadrangulator::PropagateCrossField() {
         frontBegin = frontEnd;
     }
     // A face that no wave reached (a part of the surface without a fixed
-    // face: a smooth sphere, a model curved alike every way) keeps its own
-    // principal direction, but with zero eigenvalues it would have no
+    // face: a smooth sphere, a model curved alike every way) would keep its
+    // own principal direction, but with zero eigenvalues it would have no
     // reliability and no smoothing pass would ever touch it: its quads
     // followed the noise of the tessellation. It is smoothed like any
-    // other face that is not fixed.
-    for (int f = 0; f < n; ++f)
-        if (FaceAlive(f) && !visited.Test(f)) faces[f].minEigen = faces[f].maxEigen = 1;
+    // other face that is not fixed, and starts from the meridians about
+    // the z axis (the axis laid into the face): one smooth field with a
+    // pole at either end, as a UV sphere's rows give it. From the noise of
+    // an uneven tessellation (a coarsened copy's, a voxel surface's) the
+    // smoothing left a hundred singular points on a sphere.
+    for (int f = 0; f < n; ++f) {
+        if (!FaceAlive(f) || visited.Test(f)) continue;
+        CrossFieldFace& F = faces[f];
+        F.minEigen = F.maxEigen = 1;
+        comms::cVec3 p0, p1, p2;
+        FaceCorners(f, p0, p1, p2);
+        const comms::cVec3 X = (p1 - p0).Normalized();
+        const comms::cVec3 N = comms::cVec3::Cross(p2 - p0, p1 - p0).Normalized();
+        const comms::cVec3 Y = comms::cVec3::Cross(X, N).Normalized();
+        comms::cVec3 d = comms::cVec3(0, 0, 1) - N * N.z;
+        if (d.LengthSq() < 1e-6f) d = comms::cVec3(1, 0, 0) - N * N.x;
+        F.angle = Atan2Of(d, X, Y);
+    }
 }
 
 void CrossFieldQuadrangulator::SmoothCrossField() {

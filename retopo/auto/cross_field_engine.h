@@ -91,8 +91,18 @@ private:
     const Body& body_;
 };
 
+// Below this many items the calling thread does them all: every parallel
+// run starts and joins its worker threads, which on a small mesh cost more
+// than the work (a 960-triangle sphere's field took 20 to 70 ms on a busy
+// machine, its hundred runs of a few microseconds each waiting for threads).
+constexpr int kParallelItemsFrom = 8192;
+
 template <class Body>
 void ForEachItem(int count, const Body& body) {
+    if (count < kParallelItemsFrom) {
+        for (int i = 0; i < count; ++i) body(i);
+        return;
+    }
     ItemRun<Body> run(count, body);
     run.RunParallel();
 }
@@ -184,6 +194,11 @@ struct CrossFieldQuadrangulator {
     // The model's own vertex positions (working units) the quads are placed
     // on, once the stages are done on the smoothed mesh; empty: the mesh's.
     std::vector<comms::cVec3> givenPositions;
+    // The surface the quads are put back onto when the stages worked on a
+    // coarser copy of it (working units; empty otherwise).
+    comms::cList<comms::cVec3> finePositions;
+    comms::cList<int32_t> fineIndices;
+    float fineReach = 0;  // the coarse copy's mean edge: about how far the two lie apart at most
     void FindSingularities(int pass);
     // The index of the field about a vertex in quarter turns (valence 3
     // below -0.5, 5 above 0.5); closed is false for a vertex on a border.

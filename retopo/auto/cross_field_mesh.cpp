@@ -116,10 +116,14 @@ void CrossFieldQuadrangulator::SmoothCurvature(float radius) {
             if (h->opposite && h->opposite->face->halfEdge)
                 acrossScratch[size_t(f) * 3 + size_t(k)] = int32_t(h->opposite->face->index);
     });
-    CurvatureSmoother smoother;
-    smoother.engine = this;
-    smoother.radius = radius;
-    smoother.RunParallel();
+    if (n < kParallelItemsFrom) {
+        SmoothCurvatureWorker(0, 1, radius);  // a small mesh's threads cost more than its faces
+    } else {
+        CurvatureSmoother smoother;
+        smoother.engine = this;
+        smoother.radius = radius;
+        smoother.RunParallel();
+    }
     tensorScratch.Free();
     normalScratch.Free();
     std::vector<int32_t>().swap(acrossScratch);

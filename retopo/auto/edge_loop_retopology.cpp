@@ -22,6 +22,7 @@
 #include "retopo/auto/mesh_cleanup.h"
 #include "retopo/auto/quad_mesher.h"
 #include "retopo/auto/retopo_input_mesh.h"
+#include "retopo/auto/surface_decimation.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/mesh/mesh_edit_ops.h"
 #include "retopo/tool/retopo_tool.h"
@@ -164,8 +165,36 @@ std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes() {
     return strokes;
 }
 
+namespace {
+
+// The triangles a wanted quad is given in the working copy of a finer
+// surface: fewer make the parametrisation's grid lines cross triangles of
+// their own size; the stages' time grows with every one more.
+constexpr int kTrianglesPerQuad = 8;
+// A surface within this share above that is taken as it is.
+constexpr float kDecimationSlack = 1.25f;
+
+// One smoothing of the surface's vertices as the engine's initial mesh
+// gets it: each to the mean of its triangles' centroids.
+void SmoothLikeTheInitialMesh(comms::cList<comms::cVec3>& positions, const comms::cList<int32_t>& indices) {
+    std::vector<comms::cVec3> sums(size_t(positions.count), comms::cVec3(0, 0, 0));
+    std::vector<int> counts(size_t(positions.count), 0);
+    for (int t = 0; t + 2 < indices.count; t += 3) {
+        const comms::cVec3 c =
+            TriangleCentroid(positions[indices[t]], positions[indices[t + 1]], positions[indices[t + 2]]);
+        for (int k = 0; k < 3; ++k) {
+            sums[size_t(indices[t + k])] += c;
+            ++counts[size_t(indices[t + k])];
+        }
+    }
+    for (int v = 0; v < positions.count; ++v)
+        if (counts[size_t(v)] > 0) positions[v] = sums[size_t(v)] / float(counts[size_t(v)]);
+}
+
+}  // namespace
+
 void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
-                     bool onGivenSurface) {
+                     bool onGivenSurface, int approxPolycount) {
     // Every length the stages use is in working units: the surface goes
     // in scaled, and ExtractQuadMesh takes the result back out.
     if (!(workingScale > 0) || !std::isfinite(workingScale)) workingScale = 1.0f;
@@ -213,14 +242,49 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
         indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
     }
     indices.count = kept;
+    // A surface far finer than the wanted quads need is worked on in a
+    // coarser copy, whose vertices are some of its own; the quads are then
+    // put back onto the surface itself and fitted to it (as the stages would
+    // have placed them: onto its own positions, or onto them smoothed once
+    // as the initial mesh smooths). Its vertices, many to a quad, are what
+    // the fit measures by.
+    engine.finePositions.Reset();
+    engine.fineIndices.Reset();
+    engine.fineReach = 0;
+    RetopoInputMesh coarse;
+    RetopoInputMesh* work = &surface;
+    const int triangles = kept / 3;
+    if (approxPolycount > 0 && float(triangles) > kDecimationSlack * float(kTrianglesPerQuad) * float(approxPolycount)) {
+        std::vector<uint8_t> keep;
+        if (engine.symmetryAxis >= 0 && engine.symmetryAxis <= 2) {
+            // The mirror plane's vertices stay, so that the plane keeps its
+            // edges.
+            keep.assign(size_t(vertices), 0);
+            for (int v = 0; v < vertices; ++v)
+                keep[size_t(v)] = std::fabs(surface.mesh.positions[v][engine.symmetryAxis] * workingScale) < 0.0001f;
+        }
+        DecimateSurface(surface.mesh.positions, surface.mesh.indices, kTrianglesPerQuad * approxPolycount, keep,
+                        coarse.mesh.positions, coarse.mesh.indices);
+        work = &coarse;
+        engine.finePositions = surface.mesh.positions;
+        for (comms::cVec3& p : engine.finePositions) p = p * workingScale;
+        engine.fineIndices = surface.mesh.indices;
+        if (!onGivenSurface) SmoothLikeTheInitialMesh(engine.finePositions, engine.fineIndices);
+        double length = 0;
+        const comms::cList<int32_t>& ci = coarse.mesh.indices;
+        for (int t = 0; t + 2 < ci.count; t += 3)
+            for (int k = 0; k < 3; ++k)
+                length += (coarse.mesh.positions[ci[t + k]] - coarse.mesh.positions[ci[t + (k + 1) % 3]]).Length();
+        engine.fineReach = ci.count > 0 ? float(length / ci.count) * workingScale : 0.0f;
+    }
     // The engine's mesh is built from the scaled positions; the caller's
     // surface keeps its own.
     comms::cList<comms::cVec3> own;
     if (workingScale != 1.0f) {
-        own = surface.mesh.positions;
-        for (comms::cVec3& p : surface.mesh.positions) p = p * workingScale;
+        own = work->mesh.positions;
+        for (comms::cVec3& p : work->mesh.positions) p = p * workingScale;
     }
-    engine.BuildInitialMesh(surface.mesh, true);
+    engine.BuildInitialMesh(work->mesh, true);
     // The smoothing pass moves every vertex to the mean of its faces'
     // centroids, which sinks a coarse model's vertices below its facets and
     // lifts the floor of every sharp crease: the quads placed on that mesh
@@ -230,15 +294,15 @@ void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface,
     // RunCrossFieldStages puts back at its end.
     engine.givenPositions.clear();
     if (onGivenSurface) {
-        const int nv = std::min(engine.mesh.vertices.Count(), surface.mesh.positions.count);
-        engine.givenPositions.assign(surface.mesh.positions.begin(), surface.mesh.positions.begin() + nv);
+        const int nv = std::min(engine.mesh.vertices.Count(), work->mesh.positions.count);
+        engine.givenPositions.assign(work->mesh.positions.begin(), work->mesh.positions.begin() + nv);
     }
-    if (workingScale != 1.0f) surface.mesh.positions = own;
+    if (workingScale != 1.0f) work->mesh.positions = own;
     // The parts follow the topology of the engine's mesh, built from the
     // same triangles.
-    surface.LabelComponents(engine.mesh);
+    work->LabelComponents(engine.mesh);
     engine.vertexPart.SetCount(0);
-    for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
+    for (int i = 0; i < work->components.Count(); ++i) engine.vertexPart.Add(work->components[i]);
 }
 
 namespace {
@@ -312,7 +376,12 @@ void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std
     voxel::StartStageTimer(slot);
     engine.StartVertexOrdering();
     paint::ShowProgressText("CreatingCrossField", 0, 0);
-    engine.SmoothCurvature(kCurvatureRadius);
+    // The curvature is averaged over about as many triangles of a coarse
+    // working copy as of the surface itself: over the copy's three mean
+    // edges (its triangles lie farther apart, and fewer of them at the
+    // surface's radius gave a speckled field, a hundred singular points on
+    // a sphere).
+    engine.SmoothCurvature(engine.fineIndices.count > 0 ? std::max(kCurvatureRadius, 3 * engine.fineReach) : kCurvatureRadius);
     stage("Curvature smoothing");
     const std::vector<comms::cVec3> own = SmoothFieldGeometry(engine, approxPolycount);
     engine.InitCrossField(strokes, mirrorFlags);
@@ -348,7 +417,7 @@ void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float dens
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
     engine->symmetryAxis = SymmetryAxisFromFlags(mirrorFlags);
     // The temporary volume's voxels are the working units already.
-    BuildEngineMesh(*engine, surface, 1.0f, false);
+    BuildEngineMesh(*engine, surface, 1.0f, false, approxPolycount);
     if (surface.mesh.positions.count == 0) return;
     BakeDenseAreaDensity(*engine, *current, T, densityModulator);
     engine->worldToVolume = T;

@@ -43,8 +43,12 @@ std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes();
 // positions (a file's mesh), the field and the parametrisation having
 // worked on the smoothed ones; without, on the smoothed mesh (the temporary
 // volume's surface, whose voxel steps the smoothing takes away).
+// With approxPolycount, a surface of far more triangles than that many
+// quads need is worked on in a coarser copy (the engine's symmetryAxis,
+// set before, keeps its mirror plane's vertices), and the quads are put
+// back onto the surface itself.
 void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface, float workingScale,
-                     bool onGivenSurface = true);
+                     bool onGivenSurface = true, int approxPolycount = 0);
 // The stages from the curvature smoothing to the parametrisation on the
 // engine's initial mesh (its symmetryAxis, worldToVolume and densities set
 // by the caller). Each stage's time goes to the stage log when logStages is

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "comms/io/polymesh.h"
 #include "retopo/auto/cross_field_engine.h"
 #include "retopo/auto/quad_mesher.h"
+#include "retopo/auto/surface_decimation.h"
 #include "retopo/mesh/snapping.h"
 #include "retopo/mesh/clustered_mesh.h"
 #include "retopo/uv/uv_mapping.h"
@@ -466,18 +468,222 @@ void CloseAndCleanUp(comms::PolyMesh& out, bool full) {
     out.RemoveUnusedVertices();
 }
 
-// The export's scene units back to volume space, out of the working units
-// into the input's, then into world space.
-void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, float workingScale) {
+// The least-squares steps of the fit and the share of each taken.
+constexpr int kFitSteps = 2;
+constexpr float kFitStep = 0.5f;
+
+void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e);
+
+// Every vertex onto the nearest point of the fine surface whose side faces
+// the same way, looked for within one mean edge of the coarse copy, then
+// within three.
+void OntoFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
+    if (e.fineIndices.count == 0 || !(e.fineReach > 0)) return;
+    std::vector<comms::cVec3> normal(size_t(out.positions.count), comms::cVec3(0, 0, 0));
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        for (int k = 0; k < n; ++k) {
+            const int a = out.polygons[h + 1 + (k + n - 1) % n].a, b = out.polygons[h + 1 + k].a,
+                      c = out.polygons[h + 1 + (k + 1) % n].a;
+            if (a < 0 || b < 0 || c < 0 || a >= out.positions.count || b >= out.positions.count ||
+                c >= out.positions.count)
+                continue;
+            normal[size_t(b)] += comms::cVec3::Cross(out.positions[c] - out.positions[b], out.positions[a] - out.positions[b]);
+        }
+        h += n + 1;
+    }
+    const SurfaceNearest nearest(e.finePositions, e.fineIndices, e.fineReach);
+    ForEachItem(out.positions.count, [&](int v) {
+        comms::cVec3 q;
+        if (nearest.Nearest(out.positions[v], normal[size_t(v)], e.fineReach, q) ||
+            nearest.Nearest(out.positions[v], normal[size_t(v)], 3 * e.fineReach, q))
+            out.positions[v] = q;
+    });
+    FitToFineSurface(out, e);
+}
+
+// Least-squares steps of the mesh towards the fine surface: every point
+// of it pulls the corners of the result's triangle nearest it along their
+// normals, by its distance from that triangle shared out by the corners'
+// weights at its foot. The quads' corners then lie a little off the
+// surface, and their middles nearer it: a sphere's quads sag inwards by
+// their whole bulge without it, by about half of it with it; a rough
+// stone's peaks and pits between corners are met halfway.
+void FitToFineSurface(comms::PolyMesh& out, const CrossFieldQuadrangulator& e) {
+    const int nv = out.positions.count;
+    comms::cList<int32_t> tris;
+    std::vector<comms::cVec3> normal(size_t(nv), comms::cVec3(0, 0, 0));
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        for (int k = 1; k + 1 < n; ++k) {
+            const int a = out.polygons[h + 1].a, b = out.polygons[h + 1 + k].a, c = out.polygons[h + 2 + k].a;
+            if (a < 0 || b < 0 || c < 0 || a >= nv || b >= nv || c >= nv) continue;
+            tris.Add(a), tris.Add(b), tris.Add(c);
+            const comms::cVec3 m = comms::cVec3::Cross(out.positions[b] - out.positions[a], out.positions[c] - out.positions[a]);
+            normal[size_t(a)] += m, normal[size_t(b)] += m, normal[size_t(c)] += m;
+        }
+        h += n + 1;
+    }
+    for (comms::cVec3& m : normal) m.Normalize();
+    // Per point of the fine surface: its triangle, the corners' weights at
+    // its foot and its height above the triangle.
+    struct Pull {
+        int32_t triangle = -1;
+        float weight[3] = {0, 0, 0};
+        float height = 0;
+    };
+    std::vector<Pull> pulls(size_t(e.finePositions.count));
+    auto measure = [&] {
+        const SurfaceNearest onResult(out.positions, tris, e.fineReach);
+        ForEachItem(e.finePositions.count, [&](int s) {
+            comms::cVec3 q;
+            const comms::cVec3& p = e.finePositions[s];
+            Pull& pull = pulls[size_t(s)];
+            pull.triangle = -1;
+            const int t = onResult.NearestTriangle(p, comms::cVec3(0, 0, 0), e.fineReach, q);
+            if (t < 0) return;
+            const comms::cVec3 &a = out.positions[tris[t]], &b = out.positions[tris[t + 1]], &c = out.positions[tris[t + 2]];
+            const comms::cVec3 m = comms::cVec3::Cross(b - a, c - a);
+            const float area = m.Length();
+            if (!(area > 0)) return;
+            pull.triangle = t;
+            pull.weight[0] = comms::cVec3::Cross(b - q, c - q).Length() / area;
+            pull.weight[1] = comms::cVec3::Cross(c - q, a - q).Length() / area;
+            pull.weight[2] = std::max(0.0f, 1 - pull.weight[0] - pull.weight[1]);
+            pull.height = (p - q).Dot(m / area);
+        });
+    };
+    // Two half steps: a whole one overshoots where neighbouring corners pull
+    // on the same points (a rough stone's pits were left by 1.1 % of its
+    // diagonal after one whole step, 0.8 % after two half ones).
+    for (int step = 0; step < kFitSteps; ++step) {
+        measure();
+        std::vector<double> sum(size_t(nv), 0.0), weight(size_t(nv), 0.0);
+        for (const Pull& pull : pulls) {
+            if (pull.triangle < 0) continue;
+            const int* corner = &tris[pull.triangle];
+            const comms::cVec3 m = comms::cVec3::Cross(out.positions[corner[1]] - out.positions[corner[0]],
+                                                       out.positions[corner[2]] - out.positions[corner[0]])
+                                       .Normalized();
+            for (int k = 0; k < 3; ++k) {
+                const double along = double(normal[size_t(corner[k])].Dot(m)) * pull.weight[k];
+                sum[size_t(corner[k])] += along * pull.height;
+                weight[size_t(corner[k])] += along * along;
+            }
+        }
+        for (int v = 0; v < nv; ++v)
+            if (weight[size_t(v)] > 0)
+                out.positions[v] += normal[size_t(v)] * (kFitStep * std::clamp(float(sum[size_t(v)] / weight[size_t(v)]),
+                                                                               -e.fineReach, e.fineReach));
+    }
+}
+
+// Polygons turned over against a neighbour (their normals more than 120
+// degrees apart across an edge; the parametrisation of a coarse copy leaves
+// one such pair now and then) are smoothed out: their vertices and the
+// ring round them move to the mean of their neighbours and back onto the
+// surface, a few times, until no edge folds.
+void UnfoldPolygons(comms::PolyMesh& out, CrossFieldQuadrangulator& e) {
+    const int nv = out.positions.count;
+    std::vector<std::vector<int32_t>> polygons;
+    for (int h = 0; h < out.polygons.count;) {
+        const int n = out.polygons[h].a;
+        if (n <= 0 || n > out.polygons.count - h - 1) break;
+        polygons.emplace_back();
+        for (int k = 1; k <= n; ++k) polygons.back().push_back(out.polygons[h + k].a);
+        h += n + 1;
+    }
+    for (const std::vector<int32_t>& p : polygons)
+        for (int32_t v : p)
+            if (v < 0 || v >= nv) return;
+    auto key = [](int a, int b) { return uint64_t(uint32_t(std::min(a, b))) << 32 | uint32_t(std::max(a, b)); };
+    std::map<uint64_t, std::vector<int32_t>> edgePolygons;
+    std::vector<std::vector<int32_t>> neighbours(static_cast<size_t>(nv));
+    for (size_t f = 0; f < polygons.size(); ++f)
+        for (size_t k = 0; k < polygons[f].size(); ++k) {
+            const int a = polygons[f][k], b = polygons[f][(k + 1) % polygons[f].size()];
+            edgePolygons[key(a, b)].push_back(int32_t(f));
+            neighbours[size_t(a)].push_back(b);
+            neighbours[size_t(b)].push_back(a);
+        }
+    // The surface the moved vertices go back onto: the fine one, else the
+    // engine's own mesh.
+    comms::cList<comms::cVec3> ownPositions;
+    comms::cList<int32_t> ownIndices;
+    const comms::cList<comms::cVec3>* surfacePositions = &e.finePositions;
+    const comms::cList<int32_t>* surfaceIndices = &e.fineIndices;
+    float reach = e.fineReach;
+    std::unique_ptr<SurfaceNearest> nearest;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<comms::cVec3> normal(polygons.size());
+        for (size_t f = 0; f < polygons.size(); ++f) {
+            comms::cVec3 n(0, 0, 0);
+            for (size_t k = 0; k < polygons[f].size(); ++k)
+                n += comms::cVec3::Cross(out.positions[polygons[f][k]], out.positions[polygons[f][(k + 1) % polygons[f].size()]]);
+            normal[f] = n.Normalized();
+        }
+        std::vector<uint8_t> moving(size_t(nv), 0);
+        bool folded = false;
+        for (const auto& [edge, list] : edgePolygons) {
+            if (list.size() != 2 || normal[size_t(list[0])].Dot(normal[size_t(list[1])]) >= -0.5f) continue;
+            folded = true;
+            for (int32_t f : list)
+                for (int32_t v : polygons[size_t(f)]) {
+                    moving[size_t(v)] = 1;
+                    for (int32_t w : neighbours[size_t(v)]) moving[size_t(w)] = 1;
+                }
+        }
+        if (!folded) return;
+        if (!nearest) {
+            if (surfaceIndices->count == 0) {
+                const int mv = e.mesh.vertices.Count();
+                for (int v = 0; v < mv; ++v) ownPositions.Add(e.mesh.Vertex(v)->position);
+                for (int f = 0; f < e.faces.count; ++f) {
+                    const scene::HalfEdge* h = e.mesh.Face(f)->halfEdge;
+                    if (!h) continue;
+                    for (int k = 0; k < 3; ++k, h = h->next) ownIndices.Add(int32_t(h->origin->index));
+                }
+                double length = 0;
+                for (int t = 0; t + 2 < ownIndices.count; t += 3)
+                    length += (ownPositions[ownIndices[t]] - ownPositions[ownIndices[t + 1]]).Length();
+                reach = ownIndices.count > 0 ? float(3 * length / ownIndices.count) : 0.0f;
+                surfacePositions = &ownPositions;
+                surfaceIndices = &ownIndices;
+            }
+            if (!(reach > 0)) return;
+            nearest = std::make_unique<SurfaceNearest>(*surfacePositions, *surfaceIndices, reach);
+        }
+        for (int step = 0; step < 5; ++step) {
+            const std::vector<comms::cVec3> before(out.positions.begin(), out.positions.end());
+            for (int v = 0; v < nv; ++v) {
+                if (!moving[size_t(v)] || neighbours[size_t(v)].empty()) continue;
+                comms::cVec3 mean(0, 0, 0);
+                for (int32_t w : neighbours[size_t(v)]) mean += before[size_t(w)];
+                mean = mean / float(neighbours[size_t(v)].size());
+                comms::cVec3 q;
+                out.positions[v] = nearest->Nearest(mean, comms::cVec3(0, 0, 0), 3 * reach, q) ? q : mean;
+            }
+        }
+    }
+}
+
+// The export's scene units back to volume space (put back onto the fine
+// surface where the stages worked on a coarser copy), out of the working
+// units into the input's, then into world space.
+void IntoWorldSpace(comms::PolyMesh& out, const comms::cMat4& volumeToWorld, CrossFieldQuadrangulator& e) {
     float scale = 1;
     comms::cVec3 shift(0, 0, 0);
     if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
         scale = s->DisplayScale;
         shift = s->ModelShift;
     }
+    for (comms::cVec3& p : out.positions) p = (p - shift) * scale;
+    OntoFineSurface(out, e);
+    UnfoldPolygons(out, e);
     for (comms::cVec3& p : out.positions) {
-        p = (p - shift) * scale;
-        if (workingScale != 1.0f) p = p / workingScale;
+        if (e.workingScale != 1.0f) p = p / e.workingScale;
         voxel::TransformPoint(volumeToWorld, p);
     }
 }
@@ -504,7 +710,7 @@ comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& v
     comms::PolyMesh* out = new comms::PolyMesh();
     WalkFacesBySharpestLeftTurn(compact, *out);
     CloseAndCleanUp(*out, full);
-    IntoWorldSpace(*out, volumeToWorld, workingScale);
+    IntoWorldSpace(*out, volumeToWorld, *this);
     AutoSnap = savedSnap;
     return out;
 }

@@ -123,10 +123,14 @@ public:
     void BuildRepairedCoarseMesh(comms::PolyMesh& out, CoarseLayout& layout);
     // Even-siding, quad splits, relaxation and subdivision of it.
     void FinishCoarseMesh(comms::PolyMesh& out, CoarseLayout& layout, bool shift, bool ctrl);
-    // Builds the mesh once the coverage has held for two cycles: false while
-    // the clustering must go on. shift and ctrl skip the halves of the
-    // relaxation sequence.
+    // Builds the mesh into out once the coverage has held for two cycles:
+    // false (out untouched) while the clustering must go on. shift and ctrl
+    // skip the halves of the relaxation sequence.
     bool BuildQuadMesh(comms::PolyMesh& out, bool shift, bool ctrl);
+    // One whole clustering of the source from `seeds` seeds (placed anew,
+    // after the random generator is reseeded), its cycles until the
+    // coverage is stable, and the quad mesh built from it into out.
+    void ClusterIntoQuads(int seeds, comms::PolyMesh& out, bool shift, bool ctrl);
 
     // ---- topology tables and edits
     int BuildFaceVertexTable(const comms::PolyMesh& mesh);
@@ -163,9 +167,15 @@ QuadMesher& GlobalQuadMesher();
 extern int QuadCoverageCounter;
 
 // The cluster quadrangulation of the current volume: the intermediate
-// triangle budget in millions and the normal smoothing passes. Adds a group
-// "QuadMesh<k>" to the retopology mesh.
-void QuadrangulateByClusters(float intermediateMillions, int smoothingPasses);
+// triangle budget in millions, the normal smoothing passes and about how
+// many quads the result has. Adds a group "QuadMesh<k>" to the retopology
+// mesh.
+void QuadrangulateByClusters(float intermediateMillions, int smoothingPasses, int wantedPolygons);
+// The seeds the first clustering of a run takes for that many quads on a
+// source of that many triangles.
+int ClusterSeedsFor(int wantedPolygons, int faces);
+// The polygons of a mesh's polygon list.
+int QuadPolygonCount(const comms::PolyMesh& mesh);
 // The lowest k in 1 .. 10000 whose "QuadMesh<k>" no name in taken matches;
 // empty when all are taken.
 std::string NextQuadMeshName(const std::vector<std::string>& taken);

@@ -266,7 +266,10 @@ void QuadMesher::RelaxAndSubdivide(comms::PolyMesh& mesh, std::vector<int32_t>& 
     }
     if (!ctrl) {
         for (int i = 0; i < 5; ++i) RelaxVertices(mesh, hints, std::min(0.5f + 0.1f * float(i), 1.0f), true);
-        RelaxVertices(mesh, hints, 0.5f, false);
+        // The last sweep is put back on the surface as well: left where the
+        // averages fall, every vertex of a curved model sank below it (by a
+        // tenth of a quad's width on a sphere, more where it bends).
+        RelaxVertices(mesh, hints, 0.5f, true);
     }
 }
 

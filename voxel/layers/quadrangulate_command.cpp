@@ -27,7 +27,8 @@ bool RunClusterQuadrangulation(VolumeObject* volume, VoxTreeBranch* mergeBranch,
     if (volume) CurrentVolume = volume;
     // The run's progress box draws and presents frames of its own.
     ui::RunOutsideRenderedFrame([&] {
-        retopo::QuadrangulateByClusters(params.IntermediateMillions, 2 * std::max(params.NrmSmoothingDegree, 0) + 1);
+        retopo::QuadrangulateByClusters(params.IntermediateMillions, 2 * std::max(params.NrmSmoothingDegree, 0) + 1,
+                                        params.ApproxPolycount);
     });
     paint::ActivateToolByName("RetopoTool");
     retopo::FrameRetopoMesh();

@@ -84,6 +84,8 @@ AddMember<CtrlFSlider>(&IntermediateMillions, "IntermediateMillions", MemberType
                        FloatRange(0.1f, 1.0f, 0.8f));
 AddMember<CtrlISlider>(&NrmSmoothingDegree, "NrmSmoothingDegree", MemberTypeName<int>(), sizeof(int),
                        IntRange(0, 100, 100));
+AddMember<CtrlISlider>(&ApproxPolycount, "ApproxPolycount", MemberTypeName<int>(), sizeof(int),
+                       IntRange(200, 100000, 3000));
 QUIL_MEMBERS_END
 
 QUIL_MEMBERS(voxel::QuadranParams2)

@@ -16,7 +16,7 @@ class QuadranParams : public BaseClass {
 public:
     float IntermediateMillions = 0.3f;  // slider 0.1 .. 1
     int NrmSmoothingDegree = 15;        // slider 0 .. 100
-    int ThirdValue = 0;                 // not shown; passed to the retopology run
+    int ApproxPolycount = 3000;         // slider 200 .. 100000: about how many quads
 };
 QuadranParams& QuadrangulationParams();
 

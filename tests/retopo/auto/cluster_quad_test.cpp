@@ -357,7 +357,7 @@ TEST_F(QuadVolume, RunsRepeatAndGiveAnAllQuadMesh) {
     const float scale = s.DisplayScale;
     s.ModelShift = cVec3(1, 2, 3);
     s.DisplayScale = 2;
-    QuadrangulateByClusters(0.3f, 7);
+    QuadrangulateByClusters(0.3f, 7, 300);
     EXPECT_TRUE(s.ModelShift == cVec3(1, 2, 3));
     EXPECT_EQ(s.DisplayScale, 2);
     EXPECT_EQ(scene::SceneReferenceLength, 32.0f);
@@ -369,14 +369,15 @@ TEST_F(QuadVolume, RunsRepeatAndGiveAnAllQuadMesh) {
     const auto polygons = Polygons(*mesh);
     ASSERT_GT(polygons.size(), 20u);
     for (const auto& p : polygons) EXPECT_EQ(p.size(), 4u);
-    // The last relaxation sweep is not projected and draws the mesh in a little.
-    for (int i = 0; i < mesh->positions.count; i += 7) EXPECT_NEAR(mesh->positions[i].Length(), 17.0f, 2.0f);
+    // Every vertex lies on the ball's surface, the last relaxation sweep's
+    // as well.
+    for (int i = 0; i < mesh->positions.count; ++i) EXPECT_NEAR(mesh->positions[i].Length(), 18.0f, 0.3f) << i;
     EXPECT_NE(first.find("QuadMesh1"), std::string::npos);
 
     // The result went into the retopology mesh as its group, so the next
     // run takes the next free name and otherwise writes the same mesh.
     ASSERT_GT(GetRetopoTool()->Mesh.Groups.Count(), 0);
-    QuadrangulateByClusters(0.3f, 7);
+    QuadrangulateByClusters(0.3f, 7, 300);
     std::string second = first;
     for (size_t at = second.find("QuadMesh1"); at != std::string::npos; at = second.find("QuadMesh1", at))
         second.replace(at, 9, "QuadMesh2");
@@ -398,7 +399,7 @@ TEST_F(QuadVolume, TheIntermediateMeshKeepsToTheTriangleBudget) {
         double budget, low, high;
     } const cases[] = {{4.0, 0.95, 1.0}, {0.25, 0.125, 0.5}};
     for (const Case& c : cases) {
-        QuadrangulateByClusters(float(c.budget * double(triangles) / 1000000.0), 7);
+        QuadrangulateByClusters(float(c.budget * double(triangles) / 1000000.0), 7, 300);
         const double faces = double(GlobalQuadMesher().faces.size());
         EXPECT_GE(faces, c.low * double(triangles)) << c.budget;
         EXPECT_LE(faces, c.high * double(triangles)) << c.budget;
@@ -411,11 +412,34 @@ TEST_F(QuadVolume, TheIntermediateMeshKeepsToTheTriangleBudget) {
     }
 }
 
+// The quads asked are about the quads given: the seeds follow the count,
+// on a ball lying across the mirror planes and on one beside them (whose
+// seeds find no mirror images), at a small and a larger count.
+TEST_F(QuadVolume, TheResultHasAboutTheQuadsAsked) {
+    struct Case {
+        float x;
+        int wanted;
+    };
+    for (const Case& c : {Case{0, 600}, Case{0, 2000}, Case{9, 600}, Case{9, 2000}}) {
+        SCOPED_TRACE(::testing::Message() << "ball at x = " << c.x << ", " << c.wanted << " wanted");
+        Reset();
+        voxel::VolumeObject* v = NewVolume();
+        voxel::testing::PolygoniseField(*v, -4, 3, voxel::testing::Ball(c.x, 0, 0, 20));
+        voxel::CurrentVolume = v;
+        QuadrangulateByClusters(0.3f, 7, c.wanted);
+        std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(QuadHandOffFile().c_str()));
+        ASSERT_TRUE(mesh);
+        const auto polygons = Polygons(*mesh);
+        EXPECT_NEAR(double(polygons.size()), c.wanted, c.wanted / 10);
+        for (const auto& p : polygons) EXPECT_EQ(p.size(), 4u);
+    }
+}
+
 TEST_F(QuadVolume, EmptyVolumeWritesAnEmptyMesh) {
     NewVolume();
     voxel::CurrentVolume = voxel::VolumeList[0];
     std::remove(QuadHandOffFile().c_str());
-    QuadrangulateByClusters(0.3f, 31);
+    QuadrangulateByClusters(0.3f, 31, 3000);
     EXPECT_EQ(QuadCoverageCounter, 2);
     std::unique_ptr<comms::PolyMesh> mesh(comms::cMeshIO::LoadMesh(QuadHandOffFile().c_str()));
     if (mesh) EXPECT_EQ(mesh->polygons.count, 0);

@@ -154,15 +154,33 @@ TEST(CrossFieldCurvature, WorkerCountDoesNotChangeTheResult) {
 
 // ---- cross field
 
-TEST(CrossField, WithoutReliableFacesNothingPropagates) {
+// Without a reliable face nothing propagates: every face's cross starts
+// along the meridians about the z axis (an arm along the axis laid into the
+// face), whatever its tessellation's own directions, and is left free for
+// the smoothing.
+TEST(CrossField, WithoutReliableFacesTheCrossStartsAlongTheMeridians) {
     Engine e;
     e.Sphere();
     for (CrossFieldFace& f : e.engine.faces) std::fill(f.curvature, f.curvature + 9, 0.0f);
     e.engine.InitCrossField({}, 0);
-    std::vector<float> angles;
-    for (const CrossFieldFace& f : e.engine.faces) angles.push_back(f.angle);
     e.engine.PropagateCrossField();
-    for (int f = 0; f < e.engine.FaceCount(); ++f) EXPECT_EQ(e.engine.faces[f].angle, angles[size_t(f)]);
+    int checked = 0;
+    for (int f = 0; f < e.engine.FaceCount(); ++f) {
+        const CrossFieldFace& F = e.engine.faces[f];
+        EXPECT_EQ(F.maxEigen, 1.0f);
+        EXPECT_EQ(F.minEigen, 1.0f);
+        cVec3 p0, p1, p2;
+        e.engine.FaceCorners(f, p0, p1, p2);
+        const cVec3 x = (p1 - p0).Normalized(), n = cVec3::Cross(p2 - p0, p1 - p0).Normalized();
+        const cVec3 y = cVec3::Cross(x, n).Normalized();
+        const cVec3 meridian = cVec3(0, 0, 1) - n * n.z;
+        if (meridian.Length() < 0.2f) continue;  // at the poles the meridians meet
+        const cVec3 arm = x * std::cos(F.angle) + y * std::sin(F.angle);
+        const float along = std::fabs(arm.Dot(meridian.Normalized()));
+        EXPECT_TRUE(along > 0.999f || along < 0.001f) << f << ": " << along;
+        ++checked;
+    }
+    EXPECT_GT(checked, e.engine.FaceCount() / 2);
 }
 
 TEST(CrossField, SymmetryPlaneEdgesAndGuideStrokesSetTheDirection) {

@@ -103,15 +103,17 @@ double FourEdgeShare(const std::vector<std::vector<int>>& polygons, int* irregul
 }
 
 // The whole run from the triangles to the quad mesh, as the pipeline
-// chains it, on a surface in its own units, and the figures of its result.
-Result Retopologise(const Shape& shape, int wanted) {
+// chains it (a surface far finer than the wanted quads need worked on in a
+// coarser copy), on a surface in its own units, and the figures of its
+// result.
+Result Retopologise(const Shape& shape, int wanted, std::unique_ptr<comms::PolyMesh>* result = nullptr) {
     testing_support::TempUserDataFolder userData;
     RetopoInputMesh surface;
     for (const cVec3& p : shape.positions) surface.mesh.positions.Add(p);
     for (const auto& t : shape.triangles)
         for (int v : t) surface.mesh.indices.Add(v);
     auto engine = std::make_unique<CrossFieldQuadrangulator>();
-    BuildEngineMesh(*engine, surface, shapes::WorkingScale(surface, wanted));
+    BuildEngineMesh(*engine, surface, shapes::WorkingScale(surface, wanted), true, wanted);
     for (CrossFieldFace& f : engine->faces) f.density = 1.0f;
     RunCrossFieldStages(*engine, {}, 0, wanted, false);
     std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(comms::cMat4::UniformScaling(1), true));
@@ -127,6 +129,7 @@ Result Retopologise(const Shape& shape, int wanted) {
     for (const cVec3& p : positions) r.farthestCorner = std::max(r.farthestCorner, grid.Distance(p, diagonal) / diagonal);
     r.fourEdgeShare = FourEdgeShare(polygons, &r.irregular);
     r.singular = engine->singularVertices.count;
+    if (result) *result = std::move(quads);
     return r;
 }
 
@@ -210,6 +213,37 @@ TEST(RetopoCoverage, CornersLieOnTheModel) {
         EXPECT_LT(r.figures.inputToResult, 0.007f);
         EXPECT_LT(r.figures.resultToInput, 0.007f);
     }
+}
+
+// The quads of a model far finer than they are fitted to it, not only
+// cornered on it: on a fine sphere the corners stand a little outside it
+// (it bulges above the quads' middles) and the middles sink by less than a
+// quad of that size with its corners on the sphere would.
+TEST(RetopoCoverage, QuadsOfAFineModelAreFittedToIt) {
+    constexpr float kRadius = 47;
+    std::unique_ptr<comms::PolyMesh> quads;
+    Retopologise(UvSphere(250, 201, kRadius), 1000, &quads);
+    ASSERT_TRUE(quads);
+    std::vector<float> lift;
+    for (const cVec3& p : quads->positions) lift.push_back(p.Length() - kRadius);
+    std::sort(lift.begin(), lift.end());
+    ASSERT_FALSE(lift.empty());
+    EXPECT_GT(lift[lift.size() / 2], 0.0f);  // most corners outside
+    float worstSink = 0, worstBulge = 0;
+    for (const std::vector<int>& p : fixture::Polygons(*quads)) {
+        if (p.size() != 4) continue;
+        cVec3 centre(0, 0, 0);
+        for (int v : p) centre += quads->positions[v] * 0.25f;
+        // The bulge above the middle of a quad whose corners lie on the
+        // sphere: its half diagonal's sagitta.
+        const float half = 0.5f * std::max(quads->positions[p[0]].Distance(quads->positions[p[2]]),
+                                           quads->positions[p[1]].Distance(quads->positions[p[3]]));
+        worstBulge = std::max(worstBulge, kRadius - std::sqrt(kRadius * kRadius - half * half));
+        worstSink = std::max(worstSink, kRadius - centre.Length());
+    }
+    EXPECT_GT(worstBulge, 0.0f);
+    EXPECT_LT(worstSink, 0.75f * worstBulge);
+    EXPECT_LT(lift.back(), worstBulge);  // and no corner stands out farther than that
 }
 
 // Rough and smooth models alike come out as a regular grid: nearly every
