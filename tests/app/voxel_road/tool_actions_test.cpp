@@ -25,6 +25,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
@@ -1985,6 +1986,123 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
     EXPECT_GT(press[0], 0) << "no entry of the brush in the tool column";
     EXPECT_EQ(stepsAfter, stepsBefore) << "the drag from the panel recorded undo steps";
     EXPECT_EQ(changed, 0) << "the drag from the panel changed the sphere";
+}
+
+// The middle and the mean radius of the current volume's surface (its cell
+// meshes' vertices, volume space), and the distance of its vertex nearest
+// that middle.
+struct SurfaceReach {
+    comms::cVec3 middle{0, 0, 0};
+    double meanRadius = 0, nearest = 0;
+    int vertices = 0;
+};
+SurfaceReach MeasureSurface(voxel::VolumeObject* v, const comms::cVec3* middle = nullptr) {
+    SurfaceReach r;
+    if (!v) return r;
+    double sum[3] = {0, 0, 0};
+    auto each = [v](const std::function<void(const comms::cVec3&)>& f) {
+        voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const float* p = c->mesh->vertices[i].position;
+                f(comms::cVec3(p[0], p[1], p[2]));
+            }
+        });
+    };
+    each([&](const comms::cVec3& p) {
+        sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+        ++r.vertices;
+    });
+    if (r.vertices == 0) return r;
+    r.middle = middle ? *middle : comms::cVec3(float(sum[0] / r.vertices), float(sum[1] / r.vertices), float(sum[2] / r.vertices));
+    double total = 0;
+    r.nearest = 1e30;
+    each([&](const comms::cVec3& p) {
+        const double d = (p - r.middle).Length();
+        total += d;
+        r.nearest = std::min(r.nearest, d);
+    });
+    r.meanRadius = total / r.vertices;
+    return r;
+}
+
+// Hide dragged slowly across the sphere, a short move a frame as a person
+// drags: what goes out of sight is the matter under the pen, a groove about
+// as deep as the pen's radius, not a tunnel that every dab digs a radius
+// deeper below the floor the dab before it opened (a slow stroke once went
+// 28 lattice units deep under a pen of 5). "Unhide all" in the Voxels menu
+// brings back exactly what was hidden.
+TEST_F(ToolRun, HideTakesTheMatterUnderASlowStrokeAndUnhideAllBringsItBack) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 60;
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0, pen = 0;
+    Shot shot;
+    SurfaceReach start, hidden;
+    double matter[3] = {0, 0, 0}, companion[3] = {0, 0, 0};
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(shot, cx, cy, radius);
+        start = MeasureSurface(voxel::CurrentVolume);
+        matter[0] = MatterOf(voxel::CurrentVolume);
+    });
+    ChooseTool(*script, "SCULP_HIDE");
+    script->Do([&] {
+        tool = CurrentToolKey();
+        pen = paint::PenRadius;
+        if (voxel::CurrentVolume) voxel::CurrentVolume->WorldLengthToVolume(pen);
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius * 6 / 10, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius * 6 / 10, int(cy)); });
+    for (int step = 1; step <= kMoves; ++step) {
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - radius * 6 / 10 + radius * 12 * step / (10 * kMoves), int(cy)); });
+        script->Wait(2);
+    }
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 6 / 10, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Do([&] {
+        hidden = MeasureSurface(voxel::CurrentVolume, &start.middle);
+        matter[1] = MatterOf(voxel::CurrentVolume);
+        companion[1] = voxel::CurrentVolume ? MatterOf(voxel::CurrentVolume->hiddenCompanion) : 0;
+    });
+    // "Unhide all": the Voxels menu opened by its title, then the item.
+    road::ClickUntil(
+        *script,
+        [] () -> ui::BaseWidget* {
+            ui::BaseWidget* w = script::FindWidgetByName("$UnhideAll");
+            ui::BaseWidget* menu = w ? w->GetParentWidget() : nullptr;
+            return menu ? menu->GetParentWidget() : nullptr;
+        },
+        [] { return true; }, [] { return Shown("$UnhideAll") != nullptr; });
+    road::ClickUntil(*script, [] { return Shown("$UnhideAll"); }, [] { return true; }, [] { return true; });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Do([&] {
+        matter[2] = MatterOf(voxel::CurrentVolume);
+        companion[2] = voxel::CurrentVolume ? MatterOf(voxel::CurrentVolume->hiddenCompanion) : 0;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SCULP_HIDE");
+    ASSERT_GT(pen, 0);
+    ASSERT_GT(start.vertices, 0);
+    const double depth = start.meanRadius - hidden.nearest;
+    std::fprintf(stderr, "sphere radius %.2f, pen %.2f: deepest point %.2f below the surface; matter %.1f -> %.1f -> %.1f, "
+                 "hidden %.1f -> %.1f\n", start.meanRadius, pen, depth, matter[0], matter[1], matter[2], companion[1],
+                 companion[2]);
+    EXPECT_GT(depth, pen / 2) << "the stroke hid no groove";
+    EXPECT_LT(depth, pen * 1.25 + 1) << "the stroke dug below the matter under the pen";
+    const double lost = matter[0] - matter[1];
+    EXPECT_GT(lost, 0.001 * matter[0]);
+    EXPECT_NEAR(companion[1], lost, 1e-3 * matter[0]) << "the hidden part is not what the volume lost";
+    EXPECT_NEAR(matter[2], matter[0], 1e-6 * matter[0]) << "\"Unhide all\" did not bring back what was hidden";
+    EXPECT_NEAR(companion[2], 0, 1e-6 * matter[0]);
 }
 
 // The tools of the room's groups whose default action on the start sphere
