@@ -1205,7 +1205,8 @@ TEST_F(ToolRun, TheTubeTakenInSlowFramesReachesTheRelease) { TakeStrokesInSlowFr
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
 // so in their hints, so that a user who reads the hint knows the second step;
 // the tools that build what a drag draws when the button is let go say that a
-// drag is their action, and the text tool where its text is typed.
+// drag is their action, the curves that clicks place their points, and the
+// text tool where its text is typed.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -1217,7 +1218,7 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
         {"Undercuts", "Enter"},      {"SCULP_SKETCH", "Enter"},  {"SCULP_MERGE", "Enter"},
         {"SCULP_CLOTH", "Enter"},    {"SCULP_CURVES", "Enter"},  {"SCULP_TEXT", "Enter"},
         {"SCULP_TEXT", "\"Text\""}, {"SCULP_SPSTROKE", "drag"}, {"SCULP_FREESP", "drag"},
-        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "drag"},
+        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "click"},
         {"SCULPT_CUTNCLONE", "Enter"}};
     for (const auto& [key, word] : named) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
