@@ -27,6 +27,7 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/render/frame_step.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/tool/frame_input.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/primitives/handles.h"
 #include "voxel/settings/extension.h"
@@ -304,12 +305,20 @@ void VoxelSculptTool::DrawToolOverlays() {
             comms::cMat4 toVolume, toWorld;
             VolumeMatrices(toVolume, toWorld);
             const float ghost[4] = {0, 0, 0, 0.2f}, solid[4] = {1, 1, 1, 1};
+            // The solid pass draws the model a hundredth of its distance
+            // nearer the eye, along the lines of sight, so that it covers the
+            // pixels it covers from where it is: a copy waiting where it was
+            // taken up, or where it was just merged, lies on matter of the
+            // same shape, and the two surfaces, each a little off the other,
+            // took the depth test in turns across it (a speckled piece).
+            const comms::cMat4 nearer = comms::cMat4::ScalingAroundUniform(ViewCameraPosition(), 0.99f);
             for (int pass = 0; pass < 2; ++pass) {
                 if (colour != -1) R::SetConstantFloat4(colour, pass == 0 ? ghost : solid);
                 RS::SetDepthTest(pass == 1);
                 if (pass == 1) R::SetCullMode(0);
                 for (int i = 0; i < n; ++i) {
-                    R::SetWorldMatrix(placementMatrix * toVolume * copies[i] * toWorld);
+                    const comms::cMat4 place = placementMatrix * toVolume * copies[i] * toWorld;
+                    R::SetWorldMatrix(pass == 1 ? place * nearer : place);
                     preview->Draw();
                 }
             }

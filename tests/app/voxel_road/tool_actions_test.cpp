@@ -2106,6 +2106,84 @@ TEST_F(ToolRun, HideTakesTheMatterUnderASlowStrokeAndUnhideAllBringsItBack) {
     EXPECT_NEAR(companion[2], 0, 1e-6 * matter[0]);
 }
 
+// The copy that Clone takes up waits where it was taken, on matter of its
+// own shape, and after Enter on the matter it merged there: it is drawn
+// whole over it, not speckled with the volume's own shading where the two
+// surfaces, each a little off the other, took the depth test in turns.
+TEST_F(ToolRun, TheWaitingCloneCopyIsDrawnWholeOverItsMatter) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, waiting, merged;
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    ChooseTool(*script, "SCULPT_CLONE");
+    script->Do([&] {
+        tool = CurrentToolKey();
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(8);
+    script->Do([&] { start.Take(); });
+    LoopAround(*script, cx, cy, radius);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] { waiting.Take(); });
+    // Enter with the pointer over the copy merges it where it waits.
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy)); });
+    script->Wait(3);
+    road::Chord(*script, {win32::VK_RETURN});
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] { merged.Take(); });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SCULPT_CLONE");
+    ASSERT_GT(radius, 0);
+    // The inner part of the loop's area, clear of its ragged rim and of the
+    // placement gizmo's ring: pixels far from the area's middle brightness
+    // (the copy is drawn in one light shade; where the volume wins the depth
+    // test it shows through in its own darker one).
+    // Two bands either side of the gizmo's ring (a tenth and a third of the
+    // loop's radius off it).
+    const float mx = cx + radius * 0.05f, outer = radius * 0.21f, inner = radius * 0.07f;
+    const float ringIn = radius * 0.12f, ringOut = radius * 0.155f;
+    auto speckles = [&](const Shot& shot, int& samples) {
+        std::vector<int> light;
+        for (int py = int(cy - outer); py <= int(cy + outer); ++py)
+            for (int px = int(mx - outer); px <= int(mx + outer); ++px) {
+                const float d2 = (px - mx) * (px - mx) + (py - cy) * (py - cy);
+                if (d2 > outer * outer || d2 < inner * inner || (d2 > ringIn * ringIn && d2 < ringOut * ringOut))
+                    continue;
+                const uint8_t* p = shot.At(px, py);
+                light.push_back(p[0] + p[1] + p[2]);
+            }
+        samples = int(light.size());
+        if (light.empty()) return 0;
+        std::vector<int> sorted = light;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const int middle = sorted[sorted.size() / 2];
+        int n = 0;
+        for (int l : light) n += std::abs(l - middle) > 45 ? 1 : 0;
+        return n;
+    };
+    int samplesWaiting = 0, samplesMerged = 0;
+    const int throughWaiting = speckles(waiting, samplesWaiting), throughMerged = speckles(merged, samplesMerged);
+    std::fprintf(stderr, "pixels off the copy's shade: %d of %d while it waits; %d of %d after Enter\n",
+                 throughWaiting, samplesWaiting, throughMerged, samplesMerged);
+    ASSERT_GT(samplesWaiting, 50);
+    // The copy's own shading and the ring's edge leave about 2 % off its
+    // shade; the volume showing through took 4 to 8 %.
+    EXPECT_LE(throughWaiting, samplesWaiting / 30) << "the waiting copy is speckled with the volume";
+    EXPECT_LE(throughMerged, samplesMerged / 30) << "the copy waiting on its merged matter is speckled with it";
+}
+
 // The tools of the room's groups whose default action on the start sphere
 // once did nothing the user could see.
 INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
