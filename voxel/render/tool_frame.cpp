@@ -14,6 +14,8 @@
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
+#include "comms/widgets/widget_hooks.h"
+#include "comms/widgets/viewer.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -311,7 +313,15 @@ void VoxelSculptTool::DrawToolOverlays() {
             // taken up, or where it was just merged, lies on matter of the
             // same shape, and the two surfaces, each a little off the other,
             // took the depth test in turns across it (a speckled piece).
-            const comms::cMat4 nearer = comms::cMat4::ScalingAroundUniform(ViewCameraPosition(), 0.99f);
+            // (An orthographic view's lines of sight are parallel: there the
+            // model moves along the view axis by a thousandth of the view's
+            // depth, about what a hundredth of the distance is in a
+            // perspective view.)
+            comms::cMat4 nearer = comms::cMat4::ScalingAroundUniform(ViewCameraPosition(), 0.99f);
+            if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera(); camera && camera->params.orthographic) {
+                comms::cVec3 back = camera->forward;
+                if (back.Normalize() > 0) nearer = comms::cMat4::Translation(back * (-0.001f * camera->params.orthoDepth));
+            }
             for (int pass = 0; pass < 2; ++pass) {
                 if (colour != -1) R::SetConstantFloat4(colour, pass == 0 ? ghost : solid);
                 RS::SetDepthTest(pass == 1);
