@@ -2184,6 +2184,83 @@ TEST_F(ToolRun, TheWaitingCloneCopyIsDrawnWholeOverItsMatter) {
     EXPECT_LE(throughMerged, samplesMerged / 30) << "the copy waiting on its merged matter is speckled with it";
 }
 
+// Snake clay dragged from the sphere out into the air beside it: the pulled
+// surface follows the pointer off the sphere, so the farthest point of the
+// surface ends well outside the sphere and near where the drag ended, instead
+// of nothing moving once the pointer left the surface.
+TEST_F(ToolRun, SnakeClayDraggedOffTheSurfaceFollowsThePointer) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 30;
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot shot;
+    SurfaceReach before;
+    double farthest = 0;
+    comms::cVec3 tip(0, 0, 0);
+    std::string tool;
+    auto* script = new Script;
+    // The start menu's "Surface sculpting" tile.
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
+        [script] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
+        [] { return Sculpting() && voxel::InSurfaceMode(voxel::CurrentVolume); });
+    ParkThePointer(*script, away);
+    ChooseTool(*script, "SnakeClay");
+    script->Do([&] {
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        tool = CurrentToolKey();
+    });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        TakeAndFindTheSphere(shot, cx, cy, radius);
+        before = MeasureSurface(voxel::CurrentVolume);
+    });
+    // From half the radius up and right of the middle to 1.3 radii out.
+    auto at = [&](int step) {
+        const float t = 0.5f + 0.8f * float(step) / kMoves;
+        return std::pair<int, int>{int(cx + radius * t * 0.8f), int(cy - radius * t * 0.6f)};
+    };
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, at(0).first, at(0).second); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, at(0).first, at(0).second); });
+    for (int step = 1; step <= kMoves; ++step) {
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, at(step).first, at(step).second); });
+        script->Wait(1);
+    }
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, at(kMoves).first, at(kMoves).second); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(15);
+    script->Do([&] {
+        voxel::VolumeObject* v = voxel::CurrentVolume;
+        if (!v) return;
+        voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const float* p = c->mesh->vertices[i].position;
+                const comms::cVec3 q(p[0], p[1], p[2]);
+                const double d = (q - before.middle).Length();
+                if (d > farthest) farthest = d, tip = q;
+            }
+        });
+        // The tip on the screen.
+        v->VolumeToWorld(tip);
+        paint::WorldToScreenClipped(tip);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SnakeClay");
+    ASSERT_GT(before.vertices, 0);
+    const auto end = at(kMoves);
+    std::fprintf(stderr, "sphere radius %.2f; farthest point %.2f from the middle, on the screen at %.0f %.0f (the drag "
+                 "ended at %d %d, the sphere's screen radius %d)\n", before.meanRadius, farthest, tip.x, tip.y, end.first,
+                 end.second, radius);
+    EXPECT_GT(farthest, before.meanRadius * 1.15) << "the surface did not follow the pointer off the sphere";
+    // The tip near where the pointer let go (the dabs trail it by a little).
+    EXPECT_LT(std::hypot(tip.x - end.first, tip.y - end.second), radius * 0.25);
+}
+
 // The tools of the room's groups whose default action on the start sphere
 // once did nothing the user could see.
 INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
