@@ -45,6 +45,7 @@
 #include "voxel/data/cursor_point.h"
 #include "voxel/settings/extension.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
@@ -2259,6 +2260,56 @@ TEST_F(ToolRun, SnakeClayDraggedOffTheSurfaceFollowsThePointer) {
     EXPECT_GT(farthest, before.meanRadius * 1.15) << "the surface did not follow the pointer off the sphere";
     // The tip near where the pointer let go (the dabs trail it by a little).
     EXPECT_LT(std::hypot(tip.x - end.first, tip.y - end.second), radius * 0.25);
+}
+
+// The window that holds a panel (its dock window), or the panel.
+const ui::BaseWidget* PanelWindow(ui::BaseWidget* panel) {
+    if (!panel) return nullptr;
+    ui::BaseWidget* header = ui::FindDockableHeader(panel->GetParentWidget());
+    return header ? header : panel;
+}
+
+// The start sphere turned into a surface in the Volume layers panel: the tool
+// strip takes the surface tools, which are wider, and the parameters panel
+// of a surface brush opens beside it. The layers panel moves along, so that
+// the parameters panel does not cover its left columns and its add button.
+TEST_F(ToolRun, ATurnToSurfaceModeKeepsTheLayersPanelClearOfTheToolPanel) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0};
+    float paramsRight = -1, layersLeft = -1, layersLeftBefore = -1;
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        if (const ui::BaseWidget* w = PanelWindow(voxel::VoxTreePanel())) layersLeftBefore = w->ScreenX;
+    });
+    road::ClickUntil(
+        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    ChooseTool(*script, "BuildClay");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(ParamsPanelShown);
+    script->Wait(3);
+    script->Do([&] {
+        tool = CurrentToolKey();
+        std::vector<ui::BaseWidget*> found;
+        for (ui::BaseWidget* root : ui::TopLevelWidgets())
+            Collect(root, "TOOL_PARAM" + std::to_string(ui::CurrentRoom()), found);
+        if (!found.empty())
+            if (const ui::BaseWidget* w = PanelWindow(found.front())) paramsRight = w->ScreenX + w->Width;
+        if (const ui::BaseWidget* w = PanelWindow(voxel::VoxTreePanel())) layersLeft = w->ScreenX;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "BuildClay");
+    std::fprintf(stderr, "layers panel left %.0f (before the turn %.0f); tool panel right %.0f\n", layersLeft,
+                 layersLeftBefore, paramsRight);
+    ASSERT_GT(paramsRight, 0);
+    ASSERT_GT(layersLeft, 0);
+    EXPECT_LE(paramsRight, layersLeft) << "the tool panel covers the layers panel's left edge";
 }
 
 // The tools of the room's groups whose default action on the start sphere
