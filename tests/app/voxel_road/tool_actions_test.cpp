@@ -752,7 +752,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Subtle:
-                EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_LE(s.stepsAfter, r.grouped ? oneStep : s.stepsBefore + 1) << r.key;
                 EXPECT_GE(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
             case Expect::Layer:
@@ -1304,7 +1304,7 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
 // tool, and the axial copies are applied and undone on the plain sphere; the
 // panel that Ctrl+Z gives back holds all its rows.
 TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
-    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 64},
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
 
@@ -2333,7 +2333,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
                                            Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
                                            Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
-                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+                                           // The bend about the axis gizmo, up through the sphere's
+                                           // middle, folds the two halves onto one ring: the seam
+                                           // shows, the outline stays.
+                                           Row{"SCULP_WRAP", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply"},
                                            Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, false, nullptr, 3},
@@ -2352,9 +2355,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            // The cut piece waits to be placed by the Merge tool.
                                            Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
-                                           // The cut fills the sphere out along its arrow (up):
-                                           // its outline changes, its middle looks as it did.
-                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"},
+                                           // The cut along its arrow, up through the sphere's middle:
+                                           // a ball has nothing under itself seen from above and below,
+                                           // so it comes back as a ball rebuilt along the arrow (a
+                                           // change too fine to see but at its top), in one group.
+                                           Row{.key = "Undercuts", .action = Action::Enter, .expect = Expect::Subtle, .grouped = true,
+                                               .toolAfter = "Undercuts"},
                                            Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
                                            Row{"SCULP_CURVES", Action::DragThenEnter, Expect::Shows},
                                            Row{"SCULP_TEXT", Action::Click, Expect::Shows},
