@@ -284,6 +284,39 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     const bool pressStartsPlane = active && left && IsDrawingPlaneMode(mode) && c.drawArmed && !takesInput;
     if (left && !takesInput) c.drawArmed = false;
 
+    // 3c. A brush that holds its pick during the stroke (Snake clay, Swirl
+    // clay, the general brush with "initialPos") does not pick the surface
+    // again while the button is held: the stroke goes on in the plane
+    // through its last point that faces the view, on the surface or beside
+    // it. So a snake pulled off the sphere follows the pointer out into the
+    // air instead of stopping (and moving nothing) where the ray leaves the
+    // surface. One that only falls back to the stroke (the general brush
+    // with "pickEmptySpace") takes that plane where the ray meets nothing.
+    const bool holdsPick = CurrentVoxExtension && CurrentVoxExtension->ContinuesFromFirstPoint();
+    const bool fallsBack = CurrentVoxExtension && CurrentVoxExtension->PicksEmptySpace();
+    auto onStrokePlane = [&](cVec3& point) {
+        comms::cPlane plane;
+        plane.Set(c.strokePoint, view);
+        cVec3 at;
+        if (!plane.RayIntersect(origin, direction, nullptr, &at) || !Finite(at)) return false;
+        point = at;
+        return true;
+    };
+    auto takeStrokePoint = [&](const cVec3& point) {
+        c.rayMissed = false;
+        c.onSurface = true;
+        c.point = c.strokePoint = point;
+        screenPoint = point;
+        ToolPickPoint = VoxelPickPoint = point;
+    };
+    if (active && left && !takesInput && holdsPick && c.strokeOnSurface) {
+        cVec3 point;
+        if (onStrokePlane(point)) {
+            takeStrokePoint(point);
+            return;
+        }
+    }
+
     // 4. The surface pick. A miss leaves the point where it was, but the
     // cursor is no longer on a surface (so the next pick has no depth limit).
     c.rayMissed = true;
@@ -297,6 +330,13 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
         hit = PickVolumeSurfaces(p, direction, false, maxDepth, &hitVolume, false, &entry);
         if (!hit && fromSurface) hit = GlideToPointer(c.point, from, screenPoint.x, screenPoint.y, p, &hitVolume, &entry);
         if (hit) working = p;
+    }
+    if (!hit && active && left && !takesInput && fallsBack && c.strokeOnSurface) {
+        cVec3 point;
+        if (onStrokePlane(point)) {
+            takeStrokePoint(point);
+            return;
+        }
     }
 
     // Volume picking.

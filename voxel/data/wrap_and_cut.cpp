@@ -36,10 +36,13 @@ cVec3 Unit(const cVec3& v) {
     return len > 0 && std::isfinite(len) ? v * (1.0f / len) : cVec3(0, 0, 0);
 }
 
-// The transform gizmo's two pivot points (world space).
+// The two pivot points (world space) of the axis gizmo the wrap mode shows:
+// the preview bends about the axis the user sees and drags, not about the
+// frame the transform modes keep for their box.
 void GizmoPivots(cVec3& first, cVec3& second) {
-    first = GizmoFrame.pivot;
-    second = GizmoFrame.pivot + GizmoFrame.axisZ;
+    const StrightHandlers& gizmo = GetVoxelTool().SHandler;
+    first = gizmo.PivotPt1;
+    second = gizmo.PivotPt2;
 }
 
 uint32_t Hash16(const cVec3& p) {

@@ -313,6 +313,33 @@ int ComputeLayerPanelRevision() {
 
 ui::BaseWidget*& VoxTreePanel() { return g_panel; }
 
+namespace {
+
+// Where the panel's window stood when the tool placed it (screen x); a
+// window the user moved since stays where it was put.
+float g_placedAt = -1;
+
+float LayerPanelLeft() { return std::max(300.0f, std::ceil(ui::ToolParamsDefaultRight()) + 4); }
+
+// The tool strip is wider in surface mode than in voxel mode (its longest
+// entry is longer): a volume turned into a surface after the panel was
+// placed widens it, and the tool parameters panel beside it then covered the
+// panel's left columns and its add button. The window the tool placed moves
+// along with the strip.
+void KeepClearOfToolPanel() {
+    if (!g_panel || g_panel->Dead) return;
+    ui::BaseWidget* window = ui::FindDockableHeader(g_panel->GetParentWidget());
+    if (!window || window->IsInDockSpace() || std::fabs(window->ScreenX - g_placedAt) > 0.5f) return;
+    const float left = LayerPanelLeft();
+    if (std::fabs(left - window->ScreenX) <= 0.5f) return;
+    window->X += left - window->ScreenX;
+    window->ScreenX = left;
+    window->ArrangeChildren();
+    g_placedAt = left;
+}
+
+}  // namespace
+
 void VoxelSculptTool::UpdateLayerPanel() {
     // The room menu "Voxels" needs a current volume: the bar is built again
     // when one appears or goes.
@@ -328,7 +355,10 @@ void VoxelSculptTool::UpdateLayerPanel() {
     static ui::KeepShownInRoom keep("Voxels");
     keep.Frame(g_panel, [] { ui::OpenDockPanel(g_panel); });
     const int revision = ComputeLayerPanelRevision();
-    if (revision == LayerPanelRevision && g_panel) return;
+    if (revision == LayerPanelRevision && g_panel) {
+        KeepClearOfToolPanel();
+        return;
+    }
     if (g_panel) {
         g_panel->MarkDead();
         g_panel = nullptr;
@@ -339,11 +369,12 @@ void VoxelSculptTool::UpdateLayerPanel() {
     // a narrow tool strip; the strip here is wider, and the tool panel that
     // opens beside it would cover the panel's eyes and its add button, so
     // the panel keeps clear of it.
-    const float left = std::max(300.0f, std::ceil(ui::ToolParamsDefaultRight()) + 4);
+    const float left = LayerPanelLeft();
     g_panel = ui::BuildClassTreePanel(&VoxLayerTree, "VoxTree", "VoxTree", left, area[1] + 16, 300, 300, true, 80, 640,
                                       80, 2500, true, 25);
     if (!g_panel) return;
     ui::WatchWidgetPointer(&g_panel);
+    g_placedAt = left;
     ++LayerPanelBuildCount;
     AddToolbar(g_panel);
     AddPolycountButton(g_panel);

@@ -15,6 +15,8 @@
 #include "comms/render/batches.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
+#include "comms/widgets/widget_hooks.h"
+#include "comms/widgets/viewer.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -28,6 +30,7 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/render/frame_step.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/tool/frame_input.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/primitives/handles.h"
 #include "voxel/settings/extension.h"
@@ -318,12 +321,28 @@ void VoxelSculptTool::DrawToolOverlays() {
             comms::cMat4 toVolume, toWorld;
             VolumeMatrices(toVolume, toWorld);
             const float ghost[4] = {0, 0, 0, 0.2f}, solid[4] = {1, 1, 1, 1};
+            // The solid pass draws the model a hundredth of its distance
+            // nearer the eye, along the lines of sight, so that it covers the
+            // pixels it covers from where it is: a copy waiting where it was
+            // taken up, or where it was just merged, lies on matter of the
+            // same shape, and the two surfaces, each a little off the other,
+            // took the depth test in turns across it (a speckled piece).
+            // (An orthographic view's lines of sight are parallel: there the
+            // model moves along the view axis by a thousandth of the view's
+            // depth, about what a hundredth of the distance is in a
+            // perspective view.)
+            comms::cMat4 nearer = comms::cMat4::ScalingAroundUniform(ViewCameraPosition(), 0.99f);
+            if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera(); camera && camera->params.orthographic) {
+                comms::cVec3 back = camera->forward;
+                if (back.Normalize() > 0) nearer = comms::cMat4::Translation(back * (-0.001f * camera->params.orthoDepth));
+            }
             for (int pass = 0; pass < 2; ++pass) {
                 if (colour != -1) R::SetConstantFloat4(colour, pass == 0 ? ghost : solid);
                 RS::SetDepthTest(pass == 1);
                 if (pass == 1) R::SetCullMode(0);
                 for (int i = 0; i < n; ++i) {
-                    R::SetWorldMatrix(placementMatrix * toVolume * copies[i] * toWorld);
+                    const comms::cMat4 place = placementMatrix * toVolume * copies[i] * toWorld;
+                    R::SetWorldMatrix(pass == 1 ? place * nearer : place);
                     preview->Draw();
                 }
             }

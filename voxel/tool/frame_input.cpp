@@ -414,6 +414,9 @@ DabFrame DabFrameAtHit(const FrameStroke& st, VoxelFrameMemory& mem) {
     volume.WorldToVolume(f.anchor);
     f.prevHitPoint = mem.lastHitPoint;
     if (st.left) mem.lastHitPoint = f.hitPoint;
+    f.eye = ViewCameraPosition();
+    volume.WorldToVolume(f.eye);
+    f.eyeKnown = std::isfinite(f.eye.x) && std::isfinite(f.eye.y) && std::isfinite(f.eye.z);
     return f;
 }
 

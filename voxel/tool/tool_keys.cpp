@@ -71,9 +71,12 @@ float& SceneScale() {
     return scene::CurrentPaintScene ? scene::CurrentPaintScene->DisplayScale : none;
 }
 
-// The gizmo's axis (its two points taken into the volume's space).
+// The axis of the gizmo that the relief and undercut modes show (its two
+// pivots taken into the volume's space): the one the user sees and drags,
+// not the frame the transform modes keep for their box.
 cVec3 GizmoAxisInVolume(const VolumeObject& v) {
-    cVec3 a = GizmoFrame.pivot, b = GizmoFrame.pivot + GizmoFrame.axisZ;
+    const StrightHandlers& gizmo = GetVoxelTool().SHandler;
+    cVec3 a = gizmo.PivotPt1, b = gizmo.PivotPt2;
     v.WorldToVolume(a);
     v.WorldToVolume(b);
     cVec3 d = b - a;
@@ -237,8 +240,9 @@ void FollowTransposePick() {
         Transpose.end = hit;
 }
 
-// Mode 25's Enter: the surface above the plane through the gizmo's pivot,
-// facing along its axis, becomes a solid down to that plane.
+// Mode 25's Enter: the surface above the plane through the gizmo's first
+// pivot, facing along its axis towards the second, becomes a solid down to
+// that plane.
 void ApplyBasRelief(VolumeObject& v) {
     if (v.inCache || v.proxy) {
         comms::LogMessage("Bas-relief: %s is a cached proxy; restore it from the cache first\n", v.name.c_str());
@@ -252,7 +256,7 @@ void ApplyBasRelief(VolumeObject& v) {
         comms::LogMessage("Bas-relief: %s has no surface to fill\n", v.name.c_str());
         return;
     }
-    cVec3 point = GizmoFrame.pivot;
+    cVec3 point = GetVoxelTool().SHandler.PivotPt1;
     v.WorldToVolume(point);
     v.FillToPlane(point, GizmoAxisInVolume(v), BareliefCoef, ExtrudeFreeEdges);
 }

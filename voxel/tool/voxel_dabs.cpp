@@ -472,11 +472,46 @@ bool BoxStrokeFromStart(const DabCall& c) {
     return true;
 }
 
+// Where the ray from p towards the eye leaves the matter the volume held when
+// the stroke began (the cells' backups keep it until the stroke's step is
+// written); p itself when it lies on or outside that matter already. The
+// hide stroke picks the surface it has just opened: each dab taken there
+// would hide the next pen radius below the floor the dab before it left, and
+// a slow stroke would dig a tunnel many radii deep instead of hiding the
+// matter under the pen.
+cVec3 OnStrokeStartSurface(VolumeObject& v, const cVec3& p, const cVec3& eye) {
+    constexpr float kInside = 32768.0f, kStep = 0.5f, kReach = 1024.0f;
+    cVec3 d = eye - p;
+    const float length = d.Length();
+    if (!(length > kStep) || !std::isfinite(length)) return p;
+    d = d * (1.0f / length);
+    const float reach = std::fmin(length, kReach);
+    float before = v.SampleTrilinear(p.x, p.y, p.z, true);
+    if (!(before >= kInside)) return p;
+    for (float t = kStep; t <= reach; t += kStep) {
+        const cVec3 q = p + d * t;
+        const float value = v.SampleTrilinear(q.x, q.y, q.z, true);
+        if (value < kInside) {
+            // Between the last sample inside and this one.
+            const float k = (before - kInside) / (before - value);
+            return p + d * (t - kStep + kStep * k);
+        }
+        before = value;
+    }
+    return p;
+}
+
 bool HiddenSpaceTransfer(const DabCall& c) {
     const DabFrame& f = c.f;
     if (f.areaShape != 0) return false;
-    c.ops.ApplyHiddenSpaceTransfer(c.v, !f.inverted, f.prevPoint + f.prevNormal * (f.prevRadius * (1 - f.pressure2)),
-                                   f.hitPoint + f.hitNormal * (f.radius * (1 - f.pressure1)), f.prevRadius, f.radius);
+    const bool hiding = !f.inverted;
+    cVec3 prev = f.prevPoint, hit = f.hitPoint;
+    if (hiding && f.eyeKnown) {
+        prev = OnStrokeStartSurface(c.v, prev, f.eye);
+        hit = OnStrokeStartSurface(c.v, hit, f.eye);
+    }
+    c.ops.ApplyHiddenSpaceTransfer(c.v, hiding, prev + f.prevNormal * (f.prevRadius * (1 - f.pressure2)),
+                                   hit + f.hitNormal * (f.radius * (1 - f.pressure1)), f.prevRadius, f.radius);
     return true;
 }
 

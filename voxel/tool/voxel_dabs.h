@@ -97,6 +97,8 @@ struct DabFrame {
     comms::cVec3 anchor{0, 0, 0};
     comms::cVec3 toolDirection{0, 0, 1};  // the tool's stored direction (mode 10)
     comms::cVec3 boxStart{0, 0, 0};       // the surface pick's stroke start (mode 17)
+    comms::cVec3 eye{0, 0, 0};            // the camera's position, when eyeKnown
+    bool eyeKnown = false;
     float radius = 0, prevRadius = 0, penRadius = 0;
     float strength = 0;                   // the global strength
     float pressure1 = 1, pressure2 = 1;   // the pressure factors

@@ -25,6 +25,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
@@ -44,6 +45,7 @@
 #include "voxel/data/cursor_point.h"
 #include "voxel/settings/extension.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/layers/vox_tree.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/placers.h"
@@ -750,7 +752,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
                 EXPECT_EQ(s.stepsAfter, oneStep) << r.key;
                 break;
             case Expect::Subtle:
-                EXPECT_LE(s.stepsAfter, s.stepsBefore + 1) << r.key;
+                EXPECT_LE(s.stepsAfter, r.grouped ? oneStep : s.stepsBefore + 1) << r.key;
                 EXPECT_GE(s.stepsAfter, s.stepsBefore) << r.key;
                 break;
             case Expect::Layer:
@@ -1204,7 +1206,8 @@ TEST_F(ToolRun, TheTubeTakenInSlowFramesReachesTheRelease) { TakeStrokesInSlowFr
 // voxel tool applies them, or the Merge tool that a cut piece waits in) say
 // so in their hints, so that a user who reads the hint knows the second step;
 // the tools that build what a drag draws when the button is let go say that a
-// drag is their action, and the text tool where its text is typed.
+// drag is their action, the curves that clicks place their points, and the
+// text tool where its text is typed.
 TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     ASSERT_TRUE(WindowAsLargeAsTheDisplay());
@@ -1216,7 +1219,7 @@ TEST_F(ToolRun, ToolsThatEnterAppliesNameEnterInTheirHints) {
         {"Undercuts", "Enter"},      {"SCULP_SKETCH", "Enter"},  {"SCULP_MERGE", "Enter"},
         {"SCULP_CLOTH", "Enter"},    {"SCULP_CURVES", "Enter"},  {"SCULP_TEXT", "Enter"},
         {"SCULP_TEXT", "\"Text\""}, {"SCULP_SPSTROKE", "drag"}, {"SCULP_FREESP", "drag"},
-        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "drag"},
+        {"SCULP_TUBE", "drag"},      {"SCULP_MUSCLE", "drag"},   {"SCULP_CURVES", "click"},
         {"SCULPT_CUTNCLONE", "Enter"}};
     for (const auto& [key, word] : named) {
         const std::string hint = ui::GetLocalizedText((std::string(key) + "_HINT").c_str());
@@ -1301,7 +1304,7 @@ TEST_F(ToolRun, TheRaspFileAfterABranchActsWhereItsDragIs) {
 // tool, and the axial copies are applied and undone on the plain sphere; the
 // panel that Ctrl+Z gives back holds all its rows.
 TEST_F(ToolRun, AxialCloneAfterArrayActsOnThePlainSphere) {
-    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+    ActOnTheStartSphere({Row{"SCULP_WRAP", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 64},
                          Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows}});
 }
 
@@ -1987,6 +1990,328 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
     EXPECT_EQ(changed, 0) << "the drag from the panel changed the sphere";
 }
 
+// The middle and the mean radius of the current volume's surface (its cell
+// meshes' vertices, volume space), and the distance of its vertex nearest
+// that middle.
+struct SurfaceReach {
+    comms::cVec3 middle{0, 0, 0};
+    double meanRadius = 0, nearest = 0;
+    int vertices = 0;
+};
+SurfaceReach MeasureSurface(voxel::VolumeObject* v, const comms::cVec3* middle = nullptr) {
+    SurfaceReach r;
+    if (!v) return r;
+    double sum[3] = {0, 0, 0};
+    auto each = [v](const std::function<void(const comms::cVec3&)>& f) {
+        voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const float* p = c->mesh->vertices[i].position;
+                f(comms::cVec3(p[0], p[1], p[2]));
+            }
+        });
+    };
+    each([&](const comms::cVec3& p) {
+        sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+        ++r.vertices;
+    });
+    if (r.vertices == 0) return r;
+    r.middle = middle ? *middle : comms::cVec3(float(sum[0] / r.vertices), float(sum[1] / r.vertices), float(sum[2] / r.vertices));
+    double total = 0;
+    r.nearest = 1e30;
+    each([&](const comms::cVec3& p) {
+        const double d = (p - r.middle).Length();
+        total += d;
+        r.nearest = std::min(r.nearest, d);
+    });
+    r.meanRadius = total / r.vertices;
+    return r;
+}
+
+// Hide dragged slowly across the sphere, a short move a frame as a person
+// drags: what goes out of sight is the matter under the pen, a groove about
+// as deep as the pen's radius, not a tunnel that every dab digs a radius
+// deeper below the floor the dab before it opened (a slow stroke once went
+// 28 lattice units deep under a pen of 5). "Unhide all" in the Voxels menu
+// brings back exactly what was hidden.
+TEST_F(ToolRun, HideTakesTheMatterUnderASlowStrokeAndUnhideAllBringsItBack) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 60;
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0, pen = 0;
+    Shot shot;
+    SurfaceReach start, hidden;
+    double matter[3] = {0, 0, 0}, companion[3] = {0, 0, 0};
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        TakeAndFindTheSphere(shot, cx, cy, radius);
+        start = MeasureSurface(voxel::CurrentVolume);
+        matter[0] = MatterOf(voxel::CurrentVolume);
+    });
+    ChooseTool(*script, "SCULP_HIDE");
+    script->Do([&] {
+        tool = CurrentToolKey();
+        pen = paint::PenRadius;
+        if (voxel::CurrentVolume) voxel::CurrentVolume->WorldLengthToVolume(pen);
+        Post(win32::WM_MOUSEMOVE, 0, int(cx) - radius * 6 / 10, int(cy));
+    });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, int(cx) - radius * 6 / 10, int(cy)); });
+    for (int step = 1; step <= kMoves; ++step) {
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, int(cx) - radius * 6 / 10 + radius * 12 * step / (10 * kMoves), int(cy)); });
+        script->Wait(2);
+    }
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 6 / 10, int(cy)); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Do([&] {
+        hidden = MeasureSurface(voxel::CurrentVolume, &start.middle);
+        matter[1] = MatterOf(voxel::CurrentVolume);
+        companion[1] = voxel::CurrentVolume ? MatterOf(voxel::CurrentVolume->hiddenCompanion) : 0;
+    });
+    // "Unhide all": the Voxels menu opened by its title, then the item.
+    road::ClickUntil(
+        *script,
+        [] () -> ui::BaseWidget* {
+            ui::BaseWidget* w = script::FindWidgetByName("$UnhideAll");
+            ui::BaseWidget* menu = w ? w->GetParentWidget() : nullptr;
+            return menu ? menu->GetParentWidget() : nullptr;
+        },
+        [] { return true; }, [] { return Shown("$UnhideAll") != nullptr; });
+    road::ClickUntil(*script, [] { return Shown("$UnhideAll"); }, [] { return true; }, [] { return true; });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Do([&] {
+        matter[2] = MatterOf(voxel::CurrentVolume);
+        companion[2] = voxel::CurrentVolume ? MatterOf(voxel::CurrentVolume->hiddenCompanion) : 0;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SCULP_HIDE");
+    ASSERT_GT(pen, 0);
+    ASSERT_GT(start.vertices, 0);
+    const double depth = start.meanRadius - hidden.nearest;
+    std::fprintf(stderr, "sphere radius %.2f, pen %.2f: deepest point %.2f below the surface; matter %.1f -> %.1f -> %.1f, "
+                 "hidden %.1f -> %.1f\n", start.meanRadius, pen, depth, matter[0], matter[1], matter[2], companion[1],
+                 companion[2]);
+    EXPECT_GT(depth, pen / 2) << "the stroke hid no groove";
+    EXPECT_LT(depth, pen * 1.25 + 1) << "the stroke dug below the matter under the pen";
+    const double lost = matter[0] - matter[1];
+    EXPECT_GT(lost, 0.001 * matter[0]);
+    EXPECT_NEAR(companion[1], lost, 1e-3 * matter[0]) << "the hidden part is not what the volume lost";
+    EXPECT_NEAR(matter[2], matter[0], 1e-6 * matter[0]) << "\"Unhide all\" did not bring back what was hidden";
+    EXPECT_NEAR(companion[2], 0, 1e-6 * matter[0]);
+}
+
+// The copy that Clone takes up waits where it was taken, on matter of its
+// own shape, and after Enter on the matter it merged there: it is drawn
+// whole over it, not speckled with the volume's own shading where the two
+// surfaces, each a little off the other, took the depth test in turns.
+TEST_F(ToolRun, TheWaitingCloneCopyIsDrawnWholeOverItsMatter) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot start, waiting, merged;
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] { TakeAndFindTheSphere(start, cx, cy, radius); });
+    ChooseTool(*script, "SCULPT_CLONE");
+    script->Do([&] {
+        tool = CurrentToolKey();
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+    });
+    script->Wait(8);
+    script->Do([&] { start.Take(); });
+    LoopAround(*script, cx, cy, radius);
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] { waiting.Take(); });
+    // Enter with the pointer over the copy merges it where it waits.
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy)); });
+    script->Wait(3);
+    road::Chord(*script, {win32::VK_RETURN});
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] { merged.Take(); });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SCULPT_CLONE");
+    ASSERT_GT(radius, 0);
+    // The inner part of the loop's area, clear of its ragged rim and of the
+    // placement gizmo's ring: pixels far from the area's middle brightness
+    // (the copy is drawn in one light shade; where the volume wins the depth
+    // test it shows through in its own darker one).
+    // Two bands either side of the gizmo's ring (a tenth and a third of the
+    // loop's radius off it).
+    const float mx = cx + radius * 0.05f, outer = radius * 0.21f, inner = radius * 0.07f;
+    const float ringIn = radius * 0.12f, ringOut = radius * 0.155f;
+    auto speckles = [&](const Shot& shot, int& samples) {
+        std::vector<int> light;
+        for (int py = int(cy - outer); py <= int(cy + outer); ++py)
+            for (int px = int(mx - outer); px <= int(mx + outer); ++px) {
+                const float d2 = (px - mx) * (px - mx) + (py - cy) * (py - cy);
+                if (d2 > outer * outer || d2 < inner * inner || (d2 > ringIn * ringIn && d2 < ringOut * ringOut))
+                    continue;
+                const uint8_t* p = shot.At(px, py);
+                light.push_back(p[0] + p[1] + p[2]);
+            }
+        samples = int(light.size());
+        if (light.empty()) return 0;
+        std::vector<int> sorted = light;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const int middle = sorted[sorted.size() / 2];
+        int n = 0;
+        for (int l : light) n += std::abs(l - middle) > 45 ? 1 : 0;
+        return n;
+    };
+    int samplesWaiting = 0, samplesMerged = 0;
+    const int throughWaiting = speckles(waiting, samplesWaiting), throughMerged = speckles(merged, samplesMerged);
+    std::fprintf(stderr, "pixels off the copy's shade: %d of %d while it waits; %d of %d after Enter\n",
+                 throughWaiting, samplesWaiting, throughMerged, samplesMerged);
+    ASSERT_GT(samplesWaiting, 50);
+    // The copy's own shading and the ring's edge leave about 2 % off its
+    // shade; the volume showing through took 4 to 8 %.
+    EXPECT_LE(throughWaiting, samplesWaiting / 30) << "the waiting copy is speckled with the volume";
+    EXPECT_LE(throughMerged, samplesMerged / 30) << "the copy waiting on its merged matter is speckled with it";
+}
+
+// Snake clay dragged from the sphere out into the air beside it: the pulled
+// surface follows the pointer off the sphere, so the farthest point of the
+// surface ends well outside the sphere and near where the drag ended, instead
+// of nothing moving once the pointer left the surface.
+TEST_F(ToolRun, SnakeClayDraggedOffTheSurfaceFollowsThePointer) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    constexpr int kMoves = 30;
+    int away[2] = {0, 0}, radius = 0;
+    float cx = 0, cy = 0;
+    Shot shot;
+    SurfaceReach before;
+    double farthest = 0;
+    comms::cVec3 tip(0, 0, 0);
+    std::string tool;
+    auto* script = new Script;
+    // The start menu's "Surface sculpting" tile.
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
+        [script] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
+        [] { return Sculpting() && voxel::InSurfaceMode(voxel::CurrentVolume); });
+    ParkThePointer(*script, away);
+    ChooseTool(*script, "SnakeClay");
+    script->Do([&] {
+        Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        tool = CurrentToolKey();
+    });
+    script->Wait(10);
+    script->Until(HintSettled);
+    script->Do([&] {
+        TakeAndFindTheSphere(shot, cx, cy, radius);
+        before = MeasureSurface(voxel::CurrentVolume);
+    });
+    // From half the radius up and right of the middle to 1.3 radii out.
+    auto at = [&](int step) {
+        const float t = 0.5f + 0.8f * float(step) / kMoves;
+        return std::pair<int, int>{int(cx + radius * t * 0.8f), int(cy - radius * t * 0.6f)};
+    };
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, at(0).first, at(0).second); });
+    script->Wait(3);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, at(0).first, at(0).second); });
+    for (int step = 1; step <= kMoves; ++step) {
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, at(step).first, at(step).second); });
+        script->Wait(1);
+    }
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, at(kMoves).first, at(kMoves).second); });
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(15);
+    script->Do([&] {
+        voxel::VolumeObject* v = voxel::CurrentVolume;
+        if (!v) return;
+        voxel::ForEachVolumeCell(*v, [&](voxel::VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const float* p = c->mesh->vertices[i].position;
+                const comms::cVec3 q(p[0], p[1], p[2]);
+                const double d = (q - before.middle).Length();
+                if (d > farthest) farthest = d, tip = q;
+            }
+        });
+        // The tip on the screen.
+        v->VolumeToWorld(tip);
+        paint::WorldToScreenClipped(tip);
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "SnakeClay");
+    ASSERT_GT(before.vertices, 0);
+    const auto end = at(kMoves);
+    std::fprintf(stderr, "sphere radius %.2f; farthest point %.2f from the middle, on the screen at %.0f %.0f (the drag "
+                 "ended at %d %d, the sphere's screen radius %d)\n", before.meanRadius, farthest, tip.x, tip.y, end.first,
+                 end.second, radius);
+    EXPECT_GT(farthest, before.meanRadius * 1.15) << "the surface did not follow the pointer off the sphere";
+    // The tip near where the pointer let go (the dabs trail it by a little).
+    EXPECT_LT(std::hypot(tip.x - end.first, tip.y - end.second), radius * 0.25);
+}
+
+// The window that holds a panel (its dock window), or the panel.
+const ui::BaseWidget* PanelWindow(ui::BaseWidget* panel) {
+    if (!panel) return nullptr;
+    ui::BaseWidget* header = ui::FindDockableHeader(panel->GetParentWidget());
+    return header ? header : panel;
+}
+
+// The start sphere turned into a surface in the Volume layers panel: the tool
+// strip takes the surface tools, which are wider, and the parameters panel
+// of a surface brush opens beside it. The layers panel moves along, so that
+// the parameters panel does not cover its left columns and its add button.
+TEST_F(ToolRun, ATurnToSurfaceModeKeepsTheLayersPanelClearOfTheToolPanel) {
+    testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
+    ASSERT_TRUE(WindowAsLargeAsTheDisplay());
+    int away[2] = {0, 0};
+    float paramsRight = -1, layersLeft = -1, layersLeftBefore = -1;
+    std::string tool;
+    auto* script = new Script;
+    StartSculpting(*script);
+    ParkThePointer(*script, away);
+    script->Do([&] {
+        if (const ui::BaseWidget* w = PanelWindow(voxel::VoxTreePanel())) layersLeftBefore = w->ScreenX;
+    });
+    road::ClickUntil(
+        *script, [] { return Shown("$VoxTreeBranch::VoxSurf"); }, [] { return true; },
+        [] { return voxel::InSurfaceMode(voxel::CurrentVolume) && !ui::Dialog().DialogOpen; });
+    ChooseTool(*script, "BuildClay");
+    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script->Wait(10);
+    script->Until(ParamsPanelShown);
+    script->Wait(3);
+    script->Do([&] {
+        tool = CurrentToolKey();
+        std::vector<ui::BaseWidget*> found;
+        for (ui::BaseWidget* root : ui::TopLevelWidgets())
+            Collect(root, "TOOL_PARAM" + std::to_string(ui::CurrentRoom()), found);
+        if (!found.empty())
+            if (const ui::BaseWidget* w = PanelWindow(found.front())) paramsRight = w->ScreenX + w->Width;
+        if (const ui::BaseWidget* w = PanelWindow(voxel::VoxTreePanel())) layersLeft = w->ScreenX;
+    });
+    EXPECT_EQ(Run("", script), 0);
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
+    ASSERT_EQ(tool, "BuildClay");
+    std::fprintf(stderr, "layers panel left %.0f (before the turn %.0f); tool panel right %.0f\n", layersLeft,
+                 layersLeftBefore, paramsRight);
+    ASSERT_GT(paramsRight, 0);
+    ASSERT_GT(layersLeft, 0);
+    EXPECT_LE(paramsRight, layersLeft) << "the tool panel covers the layers panel's left edge";
+}
+
 // The tools of the room's groups whose default action on the start sphere
 // once did nothing the user could see.
 INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
@@ -2008,7 +2333,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            Row{"SCULPT_PICK", Action::Click, Expect::Nothing},
                                            Row{"SCULPT_MEASURE", Action::Drag, Expect::Nothing, nullptr, "Length"},
                                            Row{"SCULPT_AXIAL", Action::Enter, Expect::Shows},
-                                           Row{"SCULP_WRAP", Action::Enter, Expect::Whole, nullptr, nullptr, nullptr, 64},
+                                           // The bend about the axis gizmo, up through the sphere's
+                                           // middle, folds the two halves onto one ring: the seam
+                                           // shows, the outline stays.
+                                           Row{"SCULP_WRAP", Action::Enter, Expect::Shows, nullptr, nullptr, nullptr, 64},
                                            Row{"SCULP_INST", Action::Button, Expect::Layer, "$VoxelSculptTool::NewInstance"},
                                            Row{"SCULP_PRIM", Action::Button, Expect::Outline, "$VoxelSculptTool::Apply"},
                                            Row{"VoxLayer", Action::MarkThenButton, Expect::Shows, "$VoxLayerTool::Apply", nullptr, nullptr, 0, 0, false, nullptr, 3},
@@ -2027,9 +2355,12 @@ INSTANTIATE_TEST_SUITE_P(Tools, VoxelToolActions,
                                            // The cut piece waits to be placed by the Merge tool.
                                            Row{"SCULPT_CUTNCLONE", Action::Loop, Expect::Shows, nullptr, nullptr, nullptr, 0, 0, false, "SCULP_MERGE", 1, 0, true},
                                            Row{"SCULPT_RECTSPLIT", Action::Loop, Expect::Shows},
-                                           // The cut fills the sphere out along its arrow (up):
-                                           // its outline changes, its middle looks as it did.
-                                           Row{"Undercuts", Action::Enter, Expect::Outline, nullptr, nullptr, nullptr, 0, 0, true, "Undercuts"},
+                                           // The cut along its arrow, up through the sphere's middle:
+                                           // a ball has nothing under itself seen from above and below,
+                                           // so it comes back as a ball rebuilt along the arrow (a
+                                           // change too fine to see but at its top), in one group.
+                                           Row{.key = "Undercuts", .action = Action::Enter, .expect = Expect::Subtle, .grouped = true,
+                                               .toolAfter = "Undercuts"},
                                            Row{"SCULP_CURVES", Action::Drag, Expect::Shows},
                                            Row{"SCULP_CURVES", Action::DragThenEnter, Expect::Shows},
                                            Row{"SCULP_TEXT", Action::Click, Expect::Shows},

@@ -176,9 +176,11 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
     VolumeObject* v = b->volume;
     CurrentVolume = v;
     CurrentVoxMode = 25;
-    const VoxelGizmoFrame keptGizmo = GizmoFrame;
-    GizmoFrame.pivot.Set(0, 0, 0);
-    GizmoFrame.axisZ.Set(0, 40, 0);
+    // The axis gizmo the mode shows, pointing up from the ball's middle.
+    StrightHandlers& gizmo = GetVoxelTool().SHandler;
+    const cVec3 keptPivots[2] = {gizmo.PivotPt1, gizmo.PivotPt2};
+    gizmo.PivotPt1.Set(0, 0, 0);
+    gizmo.PivotPt2.Set(0, 40, 0);
     auto solidAt = [&](cVec3 world) {
         v->WorldToVolume(world);
         return Solid(v, world);
@@ -202,7 +204,8 @@ TEST_F(VolumeBooleans, BasReliefOnEnterFillsDownToTheGizmoPlane) {
     GetVoxelTool().OnKeyDown(13);
     EXPECT_EQ(empty->volume->cells.NodesInUse(), 0);
     CurrentVoxMode = 0;
-    GizmoFrame = keptGizmo;
+    gizmo.PivotPt1 = keptPivots[0];
+    gizmo.PivotPt2 = keptPivots[1];
 }
 
 TEST_F(VolumeBooleans, AdditiveFillSaturates) {

@@ -31,17 +31,24 @@ class LayerOps : public testing::VoxelScene {
 protected:
     void TearDown() override {
         GetVoxelTool().WrapParams = WrapToolParams();
+        GetVoxelTool().SHandler.PivotPt1 = cVec3(0, 0, 0);
+        GetVoxelTool().SHandler.PivotPt2 = cVec3(0, 50, 0);
         GizmoFrame = VoxelGizmoFrame();
+        CurrentVoxMode = 0;
         testing::VoxelScene::TearDown();
     }
-    // A quarter turn in one segment about the z axis through (0, -20, 0).
+    // A quarter turn in one segment about the z axis through (0, -20, 0):
+    // the axis gizmo the wrap mode shows set there, as its panel's fields
+    // set it. The transform modes' frame points elsewhere and is not read.
     static WrapToolParams& QuarterWrapBelow() {
         WrapToolParams& w = GetVoxelTool().WrapParams;
         w.WrapType = 0;
         w.StartAngle = 0, w.EndAngle = 90;
         w.WrapSegments = 1;
-        GizmoFrame.pivot = cVec3(0, -20, 0);
-        GizmoFrame.axisZ = cVec3(0, 0, 1);
+        GetVoxelTool().SHandler.PivotPt1 = cVec3(0, -20, 0);
+        GetVoxelTool().SHandler.PivotPt2 = cVec3(0, -20, 40);
+        GizmoFrame.pivot = cVec3(30, 30, 30);
+        GizmoFrame.axisZ = cVec3(1, 0, 0);
         return w;
     }
     // A layer holding balls (centre, radius), polygonised.
@@ -92,6 +99,33 @@ TEST_F(LayerOps, FillToPlaneMakesTheSurfaceASolidDownToThePlane) {
     const cMat4 before = v->volumeToWorld;
     v->FillToPlane(cVec3(0, 0, 0), cVec3(0, 0, 0), 1.0f, false);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], v->volumeToWorld[i]);
+}
+
+// Enter in the bas-relief mode works along the axis gizmo the mode shows:
+// the plane through its first pivot, the matter kept on the side of its
+// second, whatever the transform modes' frame holds.
+TEST_F(LayerOps, ReliefOnEnterFollowsTheShownGizmo) {
+    VoxTreeBranch* b = BallLayer({{{0, 0, 0}, 12}});
+    VolumeObject* v = b->volume;
+    SetCurrentBranch(b, false);
+    GetVoxelTool().SelectMode(25, false);
+    GetVoxelTool().SHandler.PivotPt1 = cVec3(0, 0, 0);
+    GetVoxelTool().SHandler.PivotPt2 = cVec3(40, 0, 0);
+    GizmoFrame.pivot = cVec3(0, 0, 0);
+    GizmoFrame.axisZ = cVec3(0, 0, 1);
+    GetVoxelTool().OnKeyDown(13);
+    struct Case {
+        cVec3 p;
+        bool solid;
+    } cases[] = {
+        {{6, 0, 0}, true},    // the kept half, on the side of the second pivot
+        {{10, 0, 0}, true},
+        {{-6, 0, 0}, false},  // the other half is gone
+        {{-4, 0, -8}, false},
+        {{6, 0, 8}, true},    // the front half across the plane is the frame's side
+        {{-6, 0, 8}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SolidAt(v, c.p), c.solid) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
 TEST_F(LayerOps, DirectionCutFillsTheGapAlongTheDirection) {
