@@ -297,18 +297,24 @@ comms::cBounds VolumeMatterBox(VolumeObject& volume) { return MatterBoxThrough(v
 comms::cBounds VolumeFrameBox(VolumeObject& volume, const comms::cMat4& toWorld) {
     comms::cBounds box = MatterBoxThrough(volume, toWorld);
     if (box.min.x <= box.max.x) return box;
-    // A surface volume keeps no inside cells: its meshes give the box.
+    // A surface volume keeps no inside cells: its meshes give the box, the
+    // middles of the cell meshes' boxes grown by half a cell.
+    const comms::cVec3 axis(toWorld.m[0], toWorld.m[1], toWorld.m[2]);
+    const float grow = 4.0f * axis.Length();
+    bool any = false;
     VolumeObject::CellTable::Iterator it;
     volume.cells.Begin(it);
     while (VoxelCell* const* slot = volume.cells.NextValue(it)) {
         const CellMesh* mesh = *slot ? (*slot)->mesh : nullptr;
-        if (!mesh || mesh->vertices.Count() == 0 || !mesh->bounds.NonEmpty()) continue;
+        if (!mesh || mesh->vertices.Count() == 0) continue;
         const VolumeBox& b = mesh->bounds;
-        for (int corner = 0; corner < 8; ++corner) {
-            const float p[3] = {(corner & 1) ? b.max[0] : b.min[0], (corner & 2) ? b.max[1] : b.min[1],
-                                (corner & 4) ? b.max[2] : b.min[2]};
-            box.Extend(Through(toWorld, p));
-        }
+        const float p[3] = {(b.min[0] + b.max[0]) * 0.5f, (b.min[1] + b.max[1]) * 0.5f, (b.min[2] + b.max[2]) * 0.5f};
+        box.Extend(Through(toWorld, p));
+        any = true;
+    }
+    if (any) {
+        box.min -= comms::cVec3(grow, grow, grow);
+        box.max += comms::cVec3(grow, grow, grow);
     }
     return box;
 }
