@@ -147,6 +147,21 @@ Skin CountSkin(voxel::VolumeObject& v, const comms::cVec3& centre) {
     return s;
 }
 
+// Every vertex position of the volume's cell meshes, sorted: the skin's
+// shape whatever cells hold it.
+std::vector<std::array<float, 3>> Places(voxel::VolumeObject& v) {
+    std::vector<std::array<float, 3>> out;
+    voxel::ForEachVolumeCell(v, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
+            const float* p = cell->mesh->vertices[i].position;
+            out.push_back({p[0], p[1], p[2]});
+        }
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void PrintTo(const Skin& s, std::ostream* out) {
     *out << s.triangles << " triangles, " << s.openEdges << " open edges, " << s.crowdedEdges << " crowded, "
          << s.folded << " folded, " << s.slivers << " slivers, " << s.apartCopies << " copies apart";
@@ -191,6 +206,8 @@ TEST_P(SurfaceSkin, TwoStrokesLeaveAWholeSkin) {
     Shot start;
     Skin before, after;
     comms::cVec3 centre(0, 0, 0);
+    std::vector<std::array<float, 3>> placesBefore, placesUndone;
+    int stepsBefore = -1, stepsUndone = -1;
     auto* script = new Script;
     road::ClickUntil(
         *script, [] { return script::FindWidgetByName("$START_MENU_Start_SURFACE"); },
@@ -220,6 +237,8 @@ TEST_P(SurfaceSkin, TwoStrokesLeaveAWholeSkin) {
         });
         if (n > 0) centre *= 1.0f / float(n);
         before = CountSkin(*voxel::CurrentVolume, centre);
+        placesBefore = Places(*voxel::CurrentVolume);
+        stepsBefore = scene::UndoStore().cursor;
     });
     road::ClickUntil(
         *script, [key = std::string(brush.key)] { return Shown(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(key.c_str()))); },
@@ -248,6 +267,17 @@ TEST_P(SurfaceSkin, TwoStrokesLeaveAWholeSkin) {
         steps = scene::UndoStore().cursor;
         after = CountSkin(*voxel::CurrentVolume, centre);
     });
+    // Two Ctrl+Z take both strokes back, the repairs at their ends with them.
+    for (int k = 0; k < 2; ++k) {
+        script->Do([&] { stood = scene::UndoStore().cursor; });
+        road::Chord(*script, {road::kVkControl, 'Z'});
+        script->Until([&, frames = 0]() mutable { return scene::UndoStore().cursor != stood || ++frames > 300; });
+        script->Wait(6);
+    }
+    script->Do([&] {
+        stepsUndone = scene::UndoStore().cursor;
+        placesUndone = Places(*voxel::CurrentVolume);
+    });
     EXPECT_EQ(Run("", script), 0);
     voxel::CurrentVoxMode = 0;
     voxel::CurrentVoxExtension = nullptr;
@@ -257,6 +287,11 @@ TEST_P(SurfaceSkin, TwoStrokesLeaveAWholeSkin) {
                  before.apartCopies, after.triangles, after.openEdges, after.crowdedEdges, after.folded, after.slivers,
                  after.apartCopies, steps);
     ASSERT_GT(radius, 100);
+    EXPECT_EQ(steps, stepsBefore + 2) << "each stroke is one undo step";
+    EXPECT_EQ(stepsUndone, stepsBefore);
+    // (The stretch removal's own step is not given back exactly after a
+    // Pinch: its undo keeps vertices the remesh made; not held here.)
+    if (!brush.stretching) EXPECT_TRUE(placesUndone == placesBefore) << "Ctrl+Z did not give back the sphere";
     EXPECT_EQ(after.openEdges, 0);
     EXPECT_EQ(after.crowdedEdges, 0);
     EXPECT_EQ(after.folded, 0);
