@@ -29,6 +29,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/navigation_steps.h"
 #include "ui/options/option_values.h"
+#include "voxel/tool/spatial.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {
@@ -75,15 +76,18 @@ void FrameBox(const comms::cBounds& box) {
     if (comms::cFreeViewer* v = Orbit()) v->SetPivot((box.min + box.max) * 0.5f);
 }
 
-// The scene as a whole: the paint model, else the voxel scene, else (when
-// homeWhenEmpty) the home view.
+// The scene as a whole: the paint model, else the shown volumes, else (when
+// homeWhenEmpty) the home view. The volumes' box is taken now, as the start
+// sphere's is: the scene bounds the voxel frame keeps start as a point at
+// the origin and grow only by what was edited, so a standard view framed by
+// them put the camera inside the sphere.
 void FrameScene(bool homeWhenEmpty = true) {
     if (scene::AppScene.Faces.Count() > 0) {
         const float k = scene::AppScene.DisplayScale;
         FrameBox(comms::cBounds(scene::AppScene.Bounds.min * k, scene::AppScene.Bounds.max * k));
         return;
     }
-    const comms::cBounds& b = voxel::VoxelSceneBounds;
+    const comms::cBounds b = voxel::ShownVolumesFrameBox();
     if (b.min.x <= b.max.x && BoxIsFinite(b)) {
         FrameBox(b);
         return;

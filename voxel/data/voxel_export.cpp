@@ -2,10 +2,12 @@
 // the codec mesh of the surfaces, the File menu's export commands and the
 // model-library export of a layer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,11 +74,6 @@ void Put(BinStream& s, const cVec3& p, bool swap) {
     const cVec3 v(p.x, -p.z, p.y);
     const float f[3] = {swap ? v.z : v.x, swap ? v.x : v.y, swap ? v.y : v.z};
     s.Write(f, 12);
-}
-
-cVec3 Direction(const cMat4& m, const cVec3& v) {
-    return cVec3(v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
-                 v.x * m[2] + v.y * m[6] + v.z * m[10]);
 }
 
 bool NameHasStl(const char* name, bool ignoreCase) {
@@ -161,6 +158,107 @@ struct WeightMaps {
     }
 };
 
+// Vertices that stand at one place become one vertex. The extraction welds
+// the copies of a vertex by its id (or its lattice edge) only, and two cells
+// may hold vertices of one place under different ids, or without either:
+// after a boolean and a merge, the seam's vertices came out twice and the
+// file was open along it by its own indices. "One place" is within a
+// millionth of the mesh's extent, so that rounding cannot keep them apart.
+// A triangle that the weld leaves with two equal corners is dropped.
+void WeldByPosition(ExtractedMesh& ex) {
+    const int n = ex.positions.count;
+    if (n == 0) return;
+    cVec3 lo = ex.positions[0], hi = ex.positions[0];
+    for (int i = 1; i < n; ++i) {
+        const cVec3& p = ex.positions[i];
+        lo = cVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = cVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    if (!std::isfinite(extent)) return;
+    const float eps = extent > 0 ? extent * 1e-6f : 1e-6f;
+    auto cellOf = [&](float v, float origin) { return int64_t(std::floor((v - origin) / eps)); };
+    struct KeyHash {
+        size_t operator()(const std::array<int64_t, 3>& k) const {
+            return size_t(k[0] * 73856093) ^ size_t(k[1] * 19349663) ^ size_t(k[2] * 83492791);
+        }
+    };
+    std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, KeyHash> grid;
+    grid.reserve(size_t(n));
+    std::vector<int32_t> target(size_t(n), -1);  // the kept vertex each vertex becomes
+    std::vector<int32_t> newIndex(size_t(n), -1);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const cVec3& p = ex.positions[i];
+        const std::array<int64_t, 3> key{cellOf(p.x, lo.x), cellOf(p.y, lo.y), cellOf(p.z, lo.z)};
+        int32_t found = -1;
+        for (int dx = -1; dx <= 1 && found < 0; ++dx)
+            for (int dy = -1; dy <= 1 && found < 0; ++dy)
+                for (int dz = -1; dz <= 1 && found < 0; ++dz) {
+                    const auto it = grid.find({key[0] + dx, key[1] + dy, key[2] + dz});
+                    if (it == grid.end()) continue;
+                    for (int32_t j : it->second)
+                        if ((ex.positions[j] - p).Length() <= eps) {
+                            found = j;
+                            break;
+                        }
+                }
+        if (found >= 0) {
+            target[size_t(i)] = found;
+            continue;
+        }
+        target[size_t(i)] = i;
+        newIndex[size_t(i)] = kept++;
+        grid[key].push_back(i);
+    }
+    if (kept == n) return;
+    comms::cList<cVec3> positions;
+    comms::cList<uint32_t> colours;
+    const bool withColours = ex.colours.count == n;
+    for (int i = 0; i < n; ++i) {
+        if (newIndex[size_t(i)] < 0) continue;
+        positions.Add(ex.positions[i]);
+        if (withColours) colours.Add(ex.colours[i]);
+    }
+    comms::cList<int32_t> indices;
+    for (int t = 0; t + 2 < ex.indices.count; t += 3) {
+        int32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = ex.indices[t + k] & kCornerIndexMask;
+            c[k] = v >= 0 && v < n ? newIndex[size_t(target[size_t(v)])] : -1;
+        }
+        if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
+        for (int k = 0; k < 3; ++k) indices.Add(c[k]);
+    }
+    comms::cList<ExtractedLayerWeight> weights;
+    for (const ExtractedLayerWeight& w : ex.layerWeights) {
+        const int32_t v = w.vertex - ex.indexBase;
+        if (v < 0 || v >= n || newIndex[size_t(v)] < 0) continue;
+        ExtractedLayerWeight copy = w;
+        copy.vertex = newIndex[size_t(v)] + ex.indexBase;
+        weights.Add(copy);
+    }
+    ex.positions = std::move(positions);
+    if (withColours) ex.colours = std::move(colours);
+    ex.indices = std::move(indices);
+    ex.layerWeights = std::move(weights);
+}
+
+// A volume's surface as one welded mesh through the matrix: the copies of a
+// vertex in neighbouring cells by its id, and vertices at one place by
+// their position.
+void ExtractWelded(VolumeObject& volume, const cMat4& m, ExtractedMesh& ex, int64_t total, int& appended) {
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh) return;
+        AppendCellMesh(&volume, x, y, z, &cell->mesh, ex, m, nullptr);
+        if ((appended += cell->mesh->vertices.Count()) >= 20000) {
+            appended = 0;
+            paint::ShowProgress(int(ex.positions.count), int(total), "");
+        }
+    });
+    WeldByPosition(ex);
+}
+
 }  // namespace
 
 cMat4 SceneUnitsTransform() {
@@ -176,51 +274,41 @@ bool WriteVoxelStl(VolumeObject* current, bool currentOnly, BinStream& stream, c
     header[78] = '\n';
     header[79] = 0;
     stream.Write(header, 80);
-    // 2., 3.
+    // 2., 3. Each volume's triangles come from its welded surface: every
+    // copy of a vertex is written where the first copy stands. Written cell
+    // by cell, the copies of one vertex in two cells could stand a little
+    // apart, and the file was open along the cells' border where the OBJ of
+    // the same volume was closed.
     const std::vector<ExportEntry> entries = ExportEntries(current, currentOnly);
-    uint32_t total = 0;
+    std::vector<ExtractedMesh> meshes(entries.size());
+    int64_t vertices = 0;
     for (const ExportEntry& e : entries)
         ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-            if (cell->mesh) total += uint32_t(cell->mesh->indices.Count() / 3);
+            if (cell->mesh) vertices += cell->mesh->vertices.Count();
         });
+    uint32_t total = 0;
+    int appended = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ExtractWelded(*entries[i].volume, entries[i].world * transform, meshes[i], vertices, appended);
+        total += uint32_t(meshes[i].indices.count / 3);
+    }
     stream.Write(&total, 4);
-    // 4.
+    // 4. The facet normal follows the corners' winding, outwards.
     const bool swap = comms::cMeshIO::m_SwapYZ;
     const uint16_t attribute = 2;
     uint32_t written = 0;
-    for (const ExportEntry& e : entries) {
-        const cMat4 m = e.world * transform;
-        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-            const CellMesh* mesh = cell->mesh;
-            if (!mesh) return;
-            const int n = mesh->vertices.Count();
-            for (int t = 0; t + 2 < mesh->indices.Count(); t += 3) {
-                const int c[3] = {mesh->indices[t], mesh->indices[t + 1], mesh->indices[t + 2]};
-                cVec3 p[3], normal(0, 0, 0);
-                for (int k = 0; k < 3; ++k) {
-                    // A corner beyond the vertices writes the origin, so
-                    // that the count stays true.
-                    if (c[k] >= n) {
-                        p[k] = cVec3(0, 0, 0);
-                        continue;
-                    }
-                    const CellVertex& v = mesh->vertices[c[k]];
-                    p[k] = cVec3(v.position[0], v.position[1], v.position[2]);
-                    normal = normal - cVec3(v.normal[0], v.normal[1], v.normal[2]);
-                }
-                normal = Direction(m, normal);
-                const float len = normal.Length();
-                if (len > 0) normal = normal * (1.0f / len);
-                Put(stream, normal, swap);
-                for (cVec3& q : p) {
-                    TransformPoint(m, q);
-                    Put(stream, q, swap);
-                }
-                stream.Write(&attribute, 2);
-                if (++written % 30000 == 0) paint::ShowProgress(int(written / 4096), int(total / 4096), "");
-            }
-        });
-    }
+    for (const ExtractedMesh& ex : meshes)
+        for (int t = 0; t + 2 < ex.indices.count; t += 3) {
+            const cVec3 p[3] = {ex.positions[ex.indices[t]], ex.positions[ex.indices[t + 1]],
+                                ex.positions[ex.indices[t + 2]]};
+            cVec3 normal = cVec3::Cross(p[1] - p[0], p[2] - p[0]);
+            const float len = normal.Length();
+            if (len > 0) normal = normal * (1.0f / len);
+            Put(stream, normal, swap);
+            for (const cVec3& q : p) Put(stream, q, swap);
+            stream.Write(&attribute, 2);
+            if (++written % 30000 == 0) paint::ShowProgress(int(written / 4096), int(total / 4096), "");
+        }
     return true;
 }
 
@@ -257,15 +345,7 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
         // Weight records name the vertices as the mesh they go into will.
         ex.indexBase = o.merge ? merged.vertices.Count() : out.positions.count;
         weights.Attach(ex);
-        const cMat4 m = e.world * o.transform;
-        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-            if (!cell->mesh) return;
-            AppendCellMesh(e.volume, x, y, z, &cell->mesh, ex, m, nullptr);
-            if ((appended += cell->mesh->vertices.Count()) >= 20000) {
-                appended = 0;
-                paint::ShowProgress(int(ex.positions.count), int(count), "");
-            }
-        });
+        ExtractWelded(*e.volume, e.world * o.transform, ex, count, appended);
         if (ex.indices.count < 3) continue;
         const char* name = e.branch && e.branch->Name.c_str() ? e.branch->Name.c_str() : "Mesh";
         const bool colours = ex.colours.count == ex.positions.count;

@@ -412,9 +412,15 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
     }
     if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
         VoxelStrokePending = false;
-        if (VoxelExtension* e = StrokeExtension())
+        if (VoxelExtension* e = StrokeExtension()) {
             for (int i = 0; i < VolumeList.Count(); ++i)
                 if (VolumeList[i] && VolumeList[i]->backedUpCells.Count() > 0) e->FinishStroke(VolumeList[i]);
+        } else if (CurrentVoxMode >= 41 && CurrentVoxMode <= 60 && CurrentVoxMode != 52) {
+            // The surface tools without the stretch removal leave no folded
+            // faces either.
+            for (int i = 0; i < VolumeList.Count(); ++i)
+                if (VolumeList[i] && VolumeList[i]->backedUpCells.Count() > 0) RelaxFoldsOfStroke(VolumeList[i]);
+        }
         // The smoothing step runs CleanClay's dab in other modes too: its
         // stroke count ends with every stroke.
         CleanClay::strokeDabs = 0;

@@ -2,7 +2,11 @@
 // dab with its four methods, HookBase's remesh of the cells a stroke
 // changed.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
+#include <unordered_set>
+#include <vector>
 
 #include "paint/pens/general_pen.h"
 #include "paint/strokes/stroke_state.h"
@@ -12,6 +16,7 @@
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/flips.h"
 #include "voxel/surface/smoothing.h"
 #include "voxel/settings/tool_settings.h"
@@ -163,6 +168,103 @@ void RunCleanClayAction(int method, const float* detail) {
 
 // ---- HookBase
 
+namespace {
+
+// How often the folded faces of a stroke are relaxed at most.
+constexpr int kFoldPasses = 64;
+
+// A cell copy's place, the vertex's first copy.
+bool FirstCopyPosition(const SurfaceEditMesh& mesh, VertexId id, comms::cVec3& out) {
+    const VertexCellRef* r = mesh.vertexCells.Get(id);
+    if (!r || !r->mesh || r->localIndex >= r->mesh->vertices.Count()) return false;
+    const float* p = r->mesh->vertices[r->localIndex].position;
+    out = comms::cVec3(p[0], p[1], p[2]);
+    return true;
+}
+
+bool FaceNormal(const SurfaceEditMesh& mesh, const FaceRef& face, VertexId ids[3], comms::cVec3& n) {
+    if (!FaceCornerIds(face, ids)) return false;
+    comms::cVec3 p[3];
+    for (int k = 0; k < 3; ++k)
+        if (!FirstCopyPosition(mesh, ids[k], p[k])) return false;
+    n = comms::cVec3::Cross(p[1] - p[0], p[2] - p[0]);
+    return true;
+}
+
+// Marks for relaxing the corners of every pair of faces that meet at an
+// edge turned more than a right angle from each other (a fold, a spike),
+// and the vertices up to `rings` edges from them (added to `moved`);
+// whether there was a fold.
+bool MarkFoldedFaces(SurfaceEditMesh& mesh, int rings, std::unordered_set<VertexId>& moved) {
+    std::unordered_set<VertexId> marked;
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    mesh.edgeFaces.Begin(it);
+    while (const auto* node = mesh.edgeFaces.NextNode(it)) {
+        const VertexId a = VertexId(node->key.k1), b = VertexId(node->key.k2);
+        if (a >= b) continue;
+        const FaceRef* other = mesh.edgeFaces.Get(EdgeKey(b, a));
+        if (!other) continue;
+        VertexId f0[3], f1[3];
+        comms::cVec3 n0, n1;
+        if (!FaceNormal(mesh, node->value, f0, n0) || !FaceNormal(mesh, *other, f1, n1) || !(n0.Dot(n1) < 0)) continue;
+        for (VertexId v : {f0[0], f0[1], f0[2], f1[0], f1[1], f1[2]}) marked.insert(v);
+    }
+    if (marked.empty()) return false;
+    for (int ring = 0; ring < rings; ++ring) {
+        std::vector<VertexId> next;
+        mesh.edgeFaces.Begin(it);
+        while (const auto* node = mesh.edgeFaces.NextNode(it))
+            if (marked.count(VertexId(node->key.k1)) && !marked.count(VertexId(node->key.k2)))
+                next.push_back(VertexId(node->key.k2));
+        marked.insert(next.begin(), next.end());
+    }
+    for (VertexId v : marked) {
+        SurfaceVertex& r = SurfaceVertexTable::At(v);
+        if (r.Boundary() || r.Kept()) continue;
+        r.AddFlags(kStateRelaxMark);
+        moved.insert(v);
+    }
+    return true;
+}
+
+// Relaxes the corners of the folded faces until none is left (or the
+// passes run out), taking in a ring of neighbours more every few passes
+// where a fold holds out (its surroundings crease as sharply); whether any
+// face was folded.
+// The moved vertices' copies lose their normals, which the write-back then
+// takes from their faces.
+bool RelaxFoldedFaces(SurfaceEditMesh& mesh) {
+    std::unordered_set<VertexId> moved;
+    bool folded = false;
+    for (int pass = 0; pass < kFoldPasses && MarkFoldedFaces(mesh, pass / 4, moved); ++pass) {
+        folded = true;
+        Relax(mesh);
+    }
+    if (moved.empty()) return folded;
+    UniHash<VertexId, VertexCellRef>::Iterator it;
+    mesh.vertexCells.Begin(it);
+    while (const auto* node = mesh.vertexCells.NextNode(it))
+        if (moved.count(node->key) && node->value.mesh && node->value.localIndex < node->value.mesh->vertices.Count()) {
+            float* n = node->value.mesh->vertices[node->value.localIndex].normal;
+            n[0] = n[1] = n[2] = 0;
+        }
+    return folded;
+}
+
+// Every cell the stroke touched (backed up, or with a stroke-start copy of
+// its vertices) into the set, each marked changed.
+void GatherStrokeCells(VolumeObject& volume, CellTriSet& cells) {
+    cells.Reset();
+    cells.volume = &volume;
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh || (!cell->backup && cell->mesh->referenceVertices.Count() == 0)) return;
+        cells.AddCell(&volume, x, y, z, cell);
+        volume.MarkCellChanged(x, y, z, true, false);
+    });
+}
+
+}  // namespace
+
 bool HookBase::IsAttachedToMode(int mode) {
     const VolumeObject* v = CurrentVolume;
     if (!v || !InSurfaceMode(v) || IsCachedVolume(v) || v->inCache || !RemoveStretching) return false;
@@ -179,16 +281,8 @@ void HookBase::FinishStroke(VolumeObject* volume) {
     const float t = std::min(RadiusInVoxels(*volume) / (25.0f * k + 1.0f), 0.6f);
     FreeVoxelTempBuffers();
 
-    // Every cell the stroke touched: backed up, or with a stroke-start copy
-    // of its vertices.
     CellTriSet& cells = DabCells();
-    cells.Reset();
-    cells.volume = volume;
-    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-        if (!cell->mesh || (!cell->backup && cell->mesh->referenceVertices.Count() == 0)) return;
-        cells.AddCell(volume, x, y, z, cell);
-        volume->MarkCellChanged(x, y, z, true, false);
-    });
+    GatherStrokeCells(*volume, cells);
     if (cells.Count() == 0) return;
 
     SurfaceEditMesh& mesh = DabMesh();
@@ -205,8 +299,8 @@ void HookBase::FinishStroke(VolumeObject* volume) {
         if (t > 0)
             for (int cycle = 0; cycle < 2; ++cycle)
                 for (int step = 0; mesh.RefineRoundKeepRim(step); ++step) Relax(mesh);
-    } else {
-        mesh.RefineRoundKeepRim(0);
+    } else if (mesh.RefineRoundKeepRim(0)) {
+        Relax(mesh);
     }
     mesh.FlipPass(true);
     mesh.FlipPass(true);
@@ -218,6 +312,54 @@ void HookBase::FinishStroke(VolumeObject* volume) {
     volume->changedMark = 1;
     mesh.Clear();
     cells.Reset();
+    // Where the stroke folded the skin (the brushes move every vertex along
+    // its own normal), the remesh keeps the folds: they are relaxed away.
+    RelaxFoldsOfStroke(volume);
+}
+
+// ---- folds left by a surface stroke
+
+bool RelaxFoldsOfStroke(VolumeObject* volume) {
+    if (!volume || !InSurfaceMode(volume) || IsCachedVolume(volume) || volume->inCache) return false;
+    volume->AssignVertexIds();
+    // The cells the stroke changed (those it backed up) and their
+    // neighbours, so that a fold across a changed cell's border lies inside
+    // the mesh; only the set's own border stays put.
+    std::set<std::array<int32_t, 3>> keys;
+    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->backup) return;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) keys.insert({x + dx, y + dy, z + dz});
+    });
+    CellTriSet& cells = DabCells();
+    cells.Reset();
+    cells.volume = volume;
+    for (const auto& k : keys)
+        if (VoxelCell* cell = volume->FindCell(k[0], k[1], k[2]); cell && cell->mesh) cells.AddCell(volume, k[0], k[1], k[2], cell);
+    if (cells.Count() == 0) return false;
+    SurfaceEditMesh& mesh = DabMesh();
+    mesh.BuildAll(cells);
+    MarkBoundary(mesh, false);
+    // A skin without folds is left as the stroke made it. Where there are
+    // folds, every cell of the set is backed up for the stroke's undo step
+    // before a vertex moves.
+    std::unordered_set<VertexId> seen;
+    const bool folded = MarkFoldedFaces(mesh, 0, seen);
+    if (folded) {
+        for (int i = 0; i < cells.Count(); ++i) {
+            const CellSetEntry& e = cells.cells[i];
+            volume->GetCell(e.x, e.y, e.z, false, true);
+            volume->MarkCellChanged(e.x, e.y, e.z, true, false);
+        }
+        RelaxFoldedFaces(mesh);
+        mesh.WriteBack(cells);
+        RunParallelTrianglePass(cells);
+        volume->changedMark = 1;
+    }
+    mesh.Clear();
+    cells.Reset();
+    return folded;
 }
 
 }  // namespace voxel

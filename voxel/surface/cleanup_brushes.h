@@ -83,6 +83,15 @@ public:
     const char* GetHintKey() override { return "HookBase_HINT"; }
 };
 
+// The end of a surface tool's stroke without the stretch removal: the
+// brushes move every vertex along its own normal, and where a stroke
+// crosses the wall an earlier one raised, neighbours whose normals part
+// cross each other and leave folded faces, spikes in the skin. The corners
+// of the folded faces of the cells the stroke changed are relaxed until no
+// face turns more than a right angle from its neighbour; a skin without
+// folds is left alone. Whether there were folds.
+bool RelaxFoldsOfStroke(VolumeObject* volume);
+
 class PinHoles : public VoxelExtension {
     QUIL_REFLECTED(PinHoles)
 public:

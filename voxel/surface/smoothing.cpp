@@ -83,11 +83,17 @@ void CopyPositionsBack(SurfaceEditMesh& mesh, const Eligible& eligible) {
     });
 }
 
-// What Smooth hands its jobs; one smoothing at a time.
+// What Smooth hands its jobs; one smoothing at a time. Every copy of a
+// vertex is moved from its first copy's place and normal, taken before the
+// jobs start, so that the copies land together: moved each from its own
+// normal, the copies in neighbouring cells (whose normals the brushes leave
+// a little apart) drifted apart and tore the skin along the cells' borders.
 struct SmoothEntry {
     VertexId id;
     CellMesh* mesh;
     uint16_t localIndex;
+    cVec3 position, normal;
+    float pin;
 };
 const std::vector<SmoothEntry>* SmoothEntries = nullptr;
 float SmoothStrength = 0;
@@ -95,12 +101,14 @@ bool SmoothWithFalloff = false;
 
 float FalloffAt(const cVec3& p, bool useFalloff) { return useFalloff ? paint::DabList.MaxLinearFalloff(p) : 1.0f; }
 
-// The entry's copy, record and neighbour mean when the jobs may move it.
-bool SmoothInputs(int i, CellVertex*& copy, cVec3& mean) {
+// The entry's copy, its vertex's first copy as it stood, and the neighbour
+// mean when the jobs may move it.
+bool SmoothInputs(int i, CellVertex*& copy, const SmoothEntry*& first, cVec3& mean) {
     const SmoothEntry& e = (*SmoothEntries)[size_t(i)];
     const SurfaceVertex& r = SurfaceVertexTable::At(e.id);
     copy = &e.mesh->vertices[e.localIndex];
-    if (!MemberFree(r) || r.valence == 0 || !(NormalOf(*copy).LengthSq() > 0)) return false;
+    first = &e;
+    if (!MemberFree(r) || r.valence == 0 || !(e.normal.LengthSq() > 0)) return false;
     mean = r.position * (1.0f / float(r.valence));
     return true;
 }
@@ -132,11 +140,12 @@ void Relax(SurfaceEditMesh& mesh) {
 void SmoothVertexJob(int begin, int end) {
     for (int i = begin; i < end; ++i) {
         CellVertex* v;
+        const SmoothEntry* e;
         cVec3 m;
-        if (!SmoothInputs(i, v, m)) continue;
-        const cVec3 p = PositionOf(*v);
+        if (!SmoothInputs(i, v, e, m)) continue;
+        const cVec3 p = e->position;
         const float f = FalloffAt(p, SmoothWithFalloff);
-        const float w = PinWeight(*v);
+        const float w = e->pin;
         SetPosition(*v, p * w + (m * f + p * (1.0f - f)) * (1.0f - w));
         ZeroNormal(*v);
     }
@@ -145,9 +154,10 @@ void SmoothVertexJob(int begin, int end) {
 void SmoothVertexTangentJob(int begin, int end) {
     for (int i = begin; i < end; ++i) {
         CellVertex* v;
+        const SmoothEntry* e;
         cVec3 m;
-        if (!SmoothInputs(i, v, m)) continue;
-        const cVec3 p = PositionOf(*v), nrm = NormalOf(*v);
+        if (!SmoothInputs(i, v, e, m)) continue;
+        const cVec3 p = e->position, nrm = e->normal;
         const cVec3 d = m - p;
         const cVec3 dn = ProjectOnto(d, nrm);
         const float f = FalloffAt(p, SmoothWithFalloff);
@@ -160,7 +170,11 @@ void Smooth(SurfaceEditMesh& mesh, float strength, bool tangentPreserving, bool 
     SumNeighbours(mesh, Member, false);
     std::vector<SmoothEntry> entries;
     entries.reserve(size_t(mesh.vertexCells.NodesInUse()));
-    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) { entries.push_back({id, ref.mesh, ref.localIndex}); });
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
+        const CellVertex* first = FirstCopy(mesh, id);
+        const CellVertex& from = first ? *first : CopyOf(ref);
+        entries.push_back({id, ref.mesh, ref.localIndex, PositionOf(from), NormalOf(from), PinWeight(from)});
+    });
     if (!entries.empty()) {
         SmoothEntries = &entries;
         SmoothStrength = strength;

@@ -14,6 +14,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/kit/localized_text.h"
 #include "voxel/tool/tool_keys.h"
+#include "voxel/brush/cloth.h"
 #include "voxel/brush/volume_pick.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/tool/tool_services.h"
@@ -27,7 +28,6 @@ using comms::cVec3;
 
 RulerState Ruler;
 SketchPlaneRecord SketchPlanes[3];
-float MergeObjectAreas[3] = {0, 0, 0};
 bool AutoScaleRequested = false;
 
 namespace {
@@ -250,7 +250,8 @@ void RunSizeEstimates() {
     VolumeObject* v = CurrentVolume;
     if (!v) return;
     float sketch[3];
-    const float* areas = MergeObjectAreas;
+    // The areas the merge object's load stores beside it.
+    const float* areas = MergeObject.projectedAreas;
     if (CurrentVoxMode == 32) {
         SketchPlaneAreas(SketchPlanes, sketch);
         areas = sketch;

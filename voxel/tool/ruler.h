@@ -73,8 +73,6 @@ struct SketchPlaneRecord {
     comms::cVec3 axisU{1, 0, 0}, axisV{0, 1, 0};
 };
 extern SketchPlaneRecord SketchPlanes[3];
-// The three stored areas (YZ, XZ, XY) of the merge object.
-extern float MergeObjectAreas[3];
 // The areas of the box of the three sketch planes: 2 YZ, 2 XZ, 2 XY of its
 // extents, or all 0 unless every extent is positive and below 10000.
 void SketchPlaneAreas(const SketchPlaneRecord planes[3], float areas[3]);

@@ -267,29 +267,66 @@ void UniteBranch(const VoxTreeBranch* branch, comms::cBounds& box) {
 
 void UniteVoxelBounds(comms::cBounds& box) { UniteBranch(&VoxLayerTree, box); }
 
-comms::cBounds VolumeMatterBox(VolumeObject& volume) {
+namespace {
+
+// The matter box through a placement: the corners of the cells that hold
+// matter.
+comms::cBounds MatterBoxThrough(VolumeObject& volume, const comms::cMat4& toWorld) {
     comms::cBounds box = comms::cBounds::Empty();
     ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         if (!(cell->flags & kCellInside)) return;
         for (int corner = 0; corner < 8; ++corner) {
             const float p[3] = {8.0f * float(x + (corner & 1)), 8.0f * float(y + ((corner >> 1) & 1)),
                                 8.0f * float(z + ((corner >> 2) & 1))};
-            box.Extend(Through(volume.volumeToWorld, p));
+            box.Extend(Through(toWorld, p));
         }
     });
     return box;
 }
 
-void FrameVolume(VolumeObject& volume) {
-    comms::cBounds box = VolumeMatterBox(volume);
-    // A surface volume keeps no inside cells: its meshes give the box.
-    if (box.min.x > box.max.x) {
-        const VolumeBox meshes = volume.GetMeshWorldBounds();
-        if (meshes.min[0] <= meshes.max[0])
-            box = comms::cBounds(comms::cVec3(meshes.min[0], meshes.min[1], meshes.min[2]),
-                                 comms::cVec3(meshes.max[0], meshes.max[1], meshes.max[2]));
+}  // namespace
+
+comms::cBounds VolumeMatterBox(VolumeObject& volume) { return MatterBoxThrough(volume, volume.volumeToWorld); }
+
+comms::cBounds VolumeFrameBox(VolumeObject& volume, const comms::cMat4& toWorld) {
+    comms::cBounds box = MatterBoxThrough(volume, toWorld);
+    if (box.min.x <= box.max.x) return box;
+    // A surface volume keeps no inside cells: its meshes give the box, the
+    // middles of the cell meshes' boxes grown by half a cell.
+    const comms::cVec3 axis(toWorld.m[0], toWorld.m[1], toWorld.m[2]);
+    const float grow = 4.0f * axis.Length();
+    bool any = false;
+    VolumeObject::CellTable::Iterator it;
+    volume.cells.Begin(it);
+    while (VoxelCell* const* slot = volume.cells.NextValue(it)) {
+        const CellMesh* mesh = *slot ? (*slot)->mesh : nullptr;
+        if (!mesh || mesh->vertices.Count() == 0) continue;
+        const VolumeBox& b = mesh->bounds;
+        const float p[3] = {(b.min[0] + b.max[0]) * 0.5f, (b.min[1] + b.max[1]) * 0.5f, (b.min[2] + b.max[2]) * 0.5f};
+        box.Extend(Through(toWorld, p));
+        any = true;
     }
-    scene::FrameWorldBox(box);
+    if (any) {
+        box.min -= comms::cVec3(grow, grow, grow);
+        box.max += comms::cVec3(grow, grow, grow);
+    }
+    return box;
 }
+
+comms::cBounds ShownVolumesFrameBox() {
+    comms::cBounds box = comms::cBounds::Empty();
+    InstanceList list;
+    VoxLayerTree.CollectInstances(list, true, false);
+    for (const VolumeInstance& e : list) {
+        if (!e.volume || e.extra) continue;
+        const comms::cBounds b = VolumeFrameBox(*e.volume, e.transform);
+        if (b.min.x > b.max.x) continue;
+        box.Extend(b.min);
+        box.Extend(b.max);
+    }
+    return box;
+}
+
+void FrameVolume(VolumeObject& volume) { scene::FrameWorldBox(VolumeFrameBox(volume, volume.volumeToWorld)); }
 
 }  // namespace voxel

@@ -164,6 +164,13 @@ void UniteVoxelBounds(comms::cBounds& box);
 // The world box of the cells that hold matter (their meshes need not be
 // built yet); empty for a volume without matter.
 comms::cBounds VolumeMatterBox(VolumeObject& volume);
+// The world box that frames a volume placed by the matrix: the cells that
+// hold matter, or the cell meshes of a volume without inside cells (a
+// surface); empty for an empty volume.
+comms::cBounds VolumeFrameBox(VolumeObject& volume, const comms::cMat4& toWorld);
+// The frame boxes of every shown volume (each instance with its own
+// placement) united; empty when nothing is shown.
+comms::cBounds ShownVolumesFrameBox();
 // The view frames the volume's matter, as an opened model is framed.
 void FrameVolume(VolumeObject& volume);
 

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "comms/io/polymesh.h"
 #include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/voxel_imports.h"
 #include "voxel/layers/merge_files.h"
 #include "voxel/core/volume.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace {
@@ -106,6 +111,44 @@ TEST(VoxelImports, ASimpleImportWithoutAModelLeavesAnEmptyVolume) {
     ASSERT_NE(voxel::CurrentVolume, nullptr);
     EXPECT_EQ(voxel::CurrentVolume->TriangleCount(), 0);
     EXPECT_TRUE(voxel::MergeMeshPath.c_str()[0] == 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A model at another program's scale (a cube 2.7 units across, as a
+// Suzanne of Blender's is) imported for voxelizing: the merge panel's
+// estimate tells the triangles the merge would make, from the cube's areas
+// projected on the three planes (two sides of 2.7 x 2.7 on each) in the
+// volume's units, and Auto scale brings the cube to the size at which the
+// estimate is four times its vertex count.
+TEST(VoxelImports, AModelAtAnotherScaleIsEstimatedAndAutoScaled) {
+    const std::string folder = testing_support::MakeTempDir("quil_import_");
+    std::string obj;
+    for (int i = 0; i < 8; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "v %g %g %g\n", i & 1 ? 1.35 : -1.35, i & 2 ? 1.35 : -1.35,
+                      i & 4 ? 1.35 : -1.35);
+        obj += line;
+    }
+    obj += "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+    testing_support::PutFile(folder, "cube.obj", obj);
+    ui::PendingVoxelImportFile = folder + "/cube.obj";
+    EXPECT_TRUE(ui::ImportForVoxelizing());
+    ui::PendingVoxelImportFile.clear();
+    ASSERT_TRUE(voxel::MergeObjectLoaded());
+    ASSERT_NE(voxel::CurrentVolume, nullptr);
+    cVec3 unit(1, 0, 0);
+    voxel::CurrentVolume->WorldVectorToVolume(unit);
+    const float s = unit.Length();
+    voxel::GetVoxelTool().ProcessInput();
+    EXPECT_NEAR(voxel::EstimatedPolycount, 2 * 3 * 2.7 * 2.7 * 2 * s * s, 1.5);
+    voxel::GetVoxelTool().AutoScale();
+    voxel::GetVoxelTool().ProcessInput();
+    voxel::GetVoxelTool().ProcessInput();
+    EXPECT_NEAR(voxel::EstimatedPolycount, 4 * 8, 1.5);
+    testing_support::RemoveTree(folder);
 }
 
 }  // namespace

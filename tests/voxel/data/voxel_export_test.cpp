@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -385,6 +389,186 @@ TEST_F(VoxelExport, ASculptureInEveryFormatReadsBackWhole) {
         const bool carriesMaterials = !std::strstr(name, ".ply") && !std::strstr(name, ".stl");
         list << name << '\t' << triangles << '\t' << (back->uvs.count > 0 ? 1 : 0) << '\t'
              << (carriesMaterials ? back->materials.count : 0) << '\t' << 0 << '\n';
+    }
+}
+
+// Edges by the number of faces that hold them, counted on a file's own
+// vertex indices: the faces as index triples (polygons as fans).
+struct EdgeCount {
+    int triangles = 0, open = 0, crowded = 0;
+};
+EdgeCount CountEdges(const std::vector<std::array<int64_t, 3>>& faces) {
+    EdgeCount c;
+    std::map<std::pair<int64_t, int64_t>, int> edges;
+    for (const auto& f : faces) {
+        ++c.triangles;
+        for (int k = 0; k < 3; ++k) {
+            const int64_t a = f[k], b = f[(k + 1) % 3];
+            if (a != b) ++edges[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    for (const auto& [edge, n] : edges) c.open += n == 1, c.crowded += n > 2;
+    return c;
+}
+void AddFan(std::vector<std::array<int64_t, 3>>& faces, const std::vector<int64_t>& corners) {
+    for (size_t k = 1; k + 1 < corners.size(); ++k) faces.push_back({corners[0], corners[k], corners[k + 1]});
+}
+// The "f" lines of an OBJ file, each index its own (negative ones counted
+// back from the vertices read so far).
+std::vector<std::array<int64_t, 3>> ObjFaces(const std::string& path) {
+    std::vector<std::array<int64_t, 3>> faces;
+    std::ifstream in(path);
+    std::string line;
+    int64_t vertices = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("v ", 0) == 0) ++vertices;
+        if (line.rfind("f ", 0) != 0) continue;
+        std::istringstream words(line.substr(2));
+        std::vector<int64_t> corners;
+        std::string w;
+        while (words >> w) {
+            const int64_t i = std::stoll(w.substr(0, w.find('/')));
+            corners.push_back(i < 0 ? vertices + i : i - 1);
+        }
+        AddFan(faces, corners);
+    }
+    return faces;
+}
+// A binary little-endian PLY file's faces (the vertices' properties skipped
+// by their sizes).
+std::vector<std::array<int64_t, 3>> PlyFaces(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = bytes.find("end_header\n");
+    std::vector<std::array<int64_t, 3>> faces;
+    if (end == std::string::npos) return faces;
+    std::istringstream header(bytes.substr(0, end));
+    std::string line;
+    int64_t vertices = 0, faceCount = 0, vertexBytes = 0;
+    bool inVertex = false;
+    while (std::getline(header, line)) {
+        std::istringstream w(line);
+        std::string a, b, c;
+        w >> a >> b >> c;
+        if (a == "element") inVertex = b == "vertex", (inVertex ? vertices : faceCount) = std::stoll(c);
+        if (a == "property" && inVertex) vertexBytes += b == "float" ? 4 : b == "uchar" ? 1 : 0;
+    }
+    size_t at = end + 11 + size_t(vertices * vertexBytes);
+    for (int64_t f = 0; f < faceCount && at < bytes.size(); ++f) {
+        const int n = uint8_t(bytes[at++]);
+        std::vector<int64_t> corners;
+        for (int k = 0; k < n; ++k, at += 4) {
+            int32_t i;
+            std::memcpy(&i, bytes.data() + at, 4);
+            corners.push_back(i);
+        }
+        AddFan(faces, corners);
+    }
+    return faces;
+}
+// A binary STL's triangles, its corners made one vertex where they stand at
+// the same place (the file has no indices of its own).
+std::vector<std::array<int64_t, 3>> StlFaces(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::array<int64_t, 3>> faces;
+    if (bytes.size() < 84) return faces;
+    uint32_t n;
+    std::memcpy(&n, bytes.data() + 80, 4);
+    std::map<std::array<float, 3>, int64_t> at;
+    for (uint32_t t = 0; t < n && 84 + 50 * size_t(t + 1) <= bytes.size(); ++t) {
+        std::array<int64_t, 3> f;
+        for (int k = 0; k < 3; ++k) {
+            std::array<float, 3> p;
+            std::memcpy(p.data(), bytes.data() + 84 + 50 * size_t(t) + 12 + 12 * k, 12);
+            f[size_t(k)] = at.emplace(p, int64_t(at.size())).first->second;
+        }
+        faces.push_back(f);
+    }
+    return faces;
+}
+// A file read back through its codec (over assimp for FBX and Collada): the
+// polygons as they index the positions read.
+std::vector<std::array<int64_t, 3>> LoadedFaces(const std::string& path) {
+    std::vector<std::array<int64_t, 3>> faces;
+    std::unique_ptr<comms::PolyMesh> back(comms::cMeshIO::LoadMesh(path.c_str()));
+    if (!back) return faces;
+    comms::ForEachRawPolygon(back->polygons, [&](int h, int) {
+        std::vector<int64_t> corners;
+        for (int k = 0; k < back->polygons[h].a; ++k) corners.push_back(back->polygons[h + 1 + k].a);
+        AddFan(faces, corners);
+    });
+    return faces;
+}
+
+// A closed sculpture whose cells disagree the way edits leave them: its
+// vertices numbered, one copy of a vertex on a cell border moved a little
+// (its twin in the next cell keeps the id and the place), and one cell's
+// vertices given new numbers (its border vertices stand where the
+// neighbours' copies stand, under other ids). Every format holds a closed
+// surface, counted on the file's own indices.
+TEST_F(VoxelExport, AClosedSculptureIsClosedInEveryFormat) {
+    testing_support::TempUserDataFolder user;
+    std::filesystem::create_directories(user.path + "/Temp");
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
+    VolumeObject* v = b->volume;
+    const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
+    testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
+    CommitVolumeBackups();
+    std::vector<CellKey> keys;
+    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
+    for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+    v->AssignVertexIds();
+    // Each id with the cells whose meshes hold a copy of it.
+    std::map<uint32_t, std::vector<std::pair<CellMesh*, int>>> copies;
+    std::vector<CellMesh*> meshes;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh || cell->mesh->indices.Count() == 0) return;
+        meshes.push_back(cell->mesh);
+        for (int i = 0; i < cell->mesh->vertexIds.Count(); ++i)
+            copies[uint32_t(cell->mesh->vertexIds[i]) & kVertexIdMask].push_back({cell->mesh, i});
+    });
+    // The moved copy: one of a vertex that two cells share.
+    CellMesh* moved = nullptr;
+    for (auto& [id, list] : copies)
+        if (list.size() == 2) {
+            moved = list[0].first;
+            moved->vertices[list[0].second].position[1] += 0.01f;
+            break;
+        }
+    ASSERT_NE(moved, nullptr);
+    // The renumbered cell: another one, with a copy shared with a neighbour.
+    CellMesh* renumbered = nullptr;
+    for (auto& [id, list] : copies)
+        if (list.size() >= 2 && list[0].first != moved && list[1].first != moved) {
+            renumbered = list[0].first;
+            break;
+        }
+    ASSERT_NE(renumbered, nullptr);
+    for (int i = 0; i < renumbered->vertexIds.Count(); ++i)
+        renumbered->vertexIds[i] = int32_t(uint32_t(v->vertexIdPool.Take()) | 0x80000000u);
+    CurrentVolume = v;
+    const struct {
+        const char* name;
+        std::vector<std::array<int64_t, 3>> (*faces)(const std::string&);
+    } formats[] = {{"sculpture.obj", ObjFaces},    {"sculpture.ply", PlyFaces},    {"sculpture.stl", StlFaces},
+                   {"sculpture.fbx", LoadedFaces}, {"sculpture.dae", LoadedFaces}, {"sculpture.lwo", LoadedFaces}};
+    int first = -1;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        const std::string path = user.path + "/" + f.name;
+        {
+            testing_support::ModalAnswers answers({2});  // no reduction, and the cell triangles as STL
+            ASSERT_TRUE(ExportVolumesToFile(path.c_str(), true, comms::cMat4::Identity));
+        }
+        const EdgeCount c = CountEdges(f.faces(path));
+        ASSERT_GT(c.triangles, 1000);
+        if (first < 0) first = c.triangles;
+        EXPECT_EQ(c.triangles, first);
+        EXPECT_EQ(c.open, 0) << "edges with one face";
+        EXPECT_EQ(c.crowded, 0) << "edges with more than two faces";
     }
 }
 

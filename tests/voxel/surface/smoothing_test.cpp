@@ -133,3 +133,55 @@ TEST_F(SurfaceSmoothing, CentroidAndNeighbourMeanSteps) {
 
 }  // namespace
 }  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// A fan split between two cells: the centre and two ring vertices have a
+// copy in each, under one id, and the centre's copies carry normals tilted
+// apart (as the brushes leave border copies). A tangent smoothing lands
+// both copies of every vertex at one place.
+TEST_F(SurfaceSmoothing, TheCopiesOfAVertexInTwoCellsLandTogether) {
+    volume = NewSurfaceVolume();
+    CellMesh& a = MeshAt(*volume, 0, 0, 0);
+    CellMesh& b = MeshAt(*volume, 1, 0, 0);
+    auto ring = [](int i, float& x, float& y) {
+        const float t = 6.2831853f * float(i) / 6.0f;
+        x = std::cos(t), y = std::sin(t);
+    };
+    // Cell a: the centre and ring 0..3 (ids 1 and 10..13); cell b: the
+    // centre and ring 3..5, 0 (ids 1 and 13..15, 10).
+    Vertex(a, 0, 0, 1, 0.6f, 0, 0.8f);
+    Vertex(b, 0, 0, 1, -0.6f, 0, 0.8f);
+    a.vertexIds.Add(int32_t(1 | 0x80000000u));
+    b.vertexIds.Add(int32_t(1 | 0x80000000u));
+    for (int i = 0; i <= 3; ++i) {
+        float x, y;
+        ring(i, x, y);
+        Vertex(a, x, y, 0);
+        a.vertexIds.Add(int32_t(uint32_t(10 + i) | 0x80000000u));
+    }
+    for (int i : {3, 4, 5, 0}) {
+        float x, y;
+        ring(i, x, y);
+        Vertex(b, x, y, 0);
+        b.vertexIds.Add(int32_t(uint32_t(10 + i) | 0x80000000u));
+    }
+    for (int t = 0; t < 3; ++t) Triangle(a, 0, 1 + t, 2 + t);
+    for (int t = 0; t < 3; ++t) Triangle(b, 0, 1 + t, 2 + t);
+    set.Reset();
+    set.volume = volume;
+    set.AddCell(volume, 0, 0, 0, volume->FindCell(0, 0, 0));
+    set.AddCell(volume, 1, 0, 0, volume->FindCell(1, 0, 0));
+    mesh.BuildAll(set);
+    MarkBoundary(mesh, false);
+    Smooth(mesh, 0.5f, true, false);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(a.vertices[0].position[k], b.vertices[0].position[k]) << k;
+    // The centre came down towards its ring, half of the move along its
+    // normal given up.
+    EXPECT_LT(a.vertices[0].position[2], 0.99f);
+    EXPECT_GT(a.vertices[0].position[2], 0.01f);
+}
+
+}  // namespace
+}  // namespace voxel::testing
