@@ -17,6 +17,7 @@
 #include "comms/widgets/viewer.h"
 #include "script/commands.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/voxel_road/shown_widgets.h"
 #include "tests/support/modal_answers.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/widget_tree.h"
@@ -29,16 +30,7 @@ using road::Post;
 using road::Script;
 using road::Shot;
 
-void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWidget*>& out) {
-    if (!w || w->Dead || !w->IsVisible()) return;
-    if (w->Name == name && w->ScreenX >= 0 && w->ScreenY >= 0 && w->Width > 0) out.push_back(w);
-    for (ui::BaseWidget* c : w->Children) Collect(c, name, out);
-}
-ui::BaseWidget* Shown(const std::string& name) {
-    std::vector<ui::BaseWidget*> found;
-    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
-    return found.empty() ? nullptr : found.front();
-}
+using voxel_road::Shown;
 
 // What the view shows of the model: the pixels of the work viewport that
 // are not background and whose eight neighbours are not either (so that

@@ -19,6 +19,7 @@
 #include "scene/file/undo_store.h"
 #include "script/commands.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/voxel_road/shown_widgets.h"
 #include "tests/support/modal_answers.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
@@ -37,26 +38,9 @@ using road::Post;
 using road::Script;
 using road::Shot;
 
-void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWidget*>& out) {
-    if (!w || w->Dead || !w->IsVisible()) return;
-    if (w->Name == name && w->ScreenX >= 0 && w->ScreenY >= 0 && w->Width > 0) out.push_back(w);
-    for (ui::BaseWidget* c : w->Children) Collect(c, name, out);
-}
-ui::BaseWidget* Shown(const std::string& name) {
-    std::vector<ui::BaseWidget*> found;
-    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
-    return found.empty() ? nullptr : found.front();
-}
+using voxel_road::Shown;
 
-// The key of the tool now current in surface mode: the extension's name, or
-// the key of the mode's entry in the surface mode list.
-std::string CurrentSurfaceToolKey() {
-    if (voxel::CurrentVoxExtension) return voxel::CurrentVoxExtension->GetName();
-    Enumerator* list = voxel::SurfaceModeList();
-    for (int k = 0; k < list->GetCount(); ++k)
-        if (list->GetValue(k) == voxel::CurrentVoxMode) return list->GetName(k);
-    return "";
-}
+std::string CurrentSurfaceToolKey() { return voxel_road::CurrentToolKeyIn(voxel::SurfaceModeList()); }
 
 // What the skin of a surface-mode volume is, counted on its cell meshes.
 struct Skin {

@@ -29,6 +29,7 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/file/undo_store.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/voxel_road/shown_widgets.h"
 #include "tests/support/modal_answers.h"
 #include "ui/kit/hints.h"
 #include "ui/kit/input_routing.h"
@@ -64,23 +65,9 @@ bool Sculpting() {
            voxel::CurrentVolume->blockMeshes.NodesInUse() > 0;
 }
 
-// The list key of the tool now current: the extension's name, or the key of
-// the mode's entry in the voxel mode list.
-std::string CurrentToolKey() {
-    if (voxel::CurrentVoxExtension) return voxel::CurrentVoxExtension->GetName();
-    Enumerator* list = voxel::VoxelModeList();
-    for (int k = 0; k < list->GetCount(); ++k)
-        if (list->GetValue(k) == voxel::CurrentVoxMode) return list->GetName(k);
-    return "";
-}
+std::string CurrentToolKey() { return voxel_road::CurrentToolKeyIn(voxel::VoxelModeList()); }
 
-// The shown entries of the tool column with the name, in the order of the
-// widget tree.
-void Collect(ui::BaseWidget* w, const std::string& name, std::vector<ui::BaseWidget*>& out) {
-    if (!w || w->Dead || !w->IsVisible()) return;
-    if (w->Name == name && w->ScreenX >= 0 && w->ScreenY >= 0 && w->Width > 0) out.push_back(w);
-    for (ui::BaseWidget* c : w->Children) Collect(c, name, out);
-}
+using voxel_road::CollectShown;
 
 // The tool's own action: a drag across the sphere, a click on it, a closed
 // loop drawn on it, Enter pressed with the pointer over it (the tools that
@@ -150,12 +137,7 @@ struct Row {
     bool hides = false;
 };
 
-// The first shown widget of that name in the order of the widget tree.
-ui::BaseWidget* Shown(const std::string& name) {
-    std::vector<ui::BaseWidget*> found;
-    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
-    return found.empty() ? nullptr : found.front();
-}
+using voxel_road::Shown;
 
 // The row as the test's name shows it.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.key; }
@@ -338,7 +320,7 @@ void ChooseTool(Script& script, const std::string& key) {
 bool ParamsPanelShown() {
     const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
     std::vector<ui::BaseWidget*> found;
-    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) CollectShown(root, name, found);
     return !found.empty();
 }
 
@@ -358,7 +340,7 @@ float LowestRow(const ui::BaseWidget* w) {
 int RowsBelowThePanel() {
     const std::string name = "TOOL_PARAM" + std::to_string(ui::CurrentRoom());
     std::vector<ui::BaseWidget*> found;
-    for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, name, found);
+    for (ui::BaseWidget* root : ui::TopLevelWidgets()) CollectShown(root, name, found);
     if (found.empty()) return 0;
     ui::BaseWidget* header = ui::FindDockableHeader(found.front()->GetParentWidget());
     const ui::BaseWidget* frame = header ? header : found.front();
@@ -1739,16 +1721,7 @@ void PrintTo(const Brush& b, std::ostream* out) { *out << b.key; }
 
 class RidgeBrush : public ToolRun, public ::testing::WithParamInterface<Brush> {};
 
-// The key of the tool now current in surface mode: the extension's name, or
-// the key of the mode's entry in the surface mode list (which holds modes,
-// such as "Build up", that the voxel list has not got).
-std::string CurrentSurfaceToolKey() {
-    if (voxel::CurrentVoxExtension) return voxel::CurrentVoxExtension->GetName();
-    Enumerator* list = voxel::SurfaceModeList();
-    for (int k = 0; k < list->GetCount(); ++k)
-        if (list->GetValue(k) == voxel::CurrentVoxMode) return list->GetName(k);
-    return "";
-}
+std::string CurrentSurfaceToolKey() { return voxel_road::CurrentToolKeyIn(voxel::SurfaceModeList()); }
 
 // The surface tool's button clicked until the tool is current.
 void ChooseSurfaceTool(Script& script, const std::string& key) {
@@ -1948,7 +1921,7 @@ TEST_F(SurfacePanelDrag, APressOnThePanelDraggedIntoTheViewRecordsNothing) {
         // The column's entry of the brush now chosen.
         const std::string entry = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText(tool.c_str()));
         std::vector<ui::BaseWidget*> found;
-        for (ui::BaseWidget* root : ui::TopLevelWidgets()) Collect(root, entry, found);
+        for (ui::BaseWidget* root : ui::TopLevelWidgets()) CollectShown(root, entry, found);
         if (!found.empty())
             press[0] = int(found.front()->ScreenX + found.front()->Width / 2),
             press[1] = int(found.front()->ScreenY + found.front()->Height / 2);
@@ -2297,7 +2270,7 @@ TEST_F(ToolRun, ATurnToSurfaceModeKeepsTheLayersPanelClearOfTheToolPanel) {
         tool = CurrentToolKey();
         std::vector<ui::BaseWidget*> found;
         for (ui::BaseWidget* root : ui::TopLevelWidgets())
-            Collect(root, "TOOL_PARAM" + std::to_string(ui::CurrentRoom()), found);
+            CollectShown(root, "TOOL_PARAM" + std::to_string(ui::CurrentRoom()), found);
         if (!found.empty())
             if (const ui::BaseWidget* w = PanelWindow(found.front())) paramsRight = w->ScreenX + w->Width;
         if (const ui::BaseWidget* w = PanelWindow(voxel::VoxTreePanel())) layersLeft = w->ScreenX;
