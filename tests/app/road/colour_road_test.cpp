@@ -257,11 +257,8 @@ TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap)
             Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
             Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
         });
-        for (int step = 1; step <= 12; ++step)
-            script->Do([&, k, step] {
-                Post(win32::WM_MOUSEMOVE, 1, spans[k][0] + (spans[k][1] - spans[k][0]) * step / 12, rows[k]);
-            });
-        script->Do([&, k] { Post(win32::WM_LBUTTONUP, 0, spans[k][1], rows[k]); });
+        road::DragAlong(
+            *script, [&, k] { return road::DragRow{spans[k][0], spans[k][1], rows[k]}; }, 12);
         script->Wait(4);
     }
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
@@ -425,11 +422,8 @@ TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
             Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
             return true;
         });
-        for (int step = 1; step <= 24; ++step)
-            script->Do([&, k, step] {
-                Post(win32::WM_MOUSEMOVE, 1, spans[k][0] + (spans[k][1] - spans[k][0]) * step / 24, rows[k]);
-            });
-        script->Do([&, k] { Post(win32::WM_LBUTTONUP, 0, spans[k][1], rows[k]); });
+        road::DragAlong(
+            *script, [&, k] { return road::DragRow{spans[k][0], spans[k][1], rows[k]}; }, 24);
         script->Wait(4);
     }
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });

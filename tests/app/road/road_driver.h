@@ -241,6 +241,24 @@ inline void Chord(Script& script, std::vector<int> keys) {
     });
 }
 
+// Queues the rest of a drag along a row after its press: the pointer moved
+// from x0 to x1 in `steps` frames with the button held, then released there.
+// The row is read when the steps run (a test finds it on the screen first).
+struct DragRow {
+    int x0, x1, y;
+};
+inline void DragAlong(Script& script, std::function<DragRow()> row, int steps) {
+    for (int step = 1; step <= steps; ++step)
+        script.Do([=] {
+            const DragRow r = row();
+            Post(win32::WM_MOUSEMOVE, 1, r.x0 + (r.x1 - r.x0) * step / steps, r.y);
+        });
+    script.Do([=] {
+        const DragRow r = row();
+        Post(win32::WM_LBUTTONUP, 0, r.x1, r.y);
+    });
+}
+
 // A widget's middle once it has stood still: a panel centred in the work
 // area (the start menu) moves while the window settles, which on a busy
 // machine may be seconds after it first shows, and a click aimed where it
