@@ -569,16 +569,7 @@ TEST_F(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
 
     // Ctrl+S asks where to save the new scene; the name is typed.
     x.Chord({"Control_L", "s"});
-    // On a busy machine the dialog can take a while: the name is typed once
-    // it shows.
-    road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
-    road::Pause(1000);
-    // The name field offers the model's name; the typed path replaces all of it.
-    x.Chord({"Control_L", "a"});
-    road::Pause(300);
-    x.Type(qx);
-    road::Pause(500);
-    x.Chord({"Return"});
+    x.SaveAsNamed(qx);
     EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
     EXPECT_TRUE(x.ProgramAlive());
     x.Stop();
@@ -748,14 +739,7 @@ TEST_F(MainRoadByHand, AReopenedSceneShowsItsViewAndPaintsWholeStrokes) {
 
     // Saved with Ctrl+S, the name typed into the dialog; the program ends.
     x.Chord({"Control_L", "s"});
-    road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
-    road::Pause(1000);
-    // The name field offers the model's name; the typed path replaces all of it.
-    x.Chord({"Control_L", "a"});
-    road::Pause(300);
-    x.Type(qx);
-    road::Pause(500);
-    x.Chord({"Return"});
+    x.SaveAsNamed(qx);
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
     road::Pause(1500);
     x.StopProgram();

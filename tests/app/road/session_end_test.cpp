@@ -162,13 +162,7 @@ TEST_F(WorkKeptWhenTheDisplayGoes, LoadedSavedAndClosedItIsInItsOwnSceneAndNothi
         road::Pause(1500);
         ASSERT_TRUE(paintRow(x, cx, cy)) << "the first stroke never showed";
         x.Chord({"Control_L", "s"});
-        ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); })) << "no save dialog";
-        road::Pause(1000);
-        x.Chord({"Control_L", "a"});
-        road::Pause(300);
-        x.Type(qx);
-        road::Pause(500);
-        x.Chord({"Return"});
+        ASSERT_TRUE(x.SaveAsNamed(qx)) << "no save dialog";
         ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return x.Title().rfind("s.qx - ", 0) == 0; })) << x.Title();
         ASSERT_TRUE(paintRow(x, cx, cy + 60)) << "the second stroke never showed";
         ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.Title().rfind("s.qx* - ", 0) == 0; })) << x.Title();

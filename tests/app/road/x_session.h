@@ -364,6 +364,21 @@ public:
     }
     void Type(const std::string& text) { Xdo({"type", "--delay", "60", text}); }
 
+    // Answers the "Save As" dialog a save has asked for as a person does:
+    // waits for it (on a busy machine it can take a while), puts the typed
+    // path in place of all the name field offers and presses Return. False
+    // when the dialog never showed.
+    bool SaveAsNamed(const std::string& path) {
+        if (!WaitFor(20000, [&] { return WindowShown("Save As"); })) return false;
+        Pause(1000);
+        Chord({"Control_L", "a"});
+        Pause(300);
+        Type(path);
+        Pause(500);
+        Chord({"Return"});
+        return true;
+    }
+
     bool Shot(XShot& out) {
         const std::string file = user_ + "/screen.xwd";
         const pid_t pid = Spawn({"xwd", "-root", "-silent", "-out", file}, "", "/dev/null");
