@@ -401,6 +401,15 @@ void LoopAround(Script& script, const float& cx, const float& cy, const int& rad
 // The mode that places a model or a copy the tool took up.
 constexpr int kMergeMode = 31;
 
+// A closed loop drawn around the point, the pointer then moved away, until
+// the copy the loop took up waits to be placed (the tool has gone on to the
+// merge mode).
+void LoopUntilTheCopyWaits(Script& script, const float& cx, const float& cy, const int& radius, const int (&away)[2]) {
+    LoopAround(script, cx, cy, radius);
+    script.Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
+    script.Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+}
+
 // The pointer rests in the view's lower left corner, away from the sphere.
 // The tool column lies over that corner: the hint box of the entry under the
 // pointer fades in after its delay (anew after each press), so each picture
@@ -499,9 +508,7 @@ void ToolRun::ActOnTheStartSphere(const std::vector<Row>& rows, bool surface) {
             // The copy waits to be placed once the tool has gone on to the
             // merge mode.
             script->Do([&] { start.Take(); });
-            LoopAround(*script, cx, cy, radius);
-            script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-            script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+            LoopUntilTheCopyWaits(*script, cx, cy, radius, away);
             script->Wait(10);
         }
         script->Until(HintSettled);
@@ -1449,9 +1456,7 @@ TEST_F(ToolRun, TheCutPieceMovedByItsHandleAndMergedIsUndoneAndRedoneStepByStep)
         });
     };
     settled(&done[0], &steps[0], &toolDone[0]);
-    LoopAround(*script, cx, cy, radius);
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+    LoopUntilTheCopyWaits(*script, cx, cy, radius, away);
     settled(&done[1], &steps[1], &toolDone[1]);
     // The pointer on the up arrow's tip, pressed once the arrow shows it is
     // under the pointer, then dragged straight up.
@@ -2102,9 +2107,7 @@ TEST_F(ToolRun, TheWaitingCloneCopyIsDrawnWholeOverItsMatter) {
     });
     script->Wait(8);
     script->Do([&] { start.Take(); });
-    LoopAround(*script, cx, cy, radius);
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
-    script->Until([] { return voxel::CurrentVoxMode == kMergeMode; });
+    LoopUntilTheCopyWaits(*script, cx, cy, radius, away);
     script->Wait(10);
     script->Until(HintSettled);
     script->Do([&] { waiting.Take(); });
