@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "retopo/mesh/clustered_mesh.h"
@@ -219,6 +220,395 @@ void JoinSmallRegions(Labelling& l) {
     }
 }
 
+// Borders along edge loops. Where the nearest axis turns across a grid of
+// quads at a slant, the border between two labels steps from quad to quad.
+// Each border between two labels, from one meeting point of labels to the
+// next, is laid again along the path between its ends that turns least at
+// the quads' regular vertices (a straight way across such a vertex is an
+// edge loop going on), keeps near where the two axes divide, and runs only
+// through faces that may carry either label by the labelling's rule; the
+// faces between the old border and the new one change sides.
+class BorderStraightener {
+public:
+    explicit BorderStraightener(Labelling& l) : l_(l), m_(l.mesh) {}
+
+    void Run() {
+        if (!PrepareVertices()) return;
+        // A border laid again changes only the faces between its old and its
+        // new way, none of them beside a third label: the other borders
+        // stay as they were, and only the border edges are found again
+        // after each. A few rounds, as a border laid again may open the way
+        // for another.
+        for (int round = 0; round < 3; ++round) {
+            FindBorders(true);
+            bool moved = false;
+            for (const Chain& chain : chains_) moved = Relay(chain) || moved;
+            if (!moved) break;
+        }
+    }
+
+private:
+    struct Chain {
+        int a = -1, b = -1;   // the two labels
+        int s = -1, t = -1;   // its ends
+        std::vector<UniKey2> edges;
+    };
+    struct VertexInfo {
+        bool regular = false;        // four quads around an inner vertex
+        int around[4] = {-1, -1, -1, -1};  // its neighbours, opposite ones two apart
+    };
+
+    Labelling& l_;
+    ClusteredMesh& m_;
+    std::vector<VertexInfo> vertices_;
+    std::vector<Chain> chains_;
+    // Border edge -> its two faces.
+    UniHash<UniKey2, IntPair> border_{1024};
+
+    int Label(int f) const { return l_.label[size_t(f)]; }
+    float Dot(int f, int label) const { return m_.Faces[f].Normal.Dot(kAxes[label]); }
+
+    // The faces on edge (u, w): true when there are exactly two.
+    bool TwoFaces(const UniKey2& key, int& f, int& g) const {
+        f = g = -1;
+        int n = 0;
+        ForEachRingEntry(m_.EdgeFaces, key, [&](int h) {
+            if (n == 0) f = h;
+            if (n == 1) g = h;
+            ++n;
+        });
+        return n == 2 && f >= 0 && g >= 0 && f < l_.Faces() && g < l_.Faces();
+    }
+
+    bool PrepareVertices() {
+        const int V = m_.Positions.NValues;
+        vertices_.assign(size_t(V), VertexInfo{});
+        DynArray<int> ring;
+        int quads = 0, considered = 0;
+        for (int f = 0; f < l_.Faces(); ++f)
+            if (l_.Considered(f)) ++considered, quads += m_.GetFaceVertRing(f, ring) == 4;
+        // A border on triangles has no loops to follow.
+        if (considered == 0 || quads * 10 < considered * 7) return false;
+        std::vector<int> near;
+        for (int v = 0; v < V; ++v) {
+            near.clear();
+            ForEachRingEntry(m_.VertNeighbours, v, [&](int w) { near.push_back(w); });
+            if (near.size() != 4) continue;
+            // Inner, with four quads: each edge has two faces, each a quad.
+            bool inner = true;
+            int faceOf[4][2];
+            for (int k = 0; k < 4 && inner; ++k) {
+                int f, g;
+                inner = TwoFaces(EdgeKey(v, near[size_t(k)]), f, g) && m_.GetFaceVertRing(f, ring) == 4 &&
+                        m_.GetFaceVertRing(g, ring) == 4;
+                faceOf[k][0] = f, faceOf[k][1] = g;
+            }
+            if (!inner) continue;
+            // Order them round the vertex: neighbours k and k + 1 share a face.
+            int order[4] = {0, -1, -1, -1};
+            bool used[4] = {true, false, false, false};
+            for (int step = 1; step < 4; ++step) {
+                const int p = order[step - 1];
+                for (int k = 0; k < 4 && order[step] < 0; ++k) {
+                    if (used[k]) continue;
+                    const bool shares = faceOf[k][0] == faceOf[p][0] || faceOf[k][0] == faceOf[p][1] ||
+                                        faceOf[k][1] == faceOf[p][0] || faceOf[k][1] == faceOf[p][1];
+                    if (shares) order[step] = k, used[k] = true;
+                }
+                if (order[step] < 0) break;
+            }
+            if (order[3] < 0) continue;
+            VertexInfo& info = vertices_[size_t(v)];
+            info.regular = true;
+            for (int k = 0; k < 4; ++k) info.around[k] = near[size_t(order[k])];
+        }
+        return true;
+    }
+
+    // The neighbour of v straight across from u at a regular vertex, -1
+    // elsewhere.
+    int Straight(int v, int u) const {
+        const VertexInfo& info = vertices_[size_t(v)];
+        if (!info.regular) return -1;
+        for (int k = 0; k < 4; ++k)
+            if (info.around[k] == u) return info.around[(k + 2) % 4];
+        return -1;
+    }
+
+    // The edge between two considered faces of labels that may meet here.
+    bool Movable(const UniKey2& key, int& f, int& g) const {
+        if (!TwoFaces(key, f, g) || !l_.Considered(f) || !l_.Considered(g)) return false;
+        return !m_.SeamEdges.Get(key);
+    }
+
+    // The border edges, and with chains the borders from end to end.
+    void FindBorders(bool chains) {
+        border_.Free();
+        border_.Rehash(uint32_t(l_.Faces()) + 32);
+        if (chains) chains_.clear();
+        // Vertices where the border cannot pass: it ends there.
+        std::vector<int> count(vertices_.size(), 0);
+        std::vector<char> pinned(vertices_.size(), 0);
+        DynArray<int> ring;
+        for (int f = 0; f < l_.Faces(); ++f) {
+            if (!l_.Considered(f)) continue;
+            const int n = m_.GetFaceVertRing(f, ring);
+            for (int i = 0; i < n; ++i) {
+                const int u = ring[i], w = ring[(i + 1) % n];
+                const UniKey2 key = EdgeKey(u, w);
+                int a, b;
+                if (!Movable(key, a, b)) {
+                    pinned[size_t(u)] = pinned[size_t(w)] = 1;
+                    continue;
+                }
+                if (Label(a) == Label(b) || border_.Get(key)) continue;
+                border_.Add(key, IntPair{a, b});
+                ++count[size_t(key.k1)], ++count[size_t(key.k2)];
+            }
+        }
+        if (!chains) return;
+        // Chains of one pair of labels through vertices with two border
+        // edges of that pair and no other border.
+        UniHash<UniKey2, int> taken(uint32_t(border_.NodesInUse()) + 32);
+        auto pairOf = [&](const UniKey2& key) {
+            const IntPair* p = border_.Get(key);
+            const int x = Label(p->a), y = Label(p->b);
+            return IntPair{std::min(x, y), std::max(x, y)};
+        };
+        auto through = [&](int v) { return !pinned[size_t(v)] && count[size_t(v)] == 2; };
+        // The other border edge at v, of the same pair.
+        auto next = [&](int v, const UniKey2& from, UniKey2& out) {
+            bool found = false;
+            const IntPair pair = pairOf(from);
+            ForEachRingEntry(m_.VertNeighbours, v, [&](int w) {
+                const UniKey2 key = EdgeKey(v, w);
+                if (found || key == from || !border_.Get(key)) return;
+                const IntPair q = pairOf(key);
+                if (q.a == pair.a && q.b == pair.b) out = key, found = true;
+            });
+            return found;
+        };
+        decltype(border_)::Iterator it;
+        border_.Begin(it);
+        while (const auto* node = border_.NextNode(it)) {
+            if (taken.Get(node->key)) continue;
+            Chain chain;
+            const IntPair pair = pairOf(node->key);
+            chain.a = pair.a, chain.b = pair.b;
+            std::vector<UniKey2> forward, backward;
+            taken.Add(node->key, 1);
+            int ends[2] = {int(node->key.k1), int(node->key.k2)};
+            bool loop = false;
+            for (int side = 0; side < 2 && !loop; ++side) {
+                std::vector<UniKey2>& out = side == 0 ? forward : backward;
+                UniKey2 at = node->key;
+                int v = side == 0 ? int(node->key.k2) : int(node->key.k1);
+                UniKey2 step;
+                while (through(v) && next(v, at, step)) {
+                    if (taken.Get(step)) {
+                        loop = true;
+                        break;
+                    }
+                    taken.Add(step, 1);
+                    out.push_back(step);
+                    v = int(step.k1) == v ? int(step.k2) : int(step.k1);
+                    at = step;
+                }
+                ends[side] = v;
+            }
+            if (loop) continue;
+            for (auto k = backward.rbegin(); k != backward.rend(); ++k) chain.edges.push_back(*k);
+            chain.edges.push_back(node->key);
+            chain.edges.insert(chain.edges.end(), forward.begin(), forward.end());
+            chain.s = ends[1], chain.t = ends[0];
+            if (chain.s == chain.t || chain.edges.size() < 3) continue;
+            chains_.push_back(std::move(chain));
+        }
+        // Longest first.
+        std::stable_sort(chains_.begin(), chains_.end(),
+                         [](const Chain& x, const Chain& y) { return x.edges.size() > y.edges.size(); });
+        pinned_.swap(pinned);
+    }
+
+    std::vector<char> pinned_;
+
+    float Length(const UniKey2& key) const { return (m_.PositionOf(int(key.k1)) - m_.PositionOf(int(key.k2))).Length(); }
+
+    // What an edge of the path costs: its length, more where its faces
+    // lean clearly to one of the two axes.
+    float EdgeCost(const UniKey2& key, int a, int b) const {
+        int f, g;
+        if (!TwoFaces(key, f, g)) return 1e30f;
+        const float lean = 0.5f * (std::fabs(Dot(f, a) - Dot(f, b)) + std::fabs(Dot(g, a) - Dot(g, b)));
+        return Length(key) * (1.0f + 2.0f * lean);
+    }
+
+    bool Relay(const Chain& chain) {
+        const int a = chain.a, b = chain.b;
+        auto mayCarry = [&](int f) {
+            const int own = Label(f);
+            return l_.Considered(f) && (own == a || own == b) && Dot(f, a) > kAxisRule && Dot(f, b) > kAxisRule;
+        };
+        UniHash<UniKey2, int> onChain(uint32_t(chain.edges.size()) * 2 + 16);
+        float mean = 0;
+        for (const UniKey2& key : chain.edges) onChain.Add(key, 1), mean += Length(key);
+        mean /= float(chain.edges.size());
+        if (!(mean > 0)) return false;
+        const float turn = 1.5f * mean;
+        // A vertex the path may cross: all its faces carry a or b, and no
+        // border but this one's meets it, except at the two ends.
+        auto open = [&](int v) {
+            if (v == chain.s || v == chain.t) return true;
+            if (pinned_[size_t(v)]) return false;
+            bool ok = true;
+            ForEachRingEntry(m_.VertNeighbours, v, [&](int w) {
+                if (!ok) return;
+                const UniKey2 key = EdgeKey(v, w);
+                if (border_.Get(key) && !onChain.Get(key)) ok = false;
+                int f, g;
+                if (!TwoFaces(key, f, g)) {
+                    ok = false;
+                    return;
+                }
+                for (int h : {f, g})
+                    if (!l_.Considered(h) || (Label(h) != a && Label(h) != b)) ok = false;
+            });
+            return ok;
+        };
+        auto usable = [&](const UniKey2& key) {
+            if (onChain.Get(key)) return true;
+            int f, g;
+            return Movable(key, f, g) && mayCarry(f) && mayCarry(g);
+        };
+        // The cost of the present border, by the same measure.
+        float present = 0;
+        {
+            int v = chain.s, previous = -1;
+            for (const UniKey2& key : chain.edges) {
+                const int w = int(key.k1) == v ? int(key.k2) : int(key.k1);
+                present += EdgeCost(key, a, b);
+                if (previous >= 0 && Straight(v, previous) != w) present += turn;
+                previous = v;
+                v = w;
+            }
+        }
+        // Paths by their last edge (from, to), cheapest first.
+        struct State {
+            float cost;
+            int from, to;
+            bool operator>(const State& o) const { return cost > o.cost; }
+        };
+        std::vector<State> heap;
+        UniHash<UniKey2, float> best(4096);
+        UniHash<UniKey2, int> back(4096);  // directed edge -> the vertex before its start
+        auto push = [&](float cost, int from, int to, int before) {
+            const UniKey2 d{uint32_t(from), uint32_t(to)};
+            if (const float* known = best.Get(d)) {
+                if (*known <= cost) return;
+                best.Replace(d, cost);
+            } else {
+                best.Add(d, cost);
+            }
+            back.Replace(d, before);
+            heap.push_back(State{cost, from, to});
+            std::push_heap(heap.begin(), heap.end(), std::greater<State>());
+        };
+        ForEachRingEntry(m_.VertNeighbours, chain.s, [&](int w) {
+            const UniKey2 key = EdgeKey(chain.s, w);
+            if (usable(key) && open(w)) push(EdgeCost(key, a, b), chain.s, w, -1);
+        });
+        int endFrom = -1;
+        float found = 1e30f;
+        int visits = 0;
+        while (!heap.empty() && ++visits < 200000) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<State>());
+            const State at = heap.back();
+            heap.pop_back();
+            const float* known = best.Get(UniKey2(uint32_t(at.from), uint32_t(at.to)));
+            if (!known || *known < at.cost) continue;
+            if (at.cost >= found) break;
+            if (at.to == chain.t) {
+                found = at.cost, endFrom = at.from;
+                continue;
+            }
+            const int straight = Straight(at.to, at.from);
+            ForEachRingEntry(m_.VertNeighbours, at.to, [&](int w) {
+                if (w == at.from) return;
+                const UniKey2 key = EdgeKey(at.to, w);
+                if (!usable(key) || !open(w)) return;
+                push(at.cost + EdgeCost(key, a, b) + (w == straight ? 0.0f : turn), at.to, w, at.from);
+            });
+        }
+        if (endFrom < 0 || !(found < present - 0.5f * mean)) return false;
+        // The new border's edges, from t back to s.
+        UniHash<UniKey2, int> path(256);
+        {
+            int to = chain.t, from = endFrom, guard = 0;
+            while (from >= 0 && ++guard < 1000000) {
+                path.Replace(EdgeKey(from, to), 1);
+                const int* before = back.Get(UniKey2(uint32_t(from), uint32_t(to)));
+                to = from;
+                from = before ? *before : -1;
+            }
+        }
+        // The faces between the two borders: flooded from the faces along
+        // the old border without crossing either border, any other border,
+        // a seam or a face of another label, the pockets that lie wholly
+        // among the faces that may carry both labels and reach the new
+        // border change sides.
+        std::vector<int> flips;
+        UniHash<int, int> seen(1024);
+        std::vector<int> pocket;
+        for (const UniKey2& key : chain.edges) {
+            const IntPair* faces = border_.Get(key);
+            if (!faces) continue;
+            for (int start : {faces->a, faces->b}) {
+                if (seen.Get(start)) continue;
+                pocket.assign(1, start);
+                seen.Add(start, 1);
+                bool inside = true, reachesPath = false;
+                for (size_t q = 0; q < pocket.size() && pocket.size() < 100000; ++q) {
+                    const int f = pocket[q];
+                    if (!mayCarry(f)) inside = false;
+                    int n = 0;
+                    const FaceNeighbour* sides = l_.Sides(f, n);
+                    for (int k = 0; k < n; ++k) {
+                        const UniKey2 e = EdgeKey(sides[k].A, sides[k].B);
+                        const int g = sides[k].Face;
+                        // Beside a third label the pocket would move that
+                        // border too.
+                        if (!l_.Considered(g) || (Label(g) != a && Label(g) != b)) inside = false;
+                        if (border_.Get(e) && !onChain.Get(e) && !path.Get(e)) inside = false;
+                        if (path.Get(e)) {
+                            reachesPath = true;
+                            continue;
+                        }
+                        if (onChain.Get(e) || border_.Get(e) || l_.AcrossSeam(sides[k]) || !l_.Considered(g) ||
+                            Label(g) != Label(f) || seen.Get(g))
+                            continue;
+                        seen.Add(g, 1);
+                        pocket.push_back(g);
+                    }
+                }
+                if (inside && reachesPath) flips.insert(flips.end(), pocket.begin(), pocket.end());
+            }
+        }
+        if (flips.empty()) return false;
+        for (int f : flips) l_.label[size_t(f)] = Label(f) == a ? b : a;
+        // The border edges: the old way's go, the new way's come.
+        for (const UniKey2& key : chain.edges)
+            if (!path.Get(key)) border_.RemoveNth(key, -1);
+        decltype(path)::Iterator it;
+        path.Begin(it);
+        while (const auto* node = path.NextNode(it)) {
+            int f, g;
+            if (!border_.Get(node->key) && TwoFaces(node->key, f, g) && Label(f) != Label(g))
+                border_.Add(node->key, IntPair{f, g});
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
@@ -233,6 +623,7 @@ void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
         considered[size_t(f)] = allFaces || (Faces[f].UVSet == CurUVSet && Faces[f].Group == CurGroup);
     Labelling l{*this, table, considered, {}};
     LabelByAxes(l);
+    BorderStraightener(l).Run();
     JoinSmallRegions(l);
     for (int f = 0; f < F; ++f) Faces[f].Cluster = Faces[f].Axis = l.label[size_t(f)];
     for (int f = 0; f < F; ++f) {
@@ -291,6 +682,7 @@ int ClusteredMesh::CutClosedCharts(std::vector<char>& charts, std::vector<int>* 
     CollectFaceSides(table);
     Labelling l{*this, table, considered, {}};
     LabelByAxes(l);
+    BorderStraightener(l).Run();
     JoinSmallRegions(l);
     for (int f = 0; f < F; ++f) {
         if (!considered[size_t(f)]) continue;

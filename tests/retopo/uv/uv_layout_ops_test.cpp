@@ -14,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_undo.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
 #include "retopo/uv/islands.h"
@@ -824,6 +825,75 @@ TEST_F(UVLayoutCommands, AutomaticSeamsLeaveNoChartOfAFewFaces) {
             for (int f = judged; f < m.Faces.NValues; ++f) charts.insert(m.Faces[f].Cluster);
             EXPECT_GE(charts.size(), 2u);
         }
+    }
+}
+
+// Where seams pass through an inner vertex of four quads (two seam edges
+// there), whether they go straight on across it (the two edges share no
+// face: an edge loop) or turn.
+struct SeamCourse {
+    int straight = 0, turns = 0;
+};
+
+SeamCourse ReadSeamCourse(const ClusteredMesh& m) {
+    SeamCourse out;
+    DynArray<int> ring;
+    for (int v = 0; v < m.Positions.NValues; ++v) {
+        std::vector<int> near;
+        ForEachRingEntry(m.VertNeighbours, v, [&](int w) { near.push_back(w); });
+        if (near.size() != 4) continue;
+        std::vector<std::vector<int>> faces;
+        std::vector<int> seams;
+        bool quads = true;
+        for (int w : near) {
+            std::vector<int> on;
+            ForEachRingEntry(m.EdgeFaces, EdgeKey(v, w), [&](int f) { on.push_back(f); });
+            for (int f : on) quads = quads && m.GetFaceVertRing(f, ring) == 4;
+            quads = quads && on.size() == 2;
+            if (m.SeamEdges.Get(EdgeKey(v, w))) seams.push_back(int(faces.size()));
+            faces.push_back(on);
+        }
+        if (!quads || seams.size() != 2) continue;
+        const std::vector<int>&p = faces[size_t(seams[0])], &q = faces[size_t(seams[1])];
+        const bool share = std::find(q.begin(), q.end(), p[0]) != q.end() || std::find(q.begin(), q.end(), p[1]) != q.end();
+        (share ? out.turns : out.straight)++;
+    }
+    return out;
+}
+
+// "Automatic seams" on quads: where the nearest axis turns at a slant
+// across the grid (the sphere's caps against its sides, the head's muzzle
+// and sockets), the borders follow the edge loops rather than stepping from
+// quad to quad, yet every face of the sphere still leans towards the axis
+// of its chart by the labelling's rule (on the head, slivers in the sockets
+// that lean towards no neighbour's axis join one all the same), and the
+// unwrap lays the charts out without overlap.
+TEST_F(UVLayoutCommands, AutomaticSeamsOnQuadsFollowTheEdgeLoops) {
+    static const comms::cVec3 kAxes[6] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}};
+    struct Shape {
+        const char* name;
+        void (*make)(ClusteredMesh&);
+    };
+    const Shape shapes[] = {{"sphere", testing_support::AddUVSphere}, {"head", testing_support::AddHead}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        m.Clear();
+        shape.make(m);
+        Finish(m);
+        GetUVMapTool()->RebuildFaceIndex();
+        RunUVCommandCode(*GetUVMapTool(), 5);
+        const SeamCourse course = ReadSeamCourse(m);
+        EXPECT_GT(course.straight, 60);
+        EXPECT_LT(course.turns * 5, course.straight + course.turns) << course.turns << " of " << course.straight + course.turns;
+        if (std::string(shape.name) == "sphere")
+            for (int f = 0; f < m.Faces.NValues; ++f) {
+                ASSERT_GE(m.Faces[f].Axis, 0);
+                EXPECT_GT(m.Faces[f].Normal.Dot(kAxes[m.Faces[f].Axis]), 0.3f) << f;
+            }
+        RunUVCommandCode(*GetUVMapTool(), 7);
+        const LayoutReading layout = ReadLayout(m);
+        EXPECT_EQ(layout.mirrored, 0);
+        EXPECT_LE(layout.overlapping, layout.covered / 500);
     }
 }
 
