@@ -651,6 +651,12 @@ void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target, bool
     FreeSourceTextures();
     target.MeshesDirty = true;
     target.SetAllDirty();
+    // The bake wrote layers that are not the current one: the update copies
+    // the margin texels of those only after a build, and the island borders
+    // of the baked maps would otherwise keep what the margins held before
+    // (a flat normal, no colour).
+    for (int i = 0; i < target.RenderTargets.NValues; ++i)
+        if (scene::MicroVertexGrid* grid = target.GetRenderTargetGrid(i)) grid->Rebuilt = true;
     params.ProjectNormals = false;
     voxel::ReleaseVolumeTempData();
     voxel::ReleaseVoxelSurfaceCache();

@@ -195,6 +195,8 @@ public:
     // The UV sets of the charts that the last unwrap could not flatten (each
     // once, in the order met); those charts kept their former layout.
     std::vector<int> UnwrapFailedSets;
+    // The closed charts the last unwrap cut open before flattening them.
+    int UnwrapCutCharts = 0;
     // The faces' box tree for ray picks: its root and its node pool.
     voxel::BoxTreeNode FaceTree;
     BlockPool FaceTreePool;
@@ -409,10 +411,18 @@ public:
     // edge reached from an edge already cut, with the cut carried over to it.
     template <class Step>
     void WalkEdgeRingCuts(const IntPair& start, float s, Step&& step) const;
-    // Labels the faces by the nearest of six axes, smooths the labels and
-    // places seams between them; then rebuilds the clusters. Without
-    // allFaces only the current UV set and group are relabelled.
+    // Labels the faces by the nearest of six axes, smooths the labels, joins
+    // regions of a few faces to their neighbours and places seams between
+    // them; then rebuilds the clusters. Without allFaces only the current UV
+    // set and group are relabelled.
     void AutoSeamsByAxes(bool allFaces);
+    // Cuts open, with the seams of the same labelling, every chart marked in
+    // charts (indexed by chart id) that has no border: such a chart cannot
+    // be laid flat without folding. The pieces of a cut chart are marked in
+    // charts too (it grows to the new ids); the other charts keep their ids.
+    // Answers the number of charts cut; pieceOf, when given, takes for every
+    // chart id a piece of a cut chart holds the id of the chart it was.
+    int CutClosedCharts(std::vector<char>& charts, std::vector<int>* pieceOf = nullptr);
     // The shown edge whose ends lie nearest (below 0.2 in sum) to the
     // segment, either way round, in pick's HitFace, EdgeA and EdgeB.
     void PickEdgeNearSegment(const comms::cVec3& p0, const comms::cVec3& p1, RetopoPick& pick) const;

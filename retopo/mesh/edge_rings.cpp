@@ -1,7 +1,7 @@
 // Edge walks and edge picks of the retopology and UV mesh: edge rings
 // across quads (3D and UV), UV islands, the split preview along selected
-// edges, the automatic seams by axes, the mirror of an edge and the edge
-// nearest to a segment or under the pointer.
+// edges, the mirror of an edge and the edge nearest to a segment or under
+// the pointer. The automatic seams by axes are in axis_seams.cpp.
 #include "retopo/mesh/edge_rings.h"
 
 #include <algorithm>
@@ -191,86 +191,6 @@ void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {
     const uint32_t cyan = 0xFF00FFFFu;
     for (int i = 0; i + 1 < ends.NValues; i += 2) ui::DrawLine2DColors(ends[i], ends[i + 1], cyan, cyan);
     comms::RenderSystem::FlushAll();
-}
-
-void ClusteredMesh::AutoSeamsByAxes(bool allFaces) {
-    static const cVec3 kAxes[6] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}};
-    ClearSeams();
-    const int F = Faces.NValues;
-    auto bestAxis = [&](int f, const float* bonus) {
-        float best = -10;
-        int label = 0;
-        for (int k = 0; k < 6; ++k) {
-            const float dot = Faces[f].Normal.Dot(kAxes[k]);
-            const float score = dot + (bonus && dot > 0.3f ? bonus[k] : 0.0f);
-            if (score > best) best = score, label = k;
-        }
-        return label;
-    };
-    for (int f = 0; f < F; ++f) Faces[f].Cluster = Faces[f].Axis = bestAxis(f, nullptr);
-    DynArray<float> bonus;
-    bonus.AddCopies(0.0f, F * 6);
-    // Edges with exactly two faces reward each face with its neighbour's axis.
-    DynArray<int> pair;
-    for (int f = 0; f < F; ++f) {
-        DynArray<int> ring;
-        GetFaceVertRing(f, ring);
-        for (int i = 0; i < ring.NValues; ++i) {
-            const int u = ring[i], w = ring[(i + 1) % ring.NValues];
-            pair.NValues = 0;
-            ForEachRingEntry(EdgeFaces, EdgeKey(u, w), [&](int g) { pair.Add(g); });
-            if (pair.NValues != 2 || pair[0] != f) continue;  // each edge once, from its first face
-            const int g = pair[1];
-            if (g < 0 || g >= F) continue;
-            bonus[f * 6 + Faces[g].Cluster] += 0.2f;
-            bonus[g * 6 + Faces[f].Cluster] += 0.2f;
-        }
-    }
-    auto considered = [&](int f) { return allFaces || (Faces[f].UVSet == CurUVSet && Faces[f].Group == CurGroup); };
-    for (int f = 0; f < F; ++f)
-        if (considered(f)) Faces[f].Cluster = Faces[f].Axis = bestAxis(f, &bonus[f * 6]);
-    // The passes below, the seams and the clusters change labels, never the
-    // faces' sides: each face's neighbours are looked up once for all of
-    // them.
-    FaceSideTable table;
-    CollectFaceSides(table);
-    for (int pass = 0; pass < 21; ++pass) {
-        bool changed = false;
-        for (int f = 0; f < F; ++f) {
-            if (!considered(f)) continue;
-            const FaceNeighbour* sides = table.Sides.data() + table.First[size_t(f)];
-            const int n = int(table.First[size_t(f) + 1] - table.First[size_t(f)]);
-            if (n == 0 || n >= 5) continue;
-            int counts[6] = {0, 0, 0, 0, 0, 0};
-            for (int k = 0; k < n; ++k) ++counts[Faces[sides[k].Face].Cluster];
-            int common = -1;
-            for (int k = 0; k < n; ++k) {
-                const int l = Faces[sides[k].Face].Cluster;
-                if (common == -1 || counts[l] > counts[common]) common = l;
-            }
-            const int own = Faces[f].Cluster;
-            if (common == own) continue;
-            if ((counts[common] >= n - 1 || counts[own] == 0) && Faces[f].Normal.Dot(kAxes[common]) > 0.3f) {
-                Faces[f].Cluster = Faces[f].Axis = common;
-                changed = true;
-            }
-        }
-        if (!changed) break;
-    }
-    for (int f = 0; f < F; ++f) {
-        if (!considered(f)) continue;
-        for (int64_t k = table.First[size_t(f)]; k < table.First[size_t(f) + 1]; ++k) {
-            const FaceNeighbour& nb = table.Sides[size_t(k)];
-            if (Faces[nb.Face].Cluster == Faces[f].Cluster) continue;
-            if (!allFaces && Faces[nb.Face].UVSet != CurUVSet) continue;
-            SeamEdges.AddIfMissing(EdgeKey(nb.A, nb.B), 1);
-        }
-    }
-    FreeClusterCaches();
-    Clusters.Free();
-    ClearClusters();
-    BuildClusters(&SeamEdges, &table);
-    Changed = true;
 }
 
 IntPair ClusteredMesh::GetMirrorEdge(int a, int b) {

@@ -17,6 +17,7 @@ namespace retopo {
 
 void ClusteredMesh::UnwrapSelectedCharts(int mode) {
     UnwrapFailedSets.clear();
+    UnwrapCutCharts = 0;
     int M = -1;
     for (int f = 0; f < Faces.NValues; ++f)
         if (FaceVerts.Get(f)) M = std::max(M, Faces[f].Cluster);
@@ -26,6 +27,19 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
         const int c = Faces[f].Cluster;
         if (c >= 1 && c <= M) marked[size_t(c)] = 1;
     }
+    // A closed chart (a whole closed surface without seams) has no border to
+    // open it by: flattened as it stands it folds onto itself. It is cut by
+    // the automatic seams first, and its pieces are flattened. A projection
+    // keeps the chart as it is.
+    std::vector<int> pieceOf;
+    if (mode != 2) {
+        UnwrapCutCharts = CutClosedCharts(marked, &pieceOf);
+        if (UnwrapCutCharts > 0) {
+            for (int f = 0; f < Faces.NValues; ++f)
+                if (FaceVerts.Get(f)) M = std::max(M, Faces[f].Cluster);
+            marked.resize(size_t(std::max(M, 0)) + 1, 0);
+        }
+    }
     double SUV = 0, S3 = 0;
     for (int f = 0; f < Faces.NValues; ++f) {
         if (Faces[f].UVSet != CurUVSet || !FaceUVs.Get(f)) continue;
@@ -33,6 +47,16 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
         S3 += GetFaceArea(f);
     }
     const float aspect = std::isfinite(UVAspect) && UVAspect > 0 ? std::sqrt(UVAspect) : 1.0f;
+
+    // The pieces of each cut chart, laid out together once flattened, and
+    // the uv area and centre that chart had.
+    struct CutChart {
+        std::vector<UnwrapCluster*> pieces;
+        double area = 0, u = 0, v = 0;
+    };
+    std::vector<CutChart> cut(pieceOf.size());
+    std::vector<UnwrapCluster*> fresh;
+    auto cutFrom = [&](int n) { return size_t(n) < pieceOf.size() ? pieceOf[size_t(n)] : 0; };
 
     std::vector<std::unique_ptr<UnwrapCluster>> charts;
     for (int n = 1; n <= M; ++n) {
@@ -60,6 +84,22 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
             NoteUnwrapFailure(*this, chart.uvSet);
         }
         chart.AlignToMinAreaRect();
+        if (const int from = cutFrom(n)) {
+            // The former uvs of a chart that had to be cut lay folded: its
+            // pieces are laid out together below.
+            CutChart& c = cut[size_t(from)];
+            c.pieces.push_back(&chart);
+            if (A0 > 0 && std::isfinite(A0)) c.area += A0, c.u += double(c0.x) * A0, c.v += double(c0.y) * A0;
+            continue;
+        }
+        if (!(SUV > 0) && chart.GetSurfaceArea() > 0) {
+            // The first unwrap of a set without any layout: the charts have
+            // no place and size of their own to keep, and each kept to the
+            // origin would lie on all the others. They are packed together
+            // below.
+            fresh.push_back(&chart);
+            continue;
+        }
         chart.GetUVCentre(c1);
         const float A1 = chart.GetUVArea();
         chart.OffsetUV(-c1.x, -c1.y);
@@ -83,6 +123,38 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
         chart.OffsetUV(c0.x, c0.y);
         chart.AlignToPreviousUV(*this);
     }
+
+    // The pieces of a cut chart are packed into the unit square with the
+    // charts of a set that had no layout, or when no other chart of the set
+    // had one; else into a square of the cut chart's former uv area where
+    // its layout lay.
+    double cutArea = 0;
+    for (const CutChart& c : cut) cutArea += c.area;
+    const bool others = SUV - cutArea > 1e-6 * std::max(SUV, 1.0);
+    for (const CutChart& c : cut) {
+        if (c.pieces.empty()) continue;
+        if (!others) {
+            fresh.insert(fresh.end(), c.pieces.begin(), c.pieces.end());
+            continue;
+        }
+        // Without a former area, the pieces take the set's density and lie
+        // from the origin, as a chart without one does.
+        double area = c.area, u = c.area > 0 ? c.u / c.area : 0, v = c.area > 0 ? c.v / c.area : 0;
+        if (!(area > 0)) {
+            double surface = 0;
+            for (const UnwrapCluster* piece : c.pieces) surface += piece->GetSurfaceArea();
+            area = S3 > 0 ? surface * SUV / S3 : 0;
+            u = v = std::sqrt(area) / 2;
+        }
+        const float side = float(std::sqrt(area));
+        if (!(side > 0) || !std::isfinite(side) || !std::isfinite(u) || !std::isfinite(v)) {
+            fresh.insert(fresh.end(), c.pieces.begin(), c.pieces.end());
+            continue;
+        }
+        const float rect[4] = {float(u) - side / 2, float(v) - side / 2, side, side};
+        PackChartsInto(c.pieces, rect, UVAspect);
+    }
+    if (!fresh.empty()) PackChartsInto(fresh, kDefaultUVRect, UVAspect);
 
     IslandSet set;
     set.width = set.height = 1;

@@ -18,6 +18,7 @@
 #include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_rect.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
 
 namespace retopo {
@@ -87,6 +88,7 @@ void NoteUnwrapFailure(ClusteredMesh& mesh, int uvSet) {
 }
 
 bool ReportUnwrapFailures(const ClusteredMesh& mesh) {
+    if (mesh.UnwrapCutCharts > 0) ui::ShowTimedHint(ui::GetLocalizedText("UNWRAP_SEAMS_PLACED"), 6000);
     if (mesh.UnwrapFailedSets.empty()) return false;
     std::string names;
     for (int set : mesh.UnwrapFailedSets) {
@@ -131,10 +133,69 @@ void AppendChartIsland(IslandSet& set, const UnwrapCluster& chart, int index, bo
 // ---------------------------------------------------------------------------
 // Charts, islands and packing
 
+void PackChartsInto(const std::vector<UnwrapCluster*>& charts, const float rect[4], float aspect) {
+    double total = 0;
+    for (const UnwrapCluster* chart : charts) total += chart->GetSurfaceArea();
+    if (!(total > 0)) return;
+    IslandSet set;
+    set.width = 512;
+    set.height = RasterHeight(aspect);
+    for (size_t k = 0; k < charts.size(); ++k) {
+        UnwrapCluster& chart = *charts[k];
+        chart.MoveUVToOrigin();
+        const double surface = chart.GetSurfaceArea(), uv = chart.GetUVArea();
+        if (surface > 0 && uv > 0) {
+            const float s = float(std::sqrt(surface / uv / total));
+            if (std::isfinite(s) && s > 0) chart.ScaleUV(s);
+        }
+        chart.OffsetUV(float(k), 0.0f);
+        AppendChartIsland(set, chart, int(k), true);
+    }
+    PackFailedIsland = -1;
+    PackFine(set, true);
+    PackFailedIsland = -1;
+    // Into the rectangle as the write-back fits a packed layout.
+    float minU = 1e30f, minV = 1e30f, maxU = -1e30f, maxV = -1e30f;
+    for (const OneCluster* island : set.islands)
+        for (const IslandVertex& v : island->vertices) {
+            minU = std::min(minU, v.packedX), maxU = std::max(maxU, v.packedX);
+            minV = std::min(minV, v.packedY), maxV = std::max(maxV, v.packedY);
+        }
+    const float W = float(set.width), H = float(std::max(set.height, 1));
+    float scale = std::max((maxU - minU) / (W * rect[2]), (maxV - minV) / (H * rect[3]));
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    // The packer orders the islands by size: each finds its chart by the
+    // index its triangles carry.
+    for (const OneCluster* packed : set.islands) {
+        if (packed->triangles.empty()) continue;
+        const size_t k = size_t(packed->triangles[0].Island);
+        if (k >= charts.size()) continue;
+        UnwrapCluster& chart = *charts[k];
+        const OneCluster& island = *packed;
+        for (int i = 0; i < chart.vertices.count && size_t(i) < island.vertices.size(); ++i) {
+            const IslandVertex& v = island.vertices[size_t(i)];
+            chart.vertices[i].uv = comms::cVec2((v.packedX - minU) / scale / W + rect[0], (v.packedY - minV) / scale / H + rect[1]);
+        }
+    }
+}
+
+
 namespace {
 
 void UnwrapCharts(ClusteredMesh& mesh, bool full) {
-    if (full) mesh.UnwrapFailedSets.clear();
+    if (full) {
+        mesh.UnwrapFailedSets.clear();
+        // The closed charts of the set are cut open first: without a border
+        // a chart folds onto itself.
+        std::vector<char> wanted;
+        for (int f = 0; f < mesh.Faces.NValues; ++f) {
+            const int c = mesh.Faces[f].Cluster;
+            if (c < 1 || mesh.Faces[f].UVSet != mesh.CurUVSet || !mesh.FaceVerts.Get(f)) continue;
+            if (size_t(c) >= wanted.size()) wanted.resize(size_t(c) + 1, 0);
+            wanted[size_t(c)] = 1;
+        }
+        mesh.UnwrapCutCharts = mesh.CutClosedCharts(wanted);
+    }
     int n = 0;
     for (int f = 0; f < mesh.Faces.NValues; ++f)
         if (mesh.FaceVerts.Get(f)) n = std::max(n, mesh.Faces[f].Cluster);

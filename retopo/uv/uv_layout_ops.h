@@ -38,11 +38,16 @@ std::vector<comms::cVec2> ChartUVs(const UnwrapCluster& chart);
 void SetChartUVs(UnwrapCluster& chart, const std::vector<comms::cVec2>& uvs);
 // Every uv finite and the triangles covering some uv area.
 bool FlattenedSoundly(const UnwrapCluster& chart);
+// Flattened charts laid out together: each scaled to its share of their
+// surface, packed with turns and fitted into the rectangle (x, y, width,
+// height of UV space); the charts' uvs take the result.
+void PackChartsInto(const std::vector<UnwrapCluster*>& charts, const float rect[4], float aspect);
 // Lists the UV set in the mesh's UnwrapFailedSets (once).
 void NoteUnwrapFailure(ClusteredMesh& mesh, int uvSet);
-// "UNWRAP_FAILED_SETS" followed by the names of the UV sets of the last
-// unwrap that could not be flattened; nothing when all were. True when the
-// message was shown.
+// The notes of the last unwrap: "UNWRAP_SEAMS_PLACED" in the hint line when
+// it cut closed charts open, and "UNWRAP_FAILED_SETS" followed by the names
+// of the UV sets that could not be flattened; nothing when all were. True
+// when the failure message was shown.
 bool ReportUnwrapFailures(const ClusteredMesh& mesh);
 
 // ---- UV-set commands of the pen panel ("add_new_uvset",

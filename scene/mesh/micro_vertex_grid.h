@@ -312,6 +312,9 @@ public:
     int NormalTexture = -1;
     int SpecularTexture = -1;
     bool SnapshotTaken = false;
+    // Set by a build, and by whatever writes layers other than the current
+    // one in bulk (a bake): the next update fills the margin texels of every
+    // layer from their sources and uploads every tile.
     bool Rebuilt = false;
     // A preview took copies of the current entries (kept in StrokeSnapshot).
     bool PreviewTaken = false;

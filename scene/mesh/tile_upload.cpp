@@ -132,7 +132,7 @@ private:
     void CopyExtLinks(MicroVertexTile& tile, int layerId);
     // The seam links of one tile for one layer; withTexels copies the
     // composited values and turns the depth normals too.
-    void CopySeamLinks(MicroVertexTile& tile, const OneLayerInfo& layer, bool withTexels);
+    void CopySeamLinks(MicroVertexTile& tile, OneLayerInfo& layer, bool withTexels);
     // The composite (when asked) and normal jobs over the tiles of a set.
     template <class Set>
     void RunJobsOver(const Set& set, bool composite);
@@ -143,6 +143,9 @@ private:
     MicroVertexGrid& grid_;
     PaintScene& scene_;
     UniHash<UniKey2, int> touched_{257};
+    // Tiles whose margin texels took normal-map colours: the relief pass
+    // has to read them again.
+    UniHash<UniKey2, int> reliefStale_{257};
 };
 
 void UploadPass::CopyExtLinks(MicroVertexTile& tile, int layerId) {
@@ -173,19 +176,29 @@ void UploadPass::CopyExtLinks(MicroVertexTile& tile, int layerId) {
     }
 }
 
-void UploadPass::CopySeamLinks(MicroVertexTile& tile, const OneLayerInfo& layer, bool withTexels) {
+void UploadPass::CopySeamLinks(MicroVertexTile& tile, OneLayerInfo& layer, bool withTexels) {
     const bool normalMap = layer.ColorOp == kNormalMapOp;
     for (const GridLink& link : tile.SourceLinks) {
         const TexelRef margin = Locate(grid_, link.X, link.Y), source = Locate(grid_, link.SourceX, link.SourceY);
         if (!margin.tile || !source.tile) continue;
         TileLayerEntry* sourceEntry = source.tile->EntryOf(layer.LayerID);
         TileLayerEntry* marginEntry = margin.tile->EntryOf(layer.LayerID);
+        // A margin texel in a tile without the layer (the tile holds margins
+        // only, or the island's faces painted there) takes the sample all
+        // the same: the next composite of its tile would otherwise give it
+        // the layers below, a line of another colour along the border.
+        if (sourceEntry && !marginEntry) {
+            const TileLayerTexel& sample = sourceEntry->Texels[source.index];
+            if (normalMap ? sample.Colour != 0 : !sample.IsEmpty())
+                marginEntry = margin.tile->FindLayer(scene_, &layer, true);
+        }
         if (normalMap) {
             if (!sourceEntry || !marginEntry) continue;
             uint32_t& colour = sourceEntry->Texels[source.index].Colour;
             colour |= 0xFF000000u;
             marginEntry->Texels[margin.index].Colour = RotateNormalColour(colour, link.Matrix);
             Touch(margin);
+            reliefStale_.Replace(Key(margin.tx, margin.ty), 1);
             continue;
         }
         if (sourceEntry && marginEntry) marginEntry->Texels[margin.index] = sourceEntry->Texels[source.index];
@@ -343,6 +356,12 @@ void UploadPass::Run() {
         }
         if (composite) RunJobsOver(grid_.ChangedTiles, false);
     }
+
+    // 5b. The relief of margin texels that took normal-map colours after the
+    // relief pass of their tile: the pass reads the normal-map layers, and
+    // without it the margins kept the relief they had before (flat after a
+    // build), a line along every island border of a baked normal map.
+    if (reliefStale_.NodesInUse()) RunJobsOver(reliefStale_, false);
 
     // 6.
     {

@@ -1,9 +1,11 @@
 #include "ui/commands/hot_key_prompt.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/services/font_pages.h"
 #include "ui/options/app_options.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
@@ -106,7 +108,14 @@ void ShowTimedHint(const char* text, int milliseconds) {
     box->Height = WrappedTextHeight(text, 10000, 12) + 10;
     const WidgetRect& view = GetViewRect();
     box->X = view.x + (view.width - w) / 2 - 30 - top->X;
-    box->Y = view.y + 16;
+    // The view rectangle spans the whole window; the viewport starts below
+    // the menu bar, the tool bars and the room tabs, which draw over a box
+    // placed above it and hide its text.
+    float top3d = view.y;
+    if (const BaseWidget* viewport = CentralDockSpace()) top3d = std::max(top3d, viewport->ScreenY);
+    if (const BaseWidget* tabs = InterfaceRoot() ? InterfaceRoot()->FindChild("PAGES", false) : nullptr)
+        top3d = std::max(top3d, tabs->ScreenY + tabs->Height);
+    box->Y = top3d + 16;
     box->State |= kStateVisible;
 }
 

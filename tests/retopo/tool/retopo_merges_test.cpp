@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "io/exchange/import_questions.h"
 #include "io/exchange/import_settings.h"
 #include "tests/comms/core/window_fixture.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/support/modal_answers.h"
@@ -411,6 +413,102 @@ TEST_F(DetailMerges, TheNormalMapMergeBakesIntoItsOwnLayer) {
         ASSERT_GT(bright, 0);
         EXPECT_NEAR(sum / bright, 128.0, 8.0);
     }
+}
+
+// The slab's top rises half a unit for every unit of x.
+uint16_t SlopeField(int32_t x, int32_t, int32_t z) {
+    const float d = (20.0f + 0.5f * (float(x) - 12.0f) - float(z)) / 4.0f + 0.5f;
+    return uint16_t(std::clamp(d, 0.0f, 1.0f) * 65535.0f);
+}
+
+// Two flat retopology quads side by side under the sloped slab, cut apart in
+// UV: the left one at u 0.05 .. 0.375, the right one a quarter turned at
+// u 0.5625 .. 0.95, so that their shared edge is a seam with its two sides
+// far apart in the texture.
+class SeamedDetailMerges : public DetailMerges {
+protected:
+    void SetUp() override {
+        voxel::testing::VoxelScene::SetUp();
+        scene::AppScene.Clear(true);
+        scene::AppScene.DisplayScale = 1.0f;
+        voxel::VolumeObject* v = NewVolume();
+        voxel::testing::FillCells(*v, 0, 3, 0, 3, 0, 5, SlopeField);
+        for (int cz = 0; cz <= 5; ++cz)
+            for (int cy = 0; cy <= 3; ++cy)
+                for (int cx = 0; cx <= 3; ++cx) v->PolygoniseCell(cx, cy, cz);
+        AddBranch(&voxel::VoxLayerTree, v)->Name.Set("Slope");
+        voxel::CurrentVolume = v;
+        voxel::VisibleInstances.Free();
+        voxel::VoxLayerTree.CollectInstances(voxel::VisibleInstances, true, true);
+        ClusteredMesh& m = GlobalRetopoTool().Mesh;
+        m.Clear();
+        using namespace fixture;
+        const int a = Vert(m, 10, 10, 18), b = Vert(m, 12, 10, 18), c = Vert(m, 12, 14, 18), d = Vert(m, 10, 14, 18);
+        const int e = Vert(m, 14, 10, 18), f = Vert(m, 14, 14, 18);
+        auto uv = [&](int vertex, float u, float w) { return m.UVVerts.Add(UVVertex{vertex, 0, u, w}); };
+        const int a0 = uv(a, 0.05f, 0.1f), b0 = uv(b, 0.375f, 0.1f), c0 = uv(c, 0.375f, 0.9f), d0 = uv(d, 0.05f, 0.9f);
+        const int b1 = uv(b, 0.95f, 0.1f), e1 = uv(e, 0.95f, 0.9f), f1 = uv(f, 0.5625f, 0.9f), c1 = uv(c, 0.5625f, 0.1f);
+        Face(m, {a, b, c, d}, {a0, b0, c0, d0});
+        Face(m, {b, e, f, c}, {b1, e1, f1, c1});
+        Finish(m);
+    }
+};
+
+// The merge with a normal map, with a renderer there as in the program (so
+// that the import's own update runs before the bake): after the frame's
+// update, the texels beyond each island's border carry the island's baked
+// normal, across the seam as along the mesh's border, in the store and in
+// the exported map.
+TEST_F(SeamedDetailMerges, TheBakedNormalMapRunsOnBeyondTheIslandBorders) {
+    render_testing::RecordingRenderer renderer;
+    testing_support::ModalAnswers answers({1});
+    AnswerWithSmallTextures(answers);
+    GlobalRetopoTool().MergeForDPNM();
+    scene::PaintScene& s = scene::AppScene;
+    ASSERT_EQ(s.Faces.NValues, 2);
+    s.UpdateDirtyFaces(false, -1);
+    scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(0);
+    ASSERT_NE(grid, nullptr);
+    const int w = grid->Width, h = grid->Height;
+    std::vector<uint32_t> map(size_t(w) * size_t(h), 0);
+    ASSERT_TRUE(grid->ExportTangentNormals(map.data(), w, h, false));
+    // Each island's covered texels: the slope leans the normal by
+    // atan(0.5) = 26.6 degrees, a blue byte of 128 + 127 cos 26.6 = 241.
+    std::map<uint32_t, int> covered[2];
+    int margins[2] = {0, 0};
+    grid->ForEachTile([&](int tx, int ty, scene::MicroVertexTile* tile) {
+        for (int i = 0; i < scene::kTileTexels; ++i) {
+            const int x = tx * 16 + (i & 15), y = ty * 16 + (i >> 4);
+            if (x < w && y < h && tile->Texels[i].IsCovered()) ++covered[x < w / 2][map[size_t(h - 1 - y) * w + x]];
+        }
+    });
+    uint32_t island[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_FALSE(covered[k].empty());
+        island[k] = std::max_element(covered[k].begin(), covered[k].end(),
+                                     [](const auto& p, const auto& q) { return p.second < q.second; })->first;
+        EXPECT_NEAR(int(island[k] & 0xFF), 241, 4) << std::hex << island[k];
+    }
+    // The two islands lie a quarter turn apart: their colours differ.
+    EXPECT_NE(island[0], island[1]);
+    auto near = [](uint32_t p, uint32_t q) {
+        for (int k = 0; k < 24; k += 8)
+            if (std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)) > 3) return false;
+        return true;
+    };
+    grid->ForEachTile([&](int tx, int ty, scene::MicroVertexTile* tile) {
+        for (int i = 0; i < scene::kTileTexels; ++i) {
+            const int x = tx * 16 + (i & 15), y = ty * 16 + (i >> 4);
+            if (x >= w || y >= h || tile->Texels[i].Kind() != scene::kTexelMargin) continue;
+            const int k = x < w / 2;
+            ++margins[k];
+            const uint32_t c = map[size_t(h - 1 - y) * w + x];
+            EXPECT_TRUE(near(c, island[k])) << "margin " << x << "," << y << ": " << std::hex << c << " beside "
+                                            << island[k];
+        }
+    });
+    EXPECT_GT(margins[0], 100);
+    EXPECT_GT(margins[1], 100);
 }
 
 class DPNMQuestion : public voxel::testing::VoxelScene {

@@ -201,6 +201,9 @@ TEST(UnwrapSelectedCharts, ASelectedChartKeepsItsAreaAndCentre) {
 }
 
 TEST(UnwrapSelectedCharts, TheTextureAspectStretchesTheFlattenedChart) {
+    // A chart of a set without any layout yet is laid into the unit square;
+    // a texture four times as high as wide doubles its u and halves its v,
+    // so that the box's width over its height grows fourfold.
     Box boxes[2];
     const float aspects[2] = {1, 4};
     for (int k = 0; k < 2; ++k) {
@@ -212,8 +215,11 @@ TEST(UnwrapSelectedCharts, TheTextureAspectStretchesTheFlattenedChart) {
         m.UnwrapSelectedCharts(1);
         boxes[k] = UVBox(m);
     }
-    EXPECT_NEAR(boxes[1].Width(), 2 * boxes[0].Width(), 1e-4);
-    EXPECT_NEAR(boxes[1].Height(), boxes[0].Height() / 2, 1e-4);
+    ASSERT_GT(boxes[0].Height(), 0);
+    ASSERT_GT(boxes[1].Height(), 0);
+    EXPECT_NEAR(boxes[1].Width() / boxes[1].Height(), 4 * boxes[0].Width() / boxes[0].Height(), 1e-3);
+    EXPECT_NEAR(boxes[0].lo[0], 0.001f, 1e-4);
+    EXPECT_NEAR(boxes[0].Width(), 0.998f, 1e-4);
 }
 
 TEST(UnwrapSelectedCharts, AChartWithoutADensityToTakeStaysFinite) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_undo.h"
+#include "retopo/mesh/ring_walk.h"
 #include "retopo/uv/abf/unwrap_chart.h"
 #include "retopo/uv/chart_preview.h"
 #include "retopo/uv/islands.h"
@@ -26,7 +29,11 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/clustered_shapes.h"
 #include "tests/support/temp_files.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
 #include "ui/options/option_values.h"
 
 namespace retopo {
@@ -612,7 +619,7 @@ TEST_F(UVLayoutCommands, UnwrapPacksRoundChartsInRowsAndMixedChartsTightly) {
         size_t charts;
         double share;  // the least share of the unit square the charts' uv area covers
     };
-    const Case cases[] = {{"sphere", testing_support::AddUVSphere, 6, 0.56}, {"head", testing_support::AddHead, 18, 0.64}};
+    const Case cases[] = {{"sphere", testing_support::AddUVSphere, 6, 0.56}, {"head", testing_support::AddHead, 14, 0.64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m.Clear();
@@ -639,6 +646,254 @@ TEST_F(UVLayoutCommands, UnwrapPacksRoundChartsInRowsAndMixedChartsTightly) {
             }
         }
         EXPECT_GE(area, c.share);
+    }
+}
+
+// The layout of the current UV set read through a raster of the test's own:
+// of a 256 x 256 grid over the unit square, the texels whose centres lie in
+// a UV triangle of some face, and of more than one; the faces whose UV ring
+// runs against their vertex ring (mirrored), and the faces left without a UV
+// ring. The mesh keeps v running down the texture (the files get 1 - v): a
+// face seen from outside turns the other way in its stored UVs, and a
+// mirrored one has a positive signed area there.
+struct LayoutReading {
+    int covered = 0, overlapping = 0, mirrored = 0, unmapped = 0;
+};
+
+LayoutReading ReadLayout(const ClusteredMesh& m) {
+    constexpr int R = 256;
+    std::vector<uint8_t> count(size_t(R) * R, 0);
+    std::vector<uint8_t> mine(size_t(R) * R, 0);
+    LayoutReading out;
+    DynArray<int> ring;
+    for (int f = 0; f < m.Faces.NValues; ++f) {
+        const int n = m.GetFaceUVRing(f, ring);
+        if (n < 3) {
+            ++out.unmapped;
+            continue;
+        }
+        double area = 0;
+        std::vector<cVec2> uv;
+        for (int k = 0; k < n; ++k) uv.push_back(cVec2(m.UVVerts[ring[k]].TexU, m.UVVerts[ring[k]].TexV));
+        for (int k = 0; k < n; ++k) area += double(uv[k].x) * uv[(k + 1) % n].y - double(uv[k].y) * uv[(k + 1) % n].x;
+        if (area > 0) ++out.mirrored;
+        std::fill(mine.begin(), mine.end(), 0);
+        for (int k = 1; k + 1 < n; ++k) {
+            const cVec2 a = uv[0] * float(R), b = uv[size_t(k)] * float(R), c = uv[size_t(k + 1)] * float(R);
+            const double d = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
+            if (d == 0) continue;
+            const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x})))), x1 = std::min(R - 1, int(std::max({a.x, b.x, c.x})));
+            const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y})))), y1 = std::min(R - 1, int(std::max({a.y, b.y, c.y})));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / d;
+                    const double w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / d;
+                    if (w0 >= 0 && w1 >= 0 && 1 - w0 - w1 >= 0) mine[size_t(y) * R + x] = 1;
+                }
+        }
+        for (size_t i = 0; i < mine.size(); ++i)
+            if (mine[i] && count[i] < 255) ++count[i];
+    }
+    for (uint8_t c : count) out.covered += c > 0, out.overlapping += c > 1;
+    return out;
+}
+
+// The hint line of the main panel, as the program has it.
+struct HintLine {
+    ui::BaseWidget* root = new ui::BaseWidget;
+    ui::FrameWidget* box = new ui::FrameWidget;
+    HintLine() {
+        box->Name = "MessageBox";
+        root->AddChild(box);
+        ui::MainPanelRoot() = root;
+    }
+    ~HintLine() {
+        ui::MainPanelRoot() = nullptr;
+        delete root;
+    }
+    std::string Shown() const { return box->IsVisible() ? box->Text : std::string(); }
+};
+
+// A closed surface without a seam has no border to open it by: "Unwrap"
+// (and the unwrap of the selected charts) first cuts it with the automatic
+// seams and says so in the hint line; the layout then overlaps nowhere,
+// mirrors no face and fills a good share of the square. Folded, the sphere
+// covered 1 % of the square with nearly every texel twice and half its
+// faces mirrored. A mesh that has its seams unwraps without a word.
+TEST_F(UVLayoutCommands, UnwrapCutsAClosedMeshWithoutSeamsOpenFirst) {
+    struct Shape {
+        const char* name;
+        void (*make)(ClusteredMesh&);
+    };
+    const Shape shapes[] = {{"sphere", testing_support::AddUVSphere}, {"head", testing_support::AddHead}};
+    for (const Shape& shape : shapes)
+        for (const int code : {7, 23}) {
+            SCOPED_TRACE(std::string(shape.name) + (code == 7 ? " Unwrap" : " Unwrap of the selected charts"));
+            for (const bool seamed : {false, true}) {
+                m.Clear();
+                shape.make(m);
+                Finish(m);
+                UV_map_Tool& tool = *GetUVMapTool();
+                tool.RebuildFaceIndex();
+                if (seamed) m.AutoSeamsByAxes(true);
+                ASSERT_EQ(m.SeamEdges.NodesInUse() > 0, seamed);
+                tool.uvBody = code == 23;
+                for (int f = 0; f < m.Faces.NValues; ++f) m.SelFaces.Add(f);
+                HintLine hint;
+                RunUVCommandCode(tool, code);
+                tool.uvBody = false;
+                const LayoutReading layout = ReadLayout(m);
+                EXPECT_EQ(layout.unmapped, 0);
+                EXPECT_EQ(layout.mirrored, 0);
+                EXPECT_LE(layout.overlapping, layout.covered / 500) << layout.covered;
+                EXPECT_GT(layout.covered, 256 * 256 * 4 / 10);
+                EXPECT_GT(m.SeamEdges.NodesInUse(), 0);
+                if (seamed)
+                    EXPECT_EQ(hint.Shown(), "");
+                else
+                    EXPECT_EQ(hint.Shown(), ui::GetLocalizedText("UNWRAP_SEAMS_PLACED"));
+                m.SelFaces.Free();
+            }
+        }
+}
+
+// Unwrapping the charts of all faces when one closed piece has no seam: the
+// piece is cut and laid out, and the chart that had its layout keeps it.
+TEST_F(UVLayoutCommands, AClosedPieceIsCutWhileALaidOutChartKeepsItsPlace) {
+    Grid(m, 2, 2, true);  // a chart laid out at u 0.6 .. 0.8, v 0.8 down to 0.6
+    for (UVVertex& t : m.UVVerts) t.TexU = 0.6f + 0.1f * t.TexU, t.TexV = 0.8f - 0.1f * t.TexV;
+    const int grid = m.Faces.NValues;
+    testing_support::AddUVSphere(m);
+    Finish(m);
+    GetUVMapTool()->RebuildFaceIndex();
+    const float gridArea = std::fabs(m.GetFaceUVArea(0));
+    DynArray<int> ring;
+    for (int f = 0; f < m.Faces.NValues; ++f) m.SelFaces.Add(f);
+    m.UnwrapSelectedCharts(0);
+    EXPECT_EQ(m.UnwrapCutCharts, 1);
+    EXPECT_NEAR(std::fabs(m.GetFaceUVArea(0)), gridArea, gridArea * 0.05f);
+    EXPECT_NEAR(m.UVVerts[m.GetFaceUVRing(0, ring) ? ring[0] : 0].TexU, 0.6f, 0.02f);
+    const LayoutReading layout = ReadLayout(m);
+    EXPECT_EQ(layout.unmapped, 0);
+    EXPECT_EQ(layout.mirrored, 0);
+    EXPECT_LE(layout.overlapping, layout.covered / 500);
+    for (int f = grid; f < m.Faces.NValues; ++f) EXPECT_GT(std::fabs(m.GetFaceUVArea(f)), 0.0f) << f;
+}
+
+// "Automatic seams" leave no chart of a few faces: the head's slivers along
+// the borders between the axes (charts of 1 to 9 faces) join their
+// neighbours. A small closed piece is still cut, however few its faces; a
+// cube's sides, one large face each, stay six charts.
+TEST_F(UVLayoutCommands, AutomaticSeamsLeaveNoChartOfAFewFaces) {
+    struct Shape {
+        const char* name;
+        void (*make)(ClusteredMesh&);
+    };
+    const Shape shapes[] = {
+        {"head", testing_support::AddHead},
+        {"head and a pebble",
+         [](ClusteredMesh& mesh) {
+             testing_support::AddHead(mesh);
+             testing_support::AddClosedSphere(mesh, 4, 3, [](const comms::cVec3& d) { return d * 0.05f + comms::cVec3(3, 0, 0); });
+         }},
+        {"cube", [](ClusteredMesh& mesh) { Cube(mesh); }}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        m.Clear();
+        shape.make(m);
+        Finish(m);
+        GetUVMapTool()->RebuildFaceIndex();
+        RunUVCommandCode(*GetUVMapTool(), 5);
+        // The pebble's twelve faces, when there, come last: their charts are
+        // as small as the pebble.
+        const bool pebble = std::string(shape.name) == "head and a pebble";
+        const int judged = m.Faces.NValues - (pebble ? 12 : 0);
+        std::map<int, int> faces;
+        double total = 0;
+        std::map<int, double> area;
+        for (int f = 0; f < judged; ++f) {
+            ++faces[m.Faces[f].Cluster];
+            area[m.Faces[f].Cluster] += m.GetFaceArea(f), total += m.GetFaceArea(f);
+        }
+        for (const auto& [chart, count] : faces)
+            EXPECT_TRUE(count >= 10 || area[chart] >= 0.02 * total) << "chart " << chart << " of " << count << " faces";
+        if (std::string(shape.name) == "cube") EXPECT_EQ(faces.size(), 6u);
+        if (pebble) {
+            // The pebble is closed: it lies in more than one chart.
+            std::set<int> charts;
+            for (int f = judged; f < m.Faces.NValues; ++f) charts.insert(m.Faces[f].Cluster);
+            EXPECT_GE(charts.size(), 2u);
+        }
+    }
+}
+
+// Where seams pass through an inner vertex of four quads (two seam edges
+// there), whether they go straight on across it (the two edges share no
+// face: an edge loop) or turn.
+struct SeamCourse {
+    int straight = 0, turns = 0;
+};
+
+SeamCourse ReadSeamCourse(const ClusteredMesh& m) {
+    SeamCourse out;
+    DynArray<int> ring;
+    for (int v = 0; v < m.Positions.NValues; ++v) {
+        std::vector<int> near;
+        ForEachRingEntry(m.VertNeighbours, v, [&](int w) { near.push_back(w); });
+        if (near.size() != 4) continue;
+        std::vector<std::vector<int>> faces;
+        std::vector<int> seams;
+        bool quads = true;
+        for (int w : near) {
+            std::vector<int> on;
+            ForEachRingEntry(m.EdgeFaces, EdgeKey(v, w), [&](int f) { on.push_back(f); });
+            for (int f : on) quads = quads && m.GetFaceVertRing(f, ring) == 4;
+            quads = quads && on.size() == 2;
+            if (m.SeamEdges.Get(EdgeKey(v, w))) seams.push_back(int(faces.size()));
+            faces.push_back(on);
+        }
+        if (!quads || seams.size() != 2) continue;
+        const std::vector<int>&p = faces[size_t(seams[0])], &q = faces[size_t(seams[1])];
+        const bool share = std::find(q.begin(), q.end(), p[0]) != q.end() || std::find(q.begin(), q.end(), p[1]) != q.end();
+        (share ? out.turns : out.straight)++;
+    }
+    return out;
+}
+
+// "Automatic seams" on quads: where the nearest axis turns at a slant
+// across the grid (the sphere's caps against its sides, the head's muzzle
+// and sockets), the borders follow the edge loops rather than stepping from
+// quad to quad, yet every face of the sphere still leans towards the axis
+// of its chart by the labelling's rule (on the head, slivers in the sockets
+// that lean towards no neighbour's axis join one all the same), and the
+// unwrap lays the charts out without overlap.
+TEST_F(UVLayoutCommands, AutomaticSeamsOnQuadsFollowTheEdgeLoops) {
+    static const comms::cVec3 kAxes[6] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}};
+    struct Shape {
+        const char* name;
+        void (*make)(ClusteredMesh&);
+    };
+    const Shape shapes[] = {{"sphere", testing_support::AddUVSphere}, {"head", testing_support::AddHead}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        m.Clear();
+        shape.make(m);
+        Finish(m);
+        GetUVMapTool()->RebuildFaceIndex();
+        RunUVCommandCode(*GetUVMapTool(), 5);
+        const SeamCourse course = ReadSeamCourse(m);
+        EXPECT_GT(course.straight, 60);
+        EXPECT_LT(course.turns * 5, course.straight + course.turns) << course.turns << " of " << course.straight + course.turns;
+        if (std::string(shape.name) == "sphere")
+            for (int f = 0; f < m.Faces.NValues; ++f) {
+                ASSERT_GE(m.Faces[f].Axis, 0);
+                EXPECT_GT(m.Faces[f].Normal.Dot(kAxes[m.Faces[f].Axis]), 0.3f) << f;
+            }
+        RunUVCommandCode(*GetUVMapTool(), 7);
+        const LayoutReading layout = ReadLayout(m);
+        EXPECT_EQ(layout.mirrored, 0);
+        EXPECT_LE(layout.overlapping, layout.covered / 500);
     }
 }
 

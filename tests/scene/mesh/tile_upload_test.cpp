@@ -229,6 +229,56 @@ TEST_F(UploadTest, NormalMapLayersTurnTheirColoursAcrossTheSeam) {
     EXPECT_EQ(Sample(40, 3, 0).Colour, 0xFF800180u);
 }
 
+// After a build, or a bake of layers that are not the current one, a margin
+// texel shows what its source across the seam shows on every layer, even
+// when no tile was to be composited and its own tile held no sample of the
+// layer: the normal map's relief, the composited colour and the depth
+// normal, each turned into the margin's side by the link's quarter turn.
+TEST_F(UploadTest, AfterABuildMarginTexelsShowTheirSourcesOnEveryLayer) {
+    layers[1]->ColorOp = 26;  // a normal map under the current layer 0
+    GridTexel& source = Cover(20, 3, 0.5f, 0xFF306090u);
+    source.DepthNormalX = 128 + 40;
+    source.DepthNormalY = 128;
+    Sample(20, 3, 1).Colour = 0xFFC08080u;  // tilted to (-64, 0, 110)
+    Texel(40, 3).State = scene::MarginState(20, 3);
+    ASSERT_EQ(grid.TileAt(2, 0)->EntryOf(1), nullptr);
+    grid.TileAt(1, 0)->SourceLinks.Add(scene::GridLink{40, 3, 20, 3, {0, 1, 0, -1, 0, 0, 0, 0, 1}});
+    // Built and clean: nothing to composite.
+    Changed(1, 0, 0);
+    Changed(2, 0, 0);
+    grid.Rebuilt = true;
+
+    grid.UploadChangedTiles();
+    const GridTexel* margin = grid.TexelAt(40, 3);
+    // (-64, 0) turned to (0, -64): the relief leans along v.
+    EXPECT_EQ(margin->MapNormalX, 128);
+    EXPECT_NEAR(margin->MapNormalY, 128 - 64, 2);
+    EXPECT_NEAR(Sample(40, 3, 1).Colour & 0xFF00u, 0x4000u, 0x200u);
+    EXPECT_EQ(margin->Colour, 0xFF306090u);
+    EXPECT_EQ(margin->Depth, 0.5f);
+    EXPECT_EQ(margin->DepthNormalX, 128);
+    EXPECT_NEAR(margin->DepthNormalY, 128 + 40, 1);
+}
+
+// A margin texel whose tile has no sample of the painted layer (a tile of
+// margins only) keeps the painted colour when its tile is composited again
+// after the copy.
+TEST_F(UploadTest, AMarginInATileWithoutThePaintedLayerKeepsItsColour) {
+    Cover(20, 3);
+    Sample(20, 3, 0).Colour = 0xFF4080C0u;
+    Changed(1, 0);  // painted: composited, then the margins copied
+    scene.CurrentLayerId = 2;
+    Texel(40, 3).State = scene::MarginState(20, 3);  // its tile holds layer 2 only
+    scene.CurrentLayerId = 0;
+    ASSERT_EQ(grid.TileAt(2, 0)->EntryOf(0), nullptr);
+    grid.TileAt(1, 0)->SourceLinks.Add(scene::GridLink{40, 3, 20, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+
+    grid.UploadChangedTiles();
+    EXPECT_EQ(grid.TexelAt(20, 3)->Colour & 0xFFFFFFu, 0x4080C0u);
+    EXPECT_EQ(grid.TexelAt(40, 3)->Colour, grid.TexelAt(20, 3)->Colour);
+    EXPECT_EQ(Sample(40, 3, 0).Colour, 0xFF4080C0u);
+}
+
 TEST_F(UploadTest, TheDirtyFaceUpdateUploadsTheStoresOfExternalTargets) {
     auto* rt = new scene::MRenderTarget();
     auto* store = new scene::MicroVertexGrid();

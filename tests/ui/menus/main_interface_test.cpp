@@ -333,6 +333,28 @@ TEST_F(MainInterface, ATimedHintShowsForItsTime) {
     }
 }
 
+// The hint shows at the top of the viewport, below the menu bar, the tool
+// bars and the room tabs, which draw over whatever lies under them: placed
+// at the top of the window its text was hidden under the tool bar.
+TEST_F(MainInterface, ATimedHintShowsBelowTheBarsAndTabs) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    DrawFrame();
+    BaseWidget* box = ui::MainPanelRoot()->FindChild("MessageBox", false);
+    ASSERT_NE(box, nullptr);
+    ui::ShowTimedHint("Done", 3000);
+    DrawFrame();
+    ASSERT_TRUE(box->IsVisible());
+    const BaseWidget* tabs = ui::InterfaceRoot()->FindChild("PAGES", false);
+    ASSERT_NE(tabs, nullptr);
+    // The menu bar and the tool bar fill the window's top 48 pixels; the tabs
+    // lie below them.
+    EXPECT_GE(tabs->ScreenY, 48.0f);
+    EXPECT_GE(box->ScreenY, tabs->ScreenY + tabs->Height) << box->ScreenY;
+    EXPECT_LT(box->ScreenY, tabs->ScreenY + tabs->Height + 40);
+}
+
 // In its last second the hint fades, its text together with its ground:
 // full until two seconds after the posted time, then 255 less a 255th a
 // millisecond.
