@@ -311,6 +311,33 @@ void ToCsg(const PolyMesh& mesh, float s, voxel::CsgMesh& out, int tagBase = 0) 
     // positions in order. The boolean only reads the operands' vertices and
     // triangles, so they go without edge tables.
     out.edgeTables = false;
+    // A mesh of whole triangles, each of three different positions, goes
+    // over as it is, on the task pool; any other takes the triangulation.
+    const int records = mesh.polygons.count, positions = mesh.positions.count;
+    if (records % 4 == 0 && records > 0) {
+        const int n = records / 4;
+        std::vector<int32_t> corners(size_t(n) * 3);
+        const bool plain = tbb::parallel_reduce(
+            tbb::blocked_range<int>(0, n, 16384), true,
+            [&](const tbb::blocked_range<int>& r, bool ok) {
+                for (int t = r.begin(); t < r.end() && ok; ++t) {
+                    const RawPolyRecord* p = mesh.polygons.items + size_t(t) * 4;
+                    ok = p[0].a == 3;
+                    for (int k = 0; k < 3 && ok; ++k) {
+                        const int v = p[1 + k].a;
+                        ok = v >= 0 && v < positions;
+                        corners[size_t(t) * 3 + size_t(k)] = v;
+                    }
+                    ok = ok && p[1].a != p[2].a && p[2].a != p[3].a && p[3].a != p[1].a;
+                }
+                return ok;
+            },
+            [](bool x, bool y) { return x && y; });
+        if (plain) {
+            out.FillWithoutTables(mesh.positions.items, positions, s, corners.data(), n, tagBase);
+            return;
+        }
+    }
     for (const cVec3& p : mesh.positions) out.AddVertex(p.x * s, p.y * s, p.z * s, -1, 0, 0, 0);
     comms::cList<RawPolyRecord> triangles;
     mesh.TriangulateTo(triangles);

@@ -47,18 +47,12 @@ constexpr float kRetryShiftOfSize = 1.5e-5f;
 // Scaled coordinates beyond this are refused: the grid keeps 32-bit
 // coordinates and the exact products stay in range.
 constexpr float kLargestCoordinate = 1.0e9f;
+// More near triangles than this share of all: the far ones are too few to
+// be worth their own path, and every triangle is cut.
+constexpr double kLargestNearShare = 0.6;
 // The debug pictures of the last cut triangle, in the working folder.
 constexpr const char* kDebugPictureBefore = "pic1.png";
 constexpr const char* kDebugPictureAfter = "pic2.png";
-
-// Labels of the result triangles during trimming.
-enum : uint8_t {
-    kDiscard = 1,
-    kKeep = 2,
-    kUncutA = 4,
-    kUncutB = 8,
-    kOpen = 16,
-};
 
 uint64_t Key2(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 uint64_t SortedKey(int a, int b) { return a < b ? Key2(a, b) : Key2(b, a); }
@@ -659,6 +653,12 @@ void CsgWork::Reset() {
     copies.clear();
     curveEdges.clear();
     placed.clear();
+    mergedTriangleOf_.clear();
+    resultStart_.clear();
+    sourceOfResult_.clear();
+    farEdges_.clear();
+    farStack_.clear();
+    labelsMet_ = false;
 }
 
 cVec3 CsgWork::GridPosition(int node) const {
@@ -891,7 +891,30 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
         common.Max = IntVec3(std::min(unionA.Max.x, unionB.Max.x), std::min(unionA.Max.y, unionB.Max.y),
                              std::min(unionA.Max.z, unionB.Max.z));
         auto listOf = [&](int b, int i) { return b < tb ? (i < tA ? 0 : 1) : (i < eA ? 2 : 3); };
-        auto kept = [&](const BoxEntry& e) { return e.Value >= 0 && BoxesOverlap(e.Box, common); };
+        // With the operands split, the lists hold the triangles that may be
+        // cut and their edges, whether or not the far triangles are in the
+        // run: the same lists in the same order either way, so the same
+        // trees and crossings in the same order.
+        const bool filtered = !split.flags[0].empty();
+        auto mayBeCut = [&](int t) {
+            int op = 0, at = t;
+            if (copyThrough) {
+                const int orig = mergedTriangleOf_[size_t(t)];
+                op = orig >= meshA->triangles.Count() ? 1 : 0;
+                at = orig - op * meshA->triangles.Count();
+            } else if (t >= tA) {
+                op = 1, at = t - tA;
+            }
+            return (split.flags[op][size_t(at)] & CsgOperandSplit::kPossiblyCut) != 0;
+        };
+        auto kept = [&](const BoxEntry& e, int b) {
+            if (e.Value < 0) return false;
+            if (!filtered) return BoxesOverlap(e.Box, common);
+            if (b < tb) return mayBeCut(e.Value);
+            for (int t : merged.EdgeTriangles(e.Value))
+                if (mayBeCut(t)) return true;
+            return false;
+        };
         // Each block's share of each list, then each block writes its own
         // part, so the lists keep the index order.
         std::vector<int> counts(size_t(tb + eb) * 4, 0);
@@ -899,7 +922,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
             int first, last, base;
             range(b, first, last, base);
             for (int i = first; i < last; ++i)
-                if (kept(boxes[size_t(base + i)])) ++counts[size_t(b) * 4 + size_t(listOf(b, i))];
+                if (kept(boxes[size_t(base + i)], b)) ++counts[size_t(b) * 4 + size_t(listOf(b, i))];
         });
         std::vector<int> offsets(counts.size());
         for (int l = 0; l < 4; ++l) {
@@ -917,7 +940,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
             for (int l = 0; l < 4; ++l) at[l] = offsets[size_t(b) * 4 + size_t(l)];
             for (int i = first; i < last; ++i) {
                 const BoxEntry& e = boxes[size_t(base + i)];
-                if (!kept(e)) continue;
+                if (!kept(e, b)) continue;
                 const int l = listOf(b, i);
                 lists[l][size_t(at[l]++)] = e;
             }
@@ -1241,7 +1264,9 @@ bool CsgWork::Retriangulate() {
     std::vector<int> allPieces;
     labels.clear();
     mergedEdgeHints.clear();
+    resultStart_.assign(size_t(nt) + 1, 0);
     for (int x = 0; x < nt; ++x) {
+        resultStart_[size_t(x)] = result.triangles.Count();
         if (!merged.TriangleLive(x)) continue;
         const CsgTriangle& X = merged.triangles[x];
         const bool fromA = x < tA;
@@ -1388,8 +1413,14 @@ bool CsgWork::Retriangulate() {
             }
         }
     }
+    resultStart_[size_t(nt)] = result.triangles.Count();
     labels.resize(size_t(result.triangles.Count()));
     trianglesBySegment.resize(segments.size());
+    if (copyThrough) {
+        sourceOfResult_.assign(size_t(result.triangles.Count()), -1);
+        for (int x = 0; x < nt; ++x)
+            for (int r = resultStart_[size_t(x)]; r < resultStart_[size_t(x) + 1]; ++r) sourceOfResult_[size_t(r)] = x;
+    }
     return true;
 }
 
@@ -1459,6 +1490,12 @@ bool CsgWork::Spread() {
                         if (z != y && !(labels[size_t(z)] & (kDiscard | kKeep))) {
                             labels[size_t(z)] |= label;
                             next.push_back(z);
+                        } else if (copyThrough && z != y && (labels[size_t(z)] & (kDiscard | kKeep)) != label) {
+                            // Which label wins would depend on the order the
+                            // far triangles are reached in: the whole run
+                            // decides.
+                            labelsMet_ = true;
+                            return false;
                         }
                 } else if (tris.size() == 1 && openB && (labels[size_t(y)] & kUncutB) &&
                            !(labels[size_t(y)] & kOpen) && !recorded) {
@@ -1466,6 +1503,11 @@ bool CsgWork::Spread() {
                     openList.push_back(y);
                     recorded = true;
                 }
+            }
+            // On across the far triangles next to it, and on from them.
+            if (copyThrough && HasFarEdges(sourceOfResult_[size_t(y)]) && !SpreadAcrossFar(next, y)) {
+                labelsMet_ = true;
+                return false;
             }
         }
         queue.swap(next);
@@ -1688,32 +1730,36 @@ void CsgWork::Split() {
     for (const auto& [copy, d] : moves) result.vertices[copy].position = result.vertices[copy].position + d;
 }
 
-bool CsgWork::Run() {
+CsgWork::RunEnd CsgWork::Run() {
     StartStageTimer(kStageSlot);
-    Copy();
+    if (copyThrough)
+        CopyNear();
+    else
+        Copy();
     Refine();
     std::vector<std::pair<int, int>> pairs;
     FindCandidates(pairs);
-    if (!Intersect(pairs)) return false;
+    if (!Intersect(pairs)) return RunEnd::kFailed;
     CutSegments();
     EdgePieces();
     TakeVertices();
-    if (!Retriangulate()) return false;
-    if (!Seeds()) return false;
-    if (!Spread()) return false;
+    if (!Retriangulate()) return RunEnd::kFailed;
+    if (!Seeds()) return RunEnd::kFailed;
+    if (!Spread()) return labelsMet_ ? RunEnd::kWhole : RunEnd::kFailed;
     Trim();
     if (sharedSeam && repairSeam) Repair();
     if (!sharedSeam) {
         Collapse();
         Split();
     }
-    if (!result.CheckOrientation()) return false;
+    if (!result.CheckOrientation()) return RunEnd::kFailed;
     // Closed operands give a closed result. Faces that touch exactly (an
     // end of an edge on the other operand's face, with the faces around it
     // in one plane) can leave the cut open on one side while no directed
     // edge is doubled: such a run is retried with B shifted, like any other
     // failed run, rather than handing an open shell to the caller.
-    return !operandsClosed || EveryEdgeOnTwoTriangles(result);
+    const bool closed = copyThrough ? ClosedAcrossFar() : !operandsClosed || EveryEdgeOnTwoTriangles(result);
+    return closed ? RunEnd::kDone : RunEnd::kFailed;
 }
 
 // ---- the operation
@@ -1765,17 +1811,46 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
             }
         retryShift = std::max(retryShift, largest * kRetryShiftOfSize);
     }
+    // The shared seam's large operands are split into the triangles near
+    // each other and the far ones, which a run copies through where the
+    // operands are closed and the result is handed over without edge
+    // tables.
+    const bool splits = sharedSeam && !openB;
+    const bool mayCopyThrough = splits && !(seamOptions & kSeamWholeOperands) && !result.edgeTables;
+    work->split.Clear();
     bool done = false;
     for (int run = 0; run < runs && !done; ++run) {
-        done = work->Run();
+        work->copyThrough = 0;
+        if (splits) SplitOperands(a, b, work->split);
+        CsgOperandSplit& split = work->split;
+        if (mayCopyThrough && !split.flags[0].empty() && split.nearTriangles > 0 &&
+            split.nearTriangles <= kLargestNearShare * split.allTriangles) {
+            if (!split.topologyKnown) {
+                split.topologyKnown = true;
+                if (!TrianglesAcross(a, split.across[0]) || !TrianglesAcross(b, split.across[1]))
+                    split.across[0].clear(), split.across[1].clear();
+            }
+            work->copyThrough = split.across[0].empty() ? 0 : 1;
+        }
+        CsgWork::RunEnd end = work->Run();
+        if (end == CsgWork::RunEnd::kWhole) {
+            work->Reset();
+            work->copyThrough = 0;
+            end = work->Run();
+        }
+        done = end == CsgWork::RunEnd::kDone;
         if (!done && runs > 1) {
             work->Reset();
             RandomShift(b, retryShift);
             work->shifted = 1;
         }
     }
-    if (!done || (keepAWhenApart && work->crossingPairs.empty())) a.AppendTo(work->result, false);
-    work->result.CompactInto(result);
+    const bool wholeA = !done || (keepAWhenApart && work->crossingPairs.empty());
+    if (wholeA) a.AppendTo(work->result, false);
+    if (done && !wholeA && work->copyThrough)
+        work->AssembleInto(result);
+    else
+        work->result.CompactInto(result);
     if (!done) result.failed = 1;
     // A record grown by large operands is not kept: it would hold that much
     // memory for as long as the thread lives.

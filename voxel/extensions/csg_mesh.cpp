@@ -5,6 +5,7 @@
 #include "voxel/core/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -497,6 +498,73 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
         dst.AddTriangleRecord(tri.corners[0] + base, tri.corners[1] + base, tri.corners[2] + base, tri.tag);
     }
     dst.FillFaceNormals(first, dst.triangles.Count());
+}
+
+void CsgMesh::AppendPartTo(CsgMesh& dst, const std::vector<uint8_t>& flags, uint8_t bit,
+                           std::vector<int32_t>& vertexOf, std::vector<int32_t>& triangleOf) const {
+    const int nv = vertices.Count(), nt = triangles.Count();
+    vertexOf.assign(size_t(nv), -1);
+    triangleOf.assign(size_t(nt), -1);
+    int taken = 0;
+    for (int t = 0; t < nt; ++t) {
+        const CsgTriangle& tri = triangles[t];
+        if (!(flags[size_t(t)] & bit) || tri.tag == -1 || tri.corners[0] < 0) continue;
+        for (int c : tri.corners) vertexOf[size_t(c)] = 0;
+        ++taken;
+    }
+    if (dst.edgeTables) {
+        dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(taken) * 3 / 2 + 16);
+        dst.edges_.reserve(dst.edges_.size() + size_t(taken) * 3 / 2 + 16);
+        dst.edgeTriangles_.reserve(dst.edgeTriangles_.size() + size_t(taken) * 3 / 2 + 16);
+    }
+    for (int v = 0; v < nv; ++v)
+        if (vertexOf[size_t(v)] == 0) {
+            vertexOf[size_t(v)] = dst.vertices.Add(vertices[v]);
+            dst.vertices[vertexOf[size_t(v)]].useCount = 0;
+        }
+    const int first = dst.triangles.Count();
+    for (int t = 0; t < nt; ++t) {
+        const CsgTriangle& tri = triangles[t];
+        if (!(flags[size_t(t)] & bit) || tri.tag == -1 || tri.corners[0] < 0) continue;
+        triangleOf[size_t(t)] = dst.AddTriangleRecord(vertexOf[size_t(tri.corners[0])], vertexOf[size_t(tri.corners[1])],
+                                                      vertexOf[size_t(tri.corners[2])], tri.tag);
+    }
+    dst.FillFaceNormals(first, dst.triangles.Count());
+}
+
+void CsgMesh::FillWithoutTables(const comms::cVec3* positions, int vertexCount, float scale, const int32_t* corners,
+                                int triangleCount, int tagBase) {
+    constexpr int kBlock = 16384;
+    vertices.ReserveExact(vertexCount);
+    vertices.NValues = vertexCount;
+    std::vector<int32_t> uses(static_cast<size_t>(vertexCount), 0);
+    ParallelForRange(0, (triangleCount + kBlock - 1) / kBlock, [&](int b) {
+        for (int t = b * kBlock; t < std::min(triangleCount, (b + 1) * kBlock); ++t)
+            for (int k = 0; k < 3; ++k)
+                std::atomic_ref<int32_t>(uses[size_t(corners[size_t(t) * 3 + size_t(k)])])
+                    .fetch_add(1, std::memory_order_relaxed);
+    });
+    ParallelForRange(0, (vertexCount + kBlock - 1) / kBlock, [&](int b) {
+        for (int i = b * kBlock; i < std::min(vertexCount, (b + 1) * kBlock); ++i) {
+            CsgVertex v = BlankVertex();
+            const comms::cVec3& p = positions[i];
+            v.position = comms::cVec3(p.x * scale, p.y * scale, p.z * scale);
+            v.sourceId = 0;
+            v.useCount = uint8_t(std::min(uses[size_t(i)], 255));
+            vertices[i] = v;
+        }
+    });
+    triangles.ReserveExact(triangleCount);
+    triangles.NValues = triangleCount;
+    ParallelForRange(0, (triangleCount + kBlock - 1) / kBlock, [&](int b) {
+        for (int i = b * kBlock; i < std::min(triangleCount, (b + 1) * kBlock); ++i) {
+            CsgTriangle& t = triangles[i];
+            for (int k = 0; k < 3; ++k) t.corners[k] = corners[size_t(i) * 3 + size_t(k)];
+            t.tag = tagBase ? tagBase + i : 0;
+            t.normal = FaceNormal(i);
+        }
+    });
+    triangleCounter = triangleCount;
 }
 
 void CsgMesh::CompactInto(CsgMesh& dst) const {

@@ -141,6 +141,18 @@ public:
     void AppendTo(CsgMesh& dst, bool keep) const;
     // dst := the live vertices and triangles of this mesh, renumbered.
     void CompactInto(CsgMesh& dst) const;
+    // Fills this empty mesh without edge tables with positions (each times
+    // scale) and triangles (three corners each, every one a position, no
+    // two of a triangle equal; tag tagBase + index, or 0 for every one with
+    // tagBase 0), on the task pool: the mesh AddVertex and AddTriangle give
+    // one by one.
+    void FillWithoutTables(const comms::cVec3* positions, int vertexCount, float scale, const int32_t* corners,
+                           int triangleCount, int tagBase);
+    // Appends to dst the triangles whose flags have bit set and the vertices
+    // they use, both in this mesh's order, as AppendTo appends them all;
+    // vertexOf and triangleOf get each one's index in dst (-1 left out).
+    void AppendPartTo(CsgMesh& dst, const std::vector<uint8_t>& flags, uint8_t bit, std::vector<int32_t>& vertexOf,
+                      std::vector<int32_t>& triangleOf) const;
 
     // Moves every vertex by one random offset of length amount / 2 .. amount
     // per axis and more.
@@ -162,7 +174,12 @@ public:
     // no repair (kSeamNoRepair): positions it will not keep are not worth
     // the search. kSeamFirstRunOnly gives up after the first run, b where
     // it lies (result.failed), for a caller with a better retry of its own.
-    enum : int { kSeamNoRepair = 1, kSeamFirstRunOnly = 2 };
+    // Large operands are cut only near each other: their triangles far
+    // from the other operand go through to the result whole, labelled by
+    // the part of the operand they lie on, and the result is the one the
+    // whole operands give, triangle for triangle. kSeamWholeOperands cuts
+    // every triangle instead.
+    enum : int { kSeamNoRepair = 1, kSeamFirstRunOnly = 2, kSeamWholeOperands = 4 };
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB,
                         bool sharedSeam = false, int seamOptions = 0);
     // The largest coordinate at which a caller whose coordinates have no

@@ -342,22 +342,12 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
         if (near[size_t(t)]) entries.push_back({boxes[size_t(t)], t});
     IntBoxTree tree;
     tree.Build(&tree.Root, entries.data(), int(entries.size()), 0);
-    DynArray<int> found;
     auto cross = [&](int t, int u) {
         const int* ct = result.triangles[t].corners;
         const int* cu = result.triangles[u].corners;
         const P3 pt[3] = {at[size_t(ct[0])], at[size_t(ct[1])], at[size_t(ct[2])]};
         const P3 pu[3] = {at[size_t(cu[0])], at[size_t(cu[1])], at[size_t(cu[2])]};
         return TrianglesCross(pt, ct, pu, cu);
-    };
-    auto crossingsOf = [&](const std::vector<int>& list) {
-        int count = 0;
-        for (int t : list) {
-            IntBoxTree::Query(&tree.Root, boxOf(t), found, 0);
-            for (int u : found)
-                if (u != t && cross(t, u)) ++count;
-        }
-        return count;
     };
     // Triangles lying in one axis plane with a corner in common (a cut
     // box face fanned from its corners to thousands of seam points) are
@@ -431,18 +421,51 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
         }
     };
     int left = 0;
+    // Each check finds the crossing pairs of moved triangles; a later
+    // check looks again only where a vertex moved since: every other pair
+    // is as it was.
+    std::vector<std::pair<int, int>> crossing;
+    std::vector<uint8_t> affected(static_cast<size_t>(nt), 0);
+    // Whether each corner was a fan corner at the last check: a pair round
+    // a corner that became one, or stopped being one, is looked at again
+    // though neither of its triangles moved, as the box search now skips
+    // it or takes it.
+    std::vector<uint8_t> fanCorner(static_cast<size_t>(nv), 0);
+    // The farthest a seam vertex moves in one fix, from where it was at
+    // the round's start: its candidates lie within kReach steps of its
+    // exact place, and it lay within kReach steps (or a rounding) of it.
+    const double largestStep =
+        2 * std::max(1.0 / kLattice, double(std::nextafter(largest, 2 * largest + 1)) - double(largest));
+    const int kFixReach = int(std::ceil((2 * kReach + 3) * largestStep)) + 2;
     for (int round = 0; round < kRounds; ++round) {
         // The crossing triangles' seam vertices, found on the task pool.
         std::vector<std::pair<int, int>> nextInFan;
         fanPairs(nextInFan);
         constexpr int kMovedBlock = 256;
-        const int blocks = (int(moved.size()) + kMovedBlock - 1) / kMovedBlock;
+        std::vector<int> checked;
+        if (round == 0) {
+            checked = moved;
+        } else {
+            for (int t : moved)
+                for (int c : result.triangles[t].corners)
+                    if ((inPlane[size_t(c)] >= kFanCorner) != (fanCorner[size_t(c)] != 0)) affected[size_t(t)] = 1;
+            for (int t : moved)
+                if (affected[size_t(t)]) checked.push_back(t);
+            crossing.erase(std::remove_if(crossing.begin(), crossing.end(),
+                                          [&](const std::pair<int, int>& p) {
+                                              return affected[size_t(p.first)] || affected[size_t(p.second)];
+                                          }),
+                           crossing.end());
+        }
+        for (int v = 0; v < nv; ++v) fanCorner[size_t(v)] = inPlane[size_t(v)] >= kFanCorner;
+        const int blocks = (int(checked.size()) + kMovedBlock - 1) / kMovedBlock;
         const int fanBlocks = (int(nextInFan.size()) + kMovedBlock - 1) / kMovedBlock;
-        std::vector<std::vector<int>> badOf(static_cast<size_t>(blocks + fanBlocks));
-        auto markBad = [&](int block, int t, int u) {
+        std::vector<std::vector<int>> badOf(static_cast<size_t>(fanBlocks));
+        std::vector<std::vector<std::pair<int, int>>> pairsOf(static_cast<size_t>(blocks));
+        auto markBad = [&](std::vector<int>& out, int t, int u) {
             for (int tri : {t, u})
                 for (int c : result.triangles[tri].corners)
-                    if (seam(c)) badOf[size_t(block)].push_back(c);
+                    if (seam(c)) out.push_back(c);
         };
         ParallelForRange(0, blocks + fanBlocks, [&](int block) {
             if (block >= blocks) {
@@ -450,30 +473,87 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
                 const size_t last = std::min(nextInFan.size(), first + kMovedBlock);
                 for (size_t i = first; i < last; ++i)
                     if (cross(nextInFan[i].first, nextInFan[i].second))
-                        markBad(block, nextInFan[i].first, nextInFan[i].second);
+                        markBad(badOf[size_t(block - blocks)], nextInFan[i].first, nextInFan[i].second);
                 return;
             }
             DynArray<int> candidates;
-            const size_t last = std::min(moved.size(), size_t(block + 1) * kMovedBlock);
+            const size_t last = std::min(checked.size(), size_t(block + 1) * kMovedBlock);
             for (size_t i = size_t(block) * kMovedBlock; i < last; ++i) {
-                const int t = moved[i];
+                const int t = checked[i];
                 IntBoxTree::Query(&tree.Root, boxOf(t), candidates, 0);
                 for (int u : candidates) {
                     if (u == t || fanned(t, u) || !cross(t, u)) continue;
-                    markBad(block, t, u);
+                    pairsOf[size_t(block)].emplace_back(t, u);
                 }
             }
         });
+        for (const auto& list : pairsOf) crossing.insert(crossing.end(), list.begin(), list.end());
         std::vector<int> bad;
         for (const std::vector<int>& b : badOf) bad.insert(bad.end(), b.begin(), b.end());
+        for (const auto& [t, u] : crossing) markBad(bad, t, u);
         std::sort(bad.begin(), bad.end());
         bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
         if (bad.empty()) return 0;
-        left = 0;
-        for (int v : bad) {
+        // What each bad vertex's fix reads: its fan's triangles and those
+        // their boxes may meet wherever the fix moves them, found once.
+        const int nb = int(bad.size());
+        std::vector<std::vector<int>> meets(static_cast<size_t>(nb));  // per fan triangle: count, then the triangles
+        ParallelForRange(0, (nb + 63) / 64, [&](int block) {
+            DynArray<int> found;
+            for (int i = block * 64; i < std::min(nb, (block + 1) * 64); ++i) {
+                std::vector<int>& list = meets[size_t(i)];
+                for (int t : fans[size_t(bad[size_t(i)])]) {
+                    IntBox3 box = boxOf(t);
+                    box.Min.x -= kFixReach, box.Min.y -= kFixReach, box.Min.z -= kFixReach;
+                    box.Max.x += kFixReach, box.Max.y += kFixReach, box.Max.z += kFixReach;
+                    IntBoxTree::Query(&tree.Root, box, found, 0);
+                    list.push_back(found.Count());
+                    list.insert(list.end(), found.begin(), found.end());
+                }
+            }
+        });
+        // The fixes go in the order of their vertices; a fix that moves a
+        // triangle an earlier one read or moved, or reads one an earlier
+        // one moved, waits for it: the others run beside each other.
+        std::vector<int> wave(static_cast<size_t>(nb));
+        {
+            std::vector<int> lastWrite(static_cast<size_t>(nt), -1), lastRead(static_cast<size_t>(nt), -1);
+            for (int i = 0; i < nb; ++i) {
+                const std::vector<int>& fan = fans[size_t(bad[size_t(i)])];
+                const std::vector<int>& list = meets[size_t(i)];
+                int w = 0;
+                for (int t : fan) w = std::max({w, lastWrite[size_t(t)] + 1, lastRead[size_t(t)] + 1});
+                for (size_t head = 0; head < list.size(); head += size_t(list[head]) + 1)
+                    for (size_t k = head + 1; k <= head + size_t(list[head]); ++k)
+                        w = std::max(w, lastWrite[size_t(list[k])] + 1);
+                wave[size_t(i)] = w;
+                for (int t : fan) lastWrite[size_t(t)] = w;
+                for (size_t head = 0; head < list.size(); head += size_t(list[head]) + 1)
+                    for (size_t k = head + 1; k <= head + size_t(list[head]); ++k)
+                        lastRead[size_t(list[k])] = std::max(lastRead[size_t(list[k])], w);
+            }
+        }
+        const int waves = nb ? *std::max_element(wave.begin(), wave.end()) + 1 : 0;
+        std::vector<std::vector<int>> byWave(static_cast<size_t>(waves));
+        for (int i = 0; i < nb; ++i) byWave[size_t(wave[size_t(i)])].push_back(i);
+        std::vector<int> leftOf(static_cast<size_t>(nb), 0);
+        std::vector<uint8_t> movedOf(static_cast<size_t>(nb), 0);
+        auto fix = [&](int i) {
+            const int v = bad[size_t(i)];
             const std::vector<int>& fan = fans[size_t(v)];
-            const int before = crossingsOf(fan);
-            if (before == 0) continue;
+            const std::vector<int>& list = meets[size_t(i)];
+            auto crossings = [&] {
+                int count = 0;
+                size_t head = 0;
+                for (int t : fan) {
+                    for (size_t k = head + 1; k <= head + size_t(list[head]); ++k)
+                        if (list[k] != t && cross(t, list[k])) ++count;
+                    head += size_t(list[head]) + 1;
+                }
+                return count;
+            };
+            const int before = crossings();
+            if (before == 0) return;
             double e[3];
             exact(v, e);
             // The lattice floats round the exact place, nearest first.
@@ -498,8 +578,8 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
                     for (int iz = 0; iz < counts[2]; ++iz)
                         if (const double x = values[0][ix], y = values[1][iy], z = values[2][iz]; true)
                             candidates.push_back(
-                            {(x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2]),
-                             cVec3(float(x), float(y), float(z))});
+                                {(x - e[0]) * (x - e[0]) + (y - e[1]) * (y - e[1]) + (z - e[2]) * (z - e[2]),
+                                 cVec3(float(x), float(y), float(z))});
             std::stable_sort(candidates.begin(), candidates.end(),
                              [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
             const cVec3 start = result.vertices[v].position;
@@ -514,13 +594,28 @@ int RepairRounded(CsgMesh& result, const Seam& seam, const Exact& exact, const F
                     flat = flat || Degenerate(at[size_t(k[0])], at[size_t(k[1])], at[size_t(k[2])]);
                 }
                 if (flat) continue;
-                const int count = crossingsOf(fan);
+                const int count = crossings();
                 if (count < bestCount) best = c.p, bestCount = count;
                 if (count == 0) break;
             }
             result.vertices[v].position = best;
             setLattice(v);
-            left += bestCount;
+            leftOf[size_t(i)] = bestCount;
+            movedOf[size_t(i)] = !(best == start);
+        };
+        for (const std::vector<int>& members : byWave) {
+            if (members.size() < 4) {
+                for (int i : members) fix(i);
+                continue;
+            }
+            ParallelForRange(0, int(members.size()), [&](int k) { fix(members[size_t(k)]); });
+        }
+        left = 0;
+        std::fill(affected.begin(), affected.end(), 0);
+        for (int i = 0; i < nb; ++i) {
+            left += leftOf[size_t(i)];
+            if (movedOf[size_t(i)])
+                for (int t : fans[size_t(bad[size_t(i)])]) affected[size_t(t)] = 1;
         }
     }
     return left;

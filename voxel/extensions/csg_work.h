@@ -207,9 +207,49 @@ private:
     std::vector<int32_t> start_, list_;
 };
 
+// The operands of a shared-seam run, each triangle told by how near the
+// other operand it lies. A triangle may be cut only where its box comes
+// within a margin of a cell of a coarse grid that the other operand's
+// triangles reach ("possibly cut"); a triangle whose box meets no cell that
+// a possibly cut triangle's grown box reaches is far: it lies beyond the
+// margin of every triangle the cut touches, shares no vertex with one, and
+// is left out of the run and copied through to the result with the label
+// of its part of the operand (CsgWork::Run). Nothing here moves a vertex.
+struct CsgOperandSplit {
+    enum : uint8_t { kPossiblyCut = 1, kNear = 2 };
+    // Per operand (0: A, 1: B), per triangle, the bits above; empty when
+    // the split is off (the operands are not told apart).
+    std::vector<uint8_t> flags[2];
+    // Per operand, three per triangle: the triangle across each edge
+    // (corner k to k + 1), found once per boolean while the operands are
+    // closed, oriented and every edge has two triangles; else empty.
+    std::vector<int32_t> across[2];
+    // Whether across[] was worked out for these operands (it may be empty).
+    bool topologyKnown = false;
+    int nearTriangles = 0, allTriangles = 0;
+
+    void Clear();
+};
+
+// Splits the operands for one run: off (flags empty) for operands too small
+// to gain, not finite, or with an edge so short that the run's refinement
+// would move its vertices.
+void SplitOperands(const CsgMesh& a, const CsgMesh& b, CsgOperandSplit& split);
+// The triangles across every edge of a closed, oriented mesh whose edges
+// each have two triangles; false (and across emptied) for any other mesh.
+bool TrianglesAcross(const CsgMesh& m, std::vector<int32_t>& across);
+
 // One boolean operation's working state.
 class CsgWork {
 public:
+    // Labels of the result triangles during trimming.
+    enum : uint8_t {
+        kDiscard = 1,
+        kKeep = 2,
+        kUncutA = 4,
+        kUncutB = 8,
+        kOpen = 16,
+    };
     CsgMesh merged;
     CsgMesh result;
     const CsgMesh* meshA = nullptr;
@@ -232,9 +272,22 @@ public:
     std::unordered_map<uint64_t, comms::cVec3> sideVector;
     std::vector<std::pair<int, int>> crossingPairs;
 
-    // True when the result is complete and consistent; false: retry.
-    bool Run();
+    // The operand split of this run, and whether the far triangles are left
+    // out of it (copyThrough) or every triangle is cut (wholeOperands asks
+    // for that).
+    CsgOperandSplit split;
+    uint8_t wholeOperands = 0;
+    uint8_t copyThrough = 0;
+
+    enum class RunEnd { kDone, kFailed, kWhole };
+    // kDone when the result is complete and consistent; kFailed: retry;
+    // kWhole: the far triangles' labels did not agree, and the run is to be
+    // made again with every triangle cut.
+    RunEnd Run();
     void Reset();
+    // The result of a copy-through run into out, far triangles and the
+    // cut's in the operands' order, as CompactInto gives a whole run's.
+    void AssembleInto(CsgMesh& out) const;
 
 private:
     int nA = 0, tA = 0, eA = 0;
@@ -264,8 +317,33 @@ private:
         ExactHit hit;
     };
     std::vector<ExactTest> exactTests_;
+    // Copy-through runs: per merged triangle its operand triangle (B's
+    // counted after A's) and per operand vertex its merged vertex (-1 far);
+    // per merged triangle the first of its result triangles (one more entry
+    // at the end); per far triangle the label spread onto it.
+    std::vector<int32_t> mergedTriangleOf_, mergedVertexOf_[2], resultStart_;
+    // Per operand triangle its merged triangle (-1 far), per result
+    // triangle the merged triangle it came from, and the far triangles
+    // still to spread a label from.
+    std::vector<int32_t> nearTriangleOf_[2], sourceOfResult_, farStack_;
+    std::vector<uint8_t> farLabels_[2];
+    // Set where Spread met two labels on one part (copy-through runs).
+    bool labelsMet_ = false;
+    // Per merged triangle, bit k where the triangle across edge k is far.
+    std::vector<uint8_t> farEdges_;
+    int nearVerticesA_ = 0;
+    bool HasFarEdges(int x) const { return copyThrough && farEdges_[size_t(x)] != 0; }
 
     void Copy();
+    // The near triangles of both operands into merged, as Copy does for
+    // all of them.
+    void CopyNear();
+    // Spread's labels across the far triangles, and back to the near
+    // triangles they lead to; false where two labels meet.
+    bool SpreadAcrossFar(std::vector<int>& queue, int y);
+    // Every edge of result on two live triangles, an edge leading to a far
+    // triangle on one.
+    bool ClosedAcrossFar() const;
     void Refine();
     void FindCandidates(std::vector<std::pair<int, int>>& pairs);
     // False when the contacts are too many.

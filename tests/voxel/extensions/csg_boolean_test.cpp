@@ -1008,7 +1008,7 @@ TEST_P(ExactContact, OneRunMovesNoVertexAndNeverGivesAWrongResult) {
     CsgWork work;
     work.meshA = &a;
     work.meshB = &b;
-    const bool done = work.Run();
+    const bool done = work.Run() == CsgWork::RunEnd::kDone;
     EXPECT_EQ(done, c.oneRun);
     for (int v = 0; v < a.vertices.Count() + b.vertices.Count(); ++v) {
         const cVec3 was = v < a.vertices.Count() ? a.vertices[v].position : b.vertices[v - a.vertices.Count()].position;
