@@ -88,10 +88,18 @@ namespace {
 // that is missing, a box that could not be shown) no activation message
 // follows, and the program would stop drawing; a real change of the focus
 // still arrives as a message and sets the state.
+// While a window of another program (a box, a file dialog) holds the
+// program, it counts as inactive. Once that window has closed, the program's
+// window, which still shows the picture of it, is drawn again before the
+// caller goes on: what the caller does next (an export's work, the next box)
+// would otherwise stand over the closed window until the loop draws again.
 class InactiveWhileOpen {
 public:
     InactiveWhileOpen() : was_(cWinMain_IsInactive()) { cWinMain_SetInactive(true); }
-    ~InactiveWhileOpen() { cWinMain_SetInactive(was_); }
+    ~InactiveWhileOpen() {
+        cWinMain_SetInactive(was_);
+        if (!was_) hooks::RedrawAfterOtherWindow();
+    }
     InactiveWhileOpen(const InactiveWhileOpen&) = delete;
     InactiveWhileOpen& operator=(const InactiveWhileOpen&) = delete;
 
