@@ -213,6 +213,9 @@ void RegisterDropTarget(void* window) {
 void OnRender(int left, int top, int right, int bottom) {
     if (auto fn = Get().onRender) fn(left, top, right, bottom);
 }
+void RedrawAfterOtherWindow() {
+    if (auto fn = Get().redrawAfterOtherWindow) fn();
+}
 bool AppQuitFlag() {
     if (auto fn = Get().appQuitFlag) return fn();
     return false;

@@ -114,6 +114,10 @@ struct Table {
     void (*registerDropTarget)(void* window) = nullptr;
     // Renders one frame into the client rectangle.
     void (*onRender)(int left, int top, int right, int bottom) = nullptr;
+    // Draws the program's window again at once: a window of another program
+    // (a file dialog, a message box) that stood over it has closed while the
+    // program goes on without its loop.
+    void (*redrawAfterOtherWindow)() = nullptr;
     // The application's quit flag, and the poll flag of a long render that
     // runs its own dialog.
     bool (*appQuitFlag)() = nullptr;
@@ -218,6 +222,7 @@ void StopTabletPC();
 void AppShutdown();
 void RegisterDropTarget(void* window);
 void OnRender(int left, int top, int right, int bottom);
+void RedrawAfterOtherWindow();
 bool AppQuitFlag();
 bool RenderPollFlag();
 // With an empty slot: false (no codec).

@@ -14,6 +14,7 @@
 #include "app/input/pen_tablet.h"
 #include "comms/io/image_codecs.h"
 #include "comms/core/cio.h"
+#include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "comms/io/io_hooks.h"
 #include "comms/render/batches.h"
@@ -38,6 +39,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/options/texture_files.h"
 #include "ui/options/user_folders.h"
 #include "ui/options/option_values.h"
@@ -58,6 +60,14 @@ void Render(int left, int top, int right, int bottom) {
     cMain_OnRender(v);
 }
 
+// The window drawn again once another program's window over it has closed:
+// on the main thread, once the interface stands (a box of the start-up has
+// nothing to draw under it yet).
+void RedrawAfterOtherWindow() {
+    if (!IsMainThread() || !comms::cRender::GetRenderer() || !ui::InterfaceRoot()) return;
+    ui::RunOutsideRenderedFrame([] { comms::cWinMain_RenderIfVisible(); });
+}
+
 // The platform's message box with one OK button: kind 0 information, 1
 // warning, 2 error; -1 when no box could be shown.
 int MessageBoxSlot(const char* caption, const char* text, int kind) {
@@ -66,7 +76,9 @@ int MessageBoxSlot(const char* caption, const char* text, int kind) {
     r.text = text ? text : "";
     r.kind = kind;
     r.buttons = {{1, "OK"}};
-    return win32::ShowMessageBox(r, 1);
+    const int answer = win32::ShowMessageBox(r, 1);
+    RedrawAfterOtherWindow();
+    return answer;
 }
 
 // The current camera's viewport (left, top, right, bottom of the client area).
@@ -218,6 +230,7 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.appCanClose = cMain_OnCloseRequest;
     t.appShutdown = cMain_OnShutdown;
     t.onRender = Render;
+    t.redrawAfterOtherWindow = RedrawAfterOtherWindow;
     // The modal loop ends the process once the exit is confirmed.
     t.appQuitFlag = QuitFlag;
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ClassEngine/hooks.h"
@@ -13,6 +14,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/diskfile.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/window.h"
 
 namespace comms {
@@ -86,10 +88,18 @@ namespace {
 // that is missing, a box that could not be shown) no activation message
 // follows, and the program would stop drawing; a real change of the focus
 // still arrives as a message and sets the state.
+// While a window of another program (a box, a file dialog) holds the
+// program, it counts as inactive. Once that window has closed, the program's
+// window, which still shows the picture of it, is drawn again before the
+// caller goes on: what the caller does next (an export's work, the next box)
+// would otherwise stand over the closed window until the loop draws again.
 class InactiveWhileOpen {
 public:
     InactiveWhileOpen() : was_(cWinMain_IsInactive()) { cWinMain_SetInactive(true); }
-    ~InactiveWhileOpen() { cWinMain_SetInactive(was_); }
+    ~InactiveWhileOpen() {
+        cWinMain_SetInactive(was_);
+        if (!was_) hooks::RedrawAfterOtherWindow();
+    }
     InactiveWhileOpen(const InactiveWhileOpen&) = delete;
     InactiveWhileOpen& operator=(const InactiveWhileOpen&) = delete;
 
@@ -194,6 +204,52 @@ void SplitProposedName(std::string proposed, win32::FileDialogRequest* d) {
     win32::StartInNamedFolder(d->initialFolder, d->fileName);
 }
 
+// True when the disk path lies at or below the folder.
+bool Within(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// A disk path without "." and ".." parts, repeated or trailing separators.
+std::string NormalFolder(const std::string& path) {
+    if (path.empty()) return path;
+    std::string f = std::filesystem::path(path).lexically_normal().generic_string();
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    return f;
+}
+
+// The folder a file dialog starts in is one of the user's. The program's own
+// folder holds what the program ships (in a build, the build itself): no
+// place to look for a user's file nor to save one, so a start folder inside
+// it becomes the same folder in the user's write folder where that exists
+// (the program's folder itself, a place never used, becomes none).
+// A start folder that does not exist (a folder of the program's data that was
+// never made, a remembered folder since removed) starts at its nearest
+// existing parent. Where neither gives one of the user's folders (and where
+// none is named, which would start where the program was started from), the
+// dialog starts in the user data folder's "UserData" folder, the start of
+// most commands, else in the write folder or the home folder.
+std::string UsersStartFolder(const std::string& named) {
+    const std::string program = NormalFolder(win32::DiskPath(cIO::GetProgramFolder().text));
+    const cStr& writeFolder = cIO::GetWriteFolder();
+    const std::string write = writeFolder.length ? NormalFolder(win32::DiskPath(writeFolder.text)) : std::string();
+    // Without a write folder the program's folder is where the user's files go.
+    auto programs = [&](const std::string& f) { return !write.empty() && Within(f, program) && !Within(f, write); };
+    std::string folder = NormalFolder(named);
+    if (!folder.empty() && programs(folder)) {
+        const std::string mine = folder == program ? std::string() : write + folder.substr(program.size());
+        folder = !mine.empty() && win32::IsFolder(mine.c_str()) ? mine : std::string();
+    }
+    while (!folder.empty() && folder != "/" && !win32::IsFolder(folder.c_str())) {
+        const size_t cut = folder.find_last_of('/');
+        folder = cut == std::string::npos ? std::string() : folder.substr(0, cut == 0 ? 1 : cut);
+    }
+    if (!folder.empty() && folder != "/" && !programs(folder)) return folder + "/";
+    for (const std::string& f : {write.empty() ? write : write + "/UserData", write, NormalFolder(win32::HomeFolder())})
+        if (!f.empty() && win32::IsFolder(f.c_str())) return f + "/";
+    return named;
+}
+
 // Where no dialog program could be asked: the engine's own file dialog
 // window. Nobody can answer when that cannot open either; the person is told.
 win32::FileDialogAnswer ShowOwnFileDialog(const FileDialogRequest& request, const win32::FileDialogRequest& d) {
@@ -265,6 +321,7 @@ void RunFileDialog(FileDialogRequest& request) {
         if (c == '\\') c = '/';
     if (IsAbsolutePath(proposed.c_str())) proposed = win32::DiskPath(proposed.c_str());
     SplitProposedName(proposed, &d);
+    d.initialFolder = UsersStartFolder(d.initialFolder);
     win32::FileDialogAnswer a = win32::ShowFileDialog(d);
     if (!a.shown) a = ShowOwnFileDialog(request, d);
     if (a.ok) {

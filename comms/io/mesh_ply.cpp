@@ -84,6 +84,23 @@ const char* PropertyName(const char* line) {
 
 uint32_t Swap4(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
 
+// A binary real of 4 or 8 bytes.
+double LoadReal(const uint8_t* p, int width, bool bigEndian) {
+    if (width == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (bigEndian) v = Swap4(v);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = bigEndian ? p[7 - i] : p[i];
+    double d;
+    std::memcpy(&d, b, 8);
+    return d;
+}
+
 uint32_t Load4(const uint8_t* p, bool bigEndian) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -108,6 +125,11 @@ struct Header {
     int colour[3] = {-1, -1, -1};
     int colourIndex[3] = {-1, -1, -1};  // the colours' places among the vertex properties
     float colourScale[3] = {1, 1, 1};   // to 0..255: floats hold 0..1, shorts 0..65535
+    // Texture coordinates (s and t, as Blender writes them, or u and v):
+    // their byte offsets, widths (4 or 8 for binary reals) and places.
+    int uv[2] = {-1, -1};
+    int uvWidth[2] = {0, 0};
+    int uvIndex[2] = {-1, -1};
     bool vertexList = false;  // a list property in the vertex element
     int faceProperties = 0;
     bool faceListOk = false;
@@ -170,6 +192,17 @@ bool ReadHeader(cFile& file, Header& h) {
                         const bool real = StartsWith(type, "float") || StartsWith(type, "double");
                         h.colourScale[c] = real ? 255.0f : width == 2 ? 1.0f / 257.0f : 1.0f;
                     }
+                // Only whole names: "s" must not take "scalar_intensity".
+                static const char* kUvNames[4][2] = {{"s", "t"}, {"u", "v"}, {"texture_u", "texture_v"},
+                                                     {"texture_s", "texture_t"}};
+                const bool real = StartsWith(type, "float") || StartsWith(type, "double");
+                for (const auto& pair : kUvNames)
+                    for (int k = 0; k < 2; ++k)
+                        if (std::strcmp(name, pair[k]) == 0 && h.uvIndex[k] < 0 && real) {
+                            h.uv[k] = h.record;
+                            h.uvWidth[k] = width;
+                            h.uvIndex[k] = h.properties;
+                        }
                 h.record += width;
                 h.properties += 1;
                 if (h.record > kMaxVertexRecord) h.record = kMaxVertexRecord + 1;  // refused below
@@ -233,6 +266,12 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
     mesh->positions.SetCount(h.vertices, cVec3(0, 0, 0));
     const bool coloured = h.colour[0] >= 0;
     if (coloured) mesh->vertexColours.SetCount(h.vertices, 0xff808080u);
+    // Per-vertex texture coordinates: each corner takes its vertex's, so
+    // a model that carries them comes in with its UV set filled.
+    const bool textured = h.uvIndex[0] >= 0 && h.uvIndex[1] >= 0;
+    if (textured) mesh->uvs.SetCount(h.vertices, cVec2(0, 0));
+    // A corner's texture coordinate, when the vertex it names has one.
+    auto uvOf = [&](int index) { return textured && index >= 0 && index < h.vertices ? index : -1; };
 
     auto fail = [&](const char* why) {
         Refuse(why);
@@ -257,6 +296,9 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
                 if (allColours)
                     mesh->vertexColours[v] = 0xFF000000u | (uint32_t(r[h.colour[0]]) << 16) |
                                              (uint32_t(r[h.colour[1]]) << 8) | uint32_t(r[h.colour[2]]);
+                if (textured)
+                    mesh->uvs[v] = cVec2(float(LoadReal(r + h.uv[0], h.uvWidth[0], h.bigEndian)),
+                                         float(LoadReal(r + h.uv[1], h.uvWidth[1], h.bigEndian)));
             }
         }
         uint8_t indices[255 * 4];
@@ -265,7 +307,10 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
             if (file.Read(&n, 1) != 1) return fail("The faces end early");
             if (file.Read(indices, 4 * n) != 4 * n) return fail("The faces end early");
             mesh->AddHeader(n, 0, 0);
-            for (int k = 0; k < n; ++k) mesh->AddCorner(int(Load4(indices + 4 * k, h.bigEndian)));
+            for (int k = 0; k < n; ++k) {
+                const int index = int(Load4(indices + 4 * k, h.bigEndian));
+                mesh->AddCorner(index, uvOf(index));
+            }
         }
         return mesh;
     }
@@ -278,7 +323,8 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
     const bool textColours = h.colourIndex[0] >= 0 && h.colourIndex[1] >= 0 && h.colourIndex[2] >= 0;
     const int colourMost =
         textColours ? std::max(std::max(h.colourIndex[0], h.colourIndex[1]), h.colourIndex[2]) + 1 : 0;
-    const int wanted = std::min(std::max(most, colourMost), kMaxVertexRecord);
+    const int uvMost = textured ? std::max(h.uvIndex[0], h.uvIndex[1]) + 1 : 0;
+    const int wanted = std::min(std::max(std::max(most, colourMost), uvMost), kMaxVertexRecord);
     double values[kMaxVertexRecord];
     for (int v = 0; v < h.vertices; ++v) {
         if (!ReadPlyLine(file, line)) return fail("The vertex lines end early");
@@ -293,6 +339,8 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
             }
             mesh->vertexColours[v] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
         }
+        if (textured && got >= uvMost)
+            mesh->uvs[v] = cVec2(float(values[h.uvIndex[0]]), float(values[h.uvIndex[1]]));
     }
     for (int f = 0; f < h.faces; ++f) {
         if (!ReadPlyLine(file, line)) return fail("The face lines end early");
@@ -306,7 +354,8 @@ PolyMesh* cMeshPly::Decode(cFile& file) {
             const long index = std::strtol(p, &end, 10);
             if (end == p) return fail("A face line lacks corners");
             p = end;
-            mesh->AddCorner(index < INT32_MIN || index > INT32_MAX ? -1 : int(index));
+            const int corner = index < INT32_MIN || index > INT32_MAX ? -1 : int(index);
+            mesh->AddCorner(corner, uvOf(corner));
         }
     }
     return mesh;

@@ -1,7 +1,8 @@
 #pragma once
 // comms::cMeshPly: the PLY codec (registered as "Ply"). Reads ASCII, binary
-// little-endian and binary big-endian files with positions, faces and
-// optional vertex colours; writes binary little-endian files.
+// little-endian and binary big-endian files with positions, faces,
+// optional vertex colours and optional per-vertex texture coordinates (s
+// and t, or u and v); writes binary little-endian files.
 
 #include "comms/io/meshio.h"
 

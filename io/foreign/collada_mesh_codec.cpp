@@ -272,7 +272,7 @@ struct SceneWriter {
             const std::vector<int>& polys = objectPolys[o];
             if (polys.empty()) continue;
             daekit::Geometry g;
-            g.name = int(o) < mesh.objects.count ? mesh.objects[int(o)].Name.text : "Mesh";
+            g.name = io::WrittenObjectName(mesh, int(o), modelPath.c_str());
             g.id = doc.MakeUniqueId("geometry-" + g.name);
             // Local numbers of what this object's polygons use, in mesh order.
             std::map<int, int> vertexOf, normalOf, uvOf;

@@ -473,7 +473,7 @@ std::unique_ptr<fbxkit::LayerElement<T>> Element(int mapping, int reference) {
 void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbxkit::MeshScene& scene,
                  const char* modelPath) {
     auto node = std::make_unique<fbxkit::MeshNode>();
-    node->name = o < mesh.objects.count ? mesh.objects[o].Name.text : "Mesh";
+    node->name = io::WrittenObjectName(mesh, o, modelPath);
     auto g = std::make_unique<fbxkit::Mesh>();
     g->name = node->name;
     std::unordered_map<int, int> vertexOf, uvOf, materialOf;
@@ -695,6 +695,20 @@ bool MoveFileInto(const char* path, comms::cFile& out) {
     std::fclose(f);
     std::remove(win32::DiskPath(path).c_str());
     return true;
+}
+
+std::string WrittenObjectName(const comms::PolyMesh& mesh, int o, const char* modelPath) {
+    const char* own = o >= 0 && o < mesh.objects.count ? mesh.objects[o].Name.text : "";
+    if (own[0] && std::strcmp(own, "default") != 0) return own;
+    // Another program names a model without names after its file, as it
+    // does for our OBJ files ("g default" is no object name there).
+    std::string name = modelPath ? modelPath : "";
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (!name.empty()) return name;
+    return own[0] ? own : "Mesh";
 }
 
 }  // namespace io

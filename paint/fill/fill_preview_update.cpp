@@ -136,7 +136,6 @@ bool UpdateFillPreview(FillTool& tool) {
     st.hash = h;
 
     scene::PaintScene& s = scene::AppScene;
-    const float scale = s.DisplayScale != 0.0f ? s.DisplayScale : 1.0f;
     // The pattern space of the press (anisotropy included), so that the
     // preview shows what a click will fill.
     SetupPatternSpace(true);
@@ -158,7 +157,11 @@ bool UpdateFillPreview(FillTool& tool) {
         float fill[4] = {255, 255, 255, 255};
         float w = colourOn ? 1.0f : 0.0f;
         float A = depthOn ? ui::opt::GeneralPen.DeepDegree * depthScale : 0.0f;
-        const cVec3 p = sm.position * scale;
+        // The capture already placed the sample at the model's shown size
+        // (the size of the gradient's points and of the press's positions):
+        // scaled once more, a gradient ramp came out squeezed into a hard
+        // split the press does not paint.
+        const cVec3 p = sm.position;
         float E = 1.0f, strength = 1.0f;
         if (FillTool::LinesMode) {
             E = GradientFactor(p);

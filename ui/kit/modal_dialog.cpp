@@ -226,7 +226,10 @@ DialogLayout MeasureDialog(const std::string& text, const std::string& caption, 
     if (extraWidget) l.T = (!text.empty() || record) ? std::max(l.T, extraWidget->Width) : extraWidget->Width;
     l.D = l.T + l.I + 4 * m;
 
-    l.H0 = WrappedTextHeight(text.c_str(), l.T, 12);
+    // A box without a text has no text height: the text measure answers one
+    // line for an empty text, which put the record's rows that far below a
+    // body sized without it, over the button row.
+    l.H0 = text.empty() ? 0.0f : WrappedTextHeight(text.c_str(), l.T, 12);
     if (l.H0 != 0) l.H0 += 16;
     l.Hb = text.empty() ? 0.0f : std::max(l.H0, 64 - 2 * m);
     return l;

@@ -150,14 +150,44 @@ TEST_F(FileDialog, FolderIsRememberedPerPlaceAndCurrentFolderRestored) {
     EXPECT_EQ(win32::CurrentFolder(), cwd);
     ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "ModelsPlace", ""));
     EXPECT_EQ(s.seen.initialFolder, root + "/work/");
-    // Another place starts in the program folder.
+    // Another place, never used, starts in the user's write folder.
     ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Other", ""));
-    EXPECT_EQ(s.seen.initialFolder, prog);
+    EXPECT_EQ(s.seen.initialFolder, user + "/");
+}
+
+// A dialog starts in a folder of the user's: never in the program's own
+// folder (what it ships, in a build the build itself), never in a folder
+// that is not there, never where the program was started from.
+TEST_F(FileDialog, TheStartFolderIsOneOfTheUsers) {
+    Put("prog/Samples/head.obj", "o");
+    Put("user/Samples/mine.obj", "o");
+    Put("user/UserData/notes.txt", "t");
+    Put("user/Layouts/page.OnePageLayout", "l");
+    Put("work/head.obj", "o");
+    struct Case {
+        std::string named, starts;
+    } cases[] = {
+        {prog + "/Samples/", user + "/Samples/"},    // shipped, and the user has one of that name
+        {prog + "/ObjPens/", user + "/UserData/"},   // a folder of the program's that was never made
+        {prog, user + "/UserData/"},                 // the program's folder itself
+        {"", user + "/UserData/"},                   // none named (a place never used)
+        {user + "/Layouts/Palette/", user + "/Layouts/"},  // not made yet: its nearest parent
+        {root + "/work/", root + "/work/"},          // a folder of the user's stays
+    };
+    for (const Case& c : cases) {
+        cStr out;
+        s.path = root + "/work/head.obj";
+        ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "StartPlace", c.named.c_str()));
+        EXPECT_EQ(s.seen.initialFolder, c.starts) << "named " << c.named;
+        comms::cIO::SetPlace("StartPlace", "");
+    }
 }
 
 // A proposed name with a folder (a command's folder buffer, a full path)
 // starts the dialog in that folder, never in the folder joined with itself.
 TEST_F(FileDialog, AProposedPathStartsInItsOwnFolder) {
+    Put("UserData/notes.txt", "t");
+    Put("a/notes.txt", "t");
     s.path = root + "/work/x.obj";
     cStr out;
     const std::string userData = root + "/UserData/";
@@ -206,6 +236,7 @@ TEST_F(FileDialog, WithoutADialogProgramTheProgramsOwnDialogOpensAndNeverCancels
     chooser = &c;
     hooks::Get().fileChooser = Choose;
     s.shown = false;
+    Put("work/notes.txt", "t");
     c.path = root + "/work/exported";
     cStr out;
     ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj", "lwo"}), out, "OwnPlace", "obj",

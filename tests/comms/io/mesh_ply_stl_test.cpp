@@ -170,6 +170,58 @@ TEST_F(Ply, AsciiColoursComeInAsWritten) {
     }
 }
 
+// Texture coordinates a PLY carries per vertex (Blender writes s and t after
+// the normals, before the colours) come in on every corner of that vertex,
+// in ASCII and in binary files; a property whose name only begins with "s"
+// is none.
+TEST_F(Ply, PerVertexTextureCoordinatesComeInOnTheCorners) {
+    const float uv[3][2] = {{0.125f, 0.75f}, {0.5f, 0.25f}, {0.875f, 0.5f}};
+    const std::string head =
+        "element vertex 3\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
+        "property float ny\nproperty float nz\nproperty float s\nproperty float t\nproperty uchar red\n"
+        "property uchar green\nproperty uchar blue\nproperty uchar alpha\nelement face 1\n"
+        "property list uchar uint vertex_indices\nend_header\n";
+    for (const char* format : {"ascii", "binary_little_endian", "binary_big_endian"}) {
+        SCOPED_TRACE(format);
+        const bool binary = format[0] == 'b', big = format[7] == 'b';
+        std::string file = std::string("ply\nformat ") + format + " 1.0\n" + head;
+        for (int i = 0; i < 3; ++i) {
+            const float row[8] = {float(i), float(i % 2), 0, 0, 0, 1, uv[i][0], uv[i][1]};
+            if (binary) {
+                for (float f : row) file += Float4(f, big);
+                file += std::string("\xc8\x78\x28\xff", 4);
+            } else {
+                char line[128];
+                std::snprintf(line, sizeof line, "%g %g %g %g %g %g %g %g 200 120 40 255\n", row[0], row[1], row[2],
+                              row[3], row[4], row[5], row[6], row[7]);
+                file += line;
+            }
+        }
+        file += binary ? std::string(1, '\3') + Bytes4(2, big) + Bytes4(0, big) + Bytes4(1, big) : "3 2 0 1\n";
+        Put("uvs.ply", file);
+        std::unique_ptr<PolyMesh> mesh(cMeshIO::LoadMesh(Path("uvs.ply").c_str()));
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(Corners(*mesh), (Polys{{2, 0, 1}}));
+        for (int k = 1; k <= 3; ++k) {
+            const RawPolyRecord& c = mesh->polygons[k];
+            ASSERT_GE(c.b, 0) << k;
+            ASSERT_LT(c.b, mesh->uvs.count) << k;
+            EXPECT_EQ(mesh->uvs[c.b].x, uv[c.a][0]) << k;
+            EXPECT_EQ(mesh->uvs[c.b].y, uv[c.a][1]) << k;
+        }
+        ASSERT_EQ(mesh->vertexColours.count, 3);
+        EXPECT_EQ(mesh->vertexColours[1], 0xffc87828u);
+    }
+    Put("scalar.ply", std::string("ply\nformat ascii 1.0\n") +
+                          "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                          "property float scalar_s\nproperty float tt\nelement face 1\n"
+                          "property list uchar int vertex_indices\nend_header\n0 0 0 1 1\n1 0 0 1 1\n0 1 0 1 1\n"
+                          "3 0 1 2\n");
+    std::unique_ptr<PolyMesh> plain(cMeshIO::LoadMesh(Path("scalar.ply").c_str()));
+    ASSERT_NE(plain, nullptr);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(plain->polygons[k].b, -1) << k;
+}
+
 TEST_F(Ply, HostileAndUnreadableFiles) {
     const std::string xyz = std::string("ply\nformat binary_little_endian 1.0\n") + kXyzHeader;
     std::string triangle;

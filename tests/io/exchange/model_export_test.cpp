@@ -1188,15 +1188,19 @@ TEST_F(ExportTest, ModelsThatPeersWroteReadWhole) {
         const bool geometryOnly = !(ext == ".obj" || ext == ".fbx" || ext == ".dae");
         // Every corner as the import reads it (position and polygon centre in
         // the program's axes, texture coordinates), for the peer check's
-        // corner by corner comparison of the layout.
-        if (!geometryOnly) {
+        // corner by corner comparison of the layout; a PLY carries its
+        // texture coordinates per vertex.
+        if (!geometryOnly || comms::StrICmp(ext.c_str(), ".ply") == 0) {
             std::ofstream corners(path + ".quillom_uv.tsv");
+            // A Z-up file's positions turned to the program's axes, as the
+            // sizes above.
+            auto axes = [&](const comms::cVec3& p) { return zUp ? comms::cVec3(p.x, p.z, -p.y) : p; };
             comms::ForEachRawPolygon(mesh->polygons, [&](int h, int) {
                 const int n = mesh->polygons[h].a;
                 comms::cVec3 centre(0, 0, 0);
-                for (int k = 1; k <= n; ++k) centre = centre + mesh->positions[mesh->polygons[h + k].a] / float(n);
+                for (int k = 1; k <= n; ++k) centre = centre + axes(mesh->positions[mesh->polygons[h + k].a]) / float(n);
                 for (int k = 1; k <= n; ++k) {
-                    const comms::cVec3& p = mesh->positions[mesh->polygons[h + k].a];
+                    const comms::cVec3 p = axes(mesh->positions[mesh->polygons[h + k].a]);
                     const int t = mesh->polygons[h + k].b;
                     if (t < 0 || t >= mesh->uvs.count) continue;
                     corners << "0\t" << p.x << '\t' << p.y << '\t' << p.z << '\t' << centre.x << '\t' << centre.y

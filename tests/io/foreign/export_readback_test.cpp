@@ -3,6 +3,7 @@
 // found where the file says it is.
 
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -95,6 +96,47 @@ TEST(ExportReadBack, EveryWrittenFormatReadsInAssimp) {
             found = found || testing_support::PathExists(dir + "/" + text);
         }
         EXPECT_TRUE(found);
+    }
+    testing_support::RemoveTree(dir);
+}
+
+bool HasNode(const aiNode* n, const std::string& name) {
+    if (!n) return false;
+    if (name == n->mName.C_Str()) return true;
+    for (unsigned i = 0; i < n->mNumChildren; ++i)
+        if (HasNode(n->mChildren[i], name)) return true;
+    return false;
+}
+
+// The object of a model read from a file that named none ("default") is
+// written under the model's name, as another program names such an OBJ
+// file's object; a named object keeps its own name.
+TEST(ExportReadBack, AnUnnamedObjectIsWrittenUnderTheModelsName) {
+    testing_support::TempUserDataFolder user;
+    const std::string dir = testing_support::MakeTempDir("readback_names");
+    if (!cMeshIO::FindCodec("x.fbx")) cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    if (!cMeshIO::FindCodec("x.dae")) cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
+    const struct {
+        const char* extension;
+        const char* object;
+        const char* written;
+    } cases[] = {{"fbx", "default", "Bust.model"}, {"dae", "default", "Bust.model"}, {"fbx", "", "Bust.model"},
+                 {"fbx", "Head", "Head"},    {"dae", "Head", "Head"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " " + c.object);
+        PolyMesh mesh;
+        TwoQuads(mesh, dir, "");
+        mesh.objects[0].Name.Set(c.object);
+        const std::string path = dir + "/Bust.model." + c.extension;
+        ASSERT_TRUE(cMeshIO::SaveMesh(&mesh, path.c_str()));
+        Assimp::Importer im;
+        // The names the file gives its nodes, as Blender reads them (not
+        // their ids).
+        im.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+        const aiScene* s = im.ReadFile(path, 0);
+        ASSERT_NE(s, nullptr) << im.GetErrorString();
+        EXPECT_TRUE(HasNode(s->mRootNode, c.written));
+        EXPECT_FALSE(HasNode(s->mRootNode, "default"));
     }
     testing_support::RemoveTree(dir);
 }

@@ -8,16 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/fill/fill_tool.h"
+#include "paint/fill/fill_writers.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/faces/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
 using comms::cVec3;
 using paint::FillPreviewGrid;
+using paint::FillTool;
 using paint::FillPreviewSample;
 using paint::RastFPreview;
 
@@ -296,6 +301,57 @@ TEST_F(FillPreviewCapture, SamplesTilesAndFilters) {
     EXPECT_EQ(grid.samples.Count(), 0);
     EXPECT_EQ(grid.tiles.Count(), 0);
     EXPECT_EQ(grid.materialFilter, 2);
+}
+
+// A gradient fill on a model shown at twice its size: the preview shows the
+// ramp the press paints. The captured sample positions are already in the
+// shown size, as are the gradient's points.
+TEST_F(FillPreviewCapture, TheGradientRampIsTheOneThePressPaints) {
+    scene::PaintScene& s = scene::AppScene;
+    s.DisplayScale = 2;
+    projection.viewProjection[0] = projection.viewProjection[5] = 0.5f;  // 4 shown units over 80 pixels
+    const bool lines = FillTool::LinesMode, current = paint::UseCurrentColor, colour = ui::opt::EnableChannels[1];
+    const int type = FillTool::GradientType, shape = FillTool::GradientShape;
+    const paint::GradientHandlePair handles = paint::GradientHandles;
+    auto& pen = ui::opt::GeneralPen;
+    float c1[4], c2[4];
+    std::memcpy(c1, pen.Color, sizeof c1);
+    std::memcpy(c2, pen.Color2, sizeof c2);
+    FillTool::LinesMode = true;
+    FillTool::GradientType = 0;
+    FillTool::GradientShape = 0;
+    paint::UseCurrentColor = true;
+    ui::opt::EnableChannels[1] = true;
+    const float yellow[4] = {0.8f, 0.6f, 0.2f, 1}, dark[4] = {0.2f, 0.1f, 0.0f, 1};
+    std::memcpy(pen.Color, yellow, sizeof yellow);
+    std::memcpy(pen.Color2, dark, sizeof dark);
+    paint::GradientHandles.First = cVec3(0, 2, 0);
+    paint::GradientHandles.Second = cVec3(4, 2, 0);
+
+    paint::FillPreviewGrid& grid = paint::FillToolPreview();
+    grid.Capture(0, 0, 80, 80);
+    paint::FillPreview().hash = 0;
+    ASSERT_TRUE(paint::UpdateFillPreview(paint::GetFillTool()));
+    // Pixel column 20 shows x = 1: a quarter of the way from the first point,
+    // so three quarters of the first colour.
+    const FillPreviewSample* at = grid.SampleAt(20, 40);
+    ASSERT_NE(at, nullptr);
+    const float e = 1 - at->position.x / 4;
+    EXPECT_NEAR(at->position.x, 1.0f, 0.06f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(float((at->outputColour >> (8 * k)) & 0xFF), (yellow[k] * e + dark[k] * (1 - e)) * 255, 1.5f)
+            << k;
+
+    grid.Clear();
+    paint::FillPreview().hash = 0;
+    FillTool::LinesMode = lines;
+    FillTool::GradientType = type;
+    FillTool::GradientShape = shape;
+    paint::GradientHandles = handles;
+    paint::UseCurrentColor = current;
+    ui::opt::EnableChannels[1] = colour;
+    std::memcpy(pen.Color, c1, sizeof c1);
+    std::memcpy(pen.Color2, c2, sizeof c2);
 }
 
 TEST(FillPreview, ShadingFromNeighboursScalesVolumeNormals) {
