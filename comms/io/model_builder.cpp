@@ -77,15 +77,17 @@ struct CornerHash {
 }  // namespace
 
 template <class Vertex>
-void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) const {
-    // Polygon starts per material, in file order.
+void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
+    // The triangle stream: the polygons themselves, or their fans.
+    cList<RawPolyRecord> fans;
+    const bool triangles = View().IsAllTriangles();
+    if (!triangles) View().Triangulate(fans);
+    const cList<RawPolyRecord>& tris = triangles ? polygons : fans;
+    // Triangle starts per material, in file order.
     std::vector<std::vector<int>> byMaterial(size_t(materials.count));
-    const int total = polygons.count;
-    for (int h = 0; h < total;) {
-        const int n = polygons[h].Count(), m = polygons[h].Material();
-        if (n < 3 || n > total - h - 1) break;
+    for (int h = 0; h + 3 < tris.count; h += 4) {
+        const int m = tris[h].Material();
         if (m >= 0 && m < materials.count) byMaterial[size_t(m)].push_back(h);
-        h += 1 + n;
     }
     for (int m = 0; m < materials.count; ++m) {
         if (byMaterial[size_t(m)].empty()) continue;
@@ -126,22 +128,17 @@ void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) const {
         };
         auto inRange = [&](const RawPolyRecord& c) { return c.Position() >= 0 && c.Position() < positions.count; };
         for (int h : byMaterial[size_t(m)]) {
-            const int n = polygons[h].Count();
-            const RawPolyRecord* c = &polygons[h + 1];
-            if (!inRange(c[0])) continue;
-            const int first = vertexOf(c[0]);
-            for (int i = 1; i + 1 < n; ++i) {
-                if (!inRange(c[i]) || !inRange(c[i + 1])) continue;
-                const int b = vertexOf(c[i]), d = vertexOf(c[i + 1]);
-                mesh.indices.Add(first);
-                mesh.indices.Add(b);
-                mesh.indices.Add(d);
-            }
+            const RawPolyRecord* c = &tris[h + 1];
+            if (!inRange(c[0]) || !inRange(c[1]) || !inRange(c[2])) continue;
+            const int a = vertexOf(c[0]), b = vertexOf(c[1]), d = vertexOf(c[2]);
+            mesh.indices.Add(a);
+            mesh.indices.Add(b);
+            mesh.indices.Add(d);
         }
     }
 }
 
-void ModelMeshBuilder::SplitStatic(cList<cModelMesh>& out) const { Split<ModelStaticVertex>(out, false); }
-void ModelMeshBuilder::SplitSkinned(cList<cModelMesh>& out) const { Split<ModelSkinnedVertex>(out, true); }
+void ModelMeshBuilder::SplitStatic(cList<cModelMesh>& out) { Split<ModelStaticVertex>(out, false); }
+void ModelMeshBuilder::SplitSkinned(cList<cModelMesh>& out) { Split<ModelSkinnedVertex>(out, true); }
 
 }  // namespace comms

@@ -44,16 +44,16 @@ public:
     // Then the tangent frames are made (none without normals or texture
     // coordinates), one per normal, for the vertices that Split builds.
     bool Finish(cStr& error);
-    // One mesh per material that has polygons (fans of triangles, one vertex
-    // per distinct corner triple), named after its material.
-    void SplitStatic(cList<cModelMesh>& out) const;
-    void SplitSkinned(cList<cModelMesh>& out) const;
+    // One mesh per material that has polygons (the raw mesh's triangle fans,
+    // one vertex per distinct corner triple), named after its material.
+    void SplitStatic(cList<cModelMesh>& out);
+    void SplitSkinned(cList<cModelMesh>& out);
 
     RawMeshView View() { return {positions, texCoords, normals, tangents, polygons}; }
 
 private:
     template <class Vertex>
-    void Split(cList<cModelMesh>& out, bool skinned) const;
+    void Split(cList<cModelMesh>& out, bool skinned);
 };
 
 }  // namespace comms
