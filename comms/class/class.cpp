@@ -159,6 +159,8 @@ cMemberRecord* cClass::GetMemberRecord(int index) {
         WarnUndefined(this);
         return nullptr;
     }
+    // An index outside the list gives no record (and the accessors below
+    // null) rather than a read past the list.
     if (index < 0 || index >= record->Members.count) return nullptr;
     return record->Members[index];
 }

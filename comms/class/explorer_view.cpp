@@ -166,6 +166,8 @@ void cClass::MaskExplorerFlags(void* object, uint8_t mask) {
     for (int i = 0; i < n; ++i) {
         cClass* type = obj->GetMemberType(i);
         void* address = obj->GetMemberAddress(i, object);
+        // A member registered without an address lies at the object itself;
+        // descending into it would never end.
         if (type && address && address != object) type->MaskExplorerFlags(address, mask);
     }
 }

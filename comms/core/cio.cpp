@@ -17,7 +17,10 @@ namespace {
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
 // True when path lies at or below root: the prefix matches and ends at a
-// separator or at the end of the path.
+// separator or at the end of the path. A bare prefix is not enough: a sibling
+// folder such as "Prog2" beside "Prog" would otherwise be re-rooted into the
+// write folder, and files the user keeps there would be read and written
+// under a name that is not theirs.
 bool LiesUnder(const char* path, const char* root) {
     size_t n = std::strlen(root);
     if (n == 0 || std::strlen(path) < n || ComparePathsN(path, root, static_cast<int>(n)) != 0) return false;

@@ -42,9 +42,8 @@ public:
         virtual ~Source() = default;
         virtual bool Load(const char* path, NamedBuffer& target) = 0;
         virtual bool Save(const char* path, const void* data, int count, bool append) = 0;
-        // The source's path: a folder's folder, an archive's file.
-        virtual const cStr& GetPath() = 0;
-        const cStr& GetFolder() { return GetPath(); }
+        // The source's root: a folder's folder, an archive's file.
+        virtual const cStr& GetFolder() = 0;
     };
 
     struct PlaceEntry {
@@ -245,7 +244,7 @@ public:
     SourceFolder(const char* folderText, const char* writeFolderText);
     bool Load(const char* path, NamedBuffer& target) override;
     bool Save(const char* path, const void* data, int count, bool append) override;
-    const cStr& GetPath() override { return folder; }
+    const cStr& GetFolder() override { return folder; }
     // The default source's folder is also the one relative disk names lie in.
     void SetFolder(const char* text);
     void SetWriteFolder(const char* text) { writeFolder.Set(text); }

@@ -46,8 +46,10 @@ int FormatFor(int channels, int bitDepth) {
 // index byte per texel in `indices` with their palette and its alphas
 // (paletteAlphas of them; 0 for an opaque palette); others directly in
 // `target`. Grey with alpha comes as red, green, blue and alpha, and a
-// transparent colour of a grey or RGB picture as an alpha channel, so that a
-// picture reads as a viewer shows it. Returns false on any libpng error.
+// transparent colour (or palette alphas) as an alpha channel, so that a
+// picture reads as a viewer shows it: as a two-channel image every reader of
+// the engine would take its grey for red and its alpha for green, and a
+// transparent area would come out opaque. Returns false on any libpng error.
 bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices, png_color* palette,
              int& paletteSize, uint8_t* alphas, int& paletteAlphas) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorJump, QuietWarning);

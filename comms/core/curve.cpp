@@ -95,6 +95,8 @@ CurvePos LocateIn(const cList<Seg>& segments, float x) {
         float end = segments[i].param;
         if (end >= x) {
             float span = end - start;
+            // A segment of no parameter length (two keys at one parameter)
+            // is taken at its end rather than divided by zero.
             float t = span > 0 ? (x - start) / span : 1.0f;
             if (t < 0) t = 0;
             if (t > 1) t = 1;
@@ -230,43 +232,40 @@ void CurveSpline::SegmentRange(int i, float* start, float* end) const {
 
 CurvePos CurveSpline::Nearest(const cVec3& point, float tolerance) const {
     CurvePos result{0, 0};
-    int n = segments.count;
+    const int n = segments.count;
     if (n == 0) return result;
     // A segment lies no nearer than its bounding sphere: the squared distance
-    // to the sphere, (|p - centre| - radius)^2 and 0 inside, is a lower bound.
-    // Every segment whose bound is below the best distance found must be
-    // searched; the others cannot be nearer, so after a close first bound the
-    // order of the rest does not change the result. The bound test is done on
-    // squared centre distances, |p - c|^2 < (r + sqrt(best))^2, so that only
-    // the segments searched cost a square root.
-    cList<float> centreSq;
-    centreSq.SetCapacity(n);
-    centreSq.count = n;
-    int first = 0;
-    float firstGap = 3.4028235e38f;
+    // to the sphere (0 inside) bounds it from below, so the segments are
+    // searched by that bound, nearest first, until a bound reaches the best
+    // distance found.
+    struct Bound {
+        int segment;
+        float key;
+    };
+    cList<Bound> order;
+    order.SetCapacity(n);
     for (int k = 0; k < n; ++k) {
         const CubicBezier& s = segments[k];
-        float d2 = point.DistanceSq(s.sphereCentre);
-        centreSq[k] = d2;
-        float gap = d2 - s.sphereRadius * s.sphereRadius;  // start where the point is deepest inside
-        if (gap < firstGap) firstGap = gap, first = k;
+        const float gap = std::fmax(0.0f, point.Distance(s.sphereCentre) - s.sphereRadius);
+        order.Add(Bound{k, gap * gap});
     }
+    for (int gap = n / 2; gap > 0; gap /= 2)
+        for (int i = gap; i < n; ++i) {
+            const Bound moving = order[i];
+            int j = i;
+            for (; j >= gap && moving.key < order[j - gap].key; j -= gap) order[j] = order[j - gap];
+            order[j] = moving;
+        }
     float best = 3.4028235e38f;
-    float reach = 1.8446744e19f;  // sqrt(best)
-    auto visit = [&](int k) {
-        float limit = segments[k].sphereRadius + reach;
-        if (!(centreSq[k] < limit * limit)) return;
+    for (const Bound& b : order) {
+        if (b.key >= best) break;
         float d;
-        float t = segments[k].NearestParam(point, tolerance, &d);
+        const float t = segments[b.segment].NearestParam(point, tolerance, &d);
         if (d < best) {
             best = d;
-            reach = Sqrt(best);
-            result = {k, t};
+            result = {b.segment, t};
         }
-    };
-    visit(first);
-    for (int k = 0; k < n; ++k)
-        if (k != first) visit(k);
+    }
     return result;
 }
 

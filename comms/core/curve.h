@@ -44,6 +44,7 @@ V Derivative(const V p[4], float u) {
 template <class V>
 float ArcLength(const V p[4], float a, float b, float step) {
     V prev = Eval(p, a);
+    // A step that is not positive would never reach b: the chord stands in.
     if (!(step > 0)) return (Eval(p, b) - prev).Length();
     float s = a + step, last = a, sum = 0;
     while (s <= b) {

@@ -641,6 +641,7 @@ bool cImage::ConvertTo(int target) {
         format = target;
         return true;
     }
+    // An image without a texel format has no components to read.
     if (format < R8 || format > Rgba32f) return false;
     if (!((target >= R8 && target <= Rgba32f) || target == Rgbe8 || target == Rgb10a2)) return false;
     if (target == format) return true;
@@ -669,10 +670,12 @@ bool cImage::ConvertTo(int target) {
 
 bool cImage::GenerateMips(int maxLevels) {
     if (IsCompressed(format)) return false;
+    // At least the top level stays: a count of 0 would leave an image
+    // without texels.
     int levels = std::max(1, std::min(maxLevels, GetFullMipCount()));
-    // A chain at least as long as asked for is filled again where it is; a
-    // longer one is made anew from the top level.
-    if (levels > mipCount || !data) {
+    // A chain of another length is made anew from the top level; one of the
+    // same length is filled again where it is.
+    if (levels != mipCount || !data) {
         int64_t size = ComputeSize(format, width, height, depth, levels);
         uint8_t* out = new uint8_t[size_t(size)];
         int64_t level0 = GetLevelsSize(0, 1, 0);
@@ -823,6 +826,7 @@ bool cImage::Resize(int newWidth, int newHeight) {
     if (IsCompressed(format)) Decompress();
     if (mipCount > 1) DropMips();
     if (format < R8 || format > Rgba32f || IsCube()) return false;
+    // No image has a side below one texel.
     if (newWidth < 1 || newHeight < 1) return false;
     const int c = kFormats[format].channels, bpt = kFormats[format].bytesPerTexel;
     const int cs = ComponentSize(format);
@@ -856,7 +860,9 @@ bool cImage::ResizeToPowerOfTwo() {
 
 bool cImage::FlipVertical() {
     if (format >= Depth16 && format <= Depth24Stencil8) return false;
-    if (format == Pvrtc4Rgb || format == Pvrtc4Rgba || format <= None) return false;
+    // PVRTC blocks are carried through, never decoded or rearranged here; a
+    // number outside the format table names no layout to flip.
+    if (format == Pvrtc4Rgb || format == Pvrtc4Rgba || format < None || format >= FormatCount) return false;
     const bool blocks = IsCompressed(format);
     if (blocks && (width % 4 != 0 || height % 4 != 0)) {
         LogError("Compressed images must have dimensions that are multiples of 4");

@@ -426,6 +426,11 @@ void cInput::HoldQuickPressesForTheFrame() {
         if (s.pressedSincePoll[kKeyLeftButton + b]) s.heldButtons[b] = 1;
 }
 
+// Keyboard keys and mouse buttons answer as they were at the moment of the
+// event being handled (the snapshot when none is), not as the frame's last
+// poll found them: a click made with Shift held, handled after Shift was let
+// go, still counts as a shift-click, and a key tapped between two frames is
+// seen down once.
 uint8_t cInput::IsKeyDown(int key) {
     Init();
     const InputState& s = I();

@@ -134,8 +134,10 @@ public:
 
     void Reset() { count = 0; }
 
-    // count = n and every element 0 .. n-1 set to value (which may be an
-    // element of this list).
+    // count = n and every element 0 .. n-1 set to value. The old storage is
+    // released only after the copies, so value may be an element of this
+    // list; a negative n gives an empty list, as a negative count would make
+    // the next append write before the storage.
     void SetCount(int n, const T& value = T()) {
         T* old = nullptr;
         if (capacity < n) old = SetCapacity(Grown(n), true);

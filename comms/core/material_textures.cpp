@@ -73,6 +73,7 @@ cVec2 cMaterialAnimated::GetOffset() const {
 
 cVec4 cMaterialAnimated::GetColor() const {
     const cVec4 a = colorA.Effective(), b = colorB.Effective();
+    // A pulse of no period stays at colour A instead of dividing by zero.
     if (pulsePeriod == 0.0f) return a;
     int cycles = 0;
     const float t = hooks::WrapRange(Now() - startTime, 0.0f, pulsePeriod, &cycles);

@@ -227,6 +227,8 @@ bool cMat4::Invert(const cMat4& src, cMat4& dst) {
     double c1 = a[8] * a[14] - a[12] * a[10];
     double c0 = a[8] * a[13] - a[12] * a[9];
     double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    // A determinant that is no number counts as singular too: dividing by it
+    // would fill the destination with no numbers.
     if (!(std::fabs(det) > double(1e-14f))) return false;
     double r = 1.0 / det;
     double o[16];

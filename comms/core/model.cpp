@@ -101,7 +101,8 @@ VertexView Active(cModelMesh& mesh, bool isStatic) {
             int(sizeof(ModelSkinnedVertex))};
 }
 
-// Triangles whose indices lie outside the vertex list are skipped.
+// Triangles whose indices lie outside the vertex list are skipped: a damaged
+// file's indices must not read or write past the list.
 template <typename Fn>
 void ForEachTriangle(const cModelMesh& mesh, int vertexCount, Fn fn) {
     for (int t = 0; t + 2 < mesh.indices.count; t += 3) {

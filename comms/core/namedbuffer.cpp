@@ -4,13 +4,16 @@ namespace comms {
 
 void NamedBuffer::Set(const void* data, int n, const char* newName) {
     if (n > 0 && data) {
-        // The source may lie inside this buffer: copy before any growth.
+        // The source may lie inside this buffer: copy before any growth. The
+        // list grows by its own rule (n + capacity / 2 + 32 slots).
         if (bytes.capacity < n) {
-            char* fresh = new char[n];
+            const int64_t grown = int64_t(n) + bytes.capacity / 2 + 32;
+            const int slots = grown > 0x7FFFFFFF ? 0x7FFFFFFF : int(grown);
+            char* fresh = new char[slots];
             std::memcpy(fresh, data, static_cast<size_t>(n));
             delete[] bytes.items;
             bytes.items = fresh;
-            bytes.capacity = n;
+            bytes.capacity = slots;
         } else {
             std::memmove(bytes.items, data, static_cast<size_t>(n));
         }

@@ -76,6 +76,8 @@ void NormalsFromHeights(const uint8_t* heights, int w, int h, float scale, const
             const double gx = gxi * norm, gy = gyi * norm;
             const double len = std::sqrt(s2 + gy * gy + gx * gx);
             uint32_t word = 0;
+            // A scale of 0 on a flat texel leaves no direction: the packed
+            // zero vector stands in instead of a division by zero.
             if (len > 0.0) word = Pack(pack.x, gx / len) | Pack(pack.y, gy / len) | Pack(pack.z, s / len);
             else word = Pack(pack.x, 0.0) | Pack(pack.y, 0.0) | Pack(pack.z, 0.0);
             word |= (heights[size_t(y) * w + x] & pack.alpha.mask) << pack.alpha.shift;

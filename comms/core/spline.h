@@ -83,7 +83,8 @@ public:
         dirty = true;
         return i;
     }
-    // An index outside the key list is ignored.
+    // An index outside the key list is ignored: removing past the end would
+    // drop the last key instead, and a negative index writes before the lists.
     virtual void RemoveKey(int index) {
         if (index < 0 || index >= times.count) return;
         times.RemoveRange(index, 1);
@@ -91,7 +92,7 @@ public:
         dirty = true;
     }
     // The value of the first key at or after time (the last value beyond the
-    // end); the zero value for an empty spline.
+    // end); the zero value for an empty spline, which has no key to read.
     virtual T GetKeyValue(float time) {
         if (values.count == 0) return SplineZero<T>();
         int i = FindKey(time);
@@ -257,7 +258,8 @@ private:
             k.inTangent = k.outTangent = SplineZero<T>();
             keys.Add(k);
         }
-        // A loop needs two keys; with fewer the spline plays open.
+        // A loop needs two keys (the seam copies the second one); with fewer
+        // the spline plays open instead of reading a key it does not have.
         if (this->closed && n >= 2) {
             TCBKey<T> first = keys[0], second = keys[1], last = keys[n - 1];
             float period = this->period;

@@ -9,6 +9,7 @@
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "comms/core/model.h"
+#include "comms/core/rawmesh.h"
 #include "comms/core/str.h"
 
 namespace comms {
@@ -21,9 +22,11 @@ public:
     // Per position, when the model is skinned: four bone indices and weights.
     cList<int32_t> boneIndices;  // 4 per position
     cList<float> boneWeights;    // 4 per position
-    // Per polygon: corner count n, material index, 0, then n corners of
-    // (position, texture coordinate or -1, normal or -1).
-    cList<int> polygons;
+    // Per polygon: a header record (corner count n, material index, 0), then
+    // n corner records (position, texture coordinate or -1, normal or -1).
+    cList<RawPolyRecord> polygons;
+    // One tangent frame per normal, made by Finish.
+    cList<RawTangentPair> tangents;
     cList<cStr> materials;  // starts as ["default"]
     int polygonCount = 0;
 
@@ -33,20 +36,24 @@ public:
     void AddCorner(int position, int texCoord, int normal);
     // The index of the material of that name, appended when new.
     int FindOrAddMaterial(const char* name);
-    // One smooth normal per position (the area-weighted sum of the normals of
-    // the polygons around it); every corner then uses its position's normal.
-    void ComputeNormals(bool keepExisting);
+    // The raw-mesh normals: one smooth normal per position, every corner then
+    // using its position's normal (perPolygon false), or one per polygon.
+    void ComputeNormals(bool perPolygon);
     // Checks every polygon: corner count at least 3, material and every
     // corner inside its list. On failure `error` names the first fault.
+    // Then the tangent frames are made (none without normals or texture
+    // coordinates), one per normal, for the vertices that Split builds.
     bool Finish(cStr& error);
-    // One mesh per material that has polygons (fans of triangles, one vertex
-    // per distinct corner triple), named after its material.
-    void SplitStatic(cList<cModelMesh>& out) const;
-    void SplitSkinned(cList<cModelMesh>& out) const;
+    // One mesh per material that has polygons (the raw mesh's triangle fans,
+    // one vertex per distinct corner triple), named after its material.
+    void SplitStatic(cList<cModelMesh>& out);
+    void SplitSkinned(cList<cModelMesh>& out);
+
+    RawMeshView View() { return {positions, texCoords, normals, tangents, polygons}; }
 
 private:
     template <class Vertex>
-    void Split(cList<cModelMesh>& out, bool skinned) const;
+    void Split(cList<cModelMesh>& out, bool skinned);
 };
 
 }  // namespace comms

@@ -308,8 +308,7 @@ bool ConvertModel(const aiScene& scene, cModel& model, ModelResult& result) {
         const int vertices = model.isStatic ? part.staticVertices.count : part.skinnedVertices.count;
         if (part.indices.count > 0 && vertices > 0) model.meshes.Add(part);
     }
-    // Only the box is computed here: the FBX import runs no tangent pass, so
-    // the vertices keep the zero tangents the builder gave them.
+    // The tangent frames came from the builder's Finish; only the box is left.
     model.UpdateBounds();
     return true;
 }

@@ -135,9 +135,10 @@ bool cCodecObj::Decode(NamedBuffer& source, cModel& model) {
     // Corners without a normal part in a file that has normals take their
     // position's smooth normal.
     bool missingNormal = false;
-    for (int h = 0; h + 3 <= b.polygons.count && !missingNormal; h += 3 + 3 * b.polygons[h])
-        for (int c = 0; c < b.polygons[h]; ++c)
-            if (b.polygons[h + 3 + 3 * c + 2] < 0) missingNormal = true;
+    ForEachRawPolygon(b.polygons, [&](int h, int) {
+        for (int c = 0; c < b.polygons[h].Count(); ++c)
+            if (b.polygons[h + 1 + c].Normal() < 0) missingNormal = true;
+    });
     if (b.normals.count == 0 || missingNormal) {
         if (b.normals.count != 0) {
             // Keep the file's normals where corners name them.
@@ -147,11 +148,12 @@ bool cCodecObj::Decode(NamedBuffer& source, cModel& model) {
             smooth.ComputeNormals(false);
             const int base = b.normals.count;
             b.normals.AddArray(smooth.normals.items, smooth.normals.count);
-            for (int h = 0; h + 3 <= b.polygons.count; h += 3 + 3 * b.polygons[h])
-                for (int c = 0; c < b.polygons[h]; ++c) {
-                    int* k = &b.polygons[h + 3 + 3 * c];
-                    if (k[2] < 0) k[2] = base + k[0];
+            ForEachRawPolygon(b.polygons, [&](int h, int) {
+                for (int c = 0; c < b.polygons[h].Count(); ++c) {
+                    RawPolyRecord& k = b.polygons[h + 1 + c];
+                    if (k.c < 0) k.c = base + k.a;
                 }
+            });
         } else {
             b.ComputeNormals(false);
         }

@@ -35,7 +35,7 @@ public:
     // checked against its stored size and crc-32.
     bool Load(const char* name, NamedBuffer& out) override;
     bool Save(const char*, const void*, int, bool) override { return false; }
-    const cStr& GetPath() override { return Path; }
+    const cStr& GetFolder() override { return Path; }
 
     // Entry i by index; false outside the list or for a damaged entry.
     bool LoadEntry(int index, NamedBuffer& out);

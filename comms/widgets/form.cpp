@@ -114,12 +114,16 @@ float cForm::GetOpacity() {
     return 1;
 }
 
+// A null window holds no focus (even when none is focused): its chain cannot
+// be asked whether it is visible.
 bool cForm::HasKeyboardFocus(cWnd* w) { return w && w == focusedChild && IsActive() && w->IsVisible() && w->IsEnabled(); }
 
 bool cForm::IsFocusChild(cWnd* w) { return w && w == focusedChild && IsActive() && w->IsVisible(); }
 
+// Through the virtual operation, so that a form that follows its focus (the
+// Class Explorer's selection) hears that the focus went away with the child.
 void cForm::OnChildDestroyed(cWnd* w) {
-    if (w == focusedChild) focusedChild = nullptr;
+    if (w == focusedChild) SetFocusChild(nullptr);
 }
 
 void cForm::Close() {

@@ -61,6 +61,7 @@ void HighlightMatrices(const cBounds2& rect, float margin, float themeMargin, cM
     const float e = std::max(rect.x1 - rect.x0, rect.y1 - rect.y0);
     const cVec3 centre((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2, 0);
     auto build = [&](float m) {
+        // A rectangle without extent is left unscaled rather than divided by zero.
         const float s = e != 0 ? (2 * m + e) / e : 1;
         return cMat4::ScalingAroundXYZ(centre, s, s, 1);
     };

@@ -184,6 +184,22 @@ TEST(CurveSpline, NearestMatchesEverySegmentSearched) {
     }
 }
 
+// Two straight segments meet at a corner, which is the nearest point of both
+// (squared distance 2 from (1, -1, 0)). The segments are searched by their
+// sphere bound, smallest first, and a later segment only wins when nearer: the
+// long segment's bound (sqrt 37 - 5)^2 = 1.17 is below the short one's
+// (sqrt 10 - 2)^2 = 1.35, so the corner is reported as the end of segment 0.
+TEST(CurveSpline, NearestTakesTheSmallestSphereBoundFirst) {
+    CurveSpline c;
+    CurvePoint pts[] = {Pt(-10, 0, 0, 0), Pt(0, 0, 0, 0.5f, true), Pt(0, 4, 0, 1)};
+    c.Build(pts, 3, false);
+    ASSERT_EQ(c.segments.count, 2);
+    const CurvePos p = c.Nearest(cVec3(1, -1, 0), 1e-6f);
+    EXPECT_EQ(p.segment, 0);
+    EXPECT_FLOAT_EQ(p.t, 1.0f);
+    EXPECT_FLOAT_EQ(c.ParamAt(p), 0.5f);
+}
+
 TEST(CurveSpline, NaNPointStaysSafe) {
     CurveSpline c;
     CurvePoint pts[] = {Pt(0, 0, 0, 0), Pt(1, 1, 0, 1)};

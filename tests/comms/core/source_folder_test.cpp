@@ -23,7 +23,7 @@ TEST_F(SourceFolders, SavesGoToTheWriteFolderWhenOneIsSet) {
     const std::string base = root + "/base", user = root + "/user";
     std::unique_ptr<cIO::Source> source(new SourceFolder(base.c_str(), nullptr));
     auto* folder = static_cast<SourceFolder*>(source.get());
-    EXPECT_STREQ(source->GetPath().c_str(), base.c_str());
+    EXPECT_STREQ(source->GetFolder().c_str(), base.c_str());
     EXPECT_EQ(folder->writeFolder.length, 0) << "a null text is empty";
 
     ASSERT_TRUE(source->Save("a.txt", "one", 3, false));
@@ -41,7 +41,7 @@ TEST_F(SourceFolders, SavesGoToTheWriteFolderWhenOneIsSet) {
     EXPECT_FALSE(source->Load("missing.txt", in));
 
     folder->SetFolder(user.c_str());
-    EXPECT_STREQ(source->GetPath().c_str(), user.c_str());
+    EXPECT_STREQ(source->GetFolder().c_str(), user.c_str());
 }
 
 }  // namespace

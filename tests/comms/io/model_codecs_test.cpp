@@ -462,4 +462,63 @@ TEST(MediaCodecs, ModelFilesLoadThroughTheFileSystem) {
     rmdir(folder);
 }
 
+// An OBJ model loaded through the file system gets the raw mesh's normals
+// (each polygon weighted by the cube of its cross product's length, a zero sum
+// falling back to +Z) and a tangent frame per normal from the texture
+// coordinates.
+TEST(MediaCodecs, ObjModelsGetRawMeshNormalsAndTangentFrames) {
+    InstallMediaCodecs();
+    cIO::RegisterBuiltinCodecs();
+    struct Case {
+        const char* name;
+        const char* text;
+        cVec3 normal, tangent, bitangent;  // of the model's first vertex
+    };
+    const Case cases[] = {
+        // U along x and V along y.
+        {"uv_along_axes", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n", {0, 0, 1}, {1, 0, 0},
+         {0, 1, 0}},
+        // The same triangle with U and V exchanged.
+        {"uv_exchanged", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 0 1\nvt 1 0\nf 1/1 2/2 3/3\n", {0, 0, 1}, {0, 1, 0},
+         {1, 0, 0}},
+        // A collinear triangle has no direction: the normal falls back to +Z,
+        // and without texture coordinates there is no tangent frame.
+        {"degenerate", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", {0, 0, 1}, {0, 0, 0}, {0, 0, 0}},
+    };
+    const std::string folderMade = testing_support::MakeTempDir("obj_frames_");
+    ASSERT_FALSE(folderMade.empty());
+    for (const Case& c : cases) {
+        const std::string path = folderMade + "/" + c.name + ".obj";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        cModel model;
+        ASSERT_TRUE(cIO::LoadModel(path.c_str(), model)) << c.name;
+        ASSERT_EQ(model.meshes.count, 1) << c.name;
+        const ModelStaticVertex& v = model.meshes[0].staticVertices[0];
+        EXPECT_TRUE(cVec3::NearlyEqual(v.normal, c.normal, 1e-5f)) << c.name;
+        EXPECT_TRUE(cVec3::NearlyEqual(v.tangent, c.tangent, 1e-5f)) << c.name;
+        EXPECT_TRUE(cVec3::NearlyEqual(v.bitangent, c.bitangent, 1e-5f)) << c.name;
+        std::remove(path.c_str());
+    }
+
+    // A large triangle in the XY plane (cross product length 100) and a small
+    // one in the XZ plane (length 1) share the origin: the weights 100^3 and 1
+    // leave the normal there (0, 1e-6, 1), where an area-weighted sum would give
+    // (0, 0.01, 1).
+    const std::string path = folderMade + "/weights.obj";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 1\nv 1 0 0\nf 1 2 3\nf 1 4 5\n", f);
+    std::fclose(f);
+    cModel model;
+    ASSERT_TRUE(cIO::LoadModel(path.c_str(), model));
+    const cVec3 n = model.meshes[0].staticVertices[0].normal;
+    EXPECT_NEAR(n.y, 1e-6f, 2e-7f);
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+    std::remove(path.c_str());
+    rmdir(folderMade.c_str());
+}
+
 }  // namespace
