@@ -242,3 +242,7 @@ bool ReportMissingTextIds();
 // Internal check of the containers: reported through the hook, execution goes on.
 #define QUIL_CHECK(file, expr) \
     ((expr) ? (void)0 : ::hooks::ReportAssertion((file), __LINE__, #expr))
+// The same under a fixed line: the containers' checks are named in the log
+// by the file and line they have always carried, wherever the code now sits.
+#define QUIL_CHECK_AT(file, line, expr) \
+    ((expr) ? (void)0 : ::hooks::ReportAssertion((file), (line), #expr))
