@@ -106,6 +106,8 @@ bool BaseClass::SaveXmlFile(const char* path) {
     g_saveOnlyChanged = SaveOnlyChangedMembers();
     SaveToXml(&tree, this, nullptr);
     g_saveOnlyChanged = false;
+    // The file's own answer: a save that wrote nothing is not reported to
+    // the caller as done.
     return tree.SaveFile(path);
 }
 
@@ -136,6 +138,8 @@ void BaseClass::WriteXmlToStream(BinStream* stream) {
 void BaseClass::ReadXmlFromStream(BinStream* stream) {
     if (!stream) return;
     const int n = static_cast<int>(stream->ReadDWORD());
+    // The length comes from a file: one longer than what the stream holds
+    // is refused rather than taken for an allocation.
     const long long remaining = static_cast<long long>(stream->Size()) - stream->ReadPos();
     if (n < 0 || n > remaining) {
         hooks::Log("XML text of %s refused: length %d with %lld bytes left", GetClassName(), n,

@@ -225,6 +225,10 @@ void cWinMain_RunModalLoop(bool (*callback)()) {
     }
     // The program ends through the main loop, which shuts everything down in
     // order: a quit taken here is handed on to it, and the quit flag posts one.
+    // Ending the process from inside a dialog would destroy the program's
+    // objects at exit while the frame that opened the dialog, the renderer
+    // and the worker threads still use them: a crash on the way out, with
+    // its crash report, instead of a clean end with code 0.
     if (msg.message == win32::WM_QUIT) {
         cWinMain_NoteQuitTaken();
         win32::PostQuitMessage(int(msg.wParam));
