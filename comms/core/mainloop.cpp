@@ -245,8 +245,16 @@ void cWinMain_LoadCursors() {
     };
     win32::HCURSOR* table = cWinMain_CursorTable();
     for (int i = 0; i < kCursorCount; ++i) table[i] = win32::LoadSystemCursor(ids[i]);
-    // The desktop has no animated cursors: the system arrow stays in entry 0
-    // (the same as a missing "Cursors/Arrow.ani").
+    // The animated arrow, read by the platform from a real file: a copy of the
+    // one the engine file system finds (the user's own in the write folder
+    // first). Missing or unreadable, the system arrow stays.
+    cStr copy;
+    if (!CopyToTempFile("Cursors/Arrow.ani", copy)) return;
+    std::string why;
+    if (win32::HCURSOR arrow = win32::LoadCursorFromFile(win32::DiskPath(copy.text).c_str(), &why))
+        table[0] = arrow;
+    else
+        LogMessage("Cursors/Arrow.ani is not used: %s", why.c_str());
 }
 
 int WinMain(const char* commandLine, bool headless) {
