@@ -265,6 +265,8 @@ void RunFileDialog(FileDialogRequest& request) {
         if (c == '\\') c = '/';
     if (IsAbsolutePath(proposed.c_str())) proposed = win32::DiskPath(proposed.c_str());
     SplitProposedName(proposed, &d);
+    // The dialog is the desktop's own dialog program, which places its
+    // window itself: it cannot be centred on the work area from here.
     win32::FileDialogAnswer a = win32::ShowFileDialog(d);
     if (!a.shown) a = ShowOwnFileDialog(request, d);
     if (a.ok) {
