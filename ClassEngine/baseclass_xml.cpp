@@ -80,6 +80,8 @@ bool BaseClass::LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, vo
             continue;
         }
         if (!x) x = extra;
+        // A member without storage (its getter gives none) has nothing to
+        // read into: reading would write through a null address.
         if (!address) continue;
         if (HasMembers() && h->HasMembers()) static_cast<BaseClass*>(address)->SetParentRecursive(o);
         h->LoadFromXml(child, address, errors, x);
