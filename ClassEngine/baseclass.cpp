@@ -72,7 +72,7 @@ void ClassEngineError(const char* format, ...) {
     va_start(args, format);
     ctext::FormatV(text, sizeof text, format, args);
     va_end(args);
-    hooks::MessageBox("Class engine error", text, 2);
+    hooks::MessageBoxOkCancel("Class engine error", text, 2);  // the answer is not used
 }
 
 PendingMemberFlags& PendingFlags() {

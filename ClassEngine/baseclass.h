@@ -159,6 +159,9 @@ public:
     virtual bool IsListedExpandable(int k, void* obj, int flags);
     virtual const char* GetListedName(int k, void* obj, int flags);
     virtual const char* GetListedCaption(int k, void* obj, const char* x, int flags);
+    // The display name and hint of a member by its text ids. Not called
+    // GetLocalizedText: inside every reflected class of the interface that
+    // name would hide the interface's own GetLocalizedText(key).
     virtual void GetMemberLabelTexts(DString* nameOut, DString* hintOut, void* obj, const char* memberId);
     virtual void OnInvoke();
     virtual bool IsMethod();

@@ -80,6 +80,8 @@ bool BaseClass::LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, vo
             continue;
         }
         if (!x) x = extra;
+        // A member without storage (its getter gives none) has nothing to
+        // read into: reading would write through a null address.
         if (!address) continue;
         if (HasMembers() && h->HasMembers()) static_cast<BaseClass*>(address)->SetParentRecursive(o);
         h->LoadFromXml(child, address, errors, x);
@@ -106,6 +108,8 @@ bool BaseClass::SaveXmlFile(const char* path) {
     g_saveOnlyChanged = SaveOnlyChangedMembers();
     SaveToXml(&tree, this, nullptr);
     g_saveOnlyChanged = false;
+    // The file's own answer: a save that wrote nothing is not reported to
+    // the caller as done.
     return tree.SaveFile(path);
 }
 
@@ -136,6 +140,8 @@ void BaseClass::WriteXmlToStream(BinStream* stream) {
 void BaseClass::ReadXmlFromStream(BinStream* stream) {
     if (!stream) return;
     const int n = static_cast<int>(stream->ReadDWORD());
+    // The length comes from a file: one longer than what the stream holds
+    // is refused rather than taken for an allocation.
     const long long remaining = static_cast<long long>(stream->Size()) - stream->ReadPos();
     if (n < 0 || n > remaining) {
         hooks::Log("XML text of %s refused: length %d with %lld bytes left", GetClassName(), n,

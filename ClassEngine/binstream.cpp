@@ -137,6 +137,8 @@ void MemoryBinStream::Write(const void* src, int n) {
         hooks::Log("Memory stream: no memory for %lld bytes; %d bytes dropped", end, n);
         return;
     }
+    // A write position set beyond the end leaves zeros between, not the
+    // bytes of an earlier content of the block.
     if (writePos > size) std::memset(data + size, 0, static_cast<size_t>(writePos - size));
     std::memmove(data + writePos, from, static_cast<size_t>(n));
     writePos = static_cast<int>(end);
@@ -469,7 +471,9 @@ void FILE_WriteBinStream::Close() { Finish(nullptr); }
 
 void FILE_WriteBinStream::SaveAs(const char* target) {
     if (!path.empty() || !target || !*target) {
-        Finish(nullptr);  // a stream given a path wrote its file directly
+        // A stream given a path wrote its file directly: moving the temporary
+        // file as well would put some other save's bytes over the target.
+        Finish(nullptr);
         return;
     }
     if (tempFailed) {

@@ -11,6 +11,7 @@
 bool BaseClass::CopyMembers(void* src, void* srcExtra, BaseClass* dstHandler, void* dst, void* dstExtra,
                             LinkHandleList* links) {
     if (src == dst) return true;
+    // Nothing to copy from or into (a member whose storage is missing).
     if (!src || !dst || !dstHandler) return false;
     RegisterMembers();
     const int mask = GetMemberMask();
@@ -44,6 +45,8 @@ bool BaseClass::CopyMembers(void* src, void* srcExtra, BaseClass* dstHandler, vo
 bool BaseClass::CopyTo(BaseClass* dst, bool keep) {
     if (!HasMembers() || !dst) return false;
     if (std::strcmp(GetClassName(), dst->GetClassName()) != 0) return false;
+    // An object copied onto itself stays as it is: with keep false the reset
+    // would clear it first and the copy would then read the cleared values.
     if (dst == this) return true;
     if (!keep) dst->ResetMembers(dst);
     LinkHandleList links;

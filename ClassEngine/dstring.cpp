@@ -266,6 +266,9 @@ constexpr long long kMaxFileSize = 0x7FFFFFFFLL;  // files of 2 GiB or more are 
 
 }  // namespace
 
+// The class engine reads through its own disk layer (it sits below the
+// engine's file functions), with their order: the write folder's copy first.
+// A folder or a file of 2 GiB or more is no text: refused as unopenable.
 int DString::LoadFromFile(const char* path) {
     Clear();
     std::string p = ReadPath(path);
@@ -301,6 +304,10 @@ int DString::LoadFromFile(const char* path) {
     return got;
 }
 
+// Written beside the target and moved over it once whole, and a failure is
+// answered and kept in the file-write error record: a full disk or a short
+// write would otherwise leave a cut file in place of the old one, reported
+// to nobody.
 bool DString::SaveToFile(const char* path) const {
     std::string target = WritePath(path);
     if (target.empty()) {

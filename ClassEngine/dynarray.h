@@ -179,7 +179,7 @@ public:
 
     // The last element; null (after the report) on an empty array.
     T* Last() {
-        QUIL_CHECK("ClassEngine/dynarray", NValues!=0);
+        QUIL_CHECK_AT("ClassEngine/dynarray", 219, NValues!=0);
         return NValues > 0 ? Values + NValues - 1 : nullptr;
     }
     const T* Last() const { return const_cast<DynArray*>(this)->Last(); }

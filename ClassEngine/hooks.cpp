@@ -33,6 +33,11 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
+int MessageBoxOkCancel(const char* caption, const char* text, int kind) {
+    if (auto fn = Get().messageBoxOkCancel) return fn(caption, text, kind);
+    return MessageBox(caption, text, kind);
+}
+
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;

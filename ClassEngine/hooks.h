@@ -30,6 +30,10 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
+    // The same box with the buttons OK (answers 1) and Cancel (answers 2);
+    // closing it without a button counts as Cancel. -1 when no box could be
+    // shown.
+    int (*messageBoxOkCancel)(const char* caption, const char* text, int kind) = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
@@ -161,6 +165,8 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
+// With an empty slot: the box of messageBox (or -1 without that either).
+int MessageBoxOkCancel(const char* caption, const char* text, int kind);
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
@@ -247,3 +253,7 @@ bool ReportMissingTextIds();
 // Internal check of the containers: reported through the hook, execution goes on.
 #define QUIL_CHECK(file, expr) \
     ((expr) ? (void)0 : ::hooks::ReportAssertion((file), __LINE__, #expr))
+// The same under a fixed line: the containers' checks are named in the log
+// by the file and line they have always carried, wherever the code now sits.
+#define QUIL_CHECK_AT(file, line, expr) \
+    ((expr) ? (void)0 : ::hooks::ReportAssertion((file), (line), #expr))

@@ -67,6 +67,8 @@ int NameSet::IndexOf(const char* name) const {
     return -1;
 }
 
+// In list mode too an index out of range gives null: reading past the list
+// would hand the caller a pointer from outside it.
 const char* NameSet::GetName(int i) const {
     if (hash) return hash->GetKey(i);
     if (list && i >= 0 && i < list->NValues) return (*list)[i];

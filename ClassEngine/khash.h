@@ -90,7 +90,7 @@ public:
 
     // Entry i; an index out of range is reported (and entry 0 comes back).
     Entry& EntryAt(int idx) {
-        QUIL_CHECK("classengine\\khash", idx >= 0 && idx < m_NEntries);
+        QUIL_CHECK_AT("classengine\\khash", 73, idx >= 0 && idx < m_NEntries);
         return entries[idx >= 0 && idx < capacity ? idx : 0];
     }
     const Entry& EntryAt(int idx) const { return const_cast<Hash*>(this)->EntryAt(idx); }

@@ -21,6 +21,8 @@ public:
     // Appends this node and its subtree as XML text (escaping the code texts).
     void WriteXml(DString& out, int indent, int samples);
 
+    // The class engine sits below the engine library, so the stack line is
+    // kept in its own string rather than in comms::cStr.
     DString code;
     ClassArray<ProfileItem> children;
     int count = 0;

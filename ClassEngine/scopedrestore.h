@@ -14,13 +14,17 @@ class ScopedRestore {
 public:
     static constexpr int InlineBytes = 16;
 
+    // A negative size keeps nothing: copying it would run over the memory
+    // around the variable.
     ScopedRestore(void* address, int size) : address_(address), size_(size > 0 ? size : 0) {
         if (size_ > InlineBytes) heap_ = static_cast<unsigned char*>(::operator new(size_t(size_)));
         if (size_) std::memcpy(Saved(), address_, size_t(size_));
     }
     // The address alone keeps 4 bytes.
     explicit ScopedRestore(void* address) : ScopedRestore(address, 4) {}
-    // A typed variable keeps exactly its own bytes.
+    // A typed variable keeps exactly its own bytes: four bytes written back
+    // over a one-byte flag (the model-opening switch is a bool) would
+    // overwrite the variables stored beside it.
     template <class T>
     explicit ScopedRestore(T* variable) : ScopedRestore(static_cast<void*>(variable), int(sizeof(T))) {}
 

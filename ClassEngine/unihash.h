@@ -451,7 +451,7 @@ public:
             ++untouched;
         }
         fv->index = ~fv->index;
-        QUIL_CHECK("ClassEngine/unihash", fv->index>=0);
+        QUIL_CHECK_AT("ClassEngine/unihash", 79, fv->index>=0);
         return fv;
     }
 
@@ -504,14 +504,14 @@ public:
     Value* FindOrAdd(const Key& key, const Value& value, bool& found) {
         AllocBuckets();
         Node** link = &buckets[BucketOf(key)];
-        for (Node* n = *link; n; link = &n->next, n = n->next) {
-            if (Traits::Equal(n->key, key)) {
+        for (Node* el = *link; el; link = &el->next, el = el->next) {
+            if (Traits::Equal(el->key, key)) {
                 found = true;
-                return &n->value;
+                return &el->value;
             }
-            QUIL_CHECK("ClassEngine/unihash", n!=n->next);
-            if (n == n->next) {  // a loop: the new node ends it, as Add does
-                link = &n->next;
+            QUIL_CHECK_AT("ClassEngine/unihash", 526, el!=el->next);
+            if (el == el->next) {  // a loop: the new node ends it, as Add does
+                link = &el->next;
                 break;
             }
         }
@@ -526,7 +526,7 @@ public:
         AllocBuckets();
         Node** link = &buckets[BucketOf(key)];
         for (Node* el = *link; el; link = &el->next, el = el->next) {
-            QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+            QUIL_CHECK_AT("ClassEngine/unihash", 526, el!=el->next);
             if (el == el->next) {
                 link = &el->next;
                 break;
@@ -735,9 +735,9 @@ public:
         for (uint32_t b = 0; b < bucketCount; ++b) {
             int nn = 512;
             for (Node* ts = buckets[b]; ts; ts = ts->next) {
-                QUIL_CHECK("ClassEngine/unihash", ts->index>=0);
+                QUIL_CHECK_AT("ClassEngine/unihash", 144, ts->index>=0);
                 --nn;
-                QUIL_CHECK("ClassEngine/unihash", nn>0);
+                QUIL_CHECK_AT("ClassEngine/unihash", 147, nn>0);
                 if (nn <= 0) break;  // a chain this long may be a loop: stop here
             }
         }
@@ -800,10 +800,10 @@ private:
         }
         Node* el = head;
         if (checked) {
-            QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+            QUIL_CHECK_AT("ClassEngine/unihash", 524, el!=el->next);
             while (el->next && el != el->next) {
                 el = el->next;
-                QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+                QUIL_CHECK_AT("ClassEngine/unihash", 526, el!=el->next);
             }
         } else {
             while (el->next) el = el->next;

@@ -281,5 +281,5 @@ void ReportXmlProblem(ErrorCollector* errors, XmlNode* node, const char* format,
     msg.AppendFormat("XML source:\n\n%s\n", source.TextOr(""));
     errors->text.Append(msg);
     constexpr int kCancel = 2;
-    if (hooks::MessageBox("Class engine error", msg.TextOr(""), 2) == kCancel) std::exit(1);
+    if (hooks::MessageBoxOkCancel("Class engine error", msg.TextOr(""), 2) == kCancel) std::exit(1);
 }

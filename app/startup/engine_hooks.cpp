@@ -81,6 +81,16 @@ int MessageBoxSlot(const char* caption, const char* text, int kind) {
     return answer;
 }
 
+// The same box with OK (1) and Cancel (2); closing it is Cancel.
+int MessageBoxOkCancelSlot(const char* caption, const char* text, int kind) {
+    win32::MessageBoxRequest r;
+    r.caption = caption ? caption : "";
+    r.text = text ? text : "";
+    r.kind = kind;
+    r.buttons = {{1, "OK"}, {2, "Cancel"}};
+    return win32::ShowMessageBox(r, 2);
+}
+
 // The current camera's viewport (left, top, right, bottom of the client area).
 bool CurrentViewport(int out[4]) {
     const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
@@ -236,6 +246,7 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
 
     t.reportAssertion = ReportAssertionSlot;
     t.messageBox = MessageBoxSlot;
+    t.messageBoxOkCancel = MessageBoxOkCancelSlot;
 
     t.penMessage = WinTabHandleMessage;
     t.getPenState = GetPenState;

@@ -37,6 +37,8 @@ void SetFromKey(cCameraState& state, const cCameraKey& k) {
 }  // namespace
 
 float cCamera::GetDuration() const {
+    // Without a positive frame rate every clip time is 0, and so is the
+    // duration: a division by 0 would show an infinite length.
     if (frameRate <= 0) return 0;
     float sum = 0;
     for (const cCameraClip& c : clips) sum += float(c.keys.count) / float(frameRate);
@@ -69,6 +71,8 @@ void cCamera::Evaluate(cCameraState& state) const {
     if (c < 0 || c >= clips.count) return;
     const cCameraClip& clip = clips[c];
     const cList<cCameraKey>& keys = clip.keys;
+    // A clip without keys (a damaged camera file) has no camera to give:
+    // reading its first key would read outside the list.
     if (keys.count == 0) return;
     float s = GetClipStart(c), e = GetClipEnd(c);
     float t = state.time < s ? s : state.time;
@@ -97,13 +101,15 @@ void cCamera::Evaluate(cCameraState& state) const {
 
 bool cCamera::Advance(cCameraState& state, float dt) const {
     int n = clips.count;
+    // A state kept from another camera record may name a clip this one does
+    // not have: playback starts again rather than reading outside the list.
     if (state.clip < -1 || state.clip >= n) state.clip = -1;
     bool started = state.clip != -1;
     if (!started) {
         if (n == 0) return true;
         if (dt == 0) {
             const cCameraClip& first = clips[0];
-            if (first.keys.count > 0) {
+            if (first.keys.count > 0) {  // an empty first clip gives no camera
                 SetHeader(state, first);
                 SetFromKey(state, first.keys[0]);
             }

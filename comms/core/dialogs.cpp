@@ -43,6 +43,10 @@ int ShowMessageDialog(int kind, const char* caption) {
     // The text belongs to the program's window: bring it forward (restored when
     // minimised) so the box is not left behind another program.
     if (dialogOwner) win32::SetForegroundWindow(static_cast<win32::HWND>(dialogOwner));
+    // The platform's message box stands for the dialog template: it carries
+    // the caption, the (cut) text and the buttons of the kind; a button the
+    // kind does not enable is left out rather than greyed, and the box lays
+    // itself out.
     win32::MessageBoxRequest request;
     request.caption = caption ? std::string(caption) : std::string(GetProgramTitle().text) + suffix[kind];
     const cStr& text = GetMessageText();
@@ -322,6 +326,8 @@ void RunFileDialog(FileDialogRequest& request) {
     if (IsAbsolutePath(proposed.c_str())) proposed = win32::DiskPath(proposed.c_str());
     SplitProposedName(proposed, &d);
     d.initialFolder = UsersStartFolder(d.initialFolder);
+    // The dialog is the desktop's own dialog program, which places its
+    // window itself: it cannot be centred on the work area from here.
     win32::FileDialogAnswer a = win32::ShowFileDialog(d);
     if (!a.shown) a = ShowOwnFileDialog(request, d);
     if (a.ok) {

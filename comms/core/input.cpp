@@ -503,6 +503,7 @@ bool PollKeyboard(cList<uint8_t>& down, cList<int32_t>& chars) {
 }
 
 bool PollGamepad(uint8_t out[24]) {
+    if (!MainWindowInFront()) return false;
     for (int i = 0; i < kGamepadKeyCount; ++i) out[i] = 0;
     return true;
 }

@@ -202,7 +202,12 @@ void LogWrite(const char* format, va_list args) {
     if (LogListener fn = s.listener.load()) fn(text);
     // Every entry goes to the message text; while logging is on, to the file
     // too. Both under one lock, so that SetLogFile finds each entry in exactly
-    // one of the file's first content and the pending text.
+    // one of the file's first content and the pending text. The message text
+    // is what the message dialog shows: an error box opened after logging
+    // its error (LogErrorBox) shows that error, and the log opened with
+    // Ctrl+~ shows the log, where a text of the shader compiler alone would
+    // leave them empty; and a start-up that fails before the log file is
+    // set still leaves its lines at the top of "Log.txt".
     std::string entry;
     if (s.enabled.load(std::memory_order_relaxed)) entry.assign(text, n);
     bool toFile;

@@ -225,6 +225,10 @@ void cWinMain_RunModalLoop(bool (*callback)()) {
     }
     // The program ends through the main loop, which shuts everything down in
     // order: a quit taken here is handed on to it, and the quit flag posts one.
+    // Ending the process from inside a dialog would destroy the program's
+    // objects at exit while the frame that opened the dialog, the renderer
+    // and the worker threads still use them: a crash on the way out, with
+    // its crash report, instead of a clean end with code 0.
     if (msg.message == win32::WM_QUIT) {
         cWinMain_NoteQuitTaken();
         win32::PostQuitMessage(int(msg.wParam));
@@ -241,8 +245,16 @@ void cWinMain_LoadCursors() {
     };
     win32::HCURSOR* table = cWinMain_CursorTable();
     for (int i = 0; i < kCursorCount; ++i) table[i] = win32::LoadSystemCursor(ids[i]);
-    // The desktop has no animated cursors: the system arrow stays in entry 0
-    // (the same as a missing "Cursors/Arrow.ani").
+    // The animated arrow, read by the platform from a real file: a copy of the
+    // one the engine file system finds (the user's own in the write folder
+    // first). Missing or unreadable, the system arrow stays.
+    cStr copy;
+    if (!CopyToTempFile("Cursors/Arrow.ani", copy)) return;
+    std::string why;
+    if (win32::HCURSOR arrow = win32::LoadCursorFromFile(win32::DiskPath(copy.text).c_str(), &why))
+        table[0] = arrow;
+    else
+        LogMessage("Cursors/Arrow.ani is not used: %s", why.c_str());
 }
 
 int WinMain(const char* commandLine, bool headless) {

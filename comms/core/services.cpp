@@ -38,6 +38,8 @@ FileHandle FileCreate(const char* path) {
     return win32::FileOpenWrite(full.text, false);
 }
 
+// A count of 0 or less transfers nothing: a negative one would reach the
+// platform as a huge length.
 int FileRead(FileHandle h, void* buffer, int count) {
     return count > 0 ? static_cast<int>(win32::FileRead(h, buffer, count)) : 0;
 }
@@ -46,8 +48,12 @@ int FileWrite(FileHandle h, const void* data, int count) {
     return count > 0 ? static_cast<int>(win32::FileWrite(h, data, count)) : 0;
 }
 
+// A negative offset is refused: it would name a place before the file.
 bool FileSeek(FileHandle h, int offset) { return offset >= 0 && win32::FileSeek(h, offset); }
 
+// A file of 2 GiB or more is refused (-1, with a log line) rather than given
+// by the low 32 bits of its size: a reader would take a wrong length for the
+// whole file and read it wrong.
 int FileSize(FileHandle h) {
     int64_t size = win32::FileSize(h);
     if (size >= kMaxFileSize) {
@@ -89,6 +95,8 @@ bool CopyImageToClipboard(const cImage& image) {
 bool PasteImageFromClipboard(cImage& image) {
     image.Free();
     std::vector<unsigned char> dib;
+    // The clipboard's bytes come from another program: a bitmap larger than
+    // a file the program can read is refused.
     if (!win32::GetClipboardBitmap(&dib) || dib.size() > static_cast<size_t>(kMaxFileSize - kBmpFileHeader))
         return false;
     char header[kBmpFileHeader] = {'B', 'M'};

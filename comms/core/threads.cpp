@@ -140,6 +140,8 @@ void MutexCreate(MutexHandle* slot) {
     auto* m = new pthread_mutex_t;
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
+    // Its holder may take it again, as with the platform mutexes the callers
+    // were written for (a nested lock would otherwise hang the thread).
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(m, &attr);
     pthread_mutexattr_destroy(&attr);

@@ -76,7 +76,10 @@ void cTimer::Acquire() {
         double s = GetTime();
         t.lastSample = s;
         // The rate is counted over 100 frames, or over the frames of the last
-        // second when fewer come: at a few frames a second it still shows.
+        // second when fewer come. The rate is not only shown: the scrolling
+        // and the navigation devices move by it each frame, and at a few
+        // frames a second a 100-frame window would hold a rate from half a
+        // minute ago (or none at all), so they would crawl or race.
         const double span = s - t.windowStart;
         if (t.frameCounter >= 100 || span >= kFpsWindowSeconds) {
             if (span > 0) t.fps = float(double(t.frameCounter) / span);

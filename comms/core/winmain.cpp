@@ -151,10 +151,14 @@ LRESULT cWinMain_WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_CREATE:
         s.window = window;
+        // The desktop's window manager sizes the window itself and sends no
+        // sizing message to correct: the 400 x 300 minimum is given to it here.
         SetMinimumClientSize(window, kMinClientWidth, kMinClientHeight);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
+        // The handle is gone with the window: callers asking for the main
+        // window on the way out get none rather than a stale one.
         if (s.window == window) s.window = nullptr;
         return 0;
     case WM_MOVE:
@@ -342,7 +346,9 @@ void cWinMain_SetShortcutKeys(bool allow) {
 
 void SetCursorIndex(int index) {
     WinState& s = W();
-    if (index == -1 || index < 0 || index > kCursorHidden) index = 0;  // unknown shapes show the arrow
+    // -1 is the arrow; an index outside the table shows the arrow too rather
+    // than reading past the cursor table.
+    if (index == -1 || index < 0 || index > kCursorHidden) index = 0;
     if (index == s.cursorIndex) return;
     if (index == kCursorHidden) {
         ShowCursor(false);

@@ -191,9 +191,7 @@ void cSettings::ReloadTextures() { widget_hooks::ReloadTextures(); }
 void cSettings::ReloadModels() { cIO::ReloadModels(); }
 void cSettings::ReloadAnims() { cIO::ReloadAnims(); }
 void cSettings::ReloadCameras() { cIO::ReloadCameras(); }
-void cSettings::ReloadSounds() {
-    if (cSoundDevice* device = SoundDeviceSlot()) device->Reload();
-}
+void cSettings::ReloadSounds() { comms::ReloadSounds(); }
 void cSettings::ReloadShaders() { widget_hooks::ReloadShaders(); }
 void cSettings::GenFont() { widget_hooks::GenerateFont(); }
 void cSettings::SaveLogToFile() { SaveMessageText("Log.txt"); }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/cursor_file.h"
 #include "platform/win32/keyboard.h"
 #include "platform/win32/x11.h"
 
@@ -58,8 +60,12 @@ struct Window {
 namespace {
 
 struct CursorObject {
-    int id = 0;
+    int id = 0;  // a standard cursor's id; 0 for one read from a file
     SDL_Cursor* sdl = nullptr;
+    // A cursor from a file: its frames and steps, and the desktop's cursor of
+    // each frame, made once the display is up.
+    CursorAnimation animation;
+    std::vector<SDL_Cursor*> frames;
 };
 
 struct Timer {
@@ -80,6 +86,8 @@ struct State {
     int quitCode = 0;
     std::map<int, CursorObject*> cursors;
     HCURSOR cursor = nullptr;
+    uint64_t cursorShownSince = 0;  // when the current cursor's animation began
+    int cursorFrameShown = -1;      // the frame of it the desktop shows
     int cursorCount = 0;
     HWND capture = nullptr;
     std::vector<Rect> headlessMonitors{Rect{0, 0, 1920, 1080}};
@@ -450,10 +458,39 @@ void TakeEndSignal() {
     for (Window* w : S().windows) Post(w, WM_CLOSE, 0, 0);
 }
 
+// The desktop's cursor of each frame of a cursor read from a file, made the
+// first time it is shown with the display up (the program reads its cursors
+// before its window opens the display).
+bool MakeCursorFrames(CursorObject* c) {
+    if (!c->frames.empty()) return true;
+    if (!VideoUp() || c->animation.frames.empty()) return false;
+    for (CursorFrame& f : c->animation.frames) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(f.pixels.data(), f.width, f.height, 32,
+                                                                  f.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Cursor* made = surface ? SDL_CreateColorCursor(surface, f.hotX, f.hotY) : nullptr;
+        if (surface) SDL_FreeSurface(surface);
+        c->frames.push_back(made);
+    }
+    return true;
+}
+
+// Shows the frame of the current cursor that its animation is at; a still
+// cursor is left as SetCursor showed it.
+void AnimateCursor() {
+    auto& s = S();
+    auto* c = static_cast<CursorObject*>(s.cursor);
+    if (!c || c->animation.stepFrames.size() < 2 || !MakeCursorFrames(c)) return;
+    const int frame = CursorFrameAt(c->animation, NowMs() - s.cursorShownSince);
+    if (frame == s.cursorFrameShown || frame < 0 || size_t(frame) >= c->frames.size()) return;
+    s.cursorFrameShown = frame;
+    if (c->frames[size_t(frame)]) SDL_SetCursor(c->frames[size_t(frame)]);
+}
+
 void PumpSdl() {
     TakeEndSignal();
     TakeInbox();
     if (!VideoUp()) return;
+    AnimateCursor();
     // Over a lost connection SDL would go on reading what the server can no
     // longer send.
     if (!x11::ConnectionLost()) {
@@ -492,6 +529,12 @@ int MsToNextTimer(int cap) {
     const uint64_t now = NowMs();
     uint64_t best = uint64_t(cap);
     for (const Timer& t : S().timers) best = std::min<uint64_t>(best, t.dueMs > now ? t.dueMs - now : 0);
+    // An animated cursor's next frame wakes the wait as a timer would, so it
+    // moves on while the program waits for messages in the background.
+    if (const auto* c = static_cast<const CursorObject*>(S().cursor)) {
+        const int64_t next = CursorMsToNextStep(c->animation, now - S().cursorShownSince);
+        if (next >= 0) best = std::min<uint64_t>(best, uint64_t(next));
+    }
     return int(best);
 }
 
@@ -1114,11 +1157,57 @@ HCURSOR LoadSystemCursor(int id) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    HCURSOR old = S().cursor;
-    S().cursor = cursor;
+    auto& s = S();
+    HCURSOR old = s.cursor;
+    s.cursor = cursor;
     auto* c = static_cast<CursorObject*>(cursor);
+    if (c && !c->animation.frames.empty()) {
+        // A cursor from a file starts at its first step each time it is set.
+        if (old != cursor) s.cursorShownSince = NowMs();
+        s.cursorFrameShown = -1;
+        if (MakeCursorFrames(c)) {
+            const int frame = CursorFrameAt(c->animation, NowMs() - s.cursorShownSince);
+            if (frame >= 0 && size_t(frame) < c->frames.size() && c->frames[size_t(frame)]) {
+                SDL_SetCursor(c->frames[size_t(frame)]);
+                s.cursorFrameShown = frame;
+            }
+        }
+        return old;
+    }
     if (c && c->sdl && VideoUp()) SDL_SetCursor(c->sdl);
     return old;
+}
+
+HCURSOR LoadCursorFromFile(const char* path, std::string* why) {
+    std::string reason;
+    if (!why) why = &reason;
+    if (!path || !*path) {
+        *why = "no file name";
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path, "rb")) {
+        // A cursor file is small: one far larger is no cursor and is not read whole.
+        constexpr size_t kMostBytes = size_t(64) << 20;
+        uint8_t chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMostBytes)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(f);
+        if (bytes.size() > kMostBytes) {
+            *why = "the file is too large for a cursor";
+            return nullptr;
+        }
+    } else {
+        *why = "the file cannot be opened";
+        return nullptr;
+    }
+    CursorAnimation animation;
+    if (!DecodeCursorFile(bytes.data(), bytes.size(), &animation, why)) return nullptr;
+    auto* c = new CursorObject;
+    c->animation = std::move(animation);
+    MakeCursorFrames(c);
+    return c;
 }
 
 HCURSOR GetCursor() { return S().cursor; }

@@ -11,6 +11,7 @@
 // and procedure, so that code above can be run and tested without a display.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/messages.h"
 
@@ -203,6 +204,10 @@ constexpr int IDC_SIZEALL = 32646;
 constexpr int IDC_NO = 32648;
 // A standard cursor (never null: a cursor without a display is a token).
 HCURSOR LoadSystemCursor(int id);
+// A cursor read from a cursor file (".cur", or an animated ".ani", whose
+// frames follow each other by their rates while it is shown); null, with why
+// set, when the file cannot be read or holds no cursor.
+HCURSOR LoadCursorFromFile(const char* path, std::string* why = nullptr);
 // Sets the pointer shape; returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

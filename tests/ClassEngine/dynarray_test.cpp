@@ -136,6 +136,7 @@ TEST(DynArray, EmptyLastAndPopReportAndStayInside) {
         EXPECT_EQ(r.file, "ClassEngine/dynarray");
         EXPECT_EQ(r.expr, "NValues!=0");
     }
+    EXPECT_EQ(rec.assertions[0].line, 219);  // the line the log names Last's check by
 }
 
 TEST(DynArray, PointerListsArePointerSized) {

@@ -64,6 +64,7 @@ TEST(KHash, IndexChecks) {
     ASSERT_EQ(rec.assertions.size(), 1u);
     EXPECT_EQ(rec.assertions[0].file, "classengine\\khash");
     EXPECT_EQ(rec.assertions[0].expr, "idx >= 0 && idx < m_NEntries");
+    EXPECT_EQ(rec.assertions[0].line, 73);
 }
 
 TEST(NameSet, ListThenHashKeepsIndices) {

@@ -350,6 +350,7 @@ TEST(UniHash, ChecksReportDamage) {
     ASSERT_EQ(rec.assertions.size(), 1u);
     EXPECT_EQ(rec.assertions[0].file, "ClassEngine/unihash");
     EXPECT_EQ(rec.assertions[0].expr, "el!=el->next");
+    EXPECT_EQ(rec.assertions[0].line, 526);  // a node on the way to the end
     EXPECT_EQ(*h.Get(9), 3);
 
     // A freed node still in a chain.
@@ -357,6 +358,7 @@ TEST(UniHash, ChecksReportDamage) {
     h.Check();
     ASSERT_EQ(rec.assertions.size(), 2u);
     EXPECT_EQ(rec.assertions[1].expr, "ts->index>=0");
+    EXPECT_EQ(rec.assertions[1].line, 144);
     h.Free();
 
     Small longChain(1);
@@ -365,6 +367,36 @@ TEST(UniHash, ChecksReportDamage) {
     longChain.Check();
     ASSERT_EQ(rec.assertions.size(), 1u);
     EXPECT_EQ(rec.assertions[0].expr, "nn>0");
+    EXPECT_EQ(rec.assertions[0].line, 147);
+}
+
+// Each damage is named in the log by its file, expression and the line the
+// table's checks carry.
+TEST(UniHash, DamageReportsCarryTheirLines) {
+    RecordingHooks rec;
+    Small h(1);
+    h.Add(1, 1);
+    auto* head = h.NodeAt(0);
+    head->next = head;  // the chain's head links to itself
+    h.Add(2, 2);
+    ASSERT_EQ(rec.assertions.size(), 1u);
+    EXPECT_EQ(rec.assertions[0].expr, "el!=el->next");
+    EXPECT_EQ(rec.assertions[0].line, 524);
+    head->next = nullptr;
+    h.Free();
+
+    // A node on the free list that claims to be in use.
+    h.Add(1, 1);
+    h.Add(2, 2);
+    auto* freed = h.NodeAt(1);
+    ASSERT_TRUE(h.RemoveNth(2, 0));
+    freed->index = ~freed->index;
+    rec.assertions.clear();
+    h.Add(3, 3);
+    ASSERT_EQ(rec.assertions.size(), 1u);
+    EXPECT_EQ(rec.assertions[0].file, "ClassEngine/unihash");
+    EXPECT_EQ(rec.assertions[0].expr, "fv->index>=0");
+    EXPECT_EQ(rec.assertions[0].line, 79);
 }
 
 TEST(UniHash, KeyKinds) {

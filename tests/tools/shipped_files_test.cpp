@@ -99,6 +99,8 @@ const char* const kLoadedNames[] = {
     "Textures\\QLM.dds",
     // Texts and records.
     "Languages/English.xml", "Xmls/Settings.xml", "OptionsPresets/DefaultDark.Options.xml", "default.aco",
+    // The animated arrow pointer.
+    "Cursors/Arrow.ani", "Cursors\\Arrow.ani",
     // The bug-report page.
     "Bugreport/start.html", "Bugreport\\start.html", "Bugreport/end.html", "Bugreport\\end.html",
     "Bugreport/images/big_table_bkg_bottom.jpg", "Bugreport\\images\\big_table_bkg_bottom.jpg",
@@ -336,6 +338,88 @@ TEST(ShippedRecords, SwatchesAreAVersionOneRgbPalette) {
     }
     EXPECT_EQ(swatches.front(), 0x000000u);
     EXPECT_NE(std::find(swatches.begin(), swatches.end(), 0xFFFFFFu), swatches.end());
+}
+
+// The arrow pointer: a RIFF "ACON" form of eight 32 x 32 cursor frames, the
+// first one resting a second and the glint frames a few jiffies each, the hot
+// spot at the tip. Read here from the format, chunk by chunk.
+TEST(ShippedRecords, TheArrowIsAnAnimatedCursorOfEightFrames) {
+    NamedBuffer file;
+    ASSERT_TRUE(cIO::LoadFile("Cursors/Arrow.ani", &file, false));
+    const auto* p = reinterpret_cast<const uint8_t*>(file.Data());
+    const size_t size = size_t(file.Size());
+    auto u16 = [](const uint8_t* q) { return unsigned(q[0] | q[1] << 8); };
+    auto u32 = [](const uint8_t* q) { return uint32_t(q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24); };
+    ASSERT_GE(size, 12u);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(p), 4), "RIFF");
+    EXPECT_EQ(u32(p + 4) + 8, size);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(p + 8), 4), "ACON");
+    const uint8_t* header = nullptr;
+    const uint8_t* rates = nullptr;
+    std::vector<const uint8_t*> frames;
+    for (size_t at = 12; at + 8 <= size;) {
+        const std::string tag(reinterpret_cast<const char*>(p + at), 4);
+        const uint32_t length = u32(p + at + 4);
+        ASSERT_LE(at + 8 + length, size) << tag;
+        const uint8_t* body = p + at + 8;
+        if (tag == "anih") header = body;
+        if (tag == "rate") rates = body;
+        if (tag == "LIST" && std::string(reinterpret_cast<const char*>(body), 4) == "fram")
+            for (size_t in = 4; in + 8 <= length; in += 8 + u32(body + in + 4) + (u32(body + in + 4) & 1)) {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(body + in), 4), "icon");
+                frames.push_back(body + in + 8);
+            }
+        at += 8 + length + (length & 1);
+    }
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(rates, nullptr);
+    EXPECT_EQ(u32(header), 36u);
+    EXPECT_EQ(u32(header + 4), 8u);   // frames
+    EXPECT_EQ(u32(header + 8), 8u);   // steps
+    EXPECT_EQ(u32(header + 32), 1u);  // the frames are cursor files, shown in order
+    EXPECT_EQ(u32(rates), 60u);       // one second of the still arrow
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(u32(rates + 4 * i), 4u) << i;
+    ASSERT_EQ(frames.size(), 8u);
+
+    // Pixel (x, y), rows from the top, of a frame: blue, green, red, alpha,
+    // and whether its mask bit leaves it out.
+    struct Pixel {
+        unsigned b, g, r, a;
+        bool masked;
+    };
+    auto pixel = [&](const uint8_t* cur, int x, int y) {
+        const uint8_t* image = cur + u32(cur + 6 + 12);
+        const uint8_t* colour = image + 40 + size_t(31 - y) * 128 + size_t(x) * 4;
+        const uint8_t* mask = image + 40 + 32 * 128 + size_t(31 - y) * 4;
+        return Pixel{colour[0], colour[1], colour[2], colour[3], bool((mask[x / 8] >> (7 - x % 8)) & 1)};
+    };
+    for (const uint8_t* cur : frames) {
+        EXPECT_EQ(u16(cur + 2), 2u);  // a cursor
+        EXPECT_EQ(u16(cur + 4), 1u);
+        EXPECT_EQ(cur[6], 32);
+        EXPECT_EQ(cur[7], 32);
+        EXPECT_EQ(u16(cur + 6 + 4), 1u);  // hot spot at the tip
+        EXPECT_EQ(u16(cur + 6 + 6), 1u);
+        const uint8_t* image = cur + u32(cur + 6 + 12);
+        EXPECT_EQ(u32(image), 40u);
+        EXPECT_EQ(u32(image + 4), 32u);
+        EXPECT_EQ(u32(image + 8), 64u);
+        EXPECT_EQ(u16(image + 14), 32u);
+        const Pixel tip = pixel(cur, 1, 1), away = pixel(cur, 20, 5);
+        EXPECT_EQ(tip.a, 255u);
+        EXPECT_EQ(tip.r + tip.g + tip.b, 0u);  // the black outline
+        EXPECT_FALSE(tip.masked);
+        EXPECT_EQ(away.a, 0u);
+        EXPECT_TRUE(away.masked);
+    }
+    const Pixel still = pixel(frames[0], 3, 8), glint = pixel(frames[3], 3, 8);
+    EXPECT_EQ(still.r, 255u);  // white inside the arrow
+    EXPECT_EQ(still.g, 255u);
+    EXPECT_EQ(still.b, 255u);
+    EXPECT_EQ(glint.a, 255u);
+    EXPECT_LT(glint.r, glint.g);  // pale blue where the glint passes
+    EXPECT_LT(glint.g, glint.b);
+    EXPECT_LT(glint.r, 230u);
 }
 
 }  // namespace

@@ -29,5 +29,7 @@ bool MakeStartMenuPictures(const std::string& root);
 bool MakeSamplePictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);
+// The animated arrow pointer "Cursors/Arrow.ani".
+bool MakeCursors(const std::string& root);
 
 }  // namespace artgen

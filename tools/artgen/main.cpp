@@ -1,5 +1,5 @@
 // quil_artgen <output folder>: draws the shipped interface pictures and the
-// default swatches into the folder beside the programs.
+// default swatches and the arrow pointer into the folder beside the programs.
 #include <cstdio>
 #include <string>
 
@@ -19,5 +19,6 @@ int main(int argc, char** argv) {
     ok = artgen::MakeSwatches(root) && ok;
     ok = artgen::MakeStartMenuPictures(root) && ok;
     ok = artgen::MakeSamplePictures(root) && ok;
+    ok = artgen::MakeCursors(root) && ok;
     return ok ? 0 : 1;
 }

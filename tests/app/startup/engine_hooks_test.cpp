@@ -17,6 +17,8 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/hooks.h"
+#include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
 #include "io/foreign/collada_mesh_codec.h"
 #include "io/foreign/fbx_mesh_codec.h"
 #include "app/startup/app_main.h"
@@ -318,6 +320,87 @@ TEST_F(EngineHooks, ShadersAndTexturesOfTheEngineReachTheProgram) {
     EXPECT_EQ(comms::GetTextureKind(t), comms::cImage::GetKind(32, 1));
     hooks::ReloadTexturesNamed("Textures\\sky.dds");
     EXPECT_EQ(renderer.reloaded, (std::vector<std::string>{"Textures\\sky.dds"}));
+}
+
+// A record whose flag is registered with the int handler (a mistake the
+// registration reports), and one with an int member to load.
+class MistypedRecord : public BaseClass {
+    QUIL_REFLECTED(MistypedRecord)
+    bool flag = false;
+};
+QUIL_MEMBERS(MistypedRecord)
+QUIL_MEMBER(_int, flag);
+QUIL_MEMBERS_END
+
+class LoadedRecord : public BaseClass {
+    QUIL_REFLECTED(LoadedRecord)
+    int value = 0;
+};
+QUIL_MEMBERS(LoadedRecord)
+QUIL_MEMBER(_int, value);
+QUIL_MEMBERS_END
+
+// The id of the button with the text, as a person pressing it; -1 when the
+// box has no such button.
+int Press(const win32::MessageBoxRequest& r, const std::string& text) {
+    for (const auto& b : r.buttons)
+        if (b.text == text) return b.id;
+    return -1;
+}
+
+std::vector<std::string> ButtonTexts(const win32::MessageBoxRequest& r) {
+    std::vector<std::string> texts;
+    for (const auto& b : r.buttons) texts.push_back(b.text);
+    return texts;
+}
+
+// The class engine's boxes offer OK and Cancel: a registration mistake
+// reports and goes on, a load problem goes on after OK.
+TEST_F(EngineHooks, ClassEngineBoxesOfferOkAndCancel) {
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<win32::MessageBoxRequest> boxes;
+    dialogs.message = [&](const win32::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return Press(r, "OK");
+    };
+    MistypedRecord mistyped;
+    EXPECT_EQ(mistyped.GetMemberCount(), 1);  // registered all the same
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Class engine error");
+    EXPECT_NE(boxes[0].text.find("Incompartible type used for bool MistypedRecord::flag : _int"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].kind, 2);
+    EXPECT_EQ(ButtonTexts(boxes[0]), (std::vector<std::string>{"OK", "Cancel"}));
+
+    XmlNode tree;
+    ASSERT_GT(tree.Parse("<LoadedRecord>\n <Missing>1</Missing>\n <value>7</value>\n</LoadedRecord>\n"), 0);
+    LoadedRecord record;
+    ErrorCollector errors;
+    errors.show = 1;
+    EXPECT_TRUE(record.LoadFromXml(&tree, &record, &errors, nullptr));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "Class engine error");
+    EXPECT_NE(boxes[1].text.find("Unknown identifier Missing of class LoadedRecord."), std::string::npos);
+    EXPECT_EQ(ButtonTexts(boxes[1]), (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(record.value, 7);  // the rest of the record loaded after OK
+}
+
+// Cancel in the box of a load problem ends the program with exit code 1.
+TEST_F(EngineHooks, CancelInALoadProblemBoxEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing_support::ScriptedDialogs dialogs;
+            dialogs.message = [](const win32::MessageBoxRequest& r) { return Press(r, "Cancel"); };
+            XmlNode tree;
+            tree.Parse("<LoadedRecord><Missing>1</Missing></LoadedRecord>");
+            LoadedRecord record;
+            ErrorCollector errors;
+            errors.show = 1;
+            record.LoadFromXml(&tree, &record, &errors, nullptr);
+            std::_Exit(7);  // not reached when Cancel ends the program
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

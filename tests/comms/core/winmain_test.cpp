@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "comms/core/cio.h"
 #include "comms/core/input.h"
+#include "comms/core/log.h"
 #include "comms/core/mainloop.h"
 #include "tests/comms/core/window_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -212,6 +217,70 @@ TEST_F(WndProc, PenHookSeesEveryMessageFirst) {
     Send(WM_ERASEBKGND);
     Send(0x7FFF);
     EXPECT_EQ(penMessages, before + 3);
+}
+
+// A 1 x 1 cursor file of one opaque 32-bit pixel.
+std::string OnePixelCursor() {
+    std::string b;
+    auto p16 = [&](unsigned v) { b += char(v & 0xFF), b += char((v >> 8) & 0xFF); };
+    auto p32 = [&](unsigned v) { p16(v & 0xFFFF), p16(v >> 16); };
+    p16(0), p16(2), p16(1);
+    b += char(1), b += char(1), b += char(0), b += char(0);
+    p16(0), p16(0), p32(40 + 4 + 4), p32(22);
+    p32(40), p32(1), p32(2), p16(1), p16(32);
+    for (int i = 0; i < 6; ++i) p32(0);
+    p32(0xFF2040A0u);  // the pixel
+    p32(0);            // the mask row
+    return b;
+}
+
+std::vector<std::string>* g_logLines = nullptr;
+void KeepLogLine(const char* line) {
+    if (g_logLines) g_logLines->push_back(line);
+}
+
+// The arrow of the cursor table is "Cursors/Arrow.ani" when the engine file
+// system finds a cursor there (the user's copy in the write folder first),
+// else the system arrow; a file that holds no cursor is named in the log.
+TEST_F(WndProc, TheArrowIsTheCursorOfCursorsArrowAni) {
+    const std::string dir = testing_support::MakeTempDir("quil_arrow_");
+    const std::string savedWrite = comms::cIO::GetWriteFolder().text;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    testing_support::PutFile(dir, "tmp/keep", "");  // the copies the platform reads land here
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    comms::cIO::SetWriteFolder(dir.c_str());
+    std::vector<std::string> lines;
+    g_logLines = &lines;
+    comms::SetLogListener(KeepLogLine);
+
+    const HCURSOR systemArrow = LoadSystemCursor(IDC_ARROW);
+    comms::cWinMain_LoadCursors();
+    EXPECT_EQ(comms::cWinMain_CursorTable()[0], systemArrow);  // no file
+
+    testing_support::PutFile(dir, "Cursors/Arrow.ani", OnePixelCursor());
+    comms::cWinMain_LoadCursors();
+    const HCURSOR arrow = comms::cWinMain_CursorTable()[0];
+    EXPECT_NE(arrow, systemArrow);
+    EXPECT_NE(arrow, nullptr);
+    EXPECT_EQ(comms::cWinMain_CursorTable()[7], LoadSystemCursor(IDC_IBEAM));
+    comms::SetCursorIndex(2);
+    comms::SetCursorIndex(0);
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_TRUE(lines.empty());
+
+    testing_support::PutFile(dir, "Cursors/Arrow.ani", "RIFF....ACON but nothing more");
+    comms::cWinMain_LoadCursors();
+    EXPECT_EQ(comms::cWinMain_CursorTable()[0], systemArrow);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Cursors/Arrow.ani is not used: ", 0), 0u) << lines[0];
+
+    comms::SetLogListener(nullptr);
+    g_logLines = nullptr;
+    comms::cIO::SetWriteFolder(savedWrite.c_str());
+    if (savedTmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", savedTmp.c_str(), 1);
+    testing_support::RemoveTree(dir);
 }
 
 TEST_F(WndProc, HiddenCursorIsShownAgainOnce) {
