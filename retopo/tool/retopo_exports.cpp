@@ -69,14 +69,9 @@ _str SafeFilePart(const char* name) {
     return out;
 }
 
-namespace {
-
-// The model file of a retopology export. The mesh's materials carry their
-// UV set's name where a map would go (the merges into the paint model name
-// the set by it); in a file for other programs that text would name a map
-// that does not exist, and reading the file back would ask for it, so what
-// names no file beside the model is left out.
-bool SaveExportFile(comms::PolyMesh& mesh, const std::string& path) {
+bool SaveRetopoModelFile(comms::PolyMesh& mesh, const std::string& path) {
+    // The UV set's name serves the merges into the paint model, which name
+    // a set by it; as a map it would name a picture that does not exist.
     const size_t slash = path.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (comms::cMeshMaterial& m : mesh.materials)
@@ -90,10 +85,12 @@ bool SaveExportFile(comms::PolyMesh& mesh, const std::string& path) {
     return comms::cMeshIO::SaveMesh(&mesh, path.c_str());
 }
 
+namespace {
+
 bool SaveShownFaces(RetopoTool& tool, const char* name, const std::string& path) {
     comms::PolyMesh mesh;
     tool.Mesh.ExportShownToMesh(mesh, tool.RetopoExtrusion, name, -1);
-    return SaveExportFile(mesh, path);
+    return SaveRetopoModelFile(mesh, path);
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ void RetopoTool::ExportSelected() {
     if (!RunMeshSaveDialog(ui::kSaveObjFolderKey, "UserData\\", &path)) return;
     comms::PolyMesh mesh;
     Mesh.ExportSelectedToMesh(mesh, RetopoExtrusion, path.c_str());
-    SaveExportFile(mesh, path);
+    SaveRetopoModelFile(mesh, path);
 }
 
 void RetopoTool::ExportGroups() {
