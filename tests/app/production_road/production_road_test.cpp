@@ -232,35 +232,6 @@ void Drag(Script& s, std::function<std::array<int, 4>()> ends, int steps, std::v
     s.Wait(4);
 }
 
-// ------------------------------------------------------------ pictures
-
-// The window as it is, kept for the guide when QUIL_ROAD_PICTURES names a
-// folder (nothing otherwise): a picture of each step of the road.
-void KeepPicture(Script& s, road::ShotAfterInterface** late, const char* name, bool restPointer = true) {
-    const char* folder = std::getenv("QUIL_ROAD_PICTURES");
-    if (!folder || !*folder) return;
-    const std::string path = std::string(folder) + "/" + name + ".png";
-    // The pointer on the status line, where no hint comes up (unless it
-    // holds a menu open).
-    if (restPointer) {
-        s.Do([] {
-            const float* w = app::Frame().workViewport;
-            Post(win32::WM_MOUSEMOVE, 0, int(w[0] + w[2] / 2), int(w[1] + w[3]) + 8);
-        });
-        s.Wait(3);
-        s.Until([] { return ui::Input().Hint.size() <= 1; });
-    }
-    s.Do([late, path] {
-        (*late)->then = [path] {
-            comms::cImage image;
-            if (!comms::cRender::ReadScreen(&image)) return;
-            image.ConvertTo(comms::cImage::Rgb8);
-            if (!comms::cIO::SaveImage(path.c_str(), image)) std::fprintf(stderr, "road: %s not written\n", path.c_str());
-        };
-    });
-    s.Until([late] { return !(*late)->then; });
-}
-
 // ------------------------------------------------------------ the files
 
 std::string ReadAll(const std::string& path) {
@@ -603,11 +574,6 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
     };
 
     auto* script = new Script;
-    road::ShotAfterInterface* late = nullptr;
-    script->Do([&] {
-        late = new road::ShotAfterInterface;
-        comms::AddWidget(late, 4);
-    });
     int away[2] = {0, 0}, centre[2] = {0, 0};
     auto view = [&] {
         const float* w = app::Frame().workViewport;
@@ -628,14 +594,8 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
         Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
     });
     script->Wait(20);
-    KeepPicture(*script, &late, "1-ridge");
 
     // 3. The volume layer's "Auto-retopology › Quadrangulate".
-    if (std::getenv("QUIL_ROAD_PICTURES")) {
-        // The pop-up with its sub-menu open, for the guide.
-        PickFromLayerMenu(*script, "$AUTOPO", "$(no item)", [] { return Shown("$Quadrangulate") != nullptr; });
-        KeepPicture(*script, &late, "2-auto-retopology", false);
-    }
     PickFromLayerMenu(*script, "$AUTOPO", "$Quadrangulate",
                       [] { return StepButton() != nullptr || retopo::GlobalRetopoTool().Mesh.Faces.Count() > 0; });
     // The wizard's steps when the option chose it: dense areas, then guide
@@ -676,7 +636,6 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
         for (int v = 0; v < m.Positions.NValues; ++v)
             seen.farthest = std::max(seen.farthest, SurfaceDistance(*voxel::CurrentVolume, m.Positions[v], 5));
     });
-    KeepPicture(*script, &late, "3-retopology");
 
     // 4. Seams, unwrap, pack: "Mark seams", then its commands. The groups
     // panel put away first ("Windows › Popups › Retopology groups"), so that
@@ -684,12 +643,10 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
     script->Do([] { retopo::ToggleRetopoGroupsPanel(); });
     Click(*script, "Mark seams", [] { return ToolEntry("TopToolMarkSeams"); }, [] { return ToolEntry("AutoEdges") != nullptr; });
     Click(*script, "Automatic seams", [] { return ToolEntry("AutoEdges"); }, [] { return retopo::GlobalRetopoTool().Mesh.SeamEdges.NodesInUse() > 0; });
-    KeepPicture(*script, &late, "4-seams");
     Click(*script, "Unwrap", [] { return ToolEntry("Unwrap"); }, [] { return retopo::GlobalRetopoTool().Mesh.UVVerts.NValues > 0; });
     script->Wait(10);
     Click(*script, "Pack", [] { return ToolEntry("PackUV"); }, [] { return true; });
     script->Wait(10);
-    KeepPicture(*script, &late, "5-unwrap-and-pack");
 
     // 5. The bake: "Retopo › Merge with normal map".
     Click(*script, "the Retopo menu", [] { return MenuTitleOf("$MergeForDPNM"); }, [] { return Shown("$MergeForDPNM") != nullptr; });
@@ -724,7 +681,6 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
          &seen.painted);
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(10);
-    KeepPicture(*script, &late, "6-painted");
 
     // 7. "File › Export the model..." to OBJ, then to FBX.
     for (const std::string* path : {&obj, &fbx}) {
@@ -732,7 +688,6 @@ TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
         Click(*script, "Export the model", [] { return Shown("$EXPORTOBJECT"); }, [path] { return testing_support::PathExists(*path); });
         script->Wait(5);
     }
-    KeepPicture(*script, &late, "7-exported");
     script->Wait(2);
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
