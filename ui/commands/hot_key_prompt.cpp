@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/services/font_pages.h"
-#include "app/startup/app_main.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/input_routing.h"
@@ -105,11 +104,7 @@ void ShowTimedHint(const char* text, int milliseconds) {
     const float w = float(app::MeasureTextWidth(text));
     box->Width = w + 60;
     box->Height = WrappedTextHeight(text, 10000, 12) + 10;
-    // At the top of the 3D view, below the menus and bars: the interface's
-    // whole area would put it under the pen bar, where nobody sees it.
-    WidgetRect view = GetViewRect();
-    const float* work = app::Frame().workViewport;
-    if (work[2] > 0 && work[3] > 0) view = WidgetRect{work[0], work[1], work[2], work[3]};
+    const WidgetRect& view = GetViewRect();
     box->X = view.x + (view.width - w) / 2 - 30 - top->X;
     box->Y = view.y + 16;
     box->State |= kStateVisible;
