@@ -914,6 +914,12 @@ void WriteMtl(const PolyMesh& mesh, const std::string& path, const char* modelPa
             "Ka 0.00000 0.00000 0.00000\r\nKs 1.00000 1.00000 1.00000\r\n"
             "Ke 0.00000e+0 0.00000e+0 0.00000e+0\r\n",
             m.Name.text);
+        // Which way the normal map's green points: the format has no word for
+        // it, and a reader that guesses wrong shades every slope inside out.
+        // (The note holds none of the map keys, which the reader finds
+        // anywhere in a block.)
+        if (!ExportedNormalMapConvention.empty() && !m.TextureSlots[3].Path.IsEmpty())
+            Put(mtl, "# the normal map of this material: tangent space, %s\r\n", ExportedNormalMapConvention.c_str());
         for (const MtlKey& k : kMtlKeys)
             if (k.written && !m.TextureSlots[k.slot].Path.IsEmpty()) {
                 const MapReference ref = ReferToMap(m.TextureSlots[k.slot].Path.text, modelPath);

@@ -8,6 +8,8 @@
 
 namespace comms {
 
+std::string ExportedNormalMapConvention;
+
 cMeshMaterial::cMeshMaterial(const char* name, const float ambient[4], const float diffuse[4],
                              const float specular[4], float shininess) {
     Name.Set(name ? name : "");

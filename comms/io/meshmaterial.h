@@ -89,6 +89,14 @@ struct MapReference {
 };
 MapReference ReferToMap(const char* slotText, const char* modelPath);
 
+// The convention of the tangent-space normal maps (texture slot 3) of the
+// model being written, in words ("OpenGL, green up (+Y)"), or empty: the
+// model export sets it around its save when it wrote a normal map itself,
+// and the writers say it beside the map where their format has room for it
+// (the MTL as a comment, the FBX texture as a property). Nothing reads it
+// back.
+extern std::string ExportedNormalMapConvention;
+
 // Where the map that a model file names lies: from the folder of modelPath
 // (the model file, or its folder with the separator at the end), then as the name stands
 // when it is absolute, then as alsoTried (the full name a file may keep

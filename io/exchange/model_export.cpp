@@ -13,6 +13,7 @@
 #include "comms/core/log.h"
 #include "comms/io/mesh_obj.h"
 #include "comms/io/meshio.h"
+#include "comms/io/meshmaterial.h"
 #include "comms/io/meshtext.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_mesh.h"
@@ -28,7 +29,10 @@
 #include "ui/file_commands/bridge_exchange.h"
 #include "ui/commands/commands.h"
 #include "ui/file_commands/vdisp_params.h"
+#include "ui/kit/kit_services.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/kit/text_widgets.h"
 #include "ui/menus/bridge_import.h"
 #include "ui/options/option_values.h"
 
@@ -148,6 +152,10 @@ bool ExportNormalMapFile(scene::PaintScene& scene, const char* path, bool) {
     return ExportNormalMap(scene, path, true, false);
 }
 
+const char* NormalMapConventionWords(int exportType) {
+    return exportType == 0 ? "DirectX, green down (-Y)" : "OpenGL, green up (+Y)";
+}
+
 bool ExportObjectToFile(const char* path, bool withSources) {
     return RunModelExport(scene::AppScene, path, withSources ? 2 : 0);
 }
@@ -170,10 +178,32 @@ ExportOpt& LoadOptionsForExport(scene::PaintScene& scene, const ExportPathParts&
 
 // The dialog, unless the mode leaves it out or the bridge's command asked
 // to bring the model back without it: false when it is cancelled.
+// The line under the options that says which way the normal maps' green
+// points and where that is chosen: readers differ, and a map read the other
+// way shades every slope inside out.
+std::string NormalMapNoteText() {
+    // The convention goes in place of the "%s"; the text is never a format.
+    std::string text = ui::GetLocalizedText("EXPORT_NMAP_NOTE");
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, ui::GetLocalizedText(ui::opt::NMAP_EXPORT_TYPE == 0 ? "NMAP_GREEN_DOWN" : "NMAP_GREEN_UP"));
+    return text;
+}
+
 bool AskExportOptions(ExportOpt& o, int mode) {
     if (mode == 1 || mode == 3 || (SilentExport && ui::BridgeSkipExport)) return true;
     if (ui::DialogButtonsOkCancel.empty()) ui::InitDialogButtonSets();
-    if (ui::ShowModalDialog("EXPORT_OPTIONS", "EXPORT_CAPTION", ui::DialogButtonsOkCancel, 0, &o) != 1) return false;
+    ui::TextWidget note;
+    note.Name = "ExportNormalMapNote";
+    note.Text = NormalMapNoteText();
+    note.FontSize = 12;
+    note.WrapWidth = 480;
+    note.TextColour = 0xFFDDDDDDu;
+    note.Width = 480;
+    note.Height = float(note.GetTextHeight() + 8);
+    note.State |= ui::kStateVisible | ui::kStateEnabled;
+    // The dialog hands the line back when it closes.
+    const int pressed = ui::ShowModalDialog("EXPORT_OPTIONS", "EXPORT_CAPTION", ui::DialogButtonsOkCancel, 0, &o, &note);
+    if (pressed != 1) return false;
     ClampExportOptions(o);
     return true;
 }
@@ -274,6 +304,8 @@ public:
     }
 
     const std::set<std::string>& FailedMaps() const { return failedMaps_; }
+    // Some tangent-space normal map was written by this export.
+    bool WroteNormalMap() const { return wroteNormalMap_; }
 
 private:
     void ExportSetMaps(comms::cMeshMaterial& out, const SetMaps& maps) {
@@ -373,8 +405,10 @@ private:
     void ExportNormalMap(comms::cMeshMaterial& out, const SetMaps& maps, const std::string& full) {
         if (maps.first) {
             const MapFileState before = StartMap(full);
-            if (Wrote(ExportNormalMapFile(scene_, full.c_str(), true), before, full))
+            if (Wrote(ExportNormalMapFile(scene_, full.c_str(), true), before, full)) {
                 ui::AddBridgeExportedTexture(maps.material, maps.setName, "normalmap", full);
+                wroteNormalMap_ = true;
+            }
             anyMapWritten_ = true;
         }
         out.TextureSlots[3].Path.Set(failedMaps_.count(full) ? "" : full.c_str());
@@ -392,15 +426,20 @@ private:
     const char* dispExt_;
     const bool uvSource_;
     bool anyMapWritten_ = false;
+    bool wroteNormalMap_ = false;
     std::set<std::string> failedMaps_;
 };
 
 // The model file, and the maps that could not be written reported. True
 // only when the model file was written: a failed write is never reported to
-// the caller as a finished export.
-bool SaveModelFile(comms::PolyMesh& mesh, const std::string& path, const std::set<std::string>& failedMaps) {
+// the caller as a finished export. The files say the convention of a normal
+// map the export wrote where their format has room for it.
+bool SaveModelFile(comms::PolyMesh& mesh, const std::string& path, const std::set<std::string>& failedMaps,
+                   bool wroteNormalMap) {
     comms::ObjVerticesInFirstGroup = true;
+    if (wroteNormalMap) comms::ExportedNormalMapConvention = NormalMapConventionWords(ui::opt::NMAP_EXPORT_TYPE);
     const bool saved = comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+    comms::ExportedNormalMapConvention.clear();
     comms::ObjVerticesInFirstGroup = false;
     if (!saved) comms::LogMessage("Export: the model could not be written to %s", path.c_str());
     if (!failedMaps.empty()) {
@@ -449,7 +488,20 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     FinishExportMesh(scene, *mesh, state, path.c_str(), o);
 
     // 16. The model file.
-    return SaveModelFile(*mesh, path, maps.FailedMaps());
+    const bool saved = SaveModelFile(*mesh, path, maps.FailedMaps(), maps.WroteNormalMap());
+    // What the user's export made, in the hint line: the file, and which way
+    // its normal map's green points.
+    if (saved && (mode == 0 || mode == 2) && !SilentExport) {
+        // The names go in place of the "%s"; the text is never a format.
+        std::string text = ui::GetLocalizedText(maps.WroteNormalMap() ? "EXPORT_DONE_NMAP" : "EXPORT_DONE");
+        size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, parts.name + parts.extension), at += parts.name.size();
+        if (at != std::string::npos) at = text.find("%s", at);
+        if (at != std::string::npos)
+            text.replace(at, 2, ui::GetLocalizedText(ui::opt::NMAP_EXPORT_TYPE == 0 ? "NMAP_GREEN_DOWN" : "NMAP_GREEN_UP"));
+        ui::ShowTimedHint(text.c_str(), 10000);
+    }
+    return saved;
 }
 
 }  // namespace io

@@ -31,6 +31,11 @@ float ExportDepthDisplacementMap(scene::PaintScene& scene, const char* path, boo
 // The tangent-space normal map, the mesh arrays rebuilt from the face corner
 // table first.
 bool ExportNormalMapFile(scene::PaintScene& scene, const char* path, bool restrict);
+// The convention of the tangent-space normal maps written with the
+// normal-map export option (0 "NM_3DMAX": green down, 1 "NM_MAYA": green
+// up), in the words the model files say it: "DirectX, green down (-Y)" or
+// "OpenGL, green up (+Y)".
+const char* NormalMapConventionWords(int exportType);
 // The export menu's entry: mode 2 (source positions) when withSources is
 // set, else mode 0.
 bool ExportObjectToFile(const char* path, bool withSources);

@@ -541,6 +541,7 @@ void BuildObject(const PolyMesh& mesh, int o, const std::vector<int>& polys, fbx
             t.fileName = ref.fullPath;
             t.relativeFileName = ref.fromModel;
             t.textureUse = kSlotUse[slot];
+            if (slot == 3) t.convention = ExportedNormalMapConvention;
             scene.textures.push_back(t);
             textureOf[k][size_t(slot)] = int(scene.textures.size()) - 1;
             phong.connectedTextures.push_back(textureOf[k][size_t(slot)]);

@@ -93,6 +93,9 @@ struct FileTexture {
     std::string embedded;
     std::string embeddedName;
     std::string embeddedKind;
+    // A normal map's convention in words, written as the texture's own
+    // property "NormalMapConvention"; empty: none written.
+    std::string convention;
 };
 
 // A Phong material of the scene with the file textures connected to it, in

@@ -692,6 +692,9 @@ bool WriteMeshScene(const MeshScene& scene, const char* path) {
         Record& p = r.Add("Properties70");
         Property(p, "UVSet", "KString", "").S(textureUVSet[i].empty() ? "default" : textureUVSet[i]);
         Property(p, "UseMaterial", "bool", "").I(1);
+        // A property of the user's kind ("U"): readers that know no such
+        // property keep it as it is.
+        if (!t.convention.empty()) p.Add("P").S("NormalMapConvention").S("KString").S("").S("U").S(t.convention);
         r.Add("Media").S("");
         r.Add("FileName").S(t.fileName);
         r.Add("RelativeFilename").S(t.relativeFileName.empty() ? t.fileName : t.relativeFileName);

@@ -1,11 +1,13 @@
 // The retopology room's exports: the whole mesh, its selected faces and one
 // file per visible group, each through the mesh save dialog.
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comms/io/meshio.h"
+#include "comms/io/meshmaterial.h"
 #include "comms/io/polymesh.h"
 #include "retopo/mesh/retopo_groups.h"
 #include "retopo/mesh/tool_modes.h"
@@ -67,12 +69,28 @@ _str SafeFilePart(const char* name) {
     return out;
 }
 
+bool SaveRetopoModelFile(comms::PolyMesh& mesh, const std::string& path) {
+    // The UV set's name serves the merges into the paint model, which name
+    // a set by it; as a map it would name a picture that does not exist.
+    const size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (comms::cMeshMaterial& m : mesh.materials)
+        for (comms::cMeshTextureSlot& slot : m.TextureSlots) {
+            if (slot.Path.IsEmpty()) continue;
+            const comms::MapReference ref = comms::ReferToMap(slot.Path.text, path.c_str());
+            const std::string file = !ref.fromModel.empty() && ref.fromModel[0] == '/' ? ref.fromModel : folder + ref.fromModel;
+            std::error_code error;
+            if (ref.fromModel.empty() || !std::filesystem::is_regular_file(file, error)) slot.Path.Set("");
+        }
+    return comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+}
+
 namespace {
 
 bool SaveShownFaces(RetopoTool& tool, const char* name, const std::string& path) {
     comms::PolyMesh mesh;
     tool.Mesh.ExportShownToMesh(mesh, tool.RetopoExtrusion, name, -1);
-    return comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+    return SaveRetopoModelFile(mesh, path);
 }
 
 }  // namespace
@@ -87,7 +105,7 @@ void RetopoTool::ExportSelected() {
     if (!RunMeshSaveDialog(ui::kSaveObjFolderKey, "UserData\\", &path)) return;
     comms::PolyMesh mesh;
     Mesh.ExportSelectedToMesh(mesh, RetopoExtrusion, path.c_str());
-    comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+    SaveRetopoModelFile(mesh, path);
 }
 
 void RetopoTool::ExportGroups() {

@@ -56,7 +56,7 @@ std::string WriteMergeFile(RetopoTool& tool) {
         ui::ShowModalDialog("The_model_is_empty", "Warning", ui::DialogButtonsOk, 0);
         return "";
     }
-    if (!comms::cMeshIO::SaveMesh(&mesh, path.c_str())) return "";
+    if (!SaveRetopoModelFile(mesh, path)) return "";
     return path;
 }
 

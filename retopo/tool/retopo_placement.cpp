@@ -170,7 +170,7 @@ void RetopoTool::BakeTexture() {
     else
         Mesh.ExportShownToMesh(mesh, 0, nullptr, -1);
     const std::string path = ui::MakeUserDataPath("Temp\\BakeRetopoMesh.obj");
-    comms::cMeshIO::SaveMesh(&mesh, path.c_str());
+    SaveRetopoModelFile(mesh, path);
     // The room's bake tool lives as long as the program.
     static paint::BakeTextureTool* bake = new paint::BakeTextureTool;
     bake->Run(path.c_str());

@@ -222,6 +222,11 @@ bool RunMeshSaveDialog(const char* key, const char* initialFolder, std::string* 
 // The mesh open dialog: one filter per decodable codec, in the folder
 // remembered under "OPENOBJ" (else the user data folder); false on cancel.
 bool RunMeshOpenDialog(std::string* path);
+// Saves a polygon mesh of the retopology mesh as a model file (the codec by
+// the extension). The mesh's materials carry their UV set's name where a
+// map would go; a text of a slot that names no file beside the model is
+// left out of the file, so that nothing reading it asks for such a map.
+bool SaveRetopoModelFile(comms::PolyMesh& mesh, const std::string& path);
 // A group name made safe as part of a file name: "/", "\", ":" and ".."
 // become "_".
 _str SafeFilePart(const char* name);

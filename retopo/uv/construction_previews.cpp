@@ -192,9 +192,7 @@ void UV_map_Tool::DrawConstructionPreviews() {
 
     if (IsAddPointsMode() && onSurface) {
         DynArray<int> corners;
-        mesh.FindOpenVerts(corners, h, app::IsShiftPressed() ? 3 : 4);
-        if (corners.NValues == 4) mesh.OrderNewFace(corners);
-        if (corners.NValues >= 3 && mesh.CandidateFaceContainsPoint(corners, h)) {
+        if (PointsFaceAt(h, corners)) {
             for (int i = 0; i < corners.NValues; ++i) {
                 const cVec3 c = mesh.PositionOf(corners[i]);
                 app::DrawLine3D(h, c, kCyan, kCyan);

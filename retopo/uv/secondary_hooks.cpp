@@ -58,6 +58,15 @@ void ClusteredMesh::RemoveHoveredPathPoint() {
     PathCursor = std::max(0, std::min(PathCursor, PathPoints.NValues - 1));
 }
 
+bool UV_map_Tool::PointsFaceAt(const cVec3& p, DynArray<int>& corners) {
+    corners.NValues = 0;
+    Mesh.FindOpenVerts(corners, p, app::IsShiftPressed() ? 3 : 4);
+    if (corners.NValues == 4) Mesh.OrderNewFace(corners);
+    if (corners.NValues > 2 && Mesh.CandidateFaceContainsPoint(corners, p)) return true;
+    corners.NValues = 0;
+    return false;
+}
+
 bool UV_map_Tool::OnRightButtonDown() {
     ClusteredMesh& mesh = Mesh;
     if (app::IsAltPressed()) return true;
@@ -77,9 +86,7 @@ bool UV_map_Tool::OnRightButtonDown() {
     // A face through the open points around the cursor.
     if (IsAddPointsMode() && mesh.Hover.Vertex == -1) {
         DynArray<int> corners;
-        mesh.FindOpenVerts(corners, surface->Point, app::IsShiftPressed() ? 3 : 4);
-        if (corners.NValues == 4) mesh.OrderNewFace(corners);
-        if (corners.NValues > 2 && mesh.CandidateFaceContainsPoint(corners, surface->Point)) {
+        if (PointsFaceAt(surface->Point, corners)) {
             // Its mirror comes first; it faces the viewer and gets the upkeep.
             mesh.AddPolygon(corners);
             RebuildFaceIndex();

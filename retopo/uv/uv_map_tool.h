@@ -328,8 +328,14 @@ public:
     void FixedCursorRadius(float* radius);
     // The placement gizmo's key handling; false (key not taken) without one.
     bool ForwardKeyToPlacementGizmo(int key);
-    // Right-button navigation is free of the tool's own right-button work.
+    // Right-button navigation over the model is free of the tool's own
+    // right-button work: dragging the hovered vertex, the selection, or
+    // closing the cell of points under the pointer into a face.
     bool AllowsRightNavigation();
+    // In the points mode, the open points around p that a right press there
+    // closes into a face, in their order (3 with Shift held, else 4); false
+    // (corners emptied) where no face would be made.
+    bool PointsFaceAt(const comms::cVec3& p, DynArray<int>& corners);
     // The UV preview window is shown and under the pointer.
     bool PointerOverToolWindow();
 
@@ -386,7 +392,9 @@ public:
     Enumerator* GetCommandList() override;
     void RunCommand(int i) override;
     void AdjustCursorRadius(float* radius) override { FixedCursorRadius(radius); }
-    bool AllowsRightDragGesture() override { return AllowsRightNavigation(); }
+    // The navigation asks this of the bindings of the right button over the
+    // model (and of the pen tweaks); off the model they stay free.
+    bool AllowsPenGestures() override { return AllowsRightNavigation(); }
 
     // ---- the per-frame hook (retopo/uv/uv_frame_hook.cpp), run by
     // ProcessInput: the unwrap at a mode change, the preview window, the

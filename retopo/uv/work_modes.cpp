@@ -127,6 +127,12 @@ bool UV_map_Tool::AllowsRightNavigation() {
     const scene::PaintScene* s = scene::CurrentPaintScene;
     const bool overModel = s && s->PenHit.Hit;
     if (overModel && Mesh.Hover.Vertex != -1 && !KeepsSelection()) return false;
+    // Over a cell of points that the press would close into a face (the
+    // preview shows it), the press is the tool's: a right binding that moves
+    // the view would otherwise take every such press, and no face could ever
+    // be made with the right button bound to the view.
+    DynArray<int> corners;
+    if (overModel && IsAddPointsMode() && Mesh.Hover.Vertex == -1 && PointsFaceAt(s->PenHit.Point, corners)) return false;
     return Mesh.SelVerts.Count() == 0 && Mesh.SelEdges.Count() == 0;
 }
 

@@ -48,6 +48,7 @@
 #include "tests/support/temp_files.h"
 #include "ui/file_commands/bridge_exchange.h"
 #include "ui/menus/bridge_import.h"
+#include "ui/options/option_values.h"
 #include "ui/options/texture_files.h"
 
 namespace {
@@ -375,6 +376,57 @@ TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
     io::SaveExportOptions();
     ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
     EXPECT_STREQ(codec.kept.materials[0].TextureSlots[2].Path.text, (dir + "/Cube_disp.bmp").c_str());
+}
+
+// The model files say which way the green of the normal map they name
+// points, as the option wrote it: the MTL in a comment of the map's
+// material, the FBX as a property of the map's texture; a model without a
+// normal map says nothing of it. The option keeps its default (green down).
+TEST_F(ExportTest, TheModelFilesSayWhichWayTheNormalMapsGreenPoints) {
+    if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
+    PaintScene s;
+    AddQuadRow(s, 2);
+    AddMaterialAndSet(s, "Cube", "Cube");
+    s.SubObjects.Add(new scene::OneSubObject);
+    ExportOpt& o = io::ExportOptions();
+    o.ExportSpecular = false;
+    const int saved = ui::opt::NMAP_EXPORT_TYPE;
+    EXPECT_EQ(saved, 0) << "the default convention";
+    struct Case {
+        int type;
+        bool normalMap;
+        const char* said;  // nullptr: nothing said
+    } cases[] = {{0, true, "green down (-Y)"}, {1, true, "green up (+Y)"}, {0, false, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.normalMap ? " with" : " without") + " a normal map");
+        ui::opt::NMAP_EXPORT_TYPE = c.type;
+        o.ExportNormalmap = c.normalMap;
+        io::SaveExportOptions();
+        ASSERT_TRUE(io::RunModelExport(s, Path("Cube.obj").c_str(), 3));
+        ASSERT_TRUE(io::RunModelExport(s, Path("Cube.fbx").c_str(), 3));
+        const std::string mtl = ReadAll(Path("Cube.mtl")), fbx = ReadAll(Path("Cube.fbx"));
+        ASSERT_FALSE(mtl.empty());
+        ASSERT_FALSE(fbx.empty());
+        EXPECT_EQ(mtl.find("map_bump ") != std::string::npos, c.normalMap) << mtl;
+        if (!c.said) {
+            EXPECT_EQ(mtl.find("green "), std::string::npos) << mtl;
+            EXPECT_EQ(fbx.find("NormalMapConvention"), std::string::npos);
+            continue;
+        }
+        // In the map's own material, before its map line.
+        const size_t note = mtl.find(c.said), block = mtl.find("newmtl Cube"), line = mtl.find("map_bump ");
+        EXPECT_NE(note, std::string::npos) << mtl;
+        EXPECT_LT(block, note);
+        EXPECT_LT(note, line);
+        EXPECT_NE(fbx.find("NormalMapConvention"), std::string::npos);
+        EXPECT_NE(fbx.find(c.said), std::string::npos);
+        // The model still reads back with its map in the normal-map slot.
+        std::unique_ptr<comms::PolyMesh> back(comms::cMeshIO::LoadMesh(Path("Cube.obj").c_str()));
+        ASSERT_NE(back, nullptr);
+        ASSERT_GE(back->materials.count, 1);
+        EXPECT_NE(std::string(back->materials[0].TextureSlots[3].Path.text).find("Cube_nmap.tga"), std::string::npos);
+    }
+    ui::opt::NMAP_EXPORT_TYPE = saved;
 }
 
 // Every map the model names is on disk in its format: TIFF keeps its alpha,

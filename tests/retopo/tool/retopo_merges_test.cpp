@@ -29,6 +29,7 @@
 #include "voxel/tool/voxel_tool.h"
 #include "voxel/cells/cell_mesh.h"
 #include "voxel/layers/vox_tree.h"
+#include "ui/kit/localized_text.h"
 
 namespace retopo {
 namespace {
@@ -92,6 +93,24 @@ TEST_F(RetopoMergeRuns, AFailedMergeLeavesTheModelAndResetsItsFlags) {
     // Each failure was told, not silent.
     ASSERT_EQ(cancel.asked.size(), 4u);
     for (const std::string& a : cancel.asked) EXPECT_EQ(a, "The_model_is_empty|Warning");
+    s.Clear(true);
+}
+
+// The merge's own file names no map that is not there: the question of its
+// import says nothing of missing maps (the UV set's name is no picture).
+TEST_F(RetopoMergeRuns, TheMergeFileAsksForNoMapItDoesNotHave) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(true);
+    RetopoTool& tool = GlobalRetopoTool();
+    tool.Mesh.Clear();
+    fixture::Grid(tool.Mesh, 2, 1);
+    testing_support::ModalAnswers answers({1});
+    tool.MergePatchIntoSceneDP();
+    ASSERT_FALSE(answers.asked.empty());
+    const std::string missing = ui::GetLocalizedText("MAPS_NOT_FOUND");
+    for (const std::string& a : answers.asked) EXPECT_EQ(a.find(missing), std::string::npos) << a;
+    EXPECT_GT(s.Faces.NValues, 0);
+    tool.Mesh.Clear();
     s.Clear(true);
 }
 

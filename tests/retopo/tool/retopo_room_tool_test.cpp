@@ -10,6 +10,9 @@
 
 #include <dirent.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ClassEngine/binstream.h"
 #include "app/input/input_queries.h"
 #include "app/input/key_table.h"
@@ -22,6 +25,7 @@
 #include "scene/model/uv_tool_records.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/retopo/mesh_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 
 namespace retopo {
@@ -292,6 +296,46 @@ TEST(RetopoExports, OneFilePerVisibleGroupWithSafeNames) {
     EXPECT_TRUE(tool.Mesh.Faces[2].Shown);
 
     EXPECT_STREQ(SafeFilePart("a\\b/c:d..e").c_str(), "a_b_c_d_e");
+    tool.Mesh.Clear();
+}
+
+// "Export the mesh..." writes the quads with their UV set's material, and
+// the MTL beside them names no map that is not there: the set's name is no
+// file (reading the model back would ask for a map "Default").
+TEST(RetopoExports, TheMeshExportNamesNoMapThatIsNotThere) {
+    RetopoTool& tool = GlobalRetopoTool();
+    tool.Mesh.Clear();
+    Grid(tool.Mesh, 2, 1);
+    const std::string dir = testing_support::MakeTempDir("quil_rtp_export_");
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [&](const win32::FileDialogRequest& r) {
+        win32::FileDialogAnswer a;
+        a.ok = !r.open;
+        a.path = dir + "/quads.obj";
+        return a;
+    };
+    tool.ExportRawMesh();
+    std::ifstream in(dir + "/quads.mtl", std::ios::binary);
+    ASSERT_TRUE(in) << "no MTL beside the model";
+    std::stringstream text;
+    text << in.rdbuf();
+    int materials = 0;
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("newmtl ", 0) == 0) ++materials;
+        for (const char* key : {"map_Kd ", "map_Ks ", "bump ", "map_bump ", "disp ", "norm "})
+            if (line.rfind(key, 0) == 0) ADD_FAILURE() << "the MTL names a map: " << line;
+    }
+    EXPECT_GE(materials, 1);
+    // The quads themselves are all there.
+    comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh((dir + "/quads.obj").c_str());
+    ASSERT_NE(mesh, nullptr);
+    int polygons = 0;
+    for (int h = 0; h < mesh->polygons.count; h += mesh->polygons[h].a + 1) ++polygons;
+    EXPECT_EQ(polygons, 2);
+    delete mesh;
+    testing_support::RemoveTree(dir);
     tool.Mesh.Clear();
 }
 
