@@ -885,7 +885,7 @@ protected:
         }
         win32::OverrideCursorPos(nullptr);
         app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         scene::CommandLineCountdown() = 4;
         ui::ResetTextTables();
         comms::AddWidget(script, 4);
@@ -896,7 +896,7 @@ protected:
         hooks::Get() = savedHooks;
         comms::cWinMain_Reset();
         app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
+        app::ResetFrameState();
         return code;
     }
     // A client point of the main window on the screen.
