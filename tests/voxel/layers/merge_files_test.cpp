@@ -30,13 +30,19 @@ std::string Slashed(std::string s) {
 class MergeDialogs : public VoxelScene {
 protected:
     std::string folder;
+    // The model merge's own start folder, the shipped samples beside the
+    // program: a dialog opens only in a folder that is there.
+    fs::path samples = fs::current_path() / "Samples";
+    bool madeSamples = false;
     void SetUp() override {
         VoxelScene::SetUp();
         folder = testing_support::MakeTempDir("quil_merge_dlg_");
         MergeMeshPath.Set("");
+        madeSamples = fs::create_directory(samples);
     }
     void TearDown() override {
         fs::remove_all(folder);
+        if (madeSamples) fs::remove(samples);
         VoxelScene::TearDown();
     }
 };
