@@ -91,12 +91,29 @@ void cViewer::UpdateCamera() {
     float w = ViewportWidth(), h = ViewportHeight();
     aspectUsed = p.aspect != 0 ? p.aspect : w / h;
 
-    if (p.orthographic)
-        projection = cMat4::Ortho(w / p.orthoScale, h / p.orthoScale, -p.orthoDepth, p.orthoDepth);
-    else if (p.infiniteFar)
-        projection = cMat4::PerspectiveInfinite(p.fov, aspectUsed, p.nearZ);
-    else
-        projection = cMat4::Perspective(p.fov, aspectUsed, p.nearZ, p.farZ);
+    float t = Tan(p.fov * kPi / 180.0f / 2);
+    if (p.orthographic) {
+        float n = -p.orthoDepth, f = p.orthoDepth;
+        projection.SetIdentity();
+        projection.m[0] = 2 * p.orthoScale / w;
+        projection.m[5] = 2 * p.orthoScale / h;
+        projection.m[10] = 1 / (n - f);
+        projection.m[14] = n / (n - f);
+    } else if (p.infiniteFar) {
+        projection.SetZero();
+        projection.m[0] = 1 / (t * aspectUsed);
+        projection.m[5] = 1 / t;
+        projection.m[10] = -0.999f;
+        projection.m[11] = -1;
+        projection.m[14] = -1.999f * p.nearZ;
+    } else {
+        projection.SetZero();
+        projection.m[0] = 1 / (t * aspectUsed);
+        projection.m[5] = 1 / t;
+        projection.m[10] = (p.farZ + p.nearZ) / (p.nearZ - p.farZ);
+        projection.m[11] = -1;
+        projection.m[14] = 2 * p.nearZ * p.farZ / (p.nearZ - p.farZ);
+    }
 
     if (projectionOffset[0] != 0 || projectionOffset[1] != 0)
         projection.MulAssign(cMat4::TranslationXYZ(projectionOffset[0] / w, projectionOffset[1] / h, 0));
