@@ -91,6 +91,12 @@ void cViewer::UpdateCamera() {
     float w = ViewportWidth(), h = ViewportHeight();
     aspectUsed = p.aspect != 0 ? p.aspect : w / h;
 
+    // The three projections are written here element by element rather
+    // than through cMat4::Ortho, PerspectiveInfinite and Perspective: those
+    // round their elements a few units in the last place differently, and
+    // the views the program redraws after an undo then come out a pixel off
+    // from the ones drawn before it, so an undo would not give back the
+    // picture the user had.
     float t = Tan(p.fov * kPi / 180.0f / 2);
     if (p.orthographic) {
         float n = -p.orthoDepth, f = p.orthoDepth;
