@@ -42,10 +42,6 @@ void SyncProjectionSwitch(comms::cFreeViewer* viewer, bool& orthographicSwitch, 
     g_projection.orthographic = viewer->orthographic;
 }
 
-void ResetFrameEndForTesting() {
-    g_projection = {};
-}
-
 void EndOfFrameStep(int step) {
     FrameState& f = Frame();
     if (step == 1) {

@@ -14,6 +14,5 @@ namespace app {
 // loaded scene, the keypad) carries the switch along. Nothing while a
 // stroke is drawn along a curve or without a camera.
 void SyncProjectionSwitch(comms::cFreeViewer* viewer, bool& orthographicSwitch, bool strokeAlongCurve);
-void ResetFrameEndForTesting();
 
 }  // namespace app

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-struct aiNode;
 struct aiScene;
 
 namespace fbxkit {
@@ -25,9 +24,6 @@ struct AMatrix {
     double Get(int row, int column) const { return m[row][column]; }
     void SetIdentity() { *this = AMatrix(); }
 };
-
-// The product a * b (row-major, as the kit multiplies its matrices).
-AMatrix Multiply(const AMatrix& a, const AMatrix& b);
 
 struct Mesh;
 
@@ -223,9 +219,5 @@ private:
 // triangulate false keeps the polygons as the file has them.
 std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error,
                                            bool triangulate = true);
-
-// The node tree over a bare assimp node tree (the nodes stay the caller's
-// and must outlive the tree); null for no root.
-std::unique_ptr<Node> WrapNodeTree(const aiNode* root);
 
 }  // namespace fbxkit

@@ -38,7 +38,7 @@ struct ClothRecord {
     // One byte a vertex: non-zero for a vertex the constraints must not move.
     comms::cList<uint8_t> fixed;
     // Starts of the runs of constraints that share no vertex (the last entry
-    // the constraint count), made by BatchClothConstraints.
+    // the constraint count), made by ColourClothConstraints.
     comms::cList<int32_t> batchStarts;
     // The pen drag: the dragged vertices, the anchor on the drag plane
     // (world space), the last step's delta, and whether the drag is on.
@@ -73,10 +73,8 @@ void RunClothStep();
 // count, 1 to 32); tests may lower it, 0 takes the application's.
 extern int ClothWorkerOverride;
 
-// Orders the constraints into runs in which no two share a vertex (each
-// run keeps the constraints' order) and notes where the runs start.
-void BatchClothConstraints(ClothRecord& cloth);
-// The same runs by colour: each constraint joins the first run that moves
+// Orders the constraints into runs in which no two share a vertex and notes
+// where the runs start: each constraint joins the first run that moves
 // neither of its vertices, so a mesh needs only about as many runs as a
 // vertex has constraints (the order within a vertex's constraints may
 // change).

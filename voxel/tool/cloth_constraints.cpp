@@ -27,30 +27,6 @@ int RelaxClothConstraints(ClothRecord& cloth, cVec3* positions, int begin, int e
     return end;
 }
 
-void BatchClothConstraints(ClothRecord& cloth) {
-    const int n = cloth.constraints.count;
-    std::vector<int> lastRun;  // per vertex: the last run that uses it
-    std::vector<std::vector<ClothConstraint>> runs;
-    for (int k = 0; k < n; ++k) {
-        const ClothConstraint& c = cloth.constraints[k];
-        const size_t need = size_t(c.a > c.b ? c.a : c.b) + 1;
-        if (lastRun.size() < need) lastRun.resize(need, -1);
-        // The first run after every run that already moves one of its ends,
-        // so each vertex sees its constraints in their order.
-        const int run = (lastRun[size_t(c.a)] > lastRun[size_t(c.b)] ? lastRun[size_t(c.a)] : lastRun[size_t(c.b)]) + 1;
-        if (size_t(run) >= runs.size()) runs.resize(size_t(run) + 1);
-        runs[size_t(run)].push_back(c);
-        lastRun[size_t(c.a)] = lastRun[size_t(c.b)] = run;
-    }
-    cloth.batchStarts.SetCount(0);
-    int at = 0;
-    for (const std::vector<ClothConstraint>& run : runs) {
-        cloth.batchStarts.Add(at);
-        for (const ClothConstraint& c : run) cloth.constraints[at++] = c;
-    }
-    cloth.batchStarts.Add(at);
-}
-
 void ColourClothConstraints(ClothRecord& cloth) {
     const int n = cloth.constraints.count;
     std::vector<uint64_t> used;  // per vertex: the colours its constraints took

@@ -286,8 +286,6 @@ comms::cBounds MatterBoxThrough(VolumeObject& volume, const comms::cMat4& toWorl
 
 }  // namespace
 
-comms::cBounds VolumeMatterBox(VolumeObject& volume) { return MatterBoxThrough(volume, volume.volumeToWorld); }
-
 comms::cBounds VolumeFrameBox(VolumeObject& volume, const comms::cMat4& toWorld) {
     comms::cBounds box = MatterBoxThrough(volume, toWorld);
     if (box.min.x <= box.max.x) return box;

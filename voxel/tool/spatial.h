@@ -161,9 +161,6 @@ const RandomRotation* MakeRandomRotations();
 // Unites the box with the world bounds of the cell meshes of every volume
 // of the layer tree, through every branch that shows it.
 void UniteVoxelBounds(comms::cBounds& box);
-// The world box of the cells that hold matter (their meshes need not be
-// built yet); empty for a volume without matter.
-comms::cBounds VolumeMatterBox(VolumeObject& volume);
 // The world box that frames a volume placed by the matrix: the cells that
 // hold matter, or the cell meshes of a volume without inside cells (a
 // surface); empty for an empty volume.

@@ -22,8 +22,9 @@ struct ProjectionFrame {
     bool expectOrtho;   // camera and switch agree afterwards
 };
 
+// The first frame, both perspective, is the one in which the frame end
+// takes this camera as its own, whatever camera an earlier test left.
 TEST(ProjectionSwitch, CameraAndSwitchStayInLineWhicheverChanges) {
-    app::ResetFrameEndForTesting();
     comms::cFreeViewer viewer;
     viewer.orthoScale = 7;
     bool sw = false;
@@ -55,11 +56,15 @@ TEST(ProjectionSwitch, CameraAndSwitchStayInLineWhicheverChanges) {
 }
 
 TEST(ProjectionSwitch, TheFrameEndAppliesTheNavigationBarSwitch) {
-    app::ResetFrameEndForTesting();
     app::ResetFrameState();
     comms::cFreeViewer viewer;
     comms::cRender::SetCurrentCamera(&viewer);
     const bool saved = ui::OrthographicView;
+    // A frame with the switch in line with the new camera, as after a start:
+    // the frame end takes the camera as its own.
+    ui::OrthographicView = false;
+    app::EndOfFrameStep(1);
+    ASSERT_FALSE(viewer.orthographic);
     ui::OrthographicView = true;
     app::EndOfFrameStep(1);
     EXPECT_TRUE(viewer.orthographic);
@@ -69,7 +74,6 @@ TEST(ProjectionSwitch, TheFrameEndAppliesTheNavigationBarSwitch) {
     app::EndOfFrameStep(2);
     ui::OrthographicView = saved;
     comms::cRender::SetCurrentCamera(nullptr);
-    app::ResetFrameEndForTesting();
 }
 
 // Sample 325 (factor 0.5) with the button down: d = 325 / 1023, the line at
@@ -103,7 +107,6 @@ TEST(PressureHistory, SampleLines) {
 // stroke step's pressure factor and the left button, the newest 500 only;
 // off, it keeps nothing.
 TEST(PressureHistory, TheFrameEndKeepsTheNewest500WhileShown) {
-    app::ResetFrameEndForTesting();
     app::ResetFrameState();
     scene::ClearPressureHistory();
     const float savedFactor = app::StrokeStep().pressureFactor;

@@ -53,11 +53,14 @@ TEST(ClothConstraints, RunsInAnyOrderGiveTheSerialResult) {
     for (int i = 0; i < kSide * kSide; ++i)
         start[size_t(i)] = cVec3(float(i % kSide) * 1.3f + comms::RandomSigned(), float(i / kSide) * 0.8f,
                                  comms::RandomSigned());
-    std::vector<cVec3> serial = start, parallel = start;
-    // The serial result in the constraints' own order.
-    for (int step = 0; step < 5; ++step) RelaxClothConstraints(cloth, serial.data(), 0, cloth.constraints.count);
-    BatchClothConstraints(cloth);
+    ColourClothConstraints(cloth);
+    // About as many runs as a vertex has constraints (eight here).
     EXPECT_GT(cloth.batchStarts.count, 2);
+    EXPECT_LE(cloth.batchStarts.count, 16);
+    EXPECT_EQ(cloth.batchStarts[cloth.batchStarts.count - 1], cloth.constraints.count);
+    // The serial result in the runs' order.
+    std::vector<cVec3> serial = start, parallel = start;
+    for (int step = 0; step < 5; ++step) RelaxClothConstraints(cloth, serial.data(), 0, cloth.constraints.count);
     for (int r = 0; r + 1 < cloth.batchStarts.count; ++r)
         for (int k = cloth.batchStarts[r]; k < cloth.batchStarts[r + 1]; ++k)
             for (int j = k + 1; j < cloth.batchStarts[r + 1]; ++j) {

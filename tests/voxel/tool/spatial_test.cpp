@@ -147,7 +147,7 @@ TEST_F(Spatial, FramingASurfaceVolumeLooksAtItsMeshes) {
         c->mesh->bounds.Grow(&p.x);
     }
     for (int i = 0; i < 3; ++i) c->mesh->indices.Add(uint16_t(i));
-    ASSERT_TRUE(VolumeMatterBox(*v).min.x > VolumeMatterBox(*v).max.x);  // no inside cells
+    ASSERT_FALSE(c->flags & kCellInside);  // no inside cells
     FrameVolume(*v);
     // The meshes' middle is in the middle of the view, the box not far off.
     const comms::cVec4 s = camera.worldToPixel.TransformPoint(cVec3(84, 4, 4));
