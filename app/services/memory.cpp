@@ -118,6 +118,8 @@ void ShowOutOfMemoryBox() {
 
 void OutOfMemoryReport(size_t size) {
     std::free(g_reserve.load());  // the pointer stays: the reserve is never taken again
+    // The size is written whole: a request of 2 GB or more would come out
+    // negative or cut through a 32-bit conversion.
     comms::LogMessage("Out of memory, requested %llu bytes", static_cast<unsigned long long>(size));
     app::LogCallStack();
     if (app::IsMainThread())
@@ -183,6 +185,9 @@ QUIL_NO_FRAME void TrackedFree(void* p) {
 }
 
 void* cExMalloc(int size) {
+    // A negative size from a plug-in is a fault of its own arithmetic: taken
+    // as a size it would be a request of some 4 GB that fails and brings up
+    // the out-of-memory box and the save offer for nothing.
     if (size < 0) return nullptr;
     return TrackedAlloc(static_cast<size_t>(size));
 }

@@ -10,6 +10,8 @@ int CollapseQueue::KeyOfCost(float cost) {
     // log2 of a positive float is at most 150 in magnitude (infinity maps to
     // bucket 0 below), so the conversion to int is always defined.
     if (std::isinf(cost)) return 0;
+    // Base-2 scale: each doubling of the cost lowers the key by 200, and
+    // every cost of 32 or more shares bucket 0.
     int key = 1000 - static_cast<int>(200.0f * std::log2(cost));
     if (key < 0) return 0;
     if (key >= kBucketCount) return kBucketCount - 1;

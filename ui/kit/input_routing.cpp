@@ -306,7 +306,11 @@ static bool RouteKeyEvent(int number, uint32_t param) {
     in.CurrentKey = int(param);
     if (number == kEventKeyDown) {
         if (ScreenshotKeysHeld()) {
-            app::RequestScreenshotUpload();  // the frame step runs the upload
+            // The capture waits for the end of this frame's interface
+            // drawing: a key arrives while the back buffer holds no finished
+            // window (part of a frame, or after the buffer swap, undefined
+            // contents), and a capture taken now would show that.
+            app::RequestScreenshotUpload();
             return true;
         }
         if (paint::DispatchToolKey(int(param))) return true;
