@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
@@ -78,6 +79,53 @@ void ClosedRing(const UniHash<int, int>& table, int face, DynArray<int>& out) {
     ForEachRingEntry(table, face, [&](int v) { out.Add(v); });
 }
 
+// The corner a quad is written from. A quad with a corner of more than
+// 180 degrees (a dart, which an automatic retopology leaves now and then
+// beside a pole) split on the diagonal that misses that corner gives a
+// triangle outside the quad, folded over its neighbours in space and in the
+// UV layout; readers that fan a quad from its first corner (OBJ readers,
+// the paint model's quick quads) split it so. Such a quad is written from
+// the first corner whose fan stays inside it in the layout and in space;
+// every other polygon from its stored first corner.
+int FanStart(const ClusteredMesh& mesh, const DynArray<int>& ring, const DynArray<int>& uvRing) {
+    constexpr int n = 4;
+    if (ring.NValues != n + 1) return 0;
+    cVec3 p[n];
+    for (int k = 0; k < n; ++k) p[k] = mesh.PositionOf(ring[k]);
+    cVec3 normal(0, 0, 0);
+    for (int k = 0; k < n; ++k) normal = normal + cVec3::Cross(p[k], p[(k + 1) % n]);
+    const bool spatial = normal.Length() > 0;
+    cVec2 t[n];
+    bool layout = uvRing.NValues >= n;
+    for (int k = 0; k < n && layout; ++k) {
+        const int uv = uvRing[k];
+        if (uv < 0 || uv >= mesh.UVVerts.NValues) layout = false;
+        else t[k] = cVec2(mesh.UVVerts[uv].TexU, mesh.UVVerts[uv].TexV);
+    }
+    double area = 0;
+    if (layout) {
+        for (int k = 0; k < n; ++k) area += double(t[k].x) * t[(k + 1) % n].y - double(t[k].y) * t[(k + 1) % n].x;
+        layout = area != 0;
+    }
+    // Whether the triangle a, b, c turns as the whole quad does.
+    auto inSpace = [&](int a, int b, int c) {
+        return !spatial || cVec3::Cross(p[b] - p[a], p[c] - p[a]).Dot(normal) > 0;
+    };
+    auto inLayout = [&](int a, int b, int c) {
+        if (!layout) return true;
+        const double d = double(t[b].x - t[a].x) * (t[c].y - t[a].y) - double(t[b].y - t[a].y) * (t[c].x - t[a].x);
+        return (d > 0) == (area > 0) && d != 0;
+    };
+    auto fans = [&](int r, bool space, bool uv) {
+        const int a = r, b = (r + 1) % n, c = (r + 2) % n, d = (r + 3) % n;
+        return (!space || (inSpace(a, b, c) && inSpace(a, c, d))) && (!uv || (inLayout(a, b, c) && inLayout(a, c, d)));
+    };
+    for (const auto& [space, uv] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false}})
+        for (int r = 0; r < n; ++r)
+            if (fans(r, space, uv)) return r;
+    return 0;
+}
+
 // Writes face's polygon through the index maps (null: the same index);
 // false when the face has no ring or lies on the mirror plane.
 bool WritePolygon(const ExportFrame& frame, comms::PolyMesh& target, int face, int material, const int* vertMap,
@@ -88,7 +136,9 @@ bool WritePolygon(const ExportFrame& frame, comms::PolyMesh& target, int face, i
     if (!frame.KeepFace(ring)) return false;
     ClosedRing(mesh.FaceUVs, face, uvRing);
     target.AddHeader(ring.NValues - 1, comms::MakeMaterialWord(material, 0), 0);
-    for (int j = 0; j + 1 < ring.NValues; ++j) {
+    const int start = FanStart(mesh, ring, uvRing);
+    for (int i = 0; i + 1 < ring.NValues; ++i) {
+        const int j = (i + start) % (ring.NValues - 1);
         const int v = ring[j];
         int uv = j < uvRing.NValues ? uvRing[j] : -1;
         if (uv >= mesh.UVVerts.NValues) uv = -1;

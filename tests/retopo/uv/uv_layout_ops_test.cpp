@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/startup/app_main.h"
+#include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/bake_records.h"
 #include "retopo/mesh/retopo_undo.h"
@@ -895,6 +896,71 @@ TEST_F(UVLayoutCommands, AutomaticSeamsOnQuadsFollowTheEdgeLoops) {
         EXPECT_EQ(layout.mirrored, 0);
         EXPECT_LE(layout.overlapping, layout.covered / 500);
     }
+}
+
+// A quad with a corner of more than 180 degrees (a dart, as an automatic
+// retopology leaves now and then beside a pole), through "Automatic
+// seams", "Unwrap" and "Pack": the model written for the merge and the
+// exports has every polygon's fan from its first corner inside the polygon,
+// in the layout and in space. Written from its stored first corner the
+// dart's fan covered the notch its three neighbours fill (4832 of 65376
+// texels twice, one triangle turned over).
+TEST_F(UVLayoutCommands, ADartQuadIsWrittenFromACornerWhoseFanStaysInside) {
+    Grid(m, 2, 2);
+    m.Positions[4] = comms::cVec3(1.8f, 0.2f, 0);  // face 1, {1, 2, 5, 4}, turns back at vertex 4
+    Finish(m);
+    UV_map_Tool& tool = *GetUVMapTool();
+    tool.RebuildFaceIndex();
+    RunUVCommandCode(tool, 5);
+    RunUVCommandCode(tool, 7);
+    {
+        testing_support::ModalAnswers answers({1});
+        RunUVCommandCode(tool, 8);
+    }
+    // The layout keeps the dart: its UV ring turns back at vertex 4.
+    DynArray<int> ring;
+    ASSERT_EQ(m.GetFaceUVRing(1, ring), 4);
+    const cVec2 a = UV(ring[2]), b = UV(ring[3]), c = UV(ring[0]);
+    const cVec2 p = UV(ring[0]), q = UV(ring[1]), r = UV(ring[2]);
+    const float turnAt4 = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    const float turnAt2 = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+    ASSERT_LT(turnAt4 * turnAt2, 0.0f) << "the unwrap left no dart";
+
+    comms::PolyMesh model;
+    ASSERT_TRUE(m.ExportShownToMesh(model, 0, nullptr, -1));
+    constexpr int R = 256;
+    std::vector<uint8_t> count(size_t(R) * R, 0);
+    int polygons = 0, turnedOver = 0;
+    for (int h = 0; h < model.polygons.count; h += model.polygons[h].a + 1) {
+        const int n = model.polygons[h].a;
+        ASSERT_EQ(n, 4);
+        ++polygons;
+        std::set<int> mine;
+        for (int k = 1; k + 1 < n; ++k) {
+            const comms::RawPolyRecord* corner[3] = {&model.polygons[h + 1], &model.polygons[h + 1 + k],
+                                                     &model.polygons[h + 2 + k]};
+            cVec2 t[3];
+            comms::cVec3 v[3];
+            for (int i = 0; i < 3; ++i) t[i] = model.uvs[corner[i]->b] * float(R), v[i] = model.positions[corner[i]->a];
+            turnedOver += comms::cVec3::Cross(v[1] - v[0], v[2] - v[0]).z <= 0;
+            const float d = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+            if (d == 0) continue;
+            for (int y = 0; y < R; ++y)
+                for (int x = 0; x < R; ++x) {
+                    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                    const float w0 = ((t[1].x - px) * (t[2].y - py) - (t[1].y - py) * (t[2].x - px)) / d;
+                    const float w1 = ((t[2].x - px) * (t[0].y - py) - (t[2].y - py) * (t[0].x - px)) / d;
+                    if (w0 > 1e-4f && w1 > 1e-4f && 1 - w0 - w1 > 1e-4f) mine.insert(y * R + x);
+                }
+        }
+        for (int texel : mine) ++count[size_t(texel)];
+    }
+    EXPECT_EQ(polygons, 4);
+    EXPECT_EQ(turnedOver, 0);
+    int covered = 0, twice = 0;
+    for (uint8_t k : count) covered += k > 0, twice += k > 1;
+    EXPECT_GT(covered, R * R / 10);
+    EXPECT_EQ(twice, 0) << "of " << covered;
 }
 
 TEST_F(UVLayoutCommands, AChartWithoutSurfaceKeepsItsLayoutAndItsSetIsNamed) {
