@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,7 +85,8 @@ struct State {
     std::deque<Msg> queue;
     bool quitPosted = false;
     int quitCode = 0;
-    std::map<int, CursorObject*> cursors;
+    std::map<int, std::unique_ptr<CursorObject>> cursors;
+    std::vector<std::unique_ptr<CursorObject>> fileCursors;
     HCURSOR cursor = nullptr;
     uint64_t cursorShownSince = 0;  // when the current cursor's animation began
     int cursorFrameShown = -1;      // the frame of it the desktop shows
@@ -1126,34 +1128,37 @@ void SetHeadlessMonitors(const Rect* rects, int count, const Rect* workRects) {
     S().headlessWork.assign(workRects ? workRects : rects, (workRects ? workRects : rects) + count);
 }
 
+static SDL_SystemCursor SystemCursorFor(int id) {
+    switch (id) {
+    case IDC_IBEAM: return SDL_SYSTEM_CURSOR_IBEAM;
+    case IDC_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
+    case IDC_CROSS: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case IDC_UPARROW: return SDL_SYSTEM_CURSOR_ARROW;
+    case IDC_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case IDC_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case IDC_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case IDC_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
+    case IDC_SIZEALL: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case IDC_NO: return SDL_SYSTEM_CURSOR_NO;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
 HCURSOR LoadSystemCursor(int id) {
     auto& cs = S().cursors;
     auto it = cs.find(id);
     if (it != cs.end()) {
-        if (!it->second->sdl && VideoUp()) it = cs.erase(it);
-        else return it->second;
+        // A cursor asked for before the display was up gets its desktop
+        // cursor now, in the same object: handles given out earlier stay good.
+        CursorObject* c = it->second.get();
+        if (!c->sdl && VideoUp()) c->sdl = SDL_CreateSystemCursor(SystemCursorFor(id));
+        return c;
     }
-    auto* c = new CursorObject;
+    auto& c = cs[id];
+    c = std::make_unique<CursorObject>();
     c->id = id;
-    if (VideoUp()) {
-        SDL_SystemCursor sc = SDL_SYSTEM_CURSOR_ARROW;
-        switch (id) {
-        case IDC_IBEAM: sc = SDL_SYSTEM_CURSOR_IBEAM; break;
-        case IDC_WAIT: sc = SDL_SYSTEM_CURSOR_WAIT; break;
-        case IDC_CROSS: sc = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-        case IDC_UPARROW: sc = SDL_SYSTEM_CURSOR_ARROW; break;
-        case IDC_SIZENWSE: sc = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-        case IDC_SIZENESW: sc = SDL_SYSTEM_CURSOR_SIZENESW; break;
-        case IDC_SIZEWE: sc = SDL_SYSTEM_CURSOR_SIZEWE; break;
-        case IDC_SIZENS: sc = SDL_SYSTEM_CURSOR_SIZENS; break;
-        case IDC_SIZEALL: sc = SDL_SYSTEM_CURSOR_SIZEALL; break;
-        case IDC_NO: sc = SDL_SYSTEM_CURSOR_NO; break;
-        default: break;
-        }
-        c->sdl = SDL_CreateSystemCursor(sc);
-    }
-    cs[id] = c;
-    return c;
+    if (VideoUp()) c->sdl = SDL_CreateSystemCursor(SystemCursorFor(id));
+    return c.get();
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
@@ -1204,7 +1209,10 @@ HCURSOR LoadCursorFromFile(const char* path, std::string* why) {
     }
     CursorAnimation animation;
     if (!DecodeCursorFile(bytes.data(), bytes.size(), &animation, why)) return nullptr;
-    auto* c = new CursorObject;
+    // Kept by the platform like the system cursors: the program holds only
+    // the handle, for as long as it runs.
+    S().fileCursors.push_back(std::make_unique<CursorObject>());
+    CursorObject* c = S().fileCursors.back().get();
     c->animation = std::move(animation);
     MakeCursorFrames(c);
     return c;

@@ -183,7 +183,7 @@ TEST_F(Ply, PerVertexTextureCoordinatesComeInOnTheCorners) {
         "property list uchar uint vertex_indices\nend_header\n";
     for (const char* format : {"ascii", "binary_little_endian", "binary_big_endian"}) {
         SCOPED_TRACE(format);
-        const bool binary = format[0] == 'b', big = format[7] == 'b';
+        const bool binary = format[0] == 'b', big = std::strstr(format, "big") != nullptr;
         std::string file = std::string("ply\nformat ") + format + " 1.0\n" + head;
         for (int i = 0; i < 3; ++i) {
             const float row[8] = {float(i), float(i % 2), 0, 0, 0, 1, uv[i][0], uv[i][1]};
