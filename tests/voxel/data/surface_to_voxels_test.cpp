@@ -44,17 +44,6 @@ float Bump(const cVec3& p) {
     return d < 1 ? kBumpHeight * (1 - d * d) * (1 - d * d) : 0.0f;
 }
 
-using Key = std::tuple<int, int, int>;
-
-std::map<Key, std::vector<uint16_t>> Samples(VolumeObject& v) {
-    std::map<Key, std::vector<uint16_t>> out;
-    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        std::vector<uint16_t>& s = out[{x, y, z}];
-        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
-    });
-    return out;
-}
-
 class SurfaceToVoxelsTest : public SurfaceScene {
 protected:
     // The polygonised ball in surface mode, with or without vertex ids.
@@ -135,7 +124,7 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
         Reset();
         VolumeObject* v = NewBall(ids);
         ASSERT_EQ(v->vertexIdPool.lastIssued > 0, ids);
-        const auto before = Samples(*v);
+        const auto before = CellSamples(*v);
         EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
         ASSERT_GT(Sculpt(*v), 20);
         LeaveSurfaceMode(*v);
@@ -156,7 +145,7 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
         });
         EXPECT_NEAR(top, kTop.z + kBumpHeight, 0.5f);
         // The lower half, far from the bump, is untouched.
-        const auto after = Samples(*v);
+        const auto after = CellSamples(*v);
         int far = 0;
         for (const auto& [key, samples] : before) {
             if (std::get<2>(key) > -2) continue;
@@ -241,9 +230,9 @@ TEST_F(SurfaceToVoxelsTest, SmallEditsChangeNothingUnlessForced) {
             // Squared 0.0004, under the threshold.
             for (int i = 0; i < c->mesh->vertices.Count(); ++i) c->mesh->vertices[i].position[2] += 0.02f;
         });
-        const auto before = Samples(*v);
+        const auto before = CellSamples(*v);
         v->SurfaceToVoxels(force);
-        const auto after = Samples(*v);
+        const auto after = CellSamples(*v);
         int changed = 0;
         for (const auto& [key, samples] : after) {
             auto at = before.find(key);
@@ -268,9 +257,9 @@ TEST_F(SurfaceToVoxelsTest, ProxyVolumeIsLeftAlone) {
     ASSERT_NE(hidden, nullptr);
     hidden->vertices[0].freeze = 1;
     for (float& n : hidden->vertices[0].normal) n *= 1.5f;
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     v->SurfaceToVoxels(true);
-    EXPECT_EQ(Samples(*v), before);
+    EXPECT_EQ(CellSamples(*v), before);
     int bases = 0;
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) bases += c->mesh->baseVertices.Count();
@@ -357,7 +346,7 @@ TEST_F(SurfaceToVoxelsTest, ACancelledBackgroundRebuildLeavesTheEditPending) {
 
 TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     VolumeObject* v = NewBall(false);
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     Sculpt(*v);
     // The edit's snapshot: the positions before it.
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
@@ -379,7 +368,7 @@ TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     int checked = 0;
     EXPECT_LT(WorstBumpError(*v, checked), 0.5f);
     EXPECT_GT(checked, 20);
-    const auto after = Samples(*v);
+    const auto after = CellSamples(*v);
     for (const auto& [key, samples] : before)
         if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
     CurrentVolume = nullptr;
@@ -392,14 +381,14 @@ TEST_F(SurfaceToVoxelsTest, ShellJobWithoutMovementChangesNothing) {
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) c->mesh->vertices.CopyTo(c->mesh->baseVertices);
     });
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     CurrentVolume = v;
     CurrentVoxMode = 55;
     v->StartBackgroundRebuild();
     EXPECT_EQ(SurfaceJob.mode, 1);
     WaitForSurfaceJob();
     EXPECT_EQ(SurfaceJob.running.load(), 0);
-    EXPECT_EQ(Samples(*v), before);
+    EXPECT_EQ(CellSamples(*v), before);
     int bases = 0;
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) bases += c->mesh->baseVertices.Count();

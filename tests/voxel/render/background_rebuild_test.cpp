@@ -33,17 +33,6 @@ const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
 // Above the ball, inside the bump: outside before the edit, inside after.
 const cVec3 kInBump = kTop + cVec3(0, 0, 1.5f);
 
-using Key = std::tuple<int, int, int>;
-
-std::map<Key, std::vector<uint16_t>> Samples(VolumeObject& v) {
-    std::map<Key, std::vector<uint16_t>> out;
-    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        std::vector<uint16_t>& s = out[{x, y, z}];
-        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
-    });
-    return out;
-}
-
 class BackgroundRebuild : public UndoSurfaceScene {
 protected:
     render_testing::RecordingRenderer renderer;
@@ -56,7 +45,7 @@ protected:
         ForEachVolumeCell(*ball, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { ball->PolygoniseCell(x, y, z); });
         AddBranch(&VoxLayerTree, ball);
         CurrentVolume = ball;
-        before = Samples(*ball);
+        before = CellSamples(*ball);
     }
     void TearDown() override {
         WaitForSurfaceJob();
@@ -105,7 +94,7 @@ protected:
     }
 
     VolumeObject* ball = nullptr;
-    std::map<Key, std::vector<uint16_t>> before;
+    CellSampleMap before;
 };
 
 TEST_F(BackgroundRebuild, TheFrameAfterTheStrokeBakesTheEditOnTheJobThread) {
@@ -122,7 +111,7 @@ TEST_F(BackgroundRebuild, TheFrameAfterTheStrokeBakesTheEditOnTheJobThread) {
     EXPECT_GT(InBump(), 32768.0f);
     EXPECT_LT(ball->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
     // The bottom of the ball, far from the edit, keeps its samples.
-    const auto after = Samples(*ball);
+    const auto after = CellSamples(*ball);
     for (const auto& [key, samples] : before)
         if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
     // One step holds the stroke and its bake.
@@ -161,7 +150,7 @@ TEST_F(BackgroundRebuild, UndoDuringTheRebuildUndoesTheStrokeAndItsBake) {
     EXPECT_EQ(SurfaceJob.running.load(), 0);
     // The cells are as before the stroke; those the bake made around the
     // edit stay, empty.
-    for (const auto& [key, samples] : Samples(*ball)) {
+    for (const auto& [key, samples] : CellSamples(*ball)) {
         const auto kept = before.find(key);
         if (kept != before.end()) {
             EXPECT_EQ(samples, kept->second);
