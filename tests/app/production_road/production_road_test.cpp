@@ -853,25 +853,7 @@ protected:
     }
     // One run of the program with the script, taking its input from the
     // display (ProgramRun::Run but for the test's hands).
-    int RunByHand(Script* script) {
-        for (win32::Msg m; win32::PeekMessage(&m, true);) {
-        }
-        win32::OverrideCursorPos(nullptr);
-        app::Flags() = app::AppFlags();
-        app::ResetFrameState();
-        scene::CommandLineCountdown() = 4;
-        ui::ResetTextTables();
-        comms::AddWidget(script, 4);
-        char name[] = "QuillomGLS";
-        char* argv[] = {name, nullptr};
-        const int code = QuillomProgramMain(1, argv);
-        comms::RemoveWidget(script, true);
-        hooks::Get() = savedHooks;
-        comms::cWinMain_Reset();
-        app::Flags() = app::AppFlags();
-        app::ResetFrameState();
-        return code;
-    }
+    int RunByHand(Script* script) { return RunWith("", script, nullptr); }
     // A client point of the main window on the screen.
     static std::array<int, 2> OnScreen(int x, int y) {
         win32::Point p{x, y};

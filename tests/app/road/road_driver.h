@@ -393,7 +393,10 @@ protected:
         testing_support::RemoveTree(user);
     }
     // Runs the program on one argument (none when empty) with the script.
-    int Run(const std::string& argument, Script* script) {
+    int Run(const std::string& argument, Script* script) { return RunWith(argument, script, &TheHands()); }
+    // The same run with the input taken from devices (null: the program's
+    // own, as when a person's hands work the display).
+    int RunWith(const std::string& argument, Script* script, win32::InputDevices* devices) {
         // What a new process of the program starts with: an empty message
         // queue (a quit request left by an earlier run included).
         for (win32::Msg m; win32::PeekMessage(&m, true);) {
@@ -409,13 +412,13 @@ protected:
         // offer the language at a moment of its own.
         ui::ResetTextTables();
         comms::AddWidget(script, 4);
-        win32::SetDevices(&TheHands());
+        if (devices) win32::SetDevices(devices);
         char name[] = "QuillomGLS";
         std::string arg = argument;
         char* argv[] = {name, arg.data(), nullptr};
         const int code = QuillomProgramMain(argument.empty() ? 1 : 2, argv);
         comms::RemoveWidget(script, true);
-        win32::SetDevices(nullptr);
+        if (devices) win32::SetDevices(nullptr);
         win32::OverrideCursorPos(nullptr);
         hooks::Get() = savedHooks;
         comms::cWinMain_Reset();
