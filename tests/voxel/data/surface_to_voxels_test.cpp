@@ -20,6 +20,7 @@
 #include "ClassEngine/binstream.h"
 #include "comms/io/polymesh.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/bumped_ball.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/surface_jobs.h"
@@ -32,17 +33,7 @@ namespace voxel::testing {
 namespace {
 
 using comms::cVec3;
-
-const cVec3 kCentre(0.3f, -0.2f, 0.1f);
-constexpr float kRadius = 14.0f;
-constexpr float kBumpRadius = 5.0f, kBumpHeight = 2.5f;
-const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
-
-// The bump's outward offset of a point on the ball.
-float Bump(const cVec3& p) {
-    const float d = (p - kTop).Length() / kBumpRadius;
-    return d < 1 ? kBumpHeight * (1 - d * d) * (1 - d * d) : 0.0f;
-}
+using namespace bumped_ball;
 
 class SurfaceToVoxelsTest : public SurfaceScene {
 protected:

@@ -13,6 +13,7 @@
 #include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "tests/voxel/bumped_ball.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/surface_jobs.h"
@@ -25,11 +26,7 @@ namespace voxel::testing {
 namespace {
 
 using comms::cVec3;
-
-const cVec3 kCentre(0.3f, -0.2f, 0.1f);
-constexpr float kRadius = 14.0f;
-constexpr float kBumpRadius = 5.0f, kBumpHeight = 2.5f;
-const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
+using namespace bumped_ball;
 // Above the ball, inside the bump: outside before the edit, inside after.
 const cVec3 kInBump = kTop + cVec3(0, 0, 1.5f);
 
@@ -67,9 +64,8 @@ protected:
             for (int i = 0; i < m->vertices.Count(); ++i) {
                 float* p = m->vertices[i].position;
                 const cVec3 q(p[0], p[1], p[2]);
-                const float d = (q - kTop).Length() / kBumpRadius;
-                if (d >= 1) continue;
-                const float b = kBumpHeight * (1 - d * d) * (1 - d * d);
+                const float b = Bump(q);
+                if (b <= 0) continue;
                 const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
                 p[0] = r.x, p[1] = r.y, p[2] = r.z;
                 ++moved;
