@@ -4,6 +4,7 @@
 // into samples.
 
 #include "comms/core/math.h"
+#include "voxel/cells/cell_mesh.h"
 
 namespace voxel::testing::bumped_ball {
 
@@ -19,6 +20,24 @@ inline const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
 inline float Bump(const cVec3& p) {
     const float d = (p - kTop).Length() / kBumpRadius;
     return d < 1 ? kBumpHeight * (1 - d * d) * (1 - d * d) : 0.0f;
+}
+
+// A surface stroke's edit of one cell mesh: the mesh keeps its vertices as
+// its base, the vertices near the top move out along the ball's normal by
+// the bump. Returns how many moved.
+inline int PushOutBump(CellMesh& m) {
+    int moved = 0;
+    m.vertices.CopyTo(m.baseVertices);
+    for (int i = 0; i < m.vertices.Count(); ++i) {
+        float* p = m.vertices[i].position;
+        const cVec3 q(p[0], p[1], p[2]);
+        const float b = Bump(q);
+        if (b <= 0) continue;
+        const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
+        p[0] = r.x, p[1] = r.y, p[2] = r.z;
+        ++moved;
+    }
+    return moved;
 }
 
 }  // namespace voxel::testing::bumped_ball

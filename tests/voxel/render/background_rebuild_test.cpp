@@ -60,16 +60,7 @@ protected:
             CellMesh* m = c->mesh;
             if (!m || m->vertices.Count() == 0) return;
             ball->GetCell(x, y, z, false, true);
-            m->vertices.CopyTo(m->baseVertices);
-            for (int i = 0; i < m->vertices.Count(); ++i) {
-                float* p = m->vertices[i].position;
-                const cVec3 q(p[0], p[1], p[2]);
-                const float b = Bump(q);
-                if (b <= 0) continue;
-                const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
-                p[0] = r.x, p[1] = r.y, p[2] = r.z;
-                ++moved;
-            }
+            moved += PushOutBump(*m);
         });
         ball->surfaceEditPending = 1;
         return moved;
