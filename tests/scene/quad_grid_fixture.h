@@ -37,6 +37,19 @@ inline void FileFaceInCells(scene::PaintScene& s, int f, float cellSize) {
     s.CoarseCellBounds.AddIfMissing(coarse, invalid);
 }
 
+// The view without perspective that spreads a 4 x 4 grid over the whole
+// window: x and y halved less one, depth 0.1 z + 0.5.
+inline comms::cMat4 WholeWindowGridView() {
+    comms::cMat4 m = comms::cMat4::Identity;
+    m.m[0] = 0.5f;
+    m.m[5] = 0.5f;
+    m.m[10] = 0.1f;
+    m.m[12] = -1;
+    m.m[13] = -1;
+    m.m[14] = 0.5f;
+    return m;
+}
+
 inline void BuildQuadGrid(scene::PaintScene& s, int n, float cellSize = 2.0f) {
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x) {

@@ -15,6 +15,24 @@
 
 namespace testing_support {
 
+// A modal dialog's nested loop run in place of a person's: check() ends it;
+// while the closing frames count down nothing is pressed, and the first open,
+// unanswered dialog is handed to answer(dialog), which sets the press and
+// returns true once it has answered (false to leave the dialog for a later
+// turn).
+template <class Answer>
+void AnswerDialogOnce(bool (*check)(), Answer&& answer) {
+    ui::DialogState& d = ui::Dialog();
+    bool answered = false;
+    for (int turn = 0; turn < 1000; ++turn) {
+        const int closing = d.CloseFramesLeft;
+        if (check()) return;
+        // The closing frames count down; the dialog's own loop gets one press.
+        if (d.CloseFramesLeft != closing) continue;
+        if (!answered && d.DialogOpen && d.DialogResult == 0 && d.CurrentDialogFrame) answered = answer(d);
+    }
+}
+
 class ModalAnswers {
 public:
     explicit ModalAnswers(std::vector<int> answerList) : answers(std::move(answerList)), saved_(ui::GetDialogPlatform()) {
@@ -48,33 +66,26 @@ private:
     }
     static void Loop(bool (*check)()) {
         ModalAnswers* self = Current();
-        ui::DialogState& d = ui::Dialog();
-        bool answered = false;
-        for (int turn = 0; turn < 1000; ++turn) {
-            const int closing = d.CloseFramesLeft;
-            if (check()) return;
-            // The closing frames count down; the dialog's own loop gets one press.
-            if (d.CloseFramesLeft != closing) continue;
-            if (!answered && self && d.DialogOpen && d.DialogResult == 0 && d.CurrentDialogFrame) {
-                answered = true;
-                self->asked.push_back(d.OpenDialogText + "|" + d.OpenDialogCaption);
-                std::vector<std::string> captions;
-                for (int i = 1; ui::BaseWidget* b = d.CurrentDialogFrame->FindChild(
-                                    "$DialogButton#" + std::to_string(i), true);
-                     ++i)
-                    captions.push_back(b->AuxText);
-                self->buttons.push_back(captions);
-                if (self->onAsk) {
-                    std::string line = self->asked.back();
-                    for (const std::string& c : captions) line += " " + c;
-                    self->onAsk(line);
-                }
-                self->widths.push_back(d.CurrentDialogFrame->Width);
-                std::vector<int>& a = self->answers;
-                d.PendingDialogResult = a.empty() ? 1 : a.front();
-                if (a.size() > 1) a.erase(a.begin());
+        AnswerDialogOnce(check, [self](ui::DialogState& d) {
+            if (!self) return false;
+            self->asked.push_back(d.OpenDialogText + "|" + d.OpenDialogCaption);
+            std::vector<std::string> captions;
+            for (int i = 1; ui::BaseWidget* b = d.CurrentDialogFrame->FindChild(
+                                "$DialogButton#" + std::to_string(i), true);
+                 ++i)
+                captions.push_back(b->AuxText);
+            self->buttons.push_back(captions);
+            if (self->onAsk) {
+                std::string line = self->asked.back();
+                for (const std::string& c : captions) line += " " + c;
+                self->onAsk(line);
             }
-        }
+            self->widths.push_back(d.CurrentDialogFrame->Width);
+            std::vector<int>& a = self->answers;
+            d.PendingDialogResult = a.empty() ? 1 : a.front();
+            if (a.size() > 1) a.erase(a.begin());
+            return true;
+        });
     }
 
     ui::DialogPlatform saved_;

@@ -15,6 +15,7 @@
 #include "ui/kit/scroller.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
 
 namespace kit_testing {
 
@@ -54,6 +55,15 @@ protected:
         ui::ClearTopLevelWidgets();
         app::Frame().trailCount = 0;
         WindowFixture::TearDown();
+    }
+    // The main interface a test built goes with its widgets: the next
+    // build starts from no roots and redraws its top bar.
+    static void ForgetMainInterface() {
+        ui::ClearTopLevelWidgets();
+        ui::MainPanelRoot() = nullptr;
+        ui::MainDockSpace() = nullptr;
+        ui::CentralDockSpace() = nullptr;
+        ui::TopBarHash() = -1;
     }
     static bool Send(int message, uint32_t param = 0) { return ui::HandleWidgetInput(message, param); }
     static void MoveTo(float x, float y) {

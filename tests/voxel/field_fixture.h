@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "voxel/core/volume.h"
 
@@ -51,6 +54,19 @@ inline void PolygoniseCells(VolumeObject& v, int x0, int x1, int y0, int y1, int
 inline void PolygoniseField(VolumeObject& v, int lo, int hi, const LatticeField& f) {
     PolygoniseCells(v, lo, hi, lo, hi, lo, hi, f);
     v.AssignVertexIds();
+}
+
+// Every cell's lattice samples, by cell key, to compare a volume before
+// and after an edit.
+using CellKey3 = std::tuple<int, int, int>;
+using CellSampleMap = std::map<CellKey3, std::vector<uint16_t>>;
+inline CellSampleMap CellSamples(VolumeObject& v) {
+    CellSampleMap out;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        std::vector<uint16_t>& s = out[{x, y, z}];
+        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
+    });
+    return out;
 }
 
 }  // namespace voxel::testing

@@ -19,8 +19,6 @@
 // test's own: in the retopology room, "Points/faces", four points clicked on
 // the sphere and a right click inside them make a quad.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -63,8 +61,6 @@
 #include "ui/options/option_values.h"
 #include "ui/panels/panels.h"
 #include "voxel/core/volume.h"
-
-extern char** environ;
 
 namespace {
 
@@ -477,32 +473,9 @@ void Overlap(const Obj& obj, int size, long* twice, long* covered) {
 
 // ---------------------------------------------------------------- process
 
+// Each road runs the program in a process of its own, marked by this
+// variable (road::InOwnProcess).
 constexpr const char* kChildVariable = "QUIL_PRODUCTION_ROAD_CHILD";
-
-// Each road runs the program in a process of its own (the program's
-// globals stay as the run left them). True in that process; otherwise it
-// is started on this test and its result checked.
-bool InOwnProcess() {
-    if (std::getenv(kChildVariable)) return true;
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(std::string(kChildVariable) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    if (child > 0) {
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the road's own process: " << status;
-    return false;
-}
 
 class ProductionRoad : public road::ProgramRun {
 protected:
@@ -543,7 +516,7 @@ struct Seen {
 };
 
 TEST_F(ProductionRoad, TheStartSphereWithARidgeBecomesAPaintedGameModel) {
-    if (!InOwnProcess()) return;
+    if (!road::InOwnProcess(kChildVariable)) return;
     const std::string obj = user + "/road.obj", fbx = user + "/road.fbx";
     Seen seen;
     testing_support::ModalAnswers answers({1});
@@ -880,25 +853,7 @@ protected:
     }
     // One run of the program with the script, taking its input from the
     // display (ProgramRun::Run but for the test's hands).
-    int RunByHand(Script* script) {
-        for (win32::Msg m; win32::PeekMessage(&m, true);) {
-        }
-        win32::OverrideCursorPos(nullptr);
-        app::Flags() = app::AppFlags();
-        app::ResetFrameState();
-        scene::CommandLineCountdown() = 4;
-        ui::ResetTextTables();
-        comms::AddWidget(script, 4);
-        char name[] = "QuillomGLS";
-        char* argv[] = {name, nullptr};
-        const int code = QuillomProgramMain(1, argv);
-        comms::RemoveWidget(script, true);
-        hooks::Get() = savedHooks;
-        comms::cWinMain_Reset();
-        app::Flags() = app::AppFlags();
-        app::ResetFrameState();
-        return code;
-    }
+    int RunByHand(Script* script) { return RunWith("", script, nullptr); }
     // A client point of the main window on the screen.
     static std::array<int, 2> OnScreen(int x, int y) {
         win32::Point p{x, y};
@@ -991,7 +946,7 @@ protected:
 // that face alone. Then a right drag elsewhere on the sphere still turns the
 // view, and makes no face.
 TEST_F(PointsByHand, FourPointsAndARightClickInsideThemMakeAQuad) {
-    if (!InOwnProcess()) return;
+    if (!road::InOwnProcess(kChildVariable)) return;
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     int facesAfterRight = -1, quadsAfterRight = -1, pointsPlaced = -1, facesAfterDrag = -1;
     bool inRoom = false, viewTurned = false;

@@ -154,6 +154,44 @@ int Near(const std::vector<Rgb>& pixels, const Rgb& c, int within = 30) {
     return int(std::count_if(pixels.begin(), pixels.end(), [&](const Rgb& p) { return Distance(p, c) <= within; }));
 }
 
+// The rows the strokes follow over the grey plate the shot shows in the
+// work view: count rows spread evenly over the plate's height, each with the
+// middle three fifths of its grey span.
+void PlateRows(const Shot& shot, int count, int* rows, int (*spans)[2]) {
+    const float* w = app::Frame().workViewport;
+    const int x0 = int(w[0]) + 2, x1 = int(w[0] + w[2]) - 2, y0 = int(w[1]) + 2, y1 = int(w[1] + w[3]) - 2;
+    auto grey = [&](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6;
+    };
+    int top = y1, bottom = y0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (grey(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    for (int k = 0; k < count; ++k) {
+        const int y = top + (bottom - top) * (2 * k + 2) / (2 * count + 2);
+        int first = x1, last = x0;
+        for (int x = x0; x < x1; ++x)
+            if (grey(x, y)) first = std::min(first, x), last = std::max(last, x);
+        rows[k] = y;
+        spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
+    }
+}
+
+// The pen, down at the span's start, dragged in steps to its end and
+// lifted; then a few frames for the stroke to finish.
+void DragStroke(Script& script, const int& row, const int (&span)[2], int steps) {
+    road::DragAlong(script, [&] { return road::DragRow{span[0], span[1], row}; }, steps);
+    script.Wait(4);
+}
+
+// The pointer off the model and the frames settled, for a shot of what the
+// strokes left.
+void PointerAway(Script& script) {
+    script.Do([] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
+    script.Wait(10);
+}
+
 class ColourRoad : public road::ProgramRun {};
 
 struct Source {
@@ -200,22 +238,11 @@ TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap)
             return Rgb{p[0], p[1], p[2]};
         };
         long ox = 0, oy = 0, on = 0;
-        int top = y1, bottom = y0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const Rgb p = at(x, y);
-                if (Distance(p, orange) <= 12) ox += x, oy += y, ++on;
-                if (Distance(p, {128, 128, 128}) <= 6) top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        if (on) orangeAt[0] = int(ox / on), orangeAt[1] = int(oy / on);
-        for (int k = 0; k < kSources; ++k) {
-            const int y = top + (bottom - top) * (2 * k + 2) / (2 * kSources + 2);
-            int first = x1, last = x0;
             for (int x = x0; x < x1; ++x)
-                if (Distance(at(x, y), {128, 128, 128}) <= 6) first = std::min(first, x), last = std::max(last, x);
-            rows[k] = y;
-            spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
-        }
+                if (Distance(at(x, y), orange) <= 12) ox += x, oy += y, ++on;
+        if (on) orangeAt[0] = int(ox / on), orangeAt[1] = int(oy / on);
+        PlateRows(shot, kSources, rows, spans);
     });
     const auto pen = [] {
         const float* c = ui::opt::GeneralPen.Color;  // blue, green, red
@@ -257,12 +284,9 @@ TEST_F(ColourRoad, EveryWayOfTakingAColourPaintsItAsPickedOnScreenAndInEveryMap)
             Post(win32::WM_MOUSEMOVE, 0, spans[k][0], rows[k]);
             Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
         });
-        road::DragAlong(
-            *script, [&, k] { return road::DragRow{spans[k][0], spans[k][1], rows[k]}; }, 12);
-        script->Wait(4);
+        DragStroke(*script, rows[k], spans[k], 12);
     }
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
-    script->Wait(10);
+    PointerAway(*script);
     script->Do([&] {
         shot.Take();
         // The stroke's middle third as the screen shows it: the pixel nearest
@@ -377,24 +401,7 @@ TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
     script->Wait(4);
     script->Do([&] {
         shot.Take();
-        const float* w = app::Frame().workViewport;
-        const int x0 = int(w[0]) + 2, x1 = int(w[0] + w[2]) - 2, y0 = int(w[1]) + 2, y1 = int(w[1] + w[3]) - 2;
-        int top = y1, bottom = y0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = shot.At(x, y);
-                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        for (int k = 0; k < kStrokes; ++k) {
-            const int y = top + (bottom - top) * (2 * k + 2) / (2 * kStrokes + 2);
-            int first = x1, last = x0;
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = shot.At(x, y);
-                if (Distance({p[0], p[1], p[2]}, {128, 128, 128}) <= 6) first = std::min(first, x), last = std::max(last, x);
-            }
-            rows[k] = y;
-            spans[k][0] = first + (last - first) / 5, spans[k][1] = last - (last - first) / 5;
-        }
+        PlateRows(shot, kStrokes, rows, spans);
         // Red first, green second, as a drag over the dock picker's two
         // slots sets them (blue, green, red).
         const float redBgr[3] = {0, 0, 1}, greenBgr[3] = {0, 1, 0};
@@ -422,12 +429,9 @@ TEST_F(ColourRoad, TheColourListAndTheSwatchSwitchPaintWhatTheyShow) {
             Post(win32::WM_LBUTTONDOWN, 1, spans[k][0], rows[k]);
             return true;
         });
-        road::DragAlong(
-            *script, [&, k] { return road::DragRow{spans[k][0], spans[k][1], rows[k]}; }, 24);
-        script->Wait(4);
+        DragStroke(*script, rows[k], spans[k], 24);
     }
-    script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, 4, 4); });
-    script->Wait(10);
+    PointerAway(*script);
     script->Do([&] {
         shot.Take();
         for (int k = 0; k < kStrokes; ++k) {

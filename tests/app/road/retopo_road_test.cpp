@@ -6,8 +6,6 @@
 // them to an OBJ file. The "Retopology" tile takes a model into the
 // retopology mesh, shown and framed, and the status line counts its faces.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +30,6 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/main_interface.h"
 #include "voxel/settings/param_records.h"
-
-extern char** environ;
 
 namespace {
 
@@ -121,32 +117,9 @@ struct Framing {
     }
 };
 
+// Each road runs the program in a process of its own, marked by this
+// variable (road::InOwnProcess).
 constexpr const char* kChildVariable = "QUIL_RETOPO_ROAD_CHILD";
-
-// Each road runs the program in a process of its own: the program's globals
-// (the tools and their modes, the layer tree, the retopology mesh) stay as
-// the run left them, and the roads after it in this process start from a
-// new program. True in that process; otherwise it is started on this test
-// and its result checked.
-bool InOwnProcess() {
-    if (std::getenv(kChildVariable)) return true;
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(std::string(kChildVariable) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    if (child > 0) EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the road's own process: " << status;
-    return false;
-}
 
 class RetopoRoad : public road::ProgramRun {
 protected:
@@ -161,7 +134,7 @@ protected:
 };
 
 TEST_F(RetopoRoad, TheAutoRetopologyTileEndsInAFramedQuadMeshThatExports) {
-    if (!InOwnProcess()) return;
+    if (!road::InOwnProcess(kChildVariable)) return;
     const std::string exported = user + "/quads.obj";
     testing_support::ModalAnswers answers({1});  // the language, then the quad parameters: Ok
     // The parameter box is answered with a small run (a coarse copy of 2,000
@@ -249,7 +222,7 @@ TEST_F(RetopoRoad, TheAutoRetopologyTileEndsInAFramedQuadMeshThatExports) {
 }
 
 TEST_F(RetopoRoad, TheRetopologyTileShowsTheChosenModelFramed) {
-    if (!InOwnProcess()) return;
+    if (!road::InOwnProcess(kChildVariable)) return;
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     testing_support::ScriptedDialogs dialogs;
     int asked = 0;

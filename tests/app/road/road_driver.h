@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "ClassEngine/hooks.h"
 #include "app/startup/app_flags.h"
 #include "app/startup/app_main.h"
@@ -37,6 +41,8 @@
 #include "ui/kit/widget_tree.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
+
+extern char** environ;
 
 namespace road {
 
@@ -335,6 +341,32 @@ inline void ClickUntil(Script& script, std::function<ui::BaseWidget*()> find, st
     });
 }
 
+// A road that runs the program in a process of its own: the program's
+// globals (the tools and their modes, the scene, the frame state) stay as
+// the run left them, and the roads after it in this process start from a
+// new program. True in that process, which the environment variable marks;
+// otherwise that process is started on this test alone and its result
+// checked.
+inline bool InOwnProcess(const char* childVariable) {
+    if (std::getenv(childVariable)) return true;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(std::string(childVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    if (child > 0) EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the road's own process: " << status;
+    return false;
+}
+
 // A fresh user data folder for the program, the runtime data read from
 // beside the programs, and one run of the program on one argument.
 class ProgramRun : public ::testing::Test {
@@ -361,7 +393,10 @@ protected:
         testing_support::RemoveTree(user);
     }
     // Runs the program on one argument (none when empty) with the script.
-    int Run(const std::string& argument, Script* script) {
+    int Run(const std::string& argument, Script* script) { return RunWith(argument, script, &TheHands()); }
+    // The same run with the input taken from devices (null: the program's
+    // own, as when a person's hands work the display).
+    int RunWith(const std::string& argument, Script* script, win32::InputDevices* devices) {
         // What a new process of the program starts with: an empty message
         // queue (a quit request left by an earlier run included).
         for (win32::Msg m; win32::PeekMessage(&m, true);) {
@@ -377,13 +412,13 @@ protected:
         // offer the language at a moment of its own.
         ui::ResetTextTables();
         comms::AddWidget(script, 4);
-        win32::SetDevices(&TheHands());
+        if (devices) win32::SetDevices(devices);
         char name[] = "QuillomGLS";
         std::string arg = argument;
         char* argv[] = {name, arg.data(), nullptr};
         const int code = QuillomProgramMain(argument.empty() ? 1 : 2, argv);
         comms::RemoveWidget(script, true);
-        win32::SetDevices(nullptr);
+        if (devices) win32::SetDevices(nullptr);
         win32::OverrideCursorPos(nullptr);
         hooks::Get() = savedHooks;
         comms::cWinMain_Reset();

@@ -43,6 +43,7 @@
 #include "scene/faces/patch_micro_vertex.h"
 #include "paint/tools/register_tools.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/export_options_copy.h"
 #include "tests/support/picture_codecs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -124,12 +125,7 @@ protected:
         // The user's copy of "Export.xml" is dir's: the program's write
         // folder shadows that name there.
         savedHooks = hooks::Get();
-        OptionsCopy() = dir + "/Export.xml";
-        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
-            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
-            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
-            return true;
-        };
+        testing_support::MapExportOptionsTo(dir);
         ExportOpt& o = io::ExportOptions();
         o.ResetMembers(&o);
         o.ExportDispl = o.ExportSpecularColor = o.ExportEmissive = o.ExportEmissivePower = false;
@@ -143,10 +139,6 @@ protected:
         testing_support::RemoveTree(dir);
     }
     hooks::Table savedHooks;
-    static std::string& OptionsCopy() {
-        static std::string path;
-        return path;
-    }
     std::string Path(const char* n) const { return dir + "/" + n; }
 };
 

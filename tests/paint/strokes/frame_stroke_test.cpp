@@ -95,13 +95,7 @@ TEST_F(FrameStroke, TheShapeAndReplayStateOfTheStrokeEngine) {
     scene_testing::BuildQuadGrid(sc, 4);
     sc.DisplayScale = 1;
     // The 4 x 4 grid fills the 200 x 100 window: x = 50 X, y up = 25 Y.
-    projection.viewProjection = comms::cMat4::Identity;
-    projection.viewProjection.m[0] = 0.5f;
-    projection.viewProjection.m[5] = 0.5f;
-    projection.viewProjection.m[10] = 0.1f;
-    projection.viewProjection.m[12] = -1;
-    projection.viewProjection.m[13] = -1;
-    projection.viewProjection.m[14] = 0.5f;
+    projection.viewProjection = scene_testing::WholeWindowGridView();
     const struct {
         float x, y;
         bool hit;

@@ -560,13 +560,7 @@ TEST_F(StrokeShapes, TheFarPlaneBoxAndTheDepthSliderLimitAFinishedRectangle) {
     // The 4 x 4 grid fills the 200 x 100 window (x = 50 X, y = 100 - 25 Y);
     // depth = 2 (0.1 z + 0.5): a projection without perspective, doubled by
     // its orthographic scale 1.
-    paint::ScreenProjection projection{comms::cMat4::Identity, 200, 100, 1};
-    projection.viewProjection.m[0] = 0.5f;
-    projection.viewProjection.m[5] = 0.5f;
-    projection.viewProjection.m[10] = 0.1f;
-    projection.viewProjection.m[12] = -1;
-    projection.viewProjection.m[13] = -1;
-    projection.viewProjection.m[14] = 0.5f;
+    paint::ScreenProjection projection{scene_testing::WholeWindowGridView(), 200, 100, 1};
     paint::SetScreenProjectionOverride(&projection);
     const float border = paint::BorderWidth, limit = paint::DepthLimit;
     const bool far = paint::EnableFarPlane;

@@ -173,18 +173,7 @@ class DetailMerges : public voxel::testing::VoxelScene {
 protected:
     void SetUp() override {
         VoxelScene::SetUp();
-        scene::AppScene.Clear(true);
-        scene::AppScene.DisplayScale = 1.0f;
-        voxel::VolumeObject* v = NewVolume();
-        voxel::testing::FillCells(*v, 0, 3, 0, 3, 0, 4, PlaneField);
-        for (int cz = 0; cz <= 4; ++cz)
-            for (int cy = 0; cy <= 3; ++cy)
-                for (int cx = 0; cx <= 3; ++cx) v->PolygoniseCell(cx, cy, cz);
-        AddBranch(&voxel::VoxLayerTree, v)->Name.Set("Slab");
-        voxel::CurrentVolume = v;
-        // The shown volumes, as the voxel tool's frame lists them.
-        voxel::VisibleInstances.Free();
-        voxel::VoxLayerTree.CollectInstances(voxel::VisibleInstances, true, true);
+        ShowSculpt(PlaneField, 4, "Slab");
         ClusteredMesh& m = GlobalRetopoTool().Mesh;
         m.Clear();
         using namespace fixture;
@@ -202,6 +191,22 @@ protected:
         voxel::VisibleInstances.Free();
         voxel::ReleaseVoxelSurfaceCache();
         VoxelScene::TearDown();
+    }
+    // An empty paint scene and a shown, current volume filled with the
+    // field over cells 0..3 x 0..3 x 0..topCell, polygonised, as the voxel
+    // tool's frame lists it.
+    void ShowSculpt(const voxel::testing::LatticeField& field, int topCell, const char* name) {
+        scene::AppScene.Clear(true);
+        scene::AppScene.DisplayScale = 1.0f;
+        voxel::VolumeObject* v = NewVolume();
+        voxel::testing::FillCells(*v, 0, 3, 0, 3, 0, topCell, field);
+        for (int cz = 0; cz <= topCell; ++cz)
+            for (int cy = 0; cy <= 3; ++cy)
+                for (int cx = 0; cx <= 3; ++cx) v->PolygoniseCell(cx, cy, cz);
+        AddBranch(&voxel::VoxLayerTree, v)->Name.Set(name);
+        voxel::CurrentVolume = v;
+        voxel::VisibleInstances.Free();
+        voxel::VoxLayerTree.CollectInstances(voxel::VisibleInstances, true, true);
     }
     // The texels of the layer over every render target of the paint model
     // that hold something.
@@ -448,17 +453,7 @@ class SeamedDetailMerges : public DetailMerges {
 protected:
     void SetUp() override {
         voxel::testing::VoxelScene::SetUp();
-        scene::AppScene.Clear(true);
-        scene::AppScene.DisplayScale = 1.0f;
-        voxel::VolumeObject* v = NewVolume();
-        voxel::testing::FillCells(*v, 0, 3, 0, 3, 0, 5, SlopeField);
-        for (int cz = 0; cz <= 5; ++cz)
-            for (int cy = 0; cy <= 3; ++cy)
-                for (int cx = 0; cx <= 3; ++cx) v->PolygoniseCell(cx, cy, cz);
-        AddBranch(&voxel::VoxLayerTree, v)->Name.Set("Slope");
-        voxel::CurrentVolume = v;
-        voxel::VisibleInstances.Free();
-        voxel::VoxLayerTree.CollectInstances(voxel::VisibleInstances, true, true);
+        ShowSculpt(SlopeField, 5, "Slope");
         ClusteredMesh& m = GlobalRetopoTool().Mesh;
         m.Clear();
         using namespace fixture;

@@ -212,6 +212,20 @@ protected:
         testing_support::RemoveTree(folder);
     }
     int Steps() const { return scene::UndoStore().cursor; }
+    // A named shape the automatic seams are tried on.
+    struct Shape {
+        const char* name;
+        void (*make)(ClusteredMesh&);
+    };
+    // The shape alone in the mesh, given automatic seams by the UV room's
+    // command.
+    void SeamShape(void (*make)(ClusteredMesh&)) {
+        m.Clear();
+        make(m);
+        Finish(m);
+        GetUVMapTool()->RebuildFaceIndex();
+        RunUVCommandCode(*GetUVMapTool(), 5);
+    }
     cVec2 UV(int t) const { return cVec2(m.UVVerts[t].TexU, m.UVVerts[t].TexV); }
     // A 2 x 2 grid placed at x0 with its own UV vertices laid out by uv.
     template <class Layout>
@@ -723,10 +737,6 @@ struct HintLine {
 // covered 1 % of the square with nearly every texel twice and half its
 // faces mirrored. A mesh that has its seams unwraps without a word.
 TEST_F(UVLayoutCommands, UnwrapCutsAClosedMeshWithoutSeamsOpenFirst) {
-    struct Shape {
-        const char* name;
-        void (*make)(ClusteredMesh&);
-    };
     const Shape shapes[] = {{"sphere", testing_support::AddUVSphere}, {"head", testing_support::AddHead}};
     for (const Shape& shape : shapes)
         for (const int code : {7, 23}) {
@@ -787,10 +797,6 @@ TEST_F(UVLayoutCommands, AClosedPieceIsCutWhileALaidOutChartKeepsItsPlace) {
 // neighbours. A small closed piece is still cut, however few its faces; a
 // cube's sides, one large face each, stay six charts.
 TEST_F(UVLayoutCommands, AutomaticSeamsLeaveNoChartOfAFewFaces) {
-    struct Shape {
-        const char* name;
-        void (*make)(ClusteredMesh&);
-    };
     const Shape shapes[] = {
         {"head", testing_support::AddHead},
         {"head and a pebble",
@@ -801,11 +807,7 @@ TEST_F(UVLayoutCommands, AutomaticSeamsLeaveNoChartOfAFewFaces) {
         {"cube", [](ClusteredMesh& mesh) { Cube(mesh); }}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        m.Clear();
-        shape.make(m);
-        Finish(m);
-        GetUVMapTool()->RebuildFaceIndex();
-        RunUVCommandCode(*GetUVMapTool(), 5);
+        SeamShape(shape.make);
         // The pebble's twelve faces, when there, come last: their charts are
         // as small as the pebble.
         const bool pebble = std::string(shape.name) == "head and a pebble";
@@ -871,18 +873,10 @@ SeamCourse ReadSeamCourse(const ClusteredMesh& m) {
 // unwrap lays the charts out without overlap.
 TEST_F(UVLayoutCommands, AutomaticSeamsOnQuadsFollowTheEdgeLoops) {
     static const comms::cVec3 kAxes[6] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}};
-    struct Shape {
-        const char* name;
-        void (*make)(ClusteredMesh&);
-    };
     const Shape shapes[] = {{"sphere", testing_support::AddUVSphere}, {"head", testing_support::AddHead}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        m.Clear();
-        shape.make(m);
-        Finish(m);
-        GetUVMapTool()->RebuildFaceIndex();
-        RunUVCommandCode(*GetUVMapTool(), 5);
+        SeamShape(shape.make);
         const SeamCourse course = ReadSeamCourse(m);
         EXPECT_GT(course.straight, 60);
         EXPECT_LT(course.turns * 5, course.straight + course.turns) << course.turns << " of " << course.straight + course.turns;

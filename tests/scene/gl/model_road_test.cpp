@@ -98,6 +98,18 @@ protected:
         return double(covered) / double(kSize * kSize);
     }
 
+    // A cube of side 2 from the origin, six quads each mapped onto the
+    // whole UV square, written as cube.obj in the test's folder.
+    std::string WriteCubeObj() const {
+        const std::string path = files + "/cube.obj";
+        std::ofstream obj(path);
+        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
+        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
+        return path;
+    }
+
     comms::cViewer camera;
     std::string files;
 };
@@ -154,14 +166,7 @@ TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
 // the way along every axis (corner rule (F + 2R + (n - 3)P) / n with n = 3,
 // face points 2/3 and edge midpoints 1/3 from the corner).
 TEST_F(ModelRoad, PreservedPositionsKeepTheCornersOfASmoothedModel) {
-    const std::string path = files + "/cube.obj";
-    {
-        std::ofstream obj(path);
-        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
-        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
-        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
-        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
-    }
+    const std::string path = WriteCubeObj();
     struct Case {
         bool preserve;
         float inward;  // how far each corner ends up from the file's corner, per axis
@@ -376,14 +381,7 @@ TEST_F(ModelRoad, APtexImportPutsTheTexturesColoursIntoLayerOneAtTheRectanglesSi
 // base normal (the import left the normals taken from the positions, which
 // turn only at the cube's edges).
 TEST_F(ModelRoad, ADisplacementMapLoadedOntoAPtexModelRenewsThePatchBaseNormals) {
-    const std::string path = files + "/cube.obj";
-    {
-        std::ofstream obj(path);
-        for (int i = 0; i < 8; ++i) obj << "v " << 2 * (i & 1) << " " << 2 * ((i >> 1) & 1) << " " << 2 * (i >> 2) << "\n";
-        obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
-        const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
-        for (const auto& q : quads) obj << "f " << q[0] << "/1 " << q[1] << "/2 " << q[2] << "/3 " << q[3] << "/4\n";
-    }
+    const std::string path = WriteCubeObj();
     {
         testing_support::ModalAnswers answers({1});
         answers.onAsk = [&](const std::string&) {

@@ -26,6 +26,7 @@
 #include "tests/app/road/road_driver.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fake_programs.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/tga_bytes.h"
 #include "ui/commands/widget_callbacks.h"
@@ -214,21 +215,15 @@ void LookAt(Seen& s, ui::DialogState& d) {
 // The boxes' loop: each box is looked at once, then answered with its last
 // button (the first before the walk starts).
 void AnsweringLoop(bool (*check)()) {
-    ui::DialogState& d = ui::Dialog();
-    bool answered = false;
-    for (int turn = 0; turn < 1000; ++turn) {
-        const int closing = d.CloseFramesLeft;
-        if (check()) return;
-        if (d.CloseFramesLeft != closing) continue;
-        if (!answered && g_seen && d.DialogOpen && d.DialogResult == 0 && d.CurrentDialogFrame) {
-            answered = true;
-            LookAt(*g_seen, d);
-            int n = 0;
-            while (d.CurrentDialogFrame->FindChild("$DialogButton#" + std::to_string(n + 1), false)) ++n;
-            // The model's import question before the walk is answered Ok.
-            d.PendingDialogResult = n > 0 && !g_seen->command.empty() ? n : 1;
-        }
-    }
+    testing_support::AnswerDialogOnce(check, [](ui::DialogState& d) {
+        if (!g_seen) return false;
+        LookAt(*g_seen, d);
+        int n = 0;
+        while (d.CurrentDialogFrame->FindChild("$DialogButton#" + std::to_string(n + 1), false)) ++n;
+        // The model's import question before the walk is answered Ok.
+        d.PendingDialogResult = n > 0 && !g_seen->command.empty() ? n : 1;
+        return true;
+    });
 }
 
 // A command's file dialog draws a frame before it asks, and the script's

@@ -18,6 +18,7 @@
 #include "io/exchange/export_options.h"
 #include "io/exchange/model_import.h"
 #include "scene/model/paint_scene.h"
+#include "tests/support/export_options_copy.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -66,10 +67,6 @@ protected:
     std::string dir;
     std::string savedWrite;
     hooks::Table savedHooks;
-    static std::string& OptionsCopy() {
-        static std::string path;
-        return path;
-    }
     void SetUp() override {
         dir = testing_support::MakeTempDir("upload");
         savedWrite = comms::cIO::GetWriteFolder().text ? comms::cIO::GetWriteFolder().text : "";
@@ -77,12 +74,7 @@ protected:
         // The user's copy of "Export.xml" is dir's: the program's write
         // folder shadows that name there.
         savedHooks = hooks::Get();
-        OptionsCopy() = dir + "/Export.xml";
-        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
-            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
-            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
-            return true;
-        };
+        testing_support::MapExportOptionsTo(dir);
     }
     void TearDown() override {
         scene::AppScene.Clear(true);

@@ -113,11 +113,7 @@ protected:
     void TearDown() override {
         scene::AppScene.Faces.Free();
         ui::CustomizingUi() = false;
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         KitFixture::TearDown();
     }
     static void AddFace() { scene::AppScene.Faces.Add(scene::FacePatch{}); }

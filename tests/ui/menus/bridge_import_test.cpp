@@ -11,6 +11,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/export_options_copy.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
@@ -119,12 +120,7 @@ protected:
         // A pass that imports keeps the export options: the user's copy of
         // "Export.xml" is the test folder's, through the write-folder mapping.
         savedHooks = hooks::Get();
-        OptionsCopy() = dir + "/Export.xml";
-        hooks::Get().mapToWriteFolder = [](const char* path, char* out, int size) {
-            if (!path || std::strcmp(path, "Export.xml") != 0 || int(OptionsCopy().size()) + 1 > size) return false;
-            std::memcpy(out, OptionsCopy().c_str(), OptionsCopy().size() + 1);
-            return true;
-        };
+        testing_support::MapExportOptionsTo(dir);
         ui::BridgeImportPaths = {dir + "/a/import.txt", dir + "/b/import.txt"};
         ui::BridgeResultPath.clear();
         scene::ClearUndoStore();
@@ -139,10 +135,6 @@ protected:
     }
     void Put(const char* sub, const std::string& text) { testing_support::PutFile(dir, std::string(sub) + "/import.txt", text); }
     bool Waiting(const char* sub) const { return testing_support::PathExists(dir + "/" + sub + "/import.txt"); }
-    static std::string& OptionsCopy() {
-        static std::string path;
-        return path;
-    }
     testing_support::TempUserDataFolder folder;
     hooks::Table savedHooks;
     std::string dir;

@@ -69,11 +69,7 @@ protected:
         scene::CurrentSceneName.Set("");
         SetRecent({});
         ui::BridgeResultPath.clear();
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         KitFixture::TearDown();
     }
     static void SetRecent(const std::vector<std::string>& paths) {

@@ -57,11 +57,7 @@ protected:
         ui::CreateWidgetRoots(rect);
     }
     void TearDown() override {
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         // The program's tools that a test registered leave with it: later
         // suites choose their own.
         paint::ResetToolRegistryForTests();

@@ -318,11 +318,7 @@ protected:
         ui::BuildMainInterface();
     }
     void TearDown() override {
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         QuickMenu::TearDown();
     }
 };

@@ -93,11 +93,7 @@ protected:
         S().Clear(false);
         ui::LayersDock() = ui::BlendingDock() = nullptr;
         ui::TextureEditorPanel() = nullptr;  // its dock goes with the widgets
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         KitFixture::TearDown();
     }
     bool savedBeta = false;

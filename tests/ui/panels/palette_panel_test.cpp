@@ -44,11 +44,7 @@ protected:
         ui::BuildMainInterface();
     }
     void TearDown() override {
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         paint::SwatchPalette.NValues = 0;
         KitFixture::TearDown();
     }

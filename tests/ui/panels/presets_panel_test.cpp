@@ -55,11 +55,7 @@ protected:
     void TearDown() override {
         voxel::CurrentVolume = nullptr;
         ui::Presets().ResetMembers(&ui::Presets());
-        ui::ClearTopLevelWidgets();
-        ui::MainPanelRoot() = nullptr;
-        ui::MainDockSpace() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::TopBarHash() = -1;
+        ForgetMainInterface();
         paint::ResetToolRegistryForTests();
         ui::SetCurrentRoomIndex(0);
         ui::ShowAllPresets = true;

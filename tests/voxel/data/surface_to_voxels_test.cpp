@@ -20,6 +20,7 @@
 #include "ClassEngine/binstream.h"
 #include "comms/io/polymesh.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/bumped_ball.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/surface_jobs.h"
@@ -32,28 +33,7 @@ namespace voxel::testing {
 namespace {
 
 using comms::cVec3;
-
-const cVec3 kCentre(0.3f, -0.2f, 0.1f);
-constexpr float kRadius = 14.0f;
-constexpr float kBumpRadius = 5.0f, kBumpHeight = 2.5f;
-const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
-
-// The bump's outward offset of a point on the ball.
-float Bump(const cVec3& p) {
-    const float d = (p - kTop).Length() / kBumpRadius;
-    return d < 1 ? kBumpHeight * (1 - d * d) * (1 - d * d) : 0.0f;
-}
-
-using Key = std::tuple<int, int, int>;
-
-std::map<Key, std::vector<uint16_t>> Samples(VolumeObject& v) {
-    std::map<Key, std::vector<uint16_t>> out;
-    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        std::vector<uint16_t>& s = out[{x, y, z}];
-        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
-    });
-    return out;
-}
+using namespace bumped_ball;
 
 class SurfaceToVoxelsTest : public SurfaceScene {
 protected:
@@ -72,16 +52,7 @@ protected:
         ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
             CellMesh* m = c->mesh;
             if (!m || m->vertices.Count() == 0) return;
-            m->vertices.CopyTo(m->baseVertices);
-            for (int i = 0; i < m->vertices.Count(); ++i) {
-                float* p = m->vertices[i].position;
-                const cVec3 q(p[0], p[1], p[2]);
-                const float b = Bump(q);
-                if (b <= 0) continue;
-                const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
-                p[0] = r.x, p[1] = r.y, p[2] = r.z;
-                ++moved;
-            }
+            moved += PushOutBump(*m);
         });
         v.surfaceEditPending = 1;
         return moved;
@@ -135,7 +106,7 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
         Reset();
         VolumeObject* v = NewBall(ids);
         ASSERT_EQ(v->vertexIdPool.lastIssued > 0, ids);
-        const auto before = Samples(*v);
+        const auto before = CellSamples(*v);
         EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
         ASSERT_GT(Sculpt(*v), 20);
         LeaveSurfaceMode(*v);
@@ -156,7 +127,7 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
         });
         EXPECT_NEAR(top, kTop.z + kBumpHeight, 0.5f);
         // The lower half, far from the bump, is untouched.
-        const auto after = Samples(*v);
+        const auto after = CellSamples(*v);
         int far = 0;
         for (const auto& [key, samples] : before) {
             if (std::get<2>(key) > -2) continue;
@@ -241,9 +212,9 @@ TEST_F(SurfaceToVoxelsTest, SmallEditsChangeNothingUnlessForced) {
             // Squared 0.0004, under the threshold.
             for (int i = 0; i < c->mesh->vertices.Count(); ++i) c->mesh->vertices[i].position[2] += 0.02f;
         });
-        const auto before = Samples(*v);
+        const auto before = CellSamples(*v);
         v->SurfaceToVoxels(force);
-        const auto after = Samples(*v);
+        const auto after = CellSamples(*v);
         int changed = 0;
         for (const auto& [key, samples] : after) {
             auto at = before.find(key);
@@ -268,9 +239,9 @@ TEST_F(SurfaceToVoxelsTest, ProxyVolumeIsLeftAlone) {
     ASSERT_NE(hidden, nullptr);
     hidden->vertices[0].freeze = 1;
     for (float& n : hidden->vertices[0].normal) n *= 1.5f;
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     v->SurfaceToVoxels(true);
-    EXPECT_EQ(Samples(*v), before);
+    EXPECT_EQ(CellSamples(*v), before);
     int bases = 0;
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) bases += c->mesh->baseVertices.Count();
@@ -357,7 +328,7 @@ TEST_F(SurfaceToVoxelsTest, ACancelledBackgroundRebuildLeavesTheEditPending) {
 
 TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     VolumeObject* v = NewBall(false);
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     Sculpt(*v);
     // The edit's snapshot: the positions before it.
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
@@ -379,7 +350,7 @@ TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
     int checked = 0;
     EXPECT_LT(WorstBumpError(*v, checked), 0.5f);
     EXPECT_GT(checked, 20);
-    const auto after = Samples(*v);
+    const auto after = CellSamples(*v);
     for (const auto& [key, samples] : before)
         if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
     CurrentVolume = nullptr;
@@ -392,14 +363,14 @@ TEST_F(SurfaceToVoxelsTest, ShellJobWithoutMovementChangesNothing) {
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) c->mesh->vertices.CopyTo(c->mesh->baseVertices);
     });
-    const auto before = Samples(*v);
+    const auto before = CellSamples(*v);
     CurrentVolume = v;
     CurrentVoxMode = 55;
     v->StartBackgroundRebuild();
     EXPECT_EQ(SurfaceJob.mode, 1);
     WaitForSurfaceJob();
     EXPECT_EQ(SurfaceJob.running.load(), 0);
-    EXPECT_EQ(Samples(*v), before);
+    EXPECT_EQ(CellSamples(*v), before);
     int bases = 0;
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (c->mesh) bases += c->mesh->baseVertices.Count();

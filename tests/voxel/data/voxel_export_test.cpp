@@ -37,7 +37,22 @@
 namespace voxel {
 namespace {
 
-class VoxelExport : public testing::VoxelScene {};
+class VoxelExport : public testing::VoxelScene {
+protected:
+    // A ball of radius 12 lattice units in a layer "Ball", its cells
+    // committed and polygonised.
+    static VoxTreeBranch* PolygonisedBall() {
+        VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
+        VolumeObject* v = b->volume;
+        const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
+        testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
+        CommitVolumeBackups();
+        std::vector<CellKey> keys;
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
+        for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+        return b;
+    }
+};
 
 TEST_F(VoxelExport, StlHeaderCountAndSwappedCorners) {
     VolumeObject* v = NewVolume();
@@ -117,14 +132,8 @@ TEST_F(VoxelExport, LibraryNamesCountOnAndLoseFolderParts) {
 }
 
 TEST_F(VoxelExport, MergedSurfacesGoThroughTheSimplifier) {
-    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
+    VoxTreeBranch* b = PolygonisedBall();
     VolumeObject* v = b->volume;
-    const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
-    testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
-    CommitVolumeBackups();
-    std::vector<CellKey> keys;
-    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
-    for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
     b->GizmoCenter = comms::cVec3(1, 2, 3);
     auto faces = [](const comms::PolyMesh& m) {
         int n = 0;
@@ -213,14 +222,7 @@ protected:
     }
 
     VolumeObject* PaintedBall() {
-        VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
-        VolumeObject* v = b->volume;
-        const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
-        testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
-        CommitVolumeBackups();
-        std::vector<CellKey> keys;
-        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
-        for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+        VolumeObject* v = PolygonisedBall()->volume;
         ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
             CellMesh* mesh = cell->mesh;
             if (!mesh || mesh->VertexCount() == 0) return;
@@ -360,14 +362,7 @@ TEST_F(VoxelExport, ASculptureInEveryFormatReadsBackWhole) {
     const char* keep = std::getenv("QUIL_INTEROP_OUT");
     const std::string out = keep && *keep ? std::string(keep) : user.path;
     std::filesystem::create_directories(out);
-    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
-    VolumeObject* v = b->volume;
-    const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
-    testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
-    CommitVolumeBackups();
-    std::vector<CellKey> keys;
-    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
-    for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+    VolumeObject* v = PolygonisedBall()->volume;
     CurrentVolume = v;
     std::ofstream list(out + "/sculpture.tsv");
     int first = -1;
@@ -512,14 +507,7 @@ TEST_F(VoxelExport, AClosedSculptureIsClosedInEveryFormat) {
     std::filesystem::create_directories(user.path + "/Temp");
     if (!comms::cMeshIO::FindCodec("x.fbx")) comms::cMeshIO::AddCodec("Fbx", io::MakeFbxMeshCodec());
     if (!comms::cMeshIO::FindCodec("x.dae")) comms::cMeshIO::AddCodec("dae", io::MakeColladaMeshCodec());
-    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
-    VolumeObject* v = b->volume;
-    const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
-    testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
-    CommitVolumeBackups();
-    std::vector<CellKey> keys;
-    ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
-    for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+    VolumeObject* v = PolygonisedBall()->volume;
     v->AssignVertexIds();
     // Each id with the cells whose meshes hold a copy of it.
     std::map<uint32_t, std::vector<std::pair<CellMesh*, int>>> copies;

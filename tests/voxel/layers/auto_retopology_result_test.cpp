@@ -16,6 +16,7 @@
 #include "script/commands.h"
 #include "tests/retopo/auto/surface_coverage_fixture.h"
 #include "tests/support/modal_answers.h"
+#include "tests/voxel/layers/branch_menu_items.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/localized_text.h"
 #include "ui/kit/menus.h"
@@ -77,34 +78,29 @@ protected:
     // wants it, then its Auto-retopology command; the method's dialog is
     // confirmed (its caption kept), and the wizard's two steps with it.
     void RunFromTheMenu(bool edgeLoops, std::string& caption) {
-        ui::BaseWidget holder;
-        auto* menu = new ui::TextMenu(3, 0, "VoxBranch");
-        holder.AddChild(menu);
-        ASSERT_TRUE(OpenBranchMenu(branch, menu));
-        auto* tick = dynamic_cast<ui::TextWidget*>(menu->FindChild("$EdgeLoopFriendlyQuadrangulation", true));
-        ui::BaseWidget* run = menu->FindChild("$Quadrangulate", true);
-        ASSERT_TRUE(tick && tick->CheckTarget && run);
-        if (*tick->CheckTarget != edgeLoops) {
-            tick->Pressed = true;
-            tick->SendEvent(ui::kEventLeftDown);
-        }
-        ASSERT_EQ(*tick->CheckTarget, edgeLoops);
-        testing_support::ModalAnswers answers({1});
-        answers.onAsk = [&](const std::string&) {
-            const ui::DialogState& d = ui::Dialog();
-            ui::BaseWidget* bar = d.CurrentDialogFrame ? d.CurrentDialogFrame->FindChild("DialogCaption", true) : nullptr;
-            if (bar && caption.empty()) caption = bar->AuxText;
-        };
-        run->SendEvent(ui::kEventLeftDown);
-        if (!edgeLoops) return;
-        for (int step = 0; step < 2; ++step) {  // the dense areas, then the guide strokes: the run
-            ui::GlobalProcessWidgets();
-            ui::BaseWidget* next = nullptr;
-            for (ui::BaseWidget* w : ui::TopLevelWidgets())
-                if (ui::BaseWidget* b = w->FindChild("$DialogButton#1", false)) next = b;
-            ASSERT_TRUE(next) << step;
-            next->SendEvent(ui::kEventLeftDown);
-        }
+        testing::WithQuadrangulateItems(branch, [&](ui::TextWidget& tick, ui::BaseWidget& run) {
+            if (*tick.CheckTarget != edgeLoops) {
+                tick.Pressed = true;
+                tick.SendEvent(ui::kEventLeftDown);
+            }
+            ASSERT_EQ(*tick.CheckTarget, edgeLoops);
+            testing_support::ModalAnswers answers({1});
+            answers.onAsk = [&](const std::string&) {
+                const ui::DialogState& d = ui::Dialog();
+                ui::BaseWidget* bar = d.CurrentDialogFrame ? d.CurrentDialogFrame->FindChild("DialogCaption", true) : nullptr;
+                if (bar && caption.empty()) caption = bar->AuxText;
+            };
+            run.SendEvent(ui::kEventLeftDown);
+            if (!edgeLoops) return;
+            for (int step = 0; step < 2; ++step) {  // the dense areas, then the guide strokes: the run
+                ui::GlobalProcessWidgets();
+                ui::BaseWidget* next = nullptr;
+                for (ui::BaseWidget* w : ui::TopLevelWidgets())
+                    if (ui::BaseWidget* b = w->FindChild("$DialogButton#1", false)) next = b;
+                ASSERT_TRUE(next) << step;
+                next->SendEvent(ui::kEventLeftDown);
+            }
+        });
     }
 
     // The sculpture's own surface, in world space.

@@ -20,6 +20,7 @@
 #include "voxel/settings/param_records.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"
+#include "tests/voxel/layers/branch_menu_items.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/volume.h"
@@ -92,22 +93,12 @@ TEST_F(QuadrangulateCommand, TheTickIsTheSavedOptionAndChoosesTheMethod) {
     ui::Options().RegisterMembers();
     ui::Options().InitOptions();  // the fresh folder holds no option files
     CurrentVolume = ball;
-    auto menuItems = [&](auto&& use) {
-        ui::BaseWidget holder;
-        auto* menu = new ui::TextMenu(3, 0, "VoxBranch");
-        holder.AddChild(menu);
-        ASSERT_TRUE(OpenBranchMenu(branch, menu));
-        auto* tick = dynamic_cast<ui::TextWidget*>(menu->FindChild("$EdgeLoopFriendlyQuadrangulation", true));
-        ui::BaseWidget* run = menu->FindChild("$Quadrangulate", true);
-        ASSERT_TRUE(tick && tick->CheckTarget && run);
-        use(*tick, *run);
-    };
     auto askedOnRun = [](ui::BaseWidget& run) {
         testing_support::ModalAnswers answers({2});  // cancel the parameters
         run.SendEvent(ui::kEventLeftDown);
         return answers.asked.empty() ? std::string() : answers.asked[0];
     };
-    menuItems([&](ui::TextWidget& tick, ui::BaseWidget& run) {
+    testing::WithQuadrangulateItems(branch, [&](ui::TextWidget& tick, ui::BaseWidget& run) {
         EXPECT_TRUE(*tick.CheckTarget);
         EXPECT_EQ(askedOnRun(run), " |EgeLoopQuadParams");
         tick.Pressed = true;
@@ -120,7 +111,7 @@ TEST_F(QuadrangulateCommand, TheTickIsTheSavedOptionAndChoosesTheMethod) {
     // are read.
     ui::opt::EdgeLoopFriendlyQuadrangulation = true;
     ui::Options().InitOptions();
-    menuItems([&](ui::TextWidget& tick, ui::BaseWidget& run) {
+    testing::WithQuadrangulateItems(branch, [&](ui::TextWidget& tick, ui::BaseWidget& run) {
         EXPECT_FALSE(*tick.CheckTarget);
         EXPECT_EQ(askedOnRun(run), " |QuadranParams");
     });

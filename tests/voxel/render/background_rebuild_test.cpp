@@ -13,6 +13,7 @@
 #include "app/frame/paint_room_state.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "tests/voxel/bumped_ball.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/surface_jobs.h"
@@ -25,24 +26,9 @@ namespace voxel::testing {
 namespace {
 
 using comms::cVec3;
-
-const cVec3 kCentre(0.3f, -0.2f, 0.1f);
-constexpr float kRadius = 14.0f;
-constexpr float kBumpRadius = 5.0f, kBumpHeight = 2.5f;
-const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
+using namespace bumped_ball;
 // Above the ball, inside the bump: outside before the edit, inside after.
 const cVec3 kInBump = kTop + cVec3(0, 0, 1.5f);
-
-using Key = std::tuple<int, int, int>;
-
-std::map<Key, std::vector<uint16_t>> Samples(VolumeObject& v) {
-    std::map<Key, std::vector<uint16_t>> out;
-    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        std::vector<uint16_t>& s = out[{x, y, z}];
-        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
-    });
-    return out;
-}
 
 class BackgroundRebuild : public UndoSurfaceScene {
 protected:
@@ -56,7 +42,7 @@ protected:
         ForEachVolumeCell(*ball, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { ball->PolygoniseCell(x, y, z); });
         AddBranch(&VoxLayerTree, ball);
         CurrentVolume = ball;
-        before = Samples(*ball);
+        before = CellSamples(*ball);
     }
     void TearDown() override {
         WaitForSurfaceJob();
@@ -74,17 +60,7 @@ protected:
             CellMesh* m = c->mesh;
             if (!m || m->vertices.Count() == 0) return;
             ball->GetCell(x, y, z, false, true);
-            m->vertices.CopyTo(m->baseVertices);
-            for (int i = 0; i < m->vertices.Count(); ++i) {
-                float* p = m->vertices[i].position;
-                const cVec3 q(p[0], p[1], p[2]);
-                const float d = (q - kTop).Length() / kBumpRadius;
-                if (d >= 1) continue;
-                const float b = kBumpHeight * (1 - d * d) * (1 - d * d);
-                const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
-                p[0] = r.x, p[1] = r.y, p[2] = r.z;
-                ++moved;
-            }
+            moved += PushOutBump(*m);
         });
         ball->surfaceEditPending = 1;
         return moved;
@@ -105,7 +81,7 @@ protected:
     }
 
     VolumeObject* ball = nullptr;
-    std::map<Key, std::vector<uint16_t>> before;
+    CellSampleMap before;
 };
 
 TEST_F(BackgroundRebuild, TheFrameAfterTheStrokeBakesTheEditOnTheJobThread) {
@@ -122,7 +98,7 @@ TEST_F(BackgroundRebuild, TheFrameAfterTheStrokeBakesTheEditOnTheJobThread) {
     EXPECT_GT(InBump(), 32768.0f);
     EXPECT_LT(ball->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
     // The bottom of the ball, far from the edit, keeps its samples.
-    const auto after = Samples(*ball);
+    const auto after = CellSamples(*ball);
     for (const auto& [key, samples] : before)
         if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
     // One step holds the stroke and its bake.
@@ -161,7 +137,7 @@ TEST_F(BackgroundRebuild, UndoDuringTheRebuildUndoesTheStrokeAndItsBake) {
     EXPECT_EQ(SurfaceJob.running.load(), 0);
     // The cells are as before the stroke; those the bake made around the
     // edit stay, empty.
-    for (const auto& [key, samples] : Samples(*ball)) {
+    for (const auto& [key, samples] : CellSamples(*ball)) {
         const auto kept = before.find(key);
         if (kept != before.end()) {
             EXPECT_EQ(samples, kept->second);
