@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
+#include "ClassEngine/hooks.h"
 #include "ClassEngine/member_scope.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
@@ -143,7 +144,10 @@ MemberPassScope::~MemberPassScope() {
     delete static_cast<PassLists*>(own_);
 }
 
-BaseClass::~BaseClass() = default;
+// A record shown in a panel may go while the panel's rows still point at it
+// (a layer deleted from a menu, a group list cleared by a rebuild): the
+// program is told, so the rows drawn before the panel is built again skip it.
+BaseClass::~BaseClass() { hooks::RecordGone(this); }
 
 void BaseClass::ResetMembers(void* obj) {
     if (!HasMembers() || !obj) return;

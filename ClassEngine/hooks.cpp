@@ -38,6 +38,10 @@ int MessageBoxOkCancel(const char* caption, const char* text, int kind) {
     return MessageBox(caption, text, kind);
 }
 
+void RecordGone(const void* record) {
+    if (auto fn = Get().recordGone) fn(record);
+}
+
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;

@@ -34,6 +34,9 @@ struct Table {
     // closing it without a button counts as Cancel. -1 when no box could be
     // shown.
     int (*messageBoxOkCancel)(const char* caption, const char* text, int kind) = nullptr;
+    // A record is being destroyed: whatever shows it (a panel's rows) must
+    // stop reading it now.
+    void (*recordGone)(const void* record) = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
@@ -167,6 +170,8 @@ void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
 // With an empty slot: the box of messageBox (or -1 without that either).
 int MessageBoxOkCancel(const char* caption, const char* text, int kind);
+// With an empty slot: nothing.
+void RecordGone(const void* record);
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.

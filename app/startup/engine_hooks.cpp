@@ -34,6 +34,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
 #include "scene/mesh/bsp_tree.h"
+#include "ui/kit/button_manager.h"
 #include "ui/file_commands/command_files.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/input_routing.h"
@@ -247,6 +248,11 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.reportAssertion = ReportAssertionSlot;
     t.messageBox = MessageBoxSlot;
     t.messageBoxOkCancel = MessageBoxOkCancelSlot;
+    // Panels show records on the main thread only; records other threads
+    // free (a background load's) were never shown.
+    t.recordGone = [](const void* record) {
+        if (app::IsMainThread()) ui::ForgetLiveRecord(static_cast<const BaseClass*>(record));
+    };
 
     t.penMessage = WinTabHandleMessage;
     t.getPenState = GetPenState;

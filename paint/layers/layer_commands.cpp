@@ -10,6 +10,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "ui/panels/layers_panel.h"
 #include "scene/file/paint_undo.h"
 #include "voxel/layers/volume_layers.h"
 
@@ -201,7 +202,12 @@ void DeleteLayer(PaintScene& s, int layerId, bool withUndo) {
         if (held) touched.Add(face);
     }
     const int at = LayerPosition(s, layerId);
-    if (at >= 0) s.Layers.RemoveMember(at);
+    if (at >= 0) {
+        s.Layers.RemoveMember(at);
+        // The layer panels' rows point into the record just freed; they are
+        // dropped now and built again next frame, before anything draws them.
+        ui::ForgetLayerRecords();
+    }
     ForEachGrid(s, [&](MicroVertexGrid& grid) {
         grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
             bool removed = false;

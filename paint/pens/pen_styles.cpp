@@ -26,7 +26,10 @@
 
 namespace paint {
 
-DynArray<OnePenStyle*> MaterialList;
+// The materials live as long as the process: the list that owns them is never
+// torn down at exit, where the library panels and the current pen may still
+// hold them.
+DynArray<OnePenStyle*>& MaterialList = *new DynArray<OnePenStyle*>;
 int CurrentPenStyleIndex = 0;
 OnePenStyle* CurrentPenStyle = nullptr;
 DynArray<MaskItem*> MaskList;

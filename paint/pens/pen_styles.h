@@ -71,7 +71,7 @@ public:
     void Release();
 };
 
-extern DynArray<OnePenStyle*> MaterialList;
+extern DynArray<OnePenStyle*>& MaterialList;
 extern int CurrentPenStyleIndex;
 extern OnePenStyle* CurrentPenStyle;
 extern DynArray<MaskItem*> MaskList;  // entry 0 is null
