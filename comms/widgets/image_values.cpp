@@ -26,6 +26,8 @@ uint32_t EncodeRgbe(const float* rgb) {
     int e = 0;
     const float f = std::frexp(m, &e);
     const float s = f * 256.0f / m;
+    // Kept inside a byte: a negative channel, or an exponent of the largest
+    // floats, would otherwise wrap into a bright or black pixel of its own.
     auto byte = [s](float v) { return uint32_t(std::clamp(int(v * s), 0, 255)); };
     return byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16 | uint32_t(std::clamp(e + 128, 0, 255)) << 24;
 }
