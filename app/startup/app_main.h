@@ -68,7 +68,8 @@ void WarmUpShaders();
 bool ShadersReady();
 
 // Vertex layout handles (-1 for none).
-extern int LayoutUvColors, LayoutPosUvColor, LayoutPosColor, LayoutShadowTbn, LayoutVoxelSurface;
+extern int LayoutUvColors, LayoutPosUvColor, LayoutPosColor, LayoutShadowTbn, LayoutPackedNormalColors,
+    LayoutVoxelSurface;
 // The viewer camera in widget layer 2, made the renderer's current camera.
 comms::cFreeViewer* CreateMainViewer();
 

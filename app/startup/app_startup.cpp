@@ -44,7 +44,7 @@
 namespace app {
 
 int LayoutUvColors = -1, LayoutPosUvColor = -1, LayoutPosColor = -1, LayoutShadowTbn = -1,
-    LayoutVoxelSurface = -1;
+    LayoutPackedNormalColors = -1, LayoutVoxelSurface = -1;
 
 namespace {
 
@@ -57,15 +57,17 @@ int RegisterLayout(comms::VertexFormatBuilder build) {
     return comms::cRender::RegisterVertexFormat(&desc);
 }
 
-// The scene's vertex layouts, one declaration each, made by the engine's
-// builders; the position-and-colour layout serves the item previews and the
-// retopology and UV drawing.
+// The scene's five vertex layouts, in this order, one declaration each, made
+// by the engine's builders (the packed-normal layout is registered although no
+// pass draws with it yet); then the position-and-colour layout that serves the
+// item previews and the retopology and UV drawing.
 void RegisterLayouts() {
     LayoutUvColors = RegisterLayout(comms::BuildSceneUvColorSpecularFormat);
     LayoutPosUvColor = RegisterLayout(comms::BuildScenePosUvColorSpecularFormat);
-    LayoutPosColor = RegisterLayout(comms::GetStandardVertexFormatBuilder(0));  // "Pos", "Color"
     LayoutShadowTbn = RegisterLayout(comms::BuildScenePosUvTangentFrameFormat);
+    LayoutPackedNormalColors = RegisterLayout(comms::BuildScenePosPackedNormalColorsFormat);
     LayoutVoxelSurface = RegisterLayout(comms::BuildVoxelSurfaceFormat);
+    LayoutPosColor = RegisterLayout(comms::GetStandardVertexFormatBuilder(0));  // "Pos", "Color"
 }
 
 }  // namespace

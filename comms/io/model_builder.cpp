@@ -1,7 +1,10 @@
 #include "comms/io/model_builder.h"
 
-#include <unordered_map>
-#include <vector>
+#include <cstring>
+#include <utility>
+
+#include "comms/render/model_submesh.h"
+
 
 namespace comms {
 
@@ -62,78 +65,79 @@ bool ModelMeshBuilder::Finish(cStr& error) {
 
 void ModelMeshBuilder::ComputeNormals(bool perPolygon) { View().ComputeNormals(perPolygon); }
 
-namespace {
-
-struct CornerKey {
-    int p, t, n;
-    bool operator==(const CornerKey& o) const { return p == o.p && t == o.t && n == o.n; }
-};
-struct CornerHash {
-    size_t operator()(const CornerKey& k) const {
-        return size_t(uint32_t(k.p) * 73856093u ^ uint32_t(k.t) * 19349663u ^ uint32_t(k.n) * 83492791u);
-    }
-};
-
-}  // namespace
 
 template <class Vertex>
 void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
-    // The triangle stream: the polygons themselves, or their fans.
-    cList<RawPolyRecord> fans;
-    const bool triangles = View().IsAllTriangles();
-    if (!triangles) View().Triangulate(fans);
-    const cList<RawPolyRecord>& tris = triangles ? polygons : fans;
-    // Triangle starts per material, in file order.
-    std::vector<std::vector<int>> byMaterial(size_t(materials.count));
-    for (int h = 0; h + 3 < tris.count; h += 4) {
-        const int m = tris[h].Material();
-        if (m >= 0 && m < materials.count) byMaterial[size_t(m)].push_back(h);
-    }
-    for (int m = 0; m < materials.count; ++m) {
-        if (byMaterial[size_t(m)].empty()) continue;
-        cModelMesh& mesh = out[out.Add(cModelMesh())];
-        mesh.name = materials[m];
-        mesh.materialName = materials[m];
-        cList<Vertex>& vertices = [&]() -> cList<Vertex>& {
-            if constexpr (sizeof(Vertex) == sizeof(ModelSkinnedVertex))
-                return mesh.skinnedVertices;
-            else
-                return mesh.staticVertices;
-        }();
-        std::unordered_map<CornerKey, int, CornerHash> seen;
-        auto vertexOf = [&](const RawPolyRecord& c) {
-            const CornerKey key{c.Position(), c.Uv(), c.Normal()};
-            auto it = seen.find(key);
-            if (it != seen.end()) return it->second;
-            Vertex v{};
-            v.position = positions[c.Position()];
-            v.texCoord = c.Uv() >= 0 && c.Uv() < texCoords.count ? texCoords[c.Uv()] : cVec2(0, 0);
-            const bool hasNormal = c.Normal() >= 0 && c.Normal() < normals.count;
-            v.normal = hasNormal ? normals[c.Normal()] : cVec3(0, 0, 0);
-            // The tangent frame belongs to the corner's normal (Finish made one
-            // per normal when the model has texture coordinates).
-            const bool hasFrame = c.Normal() >= 0 && c.Normal() < tangents.count;
-            v.tangent = hasFrame ? tangents[c.Normal()].tangent : cVec3(0, 0, 0);
-            v.bitangent = hasFrame ? tangents[c.Normal()].bitangent : cVec3(0, 0, 0);
-            if constexpr (sizeof(Vertex) == sizeof(ModelSkinnedVertex)) {
-                for (int k = 0; k < 4; ++k) {
-                    const int at = 4 * c.Position() + k;
-                    v.indices[k] = skinned && at < boneIndices.count ? boneIndices[at] : 0;
-                    v.weights[k] = skinned && at < boneWeights.count ? boneWeights[at] : 0;
-                }
+    // The engine's submesh builder makes the meshes: one per material, every
+    // corner with all its attributes, identical corners of one position
+    // merged. The builder's lists are lent to its geometry record and taken
+    // back afterwards.
+    ModelGeometry g;
+    std::swap(g.positions, positions);
+    std::swap(g.uvs, texCoords);
+    std::swap(g.normals, normals);
+    std::swap(g.tangents, tangents);
+    std::swap(g.polygons, polygons);
+    std::swap(g.materials, materials);
+    auto lendBack = [&] {
+        std::swap(g.positions, positions);
+        std::swap(g.uvs, texCoords);
+        std::swap(g.normals, normals);
+        std::swap(g.tangents, tangents);
+        std::swap(g.polygons, polygons);
+        std::swap(g.materials, materials);
+    };
+    if constexpr (sizeof(Vertex) == sizeof(ModelSkinnedVertex)) {
+        // Blend indices and weights, four a position, as the format's floats.
+        const int n = skinned ? g.positions.count : 0;
+        g.blendIndices.SetCount(n);
+        g.blendWeights.SetCount(n);
+        for (int p = 0; p < n; ++p)
+            for (int k = 0; k < 4; ++k) {
+                const int at = 4 * p + k;
+                g.blendIndices[p].v[k] = at < boneIndices.count ? float(boneIndices[at]) : 0.0f;
+                g.blendWeights[p].v[k] = at < boneWeights.count ? boneWeights[at] : 0.0f;
             }
-            const int index = vertices.Add(v);
-            seen.emplace(key, index);
-            return index;
-        };
-        auto inRange = [&](const RawPolyRecord& c) { return c.Position() >= 0 && c.Position() < positions.count; };
-        for (int h : byMaterial[size_t(m)]) {
-            const RawPolyRecord* c = &tris[h + 1];
-            if (!inRange(c[0]) || !inRange(c[1]) || !inRange(c[2])) continue;
-            const int a = vertexOf(c[0]), b = vertexOf(c[1]), d = vertexOf(c[2]);
-            mesh.indices.Add(a);
-            mesh.indices.Add(b);
-            mesh.indices.Add(d);
+        cList<SkinnedModelSubmesh> parts;
+        BuildSkinnedModelSubmeshes(g, parts);
+        lendBack();
+        for (const SkinnedModelSubmesh& part : parts) {
+            // The list of materials begins with "default", which a file that
+            // names its own materials leaves without faces: a mesh without
+            // triangles is not handed to the model.
+            if (part.indices.count == 0) continue;
+            cModelMesh& mesh = out[out.Add(cModelMesh())];
+            mesh.name = part.name;
+            mesh.materialName = part.name;
+            mesh.indices.AddArray(part.indices.items, part.indices.count);
+            mesh.skinnedVertices.SetCount(part.vertices.count);
+            for (int i = 0; i < part.vertices.count; ++i) {
+                ModelSkinnedVertex& v = mesh.skinnedVertices[i];
+                const uint8_t* b = part.vertices[i].bytes;
+                std::memcpy(&v, b, 56);
+                float idx[4];
+                std::memcpy(idx, b + 56, 16);
+                for (int k = 0; k < 4; ++k) v.indices[k] = int32_t(idx[k]);
+                std::memcpy(v.weights, b + 72, 16);
+            }
+        }
+    } else {
+        (void)skinned;
+        cList<ModelSubmesh> parts;
+        BuildModelSubmeshes(g, parts);
+        lendBack();
+        for (const ModelSubmesh& part : parts) {
+            // As above: the unused "default" material gives no mesh.
+            if (part.indices.count == 0) continue;
+            cModelMesh& mesh = out[out.Add(cModelMesh())];
+            mesh.name = part.name;
+            mesh.materialName = part.name;
+            mesh.indices.AddArray(part.indices.items, part.indices.count);
+            mesh.staticVertices.SetCount(part.vertices.count);
+            static_assert(sizeof(ModelStaticVertex) == sizeof(ModelTangentVertex));
+            if (part.vertices.count > 0)
+                std::memcpy(mesh.staticVertices.items, part.vertices.items,
+                            sizeof(ModelStaticVertex) * size_t(part.vertices.count));
         }
     }
 }

@@ -44,8 +44,9 @@ public:
     // Then the tangent frames are made (none without normals or texture
     // coordinates), one per normal, for the vertices that Split builds.
     bool Finish(cStr& error);
-    // One mesh per material that has polygons (the raw mesh's triangle fans,
-    // one vertex per distinct corner triple), named after its material.
+    // One mesh per material that has polygons, named after its material, made
+    // by the engine's submesh builder: the raw mesh's triangle fans, corners of
+    // one position whose attributes agree byte for byte sharing a vertex.
     void SplitStatic(cList<cModelMesh>& out);
     void SplitSkinned(cList<cModelMesh>& out);
 

@@ -104,6 +104,8 @@ void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cV
     float angle = AngleBetween(u, v);
     if (!std::isfinite(angle)) angle = 0;
     const float sectors = std::floor(angle / step + 0.5f);
+    // At most 36000 sectors: a tiny step would otherwise ask for millions of
+    // vertices in one frame (a half turn needs 180 at a degree a sector).
     const int n = sectors >= 1 ? int(std::fmin(sectors, 36000.0f)) : 1;
     const uint32_t cf = PackVertexColor(fill), co = PackVertexColor(outline);
     fillList.Add(V(centre, cf));
@@ -179,6 +181,8 @@ void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cCo
     const cVec3 nrm = normal.Normalized();
     const cVec3 P = centre + DirectionPerpendicular(nrm).Normalized() * radius;
     const float span = std::floor(endAngle - startAngle + 0.5f);
+    // At most 36000 segments (a hundred turns): a huge or infinite span would
+    // otherwise overflow the count or fill memory in one frame.
     const int n = span >= 1 ? int(std::fmin(span, 36000.0f)) : 1;
     const float step = (endAngle - startAngle) / float(n);
     const uint32_t c = PackVertexColor(colour);

@@ -131,6 +131,9 @@ void BuildScenePosUvColorSpecularFormat(VertexFormatDesc& d) {
 void BuildScenePosUvTangentFrameFormat(VertexFormatDesc& d) {
     AddPos(d), AddTex(d), AddColor(d, "N"), AddColor(d, "T"), AddColor(d, "B");
 }
+void BuildScenePosPackedNormalColorsFormat(VertexFormatDesc& d) {
+    AddPos(d), AddColor(d, "Normal"), AddColor(d), AddColor(d, "Color2");
+}
 void BuildVoxelSurfaceFormat(VertexFormatDesc& d) {
     AddPos(d);
     d.AddElement("Normal", VEK_Generic, VCT_Float, 3);

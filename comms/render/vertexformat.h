@@ -53,6 +53,7 @@ void RegisterVertexFormats();
 void BuildSceneUvColorSpecularFormat(VertexFormatDesc& out);
 void BuildScenePosUvColorSpecularFormat(VertexFormatDesc& out);
 void BuildScenePosUvTangentFrameFormat(VertexFormatDesc& out);
+void BuildScenePosPackedNormalColorsFormat(VertexFormatDesc& out);
 void BuildVoxelSurfaceFormat(VertexFormatDesc& out);
 
 }  // namespace comms

@@ -777,6 +777,8 @@ void Stub::RunCommand(int command) {
             if (i < count - 1) list->MoveMember(i, 1);
         } else {
             ClearUndo();
+            // The selection points into the element about to be freed; it is
+            // dropped first so nothing reads through it while the rows rebuild.
             Selection.type = nullptr;
             Selection.memberAddress = Selection.valueAddress = Selection.extra = nullptr;
             Selection.widgetKind = 0;

@@ -8,7 +8,7 @@
 
 namespace comms {
 
-void DecodeRgbe(const uint8_t* rgbe, float* out) {
+void RgbeToColor(const uint8_t* rgbe, float* out) {
     if (rgbe[3] == 0) {
         out[0] = out[1] = out[2] = 0.0f;
     } else {
@@ -20,12 +20,14 @@ void DecodeRgbe(const uint8_t* rgbe, float* out) {
     out[3] = 1.0f;
 }
 
-uint32_t EncodeRgbe(const float* rgb) {
+uint32_t ColorToRgbe(const float* rgb) {
     float m = std::max({rgb[0], rgb[1], rgb[2]});
     if (!(m >= 1e-32f)) return 0;
     int e = 0;
     const float f = std::frexp(m, &e);
     const float s = f * 256.0f / m;
+    // Kept inside a byte: a negative channel, or an exponent of the largest
+    // floats, would otherwise wrap into a bright or black pixel of its own.
     auto byte = [s](float v) { return uint32_t(std::clamp(int(v * s), 0, 255)); };
     return byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16 | uint32_t(std::clamp(e + 128, 0, 255)) << 24;
 }
@@ -89,15 +91,15 @@ bool ResampleHook(int bits, const void* src, void* dst, int sw, int sh, int sd, 
     if (sw < 1 || sh < 1 || sd < 1 || dw < 1 || dh < 1 || dd < 1 || c < 1) return false;
     switch (bits) {
         case 8:
-            ResampleImage8(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), sw, sh, sd, dw, dh, dd, c,
+            ResampleVolume8(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), sw, sh, sd, dw, dh, dd, c,
                            linear);
             return true;
         case 16:
-            ResampleImage16(static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), sw, sh, sd, dw, dh, dd, c,
+            ResampleVolume16(static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), sw, sh, sd, dw, dh, dd, c,
                             linear);
             return true;
         case 32:
-            ResampleImageFloat(static_cast<const float*>(src), static_cast<float*>(dst), sw, sh, sd, dw, dh, dd, c,
+            ResampleVolumeFloat(static_cast<const float*>(src), static_cast<float*>(dst), sw, sh, sd, dw, dh, dd, c,
                                linear);
             return true;
         default:
@@ -107,17 +109,17 @@ bool ResampleHook(int bits, const void* src, void* dst, int sw, int sh, int sd, 
 
 }  // namespace
 
-void ResampleImage8(const uint8_t* src, uint8_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
+void ResampleVolume8(const uint8_t* src, uint8_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
                     bool linear) {
     Resample(src, dst, sw, sh, sd, dw, dh, dd, c, linear);
 }
 
-void ResampleImage16(const uint16_t* src, uint16_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
+void ResampleVolume16(const uint16_t* src, uint16_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
                      bool linear) {
     Resample(src, dst, sw, sh, sd, dw, dh, dd, c, linear);
 }
 
-void ResampleImageFloat(const float* src, float* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
+void ResampleVolumeFloat(const float* src, float* dst, int sw, int sh, int sd, int dw, int dh, int dd, int c,
                         bool linear) {
     Resample(src, dst, sw, sh, sd, dw, dh, dd, c, linear);
 }
@@ -136,8 +138,8 @@ float WrapRange(float a, float lo, float hi, int* cycles) {
 void InstallImageValueHooks() {
     hooks::Table& t = hooks::Get();
     t.resampleImage = ResampleHook;
-    t.decodeRgbe = [](const unsigned char* rgbe, float* out) { DecodeRgbe(rgbe, out); };
-    t.encodeRgbe = [](const float* rgb) -> unsigned { return EncodeRgbe(rgb); };
+    t.decodeRgbe = [](const unsigned char* rgbe, float* out) { RgbeToColor(rgbe, out); };
+    t.encodeRgbe = [](const float* rgb) -> unsigned { return ColorToRgbe(rgb); };
     t.wrapRange = WrapRange;
 }
 

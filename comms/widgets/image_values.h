@@ -7,18 +7,18 @@
 namespace comms {
 
 // 4 bytes R, G, B, E to 4 floats (alpha 1).
-void DecodeRgbe(const uint8_t* rgbe, float* out);
+void RgbeToColor(const uint8_t* rgbe, float* out);
 // 3 floats to R | G << 8 | B << 16 | E << 24.
-uint32_t EncodeRgbe(const float* rgb);
+uint32_t ColorToRgbe(const float* rgb);
 
 // Resample a volume of interleaved channels (x fastest, then y, then z).
 // Nearest: index = i * (N - 1) / n; linear: trilinear blend at
 // i * (N - 1) / max(1, n - 1), integers truncated.
-void ResampleImage8(const uint8_t* src, uint8_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int channels,
+void ResampleVolume8(const uint8_t* src, uint8_t* dst, int sw, int sh, int sd, int dw, int dh, int dd, int channels,
                     bool linear);
-void ResampleImage16(const uint16_t* src, uint16_t* dst, int sw, int sh, int sd, int dw, int dh, int dd,
+void ResampleVolume16(const uint16_t* src, uint16_t* dst, int sw, int sh, int sd, int dw, int dh, int dd,
                      int channels, bool linear);
-void ResampleImageFloat(const float* src, float* dst, int sw, int sh, int sd, int dw, int dh, int dd, int channels,
+void ResampleVolumeFloat(const float* src, float* dst, int sw, int sh, int sd, int dw, int dh, int dd, int channels,
                         bool linear);
 
 // a wrapped into [lo, hi); cycles (when not null) = the whole periods between

@@ -330,13 +330,20 @@ bool CRotateTool::OnMouseMove() {
 
     const float angle = AngleBetween(startVector, currentVector);
     cVec3 axis = cVec3::Cross(startVector, currentVector).Normalized();
-    // A zero rotation axis (no turn, or exactly half a turn) changes nothing.
-    if (!IsUnitLength(axis, 0.001f)) return true;
     if (activeHandle >= 2) {
+        // A ring turns about its own axis, signed by the turn; with the two
+        // vectors in line (no turn, or half a turn) the negated axis serves.
         const float s = manipulator::Sign(dragAxis.Dot(axis));
         axis = s > 0 ? dragAxis : -dragAxis;
         dragAngle = s * angle;
-        if (!IsUnitLength(axis, 0.001f)) return true;
+    }
+    // A zero rotation axis of the free rotation changes nothing.
+    if (!IsUnitLength(axis, 0.001f)) return true;
+    if (angle == 0) {
+        // No turn: the target is back at its start angles (taken as they
+        // were, not through a quaternion and back).
+        *targetAngles = startAngles;
+        return true;
     }
     axis = TransformDir(inverseObjectMatrix, axis).Normalized();
     if (!IsUnitLength(axis, 0.001f)) return true;

@@ -133,6 +133,8 @@ void cViewer::UpdateCamera() {
         n.Normalize();
         cVec4 c = cVec4(n, p.clipPlane[3]) * m;
         float az = Abs(c.z);
+        // A plane that has no z part in clip space is left unscaled: dividing
+        // by zero would fill the projection with infinities and blank the view.
         if (az > 0) c *= 1.0f / az;
         if (widget_hooks::GetRendererKind() == 1) c.w -= 1;
         if (c.z < 0) c *= -1.0f;

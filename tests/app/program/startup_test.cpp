@@ -122,6 +122,16 @@ struct Watch : comms::cWidget {
         note(ui::HintRoot() && ui::InterfaceRoot() && ui::InterfaceRoot()->Width > 0, "widget roots");
         note(comms::GetWidgetLayer(scene::CreateSceneWidget()) == 0, "scene widget in layer 0");
         note(ui::OptionsLoaded(), "interface built");
+        // The scene's five layouts, registered one after another in their
+        // order: 20, 28, 32, 24 and 32 bytes a vertex.
+        const int layouts[] = {app::LayoutUvColors, app::LayoutPosUvColor, app::LayoutShadowTbn,
+                               app::LayoutPackedNormalColors, app::LayoutVoxelSurface};
+        std::string sizes;
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0 && layouts[i] != layouts[i - 1] + 1) sizes += "out of order ";
+            sizes += std::to_string(comms::cRender::GetVertexSize(layouts[i])) + " ";
+        }
+        state.push_back("scene layouts " + sizes);
         emptySteps = EmptyProgramSteps();
         title = win32::GetWindowText(comms::GetMainWindow());
     }
@@ -151,7 +161,7 @@ TEST(ProgramStartUp, StartsUpAndRuns30FramesWithTheFirstFrameSetUpInOrder) {
     EXPECT_EQ(watch->state, (std::vector<std::string>{"renderer", "shaders warmed up", "viewer camera",
                                                       "tools registered", "3D mouse keys", "render size 256",
                                                       "widget roots", "scene widget in layer 0",
-                                                      "interface built"}));
+                                                      "interface built", "scene layouts 20 28 32 24 32 "}));
     EXPECT_EQ(watch->title, "QUILLOM 4.00.BETA12(GL)");
     EXPECT_EQ(watch->emptySteps, std::vector<std::string>{});
     // The shutdown saved the options.

@@ -231,6 +231,25 @@ TEST(ObjModel, MaterialsNormalsAndSplitMeshes) {
     EXPECT_EQ(m.meshes[0].staticVertices[0].normal.z, -1);
 }
 
+TEST(ObjModel, CornersOfOnePositionWithEqualValuesShareAVertex) {
+    // The second face names other texture-coordinate lines for positions 2
+    // and 3, but they hold the same values: those corners are the vertices of
+    // the first face again. Position 4 is new.
+    NamedBuffer file;
+    Fill(file,
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0.5 0.5\nvt 0.5 0.5\nvn 0 0 1\n"
+         "f 1/1/1 2/1/1 3/1/1\nf 2/2/1 4/2/1 3/2/1\n");
+    cModel m;
+    ASSERT_TRUE(cCodecObj().Decode(file, m));
+    ASSERT_EQ(m.meshes.count, 1);
+    EXPECT_EQ(m.meshes[0].staticVertices.count, 4);
+    const int expected[] = {0, 1, 2, 1, 3, 2};
+    ASSERT_EQ(m.meshes[0].indices.count, 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.meshes[0].indices[i], expected[i]) << i;
+    EXPECT_EQ(m.meshes[0].staticVertices[3].position.x, 1);
+    EXPECT_EQ(m.meshes[0].staticVertices[3].position.y, 1);
+}
+
 TEST(ObjModel, BadFilesFailWithTheModelCleared) {
     const char* cases[] = {
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",   // zero index

@@ -32,6 +32,7 @@ TEST(VertexFormats, SceneFormatStrides) {
     } cases[] = {{BuildSceneUvColorSpecularFormat, 20, false},
                  {BuildScenePosUvColorSpecularFormat, 28, true},
                  {BuildScenePosUvTangentFrameFormat, 32, true},
+                 {BuildScenePosPackedNormalColorsFormat, 24, true},
                  {BuildVoxelSurfaceFormat, 32, true}};
     for (const Case& c : cases) {
         VertexFormatDesc d;

@@ -29,18 +29,18 @@ protected:
 TEST_F(ImageValues, RgbeCodes) {
     const uint8_t black[4] = {10, 20, 30, 0};
     float out[4];
-    comms::DecodeRgbe(black, out);
+    comms::RgbeToColor(black, out);
     EXPECT_EQ(out[0] + out[1] + out[2], 0.0f);
     EXPECT_EQ(out[3], 1.0f);
     const float rgb[3] = {1.0f, 0.5f, 0.25f};
-    const uint32_t v = comms::EncodeRgbe(rgb);
+    const uint32_t v = comms::ColorToRgbe(rgb);
     EXPECT_EQ(v, 128u | 64u << 8 | 32u << 16 | 129u << 24);
     const uint8_t bytes[4] = {128, 64, 32, 129};
-    comms::DecodeRgbe(bytes, out);
+    comms::RgbeToColor(bytes, out);
     EXPECT_EQ(out[0], 1.0f);
     EXPECT_EQ(out[2], 0.25f);
     const float tiny[3] = {0, 0, 0};
-    EXPECT_EQ(comms::EncodeRgbe(tiny), 0u);
+    EXPECT_EQ(comms::ColorToRgbe(tiny), 0u);
 }
 
 TEST_F(ImageValues, ImageRgbeConversions) {
@@ -59,12 +59,12 @@ TEST_F(ImageValues, ImageRgbeConversions) {
 TEST_F(ImageValues, ResamplerRules) {
     const uint8_t src[4] = {0, 100, 200, 255};
     uint8_t lin[7];
-    comms::ResampleImage8(src, lin, 4, 1, 1, 7, 1, 1, 1, true);
+    comms::ResampleVolume8(src, lin, 4, 1, 1, 7, 1, 1, 1, true);
     EXPECT_EQ(lin[0], 0);
     EXPECT_EQ(lin[1], 50);   // position 0.5
     EXPECT_EQ(lin[6], 255);  // position 3
     uint8_t near[2];
-    comms::ResampleImage8(src, near, 4, 1, 1, 2, 1, 1, 1, false);
+    comms::ResampleVolume8(src, near, 4, 1, 1, 2, 1, 1, 1, false);
     EXPECT_EQ(near[0], 0);
     EXPECT_EQ(near[1], 100);  // 1 * 3 / 2 = 1
 }

@@ -279,6 +279,34 @@ TEST_F(TransformTools, RotateToolRingDragPastHalfATurn) {
     Release();
 }
 
+TEST_F(TransformTools, RotateToolRingDragBackToItsStartGivesTheStartAngles) {
+    auto* tool = new CRotateTool;
+    AddWidget(tool, 1);
+    cAngles angles(0, 0, 0);
+    cVec3 position(0, 0, 0);
+    tool->SetTarget(&angles, &position, 0);
+    ASSERT_TRUE(tool->UpdateHandles());
+    const float r = tool->ringRadius, pi = 3.14159265f;
+    auto at = [&](float deg, float radius) {
+        return Pixel({radius * r * std::cos(deg * pi / 180), radius * r * std::sin(deg * pi / 180), 0});
+    };
+    // The z ring, a quarter turn, then the pointer back on the pressed point.
+    const cVec2 pressed = at(45, 0.858f);
+    Press(pressed);
+    ASSERT_EQ(tool->activeHandle, 4);
+    MoveTo(at(135, 0.5f));
+    EXPECT_NEAR(angles.z, 90, 0.05f);
+    MoveTo(pressed);
+    EXPECT_NEAR(angles.x, 0, 1e-3f);
+    EXPECT_NEAR(angles.y, 0, 1e-3f);
+    EXPECT_NEAR(angles.z, 0, 1e-3f);
+    labels.clear();
+    DrawWidgets(1);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0], "[0.00 0.00 0.00]");
+    Release();
+}
+
 TEST_F(TransformTools, ScaleToolFactorsAndFlips) {
     auto* tool = new CScaleTool;
     AddWidget(tool, 1);
