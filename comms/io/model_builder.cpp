@@ -73,13 +73,8 @@ void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
     // merged. The builder's lists are lent to its geometry record and taken
     // back afterwards.
     ModelGeometry g;
-    std::swap(g.positions, positions);
-    std::swap(g.uvs, texCoords);
-    std::swap(g.normals, normals);
-    std::swap(g.tangents, tangents);
-    std::swap(g.polygons, polygons);
-    std::swap(g.materials, materials);
-    auto lendBack = [&] {
+    // Lends the lists to the record, and the second time takes them back.
+    auto swapLists = [&] {
         std::swap(g.positions, positions);
         std::swap(g.uvs, texCoords);
         std::swap(g.normals, normals);
@@ -87,6 +82,18 @@ void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
         std::swap(g.polygons, polygons);
         std::swap(g.materials, materials);
     };
+    // The list of materials begins with "default", which a file that names
+    // its own materials leaves without faces: a submesh without triangles is
+    // not handed to the model.
+    auto meshOf = [&out](const auto& part) -> cModelMesh* {
+        if (part.indices.count == 0) return nullptr;
+        cModelMesh& mesh = out[out.Add(cModelMesh())];
+        mesh.name = part.name;
+        mesh.materialName = part.name;
+        mesh.indices.AddArray(part.indices.items, part.indices.count);
+        return &mesh;
+    };
+    swapLists();
     if constexpr (sizeof(Vertex) == sizeof(ModelSkinnedVertex)) {
         // Blend indices and weights, four a position, as the format's floats.
         const int n = skinned ? g.positions.count : 0;
@@ -100,19 +107,13 @@ void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
             }
         cList<SkinnedModelSubmesh> parts;
         BuildSkinnedModelSubmeshes(g, parts);
-        lendBack();
+        swapLists();
         for (const SkinnedModelSubmesh& part : parts) {
-            // The list of materials begins with "default", which a file that
-            // names its own materials leaves without faces: a mesh without
-            // triangles is not handed to the model.
-            if (part.indices.count == 0) continue;
-            cModelMesh& mesh = out[out.Add(cModelMesh())];
-            mesh.name = part.name;
-            mesh.materialName = part.name;
-            mesh.indices.AddArray(part.indices.items, part.indices.count);
-            mesh.skinnedVertices.SetCount(part.vertices.count);
+            cModelMesh* mesh = meshOf(part);
+            if (!mesh) continue;
+            mesh->skinnedVertices.SetCount(part.vertices.count);
             for (int i = 0; i < part.vertices.count; ++i) {
-                ModelSkinnedVertex& v = mesh.skinnedVertices[i];
+                ModelSkinnedVertex& v = mesh->skinnedVertices[i];
                 const uint8_t* b = part.vertices[i].bytes;
                 std::memcpy(&v, b, 56);
                 float idx[4];
@@ -125,18 +126,14 @@ void ModelMeshBuilder::Split(cList<cModelMesh>& out, bool skinned) {
         (void)skinned;
         cList<ModelSubmesh> parts;
         BuildModelSubmeshes(g, parts);
-        lendBack();
+        swapLists();
         for (const ModelSubmesh& part : parts) {
-            // As above: the unused "default" material gives no mesh.
-            if (part.indices.count == 0) continue;
-            cModelMesh& mesh = out[out.Add(cModelMesh())];
-            mesh.name = part.name;
-            mesh.materialName = part.name;
-            mesh.indices.AddArray(part.indices.items, part.indices.count);
-            mesh.staticVertices.SetCount(part.vertices.count);
+            cModelMesh* mesh = meshOf(part);
+            if (!mesh) continue;
+            mesh->staticVertices.SetCount(part.vertices.count);
             static_assert(sizeof(ModelStaticVertex) == sizeof(ModelTangentVertex));
             if (part.vertices.count > 0)
-                std::memcpy(mesh.staticVertices.items, part.vertices.items,
+                std::memcpy(mesh->staticVertices.items, part.vertices.items,
                             sizeof(ModelStaticVertex) * size_t(part.vertices.count));
         }
     }
