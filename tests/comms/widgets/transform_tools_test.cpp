@@ -71,6 +71,19 @@ protected:
         cVec4 p = camera.worldToPixel.TransformPoint(world);
         return {p.x / p.w, p.y / p.w};
     }
+    // A rotate tool on the angles and position.
+    CRotateTool* RotateToolOn(cAngles& angles, cVec3& position) {
+        auto* tool = new CRotateTool;
+        AddWidget(tool, 1);
+        tool->SetTarget(&angles, &position, 0);
+        return tool;
+    }
+    // The pixel at the angle (degrees) on the z ring of the tool, at a share
+    // of its radius.
+    cVec2 OnZRing(const CRotateTool* tool, float deg, float share) const {
+        const float r = tool->ringRadius, pi = 3.14159265f;
+        return Pixel({share * r * std::cos(deg * pi / 180), share * r * std::sin(deg * pi / 180), 0});
+    }
     void Post(int type, int key, bool pressed, const cVec2& at) {
         auto* e = new cInputEvent;
         e->type = type;
@@ -238,16 +251,11 @@ TEST_F(TransformTools, RotateToolPicking) {
 }
 
 TEST_F(TransformTools, RotateToolRingDragPastHalfATurn) {
-    auto* tool = new CRotateTool;
-    AddWidget(tool, 1);
     cAngles angles(0, 0, 0);
     cVec3 position(0, 0, 0);
-    tool->SetTarget(&angles, &position, 0);
+    CRotateTool* tool = RotateToolOn(angles, position);
     ASSERT_TRUE(tool->UpdateHandles());
-    const float r = tool->ringRadius, pi = 3.14159265f;
-    auto at = [&](float deg, float radius) {
-        return Pixel({radius * r * std::cos(deg * pi / 180), radius * r * std::sin(deg * pi / 180), 0});
-    };
+    auto at = [&](float deg, float share) { return OnZRing(tool, deg, share); };
     Press(at(45, 0.858f));
     ASSERT_EQ(tool->activeHandle, 4);
     struct Step {
@@ -260,7 +268,7 @@ TEST_F(TransformTools, RotateToolRingDragPastHalfATurn) {
         MoveTo(at(s.deg, 0.5f));
         // The object's x axis turns with the pointer the whole way round.
         const cVec3 x = cVec3(1, 0, 0) * cMat3::RotationEuler(angles.x, angles.y, angles.z);
-        const float turned = (s.deg - 45) * pi / 180;
+        const float turned = (s.deg - 45) * 3.14159265f / 180;
         ExpectVecNear(x, {std::cos(turned), std::sin(turned), 0}, 2e-3f);
         labels.clear();
         DrawWidgets(1);
@@ -280,16 +288,11 @@ TEST_F(TransformTools, RotateToolRingDragPastHalfATurn) {
 }
 
 TEST_F(TransformTools, RotateToolRingDragBackToItsStartGivesTheStartAngles) {
-    auto* tool = new CRotateTool;
-    AddWidget(tool, 1);
     cAngles angles(0, 0, 0);
     cVec3 position(0, 0, 0);
-    tool->SetTarget(&angles, &position, 0);
+    CRotateTool* tool = RotateToolOn(angles, position);
     ASSERT_TRUE(tool->UpdateHandles());
-    const float r = tool->ringRadius, pi = 3.14159265f;
-    auto at = [&](float deg, float radius) {
-        return Pixel({radius * r * std::cos(deg * pi / 180), radius * r * std::sin(deg * pi / 180), 0});
-    };
+    auto at = [&](float deg, float share) { return OnZRing(tool, deg, share); };
     // The z ring, a quarter turn, then the pointer back on the pressed point.
     const cVec2 pressed = at(45, 0.858f);
     Press(pressed);
